@@ -1,0 +1,25 @@
+// Converter entries of this family, called by the dispatch table. An entry whose reader is
+// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+ConvertResult convert_unv(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink);
+ConvertResult convert_abaqus(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_nastran(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_lsdyna(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_medit(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink);
+ConvertResult convert_su2(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink);
+ConvertResult convert_tecplot(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_ensight(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_ensight_geometry(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_plot3d(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+ConvertResult convert_cdb(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+
+}  // namespace lq

@@ -1,0 +1,29 @@
+// The shapes of converter entries. A converter is a plain function from its input (a path
+// or an opened file), the options and a page sink to its converter-level warnings or a
+// ConvertError. The dispatch table (dispatch.cpp) fixes which entry a format tag reaches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/format_tag.hpp"
+#include "core/input_file.hpp"
+#include "core/options.hpp"
+#include "core/page_sink.hpp"
+
+namespace lq {
+
+// Success of a converter: the converter-level warnings that go into the report.
+using Warnings = std::vector<std::string>;
+using ConvertResult = Result<Warnings>;
+
+// The message of an entry whose subsystem is not part of this build yet.
+ConvertError no_converter(std::string_view format_id);
+// The same for an entry that serves several tags without being told which: the format is
+// detected again from the path so that the message names the exact id.
+ConvertError no_converter_for_path(const Path& input_path);
+
+}  // namespace lq

@@ -1,0 +1,40 @@
+#include "core/error.hpp"
+
+#include <cstring>
+
+namespace lq {
+
+const char* convert_error_prefix(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Io: return "I/O error: ";
+    case ErrorKind::InvalidInput: return "invalid input: ";
+    case ErrorKind::Unsupported: return "unsupported input: ";
+    case ErrorKind::LimitExceeded: return "safety limit exceeded: ";
+    case ErrorKind::Pdf: return "PDF error: ";
+    case ErrorKind::Xml: return "XML error: ";
+    case ErrorKind::Zip: return "ZIP error: ";
+    case ErrorKind::Json: return "JSON error: ";
+  }
+  return "";
+}
+
+std::string convert_error_message(const ConvertError& error) {
+  std::string out = convert_error_prefix(error.kind);
+  out += error.message;
+  return out;
+}
+
+std::string os_error_text(int err) {
+  char buf[256];
+  // The GNU strerror_r returns a pointer that may or may not be buf.
+  const char* text = strerror_r(err, buf, sizeof buf);
+  std::string out = text ? text : "Unknown error";
+  out += " (os error ";
+  out += std::to_string(err);
+  out += ")";
+  return out;
+}
+
+ConvertError ConvertError::from_errno(int err) { return {ErrorKind::Io, os_error_text(err), err}; }
+
+}  // namespace lq

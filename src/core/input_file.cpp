@@ -1,0 +1,44 @@
+#include "core/input_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/temp_file.hpp"
+#include "read_input.hpp"
+
+namespace lq {
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<InputFile> InputFile::open(const Path& path) {
+  LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
+  return InputFile(fd, path);
+}
+
+Result<std::vector<std::uint8_t>> InputFile::read_bounded(std::uint64_t max_bytes, std::string_view label) {
+  return read_fd_bounded(fd_, max_bytes, label);
+}
+
+Result<std::size_t> InputFile::read_some(void* buf, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return ConvertError::from_errno(errno);
+  }
+}
+
+}  // namespace lq

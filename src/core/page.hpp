@@ -1,0 +1,231 @@
+// The page and scene model: one output page as a scene of paths, texts, images and groups,
+// with the clip paths, masks and pattern tiles they refer to. A page is built by one
+// converter and moved into PageSink::emit_page; nothing reads it back after that.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace lq {
+
+// [a, b, c, d, e, f]: x' = a*x + c*y + e, y' = b*x + d*y + f.
+using Transform = std::array<double, 6>;
+inline constexpr Transform kIdentity = {1, 0, 0, 1, 0, 0};
+
+struct GradientStop {
+  double offset = 0;
+  std::string color;
+  double opacity = 1;
+};
+
+struct PaintNone {};
+struct PaintSolid {
+  std::string color;
+  double opacity = 1;
+};
+struct PaintLinearGradient {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::vector<GradientStop> stops;
+};
+struct PaintRadialGradient {
+  double fx = 0, fy = 0, fr = 0, cx = 0, cy = 0, radius = 0;
+  Transform transform = kIdentity;
+  std::vector<GradientStop> stops;
+};
+struct PaintPatternRef {
+  std::string id;
+  double opacity = 1;
+};
+using Paint = std::variant<PaintNone, PaintSolid, PaintLinearGradient, PaintRadialGradient, PaintPatternRef>;
+
+inline Paint solid_paint(std::string color, double opacity = 1) { return PaintSolid{std::move(color), opacity}; }
+
+enum class LineCap { Butt, Round, Square };
+enum class LineJoin { Miter, Round, Bevel };
+enum class TextAnchor { Start, Middle, End };
+
+struct Stroke {
+  Paint paint = PaintNone{};
+  double width = 1;
+  LineCap line_cap = LineCap::Butt;
+  LineJoin line_join = LineJoin::Miter;
+  double miter_limit = 4;
+  std::vector<double> dash_array;
+  double dash_offset = 0;
+};
+
+struct OuterShadow {
+  std::string color;
+  double opacity = 1;
+  double blur_radius = 0;
+  double distance = 0;
+  double direction_degrees = 0;
+};
+
+struct Glow {
+  std::string color;
+  double opacity = 1;
+  double radius = 0;
+};
+
+struct EffectDuotone {
+  std::string dark;
+  std::string light;
+};
+struct EffectGrayscale {};
+struct EffectLuminance {
+  double brightness = 0;
+  double contrast = 0;
+};
+struct EffectColorChange {
+  std::string from;
+  std::string to;
+  double to_opacity = 1;
+};
+using ImageEffect = std::variant<EffectDuotone, EffectGrayscale, EffectLuminance, EffectColorChange>;
+
+struct NodeMeta {
+  std::string kind;
+  std::string source_id;
+  std::string semantic_role;
+  std::string alt_text;
+  std::string blend_mode;
+  std::string mask_id;
+  std::string image_rendering;
+  bool isolation = false;
+  bool alpha_is_shape = false;
+  std::string shape_rendering;
+  std::optional<OuterShadow> outer_shadow;
+  std::optional<Glow> glow;
+  std::vector<ImageEffect> image_effects;
+};
+
+struct TextRun {
+  std::string text;
+  std::string font_family;
+  double font_size = 12;
+  bool bold = false;
+  bool italic = false;
+  Paint fill = PaintSolid{"#000000", 1};
+  double baseline_shift = 0;
+  std::vector<double> glyph_x_offsets;
+  std::optional<double> target_advance;
+};
+
+struct Node;
+
+struct PathNode {
+  std::string id;
+  std::string d;
+  std::string fill_rule = "nonzero";
+  Paint fill = PaintNone{};
+  Stroke stroke;
+  Transform transform = kIdentity;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
+struct TextNode {
+  std::string id;
+  double x = 0;
+  double y = 0;
+  std::vector<TextRun> runs;
+  TextAnchor anchor = TextAnchor::Start;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  Stroke stroke;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
+struct ImageNode {
+  std::string id;
+  std::string href;
+  double x = 0, y = 0, width = 0, height = 0;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
+struct GroupNode {
+  std::string id;
+  std::vector<Node> nodes;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
+struct Node {
+  std::variant<PathNode, TextNode, ImageNode, GroupNode> v;
+
+  Node() : v(PathNode{}) {}
+  Node(PathNode n) : v(std::move(n)) {}
+  Node(TextNode n) : v(std::move(n)) {}
+  Node(ImageNode n) : v(std::move(n)) {}
+  Node(GroupNode n) : v(std::move(n)) {}
+};
+
+struct ClipPathPart {
+  std::string d;
+  Transform transform = kIdentity;
+  std::string fill_rule = "nonzero";
+};
+
+struct ClipPath {
+  std::string id;
+  std::string d;
+  Transform transform = kIdentity;
+  std::string fill_rule = "nonzero";
+  std::optional<std::string> parent_id;
+  std::vector<ClipPathPart> additional_paths;
+};
+
+struct Mask {
+  std::string id;
+  std::string mask_type = "luminance";
+  std::vector<Node> nodes;
+  std::vector<double> transfer_values;
+};
+
+struct Pattern {
+  std::string id;
+  double x = 0, y = 0, width = 0, height = 0;
+  Transform transform = kIdentity;
+  std::vector<Node> nodes;
+};
+
+struct Page {
+  std::uint64_t number = 1;
+  double width = 0;
+  double height = 0;
+  std::string source_format;
+  std::string title;
+  std::string description;
+  std::optional<std::string> embedded_source;
+  std::vector<Node> nodes;
+  std::vector<ClipPath> clips;
+  std::vector<Mask> masks;
+  std::vector<Pattern> patterns;
+  std::vector<std::string> warnings;
+  // Index of `warnings` so that pages gathering many warnings do not scan linearly.
+  // Kept in step by add_warning; producers that push to `warnings` directly are still
+  // de-duplicated because the index is rebuilt when it falls out of step.
+  std::unordered_set<std::string> warning_index;
+};
+
+Page new_page(std::uint64_t number, std::string_view source_format, double width, double height);
+void add_warning(Page& page, std::string text);
+void add_warning_str(Page& page, std::string_view text);
+void add_warning_to_list(std::vector<std::string>& list, std::string_view text);
+std::vector<std::string> dedup_strings(std::vector<std::string> list);
+std::vector<std::string> dedup_strings_hashed(std::vector<std::string> list);
+
+}  // namespace lq

@@ -1,0 +1,73 @@
+#include "core/page_sink.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/temp_file.hpp"
+#include "svg/page_writer.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::size_t kPageBufferBytes = 65536;
+constexpr std::uint64_t kInitialPageRecords = 1024;
+
+}  // namespace
+
+std::string page_file_name(std::uint64_t number) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "page-%04llu.svg", static_cast<unsigned long long>(number));
+  return buf;
+}
+
+DirectoryPageSink::DirectoryPageSink(const Path& output_directory, const ConvertOptions& options)
+    : precision_(options.precision),
+      include_metadata_(options.include_metadata),
+      output_directory_(output_directory),
+      max_pages_(options.max_pages) {
+  pages_.reserve(static_cast<std::size_t>(std::min(max_pages_, kInitialPageRecords)));
+}
+
+Status DirectoryPageSink::emit_page(Page page) {
+  if (pages_.size() >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
+  std::string name = page_file_name(page.number);
+  Path target = join_path(output_directory_, name);
+
+  LQ_ASSIGN_OR_RETURN(TempFile temp, TempFile::create_in(output_directory_));
+  {
+    FdTarget fd_target(temp.fd());
+    OutBuffer out(fd_target, kPageBufferBytes);
+    LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
+    LQ_TRY(out.flush());
+  }
+  // A failure here removes the temporary file (TempFile drops it) and leaves any existing
+  // page file of the same name untouched.
+  LQ_TRY(temp.persist_noreplace(target));
+
+  PageSummary summary;
+  summary.estimated_ir_bytes = page_json_size(page);
+  summary.svg = std::move(name);
+  summary.number = page.number;
+  summary.width_points = page.width;
+  summary.height_points = page.height;
+  summary.node_count = page.nodes.size();
+  summary.warning_count = page.warnings.size();
+  summary.warnings = std::move(page.warnings);
+  pages_.push_back(std::move(summary));
+  return {};
+}
+
+Result<std::vector<PageSummary>> ensure_pages(DirectoryPageSink&& sink) {
+  if (sink.pages().empty()) return ConvertError::invalid("input contains no renderable pages");
+  return sink.take_pages();
+}
+
+Status FormatNotice::emit_page(Page page) {
+  if (format_id_) page.source_format = *format_id_;
+  if (kind_label_ && (label_rule_ == LabelRule::Always || page.title.empty())) page.title = *kind_label_;
+  if (notice_) page.description = *notice_;
+  for (const auto& w : warnings_) add_warning_str(page, w);
+  return inner_.emit_page(std::move(page));
+}
+
+}  // namespace lq

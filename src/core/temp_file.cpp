@@ -1,0 +1,200 @@
+#include "core/temp_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace lq {
+namespace {
+
+constexpr int kMaxTempAttempts = 65536;
+constexpr int kReseedAfterCollisions = 3;
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+ConvertError temp_error(int err, const Path& dir) {
+  ConvertError e = ConvertError::from_errno(err);
+  e.message += " at path ";
+  e.message += dir;
+  return e;
+}
+
+ConvertError too_many(const Path& dir) {
+  return ConvertError::io("too many temporary files exist at path " + dir, EEXIST);
+}
+
+Path dir_for_open(const Path& dir) { return dir.empty() ? Path(".") : dir; }
+
+}  // namespace
+
+Result<CPath> CPath::make(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return ConvertError::io("file name contained an unexpected NUL byte");
+  CPath p;
+  if (path.size() < sizeof p.stack_) {
+    std::memcpy(p.stack_, path.data(), path.size());
+    p.stack_[path.size()] = '\0';
+  } else {
+    p.heap_.assign(path);
+  }
+  return p;
+}
+
+CPath& CPath::operator=(const CPath& other) {
+  std::memcpy(stack_, other.stack_, sizeof stack_);
+  heap_ = other.heap_;
+  return *this;
+}
+
+Path join_path(const Path& dir, std::string_view name) {
+  if (dir.empty()) return Path(name);
+  Path out = dir;
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+TempNameGenerator::TempNameGenerator() { reseed(); }
+
+void TempNameGenerator::reseed() {
+  unsigned long long seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed)) {
+    seed = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&seed)) ^ 0x9E3779B97F4A7C15ull;
+  }
+  state_ = seed ? seed : 0x2545F4914F6CDD1Dull;
+}
+
+std::string TempNameGenerator::next_name() {
+  std::string name = ".tmp";
+  for (int i = 0; i < 6; ++i) {
+    // xorshift64*
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    unsigned long long r = state_ * 0x2545F4914F6CDD1Dull;
+    name += kAlphabet[(r >> 32) % 62];
+  }
+  return name;
+}
+
+TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { discard(); }
+
+void TempFile::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+    fd_ = -1;
+  }
+}
+
+Result<TempFile> TempFile::create_in(const Path& dir) {
+  if (dir.find('\0') != Path::npos) return ConvertError::io("file name contained an unexpected NUL byte");
+  TempNameGenerator gen;
+  int collisions = 0;
+  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+    Path path = join_path(dir, gen.next_name());
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return TempFile(fd, std::move(path));
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) return temp_error(errno, dir_for_open(dir));
+    if (++collisions == kReseedAfterCollisions) gen.reseed();
+  }
+  return too_many(dir_for_open(dir));
+}
+
+// Moves `from` to `to` without replacing `to`: an exclusive rename where the file system
+// has one, else a hard link of the final name followed by removal of the temporary name.
+static int move_noreplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+  if (::link(from, to) != 0) return errno;
+  ::unlink(from);
+  return 0;
+}
+
+Status TempFile::persist_noreplace(const Path& target) {
+  if (target.find('\0') != Path::npos) {
+    discard();
+    return ConvertError::io("file name contained an unexpected NUL byte");
+  }
+  int err = move_noreplace(path_.c_str(), target.c_str());
+  if (err != 0) {
+    discard();
+    return ConvertError::from_errno(err);
+  }
+  ::close(fd_);
+  fd_ = -1;
+  return {};
+}
+
+Result<Path> create_temp_dir(const Path& parent) {
+  TempNameGenerator gen;
+  int collisions = 0;
+  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+    Path path = join_path(parent, gen.next_name());
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) return temp_error(errno, dir_for_open(parent));
+    if (++collisions == kReseedAfterCollisions) gen.reseed();
+  }
+  return too_many(dir_for_open(parent));
+}
+
+void remove_tree(const Path& dir) {
+  // Explicit stack of directories still to empty; symbolic links are unlinked, not followed.
+  std::vector<std::pair<Path, bool>> stack;  // (path, children already pushed)
+  stack.emplace_back(dir, false);
+  while (!stack.empty()) {
+    auto& [path, expanded] = stack.back();
+    if (expanded) {
+      ::rmdir(path.c_str());
+      stack.pop_back();
+      continue;
+    }
+    expanded = true;
+    Path current = path;
+    DIR* d = ::opendir(current.c_str());
+    if (!d) {
+      ::unlink(current.c_str());
+      stack.pop_back();
+      continue;
+    }
+    std::vector<Path> subdirs;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      Path child = join_path(current, e->d_name);
+      struct stat st;
+      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) subdirs.push_back(std::move(child));
+      else ::unlink(child.c_str());
+    }
+    ::closedir(d);
+    for (auto& s : subdirs) stack.emplace_back(std::move(s), false);
+  }
+}
+
+Path system_temp_dir() {
+  const char* t = std::getenv("TMPDIR");
+  if (t && *t) return Path(t);
+  return Path("/tmp");
+}
+
+}  // namespace lq

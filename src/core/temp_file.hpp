@@ -1,0 +1,75 @@
+// Temporary files and directories. Every file the system writes goes to ".tmp" plus six
+// random letters or digits in the target directory, created exclusively with mode 0600,
+// and is then moved to its final name without replacing an existing file. A TempFile that
+// is dropped before it was persisted removes itself.
+#pragma once
+
+#include <string>
+
+#include "core/error.hpp"
+#include "core/options.hpp"
+
+namespace lq {
+
+// A NUL-terminated copy of a path; paths under 384 bytes stay on the stack.
+class CPath {
+ public:
+  static Result<CPath> make(std::string_view path);
+  const char* c_str() const { return heap_.empty() ? stack_ : heap_.c_str(); }
+  CPath(const CPath& other) { *this = other; }
+  CPath& operator=(const CPath& other);
+
+ private:
+  CPath() = default;
+  char stack_[384] = {};
+  std::string heap_;
+};
+
+// Joins a directory and a name with one "/" (an empty directory gives the bare name).
+Path join_path(const Path& dir, std::string_view name);
+
+class TempFile {
+ public:
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  ~TempFile();
+
+  // Creates ".tmpXXXXXX" in `dir` (relative to the current directory when relative).
+  static Result<TempFile> create_in(const Path& dir);
+
+  int fd() const { return fd_; }
+  const Path& path() const { return path_; }
+  // Moves the file to `target` without replacing an existing file, then closes it. On
+  // failure the temporary file is removed.
+  Status persist_noreplace(const Path& target);
+
+ private:
+  TempFile(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
+  void discard();
+  int fd_ = -1;
+  Path path_;
+};
+
+// Creates a private directory ".tmpXXXXXX" (mode 0700) inside `parent`.
+Result<Path> create_temp_dir(const Path& parent);
+// Removes a directory tree; errors are ignored (used for cleanup only). Does not follow
+// symbolic links inside the tree.
+void remove_tree(const Path& dir);
+// The system temporary directory: TMPDIR when set and not empty, else "/tmp".
+Path system_temp_dir();
+
+// Six characters from A-Z, a-z, 0-9; the generator is reseeded from the system's random
+// source on request (after repeated collisions).
+class TempNameGenerator {
+ public:
+  TempNameGenerator();
+  void reseed();
+  std::string next_name();  // ".tmp" + 6 characters
+
+ private:
+  unsigned long long state_;
+};
+
+}  // namespace lq

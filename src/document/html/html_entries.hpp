@@ -1,0 +1,15 @@
+// Converter entries of this family, called by the dispatch table. An entry whose reader is
+// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+ConvertResult convert_html(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq

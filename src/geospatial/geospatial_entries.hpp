@@ -1,0 +1,30 @@
+// Converter entries of this family, called by the dispatch table. An entry whose reader is
+// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+ConvertResult convert_geojson(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_geojsonseq(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_topojson(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_georss(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_gml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_gpx(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_wkt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_kml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_kmz(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_shapefile(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_dbf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_esri_ascii_grid(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_opendrive(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_opencrg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_openscenario(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq

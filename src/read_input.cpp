@@ -1,0 +1,99 @@
+#include "read_input.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+
+#include "core/temp_file.hpp"
+
+namespace lq {
+namespace {
+
+// Closes the descriptor whatever the outcome.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Result<int> open_input_fd(const Path& path) {
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
+  int fd;
+  do {
+    fd = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ConvertError::from_errno(errno);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label) {
+  // Stop after one byte past the cap; at the largest value the limit stays there.
+  const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
+  std::vector<std::uint8_t> out;
+  std::uint64_t total = 0;
+  std::size_t chunk = 8192;
+  while (total < stop) {
+    std::uint64_t want64 = std::min<std::uint64_t>(stop - total, chunk);
+    std::size_t want = static_cast<std::size_t>(want64);
+    std::size_t old = out.size();
+    out.resize(old + want);
+    ssize_t n = ::read(fd, out.data() + old, want);
+    if (n < 0) {
+      if (errno == EINTR) {
+        out.resize(old);
+        continue;
+      }
+      int err = errno;
+      return ConvertError::from_errno(err);
+    }
+    out.resize(old + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    total += static_cast<std::uint64_t>(n);
+    // Grow the read size geometrically so large files take few system calls.
+    if (chunk < (std::size_t(1) << 24)) chunk *= 2;
+  }
+  if (total > max_bytes) {
+    std::string msg(label);
+    msg += " exceeds maximum bytes (";
+    msg += std::to_string(max_bytes);
+    msg += ")";
+    return ConvertError::limit(std::move(msg));
+  }
+  out.shrink_to_fit();
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint64_t max_bytes,
+                                                     std::string_view label) {
+  LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
+  FdCloser closer{fd};
+  return read_fd_bounded(fd, max_bytes, label);
+}
+
+Result<std::vector<std::uint8_t>> read_head(const Path& path) {
+  LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
+  FdCloser closer{fd};
+  std::vector<std::uint8_t> buf(kHeadBytes);
+  std::size_t got = 0;
+  while (got < kHeadBytes) {
+    ssize_t n = ::read(fd, buf.data() + got, kHeadBytes - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ConvertError::from_errno(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  buf.resize(got);
+  return buf;
+}
+
+}  // namespace lq
