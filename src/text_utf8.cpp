@@ -1,0 +1,125 @@
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b0 = byte(at);
+  if (b0 < 0x80) return {b0, 1, true};
+
+  std::size_t need = 0;
+  char32_t value = 0;
+  // Bounds of the second byte; they exclude overlong forms, surrogates and values above
+  // U+10FFFF, so a sequence that passes is a valid scalar value.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    value = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    value = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return {0, 1, false};
+  }
+
+  std::size_t len = 1;
+  for (std::size_t k = 0; k < need; ++k) {
+    const std::size_t i = at + 1 + k;
+    if (i >= text.size()) return {0, len, false};
+    const unsigned char b = byte(i);
+    if (k == 0 ? (b < lo || b > hi) : !is_continuation(b)) return {0, len, false};
+    value = (value << 6) | (b & 0x3F);
+    ++len;
+  }
+  return {value, len, true};
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step s = decode_utf8_at(text, i);
+    if (!s.valid) return false;
+    i += s.length;
+  }
+  return true;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step s = decode_utf8_at(text, i);
+    if (s.valid) {
+      out.append(text.substr(i, s.length));
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+    i += s.length;
+  }
+  return out;
+}
+
+bool is_unicode_white_space(char32_t c) {
+  if (c >= 0x09 && c <= 0x0D) return true;
+  if (c >= 0x2000 && c <= 0x200A) return true;
+  switch (c) {
+    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const Utf8Step s = decode_utf8_at(text, begin);
+    if (!s.valid || !is_unicode_white_space(s.scalar)) break;
+    begin += s.length;
+  }
+  // Trailing white space: walk forward remembering where the last non-space step ended, so
+  // that decoding always starts at a sequence boundary.
+  std::size_t end = begin;
+  std::size_t i = begin;
+  while (i < text.size()) {
+    const Utf8Step s = decode_utf8_at(text, i);
+    i += s.length;
+    if (!s.valid || !is_unicode_white_space(s.scalar)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace lq

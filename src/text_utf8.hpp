@@ -1,0 +1,40 @@
+// UTF-8 decoding and Unicode white space, shared by the text helpers, the ZIP reader's
+// messages and local-reference resolution. Pure functions; none of them fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lq {
+
+// One decoded position of a UTF-8 text. For an ill-formed sequence `valid` is false and
+// `length` covers its maximal ill-formed subpart (at least one byte), so that replacing each
+// invalid step by one U+FFFD gives the usual lossy conversion.
+struct Utf8Step {
+  char32_t scalar = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+
+// Decodes the scalar value starting at `at` (which must be < text.size()).
+Utf8Step decode_utf8_at(std::string_view text, std::size_t at);
+
+bool is_valid_utf8(std::string_view text);
+
+// The text with each ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t scalar);
+
+// The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_unicode_white_space(char32_t c);
+
+// The text without leading and trailing Unicode white space (ill-formed bytes are not
+// white space and stop the trimming).
+std::string_view trim_unicode_white_space(std::string_view text);
+
+}  // namespace lq

@@ -1,0 +1,55 @@
+// UTF-8 decoding, lossy conversion and Unicode white space trimming.
+#include <gtest/gtest.h>
+
+#include "text_utf8.hpp"
+
+namespace lq {
+namespace {
+
+TEST(TextHelpersUtf8, DecodesAndRejectsSequences) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+    char32_t scalar;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"A", true, U'A', 1},
+      {"\xC3\xA9", true, 0xE9, 2},
+      {"\xE4\xB8\xAD", true, 0x4E2D, 3},
+      {"\xF0\x9F\x98\x80", true, 0x1F600, 4},
+      {"\xC0\xAF", false, 0, 1},          // overlong lead byte
+      {"\xE0\x80\xAF", false, 0, 1},      // overlong three-byte form
+      {"\xED\xA0\x80", false, 0, 1},      // surrogate
+      {"\xF4\x90\x80\x80", false, 0, 1},  // above U+10FFFF
+      {"\xE4\xB8", false, 0, 2},          // cut short: the maximal subpart
+      {"\xE4\xB8" "A", false, 0, 2},
+      {"\x80", false, 0, 1},
+  };
+  for (const auto& c : cases) {
+    const Utf8Step s = decode_utf8_at(c.bytes, 0);
+    EXPECT_EQ(s.valid, c.valid) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(s.length, c.length) << testing::PrintToString(c.bytes);
+    if (c.valid) {
+      EXPECT_EQ(s.scalar, c.scalar);
+    }
+  }
+}
+
+TEST(TextHelpersUtf8, LossyReplacesEachMaximalSubpart) {
+  EXPECT_EQ(utf8_lossy("a\xE4\xB8" "b\xFF"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
+  EXPECT_TRUE(is_valid_utf8("plain \xE4\xB8\xAD"));
+  EXPECT_FALSE(is_valid_utf8("x\xC3"));
+}
+
+TEST(TextHelpersUtf8, TrimsUnicodeWhiteSpace) {
+  EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80 \t a b \xC2\xA0\n"), "a b");
+  EXPECT_EQ(trim_unicode_white_space(" \xFF "), "\xFF");
+  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // U+200B is not white space
+  EXPECT_EQ(trim_unicode_white_space(" \xE2\x80\x8A "), "");
+  EXPECT_EQ(trim_unicode_white_space(""), "");
+}
+
+}  // namespace
+}  // namespace lq
