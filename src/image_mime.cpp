@@ -1,0 +1,68 @@
+#include "image_mime.hpp"
+
+#include <cstring>
+#include <string>
+
+namespace lq {
+
+namespace {
+
+// The last normal component of a '/'-separated path, or nothing when the path ends in
+// ".." or has no component ("." components and trailing '/' are not components).
+std::optional<std::string_view> last_component(std::string_view path) {
+  std::optional<std::string_view> last;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    const std::string_view c = path.substr(start, slash - start);
+    if (!c.empty() && c != ".") last = c;
+    start = slash + 1;
+  }
+  if (!last || *last == "..") return std::nullopt;
+  return last;
+}
+
+bool ascii_caseless_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view sig) {
+  return bytes.size() >= at + sig.size() && std::memcmp(bytes.data() + at, sig.data(), sig.size()) == 0;
+}
+
+}  // namespace
+
+std::string_view image_mime_from_extension(std::string_view path) {
+  const auto name = last_component(path);
+  if (!name) return "image/png";
+  const std::size_t dot = name->rfind('.');
+  // A leading point starts a hidden name, not an extension.
+  if (dot == std::string_view::npos || dot == 0) return "image/png";
+  const std::string_view ext = name->substr(dot + 1);
+  if (ascii_caseless_equal(ext, "jpg") || ascii_caseless_equal(ext, "jpeg")) return "image/jpeg";
+  if (ascii_caseless_equal(ext, "gif")) return "image/gif";
+  if (ascii_caseless_equal(ext, "svg")) return "image/svg+xml";
+  if (ascii_caseless_equal(ext, "webp")) return "image/webp";
+  return "image/png";
+}
+
+std::optional<std::string_view> sniff_image_mime(std::span<const std::uint8_t> b) {
+  if (b.size() < 3) return std::nullopt;
+  if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return "image/jpeg";
+  if (b.size() == 3) return std::nullopt;
+  if (starts_with(b, 0, "\x89PNG\r\n\x1A\n")) return "image/png";
+  if (starts_with(b, 0, "GIF87a") || starts_with(b, 0, "GIF89a")) return "image/gif";
+  if (b.size() >= 12 && starts_with(b, 0, "RIFF") && starts_with(b, 8, "WEBP")) return "image/webp";
+  if (b[0] == 0x01 && b[1] == 0x00 && b[2] == 0x00 && b[3] == 0x00) return "image/x-emf";
+  if (b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A) return "image/x-wmf";
+  return std::nullopt;
+}
+
+}  // namespace lq
