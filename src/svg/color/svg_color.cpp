@@ -1,0 +1,149 @@
+#include "svg/color/svg_color.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "svg/reader/value_text.hpp"
+
+namespace lq {
+
+namespace {
+
+struct NamedColor {
+  std::string_view name;
+  SvgColor rgb;
+};
+
+constexpr std::array<NamedColor, 23> kNamedColors = {{
+    {"red", 0xFF0000},    {"lime", 0x00FF00},   {"blue", 0x0000FF},   {"cyan", 0x00FFFF},  {"aqua", 0x00FFFF},
+    {"gray", 0x808080},   {"grey", 0x808080},   {"magenta", 0xFF00FF}, {"teal", 0x008080}, {"gold", 0xFFD700},
+    {"pink", 0xFFC0CB},   {"black", 0x000000},  {"white", 0xFFFFFF},  {"green", 0x008000}, {"navy", 0x000080},
+    {"fuchsia", 0xFF00FF}, {"olive", 0x808000}, {"brown", 0xA52A2A},  {"yellow", 0xFFFF00}, {"silver", 0xC0C0C0},
+    {"maroon", 0x800000}, {"purple", 0x800080}, {"orange", 0xFFA500},
+}};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Rounded half away from zero and clamped to a channel; NaN counts as 0.
+SvgColor channel(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r <= 0) return 0;
+  if (r >= 255) return 255;
+  return static_cast<SvgColor>(r);
+}
+
+std::string_view strip_trailing(std::string_view text, std::string_view suffix) {
+  while (!suffix.empty() && text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
+    text.remove_suffix(suffix.size());
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
+  text = trim_unicode_ws(text);
+  if (text.empty() || text[0] != '#') return std::nullopt;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  if (text.size() == 4) {
+    SvgColor rgb = 0;
+    for (std::size_t i = 1; i < 4; ++i) {
+      const int d = hex_digit(text[i]);
+      if (d < 0) return std::nullopt;
+      rgb = (rgb << 8) | static_cast<SvgColor>(d * 17);
+    }
+    return rgb;
+  }
+  if (text.size() == 7) {
+    SvgColor rgb = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+      const int d = hex_digit(text[i]);
+      if (d < 0) return std::nullopt;
+      rgb = (rgb << 4) | static_cast<SvgColor>(d);
+    }
+    return rgb;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> next_rgb_component(RgbArgs& args) {
+  while (!args.done) {
+    const std::size_t cut = args.rest.find_first_of(" ,");
+    std::string_view piece = args.rest.substr(0, cut);
+    if (cut == std::string_view::npos) {
+      args.done = true;
+    } else {
+      args.rest.remove_prefix(cut + 1);
+    }
+    piece = trim_unicode_ws(piece);
+    while (!piece.empty() && piece.back() == '%') piece.remove_suffix(1);
+    if (auto value = parse_float_literal(piece)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<SvgColor> parse_svg_color(std::string_view text) {
+  text = trim_unicode_ws(text);
+  if (text.empty() || ascii_iequals(text, "none") || ascii_iequals(text, "transparent")) return std::nullopt;
+  if (text[0] == '#') return parse_svg_hex_color(text);
+  const std::string lower = ascii_lower(text);
+  if (lower.starts_with("rgb(") || lower.starts_with("rgba(")) {
+    const std::size_t open = lower.find('(');
+    const std::size_t close = lower.find(')', open + 1);
+    if (close == std::string::npos) return std::nullopt;
+    RgbArgs args{std::string_view(lower).substr(open + 1, close - open - 1)};
+    std::array<double, 3> v{};
+    for (double& component : v) {
+      auto next = next_rgb_component(args);
+      if (!next) return std::nullopt;
+      component = *next;
+    }
+    return (channel(v[0]) << 16) | (channel(v[1]) << 8) | channel(v[2]);
+  }
+  for (const NamedColor& named : kNamedColors) {
+    if (lower == named.name) return named.rgb;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> parse_svg_length_suffix(std::string_view text, std::string_view first, std::string_view second) {
+  return parse_float_literal(strip_trailing(strip_trailing(text, first), second));
+}
+
+SvgStyle parse_svg_style(std::string_view text) {
+  SvgStyle style;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t semi = text.find(';', pos);
+    const std::string_view decl = text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
+    pos = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
+    const std::size_t colon = decl.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = ascii_lower(trim_unicode_ws(decl.substr(0, colon)));
+    const std::string_view value = trim_unicode_ws(decl.substr(colon + 1));
+    if (name == "fill" || name == "stroke") {
+      SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
+      if (ascii_iequals(value, "none")) {
+        paint = SvgPaintNone{};
+      } else if (auto color = parse_svg_color(value)) {
+        paint = *color;
+      }
+    } else if (name == "stroke-width" || name == "font-size") {
+      if (auto length = parse_svg_length_suffix(value, "px", "pt")) {
+        (name == "stroke-width" ? style.stroke_width : style.font_size) = *length;
+      }
+    }
+  }
+  return style;
+}
+
+}  // namespace lq

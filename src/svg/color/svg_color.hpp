@@ -1,0 +1,50 @@
+// Colours and the `style` attribute of the SVG reader. Lenient by design: a value that
+// cannot be read gives "absent" (or leaves a style field unset), never an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace lq {
+
+// 0xRRGGBB: red in bits 16 to 23, blue in bits 0 to 7.
+using SvgColor = std::uint32_t;
+
+// Hex forms, rgb()/rgba() and 23 colour names; "none", "transparent" and anything else
+// unreadable give nothing.
+std::optional<SvgColor> parse_svg_color(std::string_view text);
+
+// Only the '#rgb' and '#rrggbb' forms.
+std::optional<SvgColor> parse_svg_hex_color(std::string_view text);
+
+// Iterator over the argument list of "rgb(" (the text between the parentheses).
+struct RgbArgs {
+  std::string_view rest;
+  bool done = false;  // the last piece has been taken
+};
+// The next piece of the list that parses as a number (pieces split at every single ' ' and
+// ',', trimmed, trailing '%' removed; a percentage counts as the plain number).
+std::optional<double> next_rgb_component(RgbArgs& args);
+
+// A paint of the `style` attribute: not given, "none", or a colour.
+struct SvgPaintUnset {};
+struct SvgPaintNone {};
+using SvgStylePaint = std::variant<SvgPaintUnset, SvgPaintNone, SvgColor>;
+
+struct SvgStyle {
+  std::optional<double> stroke_width;
+  std::optional<double> font_size;
+  SvgStylePaint stroke = SvgPaintUnset{};
+  SvgStylePaint fill = SvgPaintUnset{};
+};
+
+SvgStyle parse_svg_style(std::string_view text);
+
+// The unit-suffix rule for lengths: every trailing `first` removed, then every trailing
+// `second`, then the rest parsed as a floating-point literal (no white space removed, no
+// conversion factor: 12pt and 12px both mean 12).
+std::optional<double> parse_svg_length_suffix(std::string_view text, std::string_view first, std::string_view second);
+
+}  // namespace lq

@@ -1,0 +1,88 @@
+#include "svg/geometry/svg_transform.hpp"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "svg/reader/value_text.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::size_t kMaxTransformArgs = 6;
+
+double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+// The last white-space separated word of the text (empty when there is none).
+std::string_view last_word(std::string_view text) {
+  text = trim_unicode_ws(text);
+  std::size_t pos = 0;
+  std::size_t word_start = 0;
+  while (pos < text.size()) {
+    std::size_t p = pos;
+    const char32_t c = next_utf8_scalar(text, p);
+    if (xml::is_unicode_space(c)) word_start = p;
+    pos = p;
+  }
+  return text.substr(word_start);
+}
+
+Transform function_matrix(std::string_view name, const std::array<double, kMaxTransformArgs>& p, std::size_t n) {
+  if (name == "matrix") {
+    if (n >= 6) return {p[0], p[1], p[2], p[3], p[4], p[5]};
+  } else if (name == "translate") {
+    if (n >= 1) return {1, 0, 0, 1, p[0], n == 1 ? 0.0 : p[1]};
+  } else if (name == "scale") {
+    if (n >= 1) return {p[0], 0, 0, n == 1 ? p[0] : p[1], 0, 0};
+  } else if (name == "rotate") {
+    if (n >= 1) {
+      const double c = std::cos(radians(p[0])), s = std::sin(radians(p[0]));
+      if (n <= 2) return {c, s, -s, c, 0, 0};
+      return {c, s, -s, c, p[1] - p[1] * c + p[2] * s, p[2] - p[1] * s - p[2] * c};
+    }
+  } else if (name == "skewX" || name == "skewx") {
+    if (n >= 1) return {1, 0, std::tan(radians(p[0])), 1, 0, 0};
+  } else if (name == "skewY" || name == "skewy") {
+    if (n >= 1) return {1, std::tan(radians(p[0])), 0, 1, 0, 0};
+  }
+  return kIdentity;
+}
+
+}  // namespace
+
+Transform svg_matrix_multiply(const Transform& m, const Transform& t) {
+  return {m[0] * t[0] + m[2] * t[1],        m[1] * t[0] + m[3] * t[1],        m[0] * t[2] + m[2] * t[3],
+          m[1] * t[2] + m[3] * t[3],        m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
+}
+
+std::pair<double, double> svg_matrix_apply(const Transform& m, double x, double y) {
+  return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+}
+
+Transform parse_svg_transform(std::string_view text) {
+  Transform result = kIdentity;
+  std::string_view rest = trim_unicode_ws(text);
+  for (;;) {
+    const std::size_t open = rest.find('(');
+    if (open == std::string_view::npos) break;
+    const std::string_view name = last_word(rest.substr(0, open));
+    const std::size_t close = rest.find(')', open + 1);
+    if (close == std::string_view::npos) break;
+    std::string_view args = rest.substr(open + 1, close - open - 1);
+    std::array<double, kMaxTransformArgs> p{};
+    std::size_t n = 0;
+    while (n < kMaxTransformArgs) {
+      const std::size_t cut = args.find_first_of(", ");
+      const std::string_view piece = trim_unicode_ws(args.substr(0, cut));
+      if (auto value = parse_float_literal(piece)) p[n++] = *value;
+      if (cut == std::string_view::npos) break;
+      args.remove_prefix(cut + 1);
+    }
+    result = svg_matrix_multiply(result, function_matrix(name, p, n));
+    rest.remove_prefix(close + 1);
+  }
+  return result;
+}
+
+}  // namespace lq

@@ -1,0 +1,124 @@
+#include "svg/reader/value_text.hpp"
+
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+#include <system_error>
+
+namespace lq {
+
+namespace {
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string_view trim_ascii_ws(std::string_view text) {
+  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  std::size_t start = 0, end = text.size();
+  while (start < end && ws(text[start])) ++start;
+  while (end > start && ws(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower_char(c);
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return false;
+  }
+  return true;
+}
+
+bool ascii_istarts_with(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
+}
+
+std::optional<double> parse_float_literal(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::string_view body = text.substr(i);
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  if (ascii_iequals(body, "nan")) return negative ? -std::nan("") : std::nan("");
+  std::size_t digits = 0;
+  while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  // from_chars takes no leading '+'.
+  const std::string_view number = (text[0] == '+') ? text.substr(1) : text;
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+  if (ec == std::errc() && ptr == number.data() + number.size()) return value;
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow and underflow: the C library rounds them to infinity or (sub)normal values,
+    // which is what decimal conversion means; the "C" locale keeps '.' as the point.
+    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    std::string copy(number);
+    return strtod_l(copy.c_str(), nullptr, c_locale);
+  }
+  return std::nullopt;
+}
+
+void append_shortest_decimal(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+    return;
+  }
+  // The longest shortest fixed text of a double (subnormals) is below 400 characters.
+  std::array<char, 512> buf{};
+  auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+  if (ec != std::errc()) {
+    out += "0";
+    return;
+  }
+  out.append(buf.data(), ptr);
+}
+
+std::string format_shortest_decimal(double value) {
+  std::string out;
+  append_shortest_decimal(out, value);
+  return out;
+}
+
+char32_t next_utf8_scalar(std::string_view text, std::size_t& pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  if (pos + len > text.size()) len = text.size() - pos;
+  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
+  pos += len;
+  return c;
+}
+
+}  // namespace lq

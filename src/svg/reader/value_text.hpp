@@ -1,0 +1,43 @@
+// Small text helpers shared by the SVG reader, the sanitizer and the SVG post-processor:
+// white-space trimming, ASCII case mapping, the decimal floating-point literal syntax that
+// SVG attribute values are read with, the shortest round-trip decimal text, and UTF-8
+// decoding of single scalar values (UTF-8 checks themselves are the XML module's).
+// All functions are pure and never fail; none of them allocates unless it returns a string.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xml/xml_utf8.hpp"
+
+namespace lq {
+
+// The text without Unicode white space at either end (borrowed).
+inline std::string_view trim_unicode_ws(std::string_view text) { return xml::trim_unicode_space(text); }
+
+// The text without the ASCII bytes 0x09, 0x0A, 0x0C, 0x0D and 0x20 at either end.
+std::string_view trim_ascii_ws(std::string_view text);
+
+std::string ascii_lower(std::string_view text);
+bool ascii_iequals(std::string_view a, std::string_view b);
+bool ascii_istarts_with(std::string_view text, std::string_view prefix);
+
+// The whole text as a decimal floating-point literal: optional sign, digits with an
+// optional '.' and fraction (at least one digit in all), optional exponent with at least
+// one digit; or, after the sign, inf, infinity or nan in any letter case. No white space.
+// Values beyond the range of a double become infinities or zeros, as decimal conversion
+// rounds them.
+std::optional<double> parse_float_literal(std::string_view text);
+
+// The shortest decimal text in fixed notation that reads back as the same double: "10",
+// "0.1", "0.30000000000000004", "-0"; non-finite values as "NaN", "inf" and "-inf".
+std::string format_shortest_decimal(double value);
+void append_shortest_decimal(std::string& out, double value);
+
+// Decodes the scalar value at `pos` and advances `pos` past it; meant for valid UTF-8, and
+// never reads past the end of `text` otherwise.
+char32_t next_utf8_scalar(std::string_view text, std::size_t& pos);
+
+}  // namespace lq

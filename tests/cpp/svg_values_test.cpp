@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "svg/color/svg_color.hpp"
+#include "svg/geometry/svg_transform.hpp"
+#include "svg/reader/value_text.hpp"
+
+namespace lq {
+namespace {
+
+TEST(SvgColor, Forms) {
+  struct Case {
+    const char* text;
+    std::optional<SvgColor> expected;
+  };
+  const std::vector<Case> cases = {
+      {"#ABC", 0xAABBCC},
+      {"#f0a", 0xFF00AA},
+      {"  #00ff7f  ", 0x00FF7F},
+      {"#00ff7f80", std::nullopt},
+      {"#12G", std::nullopt},
+      {"#abcd", std::nullopt},
+      {"#\xC3\xA9\xC3\xA9", std::nullopt},
+      {"RGB(255, 128.6, -3)", 0xFF8100},
+      {"rgba(0,0,255,0.5)", 0x0000FF},
+      {"rgb(100%, 0%, 0%)", 0x640000},
+      {"rgb(300,,  20 ,x, 0.5)", 0xFF1401},
+      {"rgb(1,2)", std::nullopt},
+      {"rgb(1,2,3", std::nullopt},
+      {"Red", 0xFF0000},
+      {"fuchsia", 0xFF00FF},
+      {"grey", 0x808080},
+      {"TRANSPARENT", std::nullopt},
+      {"none", std::nullopt},
+      {"", std::nullopt},
+      {"darkred", std::nullopt},
+      {"currentColor", std::nullopt},
+      {"url(#g)", std::nullopt},
+      {"hsl(0, 100%, 50%)", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_svg_color(c.text), c.expected) << c.text;
+  EXPECT_EQ(parse_svg_hex_color("red"), std::nullopt);
+  EXPECT_EQ(parse_svg_hex_color(" #fff"), 0xFFFFFFu);
+}
+
+TEST(SvgColor, RgbComponentIterator) {
+  RgbArgs args{" 1,, 2%%  x 3 "};
+  EXPECT_EQ(next_rgb_component(args), 1.0);
+  EXPECT_EQ(next_rgb_component(args), 2.0);
+  EXPECT_EQ(next_rgb_component(args), 3.0);
+  EXPECT_EQ(next_rgb_component(args), std::nullopt);
+  EXPECT_EQ(next_rgb_component(args), std::nullopt);
+}
+
+TEST(SvgStyle, Declarations) {
+  SvgStyle s = parse_svg_style("fill:none; stroke: #ff0000 ;stroke-width:2px");
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(s.fill));
+  ASSERT_TRUE(std::holds_alternative<SvgColor>(s.stroke));
+  EXPECT_EQ(std::get<SvgColor>(s.stroke), 0xFF0000u);
+  EXPECT_EQ(s.stroke_width, 2.0);
+  EXPECT_EQ(s.font_size, std::nullopt);
+
+  EXPECT_TRUE(std::holds_alternative<SvgPaintUnset>(parse_svg_style("fill:transparent").fill));
+  EXPECT_EQ(parse_svg_style("font-size:12pt;font-size:9").font_size, 9.0);
+  // An unreadable value leaves the earlier one; names are case-insensitive.
+  SvgStyle later = parse_svg_style("FILL:blue;fill:bogus;Stroke:NONE;stroke-width:abc;junk;font-size:3ptpt");
+  EXPECT_EQ(std::get<SvgColor>(later.fill), 0x0000FFu);
+  EXPECT_TRUE(std::holds_alternative<SvgPaintNone>(later.stroke));
+  EXPECT_EQ(later.stroke_width, std::nullopt);
+  EXPECT_EQ(later.font_size, 3.0);
+}
+
+TEST(SvgStyle, LengthSuffixRule) {
+  EXPECT_EQ(parse_svg_length_suffix("12px", "px", "pt"), 12.0);
+  EXPECT_EQ(parse_svg_length_suffix("12pt", "px", "pt"), 12.0);
+  EXPECT_EQ(parse_svg_length_suffix("12ptpx", "px", "pt"), 12.0);
+  EXPECT_EQ(parse_svg_length_suffix("12pxpt", "pt", "px"), 12.0);
+  EXPECT_EQ(parse_svg_length_suffix("12pxpt", "px", "pt"), std::nullopt);
+  EXPECT_EQ(parse_svg_length_suffix(" 12", "px", "pt"), std::nullopt);
+  EXPECT_EQ(parse_svg_length_suffix("100mm", "pt", "px"), std::nullopt);
+}
+
+std::pair<double, double> map(const char* transform, double x, double y) {
+  return svg_matrix_apply(parse_svg_transform(transform), x, y);
+}
+
+TEST(SvgTransformAttribute, Functions) {
+  EXPECT_EQ(parse_svg_transform("translate(10)"), (Transform{1, 0, 0, 1, 10, 0}));
+  EXPECT_EQ(map("translate(10,20) scale(2)", 1, 1), std::make_pair(12.0, 22.0));
+  auto rotated = map("rotate(90 10 10)", 20, 10);
+  EXPECT_NEAR(rotated.first, 10, 1e-12);
+  EXPECT_NEAR(rotated.second, 20, 1e-12);
+  auto about_origin = map("rotate(90, 5)", 1, 0);
+  EXPECT_NEAR(about_origin.first, 0, 1e-12);
+  EXPECT_NEAR(about_origin.second, 1, 1e-12);
+  EXPECT_EQ(parse_svg_transform("matrix(1 0 0 1 5)"), kIdentity);
+  EXPECT_EQ(parse_svg_transform("matrix(1,2,3,4,5,6,7)"), (Transform{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(parse_svg_transform("Scale(2)"), kIdentity);
+  EXPECT_EQ(parse_svg_transform("scale(2, 3)"), (Transform{2, 0, 0, 3, 0, 0}));
+  EXPECT_EQ(parse_svg_transform("translate(10,0),scale(2)"), (Transform{1, 0, 0, 1, 10, 0}));
+  EXPECT_EQ(parse_svg_transform("translate(10,0), scale(2)"), (Transform{2, 0, 0, 2, 10, 0}));
+  EXPECT_EQ(parse_svg_transform("translate(3) scale(2"), (Transform{1, 0, 0, 1, 3, 0}));
+  EXPECT_EQ(parse_svg_transform("   "), kIdentity);
+  const Transform skew = parse_svg_transform("skewx(45)");
+  EXPECT_NEAR(skew[2], 1, 1e-12);
+  EXPECT_NEAR(parse_svg_transform("skewY(45)")[1], 1, 1e-12);
+  // Functions apply right to left to points: scale first, then translate.
+  EXPECT_EQ(map("scale(2) translate(1,1)", 0, 0), std::make_pair(2.0, 2.0));
+}
+
+TEST(SvgValueText, FloatLiteral) {
+  EXPECT_EQ(parse_float_literal("1e3"), 1000.0);
+  EXPECT_EQ(parse_float_literal("+7"), 7.0);
+  EXPECT_EQ(parse_float_literal("5."), 5.0);
+  EXPECT_EQ(parse_float_literal("-.5"), -0.5);
+  EXPECT_EQ(parse_float_literal("1e999"), HUGE_VAL);
+  EXPECT_EQ(parse_float_literal("-1e-999"), 0.0);
+  EXPECT_TRUE(std::signbit(*parse_float_literal("-1e-999")));
+  EXPECT_EQ(parse_float_literal("Infinity"), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(*parse_float_literal("NaN")));
+  for (const char* bad : {"", ".", "-", "1e", " 1", "1 ", "0x10", "1,5", "e5", "1e+", "++1"}) {
+    EXPECT_EQ(parse_float_literal(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(SvgValueText, ShortestDecimal) {
+  EXPECT_EQ(format_shortest_decimal(10), "10");
+  EXPECT_EQ(format_shortest_decimal(0.1), "0.1");
+  EXPECT_EQ(format_shortest_decimal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(format_shortest_decimal(-0.0), "-0");
+  EXPECT_EQ(format_shortest_decimal(1e21), "1000000000000000000000");
+  EXPECT_EQ(format_shortest_decimal(std::nan("")), "NaN");
+  EXPECT_EQ(format_shortest_decimal(-HUGE_VAL), "-inf");
+  const std::string tiny = format_shortest_decimal(5e-324);
+  EXPECT_EQ(tiny.substr(0, 2), "0.");
+  EXPECT_EQ(tiny.back(), '5');
+}
+
+}  // namespace
+}  // namespace lq
