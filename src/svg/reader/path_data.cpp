@@ -35,10 +35,10 @@ double clamp_unit(double v) { return std::clamp(v, -1.0, 1.0); }
 
 class PathFlattener {
  public:
-  explicit PathFlattener(std::string_view text) : cursor_(text) {}
+  PathFlattener(std::string_view text, std::uint64_t max_points) : cursor_(text), max_points_(max_points) {}
 
-  std::vector<SvgSubpath> run() {
-    for (;;) {
+  std::optional<std::vector<SvgSubpath>> run() {
+    while (!over_budget_) {
       PathToken token = next_path_token(cursor_);
       if (token.kind == PathToken::Kind::End) break;
       if (token.kind == PathToken::Kind::Command) {
@@ -48,6 +48,7 @@ class PathFlattener {
         execute(token.number);
       }
     }
+    if (over_budget_) return std::nullopt;
     finish_open(false);
     return std::move(subpaths_);
   }
@@ -65,18 +66,26 @@ class PathFlattener {
     points_.clear();
   }
 
+  void push(Point p) {
+    if (++point_count_ > max_points_) {
+      over_budget_ = true;
+      return;
+    }
+    points_.push_back(p);
+  }
+
   // Adds one point of a drawing command, starting a subpath when none is open.
   void add_point(Point p) {
-    if (points_.empty() && after_close_) points_.push_back(start_);
+    if (points_.empty() && after_close_) push(start_);
     after_close_ = false;
-    points_.push_back(p);
+    push(p);
   }
 
   void close_subpath() {
     cubic_valid_ = false;
     quad_valid_ = false;
     if (points_.empty()) return;
-    points_.push_back(start_);
+    push(start_);
     finish_open(true);
     current_ = start_;
     after_close_ = true;
@@ -97,7 +106,7 @@ class PathFlattener {
         current_ = {ox + first, oy + y};
         start_ = current_;
         after_close_ = false;
-        points_.push_back(current_);
+        push(current_);
         command_ = relative ? 'l' : 'L';
         break;
       }
@@ -240,6 +249,9 @@ class PathFlattener {
   }
 
   std::string_view cursor_;
+  std::uint64_t max_points_;
+  std::uint64_t point_count_ = 0;
+  bool over_budget_ = false;
   char command_ = 'M';
   Point current_{0, 0};
   Point start_{0, 0};
@@ -300,6 +312,13 @@ PathToken next_path_token(std::string_view& cursor) {
   return PathToken{PathToken::Kind::Invalid, 0, 0, text};
 }
 
-std::vector<SvgSubpath> parse_svg_path_data(std::string_view text) { return PathFlattener(text).run(); }
+std::vector<SvgSubpath> parse_svg_path_data(std::string_view text) {
+  // At most 16 points per byte of text, so this bound is never reached.
+  return *PathFlattener(text, UINT64_MAX).run();
+}
+
+std::optional<std::vector<SvgSubpath>> parse_svg_path_data_bounded(std::string_view text, std::uint64_t max_points) {
+  return PathFlattener(text, max_points).run();
+}
 
 }  // namespace lq

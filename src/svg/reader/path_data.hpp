@@ -4,6 +4,8 @@
 // unreadable pieces are skipped, missing arguments count as 0.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,5 +30,8 @@ struct SvgSubpath {
 
 // The subpaths of a `d` attribute in the order in which they were finished.
 std::vector<SvgSubpath> parse_svg_path_data(std::string_view text);
+
+// The same, or nothing as soon as the subpaths would hold more than `max_points` points.
+std::optional<std::vector<SvgSubpath>> parse_svg_path_data_bounded(std::string_view text, std::uint64_t max_points);
 
 }  // namespace lq

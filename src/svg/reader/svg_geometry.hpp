@@ -1,0 +1,103 @@
+// The SVG reader: any SVG document, this system's own pages included, turned into flat
+// geometry for the SVG input and the reverse writers. Group and element transforms are
+// applied, so every coordinate is in the document's user space (y down, nothing flipped).
+//
+// A tolerant reader of a fixed subset: `g` (layer names, transforms), the size of `svg`
+// elements, and `line`, `rect`, `circle`, `path`, `polyline`, `polygon` and `text`. Other
+// elements are passed over (their children are still read). Malformed XML ends the reading
+// and what was gathered so far is the result. The only errors are the budgets below, which
+// bound the work and the memory of one call whatever the input holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error.hpp"
+#include "svg/color/svg_color.hpp"
+
+namespace lq {
+
+// A layer name, shared by every entity read under the same group, so that a long group id
+// is held once however many shapes it holds.
+class SvgLayer {
+ public:
+  SvgLayer();
+  explicit SvgLayer(std::string name);
+  const std::string& name() const { return *name_; }
+  operator const std::string&() const { return *name_; }
+  friend bool operator==(const SvgLayer& a, std::string_view b) { return *a.name_ == b; }
+
+ private:
+  std::shared_ptr<const std::string> name_;
+};
+
+struct SvgLine {
+  SvgLayer layer;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::optional<SvgColor> stroke;
+  double stroke_width = 1;  // as written, not scaled by any transform
+};
+
+struct SvgRect {
+  SvgLayer layer;
+  double x = 0, y = 0, width = 0, height = 0;  // axis-aligned after the transform
+  std::optional<SvgColor> stroke;
+  std::optional<SvgColor> fill;
+};
+
+struct SvgCircle {
+  SvgLayer layer;
+  double cx = 0, cy = 0, r = 0;
+  std::optional<SvgColor> stroke;
+  std::optional<SvgColor> fill;
+};
+
+struct SvgPolyline {
+  SvgLayer layer;
+  std::vector<std::pair<double, double>> points;  // at least one
+  bool closed = false;
+  std::optional<SvgColor> stroke;
+  std::optional<SvgColor> fill;
+};
+
+struct SvgText {
+  SvgLayer layer;
+  std::string text;  // trimmed, never empty
+  double x = 0, y = 0;
+  double font_size = 12;  // as written, not scaled
+  std::optional<SvgColor> fill;
+};
+
+using SvgEntity = std::variant<SvgLine, SvgRect, SvgCircle, SvgPolyline, SvgText>;
+// The name the reverse writers use for the same union.
+using SvgShape = SvgEntity;
+
+struct SvgGeometry {
+  std::vector<SvgEntity> entities;  // in the order in which they were completed
+  double width = 800;
+  double height = 600;
+};
+
+inline constexpr std::uint64_t kDefaultSvgXmlEvents = 5000000;
+inline constexpr std::uint64_t kMaxSvgDepth = 128;
+// Curves and arcs are flattened into a fixed number of points, so a short text can ask for
+// many points; this bounds the geometry of one document (about 270 MB of coordinates).
+inline constexpr std::uint64_t kMaxSvgGeometryPoints = 16777216;
+
+struct SvgReadLimits {
+  std::uint64_t max_events = kDefaultSvgXmlEvents;  // every parser event, end of input included
+  std::uint64_t max_depth = kMaxSvgDepth;           // open elements; the root is level 1
+  std::uint64_t max_points = kMaxSvgGeometryPoints;  // points of all entities together
+};
+
+// Fails only with LimitExceeded: "SVG exceeds {max_events} XML events", "SVG nesting depth
+// exceeds {max_depth}" or "SVG geometry exceeds {max_points} points".
+Result<SvgGeometry> read_svg_geometry(std::string_view text, const SvgReadLimits& limits = {});
+
+}  // namespace lq

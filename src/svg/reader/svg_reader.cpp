@@ -1,0 +1,411 @@
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "svg/geometry/svg_transform.hpp"
+#include "svg/reader/path_data.hpp"
+#include "svg/reader/svg_geometry.hpp"
+#include "svg/reader/value_text.hpp"
+#include "xml/xml_reader.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::string_view kDefaultLayer = "0";
+constexpr std::string_view kLayerIdPrefix = "layer-";
+constexpr double kAxisEpsilon = 1e-9;
+constexpr double kUniformScaleEpsilon = 1e-6;
+constexpr int kCircleSegments = 32;
+constexpr double kDefaultStrokeWidth = 1;
+constexpr double kDefaultFontSize = 12;
+
+enum class Element { Other, G, Svg, Line, Rect, Path, Text, Circle, Polygon, Polyline };
+
+Element element_of(std::string_view raw_name) {
+  if (raw_name.empty() || raw_name.size() > 8) return Element::Other;
+  const std::string name = ascii_lower(raw_name);
+  if (name == "g") return Element::G;
+  if (name == "svg") return Element::Svg;
+  if (name == "line") return Element::Line;
+  if (name == "rect") return Element::Rect;
+  if (name == "path") return Element::Path;
+  if (name == "text") return Element::Text;
+  if (name == "circle") return Element::Circle;
+  if (name == "polygon") return Element::Polygon;
+  if (name == "polyline") return Element::Polyline;
+  return Element::Other;
+}
+
+// A number attribute: the whole value as a literal, 0 when it does not parse.
+double number_or_zero(std::string_view value) { return parse_float_literal(value).value_or(0.0); }
+
+// Numbers of a list split at every single ',' and ' ' (pieces that do not parse skipped).
+std::vector<double> number_list(std::string_view text) {
+  std::vector<double> numbers;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t cut = text.find_first_of(", ", pos);
+    if (auto value = parse_float_literal(text.substr(pos, cut == std::string_view::npos ? cut : cut - pos))) {
+      numbers.push_back(*value);
+    }
+    if (cut == std::string_view::npos) break;
+    pos = cut + 1;
+  }
+  return numbers;
+}
+
+// The attributes a shape element may carry, as read in document order.
+struct ShapeAttributes {
+  std::array<double, 4> numbers{};  // x1 y1 x2 y2 | x y width height | r cx cy | x y
+  std::optional<SvgColor> stroke;
+  std::optional<SvgColor> fill;
+  std::optional<double> stroke_width;
+  std::optional<double> font_size;
+  Transform transform = kIdentity;
+  std::optional<std::string> data;  // d or points
+};
+
+// Index of a number attribute for the element, or -1.
+int number_slot(Element element, std::string_view key) {
+  static constexpr std::array<std::string_view, 4> kLine = {"x1", "y1", "x2", "y2"};
+  static constexpr std::array<std::string_view, 4> kRect = {"x", "y", "width", "height"};
+  static constexpr std::array<std::string_view, 4> kCircle = {"r", "cx", "cy", ""};
+  static constexpr std::array<std::string_view, 4> kText = {"x", "y", "", ""};
+  const std::array<std::string_view, 4>* names = nullptr;
+  switch (element) {
+    case Element::Line: names = &kLine; break;
+    case Element::Rect: names = &kRect; break;
+    case Element::Circle: names = &kCircle; break;
+    case Element::Text: names = &kText; break;
+    default: return -1;
+  }
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    if (!(*names)[i].empty() && (*names)[i] == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void apply_style_paint(const SvgStylePaint& paint, std::optional<SvgColor>& target) {
+  if (std::holds_alternative<SvgPaintNone>(paint)) target.reset();
+  if (const SvgColor* color = std::get_if<SvgColor>(&paint)) target = *color;
+}
+
+ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
+  ShapeAttributes a;
+  const bool has_fill = element != Element::Line;
+  const bool has_stroke = element != Element::Text;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string key = ascii_lower(item->attr.key);
+    const std::string value = xml::utf8_lossy(item->attr.raw_value);
+    if (const int slot = number_slot(element, key); slot >= 0) {
+      a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
+    } else if (key == "fill" && has_fill) {
+      a.fill = parse_svg_color(value);
+    } else if (key == "stroke" && has_stroke) {
+      a.stroke = parse_svg_color(value);
+    } else if (key == "stroke-width" && element == Element::Line) {
+      a.stroke_width = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultStrokeWidth);
+    } else if (key == "font-size" && element == Element::Text) {
+      a.font_size = parse_svg_length_suffix(value, "px", "pt").value_or(kDefaultFontSize);
+    } else if (key == "transform") {
+      a.transform = parse_svg_transform(value);
+    } else if (key == "style") {
+      const SvgStyle style = parse_svg_style(value);
+      if (has_stroke) apply_style_paint(style.stroke, a.stroke);
+      if (has_fill) apply_style_paint(style.fill, a.fill);
+      if (element == Element::Line && style.stroke_width) a.stroke_width = style.stroke_width;
+      if (element == Element::Text && style.font_size) a.font_size = style.font_size;
+    } else if ((key == "d" && element == Element::Path) ||
+               (key == "points" && (element == Element::Polygon || element == Element::Polyline))) {
+      a.data = value;
+    }
+  }
+  return a;
+}
+
+struct TextRecord {
+  SvgLayer layer;
+  std::string text;
+  double x = 0, y = 0;
+  double font_size = kDefaultFontSize;
+  std::optional<SvgColor> fill;
+  Transform matrix = kIdentity;
+};
+
+class SvgGeometryReader {
+ public:
+  SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
+      : limits_(limits), reader_(text, reader_options()) {}
+
+  Result<SvgGeometry> run() {
+    if (limits_.max_events == 0) return events_error();
+    std::uint64_t events = 1;
+    for (;;) {
+      auto next = reader_.next();
+      // Malformed XML ends the reading; what was read so far is the result.
+      if (!next.ok()) break;
+      const xml::XmlEvent& ev = *next;
+      if (ev.kind == xml::XmlEventKind::Eof) break;
+      if (++events > limits_.max_events) return events_error();
+      switch (ev.kind) {
+        case xml::XmlEventKind::Start:
+        case xml::XmlEventKind::Empty: {
+          const std::uint64_t level = reader_.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0);
+          if (level > limits_.max_depth) {
+            return ConvertError::limit("SVG nesting depth exceeds " + std::to_string(limits_.max_depth));
+          }
+          LQ_TRY(start_element(ev.tag, ev.kind == xml::XmlEventKind::Empty));
+          break;
+        }
+        case xml::XmlEventKind::End:
+          LQ_TRY(end_element(element_of(ev.tag.name)));
+          break;
+        case xml::XmlEventKind::Text:
+          if (text_record_) text_record_->text += xml::utf8_lossy(ev.content);
+          break;
+        default:
+          break;  // comments, CDATA, references, declarations: nothing to read
+      }
+    }
+    return std::move(geometry_);
+  }
+
+ private:
+  static xml::XmlReaderOptions reader_options() {
+    xml::XmlReaderOptions options;
+    options.trim_text = true;
+    options.check_end_names = true;
+    return options;
+  }
+
+  ConvertError events_error() const {
+    return ConvertError::limit("SVG exceeds " + std::to_string(limits_.max_events) + " XML events");
+  }
+
+  ConvertError points_error() const {
+    return ConvertError::limit("SVG geometry exceeds " + std::to_string(limits_.max_points) + " points");
+  }
+
+  // Counts the points of a new entity against the budget.
+  Status take_points(std::uint64_t count) {
+    if (count > limits_.max_points - points_) return points_error();
+    points_ += count;
+    return ok_status();
+  }
+
+  Status start_element(const xml::XmlTag& tag, bool empty) {
+    const Element element = element_of(tag.name);
+    switch (element) {
+      case Element::G:
+        start_group(tag);
+        if (empty) return end_element(Element::G);
+        return ok_status();
+      case Element::Svg:
+        read_svg_size(tag);
+        return ok_status();
+      case Element::Text:
+        start_text(tag);
+        if (empty) return end_element(Element::Text);
+        return ok_status();
+      case Element::Other:
+        return ok_status();
+      default:
+        return add_shape(element, read_shape_attributes(element, tag));
+    }
+  }
+
+  Status end_element(Element element) {
+    if (element == Element::G) {
+      if (!saved_layers_.empty()) {
+        layer_ = std::move(saved_layers_.back());
+        saved_layers_.pop_back();
+      }
+      if (!saved_matrices_.empty()) {
+        matrix_ = saved_matrices_.back();
+        saved_matrices_.pop_back();
+      }
+    } else if (element == Element::Text && text_record_) {
+      TextRecord record = std::move(*text_record_);
+      text_record_.reset();
+      const std::string_view text = trim_unicode_ws(record.text);
+      if (!text.empty()) {
+        LQ_TRY(take_points(1));
+        const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
+        geometry_.entities.push_back(SvgText{record.layer, std::string(text), x, y, record.font_size, record.fill});
+      }
+    }
+    return ok_status();
+  }
+
+  void start_group(const xml::XmlTag& tag) {
+    SvgLayer layer = layer_;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      if (key == "id") {
+        std::string_view id = item->attr.raw_value;
+        while (id.starts_with(kLayerIdPrefix)) id.remove_prefix(kLayerIdPrefix.size());
+        layer = id.empty() ? layer_ : SvgLayer(xml::utf8_lossy(id));
+      } else if (key == "transform") {
+        transform = parse_svg_transform(xml::utf8_lossy(item->attr.raw_value));
+      }
+    }
+    saved_layers_.push_back(layer_);
+    saved_matrices_.push_back(matrix_);
+    layer_ = std::move(layer);
+    matrix_ = svg_matrix_multiply(matrix_, transform);
+  }
+
+  void read_svg_size(const xml::XmlTag& tag) {
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(item->attr.key);
+      const std::string value = xml::utf8_lossy(item->attr.raw_value);
+      if (key == "width" || key == "height") {
+        const std::optional<double> size = parse_svg_length_suffix(value, "pt", "px");
+        if (size && *size > 0) (key == "width" ? geometry_.width : geometry_.height) = *size;
+      } else if (key == "viewbox") {
+        const std::vector<double> box = number_list(value);
+        if (box.size() >= 4 && box[2] > 0 && box[3] > 0) {
+          geometry_.width = box[2];
+          geometry_.height = box[3];
+        }
+      }
+    }
+  }
+
+  void start_text(const xml::XmlTag& tag) {
+    ShapeAttributes a = read_shape_attributes(Element::Text, tag);
+    // A record still open is dropped: texts do not nest.
+    text_record_ = TextRecord{layer_,
+                              {},
+                              a.numbers[0],
+                              a.numbers[1],
+                              a.font_size.value_or(kDefaultFontSize),
+                              a.fill,
+                              svg_matrix_multiply(matrix_, a.transform)};
+  }
+
+  Status add_polyline(std::vector<std::pair<double, double>> points, bool closed, const ShapeAttributes& a,
+                      const Transform& m) {
+    for (auto& [x, y] : points) {
+      const auto mapped = svg_matrix_apply(m, x, y);
+      x = mapped.first;
+      y = mapped.second;
+    }
+    geometry_.entities.push_back(SvgPolyline{layer_, std::move(points), closed, a.stroke, a.fill});
+    return ok_status();
+  }
+
+  Status add_shape(Element element, const ShapeAttributes& a) {
+    const Transform m = svg_matrix_multiply(matrix_, a.transform);
+    switch (element) {
+      case Element::Line: {
+        LQ_TRY(take_points(2));
+        const auto [x1, y1] = svg_matrix_apply(m, a.numbers[0], a.numbers[1]);
+        const auto [x2, y2] = svg_matrix_apply(m, a.numbers[2], a.numbers[3]);
+        geometry_.entities.push_back(
+            SvgLine{layer_, x1, y1, x2, y2, a.stroke, a.stroke_width.value_or(kDefaultStrokeWidth)});
+        return ok_status();
+      }
+      case Element::Rect:
+        return add_rect(a, m);
+      case Element::Circle:
+        return add_circle(a, m);
+      case Element::Path:
+        return add_path(a, m);
+      case Element::Polygon:
+      case Element::Polyline:
+        return add_point_list(a, m, element == Element::Polygon);
+      default:
+        return ok_status();
+    }
+  }
+
+  Status add_rect(const ShapeAttributes& a, const Transform& m) {
+    const auto [x, y, w, h] = a.numbers;
+    if (!(w > 0 && h > 0)) return ok_status();
+    if (m[0] > 0 && m[3] > 0 && std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon) {
+      LQ_TRY(take_points(1));
+      const auto [cx, cy] = svg_matrix_apply(m, x, y);
+      geometry_.entities.push_back(SvgRect{layer_, cx, cy, m[0] * w, m[3] * h, a.stroke, a.fill});
+      return ok_status();
+    }
+    LQ_TRY(take_points(5));
+    return add_polyline({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}}, true, a, m);
+  }
+
+  Status add_circle(const ShapeAttributes& a, const Transform& m) {
+    const double r = a.numbers[0], cx = a.numbers[1], cy = a.numbers[2];
+    if (!(r > 0)) return ok_status();
+    if (std::fabs(m[1]) < kAxisEpsilon && std::fabs(m[2]) < kAxisEpsilon &&
+        std::fabs(std::fabs(m[0]) - std::fabs(m[3])) < kUniformScaleEpsilon) {
+      LQ_TRY(take_points(1));
+      const auto [x, y] = svg_matrix_apply(m, cx, cy);
+      geometry_.entities.push_back(SvgCircle{layer_, x, y, std::fabs(m[0]) * r, a.stroke, a.fill});
+      return ok_status();
+    }
+    LQ_TRY(take_points(kCircleSegments + 1));
+    std::vector<std::pair<double, double>> points;
+    points.reserve(kCircleSegments + 1);
+    for (int k = 0; k <= kCircleSegments; ++k) {
+      const double theta = 2 * std::numbers::pi * k / kCircleSegments;
+      points.emplace_back(cx + r * std::cos(theta), cy + r * std::sin(theta));
+    }
+    return add_polyline(std::move(points), true, a, m);
+  }
+
+  Status add_path(const ShapeAttributes& a, const Transform& m) {
+    if (!a.data || a.data->empty()) return ok_status();
+    auto subpaths = parse_svg_path_data_bounded(*a.data, limits_.max_points - points_);
+    if (!subpaths) return points_error();
+    for (SvgSubpath& subpath : *subpaths) {
+      if (subpath.points.empty()) continue;
+      LQ_TRY(take_points(subpath.points.size()));
+      LQ_TRY(add_polyline(std::move(subpath.points), subpath.closed, a, m));
+    }
+    return ok_status();
+  }
+
+  Status add_point_list(const ShapeAttributes& a, const Transform& m, bool closed) {
+    if (!a.data) return ok_status();
+    const std::vector<double> numbers = number_list(*a.data);
+    if (numbers.size() < 2) return ok_status();
+    LQ_TRY(take_points(numbers.size() / 2));
+    std::vector<std::pair<double, double>> points;
+    points.reserve(numbers.size() / 2);
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) points.emplace_back(numbers[i], numbers[i + 1]);
+    return add_polyline(std::move(points), closed, a, m);
+  }
+
+  SvgReadLimits limits_;
+  xml::XmlReader reader_;
+  SvgGeometry geometry_;
+  std::uint64_t points_ = 0;
+  SvgLayer layer_{std::string(kDefaultLayer)};
+  Transform matrix_ = kIdentity;
+  std::vector<SvgLayer> saved_layers_;
+  std::vector<Transform> saved_matrices_;
+  std::optional<TextRecord> text_record_;
+};
+
+}  // namespace
+
+SvgLayer::SvgLayer() {
+  static const std::shared_ptr<const std::string> kDefault = std::make_shared<const std::string>(kDefaultLayer);
+  name_ = kDefault;
+}
+SvgLayer::SvgLayer(std::string name) : name_(std::make_shared<const std::string>(std::move(name))) {}
+
+Result<SvgGeometry> read_svg_geometry(std::string_view text, const SvgReadLimits& limits) {
+  return SvgGeometryReader(text, limits).run();
+}
+
+}  // namespace lq

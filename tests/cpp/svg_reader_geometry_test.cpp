@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "svg/reader/svg_geometry.hpp"
+
+namespace lq {
+namespace {
+
+SvgGeometry read(const std::string& text) {
+  auto result = read_svg_geometry(text);
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message);
+  return result.ok() ? std::move(result).value() : SvgGeometry{};
+}
+
+// The one entity of the geometry, which must be of kind T (a copy: the geometry is a
+// temporary in most calls).
+template <class T>
+T only(const SvgGeometry& g) {
+  if (g.entities.size() != 1 || !std::holds_alternative<T>(g.entities[0])) {
+    ADD_FAILURE() << "expected exactly one entity of the asked kind, got " << g.entities.size() << " entities";
+    return T{};
+  }
+  return std::get<T>(g.entities[0]);
+}
+
+TEST(SvgReaderGeometry, PageSize) {
+  struct Case {
+    const char* svg;
+    double width, height;
+  };
+  const std::vector<Case> cases = {
+      {"<svg width='100mm' height='50mm'/>", 800, 600},
+      {"<svg width='210pt' height='297px'/>", 210, 297},
+      {"<svg width='10pxpt'/>", 10, 600},
+      {"<svg width='10ptpx'/>", 800, 600},
+      {"<svg width='100' viewBox='0 0 400 300'/>", 400, 300},
+      {"<svg viewBox='0 0 400 300' width='100'/>", 100, 300},
+      {"<svg viewbox='0,0,,400,300'/>", 400, 300},
+      {"<svg viewBox='0 0\n400 300'/>", 800, 600},
+      {"<svg viewBox='0 0 -1 300' width='-5' HEIGHT='7'/>", 800, 7},
+      {"<svg width='50'><svg width='70'/></svg>", 70, 600},
+      {"", 800, 600},
+      {"not xml at all <", 800, 600},
+  };
+  for (const Case& c : cases) {
+    const SvgGeometry g = read(c.svg);
+    EXPECT_EQ(g.width, c.width) << c.svg;
+    EXPECT_EQ(g.height, c.height) << c.svg;
+  }
+}
+
+TEST(SvgReaderGeometry, LayersAndGroupTransforms) {
+  const SvgGeometry g = read(
+      "<svg><line/><g id='layer-walls'><line/><g><line/></g><g id='layer-'><line/></g>"
+      "<g id='layer-layer-doors'><line/></g></g><g id='doors'/><line/></svg>");
+  std::vector<std::string> layers;
+  for (const SvgEntity& e : g.entities) layers.push_back(std::get<SvgLine>(e).layer);
+  EXPECT_EQ(layers, (std::vector<std::string>{"0", "walls", "walls", "walls", "doors", "0"}));
+
+  const SvgRect rect = only<SvgRect>(read("<g transform='translate(10,0)'><rect x='0' y='0' width='5' height='5'/></g>"));
+  EXPECT_EQ(rect.x, 10);
+  EXPECT_EQ(rect.y, 0);
+  EXPECT_EQ(rect.width, 5);
+  EXPECT_EQ(rect.height, 5);
+
+  const SvgPolyline rotated = only<SvgPolyline>(read("<g transform='rotate(45)'><rect width='5' height='5'/></g>"));
+  EXPECT_EQ(rotated.points.size(), 5u);
+  EXPECT_TRUE(rotated.closed);
+  EXPECT_EQ(rotated.points.front(), rotated.points.back());
+
+  const SvgLine unscaled = only<SvgLine>(read("<svg><g transform='scale(2)'/><line x2='1'/></svg>"));
+  EXPECT_EQ(unscaled.x2, 1);
+  // Nested transforms compose parent first: scale(2) then translate(1) on the point 1.
+  const SvgLine nested =
+      only<SvgLine>(read("<g transform='scale(2)'><g transform='translate(1)'><line x1='1'/></g></g>"));
+  EXPECT_EQ(nested.x1, 4);
+  // An end tag with nothing saved leaves the state as it is.
+  EXPECT_EQ(only<SvgLine>(read("<a></a><line x1='3'/>")).x1, 3);
+}
+
+TEST(SvgReaderGeometry, Circles) {
+  const SvgPolyline stretched = only<SvgPolyline>(read("<g transform='scale(2,1)'><circle r='1'/></g>"));
+  ASSERT_EQ(stretched.points.size(), 33u);
+  EXPECT_EQ(stretched.points.front(), std::make_pair(2.0, 0.0));
+  EXPECT_NEAR(stretched.points[8].second, 1, 1e-12);
+  EXPECT_EQ(stretched.points.back().first, 2.0);
+  EXPECT_NEAR(stretched.points.back().second, 0, 1e-12);
+
+  const SvgCircle circle = only<SvgCircle>(read("<g transform='scale(2)'><circle cx='1' cy='2' r='3'/></g>"));
+  EXPECT_EQ(circle.cx, 2);
+  EXPECT_EQ(circle.cy, 4);
+  EXPECT_EQ(circle.r, 6);
+  EXPECT_EQ(only<SvgCircle>(read("<circle r='2' transform='scale(-1)'/>")).r, 2);
+}
+
+TEST(SvgReaderGeometry, ShapesThatAddNothing) {
+  for (const char* svg : {"<rect width='0' height='5'/>", "<circle r='-1'/>", "<path/>", "<path d=''/>",
+                          "<ellipse rx='5' ry='5'/>", "<use href='#a'/>", "<polygon points='5'/>",
+                          "<polyline/>", "<text x='1'>   </text>", "<text/>"}) {
+    EXPECT_TRUE(read(svg).entities.empty()) << svg;
+  }
+}
+
+TEST(SvgReaderGeometry, Text) {
+  const SvgText hello = only<SvgText>(read("<text x='5' y='6'>  Hello  </text>"));
+  EXPECT_EQ(hello.text, "Hello");
+  EXPECT_EQ(hello.x, 5);
+  EXPECT_EQ(hello.y, 6);
+  EXPECT_EQ(hello.font_size, 12);
+  EXPECT_FALSE(hello.fill.has_value());
+
+  EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "AB");
+  EXPECT_EQ(only<SvgText>(read("<text>a&amp;b&#65;<![CDATA[c]]></text>")).text, "ab");
+  const SvgText styled = only<SvgText>(
+      read("<text font-size='20pt' fill='red' style='font-size:7px;stroke:blue' transform='translate(1,2)'>t</text>"));
+  EXPECT_EQ(styled.font_size, 7);
+  EXPECT_EQ(styled.fill, 0xFF0000u);
+  EXPECT_EQ(styled.x, 1);
+  EXPECT_EQ(styled.y, 2);
+  EXPECT_EQ(only<SvgText>(read("<text font-size='abc'>t</text>")).font_size, 12);
+
+  // A shape inside a text comes first: texts are added at their end tag.
+  const SvgGeometry g = read("<text>T<line/></text>");
+  ASSERT_EQ(g.entities.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<SvgLine>(g.entities[0]));
+  EXPECT_TRUE(std::holds_alternative<SvgText>(g.entities[1]));
+  // A second text start discards the open record; its end tag closes the new one.
+  const SvgGeometry nested = read("<text>outer<text>inner</text>tail</text>");
+  ASSERT_EQ(nested.entities.size(), 1u);
+  EXPECT_EQ(std::get<SvgText>(nested.entities[0]).text, "inner");
+}
+
+TEST(SvgReaderGeometry, StrokesFillsAndStyles) {
+  EXPECT_EQ(only<SvgLine>(read("<line stroke-width='abc'/>")).stroke_width, 1);
+  EXPECT_EQ(only<SvgLine>(read("<line style='stroke-width:3px'/>")).stroke_width, 3);
+  EXPECT_EQ(only<SvgLine>(read("<line stroke-width='2ptpx' stroke='#F00'/>")).stroke, 0xFF0000u);
+  EXPECT_FALSE(only<SvgLine>(read("<line stroke='red' style='stroke:none'/>")).stroke.has_value());
+  EXPECT_EQ(only<SvgRect>(read("<rect style='fill:red' fill='blue' width='1' height='1'/>")).fill, 0x0000FFu);
+  EXPECT_FALSE(only<SvgRect>(read("<rect fill='blue' style='fill:none' width='1' height='1'/>")).fill.has_value());
+  // A later unreadable value replaces an earlier colour with absent.
+  EXPECT_FALSE(only<SvgRect>(read("<rect fill='blue' FILL='bogus' width='1' height='1'/>")).fill.has_value());
+  const SvgPolyline path = only<SvgPolyline>(read("<PATH d='M0 0 L1 1' stroke='lime' fill='rgb(0,0,255)'/>"));
+  EXPECT_EQ(path.stroke, 0x00FF00u);
+  EXPECT_EQ(path.fill, 0x0000FFu);
+  // Prefixed names match nothing.
+  EXPECT_TRUE(read("<svg:rect width='1' height='1'/>").entities.empty());
+}
+
+TEST(SvgReaderGeometry, PathsAndPointLists) {
+  const SvgGeometry g = read("<path transform='translate(1)' d='M0 0 L1 0 Z M5 5 L6 6'/>");
+  ASSERT_EQ(g.entities.size(), 2u);
+  const auto& closed = std::get<SvgPolyline>(g.entities[0]);
+  EXPECT_TRUE(closed.closed);
+  EXPECT_EQ(closed.points, (std::vector<std::pair<double, double>>{{1, 0}, {2, 0}, {1, 0}}));
+  EXPECT_FALSE(std::get<SvgPolyline>(g.entities[1]).closed);
+
+  const SvgPolyline polygon = only<SvgPolyline>(read("<polygon points='0,0 10,0 10,10'/>"));
+  EXPECT_EQ(polygon.points.size(), 3u);
+  EXPECT_TRUE(polygon.closed);
+  EXPECT_EQ(only<SvgPolyline>(read("<polyline points='0,0 10'/>")).points.size(), 1u);
+  EXPECT_FALSE(only<SvgPolyline>(read("<polyline points='0,0 1 1'/>")).closed);
+}
+
+TEST(SvgReaderGeometry, EverythingIsReadWhereverItStands) {
+  const SvgGeometry g = read(
+      "<svg><defs><rect width='1' height='1'/></defs><clipPath><rect width='1' height='1'/></clipPath>"
+      "<symbol><rect width='1' height='1'/></symbol><rect display='none' width='1' height='1'/></svg>");
+  EXPECT_EQ(g.entities.size(), 4u);
+}
+
+TEST(SvgReaderGeometry, MalformedInputKeepsWhatWasRead) {
+  const SvgGeometry g = read("<svg width='10'><line/><rect width='1' height='1'/><circle r='1' cx='");
+  EXPECT_EQ(g.entities.size(), 2u);
+  EXPECT_EQ(g.width, 10);
+  EXPECT_EQ(read("<svg><g><line/></svg><line/>").entities.size(), 1u);
+}
+
+TEST(SvgReaderGeometry, Budgets) {
+  std::string deep;
+  for (int i = 0; i < 128; ++i) deep += "<g>";
+  EXPECT_TRUE(read_svg_geometry(deep + "<line/>").ok() == false);
+  EXPECT_TRUE(read_svg_geometry(deep).ok());
+  auto too_deep = read_svg_geometry(deep + "<g>");
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().kind, ErrorKind::LimitExceeded);
+  EXPECT_EQ(too_deep.error().message, "SVG nesting depth exceeds 128");
+
+  // Three events (two tags and the end of input) fit a budget of 3, not of 2.
+  SvgReadLimits limits;
+  limits.max_events = 3;
+  EXPECT_TRUE(read_svg_geometry("<svg></svg>", limits).ok());
+  limits.max_events = 2;
+  auto events = read_svg_geometry("<svg></svg>", limits);
+  ASSERT_FALSE(events.ok());
+  EXPECT_EQ(events.error().message, "SVG exceeds 2 XML events");
+  limits.max_events = 0;
+  EXPECT_FALSE(read_svg_geometry("", limits).ok());
+
+  SvgReadLimits points;
+  points.max_points = 17;
+  EXPECT_TRUE(read_svg_geometry("<path d='M0 0 A 5 5 0 0 1 10 0'/>", points).ok());
+  auto arcs = read_svg_geometry("<path d='M0 0 A 5 5 0 0 1 10 0 A 5 5 0 0 1 20 0'/>", points);
+  ASSERT_FALSE(arcs.ok());
+  EXPECT_EQ(arcs.error().message, "SVG geometry exceeds 17 points");
+  points.max_points = 32;
+  EXPECT_FALSE(read_svg_geometry("<g transform='scale(2,1)'><circle r='1'/></g>", points).ok());
+}
+
+}  // namespace
+}  // namespace lq
