@@ -2,17 +2,14 @@
 
 #include <array>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 #include <system_error>
+
+#include "xml/xml_attr.hpp"
 
 namespace lq {
 
 namespace {
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -44,47 +41,7 @@ bool ascii_istarts_with(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
-std::optional<double> parse_float_literal(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  const std::string_view body = text.substr(i);
-  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
-    return negative ? -HUGE_VAL : HUGE_VAL;
-  }
-  if (ascii_iequals(body, "nan")) return negative ? -std::nan("") : std::nan("");
-  std::size_t digits = 0;
-  while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    while (i < text.size() && is_ascii_digit(text[i])) ++i, ++exp_digits;
-    if (exp_digits == 0) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-  // from_chars takes no leading '+'.
-  const std::string_view number = (text[0] == '+') ? text.substr(1) : text;
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-  if (ec == std::errc() && ptr == number.data() + number.size()) return value;
-  if (ec == std::errc::result_out_of_range) {
-    // Overflow and underflow: the C library rounds them to infinity or (sub)normal values,
-    // which is what decimal conversion means; the "C" locale keeps '.' as the point.
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    std::string copy(number);
-    return strtod_l(copy.c_str(), nullptr, c_locale);
-  }
-  return std::nullopt;
-}
+std::optional<double> parse_float_literal(std::string_view text) { return xml::parse_decimal_f64(text); }
 
 void append_shortest_decimal(std::string& out, double value) {
   if (std::isnan(value)) {

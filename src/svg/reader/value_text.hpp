@@ -27,8 +27,8 @@ bool ascii_istarts_with(std::string_view text, std::string_view prefix);
 // The whole text as a decimal floating-point literal: optional sign, digits with an
 // optional '.' and fraction (at least one digit in all), optional exponent with at least
 // one digit; or, after the sign, inf, infinity or nan in any letter case. No white space.
-// Values beyond the range of a double become infinities or zeros, as decimal conversion
-// rounds them.
+// Values beyond the range of a double become infinities or zeros. (The XML attribute
+// number syntax, under the name the SVG value parsers use.)
 std::optional<double> parse_float_literal(std::string_view text);
 
 // The shortest decimal text in fixed notation that reads back as the same double: "10",

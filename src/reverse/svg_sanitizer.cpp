@@ -1,0 +1,296 @@
+#include "reverse/svg_sanitizer.hpp"
+
+#include <array>
+
+#include "reverse/svg_sanitizer_internal.hpp"
+#include "svg/reader/value_text.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_escape.hpp"
+#include "xml/xml_names.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::size_t kShownReferenceChars = 80;
+constexpr std::string_view kNestedSvgPrefix = "data:image/svg+xml;base64,";
+
+constexpr std::array<std::string_view, 10> kActiveElements = {
+    "set",    "embed",   "script",  "iframe",        "object",
+    "animate", "discard", "foreignobject", "animatemotion", "animatetransform",
+};
+
+constexpr std::array<std::string_view, 4> kPassedImageDataPrefixes = {
+    "data:image/png;",
+    "data:image/gif;",
+    "data:image/jpeg;",
+    "data:image/webp;",
+};
+
+ConvertError invalid(std::string message) { return ConvertError::invalid(std::move(message)); }
+
+// Local names as text: the part after the last colon, invalid UTF-8 replaced.
+std::string local_text(std::string_view qname) { return xml::utf8_lossy(xml::local_name(qname)); }
+
+// The first `count` scalar values of valid UTF-8 text.
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < text.size(); ++n) next_utf8_scalar(text, pos);
+  return text.substr(0, pos);
+}
+
+std::string attribute_fault(const xml::XmlAttrItem& item, const xml::XmlReader& reader) {
+  return xml::xml_attr_fault_text(item) + reader.location_text(item.attr.offset);
+}
+
+// The attribute value as XML 1.0 normalises it: literal tab, line feed and carriage return
+// become blanks, then the predefined entities and character references are replaced.
+Result<std::string> normalized_value(const xml::XmlAttribute& attr, const xml::XmlReader& reader) {
+  if (auto fault = xml::find_utf8_fault(attr.raw_value)) {
+    return ConvertError::xml(xml::utf8_fault_text(*fault) + reader.location_text(attr.offset));
+  }
+  std::string blanked(attr.raw_value);
+  for (char& c : blanked) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  std::string value;
+  value.reserve(blanked.size());
+  if (auto fault = xml::unescape_xml_into(blanked, value)) {
+    return ConvertError::xml(*fault + reader.location_text(attr.offset));
+  }
+  return value;
+}
+
+Status check_reference(std::string_view value, std::uint64_t depth) {
+  const std::string_view trimmed = trim_unicode_ws(value);
+  if (trimmed.empty() || trimmed[0] == '#') return ok_status();
+  for (std::string_view prefix : kPassedImageDataPrefixes) {
+    if (ascii_istarts_with(trimmed, prefix)) return ok_status();
+  }
+  if (ascii_istarts_with(trimmed, kNestedSvgPrefix)) {
+    const std::string_view payload = trim_unicode_ws(trimmed.substr(trimmed.find(',') + 1));
+    auto decoded = sanitizer_detail::decode_base64_strict(strip_ascii_whitespace(payload));
+    if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
+      return invalid("invalid nested SVG data URI: " + fault->description);
+    }
+    return sanitize_svg_document(std::get<std::string>(decoded), depth + 1);
+  }
+  return invalid("external or active SVG reference is not allowed: " +
+                 std::string(first_chars(trimmed, kShownReferenceChars)));
+}
+
+// Scan state of one document.
+class SvgSanitizer {
+ public:
+  SvgSanitizer(std::string_view svg, std::uint64_t depth) : reader_(svg), depth_(depth) {}
+
+  Status run() {
+    for (;;) {
+      auto next = reader_.next();
+      if (!next.ok()) return std::move(next).error();
+      const xml::XmlEvent& ev = *next;
+      switch (ev.kind) {
+        case xml::XmlEventKind::Start:
+        case xml::XmlEventKind::Empty:
+          LQ_TRY(on_tag(ev.tag, ev.kind == xml::XmlEventKind::Empty));
+          break;
+        case xml::XmlEventKind::End:
+          LQ_TRY(on_end(ev.tag));
+          break;
+        case xml::XmlEventKind::Text:
+          LQ_TRY(on_text(ev.content));
+          break;
+        case xml::XmlEventKind::CData:
+          if (!inside_root()) return invalid("input contains CDATA outside the SVG root");
+          if (in_style_) LQ_TRY(append_style(xml::utf8_lossy(ev.content)));
+          break;
+        case xml::XmlEventKind::Reference:
+          LQ_TRY(on_reference(ev.content));
+          break;
+        case xml::XmlEventKind::Comment:
+        case xml::XmlEventKind::Declaration:
+          break;
+        case xml::XmlEventKind::ProcessingInstruction:
+          return invalid("SVG processing instructions are not allowed");
+        case xml::XmlEventKind::DocType:
+          LQ_TRY(on_doctype(ev.content));
+          break;
+        case xml::XmlEventKind::Eof:
+          if (!style_text_.empty()) LQ_TRY(sanitize_svg_css(style_text_));
+          if (root_seen_ && root_closed_) return ok_status();
+          return invalid("input does not contain an SVG root");
+      }
+    }
+  }
+
+ private:
+  bool inside_root() const { return root_seen_ && !root_closed_; }
+
+  Status check_root(const xml::XmlTag& tag) {
+    if (local_text(tag.name) != "svg") return invalid("input must have an <svg> root element");
+    return check_svg_namespace(tag, reader_);
+  }
+
+  Status on_tag(const xml::XmlTag& tag, bool empty) {
+    if (root_closed_) return invalid("input contains content after the SVG root");
+    if (!root_seen_) {
+      LQ_TRY(check_root(tag));
+      if (empty) root_closed_ = true;
+    }
+    LQ_TRY(sanitize_svg_node(tag, reader_, depth_));
+    if (!empty) {
+      if (ascii_iequals(local_text(tag.name), "style")) in_style_ = true;
+      ++open_elements_;
+      root_closed_ = false;
+    }
+    root_seen_ = true;
+    return ok_status();
+  }
+
+  Status on_end(const xml::XmlTag& tag) {
+    if (open_elements_ > 0) --open_elements_;
+    if (open_elements_ == 0) root_closed_ = true;
+    if (ascii_iequals(local_text(tag.name), "style")) {
+      LQ_TRY(sanitize_svg_css(style_text_));
+      style_text_.clear();
+      in_style_ = false;
+    }
+    return ok_status();
+  }
+
+  Status on_text(std::string_view text) {
+    if (auto fault = xml::find_utf8_fault(text)) {
+      return invalid("invalid SVG text encoding: " + xml::utf8_fault_text(*fault));
+    }
+    if (!inside_root() && !trim_unicode_ws(text).empty()) return invalid("input contains text outside the SVG root");
+    if (in_style_) LQ_TRY(append_style(text));
+    return ok_status();
+  }
+
+  // Every reference must resolve: no document may use an entity that only a DTD from
+  // elsewhere could define. Inside style elements the resolved text joins the CSS.
+  Status on_reference(std::string_view name) {
+    LQ_ASSIGN_OR_RETURN(std::string text, xml::resolve_entity_ref(name, in_style_ ? "SVG CSS" : "SVG"));
+    if (in_style_) LQ_TRY(append_style(text));
+    return ok_status();
+  }
+
+  Status on_doctype(std::string_view content) {
+    if (auto fault = xml::find_utf8_fault(content)) {
+      return invalid("invalid SVG document type: " + xml::utf8_fault_text(*fault));
+    }
+    for (char c : content) {
+      if (c == '[') return invalid("SVG document type entities are not allowed");
+    }
+    // "ENTITY" in any letter case, anywhere in the declaration.
+    const std::string upper = [&] {
+      std::string u(content);
+      for (char& c : u) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      }
+      return u;
+    }();
+    if (upper.find("ENTITY") != std::string::npos) return invalid("SVG document type entities are not allowed");
+    return ok_status();
+  }
+
+  Status append_style(std::string_view piece) {
+    if (piece.size() > kMaxSvgStyleBytes - style_text_.size()) {
+      return ConvertError::limit("SVG style content exceeds " + std::to_string(kMaxSvgStyleBytes) + " bytes");
+    }
+    style_text_.append(piece);
+    return ok_status();
+  }
+
+  xml::XmlReader reader_;
+  std::uint64_t depth_;
+  bool root_seen_ = false;
+  bool root_closed_ = false;
+  std::uint64_t open_elements_ = 0;
+  bool in_style_ = false;
+  std::string style_text_;
+};
+
+}  // namespace
+
+Status sanitize_svg_document(std::string_view svg, std::uint64_t depth) {
+  if (depth > kMaxNestedSvgDepth) {
+    return ConvertError::limit("nested SVG depth exceeds " + std::to_string(kMaxNestedSvgDepth));
+  }
+  return SvgSanitizer(svg, depth).run();
+}
+
+Status check_svg_namespace(const xml::XmlTag& root, const xml::XmlReader& reader) {
+  const std::size_t colon = root.name.find(':');
+  const bool prefixed = colon != std::string_view::npos;
+  const std::string sought = prefixed ? "xmlns:" + std::string(root.name.substr(0, colon)) : std::string("xmlns");
+  std::optional<std::string> value;
+  xml::XmlAttrIter it = root.attrs(true);
+  while (auto item = it.next()) {
+    if (!item->ok()) return invalid("invalid SVG root attribute: " + attribute_fault(*item, reader));
+    if (item->attr.key == sought) value = xml::utf8_lossy(item->attr.raw_value);
+  }
+  if (!prefixed) {
+    if (value && *value != kSvgNamespace) return invalid("SVG root uses an unsupported namespace");
+    return ok_status();
+  }
+  if (!value || *value != kSvgNamespace) return invalid("prefixed SVG root must use the SVG namespace");
+  return ok_status();
+}
+
+Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, std::uint64_t depth) {
+  const std::string element = ascii_lower(local_text(tag.name));
+  for (std::string_view active : kActiveElements) {
+    if (element == active) return invalid("active SVG element <" + element + "> is not allowed");
+  }
+  xml::XmlAttrIter it = tag.attrs(true);
+  while (auto item = it.next()) {
+    if (!item->ok()) return invalid("invalid SVG attribute: " + attribute_fault(*item, reader));
+    LQ_ASSIGN_OR_RETURN(const std::string value, normalized_value(item->attr, reader));
+    const std::string name = ascii_lower(local_text(item->attr.key));
+    if ((name.size() >= 2 && name.starts_with("on")) || name == "base") {
+      return invalid("SVG event attribute " + name + " is not allowed");
+    }
+    // This system's own pages carry their embedded source document here.
+    if (name == "content") continue;
+    if (name == "href") LQ_TRY(check_reference(value, depth));
+    LQ_TRY(sanitize_svg_css(value));
+  }
+  return ok_status();
+}
+
+Status sanitize_svg_css(std::string_view css) {
+  const std::string lower = ascii_lower(css);
+  if (lower.find('\\') != std::string::npos || lower.find("/*") != std::string::npos) {
+    return invalid("SVG CSS escapes and comments are not allowed");
+  }
+  if (lower.find("@import") != std::string::npos || lower.find("javascript:") != std::string::npos) {
+    return invalid("external or active SVG CSS is not allowed");
+  }
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = lower.find("url(", pos);
+    if (open == std::string::npos) return ok_status();
+    const std::size_t inner = open + 4;
+    const std::size_t close = lower.find(')', inner);
+    if (close == std::string::npos) return invalid("unterminated SVG CSS url()");
+    std::string_view target = trim_unicode_ws(std::string_view(lower).substr(inner, close - inner));
+    while (!target.empty() && (target.front() == '\'' || target.front() == '"')) target.remove_prefix(1);
+    while (!target.empty() && (target.back() == '\'' || target.back() == '"')) target.remove_suffix(1);
+    if (target.empty() || target.front() != '#') return invalid("external SVG CSS url() reference is not allowed");
+    pos = close + 1;
+  }
+}
+
+std::string strip_ascii_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') out += c;
+  }
+  return out;
+}
+
+}  // namespace lq
