@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text_utf8.hpp"
+
 namespace lq {
 namespace {
 
@@ -218,59 +220,7 @@ void append_json_f64(std::string& out, double value) {
   }
 }
 
-std::string path_to_text(std::string_view p) {
-  std::string out;
-  out.reserve(p.size());
-  std::size_t i = 0;
-  auto is_cont = [&](std::size_t k) {
-    return k < p.size() && (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80;
-  };
-  while (i < p.size()) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    std::size_t len = 0;
-    if (c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = is_cont(i + 1) ? 2 : 0;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      unsigned char c1 = i + 1 < p.size() ? static_cast<unsigned char>(p[i + 1]) : 0;
-      bool ok1 = (c == 0xE0) ? (c1 >= 0xA0 && c1 <= 0xBF) : (c == 0xED) ? (c1 >= 0x80 && c1 <= 0x9F) : is_cont(i + 1);
-      if (!ok1) len = 0;
-      else len = is_cont(i + 2) ? 3 : 0;
-      if (len == 0) {
-        // A truncated but valid prefix is one replacement for the whole maximal prefix.
-        out += "\xEF\xBF\xBD";
-        i += ok1 ? 2 : 1;
-        continue;
-      }
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      unsigned char c1 = i + 1 < p.size() ? static_cast<unsigned char>(p[i + 1]) : 0;
-      bool ok1 = (c == 0xF0) ? (c1 >= 0x90 && c1 <= 0xBF) : (c == 0xF4) ? (c1 >= 0x80 && c1 <= 0x8F) : is_cont(i + 1);
-      if (!ok1) {
-        out += "\xEF\xBF\xBD";
-        i += 1;
-        continue;
-      }
-      if (!is_cont(i + 2)) {
-        out += "\xEF\xBF\xBD";
-        i += 2;
-        continue;
-      }
-      if (!is_cont(i + 3)) {
-        out += "\xEF\xBF\xBD";
-        i += 3;
-        continue;
-      }
-      len = 4;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += 1;
-      continue;
-    }
-    out.append(p.substr(i, len));
-    i += len;
-  }
-  return out;
-}
+std::string path_to_text(std::string_view p) { return utf8_lossy(p); }
 
 Status write_report_json(const ConversionReport& report, OutBuffer& out) {
   std::string text;

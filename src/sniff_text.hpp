@@ -1,0 +1,39 @@
+// Small text views of a file head shared by the content sniffers. Sniffers are pure
+// questions on at most 4096 bytes; none of these functions fails.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lq {
+
+using HeadBytes = std::span<const std::uint8_t>;
+
+inline std::string_view head_view(HeadBytes head) {
+  return {reinterpret_cast<const char*>(head.data()), head.size()};
+}
+
+// The head decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
+std::string head_text(HeadBytes head);
+
+// A copy with the ASCII letters lower-cased (other bytes unchanged).
+std::string ascii_lower(std::string_view text);
+
+// The text after any number of leading U+FEFF characters and then leading Unicode white
+// space.
+std::string_view skip_bom_and_white_space(std::string_view text);
+
+// The text after leading ASCII white space (tab, line feed, vertical tab, form feed,
+// carriage return, space).
+std::string_view skip_ascii_white_space(std::string_view text);
+
+inline bool contains(std::string_view hay, std::string_view needle) {
+  return hay.find(needle) != std::string_view::npos;
+}
+
+// True when `text` starts with `prefix`, comparing ASCII letters case-insensitively.
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
+
+}  // namespace lq

@@ -1,0 +1,100 @@
+// Bounded whole-file and head reads.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "read_input.hpp"
+
+namespace lq {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/lq-read-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string write(const std::string& name, const std::string& data) const {
+    std::string p = path + "/" + name;
+    std::ofstream(p, std::ios::binary) << data;
+    return p;
+  }
+};
+
+TEST(ReadInputBounded, CapIsEnforcedOnBytesRead) {
+  TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::uint64_t cap;
+    bool ok;
+  } cases[] = {
+      {0, 0, true}, {1, 0, false}, {10, 10, true}, {11, 10, false}, {100000, 99999, false}, {100000, 100000, true},
+      {5, std::numeric_limits<std::uint64_t>::max(), true},
+  };
+  for (const auto& c : cases) {
+    std::string data(c.size, 'a');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    std::string p = dir.write("f", data);
+    auto r = read_input_bounded(p, c.cap, "PDF input");
+    ASSERT_EQ(r.ok(), c.ok) << c.size << " " << c.cap;
+    if (c.ok) {
+      EXPECT_EQ(std::string(r->begin(), r->end()), data);
+    } else {
+      EXPECT_EQ(r.error().kind, ErrorKind::LimitExceeded);
+      EXPECT_EQ(r.error().message, "PDF input exceeds maximum bytes (" + std::to_string(c.cap) + ")");
+      EXPECT_EQ(convert_error_message(r.error()),
+                "safety limit exceeded: PDF input exceeds maximum bytes (" + std::to_string(c.cap) + ")");
+    }
+  }
+}
+
+TEST(ReadHead, ReturnsAtMost4096Bytes) {
+  TempDir dir;
+  for (std::size_t size : {0u, 10u, 4096u, 10000u}) {
+    std::string data(size, 'z');
+    auto r = read_head(dir.write("h", data));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->size(), std::min<std::size_t>(size, 4096));
+  }
+}
+
+TEST(ReadInput, PathErrors) {
+  TempDir dir;
+  std::string nul_short = dir.path + std::string("/a\0b", 4);
+  std::string nul_long = std::string(500, 'x') + std::string("\0", 1);
+  for (const auto& p : {nul_short, nul_long}) {
+    auto r = read_input_bounded(p, 10, "x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, ErrorKind::Io);
+    EXPECT_EQ(r.error().message, "file name contained an unexpected NUL byte");
+    auto h = read_head(p);
+    ASSERT_FALSE(h.ok());
+    EXPECT_EQ(h.error().message, "file name contained an unexpected NUL byte");
+  }
+  auto missing = read_head(dir.path + "/missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+  auto directory = read_input_bounded(dir.path, 100, "x");
+  ASSERT_FALSE(directory.ok());
+  EXPECT_EQ(directory.error().kind, ErrorKind::Io);
+  EXPECT_EQ(directory.error().message, "Is a directory (os error 21)");
+}
+
+TEST(ReadInput, FifoWithoutWriterDoesNotBlock) {
+  TempDir dir;
+  std::string fifo = dir.path + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto r = read_head(fifo);
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r->empty());
+}
+
+}  // namespace
+}  // namespace lq

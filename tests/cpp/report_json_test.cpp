@@ -1,0 +1,159 @@
+// The report's two JSON forms, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "driver/report_json.hpp"
+
+namespace lq {
+namespace {
+
+ConversionReport sample_report() {
+  ConversionReport r;
+  r.source = "in/a.csv";
+  r.source_format = *format_tag_from_id("csv");
+  r.output_directory = "out";
+  r.elapsed_ms = 7;
+  r.input_bytes = 42;
+  PageSummary p;
+  p.svg = "page-0001.svg";
+  p.number = 1;
+  p.width_points = 595;
+  p.height_points = 841.89;
+  p.node_count = 3;
+  p.warning_count = 1;
+  p.warnings = {"w \"1\""};
+  p.estimated_ir_bytes = 30;
+  PageSummary q = p;
+  q.svg = "page-0002.svg";
+  q.number = 2;
+  q.warnings = {};
+  q.warning_count = 0;
+  r.pages = {p, q};
+  r.page_count = 2;
+  r.largest_page_ir_bytes = 30;
+  return r;
+}
+
+TEST(ReportJson, CompactForm) {
+  EXPECT_EQ(build_report_json(sample_report()),
+            "{\"converter\":\"lanternquill\",\"version\":\"2.0.0\",\"source\":\"in/a.csv\",\"source_format\":\"csv\","
+            "\"output_directory\":\"out\",\"elapsed_ms\":7,\"input_bytes\":42,\"page_count\":2,"
+            "\"largest_page_ir_bytes\":30,\"pages\":[{\"number\":1,\"svg\":\"page-0001.svg\",\"width_points\":595.0,"
+            "\"height_points\":841.89,\"node_count\":3,\"warning_count\":1,\"warnings\":[\"w \\\"1\\\"\"],"
+            "\"estimated_ir_bytes\":30},{\"number\":2,\"svg\":\"page-0002.svg\",\"width_points\":595.0,"
+            "\"height_points\":841.89,\"node_count\":3,\"warning_count\":0,\"warnings\":[],\"estimated_ir_bytes\":30}],"
+            "\"warnings\":[]}");
+}
+
+TEST(ReportJson, IndentedForm) {
+  std::string text;
+  StringTarget target(text);
+  {
+    OutBuffer out(target, 16);
+    ASSERT_TRUE(write_report_json(sample_report(), out).ok());
+    ASSERT_TRUE(out.flush().ok());
+  }
+  EXPECT_EQ(text,
+            "{\n"
+            "  \"converter\": \"lanternquill\",\n"
+            "  \"version\": \"2.0.0\",\n"
+            "  \"source\": \"in/a.csv\",\n"
+            "  \"source_format\": \"csv\",\n"
+            "  \"output_directory\": \"out\",\n"
+            "  \"elapsed_ms\": 7,\n"
+            "  \"input_bytes\": 42,\n"
+            "  \"page_count\": 2,\n"
+            "  \"largest_page_ir_bytes\": 30,\n"
+            "  \"pages\": [\n"
+            "    {\n"
+            "      \"number\": 1,\n"
+            "      \"svg\": \"page-0001.svg\",\n"
+            "      \"width_points\": 595.0,\n"
+            "      \"height_points\": 841.89,\n"
+            "      \"node_count\": 3,\n"
+            "      \"warning_count\": 1,\n"
+            "      \"warnings\": [\n"
+            "        \"w \\\"1\\\"\"\n"
+            "      ],\n"
+            "      \"estimated_ir_bytes\": 30\n"
+            "    },\n"
+            "    {\n"
+            "      \"number\": 2,\n"
+            "      \"svg\": \"page-0002.svg\",\n"
+            "      \"width_points\": 595.0,\n"
+            "      \"height_points\": 841.89,\n"
+            "      \"node_count\": 3,\n"
+            "      \"warning_count\": 0,\n"
+            "      \"warnings\": [],\n"
+            "      \"estimated_ir_bytes\": 30\n"
+            "    }\n"
+            "  ],\n"
+            "  \"warnings\": []\n"
+            "}");
+}
+
+TEST(ReportJson, StringEscapes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
+      {std::string("\x01\x0b\x1f", 3), "\"\\u0001\\u000b\\u001f\""},
+      {"/\x7f\xc3\xa9", "\"/\x7f\xc3\xa9\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_string(out, c.in);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(ReportJson, FloatForms) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {595, "595.0"},
+      {841.89, "841.89"},
+      {612, "612.0"},
+      {0.00001, "0.00001"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e-7, "1.5e-7"},
+      {2.5e20, "2.5e+20"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-12.5, "-12.5"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_json_f64(out, c.v);
+    EXPECT_EQ(out, c.text) << c.v;
+  }
+}
+
+TEST(ReportJson, PathsBecomeUtf8Text) {
+  EXPECT_EQ(path_to_text("plain/\xc3\xa9.csv"), "plain/\xc3\xa9.csv");
+  EXPECT_EQ(path_to_text("bad\xff.csv"), "bad\xef\xbf\xbd.csv");
+  EXPECT_EQ(path_to_text("trunc\xe2\x82"), "trunc\xef\xbf\xbd");
+  EXPECT_EQ(path_to_text("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // surrogate: invalid
+  EXPECT_EQ(path_to_text("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80");
+}
+
+TEST(ReportJson, ElapsedIs128BitDecimal) {
+  ConversionReport r = sample_report();
+  r.elapsed_ms = static_cast<unsigned __int128>(1) << 70;
+  std::string text = build_report_json(r);
+  EXPECT_NE(text.find("\"elapsed_ms\":1180591620717411303424,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lq

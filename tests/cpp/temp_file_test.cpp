@@ -1,0 +1,106 @@
+// Temporary files: exclusive creation, 0600, no-replace persist, removal when dropped.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "core/temp_file.hpp"
+
+namespace lq {
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/lq-temp-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::set<std::string> entries() const {
+    std::set<std::string> out;
+    DIR* d = opendir(path.c_str());
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
+    closedir(d);
+    return out;
+  }
+};
+
+TEST(TempFile, NameShapeModeAndCleanupWhenDropped) {
+  TempDir dir;
+  {
+    auto t = TempFile::create_in(dir.path);
+    ASSERT_TRUE(t.ok());
+    std::string name = t->path().substr(dir.path.size() + 1);
+    ASSERT_EQ(name.size(), 10u);
+    EXPECT_EQ(name.substr(0, 4), ".tmp");
+    for (char c : name.substr(4)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
+    struct stat st;
+    ASSERT_EQ(fstat(t->fd(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.entries().size(), 1u);
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(TempFile, PersistNeverReplaces) {
+  TempDir dir;
+  std::string target = dir.path + "/page-0001.svg";
+  {
+    auto t = TempFile::create_in(dir.path);
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(write(t->fd(), "first", 5), 5);
+    ASSERT_TRUE(t->persist_noreplace(target).ok());
+  }
+  {
+    auto t = TempFile::create_in(dir.path);
+    ASSERT_TRUE(t.ok());
+    ASSERT_EQ(write(t->fd(), "second", 6), 6);
+    auto s = t->persist_noreplace(target);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().kind, ErrorKind::Io);
+    EXPECT_EQ(s.error().message, "File exists (os error 17)");
+  }
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"page-0001.svg"});
+  std::ifstream in(target);
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "first");
+}
+
+TEST(TempFile, CreationErrorsNameTheDirectory) {
+  auto t = TempFile::create_in("/tmp/lq-no-such-dir-here/x");
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().message, "No such file or directory (os error 2) at path /tmp/lq-no-such-dir-here/x");
+}
+
+TEST(TempDir, PrivateDirectoryAndTreeRemoval) {
+  TempDir parent;
+  auto d = create_temp_dir(parent.path);
+  ASSERT_TRUE(d.ok());
+  struct stat st;
+  ASSERT_EQ(stat(d->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::string sub = *d + "/sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  std::ofstream(sub + "/f") << "x";
+  ASSERT_EQ(symlink("/etc", (*d + "/link").c_str()), 0);  // must be unlinked, not followed
+  remove_tree(*d);
+  EXPECT_TRUE(parent.entries().empty());
+  EXPECT_EQ(access("/etc/passwd", F_OK), 0);
+}
+
+TEST(TempNames, GeneratorGivesDistinctNames) {
+  TempNameGenerator gen;
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) seen.insert(gen.next_name());
+  EXPECT_GT(seen.size(), 990u);
+}
+
+}  // namespace
+}  // namespace lq
