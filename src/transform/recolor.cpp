@@ -9,18 +9,21 @@ namespace lq {
 
 namespace {
 
+// Pixels per unit as a ratio, applied left to right (value * px / per), so that 10cm is
+// 960 / 2.54 rather than 10 times a rounded factor.
 struct LengthUnit {
   std::string_view suffix;
   double px;
+  double per;
 };
 
 constexpr std::array<LengthUnit, 6> kLengthUnits = {{
-    {"px", 1.0},
-    {"pt", 96.0 / 72.0},
-    {"in", 96.0},
-    {"cm", 96.0 / 2.54},
-    {"mm", 96.0 / 25.4},
-    {"pc", 16.0},
+    {"px", 1.0, 1.0},
+    {"pt", 96.0, 72.0},
+    {"in", 96.0, 1.0},
+    {"cm", 96.0, 2.54},
+    {"mm", 96.0, 25.4},
+    {"pc", 16.0, 1.0},
 }};
 
 bool is_paint_property(std::string_view name) {
@@ -82,20 +85,22 @@ std::string recolor_css_text(std::string_view css, std::string_view color) {
 
 std::optional<double> parse_length_px(std::string_view text) {
   text = trim_unicode_ws(text);
-  double factor = 1.0;
+  double px = 1.0;
+  double per = 1.0;
   if (text.size() >= 2) {
     const std::string_view tail = text.substr(text.size() - 2);
     for (const LengthUnit& unit : kLengthUnits) {
       if (ascii_iequals(tail, unit.suffix)) {
         text = trim_unicode_ws(text.substr(0, text.size() - 2));
-        factor = unit.px;
+        px = unit.px;
+        per = unit.per;
         break;
       }
     }
   }
   const std::optional<double> value = parse_float_literal(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
-  return *value * factor;
+  return *value * px / per;
 }
 
 }  // namespace lq
