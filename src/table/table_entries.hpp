@@ -1,15 +1,14 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of the table family, called by the dispatch table.
 #pragma once
-
-#include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "core/converter.hpp"
 
 namespace lq {
 
+// The "csv" converter: a comma- or tab-separated file paged into tables of at most 100 rows
+// by 32 columns, or, when the name does not choose a delimiter and the text holds a pipe, one
+// page of a pipe table. Returns the converter-level warnings, or the first error (pages
+// already emitted stay written).
 ConvertResult convert_csv(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
