@@ -19,6 +19,14 @@ class DelimitedParser {
   Result<DelimitedParse> run() {
     std::size_t pos = text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     while (pos < text_.size()) {
+      if (!after_quote_) {
+        const std::size_t run = ordinary_run(pos);
+        if (run > 0) {
+          LQ_TRY(take_run(text_.substr(pos, run)));
+          pos += run;
+          continue;
+        }
+      }
       const Utf8Step ch = decode_utf8_at(text_, pos);
       const std::string_view bytes = text_.substr(pos, ch.length);
       pos += ch.length;
@@ -39,6 +47,39 @@ class DelimitedParser {
   }
 
  private:
+  // Length of the run of ASCII bytes from `pos` that the current state would append to the
+  // field one by one (no quote, delimiter, line break or forbidden character).
+  std::size_t ordinary_run(std::size_t pos) const {
+    std::size_t end = pos;
+    while (end < text_.size()) {
+      const unsigned char b = static_cast<unsigned char>(text_[end]);
+      if (b >= 0x7F || b == '"') break;
+      if (b < 0x20 && b != '\t') break;
+      if (!quoted_ && (b == static_cast<unsigned char>(delimiter_))) break;
+      ++end;
+    }
+    return end - pos;
+  }
+
+  // Appends a run in one step with the same outcome as appending it character by character:
+  // each character first counts for the record, then for the field, so whichever limit the
+  // earliest character crosses is the one reported.
+  Status take_run(std::string_view run) {
+    const std::size_t record_room = kMaxRecordBytes - record_bytes_;
+    const std::size_t field_room = kMaxFieldBytes - field_.size();
+    if (run.size() > record_room || run.size() > field_room) {
+      if (record_room <= field_room) return ConvertError::limit(std::string(kRecordTooLong));
+      return ConvertError::limit(std::string(kFieldTooLong));
+    }
+    record_bytes_ += run.size();
+    field_.append(run);
+    if (!quoted_) {
+      field_started_ = true;
+      record_not_blank_ = true;
+    }
+    return {};
+  }
+
   Status count_record_bytes(std::size_t n) {
     record_bytes_ += n;
     if (record_bytes_ > kMaxRecordBytes) return ConvertError::limit(std::string(kRecordTooLong));
@@ -102,7 +143,9 @@ class DelimitedParser {
 
   Status end_field() {
     if (record_.size() >= kMaxColumns) return ConvertError::limit(std::string(kTooManyColumns));
-    record_.push_back(std::move(field_));
+    // A copy is sized to the text, while the field buffer (grown by doubling) is kept for
+    // the next field: a table of long fields then holds their bytes, not twice as many.
+    record_.emplace_back(field_);
     field_.clear();
     field_started_ = false;
     after_quote_ = false;

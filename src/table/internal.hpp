@@ -26,13 +26,6 @@ namespace lq::table {
 // sequence. Nothing for valid text.
 std::optional<std::string> utf8_error_text(std::string_view bytes);
 
-// Number of characters (Unicode scalar values) of a text; an ill-formed sequence counts as
-// one character.
-std::size_t count_chars(std::string_view text);
-
-// Byte length of the first `max_chars` characters of `text` (the whole text if shorter).
-std::size_t prefix_bytes_for_chars(std::string_view text, std::size_t max_chars);
-
 // The text without leading Unicode white space.
 std::string_view trim_unicode_start(std::string_view text);
 

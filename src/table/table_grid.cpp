@@ -62,11 +62,27 @@ struct DisplayText {
 };
 
 // The normalised cell, cut after its first 512 characters with "…" appended when longer.
+// Only the kept prefix is normalised: a long cell costs no more than a short one.
 DisplayText display_text(std::string_view cell) {
-  DisplayText out{normalize_cell_text(cell), false};
-  const std::size_t cut = table::prefix_bytes_for_chars(out.text, kMaxCellChars);
-  if (cut < out.text.size()) {
-    out.text.resize(cut);
+  DisplayText out;
+  std::size_t chars = 0;
+  std::size_t pos = 0;
+  while (pos < cell.size() && chars < kMaxCellChars) {
+    const std::size_t next = pos + decode_utf8_at(cell, pos).length;
+    ++chars;
+    if (cell[pos] == '\r' && next < cell.size() && cell[next] == '\n') {
+      out.text.push_back(' ');
+      pos = next + 1;
+    } else if (cell[pos] == '\t' || cell[pos] == '\n' || cell[pos] == '\r') {
+      out.text.push_back(' ');
+      pos = next;
+    } else {
+      out.text.append(cell.substr(pos, next - pos));
+      pos = next;
+    }
+  }
+  // Whatever is left normalises to at least one more character.
+  if (pos < cell.size()) {
     out.text += kEllipsis;
     out.truncated = true;
   }

@@ -31,18 +31,6 @@ std::optional<std::string> utf8_error_text(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::size_t count_chars(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) ++count;
-  return count;
-}
-
-std::size_t prefix_bytes_for_chars(std::string_view text, std::size_t max_chars) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) pos += decode_utf8_at(text, pos).length;
-  return pos;
-}
-
 std::string_view trim_unicode_start(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {

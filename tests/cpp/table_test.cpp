@@ -288,11 +288,13 @@ TEST(TableGrid, LongCellsAreCutAndNotedOnce) {
   EXPECT_EQ(text_at(page, 6).runs[0].text, repeat("\u00E9", 512) + "\u2026");
   EXPECT_EQ(text_at(page, 7).runs[0].text, "a b c");
 
+  // 512 characters after normalising fit, also when CR LF made one of them from two.
   Table exact;
-  exact.header = {repeat("y", 512)};
+  exact.header = {repeat("y", 512), repeat("z", 511) + "\r\n"};
   const Page fits = render_table_grid(exact);
   EXPECT_TRUE(fits.warnings.empty());
   EXPECT_EQ(text_at(fits, 2).runs[0].text, repeat("y", 512));
+  EXPECT_EQ(text_at(fits, 3).runs[0].text, repeat("z", 511) + " ");
 }
 
 TEST(TableGrid, HeaderOnlyAndEmptyTables) {

@@ -1,0 +1,169 @@
+// Converting CSV files at the reader's limits: 50000 records of 20 cells (both the record
+// and the cell limit), fewer records of the same shape (to show that memory does not grow
+// with the number of pages), and records of 1 MiB up to the 64 MiB read cap. Each runs into
+// a sink that drops the pages and into the directory sink writing page files.
+//
+// Counters: `peak_heap_mib` is the largest live heap of one conversion (tracked by the
+// counting allocator below), `pages` the pages emitted per conversion.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "core/page_sink.hpp"
+#include "core/temp_file.hpp"
+#include "table/table_entries.hpp"
+
+namespace {
+
+// Live and peak heap bytes of the process, counted by usable block size.
+std::atomic<std::size_t> g_live{0};
+std::atomic<std::size_t> g_peak{0};
+
+void note_alloc(void* p) {
+  if (p == nullptr) return;
+  const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  std::size_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void* counted_alloc(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  note_alloc(p);
+  return p;
+}
+
+void counted_free(void* p) {
+  if (p == nullptr) return;
+  g_live.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+
+namespace {
+
+class DiscardSink final : public lq::PageSink {
+ public:
+  std::size_t pages = 0;
+  lq::Status emit_page(lq::Page /*page*/) override {
+    ++pages;
+    return {};
+  }
+};
+
+// A directory holding the generated inputs for the whole run, removed at exit.
+struct InputDir {
+  lq::Path path = lq::create_temp_dir(lq::system_temp_dir()).value();
+  ~InputDir() { lq::remove_tree(path); }
+};
+
+const lq::Path& input_dir() {
+  static const InputDir dir;
+  return dir.path;
+}
+
+// `records` records (the first is the header) of `fields` short numbered cells.
+lq::Path grid_file(std::size_t records, std::size_t fields) {
+  const lq::Path path = lq::join_path(input_dir(), "grid-" + std::to_string(records) + ".csv");
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t r = 0; r < records; ++r) {
+    std::string line;
+    for (std::size_t f = 0; f < fields; ++f) {
+      if (f > 0) line += ',';
+      line += r == 0 ? "col" + std::to_string(f) : std::to_string(r * 31 + f);
+    }
+    line += '\n';
+    out << line;
+  }
+  return path;
+}
+
+// Records of exactly 1048576 bytes (16 fields of 65535 bytes, commas and the line feed),
+// as many as fit under the 64 MiB read cap.
+lq::Path wide_record_file() {
+  const lq::Path path = lq::join_path(input_dir(), "wide.csv");
+  std::ofstream out(path, std::ios::binary);
+  std::string record;
+  for (int f = 0; f < 16; ++f) {
+    if (f > 0) record += ',';
+    record += std::string(65535, static_cast<char>('a' + f));
+  }
+  record += '\n';
+  for (int r = 0; r < 63; ++r) out << record;
+  return path;
+}
+
+const lq::Path& input_for(int which) {
+  static const lq::Path full = grid_file(50000, 20);
+  static const lq::Path tenth = grid_file(5000, 20);
+  static const lq::Path wide = wide_record_file();
+  return which == 0 ? full : which == 1 ? tenth : wide;
+}
+
+void report(benchmark::State& state, std::size_t peak, std::size_t pages) {
+  state.counters["peak_heap_mib"] = static_cast<double>(peak) / 1048576.0;
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_CsvToDiscardSink(benchmark::State& state) {
+  const lq::Path& input = input_for(static_cast<int>(state.range(0)));
+  std::size_t peak = 0, pages = 0;
+  for (auto _ : state) {
+    DiscardSink sink;
+    const std::size_t base = g_live.load();
+    g_peak.store(base);
+    auto result = lq::convert_csv(input, lq::ConvertOptions{}, sink);
+    if (!result.ok()) {
+      state.SkipWithError(result.error().message.c_str());
+      return;
+    }
+    peak = g_peak.load() - base;
+    pages = sink.pages;
+  }
+  report(state, peak, pages);
+}
+
+void BM_CsvToDirectorySink(benchmark::State& state) {
+  const lq::Path& input = input_for(static_cast<int>(state.range(0)));
+  std::size_t peak = 0, pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const lq::Path out_dir = lq::create_temp_dir(lq::system_temp_dir()).value();
+    state.ResumeTiming();
+    const lq::ConvertOptions options;
+    lq::DirectoryPageSink sink(out_dir, options);
+    const std::size_t base = g_live.load();
+    g_peak.store(base);
+    auto result = lq::convert_csv(input, options, sink);
+    peak = g_peak.load() - base;
+    pages = sink.pages().size();
+    state.PauseTiming();
+    lq::remove_tree(out_dir);
+    state.ResumeTiming();
+    if (!result.ok()) {
+      state.SkipWithError(result.error().message.c_str());
+      return;
+    }
+  }
+  report(state, peak, pages);
+}
+
+// Argument: 0 = 50000 records x 20 cells, 1 = 5000 records x 20 cells, 2 = 63 records of 1 MiB.
+BENCHMARK(BM_CsvToDiscardSink)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvToDirectorySink)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
