@@ -1,0 +1,141 @@
+// Private helpers of format detection: byte and text tests shared by detection by name,
+// content sniffing and the detection module's own sniffers, the rule tables of detection
+// by name, and the stages of content sniffing. Only the detect_*.cpp files include it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/format_tag.hpp"
+#include "core/options.hpp"
+
+namespace lq::detect {
+
+using Bytes = std::span<const std::uint8_t>;
+
+inline std::string_view as_chars(Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// ---- byte and ASCII tests -------------------------------------------------------------
+
+// Whether the bytes begin with, or contain anywhere, the given bytes (case as written).
+inline bool begins_with(Bytes bytes, std::string_view prefix) { return as_chars(bytes).starts_with(prefix); }
+inline bool occurs_in(Bytes bytes, std::string_view needle) {
+  return as_chars(bytes).find(needle) != std::string_view::npos;
+}
+inline bool contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
+
+inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string ascii_lower_copy(std::string_view text);
+std::string ascii_upper_copy(std::string_view text);
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+// Whether `text` contains `needle` with ASCII letters compared case-insensitively. Only
+// ASCII letters fold, so this equals a plain search in an ASCII-folded copy.
+bool contains_ascii_ci(std::string_view text, std::string_view needle);
+
+// Little-endian reads; the caller has checked the length.
+inline std::uint16_t load_u16le(Bytes b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+inline std::uint32_t load_u32le(Bytes b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+inline std::uint32_t load_u32be(Bytes b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
+         static_cast<std::uint32_t>(b[at + 2]) << 8 | static_cast<std::uint32_t>(b[at + 3]);
+}
+
+// ---- Unicode text ----------------------------------------------------------------------
+// These work on valid UTF-8 (lossy copies of the head); ill-formed bytes count as
+// ordinary characters that are not white space.
+
+std::string_view trim_start_white_space(std::string_view text);
+std::string_view trim_white_space(std::string_view text);
+// Removes every leading U+FEFF.
+std::string_view skip_byte_order_marks(std::string_view text);
+// The first word of the text (words are separated by runs of Unicode white space); empty
+// when the text holds only white space.
+std::string_view first_word(std::string_view text);
+// Whether the text holds at least two words.
+bool has_two_words(std::string_view text);
+
+// Calls fn(line) for each piece of the text separated by line feeds, the last piece
+// included even without a line feed; stops early when fn returns false.
+template <class Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', start);
+    const std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    if (!fn(line)) return;
+    if (lf == std::string_view::npos) return;
+    start = lf + 1;
+  }
+}
+
+// The head as text: decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
+std::string lossy_text(Bytes head);
+
+// ---- tests shared by both detection paths ----------------------------------------------
+
+// At least 4 bytes, "CDF" and a fourth byte of 1, 2 or 5 (classic, 64-bit offset and
+// 64-bit data netCDF).
+bool is_netcdf_head(Bytes head);
+
+// ---- path names ------------------------------------------------------------------------
+
+// The path's components as path iteration yields them: repeated separators count as one,
+// "." components other than a leading one are dropped, a trailing separator is ignored.
+// The last three are what detection by name needs; a component that is not a plain name
+// (the root, a leading ".", "..") is nullopt, as is a missing one.
+struct PathTail {
+  std::optional<std::string_view> file_name;    // the last component
+  std::optional<std::string_view> parent_name;  // the one before it
+  std::optional<std::string_view> grandparent_name;
+};
+PathTail path_tail(std::string_view path);
+// The part of a file name after its last '.', when that '.' is not its first character
+// (x.tar.gz gives "gz", x. gives "", .pdf and pdf give nothing). Not checked for UTF-8.
+std::optional<std::string_view> file_name_extension(std::string_view file_name);
+
+// ---- tables of detection by name (detect_name_tables.cpp) ------------------------------
+
+struct NameRule {
+  std::string_view text;
+  FormatTag tag;
+};
+
+// Table A: suffixes and exact names that decide before the JUnit rule.
+std::span<const NameRule> name_suffixes_before_junit();
+std::span<const NameRule> exact_names();
+// Table B: ".xml" suffixes that the JUnit rule overrides.
+std::span<const NameRule> name_suffixes_after_junit();
+// Table E: the tag of a plain extension (already lower-cased), read without the file.
+std::optional<FormatTag> plain_extension_tag(std::string_view extension);
+std::span<const NameRule> plain_extension_rules();
+
+// ---- stages of content sniffing --------------------------------------------------------
+
+// Stage 1: the nine container probes. Never fails; nothing found is nullopt.
+std::optional<FormatTag> probe_containers(const Path& path);
+// Stage 3: the HDF5 probe.
+bool probe_hdf5(const Path& path);
+// The late ZIP pass of the head tests: a tag, no match, or one of its two errors.
+Result<std::optional<FormatTag>> late_zip_pass(const Path& path);
+// Stage 4: the ordered head tests; an error only from the late ZIP pass.
+Result<std::optional<FormatTag>> run_head_tests(const Path& path, Bytes head);
+// Stage 5: the text tail; nullopt when nothing matched.
+std::optional<FormatTag> run_text_tail(const Path& path, Bytes head);
+// Stage 6: Unsupported "cannot determine format for ...".
+ConvertError undetermined_format(const Path& path);
+
+}  // namespace lq::detect

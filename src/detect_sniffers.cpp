@@ -1,0 +1,248 @@
+// The sniffers of the detection module.
+//
+// Several tests are defined on the head decoded as UTF-8 with replacement. Where a test only
+// skips leading byte-order marks and white space and then searches for ASCII needles, it
+// runs on the raw bytes: an ill-formed byte is neither white space nor ASCII, and decoding
+// never joins or splits ASCII bytes, so the answers are the same without the copy.
+#include "detect_sniffers.hpp"
+
+#include <string>
+
+#include "detect_internal.hpp"
+
+namespace lq {
+namespace {
+
+using detect::as_chars;
+using detect::contains;
+using detect::Bytes;
+
+// The text after leading byte-order marks and then leading white space: where GeoJSON
+// and notebooks must begin with '{'.
+std::string_view json_object_start(Bytes head) {
+  return detect::trim_start_white_space(detect::skip_byte_order_marks(as_chars(head)));
+}
+
+bool is_header_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// A line trimmed, stripped of leading U+FEFF and trimmed again (the deck sniffers).
+std::string_view deck_line(std::string_view line) {
+  return detect::trim_white_space(detect::skip_byte_order_marks(detect::trim_white_space(line)));
+}
+
+// The first significant line of sniff_off and sniff_medit: trimmed, neither empty nor a
+// '#' comment. Empty when there is none.
+std::string_view first_significant_line(const std::string& text) {
+  std::string_view found;
+  detect::for_each_line(text, [&](std::string_view line) {
+    line = detect::trim_white_space(line);
+    if (line.empty() || line.starts_with('#')) return true;
+    found = line;
+    return false;
+  });
+  return found;
+}
+
+// The first field of a Nastran card line, or nullopt when the line cannot carry one.
+std::optional<std::string_view> nastran_first_field(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  if (comma != std::string_view::npos) return detect::trim_white_space(line.substr(0, comma));
+  // Small- and large-field cards: the first eight columns, when they end on a character.
+  const bool boundary = line.size() == 8 || (line.size() > 8 && (static_cast<unsigned char>(line[8]) & 0xC0) != 0x80);
+  if (line.size() < 8 || !boundary) return std::nullopt;
+  const std::string_view columns = line.substr(0, 8);
+  if (detect::has_two_words(columns)) return detect::first_word(line);
+  return detect::trim_white_space(columns);
+}
+
+}  // namespace
+
+bool sniff_eml(std::span<const std::uint8_t> head) {
+  // A header block: field lines up to an empty line, which must be among the first 64.
+  static constexpr int kMaxHeaderLines = 64;
+  const std::string_view text = as_chars(head);
+  bool from = false;
+  bool subject_or_date = false;
+  std::size_t at = 0;
+  for (int line_no = 0; line_no < kMaxHeaderLines; ++line_no) {
+    if (at == text.size()) return from && subject_or_date;  // ended right after a line feed
+    const std::size_t lf = text.find('\n', at);
+    if (lf == std::string_view::npos) return false;  // ended inside a line
+    std::string_view line = text.substr(at, lf - at);
+    at = lf + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) return from && subject_or_date;
+    if (is_header_space(line[0])) continue;  // continuation line
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view name = line.substr(0, colon);
+    if (detect::equals_ascii_ci(name, "from")) from = true;
+    if (detect::equals_ascii_ci(name, "subject") || detect::equals_ascii_ci(name, "date")) subject_or_date = true;
+  }
+  return false;
+}
+
+bool sniff_ical(std::span<const std::uint8_t> head) {
+  const std::string_view text = as_chars(head);
+  if (!detect::contains_ascii_ci(text, "BEGIN:VCALENDAR")) return false;
+  for (std::string_view component : {"BEGIN:VEVENT", "BEGIN:VTODO", "BEGIN:VJOURNAL", "BEGIN:VFREEBUSY"}) {
+    if (detect::contains_ascii_ci(text, component)) return true;
+  }
+  return false;
+}
+
+bool sniff_vcalendar(std::span<const std::uint8_t> head) {
+  const std::string_view text = as_chars(head);
+  return detect::contains_ascii_ci(text, "BEGIN:VCALENDAR") && detect::contains_ascii_ci(text, "VERSION:1.0") &&
+         (detect::contains_ascii_ci(text, "BEGIN:VEVENT") || detect::contains_ascii_ci(text, "BEGIN:VTODO"));
+}
+
+bool sniff_mhtml(std::span<const std::uint8_t> head) {
+  std::string_view header = as_chars(head);
+  const std::size_t end = header.find("\r\n\r\n");
+  if (end != std::string_view::npos) header = header.substr(0, end);
+  return detect::contains_ascii_ci(header, "multipart/related") && detect::contains_ascii_ci(header, "text/html");
+}
+
+bool sniff_geojson(std::span<const std::uint8_t> head) {
+  const std::string_view text = json_object_start(head);
+  if (!text.starts_with('{')) return false;
+  if (contains(text, "\"FeatureCollection\"") && contains(text, "\"features\"")) return true;
+  if (contains(text, "\"Feature\"") && contains(text, "\"geometry\"")) return true;
+  if (!contains(text, "\"coordinates\"")) return false;
+  for (std::string_view type : {"\"Point\"", "\"MultiPoint\"", "\"LineString\"", "\"MultiLineString\"", "\"Polygon\"",
+                                "\"MultiPolygon\"", "\"GeometryCollection\""}) {
+    if (contains(text, type)) return true;
+  }
+  return false;
+}
+
+bool sniff_jupyter(std::span<const std::uint8_t> head) {
+  const std::string_view text = json_object_start(head);
+  return text.starts_with('{') && contains(text, "\"nbformat\"") && contains(text, "\"cells\"") &&
+         contains(text, "\"cell_type\"");
+}
+
+bool sniff_chart(std::string_view text) {
+  if (!contains(text, "\"series\"") || !contains(text, "\"labels\"")) return false;
+  for (std::string_view kind : {"\"bar\"", "\"line\"", "\"pie\"", "\"doughnut\"", "\"area\"", "\"scatter\""}) {
+    if (contains(text, kind)) return true;
+  }
+  return false;
+}
+
+bool sniff_excalidraw(std::string_view text) {
+  if (contains(text, "\"type\"") && contains(text, "\"excalidraw\"")) return true;
+  return contains(text, "\"elements\"") && (contains(text, "\"appState\"") || contains(text, "\"files\""));
+}
+
+bool sniff_visio(std::string_view text) {
+  // Skip the prolog's declarations, processing instructions and comments.
+  while (true) {
+    text = detect::trim_start_white_space(text);
+    std::string_view terminator;
+    std::size_t opener = 0;
+    if (text.starts_with("<?")) {
+      terminator = "?>";
+      opener = 2;
+    } else if (text.starts_with("<!--")) {
+      terminator = "-->";
+      opener = 4;
+    } else {
+      break;
+    }
+    const std::size_t end = text.find(terminator, opener);
+    if (end == std::string_view::npos) return false;
+    text.remove_prefix(end + terminator.size());
+  }
+  if (!text.starts_with('<')) return false;
+  const std::string_view rest = text.substr(1);
+  const std::string_view name = rest.substr(0, rest.find_first_of("\t\n\f\r />"));
+  const std::size_t colon = name.rfind(':');
+  const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+  return local == "VisioDocument";
+}
+
+bool sniff_off(std::span<const std::uint8_t> head) {
+  const std::string text = detect::lossy_text(head);
+  const std::string_view word = detect::first_word(first_significant_line(text));
+  for (std::string_view keyword : {"OFF", "COFF", "NOFF", "CNOFF"}) {
+    if (detect::equals_ascii_ci(word, keyword)) return true;
+  }
+  return false;
+}
+
+bool sniff_medit(std::span<const std::uint8_t> head) {
+  const std::string text = detect::lossy_text(head);
+  return detect::equals_ascii_ci(detect::first_word(first_significant_line(text)), "MeshVersionFormatted");
+}
+
+bool sniff_medit_binary(std::span<const std::uint8_t> head) {
+  static constexpr std::uint32_t kDimensionKeyword = 3;
+  if (head.size() < 20) return false;
+  bool little;
+  if (head[0] == 1 && head[1] == 0 && head[2] == 0 && head[3] == 0) {
+    little = true;
+  } else if (head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1) {
+    little = false;
+  } else {
+    return false;
+  }
+  const auto word = [&](std::size_t at) { return little ? detect::load_u32le(head, at) : detect::load_u32be(head, at); };
+  const std::uint32_t version = word(4);
+  if (version < 1 || version > 4) return false;
+  if (word(8) != kDimensionKeyword) return false;
+  // The keyword's next-position field is 32 bits wide up to version 2 and 64 bits after.
+  const std::size_t dimension_at = version <= 2 ? 16 : 20;
+  if (head.size() < dimension_at + 4) return false;
+  const std::uint32_t dimension = word(dimension_at);
+  return dimension == 2 || dimension == 3;
+}
+
+bool sniff_abaqus(std::span<const std::uint8_t> head) {
+  const std::string text = detect::lossy_text(head);
+  bool node = false;
+  bool heading_or_element = false;
+  detect::for_each_line(text, [&](std::string_view raw) {
+    const std::string_view line = deck_line(raw);
+    if (!line.starts_with('*') || line.starts_with("**")) return true;
+    const std::string keyword = detect::ascii_upper_copy(detect::trim_white_space(line.substr(0, line.find(','))));
+    if (keyword == "*NODE") node = true;
+    if (keyword == "*HEADING" || keyword == "*ELEMENT") heading_or_element = true;
+    return true;
+  });
+  return node && heading_or_element;
+}
+
+bool sniff_lsdyna(std::span<const std::uint8_t> head) {
+  const std::string text = detect::lossy_text(head);
+  bool keyword = false;
+  bool node = false;
+  bool element = false;
+  detect::for_each_line(text, [&](std::string_view raw) {
+    const std::string_view trimmed = deck_line(raw);
+    if (trimmed.empty() || trimmed.starts_with('$')) return true;
+    const std::string line = detect::ascii_upper_copy(trimmed);
+    if (line == "*KEYWORD" || line.starts_with("*KEYWORD ")) keyword = true;
+    if (line == "*NODE" || line.starts_with("*NODE ") || line.starts_with("*NODE,")) node = true;
+    if (line.starts_with("*ELEMENT_")) element = true;
+    return true;
+  });
+  return keyword || (node && element);
+}
+
+bool sniff_nastran(std::span<const std::uint8_t> head) {
+  const std::string text = detect::lossy_text(head);
+  bool found = false;
+  detect::for_each_line(text, [&](std::string_view line) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view content = detect::trim_start_white_space(line);
+    if (content.empty() || content.starts_with('$')) return true;
+    const std::optional<std::string_view> field = nastran_first_field(line);
+    found = field && (detect::equals_ascii_ci(*field, "GRID") || detect::equals_ascii_ci(*field, "GRID*"));
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace lq

@@ -1,0 +1,145 @@
+// Byte, text and path helpers of format detection.
+#include <vector>
+
+#include "detect_internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::detect {
+
+std::string ascii_lower_copy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::string ascii_upper_copy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_upper(c);
+  return out;
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool contains_ascii_ci(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (needle.size() > text.size()) return false;
+  const char first = ascii_lower(needle[0]);
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    if (ascii_lower(text[i]) != first) continue;
+    if (equals_ascii_ci(text.substr(i, needle.size()), needle)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The length of the white-space character at `at`, or 0 when there is none there.
+std::size_t white_space_at(std::string_view text, std::size_t at) {
+  const Utf8Step step = decode_utf8_at(text, at);
+  return step.valid && is_unicode_white_space(step.scalar) ? step.length : 0;
+}
+
+// The start of the last character of text[0, end), which must not be empty.
+std::size_t last_char_start(std::string_view text, std::size_t end) {
+  std::size_t at = end - 1;
+  // Step back over at most three continuation bytes to the lead byte.
+  for (int k = 0; k < 3 && at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++k) --at;
+  const Utf8Step step = decode_utf8_at(text, at);
+  return step.valid && at + step.length == end ? at : end - 1;
+}
+
+}  // namespace
+
+std::string_view trim_start_white_space(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t len = white_space_at(text, at);
+    if (len == 0) break;
+    at += len;
+  }
+  return text.substr(at);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  text = trim_start_white_space(text);
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t start = last_char_start(text, end);
+    if (white_space_at(text, start) != end - start) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view skip_byte_order_marks(std::string_view text) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return text;
+}
+
+std::string_view first_word(std::string_view text) {
+  text = trim_start_white_space(text);
+  std::size_t at = 0;
+  while (at < text.size() && white_space_at(text, at) == 0) at += decode_utf8_at(text, at).length;
+  return text.substr(0, at);
+}
+
+bool has_two_words(std::string_view text) {
+  const std::string_view word = first_word(text);
+  if (word.empty()) return false;
+  const std::size_t after = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+  return !first_word(text.substr(after)).empty();
+}
+
+std::string lossy_text(Bytes head) { return utf8_lossy(as_chars(head)); }
+
+bool is_netcdf_head(Bytes head) {
+  return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
+}
+
+PathTail path_tail(std::string_view path) {
+  // Keep the kind of each of the last components: a plain name or something else.
+  std::vector<std::optional<std::string_view>> components;
+  std::size_t at = 0;
+  const bool rooted = path.starts_with('/');
+  if (rooted) components.push_back(std::nullopt);
+  bool first = !rooted;
+  while (at < path.size()) {
+    if (path[at] == '/') {
+      ++at;
+      continue;
+    }
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view piece = path.substr(at, end - at);
+    if (piece == ".") {
+      if (first) components.push_back(std::nullopt);  // a leading "." stays as a component
+    } else if (piece == "..") {
+      components.push_back(std::nullopt);
+    } else {
+      components.push_back(piece);
+    }
+    first = false;
+    at = end;
+  }
+  PathTail tail;
+  const std::size_t n = components.size();
+  if (n >= 1) tail.file_name = components[n - 1];
+  if (n >= 2) tail.parent_name = components[n - 2];
+  if (n >= 3) tail.grandparent_name = components[n - 3];
+  return tail;
+}
+
+std::optional<std::string_view> file_name_extension(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return file_name.substr(dot + 1);
+}
+
+}  // namespace lq::detect
