@@ -1,7 +1,6 @@
 """The module's surface and the error texts that reach Python from the convert call."""
 
 import inspect
-import os
 
 import pytest
 

@@ -181,3 +181,18 @@ class TestTemporaryParent:
         monkeypatch.setenv("TMPDIR", "rel")
         assert preview(source)["page_count"] == 1
         assert os.listdir(tmp_path / "rel") == []
+
+
+def test_concurrent_previews_each_get_their_own_directory(tmp_path, tmpdir_env):
+    # The work runs with the lock released, so these previews overlap; each must see only
+    # its own pages and leave nothing behind.
+    from concurrent.futures import ThreadPoolExecutor
+
+    cases = [(rows, csv_file(tmp_path, rows=rows, name=f"t{rows}.csv")) for rows in range(1, 9)] * 3
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(lambda case: preview(case[1]), cases))
+    for (rows, source), result in zip(cases, results):
+        assert result["source"] == str(source)
+        svg = result["pages"][0]["svg"]
+        assert f">r{rows - 1}<" in svg and f">r{rows}<" not in svg
+    assert os.listdir(tmpdir_env) == []
