@@ -23,12 +23,6 @@ std::string_view trim_ascii_ws(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower_char(c);
-  return out;
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -20,6 +20,7 @@ inline std::string_view trim_unicode_ws(std::string_view text) { return xml::tri
 // The text without the ASCII bytes 0x09, 0x0A, 0x0C, 0x0D and 0x20 at either end.
 std::string_view trim_ascii_ws(std::string_view text);
 
+// ascii_lower(text) is shared with the sniffers (sniff_text.hpp).
 std::string ascii_lower(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
 bool ascii_istarts_with(std::string_view text, std::string_view prefix);
