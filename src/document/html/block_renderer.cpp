@@ -1,0 +1,239 @@
+// The block-document renderer: lays headings, paragraphs, list items, code, images, rules,
+// page breaks, tables and rich text out top to bottom on A4 pages in one fixed style and
+// emits each page as soon as the next line or box would cross the bottom margin.
+#include <algorithm>
+#include <cmath>
+
+#include "document/html/document_blocks.hpp"
+#include "document/html/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+namespace html {
+namespace {
+
+constexpr std::string_view kNoContent = "HTML contains no renderable content";
+constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
+constexpr std::string_view kImagePagesExceeded = "HTML image blocks exceeded maximum pages";
+constexpr std::string_view kBreakPagesExceeded = "HTML page breaks exceeded maximum pages";
+
+// Keep-with-next: a heading is moved to the next page unless its first line, its space after
+// and this much of what follows fit below it.
+constexpr double kHeadingKeepWithNext = 32;
+
+constexpr double kBodySize = 11;
+constexpr double kBodyAdvance = 0.58 * kBodySize;
+constexpr double kBaselineFactor = 0.85;
+constexpr double kParagraphLineHeight = 16;
+constexpr double kParagraphSpaceAfter = 10;
+constexpr double kListLineHeight = 15;
+constexpr double kListSpaceAfter = 4;
+constexpr double kListIndent = 20;
+
+constexpr double kCodeSize = 10;
+constexpr double kCodeLineHeight = 14;
+constexpr double kCodeBoxPadding = 16;  // 8 above the first line and 8 below the last
+constexpr double kCodeMinRoom = 58;     // a box starts on a new page when less room is left
+constexpr double kCodeTextInset = 10;
+constexpr double kCodeSpaceAfter = 12;
+constexpr std::size_t kTabColumns = 4;
+
+constexpr double kImageMaxHeight = 360;
+constexpr double kImageSpaceAfter = 12;
+
+constexpr double kRuleSpace = 10;
+constexpr double kRuleSpaceAfter = 12;
+
+struct HeadingMetrics {
+  double size, line_height, before, after;
+};
+
+HeadingMetrics heading_metrics(std::uint8_t level) {
+  switch (level) {
+    case 1: return {22, 28, 24, 12};
+    case 2: return {17, 22, 20, 10};
+    case 3: return {14, 18, 16, 8};
+    default: return {12.5, 16, 12, 6};
+  }
+}
+
+Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) {
+  const HeadingMetrics m = heading_metrics(block.level);
+  if (layout.y > kContentTop && layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > kContentBottom) {
+    LQ_TRY(layout.break_page());
+  } else {
+    layout.y += m.before;
+  }
+  const TextStyle style{kSansSerif, m.size, kHeadingColor, true};
+  const std::string role = "heading-" + std::to_string(block.level);
+  for (std::string& line : wrap_text(block.text, kContentWidth, 0.65 * m.size)) {
+    if (layout.y + m.line_height > kContentBottom) LQ_TRY(layout.break_page());
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(line), style));
+    layout.add_text("heading", kContentLeft, layout.y + kBaselineFactor * m.size, std::move(runs), role);
+    layout.y += m.line_height;
+  }
+  layout.y += m.after;
+  return {};
+}
+
+Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block) {
+  const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
+  for (std::string& line : wrap_text(block.text, kContentWidth, kBodyAdvance)) {
+    if (layout.y + kParagraphLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(line), style));
+    layout.add_text("p", kContentLeft, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
+    layout.y += kParagraphLineHeight;
+  }
+  layout.y += kParagraphSpaceAfter;
+  return {};
+}
+
+Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& block) {
+  const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
+  if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+  bool first = true;
+  for (std::string& line : wrap_text(block.text, kContentWidth - kListIndent, kBodyAdvance)) {
+    if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    std::string text = first ? block.marker + line : std::move(line);
+    const double x = first ? kContentLeft : kContentLeft + kListIndent;
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(text), style));
+    layout.add_text("li", x, layout.y + kBaselineFactor * kBodySize, std::move(runs), "list-item");
+    layout.y += kListLineHeight;
+    first = false;
+  }
+  layout.y += kListSpaceAfter;
+  return {};
+}
+
+// Tabs become one to four spaces, up to the next column that is a multiple of four;
+// columns count characters since the last newline.
+std::string expand_tabs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step s = decode_utf8_at(text, i);
+    if (text[i] == '\t') {
+      const std::size_t n = kTabColumns - column % kTabColumns;
+      out.append(n, ' ');
+      column += n;
+    } else {
+      out.append(text.substr(i, s.length));
+      column = text[i] == '\n' ? 0 : column + 1;
+    }
+    i += s.length;
+  }
+  return out;
+}
+
+// Lines split at LF, a CR before the LF removed; a final newline adds no empty line.
+std::vector<std::string_view> split_code_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::string_view line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& block) {
+  const std::string expanded = expand_tabs(block.text);
+  const std::vector<std::string_view> lines = split_code_lines(expanded);
+  const TextStyle style{kMonospace, kCodeSize, kHeadingColor, false};
+  std::size_t next = 0;
+  while (next < lines.size()) {
+    if (layout.y > kContentTop && kContentBottom - layout.y < kCodeMinRoom) LQ_TRY(layout.break_page());
+    const double capacity = std::floor((kContentBottom - layout.y - kCodeBoxPadding) / kCodeLineHeight);
+    const std::size_t fits = capacity >= 1 ? static_cast<std::size_t>(capacity) : 1;
+    const std::size_t count = std::min(fits, lines.size() - next);
+    const double height = kCodeLineHeight * static_cast<double>(count) + kCodeBoxPadding;
+    layout.add_box("code_bg", kContentLeft, layout.y, kContentWidth, height, "#f8fafc", "#e2e8f0", 1);
+    for (std::size_t j = 0; j < count; ++j) {
+      std::vector<TextRun> runs;
+      runs.push_back(styled_text_run(std::string(lines[next + j]), style));
+      const double baseline = layout.y + kCodeBoxPadding / 2 + kCodeLineHeight * static_cast<double>(j) + 8.5;
+      layout.add_text("code", kContentLeft + kCodeTextInset, baseline, std::move(runs), "code");
+    }
+    next += count;
+    layout.y += height + kCodeSpaceAfter;
+    if (next < lines.size()) LQ_TRY(layout.break_page());
+  }
+  return {};
+}
+
+Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
+  const double width = block.width;
+  const double height = block.height;
+  const double scale = std::min({kContentWidth / width, kImageMaxHeight / height, 1.0});
+  const double w = width * scale;
+  const double h = height * scale;
+  if (layout.y > kContentTop && layout.y + h > kContentBottom) {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
+    LQ_TRY(layout.break_page());
+  }
+  layout.add_image("document_image", block, kContentLeft + (kContentWidth - w) / 2, layout.y, w, h);
+  layout.y += h + kImageSpaceAfter;
+  return {};
+}
+
+Status layout_page_break(BlockLayout& layout) {
+  if (layout.page_is_blank()) return {};
+  if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kBreakPagesExceeded));
+  return layout.break_page();
+}
+
+Status layout_rule(BlockLayout& layout) {
+  layout.y += kRuleSpace;
+  if (layout.y + kRuleSpace > kContentBottom) LQ_TRY(layout.break_page());
+  layout.add_rule("hr", kContentLeft, layout.y, kContentWidth, "#cbd5e1", 1);
+  layout.y += kRuleSpaceAfter;
+  return {};
+}
+
+// Lays one block out; `counted` is false for a block that was skipped, which is followed by
+// no page-limit test.
+Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& counted) {
+  counted = true;
+  if (const auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) return layout_heading(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) return layout_paragraph(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v)) return layout_rich_text_block(layout, *b, counted);
+  if (const auto* b = std::get_if<DocumentBlock::CodeBlock>(&block.v)) return layout_code_block(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::Image>(&block.v)) {
+    if (b->width == 0 || b->height == 0) {
+      counted = false;
+      return {};
+    }
+    return layout_image(layout, *b);
+  }
+  if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) return layout_table_block(layout, b->table);
+  if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
+  return layout_rule(layout);
+}
+
+}  // namespace
+}  // namespace html
+
+Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options) {
+  if (blocks.empty()) return ConvertError::invalid(std::string(html::kNoContent));
+  html::BlockLayout layout(sink, options.max_pages);
+  for (const DocumentBlock& block : blocks) {
+    bool counted = true;
+    LQ_TRY(html::layout_block(layout, block, counted));
+    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(html::kPagesExceeded));
+  }
+  return layout.finish();
+}
+
+}  // namespace lq

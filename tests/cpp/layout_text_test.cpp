@@ -1,0 +1,167 @@
+// Text measuring and line breaking of the block renderer: plain wrapping, fitting with an
+// ellipsis, styled advances and the styled line builder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "document/html/document_blocks.hpp"
+
+namespace lq {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  double width;
+  double advance;
+  Lines expected;
+};
+
+TEST(LayoutWrapText, Cases) {
+  const WrapCase cases[] = {
+      {"empty text is one line", "", 487, 6.38, {""}},
+      {"blank text comes back unchanged", "   ", 487, 6.38, {"   "}},
+      {"blank pieces yield no line", "a\n\nb", 487, 6.38, {"a", "b"}},
+      {"white space collapses to one space", "  a  \t  b   ", 487, 6.38, {"a b"}},
+      {"a line takes what fits exactly", "ab cd", 5, 1, {"ab cd"}},
+      {"the next word moves down", "ab cd", 4.9, 1, {"ab", "cd"}},
+      {"a long word is not split", "abcdefgh ij", 3, 1, {"abcdefgh", "ij"}},
+      {"wide characters break anywhere", "一二三四", 3.6, 1, {"一二", "三四"}},
+      {"closing punctuation stays with its character", "漢。字", 4, 1, {"漢。", "字"}},
+      {"no space is due after a wide character", "一二 abc", 100, 1, {"一二abc"}},
+      {"no space is due before a wide character", "abc 一", 100, 1, {"abc一"}},
+      {"Latin words keep their space", "ab  cd", 100, 1, {"ab cd"}},
+      {"an ideographic space is white space", "a\u3000b", 100, 1, {"a b"}},
+      {"an ellipsis after a wide character is narrow", "一… a", 100, 1, {"一… a"}},
+      {"newlines always break", "a b\nc", 100, 1, {"a b", "c"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wrap_text(c.text, c.width, c.advance), c.expected) << c.name;
+  }
+}
+
+TEST(LayoutWrapText, WideCharactersCountOnePointEightAdvances) {
+  // Two wide characters measure 3.6 advances: they fit 3.6 but not 3.5.
+  EXPECT_EQ(wrap_text("一二", 3.6, 1), (Lines{"一二"}));
+  EXPECT_EQ(wrap_text("一二", 3.5, 1), (Lines{"一", "二"}));
+}
+
+struct FitCase {
+  const char* name;
+  std::string text;
+  double width;
+  double advance;
+  std::string expected;
+};
+
+TEST(LayoutFitText, Cases) {
+  const FitCase cases[] = {
+      {"a text that just fits is unchanged", "abcd", 4, 1, "abcd"},
+      {"one advance narrower cuts with an ellipsis", "abcd", 3, 1, "ab…"},
+      {"less than one advance leaves the ellipsis", "abcd", 0.5, 1, "…"},
+      {"a wide character counts 1.8", "一", 1.8, 1, "一"},
+      {"a wide character that does not fit", "一a", 2.7, 1, "…"},
+      {"the empty text with room", "", 0, 1, ""},
+      {"the empty text without room", "", -1, 1, "…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fit_text(c.text, c.width, c.advance), c.expected) << c.name;
+}
+
+TEST(LayoutStyledAdvance, SizeClampWideAndBold) {
+  StyledRun plain;
+  EXPECT_DOUBLE_EQ(styled_advance(U'a', plain, 10), 5.5);
+  EXPECT_DOUBLE_EQ(styled_advance(U'一', plain, 10), 9.9);
+  StyledRun tiny;
+  tiny.font_size = 0;
+  EXPECT_DOUBLE_EQ(styled_advance(U'a', tiny, 10), 0.55);
+  StyledRun huge;
+  huge.font_size = 2000;
+  EXPECT_DOUBLE_EQ(styled_advance(U'a', huge, 10), 512 * 0.55);
+  StyledRun bold;
+  bold.bold = true;
+  EXPECT_DOUBLE_EQ(styled_advance(U'a', bold, 10), 5.5 * 1.05);
+  StyledRun not_bold;
+  not_bold.bold = false;
+  EXPECT_DOUBLE_EQ(styled_advance(U'a', not_bold, 10), 5.5);
+}
+
+StyledRun run(std::string text, std::optional<bool> bold = std::nullopt, std::optional<double> size = std::nullopt) {
+  StyledRun r;
+  r.text = std::move(text);
+  r.bold = bold;
+  r.font_size = size;
+  return r;
+}
+
+// The lines of a builder as texts, one text per run, runs joined by '|'.
+std::vector<std::string> line_texts(const std::vector<std::vector<StyledRun>>& lines) {
+  std::vector<std::string> out;
+  for (const auto& line : lines) {
+    std::string s;
+    for (std::size_t i = 0; i < line.size(); ++i) s += (i ? "|" : "") + line[i].text;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<std::string> build(double width, double size, const std::vector<StyledRun>& runs) {
+  RichLineBuilder b(width, size);
+  for (const auto& r : runs) b.push_run(r);
+  return line_texts(b.finish_lines());
+}
+
+TEST(LayoutRichLines, SpacesCollapseAndNeverEdgeALine) {
+  EXPECT_EQ(build(100, 10, {run("a  b")}), (std::vector<std::string>{"a b"}));
+  EXPECT_EQ(build(100, 10, {run("  a  ")}), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(build(100, 10, {run("a\n\n\nb")}), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(build(100, 10, {run(" \t\n ")}).empty());
+}
+
+TEST(LayoutRichLines, SpaceTakesTheStyleOfItsRun) {
+  RichLineBuilder b(487, 11);
+  b.push_run(run("Hello ", true));
+  b.push_run(run("world"));
+  const auto lines = b.finish_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 2u);
+  EXPECT_EQ(lines[0][0].text, "Hello ");
+  EXPECT_EQ(lines[0][0].bold, std::optional<bool>(true));
+  EXPECT_EQ(lines[0][1].text, "world");
+  EXPECT_FALSE(lines[0][1].bold.has_value());
+}
+
+TEST(LayoutRichLines, BreaksBetweenWordsAtTheWidth) {
+  // At size 10 a narrow character is 5.5 wide: "ab cd" is 27.5, "ab" 11.
+  EXPECT_EQ(build(27.5, 10, {run("ab cd")}), (std::vector<std::string>{"ab cd"}));
+  EXPECT_EQ(build(27, 10, {run("ab cd")}), (std::vector<std::string>{"ab", "cd"}));
+}
+
+TEST(LayoutRichLines, ClosingPunctuationNeverStartsALine) {
+  // "一" fills a 10-point line at size 10 (9.9); "。" alone stays after it.
+  EXPECT_EQ(build(10, 10, {run("一。")}), (std::vector<std::string>{"一。"}));
+  // A word wider than the line breaks by character, but not before "…".
+  EXPECT_EQ(build(12, 10, {run("abc…")}), (std::vector<std::string>{"ab", "c…"}));
+  EXPECT_EQ(build(12, 10, {run("ab…")}), (std::vector<std::string>{"ab…"}));
+}
+
+TEST(LayoutRichLines, EqualStylesMergeAndUnsetDiffersFromFalse) {
+  EXPECT_EQ(build(487, 11, {run("a"), run("b")}), (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(build(487, 11, {run("a", false), run("b")}), (std::vector<std::string>{"a|b"}));
+}
+
+TEST(LayoutRichLines, NanSizeNeverEqualsItself) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  StyledRun a = run("a", std::nullopt, nan);
+  StyledRun b = run("b", std::nullopt, nan);
+  EXPECT_FALSE(same_style(a, b));
+  std::vector<StyledRun> runs;
+  append_styled_text(runs, "a", a);
+  append_styled_text(runs, "b", b);
+  EXPECT_EQ(runs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace lq
