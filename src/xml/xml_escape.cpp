@@ -1,0 +1,105 @@
+#include "xml/xml_escape.hpp"
+
+#include "text_utf8.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq::xml {
+namespace {
+
+// The reference as an error description shows it: '&name;', lossy UTF-8, long names cut.
+std::string quoted_reference(std::string_view name) {
+  std::string shown = "'&";
+  if (name.size() > kMaxQuotedReferenceBytes) {
+    shown += utf8_lossy(name.substr(0, kMaxQuotedReferenceBytes));
+    shown += "...";
+  } else {
+    shown += utf8_lossy(name);
+  }
+  shown += ";'";
+  return shown;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Character references must name an XML character: never NUL, a surrogate or a value past
+// U+10FFFF.
+bool is_allowed_char(std::uint32_t cp) { return cp != 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
+
+std::optional<std::string> append_char_reference(std::string_view name, std::string& out) {
+  // name starts with '#'.
+  const bool hex = name.size() > 1 && name[1] == 'x';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return "invalid character reference " + quoted_reference(name);
+  const std::uint32_t base = hex ? 16 : 10;
+  std::uint32_t value = 0;
+  bool too_big = false;
+  for (char c : digits) {
+    const int d = hex ? hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (d < 0) return "invalid character reference " + quoted_reference(name);
+    // Once past the largest code point the value stays there; leading zeros never overflow.
+    if (!too_big) {
+      value = value * base + static_cast<std::uint32_t>(d);
+      too_big = value > 0x10FFFF;
+    }
+  }
+  if (too_big || !is_allowed_char(value)) {
+    return "character reference " + quoted_reference(name) + " is not a valid XML character";
+  }
+  append_utf8(out, static_cast<char32_t>(value));
+  return std::nullopt;
+}
+
+bool ends_reference_name(char c) { return c == '&' || c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::optional<std::string> append_reference(std::string_view name, std::string& out) {
+  if (!name.empty() && name[0] == '#') return append_char_reference(name, out);
+  if (name == "lt") {
+    out.push_back('<');
+  } else if (name == "gt") {
+    out.push_back('>');
+  } else if (name == "amp") {
+    out.push_back('&');
+  } else if (name == "apos") {
+    out.push_back('\'');
+  } else if (name == "quot") {
+    out.push_back('"');
+  } else {
+    return "unknown entity reference " + quoted_reference(name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> unescape_xml_into(std::string_view raw, std::string& out) {
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    const std::size_t amp = raw.find('&', pos);
+    if (amp == std::string_view::npos) {
+      out.append(raw.substr(pos));
+      break;
+    }
+    out.append(raw.substr(pos, amp - pos));
+    std::size_t end = amp + 1;
+    while (end < raw.size() && raw[end] != ';' && !ends_reference_name(raw[end])) ++end;
+    if (end >= raw.size() || raw[end] != ';') return "unterminated entity reference at index " + std::to_string(amp);
+    if (auto fault = append_reference(raw.substr(amp + 1, end - amp - 1), out)) return fault;
+    pos = end + 1;
+  }
+  return std::nullopt;
+}
+
+Result<std::string> unescape_xml(std::string_view raw) {
+  std::string out;
+  if (raw.find('&') == std::string_view::npos) return std::string(raw);
+  out.reserve(raw.size());
+  if (auto fault = unescape_xml_into(raw, out)) return ConvertError::xml(std::move(*fault));
+  return out;
+}
+
+}  // namespace lq::xml

@@ -1,0 +1,241 @@
+// parse_xml_tree and xml_root_is: the event loop that builds the tree under its budgets.
+#include "xml/xml_tree.hpp"
+
+#include <iterator>
+#include <limits>
+
+#include "xml/xml_attr.hpp"
+#include "xml/xml_escape.hpp"
+#include "xml/xml_names.hpp"
+#include "xml/xml_reader.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq::xml {
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
+// The state of one parse: the open elements, the finished root and the counters.
+class TreeBuilder {
+ public:
+  TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label)
+      : reader_(reader), limits_(limits), label_(label) {}
+
+  Status start_element(const XmlEvent& ev, bool empty);
+  Status end_element();
+  Status add_text(const XmlEvent& ev);
+  Status add_cdata(const XmlEvent& ev);
+  Status add_reference(const XmlEvent& ev);
+  Result<XmlElement> finish();
+
+ private:
+  Status count_text(std::uint64_t bytes);
+  void append_text(std::string_view text);
+  Status resolve_xml_namespace(const XmlTag& tag, XmlElement& element);
+  Status read_attributes(const XmlTag& tag, XmlElement& element);
+  Status attach_xml_element(XmlElement element);
+  ConvertError invalid(std::string_view what, std::string_view error) const {
+    return ConvertError::invalid(concat({"invalid ", label_, " XML ", what, ": ", error}));
+  }
+
+  const XmlReader& reader_;
+  const XmlLimits& limits_;
+  std::string_view label_;
+  std::vector<XmlElement> open_;
+  // Finished children of all open elements, innermost last; open element i owns the run
+  // that starts at first_child_[i]. A closing element takes its run in one exactly sized
+  // allocation, so children vectors never grow step by step.
+  std::vector<XmlElement> pending_children_;
+  std::vector<std::size_t> first_child_;
+  std::optional<XmlElement> root_;
+  std::uint64_t nodes_ = 0;
+  std::uint64_t text_bytes_ = 0;
+};
+
+Status TreeBuilder::count_text(std::uint64_t bytes) {
+  text_bytes_ = saturating_add(text_bytes_, bytes);
+  if (text_bytes_ > limits_.max_text_bytes) {
+    return ConvertError::limit(concat(
+        {label_, " XML text/attributes exceed ", std::to_string(limits_.max_text_bytes), " bytes"}));
+  }
+  return ok_status();
+}
+
+void TreeBuilder::append_text(std::string_view text) {
+  // Character data outside the root is counted but kept nowhere.
+  if (!open_.empty()) open_.back().text.append(text);
+}
+
+Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element) {
+  const XmlNsResolution ns = reader_.resolve_element(tag.name);
+  switch (ns.state) {
+    case XmlNsState::Unbound: return ok_status();
+    case XmlNsState::Unknown:
+      return ConvertError::invalid(
+          concat({label_, " XML uses an undeclared namespace prefix '", utf8_lossy(ns.prefix), "'"}));
+    case XmlNsState::Bound:
+      if (auto fault = utf8_error_text(ns.uri)) return invalid("name", *fault);
+      element.namespace_uri = std::string(ns.uri);
+      return ok_status();
+  }
+  return ok_status();
+}
+
+Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
+  XmlAttrIter it = tag.attrs(true);
+  while (auto item = it.next()) {
+    if (!item->ok()) {
+      return invalid("attribute", xml_attr_fault_text(*item) + reader_.location_text(item->attr.offset));
+    }
+    const XmlAttribute& a = item->attr;
+    if (auto fault = utf8_error_text(a.key)) return invalid("name", *fault);
+    if (auto fault = utf8_error_text(a.raw_value)) {
+      return invalid("attribute value", *fault + reader_.location_text(a.offset));
+    }
+    auto value = a.value();
+    if (!value.ok()) return invalid("attribute value", value.error().message + reader_.location_text(a.offset));
+    LQ_TRY(count_text(saturating_add(a.key.size(), value->size())));
+    element.attributes.emplace(std::string(a.key), std::move(value).value());
+  }
+  return ok_status();
+}
+
+Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
+  if (saturating_add(nodes_, 1) > limits_.max_nodes || open_.size() >= limits_.max_depth) {
+    return ConvertError::limit(concat({label_, " XML node/depth limit exceeded"}));
+  }
+  ++nodes_;
+  XmlElement element;
+  const std::string_view local = local_name(ev.tag.name);
+  if (auto fault = utf8_error_text(local)) return invalid("name", *fault);
+  element.name = std::string(local);
+  LQ_TRY(resolve_xml_namespace(ev.tag, element));
+  LQ_TRY(read_attributes(ev.tag, element));
+  if (empty) return attach_xml_element(std::move(element));
+  open_.push_back(std::move(element));
+  first_child_.push_back(pending_children_.size());
+  return ok_status();
+}
+
+Status TreeBuilder::attach_xml_element(XmlElement element) {
+  if (!open_.empty()) {
+    pending_children_.push_back(std::move(element));
+    return ok_status();
+  }
+  if (root_) return ConvertError::invalid(concat({label_, " XML has multiple root elements"}));
+  root_ = std::move(element);
+  return ok_status();
+}
+
+Status TreeBuilder::end_element() {
+  if (open_.empty()) return ConvertError::invalid(concat({label_, " XML has an unmatched closing tag"}));
+  XmlElement done = std::move(open_.back());
+  open_.pop_back();
+  const auto first = pending_children_.begin() + static_cast<std::ptrdiff_t>(first_child_.back());
+  first_child_.pop_back();
+  done.children.reserve(static_cast<std::size_t>(pending_children_.end() - first));
+  done.children.insert(done.children.end(), std::make_move_iterator(first),
+                       std::make_move_iterator(pending_children_.end()));
+  pending_children_.erase(first, pending_children_.end());
+  return attach_xml_element(std::move(done));
+}
+
+Status TreeBuilder::add_text(const XmlEvent& ev) {
+  if (auto fault = utf8_error_text(ev.content)) {
+    return invalid("text", *fault + reader_.location_text(ev.offset));
+  }
+  // The reader delivers references as their own events, so a text event holds no '&';
+  // unescaping is kept for text that arrives otherwise.
+  if (ev.content.find('&') == std::string_view::npos) {
+    LQ_TRY(count_text(ev.content.size()));
+    append_text(ev.content);
+    return ok_status();
+  }
+  auto text = unescape_xml(ev.content);
+  if (!text.ok()) return invalid("entity", text.error().message + reader_.location_text(ev.offset));
+  LQ_TRY(count_text(text->size()));
+  append_text(*text);
+  return ok_status();
+}
+
+Status TreeBuilder::add_cdata(const XmlEvent& ev) {
+  if (auto fault = utf8_error_text(ev.content)) {
+    return invalid("CDATA", *fault + reader_.location_text(ev.offset));
+  }
+  LQ_TRY(count_text(ev.content.size()));
+  append_text(ev.content);
+  return ok_status();
+}
+
+Status TreeBuilder::add_reference(const XmlEvent& ev) {
+  LQ_ASSIGN_OR_RETURN(std::string text, resolve_entity_ref(ev.content, label_));
+  LQ_TRY(count_text(text.size()));
+  append_text(text);
+  return ok_status();
+}
+
+Result<XmlElement> TreeBuilder::finish() {
+  if (!open_.empty()) return ConvertError::invalid(concat({label_, " XML ended with unclosed elements"}));
+  if (!root_) return ConvertError::invalid(concat({label_, " XML document is empty"}));
+  return std::move(*root_);
+}
+
+ConvertError too_many_events(std::string_view label, std::uint64_t max_events) {
+  return ConvertError::limit(concat({label, " exceeds ", std::to_string(max_events), " XML events"}));
+}
+
+}  // namespace
+
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label) {
+  if (limits.max_events == 0) return too_many_events(label, limits.max_events);
+  XmlReaderOptions options;
+  options.resolve_namespaces = true;
+  XmlReader reader(bytes, options);
+  TreeBuilder builder(reader, limits, label);
+  std::uint64_t events = 1;  // the event about to be read
+  for (;;) {
+    LQ_ASSIGN_OR_RETURN(const XmlEvent ev, reader.next());
+    switch (ev.kind) {
+      case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
+      case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
+      case XmlEventKind::End: LQ_TRY(builder.end_element()); break;
+      case XmlEventKind::Text: LQ_TRY(builder.add_text(ev)); break;
+      case XmlEventKind::CData: LQ_TRY(builder.add_cdata(ev)); break;
+      case XmlEventKind::Reference: LQ_TRY(builder.add_reference(ev)); break;
+      case XmlEventKind::Comment:
+      case XmlEventKind::Declaration:
+      case XmlEventKind::ProcessingInstruction: break;
+      case XmlEventKind::DocType:
+        return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
+      case XmlEventKind::Eof: return builder.finish();
+    }
+    events = saturating_add(events, 1);
+    if (events > limits.max_events) return too_many_events(label, limits.max_events);
+  }
+}
+
+bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns) {
+  XmlReaderOptions options;
+  options.resolve_namespaces = true;
+  XmlReader reader(bytes, options);
+  for (;;) {
+    auto ev = reader.next();
+    if (!ev.ok() || ev->kind == XmlEventKind::Eof) return false;
+    if (!ev->is_tag()) continue;
+    if (ns) {
+      const XmlNsResolution res = reader.resolve_element(ev->tag.name);
+      if (res.state != XmlNsState::Bound || res.uri != *ns) return false;
+    }
+    return local_name(ev->tag.name) == local;
+  }
+}
+
+}  // namespace lq::xml

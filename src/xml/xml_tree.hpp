@@ -1,0 +1,76 @@
+// The bounded XML tree: a whole document read into an element tree under four budgets that
+// the caller chooses, with every failure in a fixed message naming the caller's format.
+//
+// The tree is built with the pull parser and namespace resolution. No document type
+// declaration is accepted, so no entity that a document defines is ever expanded, and
+// nothing outside the given bytes is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.hpp"
+#include "xml/xml_hash.hpp"
+
+namespace lq::xml {
+
+// Keyed hash map: its iteration order differs between processes and must not be relied on.
+using XmlAttributeMap = std::unordered_map<std::string, std::string, KeyedStringHash, std::equal_to<>>;
+
+struct XmlElement {
+  // The local name: the name as written without everything up to its last ':'.
+  std::string name;
+  // All character data directly inside the element in document order (text, CDATA and
+  // resolved references), untrimmed; text inside children is not included.
+  std::string text;
+  std::vector<XmlElement> children;
+  // The namespace URI of the element's name; none when it is in no namespace. (The field
+  // cannot be called `namespace`, which is a keyword.)
+  std::optional<std::string> namespace_uri;
+  // Every attribute keyed by its name as written ("xlink:href", "xmlns:p"), values
+  // unescaped.
+  XmlAttributeMap attributes;
+};
+
+// The four budgets of one parse. A value of 0 for max_events fails before anything is read.
+struct XmlLimits {
+  std::uint64_t max_events = 0;      // every event read, the end-of-input event included
+  std::uint64_t max_nodes = 0;       // elements
+  std::uint64_t max_depth = 0;       // open elements (the root is level 1)
+  std::uint64_t max_text_bytes = 0;  // attribute names, values, text, CDATA and references
+};
+
+// Parses a whole document into its root element. Errors: LimitExceeded for the budgets,
+// Xml for syntax errors of the parser, InvalidInput for everything else; every message
+// names `label`. The depth of the returned tree is at most limits.max_depth, which bounds
+// the recursion of the walks below.
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label);
+
+// Whether the document's first element has the local name `local` and, when `ns` is
+// given, that namespace URI. Never fails: malformed input gives false.
+bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns = std::nullopt);
+
+// The value of the attribute whose key equals `name` as written, prefix included.
+std::optional<std::string_view> element_attr(const XmlElement& element, std::string_view name);
+
+// The children whose name equals `name` byte for byte, in document order.
+std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view name);
+
+// Appends the element and then all its descendants in document order (pre-order).
+void collect_xml_elements(const XmlElement& element, std::vector<const XmlElement*>& out);
+
+// The element's trimmed text and then each child's deep text, the non-empty pieces joined
+// with single spaces.
+std::string element_text_deep(const XmlElement& element);
+
+// The number of descendants (not the element itself) whose name equals `name` under ASCII
+// case folding.
+std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name);
+// The same operation under the name a second group of readers uses.
+std::uint64_t count_descendants_by_name(const XmlElement& element, std::string_view name);
+
+}  // namespace lq::xml

@@ -1,0 +1,43 @@
+// UTF-8 checks and Unicode white space for the XML reader and its helpers.
+//
+// The error descriptions are the ones every XML message shows after a failed decode:
+// "invalid utf-8 sequence of {n} bytes from index {i}" for a byte sequence that can never
+// become a character, "incomplete utf-8 byte sequence from index {i}" for one cut short by
+// the end of the bytes. {i} is the number of valid bytes before the fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lq::xml {
+
+struct Utf8Fault {
+  std::size_t valid_up_to = 0;
+  // Length of the invalid sequence (1 to 3); 0 when the bytes end inside a sequence.
+  std::size_t error_len = 0;
+};
+
+// The first fault in `bytes`, or nothing when they are valid UTF-8.
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
+
+// The fault's description in the fixed wording above.
+std::string utf8_fault_text(const Utf8Fault& fault);
+
+// The description of the first fault, or nothing when `bytes` are valid UTF-8.
+std::optional<std::string> utf8_error_text(std::string_view bytes);
+
+// The three below are the shared text helpers under the names the XML code uses.
+// A copy of `bytes` with every invalid sequence (maximal invalid prefix) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Whether a code point has the Unicode White_Space property.
+bool is_unicode_space(std::uint32_t cp);
+
+// `text` (assumed UTF-8) without leading and trailing Unicode white space. Bytes that do not
+// decode are not white space.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace lq::xml
