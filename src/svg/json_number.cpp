@@ -1,0 +1,68 @@
+#include "svg/json_number.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace lq {
+
+std::size_t json_float_chars(char* buf, double value) {
+  if (!std::isfinite(value)) {
+    std::memcpy(buf, "null", 4);
+    return 4;
+  }
+  std::size_t len = 0;
+  if (std::signbit(value)) buf[len++] = '-';
+  if (value == 0) {
+    std::memcpy(buf + len, "0.0", 3);
+    return len + 3;
+  }
+  // The shortest round-trip digits come from the scientific form "d[.ddd]e±XX".
+  char sci[kJsonFloatCapacity];
+  auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  const char* end = res.ptr;
+  const char* e_pos = static_cast<const char*>(std::memchr(sci, 'e', static_cast<std::size_t>(end - sci)));
+  char digits[20];
+  std::size_t ndigits = 0;
+  for (const char* c = sci; c < e_pos; ++c) {
+    if (*c != '.') digits[ndigits++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(e_pos + (e_pos[1] == '+' ? 2 : 1), end, exponent);
+
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent < 0) {
+      buf[len++] = '0';
+      buf[len++] = '.';
+      for (int i = -1; i > exponent; --i) buf[len++] = '0';
+      std::memcpy(buf + len, digits, ndigits);
+      return len + ndigits;
+    }
+    const std::size_t int_digits = static_cast<std::size_t>(exponent) + 1;
+    for (std::size_t i = 0; i < int_digits; ++i) buf[len++] = i < ndigits ? digits[i] : '0';
+    buf[len++] = '.';
+    if (ndigits > int_digits) {
+      std::memcpy(buf + len, digits + int_digits, ndigits - int_digits);
+      return len + ndigits - int_digits;
+    }
+    buf[len++] = '0';
+    return len;
+  }
+  buf[len++] = digits[0];
+  if (ndigits > 1) {
+    buf[len++] = '.';
+    std::memcpy(buf + len, digits + 1, ndigits - 1);
+    len += ndigits - 1;
+  }
+  buf[len++] = 'e';
+  buf[len++] = exponent < 0 ? '-' : '+';
+  auto exp_res = std::to_chars(buf + len, buf + kJsonFloatCapacity, exponent < 0 ? -exponent : exponent);
+  return static_cast<std::size_t>(exp_res.ptr - buf);
+}
+
+std::string format_json_float(double value) {
+  char buf[kJsonFloatCapacity];
+  return std::string(buf, json_float_chars(buf, value));
+}
+
+}  // namespace lq

@@ -1,0 +1,120 @@
+#include "svg/svg_escape.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "text_utf8.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+enum ByteClass : std::uint8_t {
+  kCopy,    // copied as it is
+  kEntity,  // replaced by an entity or character reference
+  kDrop,    // removed
+  kHigh,    // lead or continuation byte of a multi-byte sequence: decoded first
+};
+
+constexpr std::array<std::uint8_t, 256> make_class_table(bool attribute) {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    if (c >= 0x80) {
+      table[c] = kHigh;
+    } else if (c == '&' || c == '<' || c == '>') {
+      table[c] = kEntity;
+    } else if (c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'') {
+      table[c] = attribute ? kEntity : kCopy;
+    } else if (c < 0x20) {
+      table[c] = kDrop;
+    } else {
+      table[c] = kCopy;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kTextClasses = make_class_table(false);
+constexpr std::array<std::uint8_t, 256> kAttributeClasses = make_class_table(true);
+
+std::string_view entity_for(unsigned char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&apos;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    default: return {};
+  }
+}
+
+// Shared by the string and the buffer forms; Sink has put(std::string_view).
+template <class Sink>
+void escape_into(Sink& sink, std::string_view text, bool attribute) {
+  const auto& classes = attribute ? kAttributeClasses : kTextClasses;
+  const std::size_t n = text.size();
+  std::size_t run_start = 0;
+  std::size_t i = 0;
+  auto flush_run = [&](std::size_t end) {
+    if (end > run_start) sink.put(text.substr(run_start, end - run_start));
+  };
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::uint8_t cls = classes[c];
+    if (cls == kCopy) {
+      ++i;
+      continue;
+    }
+    if (cls == kHigh) {
+      const Utf8Step unit = decode_utf8_at(text, i);
+      const bool forbidden = unit.scalar == 0xFFFE || unit.scalar == 0xFFFF;
+      if (unit.valid && !forbidden) {
+        i += unit.length;
+        continue;
+      }
+      flush_run(i);
+      if (!unit.valid) sink.put(kReplacementChar);
+      i += unit.length;
+      run_start = i;
+      continue;
+    }
+    flush_run(i);
+    if (cls == kEntity) sink.put(entity_for(c));
+    ++i;
+    run_start = i;
+  }
+  flush_run(n);
+}
+
+struct StringSink {
+  std::string& out;
+  void put(std::string_view s) { out.append(s); }
+};
+
+}  // namespace
+
+std::size_t count_scalar_values(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    i += c < 0x80 ? 1 : decode_utf8_at(text, i).length;
+    ++count;
+  }
+  return count;
+}
+
+std::string escape_xml_text(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  StringSink sink{out};
+  escape_into(sink, text, attribute);
+  return out;
+}
+
+void put_xml_escaped(OutBuffer& out, std::string_view text, bool attribute) { escape_into(out, text, attribute); }
+
+}  // namespace lq

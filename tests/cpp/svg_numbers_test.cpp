@@ -1,0 +1,170 @@
+#include "svg/svg_numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "svg/json_number.hpp"
+
+namespace lq {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct OutputNumberCase {
+  double value;
+  std::uint64_t precision;
+  const char* text;
+};
+
+TEST(SvgNumbers, OutputNumberTable) {
+  const OutputNumberCase cases[] = {
+      {1, 5, "1"},
+      {0.5, 5, "0.5"},
+      {612.25, 5, "612.25"},
+      {1.0 / 3, 5, "0.33333"},
+      {2.0 / 3, 5, "0.66667"},
+      {-0.000004, 5, "0"},
+      {-0.000006, 5, "-0.00001"},
+      {-0.000001, 5, "0"},
+      {1e-9, 5, "0"},
+      {12345678.9, 5, "12345678.9"},
+      {-12.5, 5, "-12.5"},
+      // Precision 0: ties go to the even digit, nothing is trimmed.
+      {2.5, 0, "2"},
+      {3.5, 0, "4"},
+      {0.4, 0, "0"},
+      {0.5, 0, "0"},
+      {-0.5, 0, "0"},
+      {-0.6, 0, "-1"},
+      {100, 0, "100"},
+      {1500, 5, "1500"},
+      // Exact binary ties round to even; 0.375 and 0.125 are exact floats.
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      // The threshold 0.5 * 10^-3 is the float 0.0005, which is therefore written.
+      {0.0005, 3, "0.001"},
+      {0.0004, 3, "0"},
+      {1.0 / 3, 12, "0.333333333333"},
+      {1.0 / 3, 20, "0.333333333333"},
+      {1.0 / 3, std::numeric_limits<std::uint64_t>::max(), "0.333333333333"},
+      {1e-12, 12, "0.000000000001"},
+      {4e-13, 12, "0"},
+      {1e25, 5, "10000000000000000905969664"},
+      {-1e30, 5, "-1000000000000000019884624838656"},
+      // Non-finite values and negative zero are "0" at every precision.
+      {-0.0, 5, "0"},
+      {-0.0, 0, "0"},
+      {kNaN, 5, "0"},
+      {kNaN, 0, "0"},
+      {kInf, 5, "0"},
+      {-kInf, 12, "0"},
+      {-1e-300, 5, "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_output_number(c.value, c.precision), c.text) << c.value << " at " << c.precision;
+  }
+}
+
+TEST(SvgNumbers, OutputNumberOfLargestFloatHasAllDigits) {
+  const std::string text = format_output_number(DBL_MAX, 12);
+  EXPECT_EQ(text.size(), 309u);
+  EXPECT_EQ(text.substr(0, 6), "179769");
+  EXPECT_EQ(format_output_number(-DBL_MAX, 12).size(), 310u);
+}
+
+TEST(SvgNumbers, SvgMatrix) {
+  EXPECT_EQ(format_svg_matrix(kIdentity, 5), "matrix(1 0 0 1 0 0)");
+  EXPECT_EQ(format_svg_matrix({2, 0, 0, 2, 10.5, -3}, 5), "matrix(2 0 0 2 10.5 -3)");
+  // Three more decimals than coordinates, capped at 12 whatever the request.
+  EXPECT_EQ(format_svg_matrix({1.0 / 3, 0, 0, 1, 0, 0}, 5), "matrix(0.33333333 0 0 1 0 0)");
+  EXPECT_EQ(format_svg_matrix({1.0 / 3, 0, 0, 1, 0, 0}, 11), "matrix(0.333333333333 0 0 1 0 0)");
+  EXPECT_EQ(format_svg_matrix({1.0 / 3, 0, 0, 1, 0, 0}, std::numeric_limits<std::uint64_t>::max()),
+            "matrix(0.333333333333 0 0 1 0 0)");
+  EXPECT_EQ(format_svg_matrix({kNaN, -0.0, kInf, -kInf, -1e-12, 7}, 5), "matrix(0 0 0 0 0 7)");
+
+  std::string via_buffer;
+  StringTarget target(via_buffer);
+  OutBuffer out(target, 16);
+  put_svg_matrix(out, {2, 0, 0, 2, 10.5, -3}, 5);
+  ASSERT_TRUE(out.flush().ok());
+  EXPECT_EQ(via_buffer, "matrix(2 0 0 2 10.5 -3)");
+}
+
+struct Decimal3Case {
+  double value;
+  const char* text;
+};
+
+TEST(SvgNumbers, Decimal3Table) {
+  const Decimal3Case cases[] = {
+      {2.0004, "2"},
+      {2.0006, "2.001"},
+      {0.1255, "0.126"},  // 0.1255 * 1000 is 125.5 in float arithmetic
+      {-7.25, "-7.25"},
+      {0.0015, "0.002"},
+      {-0.0015, "-0.002"},  // halves away from zero
+      {1e-7, "0"},
+      {42, "42"},
+      {-42, "-42"},
+      {123456.789, "123456.789"},
+      // Never "-0", "nan" or "inf".
+      {-0.0004, "0"},
+      {-0.0, "0"},
+      {kNaN, "0"},
+      {kInf, "0"},
+      {-kInf, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_decimal3(c.value), c.text) << c.value;
+}
+
+TEST(SvgNumbers, Decimal3OfHugeValuesIsAllDigitsNotInfinity) {
+  // 1.5e308 * 1000 overflows; the value is integral and written in full.
+  const std::string text = format_decimal3(1.5e308);
+  EXPECT_EQ(text.size(), 309u);
+  EXPECT_EQ(text.substr(0, 2), "15");
+  EXPECT_EQ(format_decimal3(-1e300).size(), 302u);
+}
+
+struct JsonFloatCase {
+  double value;
+  const char* text;
+};
+
+TEST(JsonNumber, FloatTable) {
+  const JsonFloatCase cases[] = {
+      {0, "0.0"},
+      {-0.0, "-0.0"},
+      {1, "1.0"},
+      {612, "612.0"},
+      {595, "595.0"},
+      {0.5, "0.5"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {123.456, "123.456"},
+      {1.0 / 3, "0.3333333333333333"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {1e15, "1000000000000000.0"},
+      {1.5e15, "1500000000000000.0"},
+      {1e16, "1e+16"},
+      {1.5e16, "1.5e+16"},
+      {-1.5e16, "-1.5e+16"},
+      {1e-6, "1e-6"},
+      {1.25e-7, "1.25e-7"},
+      {123456789012345680.0, "1.2345678901234568e+17"},
+      {5e-324, "5e-324"},
+      {DBL_MAX, "1.7976931348623157e+308"},
+      {kNaN, "null"},
+      {kInf, "null"},
+      {-kInf, "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_json_float(c.value), c.text) << c.value;
+}
+
+}  // namespace
+}  // namespace lq
