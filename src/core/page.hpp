@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -154,6 +156,8 @@ struct ImageNode {
   NodeMeta meta;
 };
 
+// Node's copy constructor copies the fields other than `nodes` one by one (see page.cpp);
+// a field added here must be added there too.
 struct GroupNode {
   std::string id;
   std::vector<Node> nodes;
@@ -171,6 +175,15 @@ struct Node {
   Node(TextNode n) : v(std::move(n)) {}
   Node(ImageNode n) : v(std::move(n)) {}
   Node(GroupNode n) : v(std::move(n)) {}
+
+  // Copying and dropping walk a group's descendants with a work list instead of one nested
+  // call per level, so that deeply nested trees (built from untrusted input) cannot exhaust
+  // the stack. Moving never descends.
+  Node(const Node& other);
+  Node(Node&&) noexcept = default;
+  Node& operator=(const Node& other);
+  Node& operator=(Node&&) noexcept = default;
+  ~Node();
 };
 
 struct ClipPathPart {
@@ -202,6 +215,12 @@ struct Pattern {
   std::vector<Node> nodes;
 };
 
+// Lets the warning index be searched with a string_view, without a temporary string.
+struct TransparentStringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct Page {
   std::uint64_t number = 1;
   double width = 0;
@@ -218,7 +237,7 @@ struct Page {
   // Index of `warnings` so that pages gathering many warnings do not scan linearly.
   // Kept in step by add_warning; producers that push to `warnings` directly are still
   // de-duplicated because the index is rebuilt when it falls out of step.
-  std::unordered_set<std::string> warning_index;
+  std::unordered_set<std::string, TransparentStringHash, std::equal_to<>> warning_index;
 };
 
 Page new_page(std::uint64_t number, std::string_view source_format, double width, double height);
