@@ -19,7 +19,14 @@ Status write_page_svg(OutBuffer& out, const Page& page, std::uint64_t precision,
 // The same into a string (for tests and the preview).
 Result<std::string> page_svg_string(const Page& page, std::uint64_t precision, bool include_metadata);
 
-// The byte length of the page's compact JSON form, measured without building the text.
+// The byte length of the page's compact JSON form (the page model's fields in their order,
+// floats in the shortest round-trip form, NaN and infinities as null), measured without
+// building the text: one walk of the page with an explicit stack, so it cannot fail on deep
+// nesting. A count that would overflow 64 bits gives 0.
 std::uint64_t page_json_size(const Page& page);
+
+// The counting sink's write: adds `length` to `counter`, or fails with "serialized page size
+// overflow" (leaving the counter as it was) when the sum does not fit in 64 bits.
+Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length);
 
 }  // namespace lq

@@ -1,0 +1,326 @@
+#include "svg/svg_node_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "svg/svg_node_walk.hpp"
+#include "svg/writer_internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+using svgw::clamp_unit;
+using svgw::put_attr;
+using svgw::put_attr_matrix;
+using svgw::put_attr_number;
+using svgw::put_attr_text;
+using svgw::put_attr_url;
+using svgw::put_indent;
+
+ClipParentMap build_clip_map(const std::vector<ClipPath>& clips) {
+  ClipParentMap map;
+  map.reserve(clips.size());
+  for (const ClipPath& clip : clips) {
+    std::optional<std::string_view> parent;
+    if (clip.parent_id) parent = std::string_view(*clip.parent_id);
+    map.insert_or_assign(std::string_view(clip.id), parent);
+  }
+  return map;
+}
+
+void resolve_clip_chain(std::string_view clip_id, const ClipParentMap& clips, std::vector<std::string_view>& chain) {
+  chain.clear();
+  std::string_view id = clip_id;
+  for (;;) {
+    if (chain.size() >= kMaxClipChain) break;
+    if (std::find(chain.begin(), chain.end(), id) != chain.end()) break;
+    chain.push_back(id);
+    const auto it = clips.find(id);
+    if (it == clips.end() || !it->second) break;
+    id = *it->second;
+  }
+  std::reverse(chain.begin(), chain.end());
+}
+
+namespace {
+
+void put_gradient_url(OutBuffer& out, std::string_view name, std::uint64_t& gradient_refs) {
+  ++gradient_refs;
+  out.put(' ');
+  out.put(name);
+  out.put("=\"url(#gradient-");
+  out.put_u64(gradient_refs);
+  out.put(")\"");
+}
+
+// ` name-opacity="..."`.
+void put_opacity_attr(OutBuffer& out, std::string_view name, double opacity, unsigned precision) {
+  out.put(' ');
+  out.put(name);
+  out.put("-opacity=\"");
+  put_output_number(out, clamp_unit(opacity), precision);
+  out.put('"');
+}
+
+std::string_view line_cap_name(LineCap cap) {
+  switch (cap) {
+    case LineCap::Butt: return "butt";
+    case LineCap::Round: return "round";
+    case LineCap::Square: return "square";
+  }
+  return "butt";
+}
+
+std::string_view line_join_name(LineJoin join) {
+  switch (join) {
+    case LineJoin::Miter: return "miter";
+    case LineJoin::Round: return "round";
+    case LineJoin::Bevel: return "bevel";
+  }
+  return "miter";
+}
+
+std::string_view anchor_name(TextAnchor anchor) {
+  switch (anchor) {
+    case TextAnchor::Start: return "start";
+    case TextAnchor::Middle: return "middle";
+    case TextAnchor::End: return "end";
+  }
+  return "start";
+}
+
+bool blend_applies(const NodeMeta& meta) { return !meta.blend_mode.empty() && meta.blend_mode != "normal"; }
+
+bool needs_wrapper(const NodeMeta& meta) { return !meta.mask_id.empty() || blend_applies(meta) || meta.isolation; }
+
+void write_wrapper_start(OutBuffer& out, const NodeMeta& meta, std::size_t level) {
+  put_indent(out, level);
+  out.put("<g");
+  if (!meta.mask_id.empty()) put_attr_url(out, "mask", meta.mask_id);
+  const bool blend = blend_applies(meta);
+  if (blend || meta.isolation) {
+    out.put(" style=\"");
+    if (blend) {
+      out.put("mix-blend-mode:");
+      put_xml_escaped(out, meta.blend_mode, true);
+    }
+    if (meta.isolation) {
+      if (blend) out.put(';');
+      out.put("isolation:isolate");
+    }
+    out.put('"');
+  }
+  out.put(">\n");
+}
+
+// Each offset applies to one character when there is one per character and all are finite.
+bool offsets_apply(const TextRun& run) {
+  if (run.glyph_x_offsets.empty()) return false;
+  if (!std::all_of(run.glyph_x_offsets.begin(), run.glyph_x_offsets.end(), [](double x) { return std::isfinite(x); })) {
+    return false;
+  }
+  return count_scalar_values(run.text) == run.glyph_x_offsets.size();
+}
+
+}  // namespace
+
+void write_paint_attr(OutBuffer& out, std::string_view name, const Paint& paint, std::uint64_t& gradient_refs,
+                      unsigned precision) {
+  if (std::holds_alternative<PaintNone>(paint)) {
+    put_attr(out, name, "none");
+  } else if (const auto* solid = std::get_if<PaintSolid>(&paint)) {
+    put_attr_text(out, name, solid->color);
+    put_opacity_attr(out, name, solid->opacity, precision);
+  } else if (const auto* pattern = std::get_if<PaintPatternRef>(&paint)) {
+    put_attr_url(out, name, pattern->id);
+    put_opacity_attr(out, name, pattern->opacity, precision);
+  } else {
+    put_gradient_url(out, name, gradient_refs);
+  }
+}
+
+void write_stroke_attrs(OutBuffer& out, const Stroke& stroke, std::uint64_t& gradient_refs, unsigned precision) {
+  write_paint_attr(out, "stroke", stroke.paint, gradient_refs, precision);
+  if (std::holds_alternative<PaintNone>(stroke.paint)) return;
+  put_attr_number(out, "stroke-width", stroke.width, precision);
+  put_attr(out, "stroke-linecap", line_cap_name(stroke.line_cap));
+  put_attr(out, "stroke-linejoin", line_join_name(stroke.line_join));
+  put_attr_number(out, "stroke-miterlimit", stroke.miter_limit, precision);
+  if (stroke.dash_array.empty()) return;
+  out.put(" stroke-dasharray=\"");
+  for (std::size_t i = 0; i < stroke.dash_array.size(); ++i) {
+    if (i > 0) out.put(' ');
+    put_output_number(out, stroke.dash_array[i], precision);
+  }
+  out.put('"');
+  put_attr_number(out, "stroke-dashoffset", stroke.dash_offset, precision);
+}
+
+void write_node_meta_attrs(OutBuffer& out, const NodeMeta& meta, std::string_view node_id) {
+  if (!meta.kind.empty()) put_attr_text(out, "data-content-kind", meta.kind);
+  if (!meta.source_id.empty()) put_attr_text(out, "data-source-id", meta.source_id);
+  if (!meta.semantic_role.empty()) put_attr_text(out, "data-semantic-role", meta.semantic_role);
+  if (!meta.alt_text.empty()) put_attr_text(out, "aria-label", meta.alt_text);
+  if (!meta.image_rendering.empty()) put_attr_text(out, "image-rendering", meta.image_rendering);
+  if (!meta.shape_rendering.empty()) put_attr_text(out, "shape-rendering", meta.shape_rendering);
+  const std::string_view suffix = effect_suffix(meta);
+  if (suffix.empty()) return;
+  out.put(" filter=\"url(#");
+  out.put(suffix);
+  out.put('-');
+  put_xml_escaped(out, node_id, true);
+  out.put(")\"");
+}
+
+SvgNodeWriter::SvgNodeWriter(OutBuffer& out, std::uint64_t precision, const ClipParentMap& clips,
+                             std::uint64_t& gradient_refs)
+    : out_(out), precision_(capped_precision(precision)), clips_(clips), gradient_refs_(gradient_refs) {}
+
+Status SvgNodeWriter::write_all(const std::vector<Node>& nodes, std::size_t depth) {
+  for (const Node& node : nodes) LQ_TRY(write(node, depth));
+  return {};
+}
+
+Status SvgNodeWriter::write(const Node& node, std::size_t depth) {
+  open_.clear();
+  open_node(node, depth);
+  while (!open_.empty()) {
+    if (out_.failed()) return out_.status();
+    OpenGroup& top = open_.back();
+    if (top.next_child < top.group->nodes.size()) {
+      const Node& child = top.group->nodes[top.next_child++];
+      // The child lies inside open_.size() groups.
+      if (open_.size() > kMaxNodeNesting) return ConvertError::limit(kNodeNestingMessage);
+      open_node(child, top.level + 1);  // may grow open_: `top` is not used after this
+      continue;
+    }
+    const OpenGroup done = top;
+    open_.pop_back();
+    put_indent(out_, done.level);
+    out_.put("</g>\n");
+    close_wrappers(done.depth, done.chain, done.wrapper);
+  }
+  return out_.status();
+}
+
+void SvgNodeWriter::close_wrappers(std::size_t depth, std::size_t chain, bool wrapper) {
+  if (wrapper) {
+    put_indent(out_, depth + chain);
+    out_.put("</g>\n");
+  }
+  for (std::size_t i = chain; i-- > 0;) {
+    put_indent(out_, depth + i);
+    out_.put("</g>\n");
+  }
+}
+
+void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
+  const NodeMeta& meta = node_meta(node);
+  const std::optional<std::string>& clip_id = std::visit([](const auto& n) -> const auto& { return n.clip_id; }, node.v);
+  chain_.clear();
+  if (clip_id) resolve_clip_chain(*clip_id, clips_, chain_);
+  const std::size_t chain = chain_.size();
+  for (std::size_t i = 0; i < chain; ++i) {
+    put_indent(out_, depth + i);
+    out_.put("<g");
+    put_attr_url(out_, "clip-path", chain_[i]);
+    out_.put(">\n");
+  }
+  const bool wrapper = needs_wrapper(meta);
+  if (wrapper) write_wrapper_start(out_, meta, depth + chain);
+  const std::size_t level = depth + chain + (wrapper ? 1 : 0);
+  const unsigned p = precision_;
+  put_indent(out_, level);
+
+  if (const auto* path = std::get_if<PathNode>(&node.v)) {
+    out_.put("<path");
+    put_attr_text(out_, "id", path->id);
+    put_attr_text(out_, "d", path->d);
+    put_attr_text(out_, "fill-rule", path->fill_rule);
+    put_attr_matrix(out_, "transform", path->transform, p);
+    write_paint_attr(out_, "fill", path->fill, gradient_refs_, p);
+    write_stroke_attrs(out_, path->stroke, gradient_refs_, p);
+    write_node_meta_attrs(out_, meta, path->id);
+    out_.put("/>\n");
+  } else if (const auto* image = std::get_if<ImageNode>(&node.v)) {
+    out_.put("<image");
+    put_attr_text(out_, "id", image->id);
+    put_attr_text(out_, "href", image->href);
+    put_attr_number(out_, "x", image->x, p);
+    put_attr_number(out_, "y", image->y, p);
+    put_attr_number(out_, "width", image->width, p);
+    put_attr_number(out_, "height", image->height, p);
+    put_attr_matrix(out_, "transform", image->transform, p);
+    put_attr_number(out_, "opacity", clamp_unit(image->opacity), p);
+    put_attr(out_, "preserveAspectRatio", "none");
+    write_node_meta_attrs(out_, meta, image->id);
+    out_.put("/>\n");
+  } else if (const auto* text = std::get_if<TextNode>(&node.v)) {
+    out_.put("<text");
+    put_attr_text(out_, "id", text->id);
+    put_attr_number(out_, "x", text->x, p);
+    put_attr_number(out_, "y", text->y, p);
+    put_attr(out_, "text-anchor", anchor_name(text->anchor));
+    put_attr_matrix(out_, "transform", text->transform, p);
+    put_attr_number(out_, "opacity", clamp_unit(text->opacity), p);
+    write_stroke_attrs(out_, text->stroke, gradient_refs_, p);
+    write_node_meta_attrs(out_, meta, text->id);
+    out_.put(">\n");
+    for (const TextRun& run : text->runs) write_text_run(run, level + 1);
+    put_indent(out_, level);
+    out_.put("</text>\n");
+  } else {
+    const auto& group = std::get<GroupNode>(node.v);
+    out_.put("<g");
+    put_attr_text(out_, "id", group.id);
+    put_attr_matrix(out_, "transform", group.transform, p);
+    put_attr_number(out_, "opacity", clamp_unit(group.opacity), p);
+    write_node_meta_attrs(out_, meta, group.id);
+    out_.put(">\n");
+    open_.push_back({&group, 0, level, depth, chain, wrapper});
+    return;
+  }
+  close_wrappers(depth, chain, wrapper);
+}
+
+void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {
+  const unsigned p = precision_;
+  put_indent(out_, level);
+  out_.put("<tspan xml:space=\"preserve\"");
+  put_attr_text(out_, "font-family", run.font_family);
+  put_attr_number(out_, "font-size", run.font_size, p);
+  put_attr(out_, "font-weight", run.bold ? "700" : "400");
+  put_attr(out_, "font-style", run.italic ? "italic" : "normal");
+  put_attr_number(out_, "baseline-shift", run.baseline_shift, p);
+  if (run.target_advance && std::isfinite(*run.target_advance) && *run.target_advance > 0 &&
+      run.glyph_x_offsets.empty()) {
+    put_attr_number(out_, "textLength", *run.target_advance, p);
+    put_attr(out_, "lengthAdjust", "spacingAndGlyphs");
+  }
+  write_paint_attr(out_, "fill", run.fill, gradient_refs_, p);
+  out_.put('>');
+  if (offsets_apply(run)) {
+    const std::string_view text = run.text;
+    std::size_t pos = 0;
+    for (const double x : run.glyph_x_offsets) {
+      const std::size_t len = decode_utf8_at(text, pos).length;
+      out_.put("<tspan");
+      put_attr_number(out_, "x", x, p);
+      out_.put(" y=\"0\">");
+      put_xml_escaped(out_, text.substr(pos, len), false);
+      out_.put("</tspan>");
+      pos += len;
+    }
+  } else {
+    put_xml_escaped(out_, run.text, false);
+  }
+  out_.put("</tspan>\n");
+}
+
+Status write_svg_node(OutBuffer& out, const Node& node, std::size_t depth, std::uint64_t& gradient_refs,
+                      std::uint64_t precision, const ClipParentMap& clips) {
+  SvgNodeWriter writer(out, precision, clips, gradient_refs);
+  return writer.write(node, depth);
+}
+
+}  // namespace lq
