@@ -1,7 +1,35 @@
+// The SVG and SVGZ input (format id "svg"): the document is checked by the sanitizer, read
+// into flat geometry and rebuilt as one page of scene nodes; the input's own markup is never
+// copied into the page, only kept whole as the page's embedded source.
 #include "svg/svg_entries.hpp"
+
+#include <string>
+
+#include "read_input.hpp"
+#include "reverse/svg_sanitizer.hpp"
+#include "svg/reader/svg_geometry.hpp"
+#include "svg/svg_input_page.hpp"
+#include "svg/svgz.hpp"
+#include "xml/xml_utf8.hpp"
 
 namespace lq {
 
-ConvertResult convert_svg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("svg"); }
+ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> data, read_input_bounded(input_path, options.max_input_bytes, "SVG input"));
+  if (is_gzip_data(data)) {
+    LQ_ASSIGN_OR_RETURN(data, inflate_svgz(data, options.max_input_bytes));
+  }
+  std::string text(data.begin(), data.end());
+  data = {};
+  LQ_TRY(sanitize_svg_document(text, 0));
+  if (auto fault = xml::find_utf8_fault(text)) {
+    return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
+  }
+  SvgReadLimits limits;
+  limits.max_events = options.max_xml_events;
+  LQ_ASSIGN_OR_RETURN(const SvgGeometry geometry, read_svg_geometry(text, limits));
+  LQ_TRY(sink.emit_page(build_svg_input_page(geometry, std::move(text))));
+  return Warnings{};
+}
 
 }  // namespace lq

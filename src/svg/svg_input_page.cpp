@@ -1,0 +1,156 @@
+#include "svg/svg_input_page.hpp"
+
+#include <array>
+
+#include "svg/reader/value_text.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::string_view kSourceFormat = "SVG";
+constexpr std::string_view kDefaultInk = "#000000";
+
+// Builds path data with numbers in their shortest round-trip decimal form.
+class PathText {
+ public:
+  PathText& text(std::string_view t) {
+    d_ += t;
+    return *this;
+  }
+  PathText& num(double v) {
+    append_shortest_decimal(d_, v);
+    return *this;
+  }
+  std::string take() { return std::move(d_); }
+
+ private:
+  std::string d_;
+};
+
+Paint fill_of(const std::optional<SvgColor>& color) {
+  if (!color) return PaintNone{};
+  return solid_paint(svg_color_text(*color));
+}
+
+Stroke stroke_of(const std::optional<SvgColor>& color) {
+  if (!color) {
+    Stroke none;
+    none.paint = PaintNone{};
+    none.width = 0;
+    none.miter_limit = 0;
+    return none;
+  }
+  return solid_color_stroke(svg_color_text(*color));
+}
+
+PathNode path_node(std::string id, std::string d, Paint fill, Stroke stroke) {
+  PathNode node;
+  node.id = std::move(id);
+  node.d = std::move(d);
+  node.fill_rule = "nonzero";
+  node.fill = std::move(fill);
+  node.stroke = std::move(stroke);
+  node.transform = kIdentity;
+  return node;
+}
+
+Node line_node(const SvgLine& line, const std::string& n) {
+  Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
+  // Also for a width that is not a number.
+  stroke.width = line.stroke_width > kMinSvgLineWidth ? line.stroke_width : kMinSvgLineWidth;
+  std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
+  return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
+}
+
+Node rect_node(const SvgRect& rect, const std::string& n) {
+  std::string d = PathText()
+                      .text("M ").num(rect.x).text(" ").num(rect.y)
+                      .text(" h ").num(rect.width).text(" v ").num(rect.height)
+                      .text(" h -").num(rect.width).text(" Z")
+                      .take();
+  return path_node("svg-rect-" + n, std::move(d), fill_of(rect.fill), stroke_of(rect.stroke));
+}
+
+Node circle_node(const SvgCircle& circle, const std::string& n) {
+  const double r = circle.r;
+  std::string d = PathText()
+                      .text("M ").num(circle.cx).text(" ").num(circle.cy)
+                      .text(" m -").num(r).text(", 0 a ").num(r).text(",").num(r).text(" 0 1,0 ").num(2 * r)
+                      .text(",0 a ").num(r).text(",").num(r).text(" 0 1,0 -").num(2 * r).text(",0")
+                      .take();
+  return path_node("svg-circle-" + n, std::move(d), fill_of(circle.fill), stroke_of(circle.stroke));
+}
+
+Node poly_node(const SvgPolyline& poly, const std::string& n) {
+  PathText d;
+  for (std::size_t i = 0; i < poly.points.size(); ++i) {
+    d.text(i == 0 ? "M " : " L ").num(poly.points[i].first).text(" ").num(poly.points[i].second);
+  }
+  if (poly.closed) d.text(" Z");
+  return path_node("svg-poly-" + n, d.take(), fill_of(poly.fill), stroke_of(poly.stroke));
+}
+
+Node text_node(const SvgText& text, const std::string& n) {
+  TextNode node;
+  node.id = "svg-text-" + n;
+  node.x = text.x;
+  node.y = text.y;
+  node.anchor = TextAnchor::Start;
+  node.transform = kIdentity;
+  node.opacity = 1;
+  node.stroke = stroke_of(std::nullopt);
+  TextRun run;
+  run.text = text.text;
+  run.font_family = std::string(kSvgInputFontFamily);
+  run.font_size = text.font_size;
+  run.bold = false;
+  run.italic = false;
+  run.fill = solid_paint(text.fill ? svg_color_text(*text.fill) : std::string(kDefaultInk));
+  run.baseline_shift = 0;
+  node.runs.push_back(std::move(run));
+  return node;
+}
+
+}  // namespace
+
+std::string svg_color_text(SvgColor color) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) text += kHex[(color >> shift) & 0xF];
+  return text;
+}
+
+Stroke solid_color_stroke(std::string color) {
+  Stroke stroke;
+  stroke.paint = solid_paint(std::move(color), 1);
+  stroke.width = 1;
+  stroke.line_cap = LineCap::Butt;
+  stroke.line_join = LineJoin::Miter;
+  stroke.miter_limit = 0;
+  stroke.dash_array.clear();
+  stroke.dash_offset = 0;
+  return stroke;
+}
+
+Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
+  Page page = new_page(1, kSourceFormat, geometry.width, geometry.height);
+  page.embedded_source = std::move(text);
+  page.nodes.reserve(geometry.entities.size());
+  for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    page.nodes.push_back(std::visit(
+        [&n](const auto& entity) -> Node {
+          using T = std::decay_t<decltype(entity)>;
+          if constexpr (std::is_same_v<T, SvgLine>) return line_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgRect>) return rect_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgCircle>) return circle_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgPolyline>) return poly_node(entity, n);
+          if constexpr (std::is_same_v<T, SvgText>) return text_node(entity, n);
+        },
+        geometry.entities[i]));
+  }
+  return page;
+}
+
+}  // namespace lq
