@@ -1,7 +1,71 @@
+// The converter entry of HTML files: the text is read under the byte budget, its image
+// sources are listed and the local PNG and JPEG files among them embedded, and the blocks
+// of the HTML reader are laid out by the block renderer. Every notice goes on every page.
 #include "document/html/html_entries.hpp"
 
-namespace lq {
+#include <cerrno>
+#include <cstdlib>
 
-ConvertResult convert_html(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("html"); }
+#include "core/temp_file.hpp"
+#include "document/html/document_blocks.hpp"
+#include "document/html/internal.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::string_view kInputLabel = "HTML input";
+constexpr std::uint64_t kMaxHtmlBytes = 536870912;
+constexpr std::uint64_t kMaxImageSources = 10000;
+constexpr std::string_view kImageLayoutNotice =
+    "HTML image layout, CSS sizing, and inline wrapping are approximated as centered flow blocks";
+
+// The canonical form of the folder that holds the input ("." when the path has none).
+Result<Path> canonical_parent(const Path& input_path) {
+  const std::size_t slash = input_path.rfind('/');
+  Path parent = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : input_path.substr(0, slash);
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(parent));
+  char* real = ::realpath(c.c_str(), nullptr);
+  if (!real) return ConvertError::from_errno(errno);
+  Path out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
+ConvertResult convert_html(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(InputFile file, InputFile::open(input_path));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, file.read_bounded(options.max_input_bytes, kInputLabel));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (std::optional<std::string> fault = xml::utf8_error_text(text)) {
+    return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
+  }
+  LQ_ASSIGN_OR_RETURN(const Path base_dir, canonical_parent(input_path));
+  const std::uint64_t limit = std::min(options.max_input_bytes, kMaxHtmlBytes);
+
+  std::vector<std::string> warnings;
+  LocalImages images;
+  {
+    // The scan reads the whole document first, so a document that the parser refuses
+    // fails here with the parser's error.
+    LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, limit));
+    LQ_ASSIGN_OR_RETURN(const std::string normalized, html::escape_stray_ampersands(tagged, limit));
+    tagged = std::string();
+    LQ_ASSIGN_OR_RETURN(const ImageSourceScan scan,
+                        scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources));
+    LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan.sources, scan.truncated));
+  }
+  warnings = std::move(images.warnings);
+  if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
+
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks,
+                      html_to_blocks(text, options.max_xml_events, limit, images.images, false, std::nullopt));
+  for (const std::string& w : blocks.warnings) add_warning_to_list(warnings, w);
+
+  FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
+  LQ_TRY(render_document_blocks(blocks.blocks, notice, options));
+  return Warnings{};
+}
 
 }  // namespace lq

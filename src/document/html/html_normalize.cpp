@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/html/internal.hpp"
+#include "sniff_text.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::html {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/html/internal.hpp"
+#include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 

@@ -143,8 +143,7 @@ class HtmlEventReader {
   std::string_view limit_prefix_;
 };
 
-// Lower-cases ASCII letters only.
-std::string ascii_lower(std::string_view text);
+// Whether two names are equal when ASCII letters are lower-cased.
 bool equals_ascii_caseless(std::string_view a, std::string_view b);
 // The text after the last ':' of a name (the whole name when it has none).
 std::string_view local_name(std::string_view name);
