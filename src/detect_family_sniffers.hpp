@@ -1,0 +1,23 @@
+// Every per-format sniffer that format detection asks, from the families that own them.
+#pragma once
+
+#include "cad/electronics_sniff.hpp"
+#include "cad/model_sniff.hpp"
+#include "cad/point_cloud_sniff.hpp"
+#include "cad/simulation/mesh2_sniff.hpp"
+#include "cad/simulation/mesh_sniff.hpp"
+#include "diagram/diagram_sniff.hpp"
+#include "document/api_config_sniff.hpp"
+#include "document/bio_chem_sniff.hpp"
+#include "document/imaging_sniff.hpp"
+#include "document/json_data_sniff.hpp"
+#include "document/mail_sniff.hpp"
+#include "document/markup_sniff.hpp"
+#include "document/odf_legacy_sniff.hpp"
+#include "document/office_other_sniff.hpp"
+#include "document/science_sniff.hpp"
+#include "document/text_records_sniff.hpp"
+#include "document/xml_vocab1_sniff.hpp"
+#include "document/xml_vocab2_sniff.hpp"
+#include "document/xml_vocab3_sniff.hpp"
+#include "geospatial/geospatial_sniff.hpp"

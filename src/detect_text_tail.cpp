@@ -1,0 +1,275 @@
+// The text tail of content sniffing: the tests after the ordered head tests. Most still
+// ask sniffers of the head; the others look at the text view, the head decoded with
+// replacement and trimmed of Unicode white space at both ends. After the common rows the
+// work splits: a head that looks like XML always ends with a tag (generic XML at the
+// least); anything else ends with the comma/tab-separated test, or with nothing.
+#include <algorithm>
+#include <string>
+
+#include "detect_family_sniffers.hpp"
+#include "detect_internal.hpp"
+#include "detect_sniffers.hpp"
+#include "detect_tags.hpp"
+#include "xml/xml_tree.hpp"
+
+namespace lq::detect {
+namespace {
+
+using namespace detect_tags;
+
+struct TailInput {
+  const Path& path;
+  Bytes head;
+  std::string_view text;  // the text view
+};
+
+using TailRow = std::optional<FormatTag> (*)(const TailInput&);
+
+template <bool (*Test)(Bytes), FormatTag Tag>
+std::optional<FormatTag> on_head(const TailInput& in) {
+  return Test(in.head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+template <bool (*Test)(std::string_view), FormatTag Tag>
+std::optional<FormatTag> on_text(const TailInput& in) {
+  return Test(in.text) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+template <bool (*Test)(const Path&), FormatTag Tag>
+std::optional<FormatTag> on_path(const TailInput& in) {
+  return Test(in.path) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+
+constexpr std::string_view kKmlNamespace = "http://www.opengis.net/kml/2.2";
+constexpr std::string_view kGpxNamespace = "http://www.topografix.com/GPX/1/1";
+
+bool root_is_kml(Bytes h) { return xml::xml_root_is(as_chars(h), "kml", kKmlNamespace); }
+bool root_is_gpx(Bytes h) { return xml::xml_root_is(as_chars(h), "gpx", kGpxNamespace); }
+bool root_is_opendrive(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenDRIVE"); }
+bool root_is_openscenario(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenSCENARIO"); }
+bool root_is_city_model(Bytes h) { return xml::xml_root_is(as_chars(h), "CityModel"); }
+
+bool is_mobi(Bytes h) {
+  return (h.size() >= 4 && occurs_in(h, "MOBI")) || (h.size() >= 78 && as_chars(h).substr(60, 4) == "BOOK");
+}
+
+bool begins_with_any(std::string_view text, std::initializer_list<std::string_view> leads) {
+  for (std::string_view lead : leads) {
+    if (text.starts_with(lead)) return true;
+  }
+  return false;
+}
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles) {
+  for (std::string_view needle : needles) {
+    if (contains(text, needle)) return true;
+  }
+  return false;
+}
+
+std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
+  switch (sniff_srt(in.head)) {
+    case SubtitleSniff::SubRip:
+      return kTagSrt;
+    case SubtitleSniff::WebVtt:
+      return kTagVtt;
+    case SubtitleSniff::Neither:
+      break;
+  }
+  return sniff_nastran(in.head) ? std::optional<FormatTag>(kTagNastran) : std::nullopt;
+}
+
+bool is_drawio(const TailInput& in) {
+  return contains_any(in.text, {"<mxfile", "<mxGraphModel", "<diagram"}) ||
+         xml::xml_root_is(as_chars(in.head), "mxlibrary") || xml::xml_root_is(as_chars(in.head), "shapes");
+}
+std::optional<FormatTag> drawio(const TailInput& in) {
+  return is_drawio(in) ? std::optional<FormatTag>(kTagDrawio) : std::nullopt;
+}
+
+bool is_svg_text(std::string_view t) {
+  return begins_with_any(t, {"<svg", "<SVG"}) || (t.starts_with("<?xml") && contains_any(t, {"<svg", "<SVG"}));
+}
+bool is_html_text(std::string_view t) { return contains_any(t, {"<!DOCTYPE html", "<html"}); }
+
+bool is_plantuml_text(std::string_view t) { return contains(t, "@startuml"); }
+bool is_digraph_text(std::string_view t) { return begins_with_any(t, {"digraph", "strict digraph"}); }
+bool is_mermaid_graph_text(std::string_view t) { return begins_with_any(t, {"graph TD", "graph LR"}); }
+bool is_graph_text(std::string_view t) { return t.starts_with("graph "); }
+bool is_mermaid_text(std::string_view t) {
+  return begins_with_any(t, {"sequenceDiagram", "flowchart", "classDiagram", "stateDiagram", "erDiagram", "gantt",
+                             "pie"});
+}
+bool is_tex_text(std::string_view t) { return begins_with_any(t, {"\\documentclass", "\\begin{equation}", "$$"}); }
+
+// Any JSON document ends sniffing here: a chart, a drawing, or generic JSON.
+std::optional<FormatTag> json_document(const TailInput& in) {
+  if (!sniff_json(in.head)) return std::nullopt;
+  if (sniff_chart(in.text)) return kTagChart;
+  if (sniff_excalidraw(in.text)) return kTagExcalidraw;
+  return kTagJson;
+}
+
+bool is_asciidoc_text(std::string_view t) { return begins_with_any(t, {"= ", "== "}); }
+
+bool is_markdown_text(std::string_view t) {
+  if (t.size() >= 2 && t.starts_with("# ")) return true;
+  if (contains(t, "\n## ") || contains(t, "\n| ---")) return true;
+  return t.starts_with('|') && contains(t, " | ") && contains(t, "\n|");
+}
+
+bool is_d2_text(std::string_view t) { return contains(t, "->") && contains_any(t, {": {", "shape:", "direction:"}); }
+
+bool is_obj_text(std::string_view t) {
+  const bool lead = (t.size() >= 2 && t.starts_with("v ")) || t.starts_with('#');
+  return lead && contains_any(t, {"\nv ", "\r\nv "}) && contains_any(t, {"\nf ", "\r\nf ", "\nl "});
+}
+
+// The first ten non-blank lines hold the same number (at least one) of commas, or else of
+// tabs. Quotes are not interpreted.
+bool is_delimited_text(std::string_view t) {
+  static constexpr std::size_t kMaxLines = 10;
+  std::string_view lines[kMaxLines];
+  std::size_t count = 0;
+  for_each_line(t, [&](std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (trim_white_space(line).empty()) return true;
+    lines[count++] = line;
+    return count < kMaxLines;
+  });
+  if (count < 2) return false;
+  for (char delimiter : {',', '\t'}) {
+    const auto per_line = [&](std::string_view line) { return std::count(line.begin(), line.end(), delimiter); };
+    const auto first = per_line(lines[0]);
+    if (first == 0) continue;
+    bool same = true;
+    for (std::size_t i = 1; i < count && same; ++i) same = per_line(lines[i]) == first;
+    if (same) return true;
+  }
+  return false;
+}
+
+// Rows 176 to 231, before the split.
+constexpr TailRow kCommonRows[] = {
+    on_head<sniff_opencrg, kTagOpencrg>,
+    on_text<sniff_visio, kTagVisio>,
+    on_head<sniff_ttml, kTagTtml>,
+    on_head<sniff_xliff, kTagXliff>,
+    on_head<sniff_vcalendar, kTagVcalendar>,
+    on_head<root_is_kml, kTagKml>,
+    on_head<root_is_gpx, kTagGpx>,
+    on_head<sniff_gml, kTagGml>,
+    on_head<sniff_graphgml, kTagGraphgml>,
+    on_head<sniff_georss, kTagGeorss>,
+    on_head<sniff_rdf_xml, kTagRdfXml>,
+    on_head<sniff_feed, kTagFeed>,
+    on_head<sniff_wkt, kTagWkt>,
+    on_head<sniff_ical, kTagIcal>,
+    on_head<sniff_vcard, kTagVcard>,
+    on_head<sniff_fb2, kTagFb2>,
+    on_head<sniff_jats, kTagJats>,
+    on_head<sniff_tei, kTagTei>,
+    on_head<sniff_ead, kTagEad>,
+    on_head<sniff_eac_cpf, kTagEacCpf>,
+    on_head<sniff_dublin_core, kTagDublinCore>,
+    on_head<sniff_iso19115, kTagIso19115>,
+    on_head<sniff_ubl, kTagUbl>,
+    on_head<sniff_xbrl, kTagXbrl>,
+    on_head<sniff_s1000d, kTagS1000d>,
+    on_head<sniff_alto, kTagAlto>,
+    on_head<sniff_mets, kTagMets>,
+    on_head<sniff_marcxml, kTagMarcxml>,
+    on_head<sniff_marc21, kTagMarc21>,
+    on_head<sniff_mods, kTagMods>,
+    on_head<sniff_docbook, kTagDocbook>,
+    on_head<sniff_dita, kTagDita>,
+    on_head<sniff_pdb, kTagPdb>,
+    on_head<is_mobi, kTagMobi>,
+    on_path<sniff_vsd, kTagVsd>,
+    on_path<sniff_doc, kTagDoc>,
+    on_path<sniff_ppt, kTagPpt>,
+    on_path<sniff_msg, kTagMsg>,
+    on_head<sniff_mbox, kTagMbox>,
+    on_head<sniff_mhtml, kTagMhtml>,
+    on_head<sniff_emlx, kTagEmlx>,
+    on_head<sniff_eml, kTagEml>,
+    on_head<sniff_jupyter, kTagJupyter>,
+    on_head<sniff_medit, kTagMedit>,
+    on_head<sniff_medit_binary, kTagMedit>,
+    on_head<sniff_off, kTagOff>,
+    on_head<sniff_lsdyna, kTagLsdyna>,
+    on_head<sniff_rst, kTagRst>,
+    on_head<sniff_org, kTagOrg>,
+    on_head<sniff_po, kTagPo>,
+    on_head<sniff_bib, kTagBib>,
+    subtitle_or_nastran,
+    on_head<sniff_abaqus, kTagAbaqus>,
+    drawio,
+    on_text<is_svg_text, kTagSvg>,
+    on_text<is_html_text, kTagHtml>,
+};
+static_assert(std::size(kCommonRows) == 231 - 176 + 1);
+
+// Rows 233 to 241; row 242 is generic XML.
+constexpr TailRow kXmlRows[] = {
+    on_head<root_is_opendrive, kTagOpendrive>, on_head<root_is_openscenario, kTagOpenscenario>,
+    on_head<root_is_city_model, kTagCitygml>,  on_head<sniff_wsdl, kTagWsdl>,
+    on_head<sniff_opml, kTagOpml>,             on_head<sniff_plist, kTagPlist>,
+    on_head<sniff_cyclonedx_xml, kTagCyclonedx>, on_head<sniff_junit, kTagJunit>,
+    on_head<sniff_coverage, kTagCoverage>,
+};
+
+// Rows 243 to 273; row 274 is the final error.
+constexpr TailRow kOtherRows[] = {
+    on_head<sniff_kubernetes, kTagKubernetes>,
+    on_head<sniff_compose, kTagCompose>,
+    on_head<sniff_github_actions, kTagGithubActions>,
+    on_head<sniff_openapi, kTagOpenapi>,
+    on_head<sniff_asyncapi, kTagAsyncapi>,
+    on_head<sniff_jsonschema_yaml, kTagJsonschema>,
+    on_text<is_plantuml_text, kTagPlantuml>,
+    on_text<is_digraph_text, kTagDot>,
+    on_text<is_mermaid_graph_text, kTagMermaid>,
+    on_text<is_graph_text, kTagDot>,
+    on_text<is_mermaid_text, kTagMermaid>,
+    on_text<is_tex_text, kTagTex>,
+    on_head<sniff_jsonpatch, kTagJsonpatch>,
+    on_head<sniff_jsonfeed, kTagJsonfeed>,
+    on_head<sniff_iiif, kTagIiif>,
+    on_head<sniff_csl_json, kTagCslJson>,
+    on_head<sniff_cloudevents, kTagCloudevents>,
+    on_head<sniff_fhir_json, kTagFhirJson>,
+    on_head<sniff_avro, kTagAvro>,
+    on_head<sniff_otlp_json, kTagOtlpJson>,
+    on_head<sniff_ocel_json, kTagOcelJson>,
+    on_head<sniff_json_api, kTagJsonApi>,
+    on_head<sniff_openlabel, kTagOpenlabel>,
+    on_head<sniff_cityjson, kTagCityjson>,
+    json_document,
+    on_head<sniff_lcov, kTagLcov>,
+    on_text<is_asciidoc_text, kTagAsciidoc>,
+    on_text<is_markdown_text, kTagMarkdown>,
+    on_text<is_d2_text, kTagD2>,
+    on_text<is_obj_text, kTagObj>,
+    on_text<is_delimited_text, kTagCsv>,
+};
+static_assert(std::size(kOtherRows) == 273 - 243 + 1);
+
+std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailInput& in) {
+  for (const TailRow row : rows) {
+    if (auto tag = row(in)) return tag;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FormatTag> run_text_tail(const Path& path, Bytes head) {
+  const std::string decoded = lossy_text(head);
+  const TailInput in{path, head, trim_white_space(decoded)};
+  if (auto tag = first_answer(kCommonRows, in)) return tag;
+  if (sniff_xml(head)) {
+    if (auto tag = first_answer(kXmlRows, in)) return tag;
+    return kTagXml;
+  }
+  return first_answer(kOtherRows, in);
+}
+
+}  // namespace lq::detect
