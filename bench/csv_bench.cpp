@@ -1,7 +1,8 @@
 // Converting CSV files at the reader's limits: 50000 records of 20 cells (both the record
 // and the cell limit), fewer records of the same shape (to show that memory does not grow
-// with the number of pages), and records of 1 MiB up to the 64 MiB read cap. Each runs into
-// a sink that drops the pages and into the directory sink writing page files.
+// with the number of pages), records of 1 MiB up to the 64 MiB read cap, and a pipe table at
+// the record and cell limits (one page). Each runs into a sink that drops the pages and into
+// the directory sink writing page files.
 //
 // Counters: `peak_heap_mib` is the largest live heap of one conversion (tracked by the
 // counting allocator below), `pages` the pages emitted per conversion.
@@ -107,11 +108,31 @@ lq::Path wide_record_file() {
   return path;
 }
 
+// A pipe table at the record and cell limits (50000 lines of 20 cells) in a file whose name
+// chooses no delimiter, so it is drawn as one page.
+lq::Path pipe_file() {
+  const lq::Path path = lq::join_path(input_dir(), "pipe-grid");
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t r = 0; r < 50000; ++r) {
+    std::string line = "|";
+    for (std::size_t f = 0; f < 20; ++f) line += std::to_string(r * 31 + f) + "|";
+    line += '\n';
+    out << line;
+  }
+  return path;
+}
+
 const lq::Path& input_for(int which) {
   static const lq::Path full = grid_file(50000, 20);
   static const lq::Path tenth = grid_file(5000, 20);
   static const lq::Path wide = wide_record_file();
-  return which == 0 ? full : which == 1 ? tenth : wide;
+  static const lq::Path pipe = pipe_file();
+  switch (which) {
+    case 0: return full;
+    case 1: return tenth;
+    case 2: return wide;
+    default: return pipe;
+  }
 }
 
 void report(benchmark::State& state, std::size_t peak, std::size_t pages) {
@@ -162,8 +183,9 @@ void BM_CsvToDirectorySink(benchmark::State& state) {
   report(state, peak, pages);
 }
 
-// Argument: 0 = 50000 records x 20 cells, 1 = 5000 records x 20 cells, 2 = 63 records of 1 MiB.
-BENCHMARK(BM_CsvToDiscardSink)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CsvToDirectorySink)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Argument: 0 = 50000 records x 20 cells, 1 = 5000 records x 20 cells, 2 = 63 records of
+// 1 MiB, 3 = a pipe table of 50000 lines x 20 cells on one page.
+BENCHMARK(BM_CsvToDiscardSink)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvToDirectorySink)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

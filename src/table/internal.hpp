@@ -35,6 +35,12 @@ std::string_view trim_unicode_start(std::string_view text);
 // to even (120.125 -> "120.12", 120.375 -> "120.38"). Non-finite values give "0.00".
 void append_fixed2(std::string& out, double value);
 
+// ---- paging ------------------------------------------------------------------------
+
+// The largest piece of a table that one page shows.
+inline constexpr std::size_t kRowsPerPage = 100;
+inline constexpr std::size_t kColumnsPerPage = 32;
+
 // ---- delimited text ------------------------------------------------------------------
 
 inline constexpr std::uint64_t kMaxTableInputBytes = 67108864;

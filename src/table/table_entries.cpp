@@ -88,7 +88,8 @@ ConvertResult convert_delimited(std::string_view text, TableMode mode, const Con
   }
   table.alignments = delimited_alignments(table, columns);
 
-  const bool one_page = std::max<std::size_t>(table.rows.size(), 1) <= 100 && columns <= 32;
+  const bool one_page = std::max<std::size_t>(table.rows.size(), 1) <= table::kRowsPerPage &&
+                        columns <= table::kColumnsPerPage;
   if (one_page && text.size() <= table::kMaxEmbeddedSourceBytes) table.source_text = std::string(text);
 
   Warnings warnings;

@@ -10,8 +10,8 @@
 namespace lq {
 namespace {
 
-constexpr std::size_t kRowsPerPage = 100;
-constexpr std::size_t kColumnsPerPage = 32;
+using table::kColumnsPerPage;
+using table::kRowsPerPage;
 // The pages' titles and descriptions use an em dash and en dashes.
 constexpr std::string_view kEmDash = "\u2014";
 constexpr std::string_view kEnDash = "\u2013";
