@@ -189,9 +189,11 @@ Result<ZipEndRecord> read_zip_end_record(const ZipSource& source) {
 
   const bool saturated = disk == 0xFFFF || directory_disk == 0xFFFF || entries_on_disk == 0xFFFF ||
                          entries == 0xFFFF || directory_size == 0xFFFFFFFFu || directory_offset == 0xFFFFFFFFu;
-  if (saturated && record_offset >= kZip64LocatorSize && *found >= kZip64LocatorSize &&
-      load_u32le(tail, *found - kZip64LocatorSize) == kZip64LocatorSignature) {
-    return read_zip64_end_record(source, record_offset);
+  if (saturated && record_offset >= kZip64LocatorSize) {
+    // The locator sits directly before the end record, possibly before the tail read above.
+    std::uint8_t sig[4];
+    LQ_TRY(read_structure(source, record_offset - kZip64LocatorSize, sig));
+    if (load_u32le(sig, 0) == kZip64LocatorSignature) return read_zip64_end_record(source, record_offset);
   }
   if (disk != 0 || directory_disk != 0 || entries_on_disk != entries) {
     return zip_error("multi-volume ZIP archives are not supported");

@@ -239,6 +239,10 @@ TEST(ZipArchive, EndRecordSearch) {
   z.add("a", "1");
   ZipFixtureOptions commented;
   commented.comment = "archive comment";
+  // The ZIP64 locator then lies before the last 64 KiB + 22 bytes that the search reads.
+  ZipFixtureOptions zip64_long_comment;
+  zip64_long_comment.zip64 = true;
+  zip64_long_comment.comment = std::string(65535, 'c');
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
@@ -250,6 +254,7 @@ TEST(ZipArchive, EndRecordSearch) {
       {"no end record", std::vector<std::uint8_t>(1000, 'x'), false},
       {"empty archive", empty_archive, true},
       {"with comment", z.build(commented), true},
+      {"ZIP64 with the longest comment", z.build(zip64_long_comment), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
