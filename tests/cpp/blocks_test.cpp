@@ -21,7 +21,9 @@ DocumentBlock item(std::string marker, std::string text) {
   return {DocumentBlock::ListItem{std::move(marker), std::move(text)}};
 }
 DocumentBlock code(std::string text) { return {DocumentBlock::CodeBlock{std::move(text)}}; }
-DocumentBlock image(std::uint32_t w, std::uint32_t h) { return {DocumentBlock::Image{"data:image/png;base64,AA", "alt", w, h}}; }
+DocumentBlock image(std::uint32_t w, std::uint32_t h) {
+  return {DocumentBlock::Image{"data:image/png;base64,AA", "alt", w, h}};
+}
 DocumentBlock page_break() { return {DocumentBlock::PageBreak{}}; }
 DocumentBlock rule() { return {DocumentBlock::Rule{}}; }
 DocumentBlock table(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,

@@ -85,11 +85,12 @@ TEST(HtmlConvert, WholeDocument) {
   ASSERT_EQ(c.pages.size(), 1u);
   const Page& p = c.pages[0];
   EXPECT_EQ(p.source_format, "html-page");
-  EXPECT_EQ(p.warnings, (std::vector<std::string>{
-                            "external image resources are not fetched",
-                            "HTML image layout, CSS sizing, and inline wrapping are approximated as centered flow blocks",
-                            "HTML image source was omitted because it was not a validated embedded image resource",
-                        }));
+  EXPECT_EQ(p.warnings,
+            (std::vector<std::string>{
+                "external image resources are not fetched",
+                "HTML image layout, CSS sizing, and inline wrapping are approximated as centered flow blocks",
+                "HTML image source was omitted because it was not a validated embedded image resource",
+            }));
   ASSERT_EQ(p.nodes.size(), 17u);
 
   const TextNode& h = text_at(p, 1);
@@ -212,8 +213,8 @@ TEST(HtmlConvert, InputErrors) {
       {"not UTF-8", std::string("<p>\xFF</p>"), 1 << 20, ErrorKind::InvalidInput,
        "HTML file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 3"},
       {"unterminated comment", "<p>a</p><!-- x", 1 << 20, ErrorKind::InvalidInput, "HTML comment is not terminated"},
-      {"nothing to draw", "<html><head><title>t</title></head><body> </body></html>", 1 << 20,
-       ErrorKind::InvalidInput, "HTML contains no renderable content"},
+      {"nothing to draw", "<html><head><title>t</title></head><body> </body></html>", 1 << 20, ErrorKind::InvalidInput,
+       "HTML contains no renderable content"},
   };
   for (const auto& c : cases) {
     ConvertOptions options;

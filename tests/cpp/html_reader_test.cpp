@@ -30,7 +30,8 @@ std::string describe(const DocumentBlock& b) {
       row(r);
     }
     s += "|";
-    for (ColumnAlignment a : t->table.alignments) s += a == ColumnAlignment::Left ? 'L' : a == ColumnAlignment::Center ? 'C' : 'R';
+    for (ColumnAlignment a : t->table.alignments)
+      s += a == ColumnAlignment::Left ? 'L' : a == ColumnAlignment::Center ? 'C' : 'R';
     return s;
   }
   if (std::holds_alternative<DocumentBlock::Rule>(b.v)) return "HR";
@@ -44,8 +45,7 @@ struct Read {
   std::unordered_set<std::string> used;
 };
 
-Read read(std::string_view html, const ImageMap& images = {}, std::uint64_t max_events = 1 << 22,
-          bool charge = false) {
+Read read(std::string_view html, const ImageMap& images = {}, std::uint64_t max_events = 1 << 22, bool charge = false) {
   Read out;
   Result<HtmlBlocks> r = html_to_blocks(html, max_events, 1 << 26, images, charge, std::nullopt);
   if (!r.ok()) {
@@ -74,7 +74,8 @@ TEST(HtmlReader, Blocks) {
       {"definition lists", "<dl><dt>Term</dt><dd>Desc</dd></dl>", {"H4:Term", "LI:  \u2022 |Desc"}},
       {"ordered list from start", "<ol start=\"3\"><li>a</li><li></li><li>b</li></ol>", {"LI:3. |a", "LI:4. |b"}},
       {"start 0 gives bullets", "<ol start=\"0\"><li>a</li></ol>", {"LI:\u2022 |a"}},
-      {"a signed start counts from 1", "<ol start=\"-3\"><li>a</li></ol><ol start=\" 3\"><li>b</li></ol>",
+      {"a signed start counts from 1",
+       "<ol start=\"-3\"><li>a</li></ol><ol start=\" 3\"><li>b</li></ol>",
        {"LI:1. |a", "LI:1. |b"}},
       {"nested lists indent by list depth",
        "<ul><li>outer<ul><li>inner</li></ul></li><li>next</li></ul>",
@@ -87,8 +88,9 @@ TEST(HtmlReader, Blocks) {
       {"nbsp references are kept", "<p>x&nbsp;&nbsp;y</p>", {"P:x\u00A0\u00A0y"}},
       {"br is a line feed", "<p>a<br>b</p>", {"P:a\nb"}},
       {"unknown references stay literal", "<p>AT&T &foo; &copy;</p>", {"P:AT&T &foo; \u00A9"}},
-      {"skipped elements", "<head><title>t</title></head><style>s</style><noscript>n</noscript>"
-                           "<template><p>t</p></template><svg><text>v</text></svg><p>kept</p>",
+      {"skipped elements",
+       "<head><title>t</title></head><style>s</style><noscript>n</noscript>"
+       "<template><p>t</p></template><svg><text>v</text></svg><p>kept</p>",
        {"P:kept"}},
       {"rules flush the paragraph", "<div>a<hr>b</div>", {"P:a", "HR", "P:b"}},
       {"CDATA is appended unchanged", "<p>a<![CDATA[ <b>  x ]]></p>", {"P:a <b>  x"}},
@@ -106,25 +108,31 @@ TEST(HtmlReader, Blocks) {
 
 TEST(HtmlReader, Tables) {
   const ReadCase cases[] = {
-      {"the first td row is the header", "<table><tr><td>a</td><td>b</td></tr><tr><td>1</td><td>x</td></tr></table>",
+      {"the first td row is the header",
+       "<table><tr><td>a</td><td>b</td></tr><tr><td>1</td><td>x</td></tr></table>",
        {"TABLE:a,b|1,x|RL"}},
       {"a th row after the header is data",
-       "<table><tr><th>h</th></tr><tr><th>x</th></tr><tr><td>y</td></tr></table>", {"TABLE:h|x|y|L"}},
-      {"align beats content", "<table><tr><th>a</th><th>b</th></tr><tr><td align=\"CENTER\">1</td>"
-                               "<td style=\"TEXT-ALIGN:RIGHT\">x</td></tr></table>",
+       "<table><tr><th>h</th></tr><tr><th>x</th></tr><tr><td>y</td></tr></table>",
+       {"TABLE:h|x|y|L"}},
+      {"align beats content",
+       "<table><tr><th>a</th><th>b</th></tr><tr><td align=\"CENTER\">1</td>"
+       "<td style=\"TEXT-ALIGN:RIGHT\">x</td></tr></table>",
        {"TABLE:a,b|1,x|CR"}},
       {"an unknown align hides the style",
        "<table><tr><td align=\"justify\" style=\"text-align: right\">a</td></tr><tr><td>x</td></tr></table>",
        {"TABLE:a|x|L"}},
-      {"colspan pads the row", "<table><tr><th>a</th><th>b</th><th>c</th><th>d</th></tr>"
-                               "<tr><td colspan=\"3\">x</td><td colspan=\"0\">y</td></tr></table>",
+      {"colspan pads the row",
+       "<table><tr><th>a</th><th>b</th><th>c</th><th>d</th></tr>"
+       "<tr><td colspan=\"3\">x</td><td colspan=\"0\">y</td></tr></table>",
        {"TABLE:a,b,c,d|x,,,y|LRRL"}},
-      {"a column of numbers is right-aligned", "<table><tr><td>n</td></tr><tr><td>1,000</td></tr><tr><td></td></tr>"
-                                               "<tr><td>$5</td></tr></table>",
+      {"a column of numbers is right-aligned",
+       "<table><tr><td>n</td></tr><tr><td>1,000</td></tr><tr><td></td></tr>"
+       "<tr><td>$5</td></tr></table>",
        {"TABLE:n|1,000||$5|R"}},
       {"a header without rows keeps its columns left", "<table><tr><th>a</th></tr></table>", {"TABLE:a|L"}},
       {"text between cells is dropped and the start flushes",
-       "<p>before<table>junk<tr><td>a</td>x</tr></table>after</p>", {"P:before", "TABLE:a|L", "P:after"}},
+       "<p>before<table>junk<tr><td>a</td>x</tr></table>after</p>",
+       {"P:before", "TABLE:a|L", "P:after"}},
       {"an empty table gives nothing", "<table></table>", {}},
       {"br inside a cell", "<table><tr><td>a<br>b</td></tr></table>", {"TABLE:a\nb|L"}},
   };
@@ -139,27 +147,29 @@ TEST(HtmlReader, ImagesFromTheMap) {
   const ImageMap images = {{"a.png", {"data:image/png;base64,QQ==", 10, 20}},
                            {"part1@x", {"data:image/jpeg;base64,Qg==", 3, 4}},
                            {"cid:zz", {"data:image/png;base64,Qw==", 5, 6}}};
-  Read r = read("<p>before<img src=\"a.png\"/>after</p><p><img src=\"cid:&lt;part1@x&gt;\" alt=\"c\"/></p>"
-                "<img src=\"missing.png\" alt=\"gone\"/><img src=\"cid:zz\" alt=\"cid\"/><img src=\"x.png\"/>",
-                images);
+  Read r = read(
+      "<p>before<img src=\"a.png\"/>after</p><p><img src=\"cid:&lt;part1@x&gt;\" alt=\"c\"/></p>"
+      "<img src=\"missing.png\" alt=\"gone\"/><img src=\"cid:zz\" alt=\"cid\"/><img src=\"x.png\"/>",
+      images);
   ASSERT_FALSE(r.error);
-  EXPECT_EQ(r.blocks, (Blocks{"P:before", "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20", "P:after",
-                              "IMG:data:image/jpeg;base64,Qg==|c|3x4", "P:[Image omitted: gone]",
-                              "P:[Image omitted: cid]"}));
-  EXPECT_EQ(r.warnings,
-            (std::vector<std::string>{"HTML image source was omitted because it was not a validated embedded image resource"}));
+  EXPECT_EQ(r.blocks,
+            (Blocks{"P:before", "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20", "P:after",
+                    "IMG:data:image/jpeg;base64,Qg==|c|3x4", "P:[Image omitted: gone]", "P:[Image omitted: cid]"}));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "HTML image source was omitted because it was not a validated embedded image resource"}));
   EXPECT_EQ(r.used, (std::unordered_set<std::string>{"a.png", "part1@x"}));
 }
 
 TEST(HtmlReader, ImagesInTablesAndSrcset) {
   const ImageMap images = {{"a.png", {"data:image/png;base64,QQ==", 10, 20}}};
-  Read r = read("<table><tr><td>x<img src=\"a.png\" alt=\"pic\"/><img src=\"no.png\" alt=\"no\"/></td></tr>"
-                "<img src=\"a.png\"/></table><img srcset=\"a.png 2x, b.png 1x\"/><IMG SRC=\"a.png\"/>",
-                images);
+  Read r = read(
+      "<table><tr><td>x<img src=\"a.png\" alt=\"pic\"/><img src=\"no.png\" alt=\"no\"/></td></tr>"
+      "<img src=\"a.png\"/></table><img srcset=\"a.png 2x, b.png 1x\"/><IMG SRC=\"a.png\"/>",
+      images);
   ASSERT_FALSE(r.error);
-  EXPECT_EQ(r.blocks, (Blocks{"TABLE:x[Image: pic][Image: no]|L",
-                              "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20",
-                              "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20"}));
+  EXPECT_EQ(r.blocks,
+            (Blocks{"TABLE:x[Image: pic][Image: no]|L", "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20",
+                    "IMG:data:image/png;base64,QQ==|Embedded HTML image|10x20"}));
   EXPECT_EQ(r.warnings, (std::vector<std::string>{
                             "embedded HTML images inside table cells were reduced to alt text",
                             "HTML image source was omitted because it was not a validated embedded image resource",
@@ -175,8 +185,9 @@ TEST(HtmlReader, ImageElementLimit) {
   Read r = read(html, images);
   ASSERT_FALSE(r.error);
   EXPECT_EQ(r.blocks.size(), 10000u);
-  EXPECT_EQ(r.warnings,
-            (std::vector<std::string>{"HTML image elements exceeded the supported limit; remaining images were omitted"}));
+  EXPECT_EQ(
+      r.warnings,
+      (std::vector<std::string>{"HTML image elements exceeded the supported limit; remaining images were omitted"}));
 }
 
 TEST(HtmlReader, ChargedImagesFallBackToAltText) {
@@ -248,7 +259,8 @@ TEST(HtmlReader, ColumnSpansAreBounded) {
 }
 
 TEST(HtmlReader, NotebookOutputsDrawNoImages) {
-  Result<std::vector<DocumentBlock>> r = notebook_html_to_blocks("<p>a</p><img src=\"x.png\" alt=\"plot\"/><img/>", 100);
+  Result<std::vector<DocumentBlock>> r =
+      notebook_html_to_blocks("<p>a</p><img src=\"x.png\" alt=\"plot\"/><img/>", 100);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->size(), 2u);
   EXPECT_EQ(describe((*r)[1]), "P:[Image omitted: plot]");

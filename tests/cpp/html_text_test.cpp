@@ -59,11 +59,10 @@ TEST(HtmlNormalize, Failures) {
 
 TEST(HtmlNormalize, StrayAmpersands) {
   const std::pair<const char*, const char*> cases[] = {
-      {"AT&T", "AT&amp;T"},       {"a & b", "a &amp; b"},   {"&#;", "&amp;#;"},
-      {"&#x;", "&amp;#x;"},       {"&#xZZ;", "&amp;#xZZ;"}, {"&copy;", "&copy;"},
-      {"&#169;", "&#169;"},       {"&#xA9;", "&#xA9;"},     {"&#XA9;", "&#XA9;"},
-      {"&foo;", "&foo;"},         {"&a_1;", "&a_1;"},       {"&", "&amp;"},
-      {"&&amp;", "&amp;&amp;"},   {"&;", "&amp;;"},         {"&a b;", "&amp;a b;"},
+      {"AT&T", "AT&amp;T"},     {"a & b", "a &amp; b"}, {"&#;", "&amp;#;"},     {"&#x;", "&amp;#x;"},
+      {"&#xZZ;", "&amp;#xZZ;"}, {"&copy;", "&copy;"},   {"&#169;", "&#169;"},   {"&#xA9;", "&#xA9;"},
+      {"&#XA9;", "&#XA9;"},     {"&foo;", "&foo;"},     {"&a_1;", "&a_1;"},     {"&", "&amp;"},
+      {"&&amp;", "&amp;&amp;"}, {"&;", "&amp;;"},       {"&a b;", "&amp;a b;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(escaped(in), out) << in;
   EXPECT_EQ(escaped("a&b", 2), "error: HTML input exceeds normalized size limit of 2 bytes");
@@ -73,11 +72,26 @@ TEST(HtmlNormalize, StrayAmpersands) {
 
 TEST(HtmlEntities, Lookup) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"#65", "A"},           {"#x41", "A"},      {"#X41", "A"},          {"#+65", "A"},
-      {"#0065", "A"},         {"#-65", std::nullopt}, {"#xD800", std::nullopt}, {"#x110000", std::nullopt},
-      {"#4294967296", std::nullopt}, {"#x10FFFF", "\U0010FFFF"}, {"#", std::nullopt}, {"#x", std::nullopt},
-      {"#+", std::nullopt},   {"#6a", std::nullopt}, {"AMP", std::nullopt}, {"amp", "&"},
-      {"nbsp", "\u00A0"},     {"rarr", "\u2192"}, {"hellip", "\u2026"},   {"", std::nullopt},
+      {"#65", "A"},
+      {"#x41", "A"},
+      {"#X41", "A"},
+      {"#+65", "A"},
+      {"#0065", "A"},
+      {"#-65", std::nullopt},
+      {"#xD800", std::nullopt},
+      {"#x110000", std::nullopt},
+      {"#4294967296", std::nullopt},
+      {"#x10FFFF", "\U0010FFFF"},
+      {"#", std::nullopt},
+      {"#x", std::nullopt},
+      {"#+", std::nullopt},
+      {"#6a", std::nullopt},
+      {"AMP", std::nullopt},
+      {"amp", "&"},
+      {"nbsp", "\u00A0"},
+      {"rarr", "\u2192"},
+      {"hellip", "\u2026"},
+      {"", std::nullopt},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(lookup_html_entity(name), expected) << name;
 }

@@ -208,7 +208,8 @@ Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& count
   if (const auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) return layout_heading(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) return layout_paragraph(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
-  if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v)) return layout_rich_text_block(layout, *b, counted);
+  if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v))
+    return layout_rich_text_block(layout, *b, counted);
   if (const auto* b = std::get_if<DocumentBlock::CodeBlock>(&block.v)) return layout_code_block(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::Image>(&block.v)) {
     if (b->width == 0 || b->height == 0) {

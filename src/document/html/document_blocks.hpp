@@ -171,13 +171,12 @@ struct ImageBudget {
 // file inside `base_dir`, the canonical directory of the document. `truncated` tells that
 // the caller had more references than it passed. Everything left out becomes a notice; the
 // only error is an I/O error on a file that was examined but could not be read.
-Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<std::string>& references,
-                                      bool truncated);
+Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<std::string>& references, bool truncated);
 
 // True when an image of that size and data-URI length fits the document totals (which are
 // then raised); false with a notice otherwise (the totals stay).
-bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length,
-                         ImageBudget& budget, std::vector<std::string>& warnings);
+bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ImageBudget& budget,
+                         std::vector<std::string>& warnings);
 bool charge_embedded_image(const EmbeddedImage& image, ImageBudget& budget, std::vector<std::string>& warnings);
 
 // The pixel size of a PNG ("image/png") or JPEG ("image/jpeg") payload, read from its

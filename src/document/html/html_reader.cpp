@@ -23,16 +23,16 @@ bool is_skipped_element(std::string_view name) {
 }
 
 bool is_flushing_start(std::string_view n) {
-  static constexpr std::string_view kNames[] = {"p",      "div",     "nav",    "pre",     "main",       "aside",
-                                                "figure", "footer",  "header", "article", "section",    "blockquote",
-                                                "h1",     "h2",      "h3",     "h4",      "h5",         "h6",
-                                                "dd",     "dl",      "dt"};
+  static constexpr std::string_view kNames[] = {
+      "p",          "div", "nav", "pre", "main", "aside", "figure", "footer", "header", "article", "section",
+      "blockquote", "h1",  "h2",  "h3",  "h4",   "h5",    "h6",     "dd",     "dl",     "dt"};
   return std::find(std::begin(kNames), std::end(kNames), n) != std::end(kNames);
 }
 
 bool is_flushing_end(std::string_view n) {
-  static constexpr std::string_view kNames[] = {"dl",     "div",    "nav",    "main",    "aside",   "figure",  "figcaption",
-                                                "footer", "header", "article", "section", "details", "summary"};
+  static constexpr std::string_view kNames[] = {"dl",      "div",        "nav",    "main",   "aside",
+                                                "figure",  "figcaption", "footer", "header", "article",
+                                                "section", "details",    "summary"};
   return std::find(std::begin(kNames), std::end(kNames), n) != std::end(kNames);
 }
 
@@ -128,23 +128,28 @@ Status HtmlReaderState::on_end(std::string_view raw_name) {
 }
 
 Status HtmlReaderState::end_action(std::string_view name) {
-  const std::string_view t = trim_unicode_white_space(paragraph_text_);
-  if (name == "p" || name == "blockquote") {
-    if (!t.empty()) blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(t)}});
-    paragraph_text_.clear();
-  } else if (name == "pre") {
-    if (!t.empty()) blocks_.push_back(DocumentBlock{DocumentBlock::CodeBlock{std::string(t)}});
+  // The pending text is trimmed only by the end tags that take it, and each of them clears
+  // it, so trimming costs no more than the text appended.
+  if (name == "p" || name == "blockquote" || name == "pre") {
+    const std::string_view t = trim_unicode_white_space(paragraph_text_);
+    if (!t.empty()) {
+      blocks_.push_back(name == "pre" ? DocumentBlock{DocumentBlock::CodeBlock{std::string(t)}}
+                                      : DocumentBlock{DocumentBlock::Paragraph{std::string(t)}});
+    }
     paragraph_text_.clear();
   } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
     const std::uint8_t level = static_cast<std::uint8_t>(std::min(name[1] - '0', 4));
-    blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::string(t), level}});
+    std::string t(trim_unicode_white_space(paragraph_text_));
+    blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::move(t), level}});
     paragraph_text_.clear();
-  } else if (name == "dt") {
-    if (!t.empty()) blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::string(t), 4}});
-    paragraph_text_.clear();
-  } else if (name == "dd") {
+  } else if (name == "dt" || name == "dd") {
+    const std::string_view t = trim_unicode_white_space(paragraph_text_);
     if (!t.empty()) {
-      blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::string(kDescriptionMarker), std::string(t)}});
+      if (name == "dt") {
+        blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::string(t), 4}});
+      } else {
+        blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::string(kDescriptionMarker), std::string(t)}});
+      }
     }
     paragraph_text_.clear();
   } else if (name == "li") {

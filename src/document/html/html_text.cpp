@@ -17,14 +17,13 @@ struct NamedEntity {
 };
 
 constexpr std::array<NamedEntity, 32> kEntities = {{
-    {"lt", "<"},          {"gt", ">"},          {"amp", "&"},         {"quot", "\""},
-    {"apos", "'"},        {"nbsp", "\u00A0"},   {"copy", "\u00A9"},   {"reg", "\u00AE"},
-    {"trade", "\u2122"},  {"deg", "\u00B0"},    {"bull", "\u2022"},   {"middot", "\u00B7"},
-    {"hellip", "\u2026"}, {"mdash", "\u2014"},  {"ndash", "\u2013"},  {"ldquo", "\u201C"},
-    {"rdquo", "\u201D"},  {"lsquo", "\u2018"},  {"rsquo", "\u2019"},  {"euro", "\u20AC"},
-    {"pound", "\u00A3"},  {"yen", "\u00A5"},    {"cent", "\u00A2"},   {"times", "\u00D7"},
-    {"divide", "\u00F7"}, {"plusmn", "\u00B1"}, {"micro", "\u00B5"},  {"ne", "\u2260"},
-    {"le", "\u2264"},     {"ge", "\u2265"},     {"larr", "\u2190"},   {"rarr", "\u2192"},
+    {"lt", "<"},          {"gt", ">"},          {"amp", "&"},         {"quot", "\""},      {"apos", "'"},
+    {"nbsp", "\u00A0"},   {"copy", "\u00A9"},   {"reg", "\u00AE"},    {"trade", "\u2122"}, {"deg", "\u00B0"},
+    {"bull", "\u2022"},   {"middot", "\u00B7"}, {"hellip", "\u2026"}, {"mdash", "\u2014"}, {"ndash", "\u2013"},
+    {"ldquo", "\u201C"},  {"rdquo", "\u201D"},  {"lsquo", "\u2018"},  {"rsquo", "\u2019"}, {"euro", "\u20AC"},
+    {"pound", "\u00A3"},  {"yen", "\u00A5"},    {"cent", "\u00A2"},   {"times", "\u00D7"}, {"divide", "\u00F7"},
+    {"plusmn", "\u00B1"}, {"micro", "\u00B5"},  {"ne", "\u2260"},     {"le", "\u2264"},    {"ge", "\u2265"},
+    {"larr", "\u2190"},   {"rarr", "\u2192"},
 }};
 
 constexpr std::array<std::string_view, 14> kVoidElements = {

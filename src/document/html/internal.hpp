@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -68,8 +68,8 @@ class BlockLayout {
   // Emits the current page when it holds more than its background; drops it otherwise.
   Status finish();
 
-  void add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
-                std::string_view role, TextAnchor anchor = TextAnchor::Start);
+  void add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs, std::string_view role,
+                TextAnchor anchor = TextAnchor::Start);
   // A rectangle path with a fill and a stroke of the given colour and width.
   void add_box(std::string_view prefix, double x, double top, double width, double height, std::string_view fill,
                std::string_view stroke, double stroke_width);

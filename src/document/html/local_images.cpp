@@ -29,14 +29,16 @@ constexpr std::uint64_t kMaxLoadedBytes = 33554432;
 constexpr std::uint64_t kMaxTotalPixels = 100000000;
 constexpr std::uint64_t kMaxTotalDataUriBytes = 50331648;
 
-constexpr std::string_view kTruncatedNotice = "image references exceeded the supported limit; remaining images were omitted";
+constexpr std::string_view kTruncatedNotice =
+    "image references exceeded the supported limit; remaining images were omitted";
 constexpr std::string_view kExternalNotice = "external image resources are not fetched";
 constexpr std::string_view kOutsideNotice =
     "image paths outside the input directory or with unsupported URI schemes were omitted";
 constexpr std::string_view kMissingNotice = "missing local image resources were omitted";
 constexpr std::string_view kNonFileNotice = "non-file image resources were omitted";
 constexpr std::string_view kTooLargeNotice = "local image resources exceeding the per-image byte limit were omitted";
-constexpr std::string_view kGrewNotice = "local image resources expanded beyond the per-image byte limit and were omitted";
+constexpr std::string_view kGrewNotice =
+    "local image resources expanded beyond the per-image byte limit and were omitted";
 constexpr std::string_view kUnsupportedNotice =
     "unsupported local image types were omitted; only PNG and JPEG are embedded";
 constexpr std::string_view kInvalidNotice = "invalid local PNG/JPEG images were omitted";
@@ -175,8 +177,8 @@ Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<st
   return embedder.take();
 }
 
-bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length,
-                         ImageBudget& budget, std::vector<std::string>& warnings) {
+bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ImageBudget& budget,
+                         std::vector<std::string>& warnings) {
   const std::uint64_t pixels = saturating_add(budget.total_pixels, std::uint64_t{width} * height);
   if (pixels > kMaxTotalPixels) {
     add_warning_to_list(warnings, kTotalPixelNotice);

@@ -2,6 +2,7 @@
 // character classes (narrow, and wide CJK at 1.8 narrow advances); no font is loaded.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"
@@ -53,9 +54,9 @@ void tokenize_piece(std::string_view piece, double advance, std::vector<Token>& 
   std::size_t word_end = 0;
   double word_width = 0;
   bool in_word = false;
-  bool word_first_wide = false;
+  // A word never holds a wide character, so it neither begins nor ends with one.
   auto end_word = [&] {
-    if (in_word) tokens.push_back({piece.substr(word_start, word_end - word_start), word_width, word_first_wide, false});
+    if (in_word) tokens.push_back({piece.substr(word_start, word_end - word_start), word_width, false, false});
     in_word = false;
     word_width = 0;
   };
@@ -81,7 +82,6 @@ void tokenize_piece(std::string_view piece, double advance, std::vector<Token>& 
     if (!in_word) {
       in_word = true;
       word_start = ch.pos;
-      word_first_wide = false;
     }
     word_end = ch.pos + ch.len;
     word_width += advance;
@@ -114,14 +114,9 @@ bool is_wide_char(char32_t c) {
 }
 
 bool is_closing_punctuation(char32_t c) {
-  switch (c) {
-    case 0x2026: case 0x3001: case 0x3002: case 0x300D: case 0x300F:
-    case 0x30FB: case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E:
-    case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D: case 0xFF5D:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr char32_t kClosing[] = {0x2026, 0x3001, 0x3002, 0x300D, 0x300F, 0x30FB, 0xFF01, 0xFF09,
+                                          0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
+  return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance) {
