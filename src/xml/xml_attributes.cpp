@@ -1,6 +1,7 @@
 #include "xml/xml_attributes.hpp"
 
 #include "xml/xml_escape.hpp"
+#include "xml/xml_hash.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -72,8 +73,33 @@ void XmlAttrIter::skip_token() {
   }
 }
 
+// Inserts a key; false when it is already present.
+bool XmlAttrIter::insert_key(std::string_view key) {
+  if (2 * (key_count_ + 1) > key_slots_.size()) {
+    std::vector<KeySlot> old = std::move(key_slots_);
+    key_slots_.assign(old.empty() ? 4 * kInlineAttributeKeys : 2 * old.size(), KeySlot{});
+    const std::size_t mask = key_slots_.size() - 1;
+    for (const KeySlot& slot : old) {
+      if (slot.key.data() == nullptr) continue;
+      std::size_t i = slot.hash & mask;
+      while (key_slots_[i].key.data() != nullptr) i = (i + 1) & mask;
+      key_slots_[i] = slot;
+    }
+  }
+  const std::uint64_t hash = keyed_hash(key);
+  const std::size_t mask = key_slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (key_slots_[i].key.data() != nullptr) {
+    if (key_slots_[i].hash == hash && key_slots_[i].key == key) return false;
+    i = (i + 1) & mask;
+  }
+  key_slots_[i] = KeySlot{hash, key};
+  ++key_count_;
+  return true;
+}
+
 bool XmlAttrIter::seen_before(std::string_view key) {
-  if (key_set_) return !key_set_->insert(key).second;
+  if (!key_slots_.empty()) return !insert_key(key);
   for (std::size_t i = 0; i < inline_count_; ++i) {
     if (inline_keys_[i] == key) return true;
   }
@@ -81,11 +107,8 @@ bool XmlAttrIter::seen_before(std::string_view key) {
     inline_keys_[inline_count_++] = key;
     return false;
   }
-  key_set_ = std::make_unique<std::unordered_set<std::string_view, KeyedStringHash, std::equal_to<>>>();
-  key_set_->reserve(2 * inline_keys_.size());
-  key_set_->insert(inline_keys_.begin(), inline_keys_.end());
-  key_set_->insert(key);
-  return false;
+  for (std::string_view k : inline_keys_) insert_key(k);
+  return !insert_key(key);
 }
 
 std::optional<XmlAttrItem> XmlAttrIter::next() {

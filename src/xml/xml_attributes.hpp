@@ -5,21 +5,19 @@
 // on demand. Each step yields one attribute or one fault; after a fault the iterator
 // resynchronises at the next token, so callers that skip faults still see the attributes
 // that follow. The optional duplicate check compares keys as written: linearly while a tag
-// has few attributes, through a keyed hash set above kInlineAttributeKeys, so a tag with a
-// million attributes is still checked in linear time.
+// has few attributes, through a keyed open-addressing hash set above kInlineAttributeKeys,
+// so a tag with a million attributes is still checked in linear time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "core/error.hpp"
-#include "xml/xml_hash.hpp"
 
 namespace lq::xml {
 
@@ -80,7 +78,15 @@ class XmlAttrIter {
   bool after_value_ = false;  // the previous step ended on a closing quote
   std::array<std::string_view, kInlineAttributeKeys> inline_keys_{};
   std::size_t inline_count_ = 0;
-  std::unique_ptr<std::unordered_set<std::string_view, KeyedStringHash, std::equal_to<>>> key_set_;
+  // Above the inline keys: open addressing with linear probing, at most half full. An
+  // empty slot has a null key pointer (keys of well-formed attributes are never empty).
+  struct KeySlot {
+    std::uint64_t hash = 0;
+    std::string_view key;
+  };
+  bool insert_key(std::string_view key);
+  std::vector<KeySlot> key_slots_;
+  std::size_t key_count_ = 0;
 };
 
 // A start tag, empty-element tag or end tag as the reader delivers it (end tags have no

@@ -53,23 +53,6 @@ std::string_view trim_xml_space(std::string_view text) {
 
 }  // namespace
 
-std::string_view xml_event_kind_name(XmlEventKind kind) {
-  switch (kind) {
-    case XmlEventKind::Start: return "start tag";
-    case XmlEventKind::Empty: return "empty-element tag";
-    case XmlEventKind::End: return "end tag";
-    case XmlEventKind::Text: return "text";
-    case XmlEventKind::CData: return "CDATA section";
-    case XmlEventKind::Reference: return "reference";
-    case XmlEventKind::Comment: return "comment";
-    case XmlEventKind::Declaration: return "XML declaration";
-    case XmlEventKind::ProcessingInstruction: return "processing instruction";
-    case XmlEventKind::DocType: return "document type declaration";
-    case XmlEventKind::Eof: return "end of input";
-  }
-  return "event";
-}
-
 XmlLocation xml_location(std::string_view input, std::size_t offset) {
   XmlLocation loc;
   const std::size_t end = offset < input.size() ? offset : input.size();

@@ -45,9 +45,6 @@ enum class XmlEventKind : std::uint8_t {
   Eof,                    // end of input
 };
 
-// A readable name of an event kind ("start tag", "text", ...).
-std::string_view xml_event_kind_name(XmlEventKind kind);
-
 struct XmlEvent {
   XmlEventKind kind = XmlEventKind::Eof;
   // The exact bytes of the event in the input, markup delimiters included (for a trimmed
@@ -103,8 +100,6 @@ class XmlReader {
 
   // The number of open elements after the event just read.
   std::size_t depth() const { return open_.size(); }
-  // The byte offset where the next event starts.
-  std::size_t position() const { return pos_; }
   std::string_view input() const { return input_; }
   // Byte offset of a view that borrows from the input.
   std::size_t offset_of(std::string_view slice) const;
