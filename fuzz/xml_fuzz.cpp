@@ -1,0 +1,106 @@
+// Feeds arbitrary bytes to the XML pull parser in each configuration, to the tree builder
+// under small budgets and to the attribute helpers. Besides faults, it checks the reader's
+// promises: events tile the input exactly (every byte belongs to the raw slice of one
+// event, in order), views borrow from the input, and a tree never exceeds its budgets.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+#include "xml/xml_tree.hpp"
+
+namespace {
+
+using namespace lq::xml;
+
+constexpr XmlLimits kFuzzLimits{20000, 5000, 32, 1 << 20};
+constexpr std::size_t kMaxEventsPerPass = 100000;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool inside(std::string_view outer, std::string_view inner) {
+  const auto o = reinterpret_cast<std::uintptr_t>(outer.data());
+  const auto i = reinterpret_cast<std::uintptr_t>(inner.data());
+  return i >= o && i + inner.size() <= o + outer.size();
+}
+
+void read_attributes(const XmlReader& reader, const XmlTag& tag, std::string_view input) {
+  XmlAttrIter it = tag.attrs(true);
+  while (auto item = it.next()) {
+    check(item->attr.offset <= input.size());
+    if (item->fault != XmlAttrFault::None && item->fault != XmlAttrFault::Duplicate) continue;
+    check(inside(input, item->attr.raw) && inside(item->attr.raw, item->attr.raw_value));
+    (void)item->attr.value();
+    (void)reader.resolve_attribute(item->attr.key);
+    (void)attr_local(tag, item->attr.local_name());
+  }
+  (void)attr_rel_id(tag);
+  (void)attr_i64(attr_local(tag, "val"), 0);
+  (void)attr_f64(attr_local(tag, "w"), 0.0);
+  if (auto colour = attr_local(tag, "color")) (void)attr_hex_color(*colour, "#000000");
+}
+
+void read_events(std::string_view input, XmlReaderOptions options) {
+  XmlReader reader(input, options);
+  std::size_t expected_offset = input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (std::size_t n = 0; n < kMaxEventsPerPass; ++n) {
+    auto ev = reader.next();
+    if (!ev.ok()) return;
+    check(ev->offset == expected_offset && reader.offset_of(ev->raw) == ev->offset);
+    check(inside(input, ev->raw) && inside(ev->raw, ev->content));
+    expected_offset += ev->raw.size();
+    if (ev->kind == XmlEventKind::Eof) {
+      check(ev->offset == input.size());
+      return;
+    }
+    check(!ev->raw.empty());
+    if (ev->is_tag() || ev->kind == XmlEventKind::Declaration) read_attributes(reader, ev->tag, input);
+    if (ev->is_tag() || ev->kind == XmlEventKind::End) (void)reader.resolve_element(ev->tag.name);
+    if (ev->kind == XmlEventKind::Reference) (void)resolve_entity_ref(ev->content, "fuzz");
+  }
+}
+
+void walk_tree(const XmlElement& root) {
+  std::vector<const XmlElement*> all;
+  collect_xml_elements(root, all);
+  check(all.size() <= kFuzzLimits.max_nodes);
+  check(count_named_descendants(root, all.back()->name) < all.size());
+  (void)children_named(root, all.back()->name);
+  (void)element_text_deep(root);
+  for (const XmlElement* e : all) {
+    for (const auto& [key, value] : e->attributes) check(element_attr(*e, key) == std::string_view(value));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view input(bytes);
+  read_events(input, {});
+  XmlReaderOptions options;
+  options.resolve_namespaces = true;
+  read_events(input, options);
+  options.check_end_names = false;
+  options.trim_text = true;
+  {
+    // Trimmed text events no longer tile the input; only faults and views are checked.
+    XmlReader reader(input, options);
+    for (std::size_t n = 0; n < kMaxEventsPerPass; ++n) {
+      auto ev = reader.next();
+      if (!ev.ok() || ev->kind == XmlEventKind::Eof) break;
+      check(inside(input, ev->content));
+    }
+  }
+  auto tree = parse_xml_tree(input, kFuzzLimits, "fuzz");
+  if (tree.ok()) walk_tree(*tree);
+  (void)xml_root_is(input, "a");
+  (void)xml_root_is(input, "a", "urn:a");
+  return 0;
+}
