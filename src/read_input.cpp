@@ -1,6 +1,7 @@
 #include "read_input.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,12 +39,21 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
   // Stop after one byte past the cap; at the largest value the limit stays there.
   const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
   std::vector<std::uint8_t> out;
+  // A regular file's size is only a hint (it may grow or shrink while read): reserve it, up
+  // to the cap, so the vector does not double past the data; the cap is still enforced on
+  // the bytes actually read.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    std::uint64_t hint = std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) + 1, stop);
+    if (hint <= (std::uint64_t(1) << 31)) out.reserve(static_cast<std::size_t>(hint));
+  }
   std::uint64_t total = 0;
   std::size_t chunk = 8192;
   while (total < stop) {
     std::uint64_t want64 = std::min<std::uint64_t>(stop - total, chunk);
     std::size_t want = static_cast<std::size_t>(want64);
     std::size_t old = out.size();
+    if (out.capacity() - old < want && out.capacity() > old) want = out.capacity() - old;
     out.resize(old + want);
     ssize_t n = ::read(fd, out.data() + old, want);
     if (n < 0) {
@@ -67,7 +77,6 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
     msg += ")";
     return ConvertError::limit(std::move(msg));
   }
-  out.shrink_to_fit();
   return out;
 }
 
