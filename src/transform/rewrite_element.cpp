@@ -110,20 +110,21 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-bool path_tag_is_dropped(const xml::XmlTag& tag, bool empty, const TransformOptions& options) {
-  if (!empty || !options.clean_paths || tag.name != "path") return false;
-  const std::optional<std::string> cleaned = cleaned_path_data(tag);
-  return cleaned && cleaned->empty();
+PathCleaning plan_path_cleaning(const xml::XmlTag& tag, bool empty, const TransformOptions& options) {
+  PathCleaning plan;
+  if (!options.clean_paths || tag.name != "path") return plan;
+  plan.cleaned = cleaned_path_data(tag);
+  if (plan.cleaned && plan.cleaned->empty()) {
+    // An empty-element path goes; a start-tag path keeps its d as it is.
+    plan.drop = empty;
+    plan.cleaned.reset();
+  }
+  return plan;
 }
 
 void rewrite_element(const xml::XmlTag& tag, bool empty, const TransformOptions& options, TagRole role,
-                     std::string& out) {
-  std::optional<std::string> cleaned;
-  if (role == TagRole::Element && options.clean_paths && tag.name == "path") {
-    cleaned = cleaned_path_data(tag);
-    // An empty start-tag path keeps its d as it is (the element itself stays).
-    if (cleaned && cleaned->empty()) cleaned.reset();
-  }
+                     const PathCleaning& cleaning, std::string& out) {
+  const std::optional<std::string>& cleaned = cleaning.cleaned;
   std::string scratch;
   bool cleaned_written = false;
   open_tag(out, tag.name);

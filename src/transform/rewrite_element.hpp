@@ -3,6 +3,7 @@
 // attribute rules of the switches applied. Writes into the output text; never fails.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/options.hpp"
@@ -16,13 +17,18 @@ enum class TagRole {
   Group,    // a `g` kept pending by strip_empty_groups: monochrome limited to fill, stroke, color, style
 };
 
-// Whether an empty-element `path` tag disappears under clean_paths (its first `d` cleans
-// to nothing). Such an element counts as no content.
-bool path_tag_is_dropped(const xml::XmlTag& tag, bool empty, const TransformOptions& options);
+// What clean_paths does to a tag: for a `path` with a `d`, the cleaned text of its first `d`;
+// an empty-element path whose data cleans to nothing is dropped (and so is no content).
+struct PathCleaning {
+  bool drop = false;
+  std::optional<std::string> cleaned;  // the new value of the first `d`, when it is replaced
+};
+PathCleaning plan_path_cleaning(const xml::XmlTag& tag, bool empty, const TransformOptions& options);
 
-// Appends the rewritten tag to `out` ("<name a=\"v\">" or "<name a=\"v\"/>").
+// Appends the rewritten tag to `out` ("<name a=\"v\">" or "<name a=\"v\"/>"); `cleaning` is
+// the plan of plan_path_cleaning for the same tag (elements only).
 void rewrite_element(const xml::XmlTag& tag, bool empty, const TransformOptions& options, TagRole role,
-                     std::string& out);
+                     const PathCleaning& cleaning, std::string& out);
 
 // The `svg` rule: data- attributes under remove_metadata, width and height dropped and a
 // viewBox derived under responsive, rounding of numeric attributes; no recolouring.

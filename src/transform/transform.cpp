@@ -1,5 +1,6 @@
 #include "transform/transform.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,10 +76,13 @@ class SvgRewriter {
 
   bool recolors_css() const { return in_style_ && options_.monochrome.has_value(); }
 
+  // Written groups always form a prefix of the stack (a flush writes every pending one), so
+  // only the groups from `first_unwritten_` on need writing: no flush rescans the stack.
   void flush_groups() {
-    for (PendingGroup& group : pending_) {
-      if (group.written) continue;
+    for (; first_unwritten_ < pending_.size(); ++first_unwritten_) {
+      PendingGroup& group = pending_[first_unwritten_];
       out_ += group.start_tag;
+      group.start_tag = {};
       group.written = true;
     }
   }
@@ -131,11 +135,11 @@ class SvgRewriter {
       rewrite_svg_element(tag, false, options_, out_);
     } else if (tag.name == "g" && options_.strip_empty_groups) {
       PendingGroup group;
-      rewrite_element(tag, false, options_, TagRole::Group, group.start_tag);
+      rewrite_element(tag, false, options_, TagRole::Group, PathCleaning{}, group.start_tag);
       pending_.push_back(std::move(group));
     } else {
       flush_groups();
-      rewrite_element(tag, false, options_, TagRole::Element, out_);
+      rewrite_element(tag, false, options_, TagRole::Element, plan_path_cleaning(tag, false, options_), out_);
     }
   }
 
@@ -147,9 +151,10 @@ class SvgRewriter {
       return;
     }
     // A path that cleans to nothing disappears and so is no content of its groups.
-    if (path_tag_is_dropped(tag, true, options_)) return;
+    const PathCleaning cleaning = plan_path_cleaning(tag, true, options_);
+    if (cleaning.drop) return;
     flush_groups();
-    rewrite_element(tag, true, options_, TagRole::Element, out_);
+    rewrite_element(tag, true, options_, TagRole::Element, cleaning, out_);
   }
 
   void on_end(std::string_view name) {
@@ -157,6 +162,7 @@ class SvgRewriter {
     if (name == "g" && options_.strip_empty_groups && !pending_.empty()) {
       const bool written = pending_.back().written;
       pending_.pop_back();
+      first_unwritten_ = std::min(first_unwritten_, pending_.size());
       if (!written) return;
     } else {
       flush_groups();
@@ -205,6 +211,7 @@ class SvgRewriter {
   std::uint64_t skip_depth_ = 0;
   bool in_style_ = false;
   std::vector<PendingGroup> pending_;
+  std::size_t first_unwritten_ = 0;
 };
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST(SvgReaderGeometry, Text) {
   EXPECT_FALSE(hello.fill.has_value());
 
   EXPECT_EQ(only<SvgText>(read("<text><tspan>A</tspan> <tspan>B</tspan></text>")).text, "AB");
-  EXPECT_EQ(only<SvgText>(read("<text>a&amp;b&#65;<![CDATA[c]]></text>")).text, "ab");
+  // References and CDATA are character data too; unknown entities give nothing.
+  EXPECT_EQ(only<SvgText>(read("<text>AT&amp;T &#65;<![CDATA[<c>]]>&bogus;</text>")).text, "AT&TA<c>");
+  EXPECT_TRUE(read("<text>&bogus;</text>").entities.empty());
   const SvgText styled = only<SvgText>(
       read("<text font-size='20pt' fill='red' style='font-size:7px;stroke:blue' transform='translate(1,2)'>t</text>"));
   EXPECT_EQ(styled.font_size, 7);

@@ -68,7 +68,10 @@ struct SvgPolyline {
 
 struct SvgText {
   SvgLayer layer;
-  std::string text;  // trimmed, never empty
+  // The character data inside the element, CDATA sections and predefined or numeric
+  // references included; each run between markup and references is trimmed, the whole
+  // too, and it is never empty.
+  std::string text;
   double x = 0, y = 0;
   double font_size = 12;  // as written, not scaled
   std::optional<SvgColor> fill;

@@ -6,6 +6,7 @@
 #include "svg/reader/path_data.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/reader/value_text.hpp"
+#include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -165,10 +166,19 @@ class SvgGeometryReader {
           LQ_TRY(end_element(element_of(ev.tag.name)));
           break;
         case xml::XmlEventKind::Text:
+        case xml::XmlEventKind::CData:
           if (text_record_) text_record_->text += xml::utf8_lossy(ev.content);
           break;
+        case xml::XmlEventKind::Reference:
+          // "AT&amp;T" is "AT&T": predefined entities and character references are text
+          // too; a reference to any other entity has no text to give.
+          if (text_record_) {
+            std::string resolved;
+            if (!xml::append_reference(ev.content, resolved)) text_record_->text += resolved;
+          }
+          break;
         default:
-          break;  // comments, CDATA, references, declarations: nothing to read
+          break;  // comments, declarations, processing instructions: nothing to read
       }
     }
     return std::move(geometry_);

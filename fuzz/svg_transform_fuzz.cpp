@@ -1,0 +1,37 @@
+// Fuzz target of the SVG sanitizer, the SVG post-processor and the SVG reader. The first
+// two bytes choose the post-processor's switches and precision; the rest is the document.
+// Every path must end in a value or an error, never a crash, a hang or a sanitizer report.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "reverse/svg_sanitizer.hpp"
+#include "svg/reader/svg_geometry.hpp"
+#include "transform/transform.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint8_t switches = data[0];
+  const std::uint8_t precision = data[1];
+  const std::string_view svg(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  (void)lq::sanitize_svg_document(svg, switches & 3);
+
+  lq::TransformOptions options;
+  options.minify = (switches & 0x01) != 0;
+  options.responsive = (switches & 0x02) != 0;
+  options.remove_metadata = (switches & 0x04) != 0;
+  options.clean_paths = (switches & 0x08) != 0;
+  options.strip_empty_groups = (switches & 0x10) != 0;
+  if ((switches & 0x20) != 0) options.monochrome = (switches & 0x80) != 0 ? "]]>&<\"'" : "#000";
+  // Mostly small precisions, sometimes huge ones.
+  if ((switches & 0x40) != 0) options.precision = precision < 250 ? precision % 16 : std::uint64_t{1} << (precision - 200);
+  (void)lq::transform_svg_bytes(std::vector<std::uint8_t>(svg.begin(), svg.end()), options);
+
+  lq::SvgReadLimits limits;
+  limits.max_events = 100000;
+  limits.max_points = 1000000;
+  (void)lq::read_svg_geometry(svg, limits);
+  return 0;
+}

@@ -1,0 +1,183 @@
+"""SVG and SVGZ files converted end to end: the exact page documents, the byte bounds of
+both at their edges, the XML budgets, and the refusals as Python sees them."""
+
+import gzip
+import json
+
+import pytest
+
+from lanternquill import _native
+
+IDENTITY = 'transform="matrix(1 0 0 1 0 0)"'
+SOLID_STROKE = ('stroke-opacity="1" stroke-width="{w}" stroke-linecap="butt" stroke-linejoin="miter" '
+                'stroke-miterlimit="0"')
+FONT = "Arial, &apos;Hiragino Sans&apos;, &apos;Yu Gothic&apos;, sans-serif"
+
+
+def attr_text(text):
+    """The source text as the page writer puts it into the root's content attribute."""
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace("'", "&apos;").replace('"', "&quot;").replace("\n", "&#10;"))
+
+
+def page_document(source, width, height, nodes, body):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}pt" height="{height}pt" '
+            f'viewBox="0 0 {width} {height}" data-source-format="SVG" data-source-page="1" '
+            f'content="{attr_text(source)}">\n'
+            f'  <metadata id="lnquil-metadata">{{"page":1,"nodes":{nodes},"warnings":[]}}</metadata>\n'
+            f'  <rect x="0" y="0" width="{width}" height="{height}" fill="#FFFFFF" data-role="page-background"/>\n'
+            + body + "</svg>\n")
+
+
+def path_line(node_id, d, fill, stroke):
+    return f'  <path id="{node_id}" d="{d}" fill-rule="nonzero" {IDENTITY} {fill} {stroke}/>\n'
+
+
+def convert(tmp_path, name, data, **options):
+    source = tmp_path / name
+    source.write_bytes(data)
+    out = tmp_path / ("out-" + name)
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), **options))
+    pages = [(out / page["svg"]).read_text(encoding="utf-8") for page in report["pages"]]
+    return report, pages
+
+
+LINE_SVG = "<svg width='200' height='100'><line x1='0' y1='0' x2='10' y2='10'/></svg>"
+LINE_PAGE = page_document(
+    LINE_SVG, 200, 100, 1,
+    path_line("svg-line-1", "M 0 0 L 10 10", 'fill="none"', 'stroke="#000000" ' + SOLID_STROKE.format(w=1)))
+
+SHAPES_SVG = (
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 150">'
+    '<g id="layer-walls" transform="translate(10,5)">'
+    '<rect x="1" y="2" width="30" height="20" fill="#FF0000" stroke="blue"/>'
+    '<line x1="0" y1="0" x2="40.5" y2="0" stroke-width="0.05"/>'
+    '<text x="5" y="60" style="font-size:14px;fill:green">AT&amp;T</text></g>'
+    '<circle cx="100" cy="50" r="10" style="fill:none;stroke:#123"/>'
+    '<polygon points="0,0 10,0 10,10"/><path d="M 200 20 Q 210 40 220 20"/></svg>\n')
+SHAPES_PAGE = page_document(
+    SHAPES_SVG, 300, 150, 6,
+    path_line("svg-rect-1", "M 11 7 h 30 v 20 h -30 Z", 'fill="#ff0000" fill-opacity="1"',
+              'stroke="#0000ff" ' + SOLID_STROKE.format(w=1))
+    + path_line("svg-line-2", "M 10 5 L 50.5 5", 'fill="none"', 'stroke="#000000" ' + SOLID_STROKE.format(w=0.1))
+    + f'  <text id="svg-text-3" x="15" y="65" text-anchor="start" {IDENTITY} opacity="1" stroke="none">\n'
+    f'    <tspan xml:space="preserve" font-family="{FONT}" font-size="14" font-weight="400" font-style="normal" '
+    'baseline-shift="0" fill="#008000" fill-opacity="1">AT&amp;T</tspan>\n'
+    '  </text>\n'
+    + path_line("svg-circle-4", "M 100 50 m -10, 0 a 10,10 0 1,0 20,0 a 10,10 0 1,0 -20,0", 'fill="none"',
+                'stroke="#112233" ' + SOLID_STROKE.format(w=1))
+    + path_line("svg-poly-5", "M 0 0 L 10 0 L 10 10 Z", 'fill="none"', 'stroke="none"')
+    + path_line("svg-poly-6", "M 200 20 L 202.5 24.375 L 205 27.5 L 207.5 29.375 L 210 30 L 212.5 29.375 "
+                "L 215 27.5 L 217.5 24.375 L 220 20", 'fill="none"', 'stroke="none"'))
+
+
+def test_svg_line_page(tmp_path):
+    report, pages = convert(tmp_path, "line.svg", LINE_SVG.encode())
+    assert report["source_format"] == "svg"
+    assert report["page_count"] == 1
+    assert report["warnings"] == []
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (200.0, 100.0)
+    assert pages == [LINE_PAGE]
+
+
+def test_svg_shapes_page(tmp_path):
+    _, pages = convert(tmp_path, "shapes.svg", SHAPES_SVG.encode())
+    assert pages == [SHAPES_PAGE]
+
+
+def test_svgz_gives_the_page_of_its_decompressed_text(tmp_path):
+    _, pages = convert(tmp_path, "shapes.svgz", gzip.compress(SHAPES_SVG.encode()))
+    assert pages == [SHAPES_PAGE]
+
+
+def test_empty_svg_still_gives_a_page(tmp_path):
+    _, pages = convert(tmp_path, "empty.svg", b"<svg/>")
+    assert pages == [page_document("<svg/>", 800, 600, 0, "")]
+
+
+PADDED = b"<svg>" + b" " * 4000 + b"</svg>"
+
+
+# The driver refuses a plain file by its size before the converter reads it; a compressed
+# file passes that check and is refused by its decompressed size.
+@pytest.mark.parametrize("name, data, limit, message", [
+    pytest.param("edge.svg", LINE_SVG.encode(), len(LINE_SVG),
+                 f"input is {len(LINE_SVG)} bytes; maximum is {len(LINE_SVG) - 1} bytes", id="svg"),
+    pytest.param("edge.svgz", gzip.compress(PADDED), len(PADDED),
+                 f"decompressed SVGZ input exceeds maximum bytes ({len(PADDED) - 1})", id="svgz"),
+])
+def test_byte_bound_at_its_exact_edge(tmp_path, name, data, limit, message):
+    assert len(data) < limit or name.endswith(".svg")
+    report, _ = convert(tmp_path, name, data, max_input_bytes=limit)
+    assert report["page_count"] == 1
+    source = tmp_path / ("over-" + name)
+    source.write_bytes(data)
+    out = tmp_path / "over"
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out), max_input_bytes=limit - 1)
+    assert str(info.value) == "safety limit exceeded: " + message
+
+
+@pytest.mark.parametrize("data, error, message", [
+    pytest.param(b"<svg><script>alert(1)</script></svg>", ValueError,
+                 "invalid input: active SVG element <script> is not allowed", id="script"),
+    pytest.param(b"<svg><image href='http://example.com/a.png'/></svg>", ValueError,
+                 "invalid input: external or active SVG reference is not allowed: http://example.com/a.png",
+                 id="external-image"),
+    pytest.param(b"<svg onload='x()'/>", ValueError, "invalid input: SVG event attribute onload is not allowed",
+                 id="event-attribute"),
+    pytest.param(b"<svg><!-- \xff --></svg>", ValueError,
+                 "invalid input: SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 10",
+                 id="not-utf8"),
+    pytest.param(b"<svg><g></svg>", RuntimeError,
+                 "XML error: mismatched end tag: expected </g>, found </svg> at line 1 column 9", id="malformed"),
+    pytest.param(gzip.compress(b"<svg/>")[:-4], OSError,
+                 "I/O error: invalid gzip data: stream ends before its end marker", id="cut-gzip"),
+])
+def test_refusals(tmp_path, data, error, message):
+    source = tmp_path / "bad.svg"
+    source.write_bytes(data)
+    out = tmp_path / "out"
+    out.mkdir()
+    with pytest.raises(error) as info:
+        _native._convert_json(str(source), str(out))
+    assert str(info.value) == message
+    assert list(out.iterdir()) == []
+
+
+def test_damaged_gzip_trailer(tmp_path):
+    data = bytearray(gzip.compress(b"<svg/>"))
+    data[-6] ^= 0x55  # inside the CRC-32
+    source = tmp_path / "bad.svgz"
+    source.write_bytes(bytes(data))
+    out = tmp_path / "out"
+    out.mkdir()
+    with pytest.raises(OSError) as info:
+        _native._convert_json(str(source), str(out))
+    assert str(info.value) == "I/O error: invalid gzip data: incorrect data check"
+
+
+def test_xml_event_budget(tmp_path):
+    # <svg>, <line/>, </svg> and the end of input: four events.
+    report, _ = convert(tmp_path, "four.svg", b"<svg><line/></svg>", max_xml_events=4)
+    assert report["page_count"] == 1
+    source = tmp_path / "three.svg"
+    source.write_bytes(b"<svg><line/></svg>")
+    out = tmp_path / "three"
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out), max_xml_events=3)
+    assert str(info.value) == "safety limit exceeded: SVG exceeds 3 XML events"
+
+
+def test_nesting_depth_budget(tmp_path):
+    source = tmp_path / "deep.svg"
+    source.write_bytes(b"<svg>" + b"<g>" * 128 + b"</g>" * 128 + b"</svg>")
+    out = tmp_path / "out"
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out))
+    assert str(info.value) == "safety limit exceeded: SVG nesting depth exceeds 128"
