@@ -5,6 +5,10 @@
 //
 // libxml2 2.9 compares every attribute and every namespace declaration of a tag with all
 // earlier ones, so its tag benchmarks run at smaller sizes that show the growth.
+//
+// The tree benchmarks allocate one element, attribute map and node per tag; on hosts where
+// first-touch page faults are slow they dominate unless the allocator keeps freed memory
+// (for glibc: GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000).
 #include <benchmark/benchmark.h>
 
 #include <string>
