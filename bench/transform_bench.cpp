@@ -50,6 +50,9 @@ const std::vector<std::uint8_t>& input() {
 
 void run(benchmark::State& state, const TransformOptions& options) {
   const std::vector<std::uint8_t>& svg = input();
+  // One untimed call first, so that the allocator's first touch of the large buffers is
+  // not part of the measurement.
+  (void)transform_svg_bytes(svg, options);
   std::size_t out_bytes = 0;
   for (auto _ : state) {
     auto result = transform_svg_bytes(svg, options);
@@ -87,9 +90,9 @@ void BM_TransformEverySwitch(benchmark::State& state) {
   run(state, options);
 }
 
-BENCHMARK(BM_TransformMinifyPrecisionClean)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransformNoSwitch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransformEverySwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformMinifyPrecisionClean)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TransformNoSwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TransformEverySwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace lq

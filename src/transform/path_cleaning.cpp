@@ -94,7 +94,6 @@ class PathCleaner {
 
   std::string run() {
     for (;;) {
-      const std::size_t token_start = cursor_.position();
       std::optional<PathCursor::Token> token = cursor_.next();
       if (!token) break;
       if (token->is_command) {
@@ -108,13 +107,13 @@ class PathCleaner {
       }
       const std::size_t needed = numbers_needed(command_);
       if (needed == 0) continue;
-      // Read all the command's numbers from the start of this one; when they are not all
-      // here, only this one number is dropped.
+      // Read the rest of the command's numbers after this one; when they are not all here,
+      // only this one number is dropped and reading resumes right after it.
       const std::size_t after_first = cursor_.position();
-      cursor_.seek(token_start);
       std::array<double, kMaxPathNumbers> n{};
+      n[0] = token->number;
       bool complete = true;
-      for (std::size_t k = 0; k < needed; ++k) {
+      for (std::size_t k = 1; k < needed; ++k) {
         const bool flag = (command_ == 'A' || command_ == 'a') && (k == 3 || k == 4);
         std::optional<PathCursor::Token> arg = cursor_.next(flag);
         if (!arg || arg->is_command) {
