@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/options.hpp"
 
@@ -19,5 +20,10 @@ bool sniff_msg(const Path& input_path);
 bool sniff_vcard(std::span<const std::uint8_t> head);
 bool sniff_warc(std::span<const std::uint8_t> head);
 bool sniff_warc_gz(const Path& input_path);
+
+// Whether one line (without its line feed) is an mbox From_ separator: "From ", a sender,
+// then a weekday, month, day of 1 to 31, HH:MM:SS time and, at any later field, a four-digit
+// year. Shared by the mbox sniffer and the mbox splitter.
+bool is_mbox_from_line(std::string_view line);
 
 }  // namespace lq

@@ -1,0 +1,60 @@
+// The JSON reader: parses one whole UTF-8 JSON text into a `JsonValue` tree. Object members
+// are kept in ascending byte order of their names, and a name repeated in one object keeps
+// the value of its last occurrence. White space (space, tab, line feed, carriage return) may
+// surround the value; anything else after it is an error. At most 127 arrays or objects may
+// nest inside each other. Errors carry the position as " at line L column C".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lq {
+
+struct JsonMember;
+
+struct JsonValue {
+  enum class Kind { Null, Boolean, Number, String, Array, Object };
+  // How a number is held: a non-negative integer that fits 64 bits, a negative one that
+  // fits 64 bits signed, or a 64-bit float for everything else.
+  enum class NumberKind { Unsigned, Signed, Float };
+
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  NumberKind number_kind = NumberKind::Unsigned;
+  std::uint64_t unsigned_number = 0;
+  std::int64_t signed_number = 0;
+  double float_number = 0.0;
+  std::string string;
+  std::vector<JsonValue> elements;  // array elements, in order
+  std::vector<JsonMember> members;  // object members, ascending by name, names unique
+
+  bool is_null() const { return kind == Kind::Null; }
+  bool is_boolean() const { return kind == Kind::Boolean; }
+  bool is_number() const { return kind == Kind::Number; }
+  bool is_string() const { return kind == Kind::String; }
+  bool is_array() const { return kind == Kind::Array; }
+  bool is_object() const { return kind == Kind::Object; }
+
+  // The member of that exact name of an object; nullptr for a missing name or a value
+  // that is not an object.
+  const JsonValue* member(std::string_view name) const;
+  bool has_member(std::string_view name) const { return member(name) != nullptr; }
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
+};
+
+struct JsonParseResult {
+  std::optional<JsonValue> value;  // set on success
+  std::string error;               // the reader's message with its position, on failure
+};
+
+// Parses the whole text as one JSON value.
+JsonParseResult parse_json(std::string_view text);
+
+}  // namespace lq
