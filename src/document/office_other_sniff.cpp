@@ -1,11 +1,41 @@
 #include "document/office_other_sniff.hpp"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sniff_text.hpp"
+#include "text_utf8.hpp"
+
 namespace lq {
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_access(std::span<const std::uint8_t>) { return false; }
+// At least 15 bytes, the page signature 00 01 00 00 first, and one of the three engine
+// markers anywhere in the head.
+bool sniff_access(std::span<const std::uint8_t> head) {
+  if (head.size() < 15) return false;
+  if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00) return false;
+  const std::string_view bytes = head_view(head);
+  return contains(bytes, "Standard ACE DB") || contains(bytes, "Standard Jet DB") ||
+         contains(bytes, "MSISAM Database");
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_eps(std::span<const std::uint8_t>) { return false; }
+// Among the first 32 lines, each without its leading white space, one begins with "%!PS"
+// or holds a bounding-box comment.
+bool sniff_eps(std::span<const std::uint8_t> head) {
+  const std::string text = head_text(head);
+  const std::string_view all = text;
+  std::size_t at = 0;
+  for (int count = 0; count < 32; ++count) {
+    const std::size_t lf = all.find('\n', at);
+    std::string_view line = all.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
+    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view trimmed = trim_unicode_white_space(line);
+    if (!trimmed.empty()) line = line.substr(static_cast<std::size_t>(trimmed.data() - line.data()));
+    if (line.starts_with("%!PS") || contains(line, "%%BoundingBox:")) return true;
+    if (lf == std::string_view::npos) return false;
+    at = lf + 1;
+  }
+  return false;
+}
 
 }  // namespace lq

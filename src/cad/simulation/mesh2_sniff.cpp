@@ -1,23 +1,193 @@
 #include "cad/simulation/mesh2_sniff.hpp"
 
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sniff_text.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
 namespace lq {
+namespace {
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_cdb(std::span<const std::uint8_t>) { return false; }
+// Calls visit(line) for each piece of `text` between line feeds (the last piece included
+// even when empty), until visit returns true; answers whether it did.
+template <typename Visit>
+bool any_piece(std::string_view text, Visit&& visit) {
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', at);
+    const std::string_view line = text.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
+    if (visit(line)) return true;
+    if (lf == std::string_view::npos) return false;
+    at = lf + 1;
+  }
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_ensight(std::span<const std::uint8_t>) { return false; }
+// The lines of a mesh file: cut at line feeds with one carriage return before each removed;
+// a last piece after the final line feed counts only when it is not empty.
+template <typename Visit>
+bool any_mesh_line(std::string_view text, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    std::string_view line;
+    if (lf == std::string_view::npos) {
+      line = text.substr(at);
+      at = text.size();
+    } else {
+      line = text.substr(at, lf - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      at = lf + 1;
+    }
+    if (visit(line)) return true;
+  }
+  return false;
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_plot3d(std::span<const std::uint8_t>) { return false; }
+std::string_view trim_start_unicode(std::string_view text) {
+  const std::string_view trimmed = trim_unicode_white_space(text);
+  if (trimmed.empty()) return trimmed;
+  return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_su2(std::span<const std::uint8_t>) { return false; }
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_tecplot(std::span<const std::uint8_t>) { return false; }
+// A decimal floating-point token (optional sign, digits with an optional fraction or a
+// fraction alone, optional exponent; the words for infinity and not-a-number read too).
+std::optional<double> read_number_token(std::string_view token) {
+  return xml::parse_decimal_f64(token);
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_unv(std::span<const std::uint8_t>) { return false; }
+// The PLOT3D sniffer's line source: the next line of `text` from `at` that, cut at its
+// first '#' and trimmed, is not empty; nothing when the text runs out.
+std::optional<std::string_view> next_plot3d_content_line(std::string_view text, std::size_t& at) {
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    std::string_view line;
+    if (lf == std::string_view::npos) {
+      line = text.substr(at);
+      at = text.size();
+    } else {
+      line = text.substr(at, lf - at);
+      at = lf + 1;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    line = trim_unicode_white_space(line);
+    if (!line.empty()) return line;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Some line, its start trimmed and upper-cased, begins with NBLOCK and another with EBLOCK.
+bool sniff_cdb(std::span<const std::uint8_t> head) {
+  const std::string text = upper_ascii(head_text(head));
+  bool nblock = false;
+  bool eblock = false;
+  any_piece(text, [&](std::string_view line) {
+    const std::string_view t = trim_start_unicode(line);
+    if (t.starts_with("NBLOCK")) {
+      nblock = true;
+    } else if (t.starts_with("EBLOCK")) {
+      eblock = true;
+    }
+    return nblock && eblock;
+  });
+  return nblock && eblock;
+}
+
+// Valid UTF-8; the first line that trims to exactly "part" decides, by whether the
+// lower-cased head names both "coordinates" and "node id".
+bool sniff_ensight(std::span<const std::uint8_t> head) {
+  const std::string_view raw = head_view(head);
+  if (!is_valid_utf8(raw)) return false;
+  const std::string text = ascii_lower(raw);
+  const bool has_part = any_mesh_line(text, [](std::string_view line) {
+    return trim_unicode_white_space(line) == "part";
+  });
+  return has_part && contains(text, "coordinates") && contains(text, "node id");
+}
+
+// Valid UTF-8; the first content line holds two or three whole numbers from 2 to 100000 and a
+// second content line of numbers follows.
+bool sniff_plot3d(std::span<const std::uint8_t> head) {
+  const std::string_view text = head_view(head);
+  if (!is_valid_utf8(text)) return false;
+  std::size_t at = 0;
+  const std::optional<std::string_view> first = next_plot3d_content_line(text, at);
+  if (!first) return false;
+  const std::vector<std::string_view> dims = split_number_list(*first);
+  if (dims.size() != 2 && dims.size() != 3) return false;
+  for (const std::string_view token : dims) {
+    const std::optional<double> v = read_number_token(token);
+    if (!v || !std::isfinite(*v) || std::floor(*v) != *v || *v < 2 || *v > 100000) return false;
+  }
+  const std::optional<std::string_view> second = next_plot3d_content_line(text, at);
+  if (!second) return false;
+  for (const std::string_view token : split_number_list(*second)) {
+    if (!read_number_token(token)) return false;
+  }
+  return true;
+}
+
+// The upper-cased head names all three of the dimension, element and point sections.
+bool sniff_su2(std::span<const std::uint8_t> head) {
+  const std::string text = upper_ascii(head_text(head));
+  return contains(text, "NDIME=") && contains(text, "NELEM=") && contains(text, "NPOIN=");
+}
+
+// Valid UTF-8; a line starts with TITLE or VARIABLES, and a line starts with ZONE and holds
+// "N=" or "I=" (lines upper-cased, leading white space removed).
+bool sniff_tecplot(std::span<const std::uint8_t> head) {
+  const std::string_view raw = head_view(head);
+  if (!is_valid_utf8(raw)) return false;
+  const std::string text = upper_ascii(raw);
+  bool header = false;
+  bool zone = false;
+  any_mesh_line(text, [&](std::string_view line) {
+    const std::string_view t = trim_start_unicode(line);
+    if (t.starts_with("TITLE") || t.starts_with("VARIABLES")) header = true;
+    if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I="))) zone = true;
+    return header && zone;
+  });
+  return header && zone;
+}
+
+// Among the first 512 line pairs (lines cut at line feeds and trimmed), a "-1" delimiter is
+// directly followed by the node dataset number 15 or 2411.
+bool sniff_unv(std::span<const std::uint8_t> head) {
+  const std::string text = head_text(head);
+  std::string_view previous;
+  bool have_previous = false;
+  std::size_t index = 0;  // of the current line
+  bool found = false;
+  any_piece(text, [&](std::string_view line) {
+    if (index > 512) return true;  // line k + 1 for k = 511 was the last to look at
+    const std::string_view t = trim_unicode_white_space(line);
+    if (have_previous && previous == "-1" && (t == "15" || t == "2411")) {
+      found = true;
+      return true;
+    }
+    previous = t;
+    have_previous = true;
+    ++index;
+    return false;
+  });
+  return found;
+}
 
 }  // namespace lq
