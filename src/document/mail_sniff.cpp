@@ -2,20 +2,27 @@
 
 #include <zlib.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/temp_file.hpp"
+#include "document/compound_file.hpp"
 #include "document/sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
+#include "read_input.hpp"
+#include "xml/xml_names.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
 
 namespace lq {
 namespace {
@@ -152,11 +159,77 @@ bool is_mbox_from_line(std::string_view line) {
   return is_clock_time(fields[4]);
 }
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_emlx(std::span<const std::uint8_t>) { return false; }
+// A first line of 1 to 20 ASCII digits counting 1 to 67108864 message bytes, then, among
+// the next 32 lines, a line that begins with a common message header name.
+bool sniff_emlx(std::span<const std::uint8_t> head) {
+  static constexpr std::array<std::string_view, 6> kHeaders = {"from:",         "to:",           "date:",
+                                                               "subject:",      "mime-version:", "content-type:"};
+  const std::string_view bytes = head_view(head);
+  const std::size_t lf = bytes.find('\n');
+  if (lf == std::string_view::npos) return false;
+  std::string_view count = bytes.substr(0, lf);
+  if (count.ends_with('\r')) count.remove_suffix(1);
+  if (count.empty() || count.size() > 20) return false;
+  std::uint64_t value = 0;
+  for (const char c : count) {
+    if (c < '0' || c > '9') return false;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (value < 1 || value > 67108864) return false;
+  std::size_t at = lf + 1;
+  for (int seen = 0; seen < 32; ++seen) {
+    const std::size_t next = bytes.find('\n', at);
+    std::string_view line = bytes.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    for (const std::string_view name : kHeaders) {
+      if (starts_with_ascii_ci(line, name)) return true;
+    }
+    if (next == std::string_view::npos) return false;
+    at = next + 1;
+  }
+  return false;
+}
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_feed(std::span<const std::uint8_t>) { return false; }
+// Whether "<" and the name occur in the lower-cased text with, for some occurrence, a byte
+// after them that ends a tag name.
+static bool head_has_tag(std::string_view text, std::string_view name) {
+  const std::string needle = "<" + std::string(name);
+  std::size_t at = text.find(needle);
+  while (at != std::string_view::npos) {
+    const std::size_t after = at + needle.size();
+    if (after < text.size()) {
+      const char c = text[after];
+      if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>') return true;
+    }
+    at = text.find(needle, at + 1);
+  }
+  return false;
+}
+
+// The first element of the head is an RSS or RDF root with a channel or item tag, or an
+// Atom feed root with a title or entry tag; a document type declaration first answers no.
+bool sniff_feed(std::span<const std::uint8_t> head) {
+  const std::string_view bytes = head_view(head);
+  xml::XmlReader reader(bytes);
+  std::string_view root;
+  while (true) {
+    Result<xml::XmlEvent> event = reader.next();
+    if (!event.ok()) return false;
+    if (event->kind == xml::XmlEventKind::DocType || event->kind == xml::XmlEventKind::Eof) return false;
+    if (event->is_tag()) {
+      root = xml::local_name(event->tag.name);
+      break;
+    }
+  }
+  const std::string text = ascii_lower(head_text(head));
+  if ((root.size() == 3 && (starts_with_ascii_ci(root, "rss") || starts_with_ascii_ci(root, "rdf")))) {
+    return head_has_tag(text, "channel") || head_has_tag(text, "item");
+  }
+  if (root == "feed") return head_has_tag(text, "title") || head_has_tag(text, "entry");
+  return false;
+}
 
 // The first line of the head, its line feed and one carriage return before it removed,
 // must be an mbox From_ separator; a byte-order mark or blank lines before it fail.
@@ -167,8 +240,24 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
   return is_mbox_from_line(line);
 }
 
-// Still to come with this format's reader; answers no until then.
-bool sniff_msg(const Path&) { return false; }
+// A compound file of 512 bytes to 64 MiB with the property stream of an Outlook item at its
+// root.
+bool sniff_msg(const Path& input_path) {
+  constexpr std::uint64_t kMaxMsgBytes = 67108864;
+  const Result<CPath> c_path = CPath::make(input_path);
+  if (!c_path.ok()) return false;
+  struct stat st {};
+  if (::stat(c_path->c_str(), &st) != 0 || st.st_size < 512 || static_cast<std::uint64_t>(st.st_size) > kMaxMsgBytes) {
+    return false;
+  }
+  const Result<std::vector<std::uint8_t>> bytes = read_input_bounded(input_path, kMaxMsgBytes, "Outlook MSG input");
+  if (!bytes.ok() || bytes->size() < 8) return false;
+  for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
+    if ((*bytes)[i] != kCompoundFileSignature[i]) return false;
+  }
+  const Result<CompoundFile> file = CompoundFile::open_bytes(*bytes);
+  return file.ok() && file->exists("/__properties_version1.0");
+}
 
 // The first line that is not blank, trimmed, is BEGIN:VCARD in any ASCII letter case.
 bool sniff_vcard(std::span<const std::uint8_t> head) {
