@@ -130,7 +130,7 @@ bool probe_aasx(Container& c) {
   if (!bytes.ok()) return false;
   Result<xml::XmlElement> root = xml::parse_xml_tree(as_chars(*bytes), kAasxRelsLimits, "AASX");
   if (!root.ok()) return false;
-  for (const AasxRelationship& rel : sniff_aasx(*root)) {
+  for (const AasxRelationship& rel : list_aasx_relationships(*root)) {
     if (rel.type.ends_with("aasx-origin")) return true;
   }
   return false;

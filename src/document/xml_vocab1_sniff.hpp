@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/options.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -19,9 +22,15 @@ struct AasxRelationship {
   std::string target;
 };
 
-// The relationships of a parsed relationship part that have a non-empty Type and Target,
-// in document order. Never fails.
-std::vector<AasxRelationship> sniff_aasx(const xml::XmlElement& rels_root);
+// The relationships of a parsed relationship part: every descendant element named
+// Relationship (ASCII case folded), in pre-order, that has a non-empty Type and Target.
+// Never fails.
+std::vector<AasxRelationship> list_aasx_relationships(const xml::XmlElement& rels_root);
+
+// The package test of an AASX file: at most 128 MiB, a ZIP archive of at most 100000
+// entries whose "_rels/.rels" part (at most 16 MiB) lists a relationship whose Type ends
+// with "aasx-origin". Every failure answers no.
+bool sniff_aasx(const Path& input_path);
 
 bool sniff_alto(std::span<const std::uint8_t> head);
 bool sniff_cda(std::span<const std::uint8_t> head);
@@ -41,6 +50,9 @@ bool sniff_xdp(std::span<const std::uint8_t> head);
 bool sniff_xjdf(std::span<const std::uint8_t> head);
 bool sniff_xmi(std::span<const std::uint8_t> head);
 bool sniff_xml(std::span<const std::uint8_t> head);
+
+// The DMN 1.1 to 1.5 model namespaces, compared whole. No namespace: no.
+bool is_dmn_namespace(std::optional<std::string_view> ns);
 bool sniff_xmp(std::span<const std::uint8_t> head);
 bool sniff_xsd(std::span<const std::uint8_t> head);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace lq {
 
@@ -18,6 +19,9 @@ bool sniff_mets(std::span<const std::uint8_t> head);
 bool sniff_mods(std::span<const std::uint8_t> head);
 bool sniff_onix(std::span<const std::uint8_t> head);
 bool sniff_opml(std::span<const std::uint8_t> head);
+// Whether the (already lower-cased) text holds an opening tag of `name`: "<" and the name
+// followed by tab, line feed, form feed, carriage return, space, '/' or '>'.
+bool head_contains_tag(std::string_view text, std::string_view name);
 bool sniff_reqif(std::span<const std::uint8_t> head);
 bool sniff_saml(std::span<const std::uint8_t> head);
 bool sniff_sbml(std::span<const std::uint8_t> head);
