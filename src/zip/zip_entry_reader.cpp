@@ -85,15 +85,16 @@ Status inflate_bounded(const ZipSource& source, std::uint64_t data_offset, const
     }
     zs.next_out = chunk.data();
     zs.avail_out = static_cast<uInt>(chunk.size());
+    const uInt avail_in_before = zs.avail_in;
     const int ret = inflate(&zs, Z_NO_FLUSH);
     const std::size_t produced = chunk.size() - zs.avail_out;
     if (!append_bounded(out, chunk.data(), produced, limit) || out.size() >= limit) return ok_status();
     if (ret == Z_STREAM_END) return ok_status();
-    if (ret == Z_OK && produced > 0) continue;
     if (ret == Z_OK || ret == Z_BUF_ERROR) {
-      // No output this round: only acceptable while compressed input remains.
-      if (zs.avail_in == 0 && in_left == 0) return entry_io_error(e, "compressed data ends before the DEFLATE stream does");
-      continue;
+      if (produced > 0 || zs.avail_in != avail_in_before) continue;
+      // No progress this round: only acceptable when the input buffer needs a refill.
+      if (zs.avail_in == 0 && in_left > 0) continue;
+      return entry_io_error(e, "compressed data ends before the DEFLATE stream does");
     }
     const std::string msg = zs.msg ? zs.msg : "invalid compressed data";
     return ConvertError::io("ZIP entry " + entry_label(e) + ": " + msg);
