@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "xml/xml_attributes.hpp"
+
 namespace lq {
 
 bool sniff_gexf(std::span<const std::uint8_t> head);
@@ -13,5 +15,10 @@ bool sniff_graphgml(std::span<const std::uint8_t> head);
 bool sniff_graphml(std::span<const std::uint8_t> head);
 bool sniff_projectxml(std::span<const std::uint8_t> head);
 bool sniff_xgmml(std::span<const std::uint8_t> head);
+
+// Whether a start tag declares the Microsoft Project XML namespace (either URI scheme)
+// through `xmlns` or any `xmlns:` prefix, the value compared as written. Malformed
+// attributes are skipped; the prefix of the tag itself is not looked at.
+bool declares_project_namespace(const xml::XmlTag& tag);
 
 }  // namespace lq

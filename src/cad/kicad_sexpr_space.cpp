@@ -1,0 +1,22 @@
+#include "cad/kicad_sexpr_space.hpp"
+
+namespace lq {
+
+std::size_t skip_sexpr_space(std::string_view text, std::size_t position) {
+  std::size_t p = position;
+  if (p == 0 && text.starts_with("\xEF\xBB\xBF")) p = 3;
+  while (p < text.size()) {
+    const char c = text[p];
+    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') {
+      ++p;
+    } else if (c == ';') {
+      const std::size_t lf = text.find('\n', p);
+      p = lf == std::string_view::npos ? text.size() : lf;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
+}  // namespace lq
