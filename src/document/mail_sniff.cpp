@@ -250,6 +250,13 @@ bool sniff_msg(const Path& input_path) {
   if (::stat(c_path->c_str(), &st) != 0 || st.st_size < 512 || static_cast<std::uint64_t>(st.st_size) > kMaxMsgBytes) {
     return false;
   }
+  // The compound-file signature is checked on the head first, so a large file of another
+  // kind is never read whole.
+  const Result<std::vector<std::uint8_t>> head = read_head(input_path);
+  if (!head.ok() || head->size() < sizeof kCompoundFileSignature) return false;
+  for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
+    if ((*head)[i] != kCompoundFileSignature[i]) return false;
+  }
   const Result<std::vector<std::uint8_t>> bytes = read_input_bounded(input_path, kMaxMsgBytes, "Outlook MSG input");
   if (!bytes.ok() || bytes->size() < 8) return false;
   for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
