@@ -241,7 +241,8 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
 }
 
 // A compound file of 512 bytes to 64 MiB with the property stream of an Outlook item at its
-// root.
+// root. The signature is checked on the head first and the container is then read on
+// demand, so a large file that is no compound file costs one head read.
 bool sniff_msg(const Path& input_path) {
   constexpr std::uint64_t kMaxMsgBytes = 67108864;
   const Result<CPath> c_path = CPath::make(input_path);
@@ -250,20 +251,13 @@ bool sniff_msg(const Path& input_path) {
   if (::stat(c_path->c_str(), &st) != 0 || st.st_size < 512 || static_cast<std::uint64_t>(st.st_size) > kMaxMsgBytes) {
     return false;
   }
-  // The compound-file signature is checked on the head first, so a large file of another
-  // kind is never read whole.
   const Result<std::vector<std::uint8_t>> head = read_head(input_path);
   if (!head.ok() || head->size() < sizeof kCompoundFileSignature) return false;
   for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
     if ((*head)[i] != kCompoundFileSignature[i]) return false;
   }
-  const Result<std::vector<std::uint8_t>> bytes = read_input_bounded(input_path, kMaxMsgBytes, "Outlook MSG input");
-  if (!bytes.ok() || bytes->size() < 8) return false;
-  for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
-    if ((*bytes)[i] != kCompoundFileSignature[i]) return false;
-  }
-  const Result<CompoundFile> file = CompoundFile::open_bytes(*bytes);
-  return file.ok() && file->exists("/__properties_version1.0");
+  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  return file.ok() && file->container_size() <= kMaxMsgBytes && file->exists("/__properties_version1.0");
 }
 
 // The first line that is not blank, trimmed, is BEGIN:VCARD in any ASCII letter case.
