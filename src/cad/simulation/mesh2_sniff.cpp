@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
@@ -26,27 +27,6 @@ bool any_piece(std::string_view text, Visit&& visit) {
     if (lf == std::string_view::npos) return false;
     at = lf + 1;
   }
-}
-
-// The lines of a mesh file: cut at line feeds with one carriage return before each removed;
-// a last piece after the final line feed counts only when it is not empty.
-template <typename Visit>
-bool any_mesh_line(std::string_view text, Visit&& visit) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t lf = text.find('\n', at);
-    std::string_view line;
-    if (lf == std::string_view::npos) {
-      line = text.substr(at);
-      at = text.size();
-    } else {
-      line = text.substr(at, lf - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      at = lf + 1;
-    }
-    if (visit(line)) return true;
-  }
-  return false;
 }
 
 std::string_view trim_start_unicode(std::string_view text) {
@@ -116,7 +96,7 @@ bool sniff_ensight(std::span<const std::uint8_t> head) {
   const std::string_view raw = head_view(head);
   if (!is_valid_utf8(raw)) return false;
   const std::string text = ascii_lower(raw);
-  const bool has_part = any_mesh_line(text, [](std::string_view line) {
+  const bool has_part = any_line(text, [](std::string_view line) {
     return trim_unicode_white_space(line) == "part";
   });
   return has_part && contains(text, "coordinates") && contains(text, "node id");
@@ -158,7 +138,7 @@ bool sniff_tecplot(std::span<const std::uint8_t> head) {
   const std::string text = upper_ascii(raw);
   bool header = false;
   bool zone = false;
-  any_mesh_line(text, [&](std::string_view line) {
+  any_line(text, [&](std::string_view line) {
     const std::string_view t = trim_start_unicode(line);
     if (t.starts_with("TITLE") || t.starts_with("VARIABLES")) header = true;
     if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I="))) zone = true;
