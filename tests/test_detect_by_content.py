@@ -1,14 +1,9 @@
-"""Extensionless inputs recognised by their content reach the format id of their sniffer.
-
-The converters of most of these formats are still to come, so the call ends with the
-"no converter" message, which names the id that detection chose; formats whose converter
-exists convert instead, and the report names the id."""
-
-import json
+"""Extensionless text inputs recognised by their content reach the format id of their
+sniffer (bioinformatics, bibliography, electronics, graphs, records and SBOMs)."""
 
 import pytest
 
-from lanternquill import _native
+from detect_cases import detected_format
 
 CASES = [
     ("vcf", "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\n"),
@@ -34,11 +29,4 @@ CASES = [
 
 @pytest.mark.parametrize("format_id,text", CASES, ids=[c[0] for c in CASES])
 def test_extensionless_input_reaches_its_format(tmp_path, format_id, text):
-    src = tmp_path / "input"
-    src.write_text(text, encoding="utf-8")
-    try:
-        report = json.loads(_native._convert_json(src, tmp_path / "out"))
-    except ValueError as err:
-        assert str(err) == f"unsupported input: no converter for format '{format_id}' in this build"
-    else:
-        assert report["source_format"] == format_id
+    assert detected_format(tmp_path, text) == format_id
