@@ -429,14 +429,10 @@ def test_sequence_text_reaches_its_format(tmp_path, format_id, text):
 
 
 # Near misses that these rows leave alone by design, so a generic XML document results:
-# the root tests compare local names byte for byte and the PREMIS entity test looks for
-# unprefixed start tags.
+# the root tests compare local names byte for byte.
 NEAR_MISS_CASES = [
     ("premis-capital-root",
      XML_DECL + '<PREMIS xmlns="http://www.loc.gov/premis/v3" version="3.0"><object/></PREMIS>\n'),
-    ("premis-prefixed",
-     XML_DECL + '<premis:premis xmlns:premis="http://www.loc.gov/premis/v3" version="3.0">\n'
-     '  <premis:object><premis:objectCategory>file</premis:objectCategory></premis:object>\n'),
     ("onix-short-tags",
      XML_DECL + '<ONIXmessage release="3.0" xmlns="http://ns.editeur.org/onix/3.0/short">\n'
      '  <header><sender><x298>Example Books</x298></sender></header>\n'),
