@@ -133,16 +133,6 @@ DOCUMENT_CASES = [
     ("mods", XML_DECL + '<mods xmlns="http://www.loc.gov/mods/v3" version="3.7">\n'
              '  <titleInfo><title>Sound and fury</title></titleInfo>\n'
              '  <name type="personal"><namePart>Faulkner, William</namePart></name>\n</mods>\n'),
-    # The same vocabularies written with a prefix on every element, as many tools write them.
-    ("mets", XML_DECL + '<mets:mets xmlns:mets="http://www.loc.gov/METS/">\n'
-             '  <mets:fileSec><mets:fileGrp USE="master"/></mets:fileSec>\n'
-             '  <mets:structMap TYPE="physical"><mets:div ORDER="1"/></mets:structMap>\n</mets:mets>\n'),
-    ("marcxml", XML_DECL + '<marc:collection xmlns:marc="http://www.loc.gov/MARC21/slim">\n  <marc:record>\n'
-                '    <marc:leader>00925njm  22002777a 4500</marc:leader>\n  </marc:record>\n</marc:collection>\n'),
-    ("mods", XML_DECL + '<mods:mods xmlns:mods="http://www.loc.gov/mods/v3" version="3.7">\n'
-             '  <mods:titleInfo><mods:title>Sound and fury</mods:title></mods:titleInfo>\n</mods:mods>\n'),
-    ("ead", XML_DECL + '<ead:ead xmlns:ead="urn:isbn:1-931666-22-9">\n'
-            '  <ead:eadheader><ead:eadid>x</ead:eadid></ead:eadheader>\n</ead:ead>\n'),
     ("dita", XML_DECL + '<!DOCTYPE concept PUBLIC "-//OASIS//DTD DITA Concept//EN" "concept.dtd">\n'
              '<concept id="intro">\n  <title>Introduction</title>\n  <conbody><p>Welcome.</p></conbody>\n'
              '</concept>\n'),

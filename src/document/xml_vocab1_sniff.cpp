@@ -14,7 +14,6 @@ namespace lq {
 namespace {
 
 using vocab_sniff::contains_any;
-using vocab_sniff::contains_any_tag_start;
 using vocab_sniff::folded_head;
 using vocab_sniff::root_is;
 
@@ -178,7 +177,7 @@ bool sniff_dublin_core(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_ead(std::span<const std::uint8_t> head) {
-  return root_is(head, "ead") && contains_any_tag_start(folded_head(head), {"archdesc", "eadheader", "c01"});
+  return root_is(head, "ead") && contains_any(folded_head(head), {"<archdesc", "<eadheader", "<c01"});
 }
 
 bool sniff_jdf(std::span<const std::uint8_t> head) {

@@ -10,7 +10,6 @@ namespace lq {
 namespace {
 
 using vocab_sniff::contains_any;
-using vocab_sniff::contains_any_tag_start;
 using vocab_sniff::folded_head;
 using vocab_sniff::root_is;
 
@@ -73,12 +72,12 @@ bool sniff_mathml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_mets(std::span<const std::uint8_t> head) {
-  return root_is(head, "mets") && contains_any_tag_start(folded_head(head), {"filesec", "structmap"});
+  return root_is(head, "mets") && contains_any(folded_head(head), {"<filesec", "<structmap"});
 }
 
 bool sniff_mods(std::span<const std::uint8_t> head) {
   if (!root_is(head, "mods") && !root_is(head, "modsCollection")) return false;
-  return contains_any_tag_start(folded_head(head), {"titleinfo", "datafield", "name"});
+  return contains_any(folded_head(head), {"<titleinfo", "<datafield", "<name"});
 }
 
 bool sniff_onix(std::span<const std::uint8_t> head) {

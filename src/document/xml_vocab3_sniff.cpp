@@ -12,7 +12,6 @@ namespace lq {
 namespace {
 
 using vocab_sniff::contains_any;
-using vocab_sniff::contains_any_tag_start;
 using vocab_sniff::folded_head;
 using vocab_sniff::root_is;
 
@@ -81,7 +80,7 @@ bool sniff_coverage(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_eac_cpf(std::span<const std::uint8_t> head) {
-  return root_is(head, "eac-cpf") && contains_any_tag_start(folded_head(head), {"cpfdescription", "identity", "relations"});
+  return root_is(head, "eac-cpf") && contains_any(folded_head(head), {"<cpfdescription", "<identity", "<relations"});
 }
 
 bool sniff_fhir_xml(std::span<const std::uint8_t> head) {
@@ -124,7 +123,7 @@ bool sniff_landxml(std::span<const std::uint8_t> head) {
 
 bool sniff_marcxml(std::span<const std::uint8_t> head) {
   if (!root_is(head, "collection") && !root_is(head, "record")) return false;
-  return contains_any_tag_start(folded_head(head), {"datafield", "controlfield", "leader"});
+  return contains_any(folded_head(head), {"<datafield", "<controlfield", "<leader"});
 }
 
 bool sniff_neuroml(std::span<const std::uint8_t> head) {
@@ -158,7 +157,7 @@ bool sniff_plmxml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_premis(std::span<const std::uint8_t> head) {
-  return root_is(head, "premis") && contains_any_tag_start(folded_head(head), {"object", "event", "agent", "rights"});
+  return root_is(head, "premis") && contains_any(folded_head(head), {"<object", "<event", "<agent", "<rights"});
 }
 
 bool sniff_rdf_xml(std::span<const std::uint8_t> head) {
@@ -166,7 +165,7 @@ bool sniff_rdf_xml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_s1000d(std::span<const std::uint8_t> head) {
-  return root_is(head, "dmodule") && contains_any_tag_start(folded_head(head), {"dmc", "dmaddress", "content"});
+  return root_is(head, "dmodule") && contains_any(folded_head(head), {"<dmc", "<dmaddress", "<content"});
 }
 
 bool sniff_sbgnml(std::span<const std::uint8_t> head) {

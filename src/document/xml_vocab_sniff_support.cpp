@@ -19,42 +19,6 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
   return false;
 }
 
-namespace {
-
-// The characters of an XML name prefix as they appear in the folded head (ASCII letters,
-// digits, '-', '_', '.', and any byte of a multi-byte character).
-bool is_prefix_char(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '_' ||
-         c == '.' || u >= 0x80;
-}
-
-bool has_tag_start(std::string_view text, std::string_view name) {
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t at = text.find(name, from);
-    if (at == std::string_view::npos) return false;
-    from = at + 1;
-    if (at == 0) continue;
-    if (text[at - 1] == '<') return true;
-    if (text[at - 1] != ':') continue;
-    // Walk back over the prefix; it must be one name, not empty, right after a '<'.
-    std::size_t begin = at - 1;
-    while (begin > 0 && is_prefix_char(text[begin - 1])) --begin;
-    if (begin < at - 1 && begin > 0 && text[begin - 1] == '<') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool contains_any_tag_start(std::string_view text, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    if (has_tag_start(text, name)) return true;
-  }
-  return false;
-}
-
 std::optional<FirstElement> first_element(HeadBytes head, FirstElementOptions options) {
   xml::XmlReaderOptions reader_options;
   reader_options.resolve_namespaces = options.resolve_namespaces;

@@ -25,12 +25,6 @@ bool root_is(HeadBytes head, std::string_view local, std::optional<std::string_v
 // Whether `text` contains at least one of the needles.
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles);
 
-// Whether `text` holds a tag whose name begins with one of `names`, written either right
-// after the '<' ("<fileSec") or after a namespace prefix ("<mets:fileSec"). Documents of
-// these vocabularies are often written with a prefix on every element, so a test for the
-// unprefixed form alone misses them. Compared byte for byte (pass folded text and names).
-bool contains_any_tag_start(std::string_view text, std::initializer_list<std::string_view> names);
-
 // The first start or empty-element tag of a head: its name as written and, when the head
 // was read with namespace resolution, how that name resolves.
 struct FirstElement {

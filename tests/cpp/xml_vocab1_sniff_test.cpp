@@ -68,11 +68,11 @@ const std::vector<Case>& cases() {
       {"dublin_core", sniff_dublin_core, "<dc><dc:title>T</dc:title></dc>", false},
       {"dublin_core", sniff_dublin_core, "<record xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title/>", false},
 
-      // EAD: root ead (lower case only) and an archdesc, eadheader or c01 tag, prefixed or not.
+      // EAD: root ead (lower case only) and an unprefixed archdesc, eadheader or c01 tag.
       {"ead", sniff_ead, "<ead xmlns=\"urn:isbn:1-931666-22-9\"><eadheader/></ead>", true},
       {"ead", sniff_ead, "<ead><archdesc level=\"fonds\"/></ead>", true},
       {"ead", sniff_ead, "<ead><dsc><C01/></dsc></ead>", true},
-      {"ead", sniff_ead, "<ead:ead xmlns:ead=\"urn:isbn:1-931666-22-9\"><ead:archdesc/></ead:ead>", true},
+      {"ead", sniff_ead, "<ead:ead xmlns:ead=\"urn:isbn:1-931666-22-9\"><ead:archdesc/></ead:ead>", false},
       {"ead", sniff_ead, "<EAD><archdesc/></EAD>", false},
 
       // JDF and XJDF: the CIP4 core and a ticket tag.

@@ -71,17 +71,13 @@ const std::vector<Case>& cases() {
       // METS: root mets and a fileSec or structMap tag.
       {"mets", sniff_mets, "<mets xmlns=\"http://www.loc.gov/METS/\"><fileSec/></mets>", true},
       {"mets", sniff_mets, "<mets:mets xmlns:mets=\"m\"><structMap/></mets:mets>", true},
-      {"mets", sniff_mets, "<mets:mets xmlns:mets=\"m\"><mets:structMap/></mets:mets>", true},
-      {"mets", sniff_mets, "<mets:mets xmlns:mets=\"m\"><mets:metsHdr note=\"fileSec\" x:structMap=\"1\"/>", false},
-      {"mets", sniff_mets, "<mets:mets xmlns:mets=\"m\"><:fileSec/></mets:mets>", false},
+      {"mets", sniff_mets, "<mets:mets xmlns:mets=\"m\"><mets:structMap/></mets:mets>", false},
       {"mets", sniff_mets, "<METS><fileSec/></METS>", false},
 
       // MODS: root mods or modsCollection and a titleInfo, datafield or name tag.
       {"mods", sniff_mods, "<mods xmlns=\"http://www.loc.gov/mods/v3\"><titleInfo/></mods>", true},
       {"mods", sniff_mods, "<modsCollection><mods><namePart/></mods></modsCollection>", true},
       {"mods", sniff_mods, "<mods><originInfo/></mods>", false},
-      {"mods", sniff_mods, "<mods:mods xmlns:mods=\"http://www.loc.gov/mods/v3\"><mods:titleInfo/>", true},
-      {"mods", sniff_mods, "<mods:mods xmlns:mods=\"m\"><mods:originInfo type=\"mods:name\"/>", false},
       {"mods", sniff_mods, "<MODS><titleInfo/></MODS>", false},
 
       // ONIX: root ONIXMessage and the release 3 fragment.

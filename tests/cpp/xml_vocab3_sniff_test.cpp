@@ -51,10 +51,10 @@ const std::vector<Case>& cases() {
       {"coverage", sniff_coverage, "<Coverage><package/></Coverage>", false},
       {"coverage", sniff_coverage, "<coverage><PACKAGE/></coverage>", false},
 
-      // EAC-CPF: root eac-cpf and a cpfDescription, identity or relations tag, prefixed or not.
+      // EAC-CPF: root eac-cpf and an unprefixed cpfDescription, identity or relations.
       {"eac_cpf", sniff_eac_cpf, "<eac-cpf xmlns=\"urn:isbn:1-931666-33-4\"><cpfDescription><identity/>", true},
       {"eac_cpf", sniff_eac_cpf, "<eac-cpf><relations/></eac-cpf>", true},
-      {"eac_cpf", sniff_eac_cpf, "<eac:eac-cpf xmlns:eac=\"e\"><eac:identity/></eac:eac-cpf>", true},
+      {"eac_cpf", sniff_eac_cpf, "<eac:eac-cpf xmlns:eac=\"e\"><eac:identity/></eac:eac-cpf>", false},
       {"eac_cpf", sniff_eac_cpf, "<EAC-CPF><identity/></EAC-CPF>", false},
 
       // FHIR XML: the first namespaced element decides.
@@ -93,11 +93,10 @@ const std::vector<Case>& cases() {
       {"landxml", sniff_landxml, "<LandXML><Surfaces/></LandXML>", false},
       {"landxml", sniff_landxml, "<landxml xmlns=\"http://www.landxml.org/schema/LandXML-1.2\"><Surfaces/>", false},
 
-      // MARCXML: root collection or record and a field or leader tag, prefixed or not.
+      // MARCXML: root collection or record and an unprefixed field or leader tag.
       {"marcxml", sniff_marcxml, "<collection xmlns=\"http://www.loc.gov/MARC21/slim\"><record><leader/>", true},
       {"marcxml", sniff_marcxml, "<marc:record xmlns:marc=\"m\"><datafield tag=\"245\"/>", true},
-      {"marcxml", sniff_marcxml, "<marc:record xmlns:marc=\"m\"><marc:datafield tag=\"245\"/>", true},
-      {"marcxml", sniff_marcxml, "<marc:record xmlns:marc=\"m\"><marc:note>leader</marc:note>", false},
+      {"marcxml", sniff_marcxml, "<marc:record xmlns:marc=\"m\"><marc:datafield tag=\"245\"/>", false},
       {"marcxml", sniff_marcxml, "<Record><leader/></Record>", false},
 
       // NeuroML: root neuroml and the NeuroML 2 fragment.
@@ -130,10 +129,10 @@ const std::vector<Case>& cases() {
       {"plmxml", sniff_plmxml, "<PLMXML xmlns=\"http://www.plmxml.org/\"/>", false},
       {"plmxml", sniff_plmxml, "<Doc xmlns=\"http://www.plmxml.org/Schemas/PLMXMLSchema\"/>", false},
 
-      // PREMIS: root premis and an entity tag, with or without a prefix.
+      // PREMIS: root premis and an unprefixed entity tag.
       {"premis", sniff_premis, "<premis xmlns=\"http://www.loc.gov/premis/v3\" version=\"3.0\"><object/>", true},
       {"premis", sniff_premis, "<premis><rightsStatement/></premis>", true},
-      {"premis", sniff_premis, "<premis:premis xmlns:premis=\"p\"><premis:object/></premis:premis>", true},
+      {"premis", sniff_premis, "<premis:premis xmlns:premis=\"p\"><premis:object/></premis:premis>", false},
       {"premis", sniff_premis, "<PREMIS><object/></PREMIS>", false},
 
       // RDF/XML: root RDF and the dated syntax path.
@@ -145,7 +144,6 @@ const std::vector<Case>& cases() {
       {"s1000d", sniff_s1000d, "<dmodule xmlns:xsi=\"x\"><identAndStatusSection><dmAddress/>", true},
       {"s1000d", sniff_s1000d, "<dmodule><idstatus><dmaddres><dmc/>", true},
       {"s1000d", sniff_s1000d, "<dmodule><identAndStatusSection/></dmodule>", false},
-      {"s1000d", sniff_s1000d, "<s:dmodule xmlns:s=\"d\"><s:content/>", true},
       {"s1000d", sniff_s1000d, "<DMODULE><content/></DMODULE>", false},
 
       // SBGN-ML: root map and the libsbgn fragment.
