@@ -68,20 +68,6 @@ std::string_view first_word(std::string_view text);
 // Whether the text holds at least two words.
 bool has_two_words(std::string_view text);
 
-// Calls fn(line) for each piece of the text separated by line feeds, the last piece
-// included even without a line feed; stops early when fn returns false.
-template <class Fn>
-void for_each_line(std::string_view text, Fn&& fn) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t lf = text.find('\n', start);
-    const std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-    if (!fn(line)) return;
-    if (lf == std::string_view::npos) return;
-    start = lf + 1;
-  }
-}
-
 // The head as text: decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
 std::string lossy_text(Bytes head);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "detect_internal.hpp"
+#include "text_lines.hpp"
 
 namespace lq {
 namespace {
@@ -34,7 +35,7 @@ std::string_view deck_line(std::string_view line) {
 // '#' comment. Empty when there is none.
 std::string_view first_significant_line(const std::string& text) {
   std::string_view found;
-  detect::for_each_line(text, [&](std::string_view line) {
+  for_each_line(text, [&](std::string_view line) {
     line = detect::trim_white_space(line);
     if (line.empty() || line.starts_with('#')) return true;
     found = line;
@@ -203,7 +204,7 @@ bool sniff_abaqus(std::span<const std::uint8_t> head) {
   const std::string text = detect::lossy_text(head);
   bool node = false;
   bool heading_or_element = false;
-  detect::for_each_line(text, [&](std::string_view raw) {
+  for_each_line(text, [&](std::string_view raw) {
     const std::string_view line = deck_line(raw);
     if (!line.starts_with('*') || line.starts_with("**")) return true;
     const std::string keyword = detect::ascii_upper_copy(detect::trim_white_space(line.substr(0, line.find(','))));
@@ -219,7 +220,7 @@ bool sniff_lsdyna(std::span<const std::uint8_t> head) {
   bool keyword = false;
   bool node = false;
   bool element = false;
-  detect::for_each_line(text, [&](std::string_view raw) {
+  for_each_line(text, [&](std::string_view raw) {
     const std::string_view trimmed = deck_line(raw);
     if (trimmed.empty() || trimmed.starts_with('$')) return true;
     const std::string line = detect::ascii_upper_copy(trimmed);
@@ -234,7 +235,7 @@ bool sniff_lsdyna(std::span<const std::uint8_t> head) {
 bool sniff_nastran(std::span<const std::uint8_t> head) {
   const std::string text = detect::lossy_text(head);
   bool found = false;
-  detect::for_each_line(text, [&](std::string_view line) {
+  for_each_line(text, [&](std::string_view line) {
     while (line.ends_with('\r')) line.remove_suffix(1);
     const std::string_view content = detect::trim_start_white_space(line);
     if (content.empty() || content.starts_with('$')) return true;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "detect_internal.hpp"
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::detect {
@@ -45,37 +46,11 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
   return step.valid && is_unicode_white_space(step.scalar) ? step.length : 0;
 }
 
-// The start of the last character of text[0, end), which must not be empty.
-std::size_t last_char_start(std::string_view text, std::size_t end) {
-  std::size_t at = end - 1;
-  // Step back over at most three continuation bytes to the lead byte.
-  for (int k = 0; k < 3 && at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++k) --at;
-  const Utf8Step step = decode_utf8_at(text, at);
-  return step.valid && at + step.length == end ? at : end - 1;
-}
-
 }  // namespace
 
-std::string_view trim_start_white_space(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t len = white_space_at(text, at);
-    if (len == 0) break;
-    at += len;
-  }
-  return text.substr(at);
-}
+std::string_view trim_start_white_space(std::string_view text) { return skip_unicode_white_space(text); }
 
-std::string_view trim_white_space(std::string_view text) {
-  text = trim_start_white_space(text);
-  std::size_t end = text.size();
-  while (end > 0) {
-    const std::size_t start = last_char_start(text, end);
-    if (white_space_at(text, start) != end - start) break;
-    end = start;
-  }
-  return text.substr(0, end);
-}
+std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
 
 std::string_view skip_byte_order_marks(std::string_view text) {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";

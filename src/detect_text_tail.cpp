@@ -10,6 +10,7 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
+#include "text_lines.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::detect {
@@ -129,7 +130,6 @@ bool is_delimited_text(std::string_view t) {
   std::string_view lines[kMaxLines];
   std::size_t count = 0;
   for_each_line(t, [&](std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
     if (trim_white_space(line).empty()) return true;
     lines[count++] = line;
     return count < kMaxLines;

@@ -2,10 +2,14 @@
 
 namespace lq {
 
-std::vector<std::string_view> collect_lines(std::string_view text) {
+std::vector<std::string_view> collect_lines(std::string_view text, std::size_t limit) {
   std::vector<std::string_view> lines;
   TextLines walk(text);
-  while (auto line = walk.next()) lines.push_back(*line);
+  while (lines.size() < limit) {
+    const std::optional<std::string_view> line = walk.next();
+    if (!line) break;
+    lines.push_back(*line);
+  }
   return lines;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,8 +35,34 @@ class TextLines {
   std::size_t pos_ = 0;
 };
 
-// All lines of the text, in order.
-std::vector<std::string_view> collect_lines(std::string_view text);
+// Calls fn(line) for each line, in order; stops early when fn returns false.
+template <class Fn>
+void for_each_line(std::string_view text, Fn&& fn) {
+  TextLines walk(text);
+  while (const std::optional<std::string_view> line = walk.next()) {
+    if (!fn(*line)) return;
+  }
+}
+
+// Calls fn(line) for each line, in order, until it returns true; answers whether one did.
+// A `max_lines` other than 0 stops the walk after that many lines.
+template <class Fn>
+bool any_line(std::string_view text, std::size_t max_lines, Fn&& fn) {
+  TextLines walk(text);
+  for (std::size_t count = 0; max_lines == 0 || count < max_lines; ++count) {
+    const std::optional<std::string_view> line = walk.next();
+    if (!line) return false;
+    if (fn(*line)) return true;
+  }
+  return false;
+}
+template <class Fn>
+bool any_line(std::string_view text, Fn&& fn) {
+  return any_line(text, 0, std::forward<Fn>(fn));
+}
+
+// The lines of the text, in order; at most `limit` of them.
+std::vector<std::string_view> collect_lines(std::string_view text, std::size_t limit = SIZE_MAX);
 
 // The text after its leading Unicode white space (ill-formed bytes stop the skipping; a
 // byte-order mark is not white space).

@@ -8,31 +8,12 @@
 #include <vector>
 
 #include "sniff_text.hpp"
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
 namespace {
 
-// The first `limit` lines of `text`: cut at line feeds, one carriage return before each
-// removed; a final line feed starts no further line and an empty text has no lines.
-std::vector<std::string_view> first_lines(std::string_view text, std::size_t limit) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size() && lines.size() < limit) {
-    const std::size_t lf = text.find('\n', at);
-    std::string_view line;
-    if (lf == std::string_view::npos) {
-      line = text.substr(at);
-      at = text.size();
-    } else {
-      line = text.substr(at, lf - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      at = lf + 1;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -177,7 +158,7 @@ bool sniff_flat_opc(std::span<const std::uint8_t> head) {
 // One of the first 12 lines, trimmed, is a #+TITLE: keyword line in any letter case.
 bool sniff_org(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
-  for (const std::string_view line : first_lines(text, 12)) {
+  for (const std::string_view line : collect_lines(text, 12)) {
     const std::string_view t = trim_unicode_white_space(line);
     if (t.size() >= 8 && starts_with_ascii_ci(t, "#+TITLE:")) return true;
   }
@@ -189,7 +170,7 @@ bool sniff_org(std::span<const std::uint8_t> head) {
 bool sniff_rst(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   std::vector<std::string_view> lines;
-  for (const std::string_view line : first_lines(text, 8)) {
+  for (const std::string_view line : collect_lines(text, 8)) {
     const std::string_view t = trim_unicode_white_space(line);
     if (!t.empty()) lines.push_back(t);
   }
@@ -213,7 +194,7 @@ SubtitleSniff sniff_srt(std::span<const std::uint8_t> head) {
   if (first == "WEBVTT" || first.starts_with("WEBVTT ") || first.starts_with("WEBVTT\t")) {
     return SubtitleSniff::WebVtt;
   }
-  for (const std::string_view line : first_lines(text, 64)) {
+  for (const std::string_view line : collect_lines(text, 64)) {
     const std::size_t arrow = line.find("-->");
     if (arrow == std::string_view::npos) continue;
     const std::string_view start = trim_unicode_white_space(line.substr(0, arrow));

@@ -11,16 +11,6 @@ DecodedHead decode_head(HeadBytes head) {
   return out;
 }
 
-std::size_t leading_white_space_bytes(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const Utf8Step step = decode_utf8_at(text, at);
-    if (!step.valid || !is_unicode_white_space(step.scalar)) break;
-    at += step.length;
-  }
-  return at;
-}
-
 std::string_view strip_quote_marks(std::string_view text) {
   const auto is_quote = [](char c) { return c == '"' || c == '\''; };
   while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);

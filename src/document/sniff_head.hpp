@@ -1,6 +1,6 @@
 // Views of a file head shared by the content sniffers of the JSON, YAML and text formats:
-// the lossy decoded head with the start after its byte-order marks and white space, and the
-// walk over the head's lines. Pure; nothing here fails.
+// the lossy decoded head with the start after its byte-order marks and white space, and a
+// few YAML line tests; the line walks come from text_lines.hpp. Pure; nothing here fails.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sniff_text.hpp"
+#include "text_lines.hpp"
 
 namespace lq {
 
@@ -26,34 +27,11 @@ struct DecodedHead {
 DecodedHead decode_head(HeadBytes head);
 
 // The number of bytes of Unicode white space at the start of `text`.
-std::size_t leading_white_space_bytes(std::string_view text);
-
-inline std::string_view trim_start_unicode_white_space(std::string_view text) {
-  return text.substr(leading_white_space_bytes(text));
+inline std::size_t leading_white_space_bytes(std::string_view text) {
+  return text.size() - skip_unicode_white_space(text).size();
 }
 
-// Calls `visit(line)` for each line of `text`, in order, until it returns true; answers
-// whether one did. Lines end at line feeds; a carriage return directly before a line feed
-// is not part of the line, and a last piece after the final line feed counts only when it
-// is not empty.
-template <typename Visit>
-bool any_line(std::string_view text, Visit&& visit) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t lf = text.find('\n', at);
-    std::string_view line;
-    if (lf == std::string_view::npos) {
-      line = text.substr(at);
-      at = text.size();
-    } else {
-      line = text.substr(at, lf - at);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      at = lf + 1;
-    }
-    if (visit(line)) return true;
-  }
-  return false;
-}
+inline std::string_view trim_start_unicode_white_space(std::string_view text) { return skip_unicode_white_space(text); }
 
 // The text with every double quote and apostrophe removed from both ends, repeatedly and
 // in any mix.

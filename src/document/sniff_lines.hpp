@@ -5,36 +5,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::sniff {
 
-// Calls fn(line) for each line of `text`: lines end at '\n', one '\r' directly before the
-// '\n' is not part of the line, a last line without '\n' counts and a final '\n' opens no
-// further empty line (an empty text has no line). Stops early when fn returns false.
-template <class Fn>
-void for_each_line(std::string_view text, Fn&& fn) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t lf = text.find('\n', start);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = text.substr(start, end - start);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!fn(line)) return;
-    if (lf == std::string_view::npos) return;
-    start = lf + 1;
-  }
-}
+// The line walk and the leading-space skip shared by every text sniffer.
+using lq::for_each_line;
 
 // The text after its leading Unicode white space (ill-formed bytes stop the skipping).
-inline std::string_view trim_start(std::string_view text) {
-  while (!text.empty()) {
-    const Utf8Step step = decode_utf8_at(text, 0);
-    if (!step.valid || !is_unicode_white_space(step.scalar)) break;
-    text.remove_prefix(step.length);
-  }
-  return text;
-}
+inline std::string_view trim_start(std::string_view text) { return skip_unicode_white_space(text); }
 
 // The text without Unicode white space at both ends.
 inline std::string_view trim(std::string_view text) { return trim_unicode_white_space(text); }

@@ -39,13 +39,4 @@ std::optional<FirstElement> first_element(HeadBytes head, FirstElementOptions op
   }
 }
 
-std::string_view skip_leading_unicode_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const Utf8Step step = decode_utf8_at(text, 0);
-    if (!step.valid || !is_unicode_white_space(step.scalar)) break;
-    text.remove_prefix(step.length);
-  }
-  return text;
-}
-
 }  // namespace lq::vocab_sniff

@@ -1,6 +1,5 @@
 // Small pieces shared by the XML vocabulary sniffers: the folded head text, the root test
-// over head bytes, the first element of a head as the pull parser reads it, and the line
-// walk of the text-based sniffers. All of them are pure and never fail.
+// over head bytes and the first element of a head as the pull parser reads it. All of them are pure and never fail.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "sniff_text.hpp"
+#include "text_lines.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::vocab_sniff {
@@ -43,29 +43,10 @@ struct FirstElementOptions {
 // Nothing when the head ends first or the reader reports an error.
 std::optional<FirstElement> first_element(HeadBytes head, FirstElementOptions options);
 
-// The text after its leading Unicode white space (an ill-formed byte stops the skip).
-std::string_view skip_leading_unicode_white_space(std::string_view text);
-
-// Calls fn(line) for the lines of `text` split at line feeds, a carriage return right
-// before a line feed removed and no line made of the empty piece after a final line feed;
-// at most `max_lines` lines (0: no limit). Stops early when fn returns true and then
-// answers true.
-template <class Fn>
-bool any_line(std::string_view text, std::size_t max_lines, Fn&& fn) {
-  std::size_t start = 0;
-  std::size_t count = 0;
-  while (start < text.size()) {
-    if (max_lines != 0 && count == max_lines) return false;
-    const std::size_t lf = text.find('\n', start);
-    std::string_view line =
-        text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-    if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    ++count;
-    if (fn(line)) return true;
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
-  return false;
+// The line walk and the leading-space skip shared by every text sniffer.
+using lq::any_line;
+inline std::string_view skip_leading_unicode_white_space(std::string_view text) {
+  return skip_unicode_white_space(text);
 }
 
 }  // namespace lq::vocab_sniff
