@@ -25,6 +25,12 @@ std::string ascii_lower(std::string_view text);
 // space.
 std::string_view skip_bom_and_white_space(std::string_view text);
 
+// Whether the text, after its byte-order marks and leading white space, begins with '<':
+// markup (XML, HTML, SVG). The sniffers of languages whose files never begin that way use it
+// to leave markup alone, since their keyword tests also match words of ordinary markup
+// (an SVG transform="translate(…)", an HTML <body> line).
+inline bool begins_like_markup(std::string_view text) { return skip_bom_and_white_space(text).starts_with('<'); }
+
 // The text after leading ASCII white space (tab, line feed, vertical tab, form feed,
 // carriage return, space).
 std::string_view skip_ascii_white_space(std::string_view text);

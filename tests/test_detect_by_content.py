@@ -30,3 +30,24 @@ CASES = [
 @pytest.mark.parametrize("format_id,text", CASES, ids=[c[0] for c in CASES])
 def test_extensionless_input_reaches_its_format(tmp_path, format_id, text):
     assert detected_format(tmp_path, text) == format_id
+
+
+# Markup whose text happens to pass the keyword tests of early text-language rows: an SVG
+# transform "translate(" with a ';' in a style (OpenSCAD's call test), a CSS "rotate(" in an
+# HTML page, and an HTML page with a "<body>" line and a word holding "sat" (ACIS SAT's
+# marker and entity-line tests). Markup is never source of those languages.
+MARKUP_CASES = [
+    ("svg", '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">'
+            '<g transform="translate(1,2)"><rect width="5" height="5" style="fill:red;stroke:none"/></g></svg>'),
+    ("svg", '<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">\n'
+            '<path d="M0 0H4" transform="rotate(45)" style="stroke:#000;fill:none"/>\n</svg>\n'),
+    ("html", "<!DOCTYPE html>\n<html>\n<head><style>.a{transform:rotate(3deg);}</style></head>\n"
+             "<body><p>x</p></body></html>\n"),
+    ("html", "<!DOCTYPE html>\n<html>\n<head><title>Customer conversation notes</title></head>\n<body>\n"
+             "<p>Hi</p>\n</body>\n</html>\n"),
+]
+
+
+@pytest.mark.parametrize("format_id,text", MARKUP_CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(MARKUP_CASES)])
+def test_markup_is_not_taken_for_a_text_language(tmp_path, format_id, text):
+    assert detected_format(tmp_path, text) == format_id

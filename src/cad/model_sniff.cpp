@@ -158,6 +158,9 @@ std::optional<std::string_view> acis_entity_name(std::string_view line) {
 
 bool sniff_sat(std::span<const std::uint8_t> head) {
   const std::string text = ascii_lower(head_text(head));
+  // ACIS text begins with its version line, never with '<'; an HTML page with a <body>
+  // line and a word such as "conversation" would otherwise pass the tests below.
+  if (begins_like_markup(text)) return false;
   if (!contains(text, "acis") && !contains(text, "sat")) return false;
   std::size_t lf = text.find('\n');
   while (lf != std::string::npos) {

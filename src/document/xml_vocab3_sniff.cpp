@@ -140,6 +140,8 @@ bool sniff_ocel_xml(std::span<const std::uint8_t> head) {
 
 bool sniff_openscad(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
+  // OpenSCAD source never begins with '<'; markup that mentions translate( does.
+  if (begins_like_markup(text)) return false;
   const bool call = contains_any(
       text, {"cube(", "sphere(", "cylinder(", "translate(", "rotate(", "linear_extrude(", "import("});
   const bool line = call ? false : vocab_sniff::any_line(text, 0, [](std::string_view raw) {
