@@ -48,8 +48,15 @@ bool root_is_opendrive(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenDRIV
 bool root_is_openscenario(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenSCENARIO"); }
 bool root_is_city_model(Bytes h) { return xml::xml_root_is(as_chars(h), "CityModel"); }
 
+// A Mobipocket book is a binary Palm database: its name field is padded with NUL bytes and
+// it is never a compound file. "MOBI" found anywhere counts only in such a head, so text
+// that merely holds a word like "MOBILE" or "AUTOMOBILE" (a CSV column, a JSON value, a
+// Word document's opening text) is left to the rows after this one.
 bool is_mobi(Bytes h) {
-  return (h.size() >= 4 && occurs_in(h, "MOBI")) || (h.size() >= 78 && as_chars(h).substr(60, 4) == "BOOK");
+  static constexpr std::string_view kCompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  const bool binary_head = occurs_in(h, std::string_view("\0", 1)) && !begins_with(h, kCompoundSignature);
+  return (h.size() >= 4 && binary_head && occurs_in(h, "MOBI")) ||
+         (h.size() >= 78 && as_chars(h).substr(60, 4) == "BOOK");
 }
 
 bool begins_with_any(std::string_view text, std::initializer_list<std::string_view> leads) {

@@ -51,3 +51,16 @@ MARKUP_CASES = [
 @pytest.mark.parametrize("format_id,text", MARKUP_CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(MARKUP_CASES)])
 def test_markup_is_not_taken_for_a_text_language(tmp_path, format_id, text):
     assert detected_format(tmp_path, text) == format_id
+
+
+# Text holding the word "MOBILE" or "AUTOMOBILE" is no Mobipocket book, which is binary.
+MOBI_WORD_CASES = [
+    ("csv", "name,phone_type\nalice,MOBILE\nbob,HOME\n"),
+    ("json", '{"contact": {"type": "MOBILE"}}'),
+    ("markdown", "# Fleet\n\nAUTOMOBILE list\n\n## Cars\n"),
+]
+
+
+@pytest.mark.parametrize("format_id,text", MOBI_WORD_CASES, ids=[c[0] for c in MOBI_WORD_CASES])
+def test_text_with_a_mobi_word_keeps_its_format(tmp_path, format_id, text):
+    assert detected_format(tmp_path, text) == format_id

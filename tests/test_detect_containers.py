@@ -431,12 +431,12 @@ def test_access_database_head(tmp_path, data):
 # ---- compound files -----------------------------------------------------------------------
 
 
-def summary_streams(cfb):
-    cfb.stream("\x05SummaryInformation", b"\xfe\xff\x00\x00\x06\x02\x00\x00" + b"\0" * 40)
+def summary_streams(cfb, title=b""):
+    cfb.stream("\x05SummaryInformation", b"\xfe\xff\x00\x00\x06\x02\x00\x00" + b"\0" * 40 + title)
     cfb.stream("\x05DocumentSummaryInformation", b"\xfe\xff\x00\x00\x06\x02\x00\x00" + b"\0" * 40)
 
 
-def word_document(template=False):
+def word_document(template=False, title=b""):
     """A Word 97 file: a WordDocument stream of more than 4096 bytes (so it lies in ordinary
     sectors) opening with the FIB base and holding its 8-bit text at 0x600, then the table
     stream and the summary streams."""
@@ -447,7 +447,7 @@ def word_document(template=False):
     cfb.stream("WordDocument", (fib.ljust(0x600, b"\0") + text).ljust(4608, b"\0"))
     cfb.stream("1Table", b"\x02" + b"\0" * 511)
     cfb.stream("\x01CompObj", b"\x01\x00\xfe\xff\x03\x0a\x00\x00" + b"\0" * 60)
-    summary_streams(cfb)
+    summary_streams(cfb, title)
     return cfb.build()
 
 
@@ -516,12 +516,14 @@ def excel_workbook():
 COMPOUND_CASES = [
     ("vsd", visio_drawing()),
     ("doc", word_document()),
+    # Its summary title lies in the head and holds "MOBI"; a compound file is no Mobipocket book.
+    ("doc", word_document(title=b"AUTOMOBILE SERVICE RECORD\0")),
     ("ppt", powerpoint_presentation()),
     ("msg", outlook_message()),
 ]
 
 
-@pytest.mark.parametrize("format_id,data", COMPOUND_CASES, ids=[c[0] for c in COMPOUND_CASES])
+@pytest.mark.parametrize("format_id,data", COMPOUND_CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(COMPOUND_CASES)])
 def test_compound_file_sniffer_claims_its_file(tmp_path, format_id, data):
     assert detected_format(tmp_path, data) == format_id
 
