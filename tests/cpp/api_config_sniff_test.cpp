@@ -2,41 +2,20 @@
 // must be claimed and near-misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "document/api_config_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* label;
-  Sniffer fn;
-  std::string head;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-const std::string kBom = "\xEF\xBB\xBF";
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.fn(bytes(c.head)), c.expected) << c.label;
-  }
-}
+using test::kUtf8Bom;
 
 TEST(ApiConfigSniff, AsyncApi) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json key on second line", sniff_asyncapi_json, "{\n  \"asyncapi\": \"2.6.0\",\n  \"info\": {}\n}", true},
-      {"json after bom and blanks", sniff_asyncapi_json, kBom + "\n\n{\n\"asyncapi\": \"3.0.0\"}", true},
+      {"json after bom and blanks", sniff_asyncapi_json, kUtf8Bom + "\n\n{\n\"asyncapi\": \"3.0.0\"}", true},
       {"json on one line", sniff_asyncapi_json, "{\"asyncapi\": \"2.6.0\", \"info\": {}}", false},
       {"json unquoted key", sniff_asyncapi_json, "{\n  asyncapi: 1\n}", false},
       {"json array root", sniff_asyncapi_json, "[\n\"asyncapi\"\n]", false},
@@ -55,9 +34,9 @@ TEST(ApiConfigSniff, AsyncApi) {
 
 TEST(ApiConfigSniff, CloudEvents) {
   const std::string event = R"({"specversion":"1.0","type":"t","source":"/s","id":"1"})";
-  run_cases({
+  test::expect_sniff_cases({
       {"single event", sniff_cloudevents, event, true},
-      {"event after bom", sniff_cloudevents, kBom + " " + event, true},
+      {"event after bom", sniff_cloudevents, kUtf8Bom + " " + event, true},
       {"batch", sniff_cloudevents, "[" + event + "]", true},
       {"id not a string", sniff_cloudevents, R"({"specversion":"1.0","type":"t","source":"/s","id":1})", false},
       {"first element lacks id", sniff_cloudevents,
@@ -75,7 +54,7 @@ TEST(ApiConfigSniff, CloudEvents) {
 
 TEST(ApiConfigSniff, GithubActions) {
   const std::string workflow = "name: CI\non: push\njobs:\n  build:\n    runs-on: ubuntu-latest\n";
-  run_cases({
+  test::expect_sniff_cases({
       {"runs-on under a job", sniff_github_actions, workflow, true},
       {"steps with comments", sniff_github_actions, "# c\n---\njobs:\n  # x\n  test:\n    steps:\n      - run: x\n", true},
       {"quoted keys", sniff_github_actions, "\"jobs\":\n  'a':\n    'uses': x\n", true},
@@ -90,7 +69,7 @@ TEST(ApiConfigSniff, GithubActions) {
 }
 
 TEST(ApiConfigSniff, GraphQl) {
-  run_cases({
+  test::expect_sniff_cases({
       {"type", sniff_graphql, "# schema\ntype Query {\n  a: Int\n}\n", true},
       {"indented directive", sniff_graphql, "  directive @auth on FIELD\n", true},
       {"schema block", sniff_graphql, "schema {\n query: Q\n}", true},
@@ -103,9 +82,9 @@ TEST(ApiConfigSniff, GraphQl) {
 }
 
 TEST(ApiConfigSniff, Har) {
-  run_cases({
+  test::expect_sniff_cases({
       {"har log", sniff_har, R"({"log":{"version":"1.2","entries":[]}})", true},
-      {"bom and spaces", sniff_har, kBom + "\n {\"log\": {\"entries\": [], \"version\": \"1.2\"", true},
+      {"bom and spaces", sniff_har, kUtf8Bom + "\n {\"log\": {\"entries\": [], \"version\": \"1.2\"", true},
       {"missing version", sniff_har, R"({"log":{"entries":[]}})", false},
       {"unquoted log", sniff_har, R"({"logs":{"version":"1.2","entries":[]}})", false},
       {"array root", sniff_har, R"([{"log":{"version":"1.2","entries":[]}}])", false},
@@ -113,7 +92,7 @@ TEST(ApiConfigSniff, Har) {
 }
 
 TEST(ApiConfigSniff, JsonApi) {
-  run_cases({
+  test::expect_sniff_cases({
       {"primary resource", sniff_json_api, R"({"data":{"type":"articles","id":"1"}})", true},
       {"resource with lid", sniff_json_api, R"({"data":{"type":"a","lid":"x"}})", true},
       {"empty strings count", sniff_json_api, R"({"data":{"type":"","id":""}})", true},
@@ -132,12 +111,12 @@ TEST(ApiConfigSniff, JsonApi) {
 }
 
 TEST(ApiConfigSniff, JsonSchema) {
-  run_cases({
+  test::expect_sniff_cases({
       {"dialect host", sniff_jsonschema, R"({"$schema":"https://json-schema.org/draft/2020-12/schema"})", true},
       {"draft word", sniff_jsonschema, R"({"$schema":"http://example.com/draft-07/schema#"})", true},
       {"properties and title", sniff_jsonschema, R"({"title":"T","properties":{}})", true},
       {"defs and title", sniff_jsonschema, R"({"$defs":{},"title":"T"})", true},
-      {"definitions and title after bom", sniff_jsonschema, kBom + R"({"definitions":{},"title":"T"})", true},
+      {"definitions and title after bom", sniff_jsonschema, kUtf8Bom + R"({"definitions":{},"title":"T"})", true},
       {"schema without dialect", sniff_jsonschema, R"({"$schema":"http://example.com/s"})", false},
       {"properties without title", sniff_jsonschema, R"({"properties":{"a":{}}})", false},
       {"array root", sniff_jsonschema, R"([{"title":"T","properties":{}}])", false},
@@ -153,7 +132,7 @@ TEST(ApiConfigSniff, JsonSchema) {
 }
 
 TEST(ApiConfigSniff, Kubernetes) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json manifest", sniff_kubernetes_json, R"({"apiVersion":"v1","kind":"Pod","metadata":{}})", true},
       {"json missing metadata", sniff_kubernetes_json, R"({"apiVersion":"v1","kind":"Pod"})", false},
       {"json array", sniff_kubernetes_json, R"([{"apiVersion":"v1","kind":"Pod","metadata":{}}])", false},
@@ -168,9 +147,9 @@ TEST(ApiConfigSniff, Kubernetes) {
 }
 
 TEST(ApiConfigSniff, OpenApi) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json key on second line", sniff_openapi_json, "{\n  \"openapi\": \"3.1.0\",\n", true},
-      {"json swagger", sniff_openapi_json, kBom + "\n{\n\"swagger\": \"2.0\"}", true},
+      {"json swagger", sniff_openapi_json, kUtf8Bom + "\n{\n\"swagger\": \"2.0\"}", true},
       {"json one line", sniff_openapi_json, "{\"openapi\": \"3.1.0\"}", false},
       {"json unquoted", sniff_openapi_json, "{\n  openapi: 3\n}", false},
       {"json key beyond 80 lines", sniff_openapi_json, "{" + std::string(80, '\n') + "\"openapi\": 1", false},
@@ -185,7 +164,7 @@ TEST(ApiConfigSniff, OpenApi) {
 }
 
 TEST(ApiConfigSniff, Plist) {
-  run_cases({
+  test::expect_sniff_cases({
       {"binary", sniff_plist, std::string("bplist00\x01\x02", 10), true},
       {"binary exactly 8 bytes", sniff_plist, "bplist00", true},
       {"other binary version", sniff_plist, "bplist01", false},
@@ -198,7 +177,7 @@ TEST(ApiConfigSniff, Plist) {
 }
 
 TEST(ApiConfigSniff, Postman) {
-  run_cases({
+  test::expect_sniff_cases({
       {"collection", sniff_postman,
        R"({"info":{"schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},"item":[]})", true},
       {"without postman word", sniff_postman, R"({"info":{"name":"x"},"item":[]})", false},
@@ -209,7 +188,7 @@ TEST(ApiConfigSniff, Postman) {
 }
 
 TEST(ApiConfigSniff, Protobuf) {
-  run_cases({
+  test::expect_sniff_cases({
       {"syntax line", sniff_protobuf, "// x\nsyntax = \"proto3\";\n", true},
       {"package and message", sniff_protobuf, "package a.b;\nmessage M {\n}\n", true},
       {"package and enum only", sniff_protobuf, "package a;\nenum E {\n  A = 0;\n}\n", true},

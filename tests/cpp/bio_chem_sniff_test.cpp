@@ -2,41 +2,24 @@
 // must match and near misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "detect_tags.hpp"
 #include "document/bio_chem_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* sniffer;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test::head_bytes;
+using test::repeat_text;
 
 // A head cut inside a two-byte character (the first byte of "é").
 const std::string kCut = "\xC3";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // ARFF: @relation and @attribute in any order, comments cut outside quotes.
       {"arff", sniff_arff, "@RELATION iris\n@ATTRIBUTE a NUMERIC\n@DATA\n", true},
       {"arff", sniff_arff, "% comment\n@attribute a real\n@relation r\n", true},
@@ -83,9 +66,9 @@ const std::vector<Case>& cases() {
       {"dif", sniff_dif, "TABLE\n0,1\n\"x\"\nVECTORS\n0,2\n\"\"\nDATA\n0,0\n\"\"\n", true},
       {"dif", sniff_dif, "table\n0,1\n\"\"\nDATA\n", false},
       {"dif", sniff_dif, "TABLE\n0,1\n\"\"\ndata\n", false},
-      {"dif", sniff_dif, "TABLE\n" + repeat("x\n", 15) + "DATA\n", true},
-      {"dif", sniff_dif, "TABLE\n" + repeat("x\n", 16) + "DATA\n", false},
-      {"dif", sniff_dif, "TABLE\n" + repeat("x\n\n", 15) + "DATA\n", true},
+      {"dif", sniff_dif, "TABLE\n" + repeat_text("x\n", 15) + "DATA\n", true},
+      {"dif", sniff_dif, "TABLE\n" + repeat_text("x\n", 16) + "DATA\n", false},
+      {"dif", sniff_dif, "TABLE\n" + repeat_text("x\n\n", 15) + "DATA\n", true},
       {"dif", sniff_dif, "VECTORS\nTABLE\nDATA\n", false},
 
       // EMBL: the first non-blank line begins with ID and three spaces in any case.
@@ -135,8 +118,8 @@ const std::vector<Case>& cases() {
 
       // MOL2: a @<TRIPOS>MOLECULE line among the first 32.
       {"mol2", sniff_mol2, "# comment\n  @<tripos>molecule \nname\n", true},
-      {"mol2", sniff_mol2, repeat("#\n", 31) + "@<TRIPOS>MOLECULE\n", true},
-      {"mol2", sniff_mol2, repeat("#\n", 32) + "@<TRIPOS>MOLECULE\n", false},
+      {"mol2", sniff_mol2, repeat_text("#\n", 31) + "@<TRIPOS>MOLECULE\n", true},
+      {"mol2", sniff_mol2, repeat_text("#\n", 32) + "@<TRIPOS>MOLECULE\n", false},
       {"mol2", sniff_mol2, "@<TRIPOS>ATOM\n", false},
       {"mol2", sniff_mol2, "@<TRIPOS>MOLECULE2\n", false},
 
@@ -154,7 +137,7 @@ const std::vector<Case>& cases() {
       // RINEX: the header label among the first 64 lines.
       {"rinex", sniff_rinex, "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n", true},
       {"rinex", sniff_rinex, "x rinex version / type\n", true},
-      {"rinex", sniff_rinex, repeat("x\n", 64) + "RINEX VERSION / TYPE\n", false},
+      {"rinex", sniff_rinex, repeat_text("x\n", 64) + "RINEX VERSION / TYPE\n", false},
       {"rinex", sniff_rinex, "RINEX VERSION/TYPE\n", false},
       {"rinex", sniff_rinex, "\xFF RINEX VERSION / TYPE\n", true},
 
@@ -216,16 +199,14 @@ const std::vector<Case>& cases() {
 }
 
 TEST(BioChemSniff, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.sniffer << " on " << ::testing::PrintToString(c.input);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(BioChemSniff, EmptyHeadMatchesNothing) {
   const std::string empty;
-  for (const Case& c : cases()) EXPECT_FALSE(c.fn(bytes(empty))) << c.sniffer;
-  EXPECT_EQ(sniff_mol(bytes(empty)), kNotMolfile);
-  EXPECT_FALSE(sniff_marc21(bytes(empty)));
+  test::expect_no_sniffer_claims(cases(), empty);
+  EXPECT_EQ(sniff_mol(head_bytes(empty)), kNotMolfile);
+  EXPECT_FALSE(sniff_marc21(head_bytes(empty)));
 }
 
 // The bedGraph sniffer is asked first, so a four-field line with a number is bedGraph and
@@ -233,10 +214,10 @@ TEST(BioChemSniff, EmptyHeadMatchesNothing) {
 TEST(BioChemSniff, BedGraphBeforeBedOrder) {
   const std::string graph = "chr1\t5\t10\t2.5\n";
   const std::string bed = "chr1\t5\t10\tgeneA\n";
-  EXPECT_TRUE(sniff_bedgraph(bytes(graph)));
-  EXPECT_TRUE(sniff_bed(bytes(graph)));
-  EXPECT_FALSE(sniff_bedgraph(bytes(bed)));
-  EXPECT_TRUE(sniff_bed(bytes(bed)));
+  EXPECT_TRUE(sniff_bedgraph(head_bytes(graph)));
+  EXPECT_TRUE(sniff_bed(head_bytes(graph)));
+  EXPECT_FALSE(sniff_bedgraph(head_bytes(bed)));
+  EXPECT_TRUE(sniff_bed(head_bytes(bed)));
 }
 
 std::string marc_head(std::string_view length, std::string_view base, std::size_t directory_bytes) {
@@ -247,47 +228,47 @@ std::string marc_head(std::string_view length, std::string_view base, std::size_
 }
 
 TEST(BioChemSniff, Marc21Leader) {
-  EXPECT_TRUE(sniff_marc21(bytes(marc_head("00100", "00049", 24))));
-  EXPECT_TRUE(sniff_marc21(bytes(marc_head("00100", "00037", 12))));
+  EXPECT_TRUE(sniff_marc21(head_bytes(marc_head("00100", "00049", 24))));
+  EXPECT_TRUE(sniff_marc21(head_bytes(marc_head("00100", "00037", 12))));
   // The directory is empty: the terminator sits right at offset 24.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00100", "00025", 0))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00100", "00025", 0))));
   // Not a multiple of 12.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00100", "00038", 13))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00100", "00038", 13))));
   // Record length not numeric, or below 25.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("0010x", "00049", 24))));
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00024", "00049", 24))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("0010x", "00049", 24))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00024", "00049", 24))));
   // Base address not below the record length, or below 24.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00049", "00049", 24))));
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00100", "00023", 24))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00049", "00049", 24))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00100", "00023", 24))));
   // The terminator lies at or beyond the base address.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00100", "00036", 12))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00100", "00036", 12))));
   // A head of 23 bytes is too short.
-  EXPECT_FALSE(sniff_marc21(bytes(marc_head("00100", "00049", 24).substr(0, 23))));
+  EXPECT_FALSE(sniff_marc21(head_bytes(marc_head("00100", "00049", 24).substr(0, 23))));
 }
 
 TEST(BioChemSniff, MolfileAndSdFile) {
   const std::string header = "benzene\n  prog\n\n";
   const std::string v2000 = header + "  6  6  0  0  0  0  0  0  0  0999 V2000\n";
-  EXPECT_EQ(sniff_mol(bytes(v2000)), detect_tags::kTagMol);
-  EXPECT_EQ(sniff_mol(bytes(v2000 + "M  END\n$$$$\n")), detect_tags::kTagSdf);
+  EXPECT_EQ(sniff_mol(head_bytes(v2000)), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes(v2000 + "M  END\n$$$$\n")), detect_tags::kTagSdf);
   const std::string v3000 = header + "  0  0  0     0  0            999 V3000\n";
-  EXPECT_EQ(sniff_mol(bytes(v3000 + "$$$$\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes(v3000 + "$$$$\n")), detect_tags::kTagMol);
   // V3000 named on the name line still counts.
-  EXPECT_EQ(sniff_mol(bytes("x V3000\n\n\n  0  0\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes("x V3000\n\n\n  0  0\n")), detect_tags::kTagMol);
   // No version mark at all.
-  EXPECT_EQ(sniff_mol(bytes(header + "  6  6\n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + "  6  6\n")), kNotMolfile);
   // Counts fields that are not unsigned integers, or a counts line too short.
-  EXPECT_EQ(sniff_mol(bytes(header + " -6  6  0 V2000\n")), kNotMolfile);
-  EXPECT_EQ(sniff_mol(bytes(header + "  6  x  0 V2000\n")), kNotMolfile);
-  EXPECT_EQ(sniff_mol(bytes(header + "  6 \n")), kNotMolfile);
-  EXPECT_EQ(sniff_mol(bytes(header + "     6  0 V2000\n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + " -6  6  0 V2000\n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + "  6  x  0 V2000\n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + "  6 \n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + "     6  0 V2000\n")), kNotMolfile);
   // A column boundary inside a multi-byte character.
-  EXPECT_EQ(sniff_mol(bytes(header + "  6  \xC3\xA9 V2000\n")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(header + "  6  \xC3\xA9 V2000\n")), kNotMolfile);
   // Fewer than four lines, or a head that is not UTF-8.
-  EXPECT_EQ(sniff_mol(bytes("a\nb\nc")), kNotMolfile);
-  EXPECT_EQ(sniff_mol(bytes(v2000 + kCut)), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes("a\nb\nc")), kNotMolfile);
+  EXPECT_EQ(sniff_mol(head_bytes(v2000 + kCut)), kNotMolfile);
   // Carriage returns before line feeds are dropped.
-  EXPECT_EQ(sniff_mol(bytes("n\r\np\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n")), detect_tags::kTagMol);
+  EXPECT_EQ(sniff_mol(head_bytes("n\r\np\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n")), detect_tags::kTagMol);
 }
 
 }  // namespace

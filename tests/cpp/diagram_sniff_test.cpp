@@ -2,35 +2,21 @@
 // and near misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "diagram/diagram_sniff.hpp"
+#include "sniff_cases.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* name;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 const std::string kProjectNs = "http://schemas.microsoft.com/project";
 const std::string kProjectNsSecure = "https://schemas.microsoft.com/project";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // GEXF, GraphML and XGMML: markers in the lower-cased head.
       {"gexf", sniff_gexf, "<?xml version=\"1.0\"?><GEXF version=\"1.3\"><graph><nodes><Node id=\"1\"/>", true},
       {"gexf", sniff_gexf, "<gexf><graph><edges/></graph></gexf>", false},
@@ -77,15 +63,11 @@ const std::vector<Case>& cases() {
 }
 
 TEST(DiagramSniff, CaseTable) {
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    const Case& c = cases()[i];
-    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(i));
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(DiagramSniff, EmptyHeadIsNeverRecognised) {
-  for (Sniffer fn : {sniff_gexf, sniff_graphgml, sniff_graphml, sniff_projectxml, sniff_xgmml}) {
+  for (test::HeadSniffer fn : {sniff_gexf, sniff_graphgml, sniff_graphml, sniff_projectxml, sniff_xgmml}) {
     EXPECT_FALSE(fn({}));
   }
 }
@@ -98,7 +80,7 @@ TEST(DiagramSniff, ProjectNamespaceValueIsComparedAsWritten) {
   ASSERT_TRUE(event.ok());
   ASSERT_TRUE(event->is_tag());
   EXPECT_FALSE(declares_project_namespace(event->tag));
-  EXPECT_FALSE(sniff_projectxml(bytes(doc)));
+  EXPECT_FALSE(sniff_projectxml(test::head_bytes(doc)));
 }
 
 }  // namespace

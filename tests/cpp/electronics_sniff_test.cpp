@@ -2,30 +2,16 @@
 // and near misses that must not; the LTspice text decoder they rely on.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cad/electronics_sniff.hpp"
 #include "cad/kicad_sexpr_space.hpp"
 #include "cad/ltspice_text.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
-
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* name;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 // The text as UTF-16 with its byte-order mark (ASCII text only).
 std::string utf16(std::string_view text, bool little_endian) {
@@ -42,8 +28,8 @@ std::string utf16(std::string_view text, bool little_endian) {
   return out;
 }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // EAGLE: first non-blank line is an XML declaration or the eagle tag; "<eagle" somewhere.
       {"eagle", sniff_eagle_sch, "<?xml version=\"1.0\"?>\n<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<EAGLE version=\"9\">",
        true},
@@ -109,16 +95,12 @@ const std::vector<Case>& cases() {
 }
 
 TEST(CadSniffElectronics, CaseTable) {
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    const Case& c = cases()[i];
-    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(i));
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(CadSniffElectronics, EmptyHeadIsNeverRecognised) {
-  for (Sniffer fn : {sniff_eagle_sch, sniff_kicad_pcb, sniff_kicad_sch, sniff_kicad_sch_legacy, sniff_ltspice_asc,
-                     sniff_spice}) {
+  for (test::HeadSniffer fn :
+       {sniff_eagle_sch, sniff_kicad_pcb, sniff_kicad_sch, sniff_kicad_sch_legacy, sniff_ltspice_asc, sniff_spice}) {
     EXPECT_FALSE(fn({}));
   }
 }

@@ -3,33 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "geospatial/geospatial_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* name;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test::repeat_text;
 
 // A dBASE table header: version byte, header length and record length little-endian.
 std::string dbf_header(std::uint8_t version, std::uint16_t header_length, std::uint16_t record_length,
@@ -57,8 +40,8 @@ const std::string kGml = "http://www.opengis.net/gml";
 const std::string kGml32 = "http://www.opengis.net/gml/3.2";
 const std::string kGeoRss = "http://www.georss.org/georss";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // dBASE III: version, header length 32k + 1 in 65..8193, record length 1..4000.
       {"dbf", sniff_dbf, dbf_header(0x03, 65, 11), true},
       {"dbf", sniff_dbf, dbf_header(0x83, 8193, 4000), true},
@@ -138,8 +121,8 @@ const std::vector<Case>& cases() {
       // OpenCRG: a "$CT", "$ROAD_CRG" or "$KD_" line among the first 64.
       {"opencrg", sniff_opencrg, "$CT\nroad\n$ROAD_CRG\nreference_line_start_u = 0\n", true},
       {"opencrg", sniff_opencrg, "  \t$KD_Definition\n", true},
-      {"opencrg", sniff_opencrg, repeat("* comment\n", 63) + "$ROAD_CRG\n", true},
-      {"opencrg", sniff_opencrg, repeat("* comment\n", 64) + "$ROAD_CRG\n", false},
+      {"opencrg", sniff_opencrg, repeat_text("* comment\n", 63) + "$ROAD_CRG\n", true},
+      {"opencrg", sniff_opencrg, repeat_text("* comment\n", 64) + "$ROAD_CRG\n", false},
       {"opencrg", sniff_opencrg, "$ct\n$road_crg\n", false},
       {"opencrg", sniff_opencrg, "x $CT\n", false},
 
@@ -167,16 +150,12 @@ const std::vector<Case>& cases() {
 }
 
 TEST(GeoSniff, CaseTable) {
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    const Case& c = cases()[i];
-    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(i));
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(GeoSniff, EmptyHeadIsNeverRecognised) {
-  for (Sniffer fn : {sniff_dbf, sniff_esri_ascii_grid, sniff_geojsonseq, sniff_geopackage, sniff_georss, sniff_gml,
-                     sniff_opencrg, sniff_topojson, sniff_wkt}) {
+  for (test::HeadSniffer fn : {sniff_dbf, sniff_esri_ascii_grid, sniff_geojsonseq, sniff_geopackage, sniff_georss,
+                               sniff_gml, sniff_opencrg, sniff_topojson, sniff_wkt}) {
     EXPECT_FALSE(fn({}));
   }
 }

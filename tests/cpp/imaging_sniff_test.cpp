@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -11,15 +10,15 @@
 #include "document/hdf5_superblock.hpp"
 #include "document/imaging_sniff.hpp"
 #include "scratch_dir.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::head_bytes;
+using test::repeat_text;
 
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using Bytes = std::vector<std::uint8_t>;
 
 void put_u16(Bytes& b, std::uint16_t v) {
   b.push_back(static_cast<std::uint8_t>(v & 0xFF));
@@ -53,7 +52,7 @@ Bytes long_element(std::uint16_t group, std::uint16_t elem, const char* vr, cons
   return b;
 }
 
-// A Part 10 head: preamble, "DICM", the group length and the given File Meta elements.
+// A DICOM file head: preamble, "DICM", the group length and the given File Meta elements.
 // `length_adjust` changes the declared group length.
 Bytes dicom_head(const std::vector<Bytes>& elements, std::int64_t length_adjust = 0) {
   Bytes group;
@@ -184,17 +183,17 @@ TEST(ImagingSniff, SrSopClasses) {
 }
 
 TEST(ImagingSniff, Jpeg2000Raster) {
-  EXPECT_TRUE(sniff_jpeg2000(bytes(std::string("\xFF\x4F", 2))));
-  EXPECT_TRUE(sniff_jpeg2000(bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87\n", 12))));
-  EXPECT_FALSE(sniff_jpeg2000(bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87", 11))));
-  EXPECT_FALSE(sniff_jpeg2000(bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87\r", 12))));
-  EXPECT_FALSE(sniff_jpeg2000(bytes(std::string("\xFF\xD8", 2))));
-  EXPECT_FALSE(sniff_jpeg2000(bytes(std::string("\xFF", 1))));
-  EXPECT_TRUE(sniff_raster(bytes("GIF89a")));
-  EXPECT_TRUE(sniff_raster(bytes("GIF87a....")));
-  EXPECT_FALSE(sniff_raster(bytes("GIF88a")));
-  EXPECT_FALSE(sniff_raster(bytes("gif89a")));
-  EXPECT_FALSE(sniff_raster(bytes("GIF89")));
+  EXPECT_TRUE(sniff_jpeg2000(head_bytes(std::string("\xFF\x4F", 2))));
+  EXPECT_TRUE(sniff_jpeg2000(head_bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87\n", 12))));
+  EXPECT_FALSE(sniff_jpeg2000(head_bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87", 11))));
+  EXPECT_FALSE(sniff_jpeg2000(head_bytes(std::string("\x00\x00\x00\x0CjP  \r\n\x87\r", 12))));
+  EXPECT_FALSE(sniff_jpeg2000(head_bytes(std::string("\xFF\xD8", 2))));
+  EXPECT_FALSE(sniff_jpeg2000(head_bytes(std::string("\xFF", 1))));
+  EXPECT_TRUE(sniff_raster(head_bytes("GIF89a")));
+  EXPECT_TRUE(sniff_raster(head_bytes("GIF87a....")));
+  EXPECT_FALSE(sniff_raster(head_bytes("GIF88a")));
+  EXPECT_FALSE(sniff_raster(head_bytes("gif89a")));
+  EXPECT_FALSE(sniff_raster(head_bytes("GIF89")));
 }
 
 Bytes nifti_head(std::uint32_t size, const char magic[4]) {
@@ -245,27 +244,25 @@ TEST(ImagingSniff, Mrc) {
 }
 
 TEST(ImagingSniff, CifAndPdbText) {
-  EXPECT_TRUE(sniff_cif(bytes("data_x\nloop_\n  _ATOM_SITE.id\n")));
-  EXPECT_TRUE(sniff_cif(bytes("\xFF\n_atom_site.Cartn_x 1\n")));
-  EXPECT_FALSE(sniff_cif(bytes("loop_\n_atom_sites.fract\n")));
-  EXPECT_FALSE(sniff_cif(bytes("# _atom_site.id\n")));
-  std::string far;
-  for (int i = 0; i < 64; ++i) far += "\n";
-  EXPECT_FALSE(sniff_cif(bytes(far + "_atom_site.id\n")));
+  EXPECT_TRUE(sniff_cif(head_bytes("data_x\nloop_\n  _ATOM_SITE.id\n")));
+  EXPECT_TRUE(sniff_cif(head_bytes("\xFF\n_atom_site.Cartn_x 1\n")));
+  EXPECT_FALSE(sniff_cif(head_bytes("loop_\n_atom_sites.fract\n")));
+  EXPECT_FALSE(sniff_cif(head_bytes("# _atom_site.id\n")));
+  const std::string far = repeat_text("\n", 64);
+  EXPECT_FALSE(sniff_cif(head_bytes(far + "_atom_site.id\n")));
 
-  EXPECT_TRUE(sniff_pdb(bytes("HEADER    PROTEIN\n")));
-  EXPECT_TRUE(sniff_pdb(bytes("REMARK 1\nATOM      1  N   MET A   1\n")));
-  EXPECT_TRUE(sniff_pdb(bytes("HETATM    1\n")));
-  EXPECT_TRUE(sniff_pdb(bytes("MODEL        1\n")));
-  EXPECT_TRUE(sniff_pdb(bytes("  ATOM\n")));
-  EXPECT_FALSE(sniff_pdb(bytes("ATOMS 1\n")));
-  EXPECT_FALSE(sniff_pdb(bytes("atom   1\n")));
-  EXPECT_FALSE(sniff_pdb(bytes("REMARK ATOM\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes("HEADER    PROTEIN\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes("REMARK 1\nATOM      1  N   MET A   1\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes("HETATM    1\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes("MODEL        1\n")));
+  EXPECT_TRUE(sniff_pdb(head_bytes("  ATOM\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("ATOMS 1\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("atom   1\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("REMARK ATOM\n")));
   // Byte 6 falls inside a character: the whole trimmed line is the record name.
-  EXPECT_FALSE(sniff_pdb(bytes("MODEL\xC3\xA9\n")));
-  std::string filler;
-  for (int i = 0; i < 32; ++i) filler += "REMARK\n";
-  EXPECT_FALSE(sniff_pdb(bytes(filler + "ATOM\n")));
+  EXPECT_FALSE(sniff_pdb(head_bytes("MODEL\xC3\xA9\n")));
+  const std::string filler = repeat_text("REMARK\n", 32);
+  EXPECT_FALSE(sniff_pdb(head_bytes(filler + "ATOM\n")));
 }
 
 Bytes hdf5_file(std::size_t signature_at, std::uint8_t version, std::uint8_t offset_width, std::uint8_t length_width,

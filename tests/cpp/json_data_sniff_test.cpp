@@ -2,41 +2,20 @@
 // and near-misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "document/json_data_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* label;
-  Sniffer fn;
-  std::string head;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-const std::string kBom = "\xEF\xBB\xBF";
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.fn(bytes(c.head)), c.expected) << c.label;
-  }
-}
+using test::kUtf8Bom;
 
 TEST(JsonDataSniff, Json) {
-  run_cases({
+  test::expect_sniff_cases({
       {"object", sniff_json, "{}", true},
-      {"array after bom and white space", sniff_json, kBom + kBom + " \n\xC2\xA0[1]", true},
+      {"array after bom and white space", sniff_json, kUtf8Bom + kUtf8Bom + " \n\xC2\xA0[1]", true},
       {"scalar", sniff_json, "\"x\"", false},
       {"empty", sniff_json, "", false},
       {"only white space", sniff_json, " \t\n", false},
@@ -44,7 +23,7 @@ TEST(JsonDataSniff, Json) {
 }
 
 TEST(JsonDataSniff, Avro) {
-  run_cases({
+  test::expect_sniff_cases({
       {"record", sniff_avro, R"({"type":"record","name":"R","fields":[]})", true},
       {"protocol", sniff_avro, R"({"protocol":"P","messages":{}})", true},
       {"protocol types", sniff_avro, R"({"types":[{"type":"record","name":"R","fields":[]}]})", true},
@@ -61,7 +40,7 @@ TEST(JsonDataSniff, Avro) {
 }
 
 TEST(JsonDataSniff, CityJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"city model", sniff_cityjson, R"({"type":"CityJSON","version":"2.0","CityObjects":{}})", true},
       {"wrong type", sniff_cityjson, R"({"type":"CityJSONFeature","CityObjects":{}})", false},
       {"city objects not object", sniff_cityjson, R"({"type":"CityJSON","CityObjects":[]})", false},
@@ -71,7 +50,7 @@ TEST(JsonDataSniff, CityJson) {
 }
 
 TEST(JsonDataSniff, Compose) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json services with image", sniff_compose_json, R"({"services":{"web":{"image":"nginx"}}})", true},
       {"json services with depends_on", sniff_compose_json, R"({"services":{"a":{"depends_on":["b"]}}})", true},
       {"json without services", sniff_compose_json, R"({"web":{"image":"nginx"}})", false},
@@ -90,7 +69,7 @@ TEST(JsonDataSniff, Compose) {
 }
 
 TEST(JsonDataSniff, CslJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"array of items", sniff_csl_json, R"([{"id":"a","type":"book","title":"T","issued":{}}])", true},
       {"author and doi", sniff_csl_json, R"({"type":"article","author":[],"DOI":"10.1/x"})", true},
       {"no third marker", sniff_csl_json, R"([{"type":"book","title":"T"}])", false},
@@ -101,7 +80,7 @@ TEST(JsonDataSniff, CslJson) {
 }
 
 TEST(JsonDataSniff, CycloneDx) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json bom", sniff_cyclonedx, R"({"bomFormat":"CycloneDX","specVersion":"1.5"})", true},
       {"json any case of name", sniff_cyclonedx, R"({"bomFormat":"cycloneDX","specVersion":"1.4"})", true},
       {"json no specVersion", sniff_cyclonedx, R"({"bomFormat":"CycloneDX"})", false},
@@ -116,7 +95,7 @@ TEST(JsonDataSniff, CycloneDx) {
 }
 
 TEST(JsonDataSniff, FhirJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"patient", sniff_fhir_json, R"({"resourceType":"Patient","id":"1"})", true},
       {"non-ascii upper first", sniff_fhir_json, "{\"resourceType\":\"\xC3\x89tude\"}", true},
       {"lower first", sniff_fhir_json, R"({"resourceType":"patient"})", false},
@@ -130,7 +109,7 @@ TEST(JsonDataSniff, FhirJson) {
 }
 
 TEST(JsonDataSniff, Iiif) {
-  run_cases({
+  test::expect_sniff_cases({
       {"v3 manifest", sniff_iiif,
        R"({"@context":"http://iiif.io/api/presentation/3/context.json","type":"Manifest"})", true},
       {"v2 collection spaced", sniff_iiif,
@@ -141,12 +120,12 @@ TEST(JsonDataSniff, Iiif) {
       {"image api only", sniff_iiif, R"({"@context":"http://iiif.io/api/image/3/context.json","type":"Manifest"})",
        false},
       {"bom before brace", sniff_iiif,
-       kBom + R"({"@context":"http://iiif.io/api/presentation/3/context.json","type":"Manifest"})", false},
+       kUtf8Bom + R"({"@context":"http://iiif.io/api/presentation/3/context.json","type":"Manifest"})", false},
   });
 }
 
 TEST(JsonDataSniff, JsonFeed) {
-  run_cases({
+  test::expect_sniff_cases({
       {"feed", sniff_jsonfeed, R"({"version":"https://jsonfeed.org/version/1.1","title":"T","items":[]})", true},
       {"no title", sniff_jsonfeed, R"({"version":"https://jsonfeed.org/version/1.1","items":[]})", false},
       {"no version url", sniff_jsonfeed, R"({"version":"1.1","title":"T","items":[]})", false},
@@ -156,7 +135,7 @@ TEST(JsonDataSniff, JsonFeed) {
 }
 
 TEST(JsonDataSniff, JsonLd) {
-  run_cases({
+  test::expect_sniff_cases({
       {"context and id", sniff_jsonld, R"({"@context":"https://schema.org","@id":"x"})", true},
       {"context and graph", sniff_jsonld, R"([{"@graph":[],"@context":{}}])", true},
       {"no context", sniff_jsonld, R"({"@id":"x","@type":"T"})", false},
@@ -165,9 +144,9 @@ TEST(JsonDataSniff, JsonLd) {
 }
 
 TEST(JsonDataSniff, JsonPatch) {
-  run_cases({
+  test::expect_sniff_cases({
       {"add", sniff_jsonpatch, R"([{"op":"add","path":"/a","value":1}])", true},
-      {"test after bom", sniff_jsonpatch, kBom + R"([{"op": "test", "path": "/a"}])", true},
+      {"test after bom", sniff_jsonpatch, kUtf8Bom + R"([{"op": "test", "path": "/a"}])", true},
       {"unknown op", sniff_jsonpatch, R"([{"op":"merge","path":"/a"}])", false},
       {"no path", sniff_jsonpatch, R"([{"op":"add","from":"/a"}])", false},
       {"object root", sniff_jsonpatch, R"({"op":"add","path":"/a"})", false},
@@ -175,7 +154,7 @@ TEST(JsonDataSniff, JsonPatch) {
 }
 
 TEST(JsonDataSniff, Lcov) {
-  run_cases({
+  test::expect_sniff_cases({
       {"tracefile", sniff_lcov, "TN:\nSF:/a.c\nDA:1,1\nend_of_record\n", true},
       {"any order", sniff_lcov, "end_of_record SF: DA:", true},
       {"no end", sniff_lcov, "SF:/a.c\nDA:1,1\n", false},
@@ -184,7 +163,7 @@ TEST(JsonDataSniff, Lcov) {
 }
 
 TEST(JsonDataSniff, OcelJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"four arrays", sniff_ocel_json, R"({"eventTypes":[],"objectTypes":[],"events":[],"objects":[]})", true},
       {"one not an array", sniff_ocel_json, R"({"eventTypes":[],"objectTypes":[],"events":{},"objects":[]})", false},
       {"one missing", sniff_ocel_json, R"({"eventTypes":[],"objectTypes":[],"events":[]})", false},
@@ -194,7 +173,7 @@ TEST(JsonDataSniff, OcelJson) {
 }
 
 TEST(JsonDataSniff, OpenLabel) {
-  run_cases({
+  test::expect_sniff_cases({
       {"openlabel object", sniff_openlabel, R"({"openlabel":{"metadata":{"schema_version":"1.0.0"}}})", true},
       {"openlabel not object", sniff_openlabel, R"({"openlabel":[]})", false},
       {"parsed with nested name only", sniff_openlabel, R"({"meta":{"openlabel":{}}})", false},
@@ -204,7 +183,7 @@ TEST(JsonDataSniff, OpenLabel) {
 }
 
 TEST(JsonDataSniff, OtlpJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"spans", sniff_otlp_json, R"({"resourceSpans":[{}]})", true},
       {"profiles", sniff_otlp_json, R"({"resourceLogs":[],"resourceProfiles":[{}]})", true},
       {"empty arrays only", sniff_otlp_json, R"({"resourceSpans":[],"resourceMetrics":[]})", false},
@@ -215,7 +194,7 @@ TEST(JsonDataSniff, OtlpJson) {
 }
 
 TEST(JsonDataSniff, Sarif) {
-  run_cases({
+  test::expect_sniff_cases({
       {"sarif log", sniff_sarif, R"({"version":"2.1.0","runs":[{"tool":{}}]})", true},
       {"schema word", sniff_sarif, R"({"$schema":"sarif-schema","version":"2","runs":[{"tool":{}}]})", true},
       {"no version marker", sniff_sarif, R"({"version":"2.0.0","runs":[{"tool":{}}]})", false},
@@ -224,13 +203,13 @@ TEST(JsonDataSniff, Sarif) {
 }
 
 TEST(JsonDataSniff, Spdx) {
-  run_cases({
+  test::expect_sniff_cases({
       {"json", sniff_spdx, R"({"spdxVersion":"SPDX-2.3","SPDXID":"SPDXRef-DOCUMENT","packages":[]})", true},
       {"json relationships", sniff_spdx, R"({"SPDXID":"x","spdxVersion":"SPDX-2.2","relationships":[]})", true},
       {"json no SPDXID", sniff_spdx, R"({"spdxVersion":"SPDX-2.3","packages":[]})", false},
       {"json no content list", sniff_spdx, R"({"spdxVersion":"SPDX-2.3","SPDXID":"x"})", false},
       {"tag-value", sniff_spdx_tagvalue, "SPDXVersion: SPDX-2.3\nDataLicense: CC0-1.0\nPackageName: x\n", true},
-      {"tag-value later line", sniff_spdx_tagvalue, kBom + "\n# c\nSPDXVersion: SPDX-2.1\nFileName: ./a\n", true},
+      {"tag-value later line", sniff_spdx_tagvalue, kUtf8Bom + "\n# c\nSPDXVersion: SPDX-2.1\nFileName: ./a\n", true},
       {"tag-value indented version", sniff_spdx_tagvalue, "# c\n  SPDXVersion: SPDX-2.3\nPackageName: x\n", false},
       {"tag-value no package or file", sniff_spdx_tagvalue, "SPDXVersion: SPDX-2.3\nCreator: x\n", false},
       {"tag-value other version", sniff_spdx_tagvalue, "SPDXVersion: SPDX-3.0\nPackageName: x\n", false},
@@ -238,7 +217,7 @@ TEST(JsonDataSniff, Spdx) {
 }
 
 TEST(JsonDataSniff, StixJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"bundle", sniff_stix_json, R"({"type":"bundle","id":"bundle--1","objects":[]})", true},
       {"single object", sniff_stix_json, R"({"type":"indicator","id":"indicator--1","created":"x"})", true},
       {"object with modified only", sniff_stix_json, R"({"type":"malware","id":"malware--1","modified":1})", true},
@@ -252,7 +231,7 @@ TEST(JsonDataSniff, StixJson) {
 }
 
 TEST(JsonDataSniff, TaxiiJson) {
-  run_cases({
+  test::expect_sniff_cases({
       {"envelope with more", sniff_taxii_json, R"({"more":false,"objects":[]})", true},
       {"manifest entries", sniff_taxii_json, R"({"objects":[{"id":"x","date_added":"t"}]})", true},
       {"collection", sniff_taxii_json, R"({"id":"c","title":"T","can_read":true})", true},
@@ -269,7 +248,7 @@ TEST(JsonDataSniff, TaxiiJson) {
 }
 
 TEST(JsonDataSniff, TerraformPlan) {
-  run_cases({
+  test::expect_sniff_cases({
       {"plan", sniff_terraform_plan, R"({"format_version":"1.2","resource_changes":[]})", true},
       {"planned values", sniff_terraform_plan, R"({"planned_values":{},"format_version":"1.0"})", true},
       {"no format version", sniff_terraform_plan, R"({"resource_changes":[]})", false},

@@ -3,31 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "compound_fixture.hpp"
 #include "document/mail_sniff.hpp"
 #include "scratch_dir.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::repeat_text;
 
 TEST(MailSniffEmlx, TableOfHeads) {
-  struct Case {
-    std::string input;
-    bool expected;
-  };
-  std::string far;
-  for (int i = 0; i < 32; ++i) far += "Received: x\n";
-  std::string near;
-  for (int i = 0; i < 31; ++i) near += "Received: x\n";
-  const std::vector<Case> table = {
+  const std::string far = repeat_text("Received: x\n", 32);
+  const std::string near = repeat_text("Received: x\n", 31);
+  const std::vector<test::HeadAnswer> table = {
       {"120\nFrom: a@b\n", true},
       {"120\r\nReceived: x\r\n\r\nSUBJECT: hi\r\n", true},
       {"5\nmime-version: 1.0", true},
@@ -44,15 +36,11 @@ TEST(MailSniffEmlx, TableOfHeads) {
       {"120\n" + far + "Date: now\n", false},
       {"\n", false},
   };
-  for (const Case& c : table) EXPECT_EQ(sniff_emlx(bytes(c.input)), c.expected) << c.input;
+  test::expect_sniff_cases("emlx", sniff_emlx, table);
 }
 
 TEST(MailSniffFeed, TableOfHeads) {
-  struct Case {
-    std::string input;
-    bool expected;
-  };
-  const std::vector<Case> table = {
+  const std::vector<test::HeadAnswer> table = {
       {"<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>t</title>", true},
       {"<!-- c --><RSS><ITEM>", true},
       {"<rdf:RDF xmlns:rdf=\"x\"><item rdf:about=\"y\">", true},
@@ -67,7 +55,7 @@ TEST(MailSniffFeed, TableOfHeads) {
       {"just text", false},
       {"<rss><channel></item>", true},  // faults after the root element are not read
   };
-  for (const Case& c : table) EXPECT_EQ(sniff_feed(bytes(c.input)), c.expected) << c.input;
+  test::expect_sniff_cases("feed", sniff_feed, table);
 }
 
 TEST(MailSniffMsg, CompoundFiles) {

@@ -4,34 +4,15 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/mail_sniff.hpp"
 #include "scratch_dir.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
-
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* label;
-  Sniffer fn;
-  std::string head;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.fn(bytes(c.head)), c.expected) << c.label;
-  }
-}
 
 // One gzip member holding `data`.
 std::vector<std::uint8_t> gzip_member(const std::string& data) {
@@ -54,7 +35,7 @@ std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<
 }
 
 TEST(MailSniff, MboxSeparator) {
-  run_cases({
+  test::expect_sniff_cases({
       {"plain separator", sniff_mbox, "From alice@example.com Mon Jan  1 12:00:00 2024\nSubject: x\n", true},
       {"weekday comma, zone, crlf", sniff_mbox, "From a Tue, Feb 03 23:59:59 +0000 1999\r\n", true},
       {"upper case words, day with plus", sniff_mbox, "From - SUN DEC +31 99:99:99 2030", true},
@@ -81,7 +62,7 @@ TEST(MailSniff, IsMboxFromLine) {
 }
 
 TEST(MailSniff, Vcard) {
-  run_cases({
+  test::expect_sniff_cases({
       {"card", sniff_vcard, "BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n", true},
       {"bom, blank lines and case", sniff_vcard, "\xEF\xBB\xBF\xEF\xBB\xBF\n  \n begin:vcard \nVERSION:3.0\n", true},
       {"other first line", sniff_vcard, "VERSION:4.0\nBEGIN:VCARD\n", false},
@@ -92,7 +73,7 @@ TEST(MailSniff, Vcard) {
 }
 
 TEST(MailSniff, Warc) {
-  run_cases({
+  test::expect_sniff_cases({
       {"version line first", sniff_warc, "WARC/1.1\r\nWARC-Type: warcinfo\r\n", true},
       {"version line later and indented", sniff_warc, "junk\n  WARC/1.0\r\r\n", true},
       {"last piece without line feed", sniff_warc, "x\nWARC/1.", true},

@@ -2,32 +2,20 @@
 // against heads built from the formats' own markers and near misses that lack one of them.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/markup_sniff.hpp"
 #include "document/science_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
+using test::repeat_text;
 
-struct Case {
-  const char* label;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // DocBook: an element and a namespace, a DTD path or a doctype naming docbook.
       {"docbook", sniff_docbook, "<article xmlns=\"http://docbook.org/ns/docbook\" version=\"5.0\">", true},
       {"docbook", sniff_docbook, "<BOOK XMLNS=\"HTTPS://DOCBOOK.ORG/NS/DOCBOOK\">", true},
@@ -93,9 +81,7 @@ const std::vector<Case>& cases() {
 }
 
 TEST(MarkupSniff, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.label << ": " << c.input;
-  }
+  test::expect_sniff_cases(cases());
 }
 
 struct SubtitleCase {
@@ -125,14 +111,12 @@ TEST(MarkupSniff, Subtitles) {
       {"", SubtitleSniff::Neither},
   };
   for (const SubtitleCase& c : table) {
-    EXPECT_EQ(sniff_srt(bytes(c.input)), c.expected) << c.input;
+    EXPECT_EQ(sniff_srt(test::head_bytes(c.input)), c.expected) << c.input;
   }
-  std::string late;
-  for (int i = 0; i < 64; ++i) late += "line\n";
-  EXPECT_EQ(sniff_srt(bytes(late + "00:00:01,000 --> 00:00:02,000\n")), SubtitleSniff::Neither);
-  std::string last;
-  for (int i = 0; i < 63; ++i) last += "line\n";
-  EXPECT_EQ(sniff_srt(bytes(last + "00:00:01,000 --> 00:00:02,000\n")), SubtitleSniff::SubRip);
+  const std::string late = repeat_text("line\n", 64);
+  EXPECT_EQ(sniff_srt(test::head_bytes(late + "00:00:01,000 --> 00:00:02,000\n")), SubtitleSniff::Neither);
+  const std::string last = repeat_text("line\n", 63);
+  EXPECT_EQ(sniff_srt(test::head_bytes(last + "00:00:01,000 --> 00:00:02,000\n")), SubtitleSniff::SubRip);
 }
 
 }  // namespace

@@ -2,37 +2,23 @@
 // from the formats' own layouts and near misses that lack one required marker.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cad/simulation/mesh2_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* label;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::repeat_text;
 
 std::string unv_with_padding(int blank_pairs, const std::string& number) {
-  std::string out;
-  for (int i = 0; i < blank_pairs; ++i) out += "x\n";
-  return out + "    -1\n" + number + "\n";
+  return repeat_text("x\n", blank_pairs) + "    -1\n" + number + "\n";
 }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // ANSYS CDB: a node block and an element block, in either order, any case.
       {"cdb", sniff_cdb, "/PREP7\nNBLOCK,6,SOLID\n(3i9,6e21.13e3)\nEBLOCK,19,SOLID\n", true},
       {"cdb", sniff_cdb, "  eblock,19,solid\n\tnblock,6\n", true},
@@ -84,13 +70,11 @@ const std::vector<Case>& cases() {
 }
 
 TEST(MeshSniff, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.label << ": " << c.input;
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(MeshSniff, EmptyHeadsAnswerNo) {
-  for (const Sniffer fn : {sniff_cdb, sniff_ensight, sniff_plot3d, sniff_su2, sniff_tecplot, sniff_unv}) {
+  for (const test::HeadSniffer fn : {sniff_cdb, sniff_ensight, sniff_plot3d, sniff_su2, sniff_tecplot, sniff_unv}) {
     EXPECT_FALSE(fn({}));
   }
 }

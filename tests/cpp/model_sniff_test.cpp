@@ -2,35 +2,21 @@
 // misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cad/model_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
-
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* name;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 const std::string kStepHeader = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition'),'2;1');\n";
 const std::string kBsiNs = "http://www.buildingsmart-tech.org/ifcXML/IFC4/final";
 const std::string kIaiNs = "http://www.iai-tech.org/ifcXML/IFC2x3/FINAL";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // AMF: "<amf" and an object or mesh tag.
       {"amf", sniff_amf, "<?xml version=\"1.0\"?><AMF unit=\"mm\"><object id=\"0\">", true},
       {"amf", sniff_amf, "<amf><mesh>", true},
@@ -100,15 +86,11 @@ const std::vector<Case>& cases() {
 }
 
 TEST(CadSniffModel, CaseTable) {
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    const Case& c = cases()[i];
-    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(i));
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(CadSniffModel, EmptyHeadIsNeverRecognised) {
-  for (Sniffer fn : {sniff_amf, sniff_collada, sniff_ifc, sniff_ifcxml, sniff_sat, sniff_vrml, sniff_x3d}) {
+  for (test::HeadSniffer fn : {sniff_amf, sniff_collada, sniff_ifc, sniff_ifcxml, sniff_sat, sniff_vrml, sniff_x3d}) {
     EXPECT_FALSE(fn({}));
   }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "document/odf_legacy_sniff.hpp"
 #include "document/office_other_sniff.hpp"
 #include "scratch_dir.hpp"
+#include "sniff_cases.hpp"
 #include "zip_fixture.hpp"
 
 namespace lq {
@@ -20,10 +20,8 @@ namespace {
 
 using test::CompoundFixture;
 using test::ScratchDir;
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::head_bytes;
+using test::repeat_text;
 
 std::string word_stream(std::size_t size) {
   std::string s(size, '\0');
@@ -40,28 +38,22 @@ TEST(OfficeSniff, AccessHeader) {
   std::string jet = std::string("\x00\x01\x00\x00", 4) + "Standard Jet DB" + std::string(20, '\0');
   std::string ace = std::string("\x00\x01\x00\x00", 4) + std::string(96, 'x') + "Standard ACE DB";
   std::string msisam = std::string("\x00\x01\x00\x00", 4) + "MSISAM Database";
-  EXPECT_TRUE(sniff_access(bytes(jet)));
-  EXPECT_TRUE(sniff_access(bytes(ace)));
-  EXPECT_TRUE(sniff_access(bytes(msisam)));
+  EXPECT_TRUE(sniff_access(head_bytes(jet)));
+  EXPECT_TRUE(sniff_access(head_bytes(ace)));
+  EXPECT_TRUE(sniff_access(head_bytes(msisam)));
   std::string wrong_magic = jet;
   wrong_magic[1] = '\x02';
-  EXPECT_FALSE(sniff_access(bytes(wrong_magic)));
-  EXPECT_FALSE(sniff_access(bytes(std::string("\x00\x01\x00\x00", 4) + "Standard Jet")));
-  EXPECT_FALSE(sniff_access(bytes(std::string("\x00\x01\x00\x00", 4) + "Standard Jet Db" + "    ")));
-  EXPECT_FALSE(sniff_access(bytes(std::string("\x00\x01\x00\x00", 4) + "MSISAM Data")));  // 15 bytes, no marker
+  EXPECT_FALSE(sniff_access(head_bytes(wrong_magic)));
+  EXPECT_FALSE(sniff_access(head_bytes(std::string("\x00\x01\x00\x00", 4) + "Standard Jet")));
+  EXPECT_FALSE(sniff_access(head_bytes(std::string("\x00\x01\x00\x00", 4) + "Standard Jet Db" + "    ")));
+  EXPECT_FALSE(sniff_access(head_bytes(std::string("\x00\x01\x00\x00", 4) + "MSISAM Data")));  // 15 bytes, no marker
   EXPECT_FALSE(sniff_access({}));
 }
 
 TEST(OfficeSniff, PostScript) {
-  struct Case {
-    std::string input;
-    bool expected;
-  };
-  std::string late;
-  for (int i = 0; i < 32; ++i) late += "% line\n";
-  std::string last;
-  for (int i = 0; i < 31; ++i) last += "% line\n";
-  const std::vector<Case> table = {
+  const std::string late = repeat_text("% line\n", 32);
+  const std::string last = repeat_text("% line\n", 31);
+  const std::vector<test::HeadAnswer> table = {
       {"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n", true},
       {"\xEF\xBB\xBF%!PS\n", false},
       {"  \t%!PS\n", true},
@@ -72,7 +64,7 @@ TEST(OfficeSniff, PostScript) {
       {last + "%!PS\n", true},
       {"", false},
   };
-  for (const Case& c : table) EXPECT_EQ(sniff_eps(bytes(c.input)), c.expected) << c.input;
+  test::expect_sniff_cases("eps", sniff_eps, table);
 }
 
 TEST(OfficeSniff, CompoundReaderWalksAndReads) {

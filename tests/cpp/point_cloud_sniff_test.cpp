@@ -3,29 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "cad/point_cloud_sniff.hpp"
 #include "cad/point_cloud_text.hpp"
 #include "cad/simulation/mesh_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
-
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* name;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 const std::string kPtxTransforms =
     "0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
@@ -33,8 +20,8 @@ const std::string kPtxTransforms =
 
 const std::string kFoamHeader = "FoamFile\n{\n    version 2.0;\n    format ascii;\n";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // PCD: FIELDS with VERSION, or with WIDTH, HEIGHT and POINTS, before a DATA line.
       {"pcd", sniff_pcd, "# .PCD v0.7\nVERSION 0.7\nFIELDS x y z\nSIZE 4 4 4\nDATA ascii\n1 2 3\n", true},
       {"pcd", sniff_pcd, "fields x y z\nwidth 3\nheight 1\npoints 3\ndata binary_compressed\n", true},
@@ -98,15 +85,11 @@ const std::vector<Case>& cases() {
 }
 
 TEST(CadSniffPointCloud, CaseTable) {
-  for (std::size_t i = 0; i < cases().size(); ++i) {
-    const Case& c = cases()[i];
-    SCOPED_TRACE(std::string(c.name) + " case " + std::to_string(i));
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(CadSniffPointCloud, EmptyHeadIsNeverRecognised) {
-  for (Sniffer fn : {sniff_pcd, sniff_pts, sniff_ptx, sniff_xyz, sniff_openfoam_field}) {
+  for (test::HeadSniffer fn : {sniff_pcd, sniff_pts, sniff_ptx, sniff_xyz, sniff_openfoam_field}) {
     EXPECT_FALSE(fn({}));
   }
 }

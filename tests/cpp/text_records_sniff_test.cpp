@@ -3,38 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/text_records_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* sniffer;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string repeat(std::string_view piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using test::repeat_text;
 
 const std::string kTtmlNs = "http://www.w3.org/ns/ttml";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // BibTeX: an entry head with a key before the first comma.
       {"bib", sniff_bib, "% refs\n  @article{knuth1984,\n  title={x}}\n", true},
       {"bib", sniff_bib, "@Book ( key_2 , title = \"t\")\n", true},
@@ -46,8 +29,8 @@ const std::vector<Case>& cases() {
       {"bib", sniff_bib, "x @misc{key,\n", false},
       {"bib", sniff_bib, "@misc(),\n", false},
       {"bib", sniff_bib, "@misc(},\n", true},
-      {"bib", sniff_bib, repeat("\n", 99) + "@misc{key,\n", true},
-      {"bib", sniff_bib, repeat("\n", 100) + "@misc{key,\n", false},
+      {"bib", sniff_bib, repeat_text("\n", 99) + "@misc{key,\n", true},
+      {"bib", sniff_bib, repeat_text("\n", 100) + "@misc{key,\n", false},
 
       // DWG: AC10 and two digits.
       {"dwg", sniff_dwg, "AC1015\0\0\0", true},
@@ -91,8 +74,8 @@ const std::vector<Case>& cases() {
       {"po", sniff_po, "msgid \"a\"\n", false},
       {"po", sniff_po, "msgid\"a\"\nmsgstr \"b\"\n", false},
       {"po", sniff_po, "msgid \"a\"\nmsgstr\n", false},
-      {"po", sniff_po, "msgid \"a\"\n" + repeat("#\n", 126) + "msgstr \"b\"\n", true},
-      {"po", sniff_po, "msgid \"a\"\n" + repeat("#\n", 127) + "msgstr \"b\"\n", false},
+      {"po", sniff_po, "msgid \"a\"\n" + repeat_text("#\n", 126) + "msgstr \"b\"\n", true},
+      {"po", sniff_po, "msgid \"a\"\n" + repeat_text("#\n", 127) + "msgstr \"b\"\n", false},
 
       // RIS: the first non-blank line is a TY tag line.
       {"ris", sniff_ris, "\nTY  - JOUR\nER  - \n", true},
@@ -111,8 +94,8 @@ const std::vector<Case>& cases() {
       {"ttml", sniff_ttml, "<!DOCTYPE tt><tt xmlns=\"" + kTtmlNs + "\">", false},
       {"ttml", sniff_ttml, "<tt bad xmlns=\"" + kTtmlNs + "\">", false},
       {"ttml", sniff_ttml, "<tt xmlns=\"http:&bogus;\" xmlns:x=\"" + kTtmlNs + "\">", false},
-      {"ttml", sniff_ttml, repeat("<!--c-->", 127) + "<tt xmlns=\"" + kTtmlNs + "\">", true},
-      {"ttml", sniff_ttml, repeat("<!--c-->", 128) + "<tt xmlns=\"" + kTtmlNs + "\">", false},
+      {"ttml", sniff_ttml, repeat_text("<!--c-->", 127) + "<tt xmlns=\"" + kTtmlNs + "\">", true},
+      {"ttml", sniff_ttml, repeat_text("<!--c-->", 128) + "<tt xmlns=\"" + kTtmlNs + "\">", false},
       {"ttml", sniff_ttml, "", false},
 
       // XLIFF: an xliff root in the 1.2 or 2.0 namespace.
@@ -127,15 +110,13 @@ const std::vector<Case>& cases() {
 }
 
 TEST(TextRecordsSniff, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.sniffer << " on " << ::testing::PrintToString(c.input);
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(TextRecordsSniff, EmptyHeadMatchesNothing) {
   const std::string empty;
-  for (const Case& c : cases()) EXPECT_FALSE(c.fn(bytes(empty))) << c.sniffer;
-  EXPECT_FALSE(sniff_op2(bytes(empty)));
+  test::expect_no_sniffer_claims(cases(), empty);
+  EXPECT_FALSE(sniff_op2(test::head_bytes(empty)));
 }
 
 void put_u32(std::vector<std::uint8_t>& b, std::uint32_t v, bool big_endian) {
@@ -161,7 +142,7 @@ TEST(TextRecordsSniff, Op2FramingAndTableName) {
   }
   // A table name without framing.
   const std::string unframed = "OUGV1 and some text that is not framed at all";
-  EXPECT_FALSE(sniff_op2(bytes(unframed)));
+  EXPECT_FALSE(sniff_op2(test::head_bytes(unframed)));
   // Framing without a known table name.
   std::vector<std::uint8_t> nameless;
   put_record(nameless, "ABCDEFGH", false);

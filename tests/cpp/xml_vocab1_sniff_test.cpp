@@ -3,33 +3,19 @@
 // letter case, a marker in a form the rule does not accept).
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/xml_vocab1_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* sniffer;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // ALTO: root alto, then <layout and <page or <string.
       {"alto", sniff_alto, kDecl + "<alto xmlns=\"http://www.loc.gov/standards/alto/ns-v4#\"><Layout><Page ID=\"p1\"/></Layout></alto>", true},
       {"alto", sniff_alto, "<alto><Layout><PrintSpace><String CONTENT=\"x\"/>", true},
@@ -183,26 +169,21 @@ const std::vector<Case>& cases() {
 }
 
 TEST(XmlVocabSniff1, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.sniffer << " on: " << c.input;
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(XmlVocabSniff1, EmptyAndBrokenHeadsMatchNothing) {
-  std::vector<Sniffer> all;
-  for (const Case& c : cases()) all.push_back(c.fn);
-  for (Sniffer fn : all) {
-    EXPECT_FALSE(fn(bytes("")));
-    EXPECT_FALSE(fn(bytes("\xFF\xFE<\x80")));
-  }
+  test::expect_no_sniffer_claims(cases(), "");
+  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff1, HeadCutInsideTheRootTag) {
   // The root test needs a whole first tag; the text searches see the whole head.
   const std::string head = "<alto xmlns=\"x\"><Layout><Page";
-  EXPECT_TRUE(sniff_alto(bytes(head)));
-  EXPECT_FALSE(sniff_alto(bytes(std::string("<alto xmlns=\"x"))));
-  EXPECT_FALSE(sniff_dmn(bytes(std::string("<definitions xmlns=\"https://www.omg.org/spec/DMN/20191111/MODEL/"))));
+  EXPECT_TRUE(sniff_alto(test::head_bytes(head)));
+  EXPECT_FALSE(sniff_alto(test::head_bytes(std::string("<alto xmlns=\"x"))));
+  EXPECT_FALSE(
+      sniff_dmn(test::head_bytes(std::string("<definitions xmlns=\"https://www.omg.org/spec/DMN/20191111/MODEL/"))));
 }
 
 TEST(XmlVocabSniff1, DmnNamespaces) {
@@ -217,7 +198,7 @@ TEST(XmlVocabSniff1, UblRootNamesInOrder) {
                            "ApplicationResponse", "SelfBilledInvoice", "OrderResponse", "OrderChange",
                            "OrderCancellation", "Quotation", "Tender", "Statement", "RemittanceAdvice", "Waybill",
                            "TransportationStatus", "FreightInvoice"}) {
-    EXPECT_TRUE(sniff_ubl(bytes(std::string("<") + name + tail))) << name;
+    EXPECT_TRUE(sniff_ubl(test::head_bytes(std::string("<") + name + tail))) << name;
   }
 }
 

@@ -3,33 +3,19 @@
 // letter case, a marker in a form the rule does not accept).
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/xml_vocab2_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* sniffer;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // B2MML: the namespace core and one of four words, anywhere.
       {"b2mml", sniff_b2mml, "<ProductionSchedule xmlns=\"http://www.mesa.org/xml/B2MML-V0600\"/>", true},
       {"b2mml", sniff_b2mml, "<Data xmlns=\"http://www.mesa.org/xml/B2MML\"><EquipmentID/>", true},
@@ -147,7 +133,7 @@ const std::vector<Case>& cases() {
       {"xdmf", sniff_xdmf, "<Xdmf><Domain/></Xdmf>", false},
       {"xdmf", sniff_xdmf, "<XDMF Version=\"3.0\"/>", false},
 
-      // XFDF: root xfdf and the domain-and-path piece.
+      // XFDF: root xfdf and "adobe.com/xfdf" anywhere in the head.
       {"xfdf", sniff_xfdf, "<xfdf xmlns=\"http://ns.adobe.com/xfdf/\" xml:space=\"preserve\"/>", true},
       {"xfdf", sniff_xfdf, "<XFDF xmlns=\"http://ns.adobe.com/xfdf/\"/>", false},
       {"xfdf", sniff_xfdf, "<xfdf xmlns=\"http://ns.adobe.com/xdp/\"/>", false},
@@ -181,16 +167,12 @@ const std::vector<Case>& cases() {
 }
 
 TEST(XmlVocabSniff2, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.sniffer << " on: " << c.input;
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(XmlVocabSniff2, EmptyAndBrokenHeadsMatchNothing) {
-  for (const Case& c : cases()) {
-    EXPECT_FALSE(c.fn(bytes(""))) << c.sniffer;
-    EXPECT_FALSE(c.fn(bytes("\xFF\xFE<\x80"))) << c.sniffer;
-  }
+  test::expect_no_sniffer_claims(cases(), "");
+  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff2, OpeningTagSearch) {

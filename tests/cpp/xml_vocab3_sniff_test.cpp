@@ -2,40 +2,24 @@
 // source formats, each against heads that must match and near misses that must not.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "document/xml_vocab3_sniff.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using Sniffer = bool (*)(std::span<const std::uint8_t>);
-
-struct Case {
-  const char* sniffer;
-  Sniffer fn;
-  std::string input;
-  bool expected;
-};
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::repeat_text;
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string kFhir = " xmlns=\"http://hl7.org/fhir\"";
 
-std::string lines(int n, const std::string& line) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += line + "\n";
-  return out;
-}
+std::string lines(int n, const std::string& line) { return repeat_text(line + "\n", n); }
 
-const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+const std::vector<test::SniffCase>& cases() {
+  static const std::vector<test::SniffCase> table = {
       // AbiWord: root abiword and the word anywhere.
       {"abiword", sniff_abiword, kDecl + "<abiword template=\"false\" xmlns=\"http://www.abisource.com/awml.dtd\">", true},
       {"abiword", sniff_abiword, "<AbiWord version=\"2\"/>", false},
@@ -173,25 +157,21 @@ const std::vector<Case>& cases() {
 }
 
 TEST(XmlVocabSniff3, TableOfHeads) {
-  for (const Case& c : cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << c.sniffer << " on: " << c.input;
-  }
+  test::expect_sniff_cases(cases());
 }
 
 TEST(XmlVocabSniff3, EmptyAndBrokenHeadsMatchNothing) {
-  for (const Case& c : cases()) {
-    EXPECT_FALSE(c.fn(bytes(""))) << c.sniffer;
-    EXPECT_FALSE(c.fn(bytes("\xFF\xFE<\x80"))) << c.sniffer;
-  }
+  test::expect_no_sniffer_claims(cases(), "");
+  test::expect_no_sniffer_claims(cases(), "\xFF\xFE<\x80");
 }
 
 TEST(XmlVocabSniff3, FhirResourceTypesIgnoreAsciiCase) {
   for (const char* name : {"Account", "VisionPrescription", "MEDICATIONREQUEST", "questionnaireResponse",
                            "DomainResource", "Bundle"}) {
-    EXPECT_TRUE(sniff_fhir_xml(bytes(std::string("<") + name + kFhir + "/>"))) << name;
+    EXPECT_TRUE(sniff_fhir_xml(test::head_bytes(std::string("<") + name + kFhir + "/>"))) << name;
   }
   for (const char* name : {"Accounts", "Vision", "Resource", "Extension"}) {
-    EXPECT_FALSE(sniff_fhir_xml(bytes(std::string("<") + name + kFhir + "/>"))) << name;
+    EXPECT_FALSE(sniff_fhir_xml(test::head_bytes(std::string("<") + name + kFhir + "/>"))) << name;
   }
 }
 
