@@ -65,6 +65,10 @@ const std::vector<test::SniffCase>& cases() {
       {"sat", sniff_sat, "body acis\n-0 body $-1\n", false},
       {"sat", sniff_sat, "header\nface $1\n", false},
       {"sat", sniff_sat, "acis\nplane-surface $1\n", false},
+      // Markup is never ACIS text, however its lines begin.
+      {"sat", sniff_sat, "<!DOCTYPE html>\n<title>conversation</title>\n<body>\n", false},
+      {"sat", sniff_sat, "\xEF\xBB\xBF  <x3d>\n<Transform>\n", false},
+      {"sat", sniff_sat, "sat header\n<body>\n", true},
 
       // VRML: the marker after leading white space, exact case.
       {"vrml", sniff_vrml, "\n\n  #VRML V2.0 utf8\nShape {}", true},

@@ -107,6 +107,10 @@ const std::vector<test::SniffCase>& cases() {
       {"openscad", sniff_openscad, "Cube(1);", false},
       {"openscad", sniff_openscad, "modules are here;", false},
       {"openscad", sniff_openscad, "x = 1; // module y", false},
+      // Markup that mentions a transform call is not OpenSCAD source.
+      {"openscad", sniff_openscad, "<svg><g transform=\"translate(1,2)\" style=\"fill:red;\"/></svg>", false},
+      {"openscad", sniff_openscad, "\xEF\xBB\xBF\n<html><style>a{transform:rotate(1deg)}</style>", false},
+      {"openscad", sniff_openscad, "// <b>part</b>\ncube(1);", true},
 
       // PLMXML: <plmxml and the schema fragment, in any case.
       {"plmxml", sniff_plmxml, "<PLMXML xmlns=\"http://www.plmxml.org/Schemas/PLMXMLSchema\" schemaVersion=\"6\"/>", true},
