@@ -1,21 +1,15 @@
 // The ordered head tests of content sniffing: magic numbers, per-format sniffers and the
 // late ZIP pass, strictly in the order of kHeadRows. Many inputs satisfy several tests (a
 // PDF may contain "%FDF-", a Gerber file may begin with "G04"), so the order decides.
-#include <zlib.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <string>
 
-#include "core/temp_file.hpp"
 #include "detect_family_sniffers.hpp"
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
+#include "gzip_head.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -145,51 +139,9 @@ RowAnswer gzipped_warc(const HeadInput& in) {
   return std::optional<FormatTag>(kTagWarc);
 }
 
-// The first min(4096, length) decompressed bytes of a gzip file, or nullopt when the file
-// cannot be opened or the stream cannot be decoded that far.
-std::optional<std::string> gunzip_head(const Path& path) {
-  static constexpr std::size_t kWanted = 4096;
-  static constexpr std::size_t kChunk = 16384;
-  Result<CPath> c_path = CPath::make(path);
-  if (!c_path.ok()) return std::nullopt;
-  const int fd = ::open(c_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string out(kWanted, '\0');
-  std::vector<unsigned char> in(kChunk);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  bool ok = false;
-  while (zs.avail_out > 0) {
-    if (zs.avail_in == 0) {
-      const ssize_t n = ::read(fd, in.data(), in.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // a read error or a stream cut short
-      zs.next_in = in.data();
-      zs.avail_in = static_cast<uInt>(n);
-    }
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      ok = true;
-      break;
-    }
-    if (rc != Z_OK) break;
-  }
-  if (zs.avail_out == 0) ok = true;
-  out.resize(out.size() - zs.avail_out);
-  inflateEnd(&zs);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return out;
-}
-
 RowAnswer compressed_svg(const HeadInput& in) {
   if (!is_gzip(in.head)) return std::nullopt;
-  const std::optional<std::string> raw = gunzip_head(in.path);
+  const std::optional<std::string> raw = read_gzip_head(in.path, 4096, GzipMembers::First);
   if (!raw) return std::nullopt;
   const std::string text = utf8_lossy(*raw);
   const std::string_view view = trim_start_white_space(text);

@@ -1,12 +1,8 @@
 #include "document/mail_sniff.hpp"
 
-#include <zlib.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +13,7 @@
 #include "core/temp_file.hpp"
 #include "document/compound_file.hpp"
 #include "document/sniff_head.hpp"
+#include "gzip_head.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "read_input.hpp"
@@ -65,62 +62,6 @@ bool is_clock_time(std::string_view text) {
 bool is_four_digit_year(std::string_view text) {
   return text.size() == 4 && is_ascii_digit(text[0]) && is_ascii_digit(text[1]) && is_ascii_digit(text[2]) &&
          is_ascii_digit(text[3]);
-}
-
-// The first `wanted` decompressed bytes of a gzip file, or fewer when the data ends first,
-// continuing across gzip members; nullopt when the file cannot be opened or read, or the
-// stream is corrupt or cut short before `wanted` bytes.
-std::optional<std::string> gunzip_members_head(const Path& path, std::size_t wanted) {
-  static constexpr std::size_t kChunk = 16384;
-  Result<CPath> c_path = CPath::make(path);
-  if (!c_path.ok()) return std::nullopt;
-  const int fd = ::open(c_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string out(wanted, '\0');
-  std::vector<unsigned char> in(kChunk);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  bool ok = false;
-  bool input_done = false;
-  bool member_open = true;  // inside a member whose end has not been seen
-  while (zs.avail_out > 0) {
-    if (zs.avail_in == 0 && !input_done) {
-      const ssize_t n = ::read(fd, in.data(), in.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        input_done = true;
-      } else {
-        zs.next_in = in.data();
-        zs.avail_in = static_cast<uInt>(n);
-      }
-    }
-    if (zs.avail_in == 0 && input_done) {
-      ok = !member_open;  // the data ended between members, or inside one
-      break;
-    }
-    if (!member_open) {
-      if (inflateReset(&zs) != Z_OK) break;
-      member_open = true;
-    }
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      member_open = false;
-      continue;
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
-  }
-  if (zs.avail_out == 0) ok = true;
-  out.resize(out.size() - zs.avail_out);
-  inflateEnd(&zs);
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return out;
 }
 
 }  // namespace
@@ -295,7 +236,7 @@ bool sniff_warc(std::span<const std::uint8_t> head) {
 // The first decompressed bytes (at most 4096) of a gzip file pass `sniff_warc`. The decoder
 // goes on with the next gzip member when one ends; an open or decoding error answers no.
 bool sniff_warc_gz(const Path& input_path) {
-  const std::optional<std::string> head = gunzip_members_head(input_path, 4096);
+  const std::optional<std::string> head = read_gzip_head(input_path, 4096, GzipMembers::All);
   if (!head) return false;
   return sniff_warc({reinterpret_cast<const std::uint8_t*>(head->data()), head->size()});
 }
