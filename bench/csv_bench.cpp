@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "bench_support.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
 #include "table/table_entries.hpp"
@@ -57,25 +58,8 @@ void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
-class DiscardSink final : public lq::PageSink {
- public:
-  std::size_t pages = 0;
-  lq::Status emit_page(lq::Page /*page*/) override {
-    ++pages;
-    return {};
-  }
-};
-
-// A directory holding the generated inputs for the whole run, removed at exit.
-struct InputDir {
-  lq::Path path = lq::create_temp_dir(lq::system_temp_dir()).value();
-  ~InputDir() { lq::remove_tree(path); }
-};
-
-const lq::Path& input_dir() {
-  static const InputDir dir;
-  return dir.path;
-}
+using lq::bench::DiscardSink;
+using lq::bench::input_dir;
 
 // `records` records (the first is the header) of `fields` short numbered cells.
 lq::Path grid_file(std::size_t records, std::size_t fields) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
 #include "document/html/document_blocks.hpp"
@@ -23,24 +24,8 @@
 
 namespace {
 
-class DiscardSink final : public lq::PageSink {
- public:
-  std::size_t pages = 0;
-  lq::Status emit_page(lq::Page /*page*/) override {
-    ++pages;
-    return {};
-  }
-};
-
-struct InputDir {
-  lq::Path path = lq::create_temp_dir(lq::system_temp_dir()).value();
-  ~InputDir() { lq::remove_tree(path); }
-};
-
-const lq::Path& input_dir() {
-  static const InputDir dir;
-  return dir.path;
-}
+using lq::bench::DiscardSink;
+using lq::bench::input_dir;
 
 lq::Path write_input(const std::string& name, const std::string& text) {
   const lq::Path path = input_dir() + "/" + name;
