@@ -8,19 +8,15 @@
 #include <vector>
 
 #include "detect_sniffers.hpp"
+#include "sniff_cases.hpp"
 
 namespace lq {
 namespace {
 
-using ByteSniffer = bool (*)(std::span<const std::uint8_t>);
+using test::head_bytes;
+using test::repeat_text;
+using test::SniffCase;
 using TextSniffer = bool (*)(std::string_view);
-
-struct ByteCase {
-  const char* sniffer;
-  ByteSniffer fn;
-  std::string input;
-  bool expected;
-};
 
 struct TextCase {
   const char* sniffer;
@@ -28,16 +24,6 @@ struct TextCase {
   std::string input;
   bool expected;
 };
-
-std::span<const std::uint8_t> bytes(const std::string& s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string repeat_lines(std::string_view line, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += line;
-  return out;
-}
 
 // A binary MEDIT head: byte order mark word, version, the dimension keyword, its
 // next-position field (4 or 8 bytes) and the dimension.
@@ -61,7 +47,7 @@ std::string medit_binary(bool little, std::uint32_t version, std::uint32_t keywo
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::vector<ByteCase> byte_cases() {
+std::vector<SniffCase> byte_cases() {
   return {
       // sniff_eml
       {"eml", sniff_eml, "From: a\nSubject: b\n\nbody", true},
@@ -74,8 +60,8 @@ std::vector<ByteCase> byte_cases() {
       {"eml", sniff_eml, "From : a\nSubject: b\n\n", false},
       {"eml", sniff_eml, "From: a\n\tcontinued\nSubject: b\n\n", true},
       {"eml", sniff_eml, "From: a\n\vweird\nSubject: b\n\n", false},
-      {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_lines("X-A: 1\n", 61) + "\n", true},
-      {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_lines("X-A: 1\n", 62) + "\n", false},
+      {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_text("X-A: 1\n", 61) + "\n", true},
+      {"eml", sniff_eml, "From: a\nSubject: b\n" + repeat_text("X-A: 1\n", 62) + "\n", false},
       {"eml", sniff_eml, "", false},
       // sniff_ical
       {"ical", sniff_ical, "begin:vcalendar\nbegin:vtodo\n", true},
@@ -177,9 +163,7 @@ std::vector<TextCase> text_cases() {
 }
 
 TEST(DetectSniffers, HeadSniffersAnswerTheirCases) {
-  for (const ByteCase& c : byte_cases()) {
-    EXPECT_EQ(c.fn(bytes(c.input)), c.expected) << "sniff_" << c.sniffer << " on \"" << c.input << "\"";
-  }
+  test::expect_sniff_cases(byte_cases());
 }
 
 TEST(DetectSniffers, TextSniffersAnswerTheirCases) {
@@ -189,7 +173,7 @@ TEST(DetectSniffers, TextSniffersAnswerTheirCases) {
 }
 
 TEST(DetectSniffers, EmptyHeadIsNoForEverySniffer) {
-  for (const ByteCase& c : byte_cases()) EXPECT_FALSE(c.fn({})) << "sniff_" << c.sniffer;
+  test::expect_no_sniffer_claims(byte_cases(), "");
   for (const TextCase& c : text_cases()) EXPECT_FALSE(c.fn({})) << "sniff_" << c.sniffer;
 }
 
