@@ -10,6 +10,7 @@
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
 #include "gzip_head.hpp"
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -144,7 +145,7 @@ RowAnswer compressed_svg(const HeadInput& in) {
   const std::optional<std::string> raw = read_gzip_head(in.path, 4096, GzipMembers::First);
   if (!raw) return std::nullopt;
   const std::string text = utf8_lossy(*raw);
-  const std::string_view view = trim_start_white_space(text);
+  const std::string_view view = skip_unicode_white_space(text);
   const bool svg = view.starts_with("<svg") || (view.starts_with("<?xml") && contains(view, "<svg"));
   return svg ? std::optional<FormatTag>(kTagSvg) : std::nullopt;
 }

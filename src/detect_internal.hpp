@@ -58,7 +58,6 @@ inline std::uint32_t load_u32be(Bytes b, std::size_t at) {
 // These work on valid UTF-8 (lossy copies of the head); ill-formed bytes count as
 // ordinary characters that are not white space.
 
-std::string_view trim_start_white_space(std::string_view text);
 std::string_view trim_white_space(std::string_view text);
 // Removes every leading U+FEFF.
 std::string_view skip_byte_order_marks(std::string_view text);

@@ -21,7 +21,7 @@ using detect::Bytes;
 // The text after leading byte-order marks and then leading white space: where GeoJSON
 // and notebooks must begin with '{'.
 std::string_view json_object_start(Bytes head) {
-  return detect::trim_start_white_space(detect::skip_byte_order_marks(as_chars(head)));
+  return skip_unicode_white_space(detect::skip_byte_order_marks(as_chars(head)));
 }
 
 bool is_header_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -140,7 +140,7 @@ bool sniff_excalidraw(std::string_view text) {
 bool sniff_visio(std::string_view text) {
   // Skip the prolog's declarations, processing instructions and comments.
   while (true) {
-    text = detect::trim_start_white_space(text);
+    text = skip_unicode_white_space(text);
     std::string_view terminator;
     std::size_t opener = 0;
     if (text.starts_with("<?")) {
@@ -237,7 +237,7 @@ bool sniff_nastran(std::span<const std::uint8_t> head) {
   bool found = false;
   for_each_line(text, [&](std::string_view line) {
     while (line.ends_with('\r')) line.remove_suffix(1);
-    const std::string_view content = detect::trim_start_white_space(line);
+    const std::string_view content = skip_unicode_white_space(line);
     if (content.empty() || content.starts_with('$')) return true;
     const std::optional<std::string_view> field = nastran_first_field(line);
     found = field && (detect::equals_ascii_ci(*field, "GRID") || detect::equals_ascii_ci(*field, "GRID*"));

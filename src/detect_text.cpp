@@ -48,8 +48,6 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string_view trim_start_white_space(std::string_view text) { return skip_unicode_white_space(text); }
-
 std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
 
 std::string_view skip_byte_order_marks(std::string_view text) {
@@ -59,7 +57,7 @@ std::string_view skip_byte_order_marks(std::string_view text) {
 }
 
 std::string_view first_word(std::string_view text) {
-  text = trim_start_white_space(text);
+  text = skip_unicode_white_space(text);
   std::size_t at = 0;
   while (at < text.size() && white_space_at(text, at) == 0) at += decode_utf8_at(text, at).length;
   return text.substr(0, at);

@@ -28,7 +28,7 @@ bool early_line_starts_with(std::string_view text, std::size_t max_lines, std::s
   any_line(text, [&](std::string_view line) {
     if (seen == max_lines) return true;
     ++seen;
-    const std::string_view t = trim_start_unicode_white_space(line);
+    const std::string_view t = skip_unicode_white_space(line);
     found = t.starts_with(prefix1) || (!prefix2.empty() && t.starts_with(prefix2));
     return found;
   });
@@ -122,7 +122,7 @@ bool sniff_graphql(HeadBytes head) {
       "type ", "interface ", "enum ", "input ", "union ", "scalar ", "schema {", "directive @"};
   const std::string text = head_text(head);
   return any_line(text, [](std::string_view line) {
-    const std::string_view t = trim_start_unicode_white_space(line);
+    const std::string_view t = skip_unicode_white_space(line);
     for (const std::string_view p : kPrefixes) {
       if (t.starts_with(p)) return true;
     }
@@ -181,7 +181,7 @@ bool sniff_jsonschema_yaml(HeadBytes head) {
     return t.starts_with("properties:") || t.starts_with("$defs:");
   });
   if (!shape_line) return false;
-  return any_line(text, [](std::string_view line) { return trim_start_unicode_white_space(line).starts_with("type:"); });
+  return any_line(text, [](std::string_view line) { return skip_unicode_white_space(line).starts_with("type:"); });
 }
 
 bool sniff_kubernetes_json(HeadBytes head) {
@@ -195,7 +195,7 @@ bool sniff_kubernetes(HeadBytes head) {
   bool kind = false;
   bool metadata = false;
   return any_line(head_view(head), [&](std::string_view line) {
-    const std::string_view t = trim_start_unicode_white_space(line);
+    const std::string_view t = skip_unicode_white_space(line);
     api_version = api_version || t.starts_with("apiVersion:");
     kind = kind || t.starts_with("kind:");
     metadata = metadata || t.starts_with("metadata:");
@@ -240,7 +240,7 @@ bool sniff_protobuf(HeadBytes head) {
   bool field = false;
   bool enumeration = false;
   any_line(text, [&](std::string_view line) {
-    const std::string_view t = trim_start_unicode_white_space(line);
+    const std::string_view t = skip_unicode_white_space(line);
     syntax = syntax || t.starts_with("syntax = \"proto");
     package = package || (t.size() >= 8 && t.starts_with("package "));
     message = message || (t.size() >= 8 && (t.starts_with("message ") || t.starts_with("service ")));

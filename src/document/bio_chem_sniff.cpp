@@ -22,7 +22,6 @@ using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::starts_with_upper;
 using sniff::trim;
-using sniff::trim_start;
 
 constexpr unsigned long long kU16Max = 0xFFFFull;
 constexpr unsigned long long kU64Max = ~0ull;
@@ -155,7 +154,7 @@ bool sniff_bedgraph(std::span<const std::uint8_t> head) {
   const std::string lower = ascii_lower(text);
   bool track = false;
   for_each_line(lower, [&](std::string_view line) {
-    if (trim_start(line).starts_with("track") && contains(line, "type=bedgraph")) track = true;
+    if (skip_unicode_white_space(line).starts_with("track") && contains(line, "type=bedgraph")) track = true;
     return !track;
   });
   if (track) return true;
@@ -321,7 +320,7 @@ bool sniff_mol2(std::span<const std::uint8_t> head) {
 bool sniff_newick(std::span<const std::uint8_t> head) {
   std::string_view text;
   if (!valid_text(head, text)) return false;
-  const std::string_view rest = trim_start(text);
+  const std::string_view rest = skip_unicode_white_space(text);
   return rest.starts_with('(') && contains(rest, ";");
 }
 
@@ -397,7 +396,7 @@ bool sniff_sylk(std::span<const std::uint8_t> head) {
       while (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
       return trim(rest).starts_with("ID;");
     }
-    answer = trim_start(line).starts_with("C;");
+    answer = skip_unicode_white_space(line).starts_with("C;");
     return !answer;
   });
   return answer;
@@ -420,7 +419,7 @@ bool sniff_vcf(std::span<const std::uint8_t> head) {
   if (!valid_text(head, text)) return false;
   bool found = false;
   for_each_line(text, [&](std::string_view line) {
-    const std::string_view t = trim_start(line);
+    const std::string_view t = skip_unicode_white_space(line);
     found = starts_with_ascii_ci(t, "##fileformat=vcf") || t.starts_with("#CHROM\t");
     return !found;
   });

@@ -47,7 +47,7 @@ bool sniff_cif(std::span<const std::uint8_t> head) {
   bool found = false;
   int seen = 0;
   sniff::for_each_line(text, [&](std::string_view line) {
-    found = starts_with_ascii_ci(sniff::trim_start(line), "_atom_site.");
+    found = starts_with_ascii_ci(skip_unicode_white_space(line), "_atom_site.");
     return !found && ++seen < 64;
   });
   return found;

@@ -149,7 +149,7 @@ bool sniff_fhir_json(HeadBytes head) {
 
 bool sniff_iiif(HeadBytes head) {
   const std::string lower = ascii_lower(head_text(head));
-  const std::string_view rest = trim_start_unicode_white_space(lower);
+  const std::string_view rest = skip_unicode_white_space(lower);
   if (rest.empty() || rest.front() != '{') return false;
   std::string compact;
   compact.reserve(lower.size());

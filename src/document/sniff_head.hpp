@@ -31,7 +31,6 @@ inline std::size_t leading_white_space_bytes(std::string_view text) {
   return text.size() - skip_unicode_white_space(text).size();
 }
 
-inline std::string_view trim_start_unicode_white_space(std::string_view text) { return skip_unicode_white_space(text); }
 
 // The text with every double quote and apostrophe removed from both ends, repeatedly and
 // in any mix.

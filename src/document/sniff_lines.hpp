@@ -10,11 +10,9 @@
 
 namespace lq::sniff {
 
-// The line walk and the leading-space skip shared by every text sniffer.
+// The line walk shared by every text sniffer (src/text_lines.hpp).
 using lq::for_each_line;
 
-// The text after its leading Unicode white space (ill-formed bytes stop the skipping).
-inline std::string_view trim_start(std::string_view text) { return skip_unicode_white_space(text); }
 
 // The text without Unicode white space at both ends.
 inline std::string_view trim(std::string_view text) { return trim_unicode_white_space(text); }

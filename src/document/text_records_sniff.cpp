@@ -19,7 +19,6 @@ namespace {
 
 using sniff::for_each_line;
 using sniff::trim;
-using sniff::trim_start;
 
 // The 15 table names that mark a Nastran Output2 file, in their fixed order.
 constexpr std::array<std::string_view, 15> kOp2TableNames = {"GEOM1", "GEOM2", "GEOM3", "GEOM4", "GEOMM1",
@@ -82,7 +81,7 @@ bool is_ttml_root_tag(const xml::XmlTag& tag) {
 // optional white space, '{' or '(', and on the same line a comma with a key before it that
 // is not empty and does not start with the closing delimiter.
 bool is_bib_entry_line(std::string_view line) {
-  std::string_view rest = trim_start(line);
+  std::string_view rest = skip_unicode_white_space(line);
   if (!rest.starts_with('@')) return false;
   rest.remove_prefix(1);
   std::size_t word = 0;
@@ -92,7 +91,7 @@ bool is_bib_entry_line(std::string_view line) {
     ++word;
   }
   if (word == 0) return false;
-  rest = trim_start(rest.substr(word));
+  rest = skip_unicode_white_space(rest.substr(word));
   if (rest.empty() || (rest.front() != '{' && rest.front() != '(')) return false;
   const char closer = rest.front() == '{' ? '}' : ')';
   rest.remove_prefix(1);
@@ -171,7 +170,7 @@ bool sniff_po(std::span<const std::uint8_t> head) {
   bool msgstr = false;
   int seen = 0;
   for_each_line(text, [&](std::string_view line) {
-    const std::string_view rest = trim_start(line);
+    const std::string_view rest = skip_unicode_white_space(line);
     if (rest.starts_with("msgid ")) msgid = true;
     if (rest.starts_with("msgstr ") || rest.starts_with("msgstr[")) msgstr = true;
     return !(msgid && msgstr) && ++seen < 128;

@@ -145,7 +145,7 @@ bool sniff_openscad(std::span<const std::uint8_t> head) {
   const bool call = contains_any(
       text, {"cube(", "sphere(", "cylinder(", "translate(", "rotate(", "linear_extrude(", "import("});
   const bool line = call ? false : vocab_sniff::any_line(text, 0, [](std::string_view raw) {
-    const std::string_view stripped = vocab_sniff::skip_leading_unicode_white_space(raw);
+    const std::string_view stripped = skip_unicode_white_space(raw);
     return stripped.starts_with("module ") || stripped.starts_with("function ") || stripped.starts_with("use <") ||
            stripped.starts_with("include <");
   });
@@ -183,7 +183,7 @@ bool sniff_stepxml(std::span<const std::uint8_t> head) {
 bool sniff_turtle(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   return vocab_sniff::any_line(text, 64, [](std::string_view raw) {
-    const std::string_view stripped = vocab_sniff::skip_leading_unicode_white_space(raw);
+    const std::string_view stripped = skip_unicode_white_space(raw);
     return stripped.starts_with("@prefix") || stripped.starts_with("@base") || stripped.starts_with("PREFIX ") ||
            stripped.starts_with("BASE ");
   });

@@ -43,10 +43,7 @@ struct FirstElementOptions {
 // Nothing when the head ends first or the reader reports an error.
 std::optional<FirstElement> first_element(HeadBytes head, FirstElementOptions options);
 
-// The line walk and the leading-space skip shared by every text sniffer.
+// The line walk shared by every text sniffer (src/text_lines.hpp).
 using lq::any_line;
-inline std::string_view skip_leading_unicode_white_space(std::string_view text) {
-  return skip_unicode_white_space(text);
-}
 
 }  // namespace lq::vocab_sniff
