@@ -40,7 +40,9 @@ bool all_within_range(Values... values) {
 }
 
 // Also for a width that is not a number.
-double line_width(const SvgLine& line) { return line.stroke_width > kMinSvgLineWidth ? line.stroke_width : kMinSvgLineWidth; }
+double line_width(const SvgLine& line) {
+  return line.stroke_width > kMinSvgLineWidth ? line.stroke_width : kMinSvgLineWidth;
+}
 
 // Whether the entity can be written: every number it puts into the page is within range.
 bool drawable(const SvgEntity& entity) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "transform/recolor.hpp"
 #include "text_utf8.hpp"
+#include "transform/recolor.hpp"
 #include "transform/rewrite_element.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_utf8.hpp"
@@ -67,7 +67,9 @@ Status check_monochrome_text(std::string_view color) {
   for (std::size_t i = 0; i < color.size();) {
     const Utf8Step step = decode_utf8_at(color, i);
     if (!step.valid) return ConvertError::invalid("monochrome colour is not valid UTF-8");
-    if (!is_xml_char(step.scalar)) return ConvertError::invalid("monochrome colour contains a character that XML does not allow");
+    if (!is_xml_char(step.scalar)) {
+      return ConvertError::invalid("monochrome colour contains a character that XML does not allow");
+    }
     i += step.length;
   }
   return {};
@@ -131,7 +133,9 @@ class SvgRewriter {
   // Markup just written (from `start` on) may need the document type declaration that
   // minify holds back.
   void note_references(std::size_t start) {
-    if (held_doctype_ && !doctype_needed_) doctype_needed_ = refers_to_declared_entity(std::string_view(out_).substr(start));
+    if (held_doctype_ && !doctype_needed_) {
+      doctype_needed_ = refers_to_declared_entity(std::string_view(out_).substr(start));
+    }
   }
 
   void write_end_tag(std::string_view name) {
