@@ -1,6 +1,7 @@
 """Format detection as the convert call sees it: one case per detection route, the formats
-that reach a converter, and the refusals. The detection tables themselves ask the detection
-step alone (detect_cases.py); these cases show that the convert call runs that step."""
+that reach a converter, and the refusals (the undetermined route among them). The detection
+tables themselves ask the detection step alone (detect_cases.py); these cases show that the
+convert call runs that same step."""
 
 import gzip
 import io
@@ -11,7 +12,7 @@ import pytest
 
 from lanternquill import _native
 
-from detect_cases import _detect, undetermined
+from detect_cases import _detect
 
 UNDETERMINED = "unsupported input: cannot determine format for {path} ({ext}); " \
     "specify a recognized file extension or document header"
@@ -86,7 +87,7 @@ ROUTE_CASES = [
     # The gzip signature, then the compressed head's SVG root.
     ("magic", "svg", "drawing", gzip.compress(SVG.encode("utf-8"), mtime=0)),
     ("sniffer", "html", "page", "<!DOCTYPE html>\n<html><head><title>T</title></head><body><p>Hi</p></body></html>\n"),
-    ("csv-fallback", "csv", "table", "a,b\n1,2\n3,4\n"),
+    ("csv-fallback", "csv", "table", "a\tb\n1\t2\n"),
 ]
 
 
@@ -99,17 +100,6 @@ class TestDetectionRoutes:
         assert reached_format(source, tmp_path / "out") == format_id
         # The detection tables rely on the test entry choosing what the convert call chose.
         assert _detect.detect_format(source) == format_id
-
-    def test_undetermined_input_stops_the_convert_call_before_any_output(self, tmp_path):
-        source = tmp_path / "notes"
-        source.write_bytes(b"hello world\n")
-        with pytest.raises(ValueError) as info:
-            convert(source, tmp_path / "out")
-        assert str(info.value) == undetermined(source)
-        with pytest.raises(ValueError) as direct:
-            _detect.detect_format(source)
-        assert str(direct.value) == str(info.value)
-        assert list((tmp_path / "out").iterdir()) == []
 
 
 class TestDetectedFormats:
@@ -139,6 +129,11 @@ class TestRefusals:
         with pytest.raises(ValueError) as info:
             convert(source, tmp_path / "out")
         assert str(info.value) == UNDETERMINED.format(path=source, ext=ext)
+        assert list((tmp_path / "out").iterdir()) == []
+        # The detection tables rely on the test entry refusing as the convert call does.
+        with pytest.raises(ValueError) as direct:
+            _detect.detect_format(source)
+        assert str(direct.value) == str(info.value)
 
     def test_only_the_head_counts_for_delimited_text(self, tmp_path):
         # The second line is cut at 4096 bytes before its comma.
