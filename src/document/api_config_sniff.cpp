@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "document/json_reader.hpp"
-#include "document/sniff_head.hpp"
+#include "json_reader.hpp"
+#include "sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"

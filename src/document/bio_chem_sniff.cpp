@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "detect_tags.hpp"
-#include "document/sniff_lines.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "document/dicom/dicom_file_meta.hpp"
-#include "document/hdf5_superblock.hpp"
-#include "document/sniff_lines.hpp"
+#include "hdf5_superblock.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 
 namespace lq {

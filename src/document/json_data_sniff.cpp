@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/json_reader.hpp"
-#include "document/sniff_head.hpp"
-#include "document/unicode_uppercase.hpp"
+#include "json_reader.hpp"
+#include "sniff_head.hpp"
+#include "unicode_uppercase.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/temp_file.hpp"
-#include "document/compound_file.hpp"
-#include "document/sniff_head.hpp"
+#include "compound_file.hpp"
+#include "sniff_head.hpp"
 #include "gzip_head.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/temp_file.hpp"
-#include "document/compound_file.hpp"
+#include "compound_file.hpp"
 #include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"

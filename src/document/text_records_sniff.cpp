@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/sniff_lines.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_reader.hpp"

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "document/xml_vocab_sniff_support.hpp"
+#include "document/xml_vocab_support.hpp"
 #include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "zip/zip_archive.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "document/xml_vocab_sniff_support.hpp"
+#include "document/xml_vocab_support.hpp"
 #include "sniff_text.hpp"
 
 namespace lq {

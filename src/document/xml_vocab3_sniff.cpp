@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "document/xml_vocab_sniff_support.hpp"
+#include "document/xml_vocab_support.hpp"
 #include "sniff_text.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/dicom/dicom_file_meta.hpp"
-#include "document/hdf5_superblock.hpp"
+#include "hdf5_superblock.hpp"
 #include "document/imaging_sniff.hpp"
 #include "scratch_dir.hpp"
 #include "sniff_cases.hpp"

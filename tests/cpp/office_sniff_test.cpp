@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compound_fixture.hpp"
-#include "document/compound_file.hpp"
+#include "compound_file.hpp"
 #include "document/odf_legacy_sniff.hpp"
 #include "document/office_other_sniff.hpp"
 #include "scratch_dir.hpp"

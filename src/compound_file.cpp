@@ -1,4 +1,4 @@
-#include "document/compound_file.hpp"
+#include "compound_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

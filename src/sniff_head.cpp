@@ -1,4 +1,4 @@
-#include "document/sniff_head.hpp"
+#include "sniff_head.hpp"
 
 #include "text_utf8.hpp"
 

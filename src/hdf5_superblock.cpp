@@ -1,4 +1,4 @@
-#include "document/hdf5_superblock.hpp"
+#include "hdf5_superblock.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// Line walks and small text tests shared by the content sniffers of the document family.
+// Line walks and small text tests shared by the text content sniffers of every family.
 // Every function is pure and reads nothing outside the text it is given.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "document/unicode_uppercase.hpp"
+#include "unicode_uppercase.hpp"
 
 #include <algorithm>
 #include <array>

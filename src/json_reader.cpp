@@ -1,4 +1,4 @@
-#include "document/json_reader.hpp"
+#include "json_reader.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "document/xml_vocab_sniff_support.hpp"
+#include "document/xml_vocab_support.hpp"
 
 #include "text_utf8.hpp"
 #include "xml/xml_reader.hpp"
