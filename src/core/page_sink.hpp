@@ -37,7 +37,7 @@ struct PageSummary {
 // temporary file and a no-replace move, and keeps only its summary.
 class DirectoryPageSink final : public PageSink {
  public:
-  DirectoryPageSink(const Path& output_directory, const ConvertOptions& options);
+  DirectoryPageSink(Path output_directory, const ConvertOptions& options);
   Status emit_page(Page page) override;
 
   const std::vector<PageSummary>& pages() const { return pages_; }
@@ -47,7 +47,7 @@ class DirectoryPageSink final : public PageSink {
   std::vector<PageSummary> pages_;
   std::uint64_t precision_;
   bool include_metadata_;
-  const Path& output_directory_;
+  Path output_directory_;
   std::uint64_t max_pages_;
 };
 
