@@ -34,7 +34,8 @@ struct PageSummary {
 };
 
 // The core's sink: writes each page as page-NNNN.svg into the output directory through a
-// temporary file and a no-replace move, and keeps only its summary.
+// temporary file and a no-replace move, and keeps only its summary. It holds its own copy
+// of the output directory, so the path it was given may go away after construction.
 class DirectoryPageSink final : public PageSink {
  public:
   DirectoryPageSink(Path output_directory, const ConvertOptions& options);
