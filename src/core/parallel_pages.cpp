@@ -187,8 +187,7 @@ Status emit_pages(std::size_t page_count, const ConvertOptions& options, std::st
   }
   if (page_count == 0) return {};
   if (options.jobs < 2 || page_count < 2) return emit_inline(page_count, make_renderer, sink);
-  const std::size_t jobs = static_cast<std::size_t>(
-      std::min<std::uint64_t>(options.jobs, std::numeric_limits<std::size_t>::max()));
+  const std::size_t jobs = static_cast<std::size_t>(std::min<std::uint64_t>(options.jobs, kMaxPageWorkers));
   return emit_on_pool(page_count, jobs, pool_name, make_renderer, sink);
 }
 

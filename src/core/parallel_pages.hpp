@@ -13,13 +13,15 @@
 // - Inline mode (`options.jobs` below 2, or fewer than two pages): one context is made for
 //   worker 0 and every page is rendered and emitted on the calling thread; no thread is
 //   created.
-// - Pool mode: min(`jobs`, `page_count`) threads are created for this call and dropped
+// - Pool mode: min(`jobs`, `page_count`, kMaxPageWorkers) threads are created for this call
+//   (a huge `jobs` starts no more threads than that; the output is the same for any number
+//   of workers, so the cap changes nothing but the speed) and dropped
 //   before it returns; a thread that cannot be created fails the call with InvalidInput
 //   "cannot create <pool_name> worker pool: <error>". Pages are taken in batches of
-//   min(`jobs`, pages left) in page order. The pages of a batch are rendered in parallel and
+//   min(workers, pages left) in page order. The pages of a batch are rendered in parallel and
 //   emitted in page order as they become ready; the next batch starts only after the last
-//   page of the previous one was emitted, so at most `jobs` rendered pages are held at a
-//   time.
+//   page of the previous one was emitted, so at most that many rendered pages are held at
+//   a time.
 // - The first failure in page order ends the call with that failure: the pages before it
 //   are emitted, nothing after it is emitted, and pages after it that were not yet started
 //   are not rendered. A sink error is returned unchanged the same way. The pages emitted
@@ -54,6 +56,11 @@
 #include "core/page_sink.hpp"
 
 namespace lq {
+
+// The most worker threads one call starts, whatever `jobs` asks for: beyond the core counts
+// of ordinary machines more threads only add memory (each holds a rendered page) and
+// scheduling.
+inline constexpr std::size_t kMaxPageWorkers = 64;
 
 namespace parallel_pages_internal {
 

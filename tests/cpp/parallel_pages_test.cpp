@@ -352,6 +352,26 @@ TEST(ParallelPages, InlineModeRunsOnTheCallingThreadWithoutCreatingOne) {
   }
 }
 
+TEST(ParallelPages, AHugeJobsCountStartsAtMostTheWorkerCap) {
+  const std::size_t pages = kMaxPageWorkers * 2 + 3;
+  Probe probe;
+  RecordingSink sink(probe);
+  std::mutex mutex;
+  std::set<std::size_t> workers;
+  Status st = emit_pages_in_order(
+      pages, options_with(std::uint64_t{1} << 40), "test",
+      [&](std::size_t worker) -> Result<WorkerContext> {
+        std::lock_guard<std::mutex> lock(mutex);
+        workers.insert(worker);
+        return WorkerContext{worker, std::this_thread::get_id()};
+      },
+      [&](WorkerContext&, std::size_t page_index) -> Result<Page> { return test_page(page_index); }, sink);
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(sink.numbers, numbers_up_to(pages));
+  EXPECT_LE(workers.size(), kMaxPageWorkers);
+  EXPECT_LE(*workers.rbegin(), kMaxPageWorkers - 1);
+}
+
 TEST(ParallelPages, PageBudgetIsCheckedOnceBeforeAnything) {
   struct Case {
     std::size_t pages;
