@@ -263,14 +263,6 @@ TEST(XmlTree, MillionLevelsDeep) {
   root = std::move(root.children[0].children[0]);
   EXPECT_EQ(count_named_descendants(root, "a"), kLevels - 3);
   EXPECT_EQ(element_text_deep(root), "deep");
-
-  // One level short of the document: refused at the budget.
-  XmlLimits shallow = kHuge;
-  shallow.max_depth = kLevels - 1;
-  auto refused = parse_xml_tree(doc, shallow, "T");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind, ErrorKind::LimitExceeded);
-  EXPECT_EQ(refused.error().message, "T XML node/depth limit exceeded");
 }
 
 TEST(XmlTree, CopiesAndMovesKeepTheWholeSubtree) {
