@@ -10,7 +10,8 @@
 // and 10n: through the pull parser and the tree, and end to end through the SVG converter,
 // the HTML converter ("a&b " n times in one paragraph) and the SVG transform. A text run
 // ends at the next '<' or '&', so the time grows with n, not n squared; the 10n row should
-// take about ten times the n row.
+// take about ten times the n row (the HTML row a little more when first-touch page faults
+// of its larger buffers are counted, see below).
 //
 // The tree benchmarks allocate one element, attribute map and node per tag; on hosts where
 // first-touch page faults are slow they dominate unless the allocator keeps freed memory
