@@ -149,6 +149,11 @@ void append_html_text(std::string& buffer, std::string_view text, bool preformat
   }
   if (text.empty()) return;
   auto space_at = [&](std::size_t pos, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      length = 1;
+      return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
     const Utf8Step s = decode_utf8_at(text, pos);
     length = s.length;
     return s.valid && is_unicode_white_space(s.scalar);
