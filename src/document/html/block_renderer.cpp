@@ -3,6 +3,7 @@
 // emits each page as soon as the next line or box would cross the bottom margin.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"
@@ -57,7 +58,8 @@ HeadingMetrics heading_metrics(std::uint8_t level) {
   }
 }
 
-Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) {
+// `owner`, when given, is the block's own text, which the block gives up.
+Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, std::string* owner) {
   const HeadingMetrics m = heading_metrics(block.level);
   if (layout.y > kContentTop && layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > kContentBottom) {
     LQ_TRY(layout.break_page());
@@ -66,7 +68,7 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) 
   }
   const TextStyle style{kSansSerif, m.size, kHeadingColor, true};
   const std::string role = "heading-" + std::to_string(block.level);
-  LineWrapper lines(block.text, kContentWidth, 0.65 * m.size);
+  LineWrapper lines(block.text, kContentWidth, 0.65 * m.size, owner);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + m.line_height > kContentBottom) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
@@ -78,9 +80,9 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) 
   return {};
 }
 
-Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block) {
+Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block, std::string* owner) {
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
-  LineWrapper lines(block.text, kContentWidth, kBodyAdvance);
+  LineWrapper lines(block.text, kContentWidth, kBodyAdvance, owner);
   while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > kContentBottom) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
@@ -218,11 +220,21 @@ Status layout_rule(BlockLayout& layout) {
 }
 
 // Lays one block out; `counted` is false for a block that was skipped, which is followed by
-// no page-limit test.
-Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& counted) {
+// no page-limit test. A block given as non-const may hand its text over to its node.
+template <typename Block>
+Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
+  constexpr bool kOwned = !std::is_const_v<Block>;
   counted = true;
-  if (const auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) return layout_heading(layout, *b);
-  if (const auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) return layout_paragraph(layout, *b);
+  if (auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_heading(layout, *b, owner);
+  }
+  if (auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_paragraph(layout, *b, owner);
+  }
   if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v))
     return layout_rich_text_block(layout, *b, counted);
@@ -239,18 +251,29 @@ Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& count
   return layout_rule(layout);
 }
 
+template <typename Blocks>
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options) {
+  if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
+  BlockLayout layout(sink, options.max_pages);
+  for (auto& block : blocks) {
+    bool counted = true;
+    LQ_TRY(layout_block(layout, block, counted));
+    // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
+    if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
+    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));
+  }
+  return layout.finish();
+}
+
 }  // namespace
 }  // namespace html
 
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options) {
-  if (blocks.empty()) return ConvertError::invalid(std::string(html::kNoContent));
-  html::BlockLayout layout(sink, options.max_pages);
-  for (const DocumentBlock& block : blocks) {
-    bool counted = true;
-    LQ_TRY(html::layout_block(layout, block, counted));
-    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(html::kPagesExceeded));
-  }
-  return layout.finish();
+  return html::render_blocks(blocks, sink, options);
+}
+
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options) {
+  return html::render_blocks(blocks, sink, options);
 }
 
 }  // namespace lq

@@ -53,9 +53,13 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
 // `text`, which must outlive it. Scratch is independent of the text's length.
+//
+// With an `owner` (the string that `text` views, which the caller gives up), a line that is
+// the whole text is moved out of it instead of being copied; the owner is then left in a
+// valid but unspecified state. An owner that does not hold exactly `text` is ignored.
 class LineWrapper {
  public:
-  LineWrapper(std::string_view text, double max_width, double advance);
+  LineWrapper(std::string_view text, double max_width, double advance, std::string* owner = nullptr);
 
   // The next line; nothing once every line was returned.
   std::optional<std::string> next();
@@ -79,6 +83,7 @@ class LineWrapper {
   std::string_view text_;
   double max_width_;
   double advance_;
+  std::string* owner_;
   std::size_t next_piece_ = 0;  // where the piece after the current one begins
   std::string_view piece_;      // the current line of the text, trimmed
   std::size_t pos_ = 0;         // the scan position in `piece_`
@@ -189,6 +194,10 @@ struct DocumentBlock {
 // for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
 // Pages already emitted stay emitted. A last page holding only its background is dropped.
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options);
+// The same pages from blocks the caller gives up: each block is released as soon as it is
+// laid out, and a heading or paragraph text that makes a single line moves into its node
+// instead of being copied.
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options);
 
 // An empty A4 page of source format "html-page" holding only its white background.
 Page new_html_page(std::uint64_t page_no);

@@ -71,7 +71,7 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   for (const std::string& w : blocks.warnings) add_warning_to_list(warnings, w);
 
   FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
-  LQ_TRY(render_document_blocks(blocks.blocks, notice, options));
+  LQ_TRY(render_document_blocks(std::move(blocks.blocks), notice, options));
   return Warnings{};
 }
 

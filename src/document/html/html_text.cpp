@@ -148,6 +148,9 @@ void append_html_text(std::string& buffer, std::string_view text, bool preformat
     return;
   }
   if (text.empty()) return;
+  // Collapsing never makes a run longer than it was; reserving that much lets a long run be
+  // copied once rather than through every doubling of the buffer.
+  buffer.reserve(buffer.size() + text.size());
   auto space_at = [&](std::size_t pos, std::size_t& length) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (b < 0x80) {

@@ -68,8 +68,11 @@ bool is_closing_punctuation(char32_t c) {
   return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
-LineWrapper::LineWrapper(std::string_view text, double max_width, double advance)
-    : text_(text), max_width_(max_width), advance_(advance) {}
+LineWrapper::LineWrapper(std::string_view text, double max_width, double advance, std::string* owner)
+    : text_(text),
+      max_width_(max_width),
+      advance_(advance),
+      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr) {}
 
 bool LineWrapper::next_piece() {
   while (next_piece_ <= text_.size()) {
@@ -152,7 +155,15 @@ void LineWrapper::append_token(const Token& tok, bool space_due) {
 std::string LineWrapper::take_line() {
   line_open_ = false;
   any_line_ = true;
-  if (verbatim_) return std::string(piece_.substr(line_begin_, line_end_ - line_begin_));
+  if (verbatim_) {
+    // A line that is the whole text is the last one: nothing reads the text after it.
+    if (owner_ && piece_.size() == text_.size() && line_begin_ == 0 && line_end_ == piece_.size()) {
+      std::string out = std::move(*owner_);
+      owner_ = nullptr;
+      return out;
+    }
+    return std::string(piece_.substr(line_begin_, line_end_ - line_begin_));
+  }
   std::string out = std::move(line_);
   line_.clear();
   return out;
