@@ -85,7 +85,7 @@ class LineWrapper {
   double advance_;
   std::string* owner_;
   std::size_t next_piece_ = 0;  // where the piece after the current one begins
-  std::string_view piece_;      // the current line of the text, trimmed
+  std::string_view piece_;      // the current line of the text
   std::size_t pos_ = 0;         // the scan position in `piece_`
   bool in_piece_ = false;
   bool any_line_ = false;

@@ -78,7 +78,9 @@ bool LineWrapper::next_piece() {
   while (next_piece_ <= text_.size()) {
     std::size_t nl = text_.find('\n', next_piece_);
     if (nl == std::string_view::npos) nl = text_.size();
-    piece_ = trim_unicode_white_space(text_.substr(next_piece_, nl - next_piece_));
+    // White space around the words is skipped by the token scan, so the piece needs no
+    // trimming; a piece of nothing else yields no token and so no line.
+    piece_ = text_.substr(next_piece_, nl - next_piece_);
     next_piece_ = nl + 1;
     pos_ = 0;
     if (!piece_.empty()) return true;
