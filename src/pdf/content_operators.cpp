@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pdf/internal.hpp"
+#include "text_utf8.hpp"
 
 namespace lq::pdf {
 
@@ -150,8 +151,10 @@ Status inline_image(PdfRenderContext& ctx, Operands ops) {
 
 void unknown_operator(PdfRenderContext& ctx, std::string_view name) {
   if (ctx.compat_depth > 0) return;
+  // Operator names are raw bytes of the content; warnings travel as UTF-8 text, so bytes
+  // that are not UTF-8 become U+FFFD.
   std::string warning = "PDF operator ";
-  warning += name;
+  warning += is_valid_utf8(name) ? std::string(name) : utf8_lossy(name);
   warning += " is not yet implemented";
   add_warning(*ctx.page, std::move(warning));
 }
