@@ -1,6 +1,8 @@
 // The Do operator: Form XObjects drawn as nested content of the page, transparency groups
 // gathered into one group node, and knockout groups emulated with luminance masks.
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "pdf/internal.hpp"
@@ -20,6 +22,11 @@ constexpr int kMaxKnockoutGroupDepth = 64;
 // page bounds them on their own; a group that would pass the bound keeps its members as
 // they are.
 constexpr std::uint64_t kMaxKnockoutShapes = 200000;
+
+// A form drawn many times on a page (a logo on every row, or forms that draw each other)
+// is decoded and tokenised once; its operations are kept for the page while the kept
+// operations of all forms stay under this count. Larger forms are decoded at each use.
+constexpr std::uint64_t kMaxCachedFormOperations = 1000000;
 
 constexpr double kOpaque = 0.999999999999;
 
@@ -243,6 +250,38 @@ void build_group(PdfRenderContext& ctx, const PdfObject& form, const PdfObject& 
   nodes.push_back(Node(std::move(node)));
 }
 
+using Operations = std::vector<PdfOperation>;
+
+struct FormOperationCache {
+  std::unordered_map<PdfObjectId, std::shared_ptr<const Operations>, PdfObjectIdHash> forms;
+  std::uint64_t operations = 0;
+};
+
+FormOperationCache& form_cache(PdfRenderContext& ctx) {
+  std::shared_ptr<void>& slot = ctx.resource_cache->other["form-operations"];
+  if (!slot) slot = std::make_shared<FormOperationCache>();
+  return *static_cast<FormOperationCache*>(slot.get());
+}
+
+// The form's operations: decoded under the content limit (a failure is the decoder's PDF
+// error) and tokenised, or the page's kept copy.
+Result<std::shared_ptr<const Operations>> form_operations(PdfRenderContext& ctx, const PdfObject& form,
+                                                          std::optional<PdfObjectId> id) {
+  FormOperationCache& cache = form_cache(ctx);
+  if (id) {
+    if (auto it = cache.forms.find(*id); it != cache.forms.end()) return it->second;
+  }
+  DecodeResult decoded = decode_stream(form, ctx.content_limit);
+  if (!decoded.ok()) return ConvertError::pdf(decoded.error().message);
+  LQ_ASSIGN_OR_RETURN(Operations operations, recover_inline_images(decoded.bytes(), ctx.content_limit, *ctx.page));
+  auto shared = std::make_shared<const Operations>(std::move(operations));
+  if (id && shared->size() <= kMaxCachedFormOperations - cache.operations) {
+    cache.operations += shared->size();
+    cache.forms.emplace(*id, shared);
+  }
+  return shared;
+}
+
 Status draw_form(PdfRenderContext& ctx, const PdfObject& form, std::optional<PdfObjectId> id, std::string_view name,
                  int depth) {
   if (id && !ctx.active_forms.insert(*id).second) {
@@ -291,13 +330,8 @@ Status draw_form(PdfRenderContext& ctx, const PdfObject& form, std::optional<Pdf
   }
 
   Status run = [&]() -> Status {
-    DecodeResult decoded = decode_stream(form, ctx.content_limit);
-    if (!decoded.ok()) return ConvertError::pdf(decoded.error().message);
-    LQ_ASSIGN_OR_RETURN(std::vector<PdfOperation> operations,
-                        recover_inline_images(decoded.bytes(), ctx.content_limit, *ctx.page));
-    decoded.bytes().clear();
-    decoded.bytes().shrink_to_fit();
-    return interpret_nested_content(ctx, operations, depth + 1);
+    LQ_ASSIGN_OR_RETURN(std::shared_ptr<const Operations> operations, form_operations(ctx, form, id));
+    return interpret_nested_content(ctx, *operations, depth + 1);
   }();
 
   if (has_resources) ctx.resource_stack.pop_back();
