@@ -249,6 +249,18 @@ def test_knockout_group_with_a_blended_member_warns_and_keeps_its_members(tmp_pa
     assert "<mask" not in svg and len(paths(body(svg))) == 3
 
 
+def test_a_knockout_group_too_large_to_emulate_keeps_its_members(tmp_path):
+    # 700 members would copy about 245000 silhouettes into their masks.
+    pdf = PdfBuilder()
+    gs = pdf.add("<< /ca 0.5 >>")
+    f = form(pdf, "/H gs " + "0 0 1 1 re f " * 700,
+             f"/Group << /S /Transparency /K true >> /Resources << /ExtGState << /H {gs} 0 R >> >>")
+    svg, warnings = run(tmp_path, pdf, b"/X Do", xobjects(X=f))
+    assert warnings == ["PDF knockout transparency Form group has too many members to emulate; its members are drawn "
+                        "without knockout"]
+    assert "<mask" not in svg and len(paths(body(svg))) == 700
+
+
 # -- ExtGState and soft masks --------------------------------------------------------------
 
 def test_ext_gstate_keys_reach_the_painted_node(tmp_path):

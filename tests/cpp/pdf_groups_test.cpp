@@ -628,5 +628,33 @@ TEST(PdfFormXObject, Failures) {
   }
 }
 
+TEST(PdfFormXObject, FormsThatDrawEachOtherSpendTheOperationBudget) {
+  // Four levels of forms each drawing the next eight times, down to an empty form: 4680
+  // operations in all. With more budget left they run; with less the page ends.
+  TestPdf pdf;
+  pdf.page_resources = "<< /XObject << /N 4 0 R >> >>";
+  for (int level = 0; level < 5; ++level) {
+    std::string content;
+    std::string dict = "/Subtype /Form";
+    if (level < 4) {
+      for (int i = 0; i < 8; ++i) content += "/N Do ";
+      dict += " /Resources << /XObject << /N " + std::to_string(5 + level) + " 0 R >> >>";
+    }
+    pdf.add_stream(dict, content);
+  }
+  {
+    Rendering r(pdf);
+    *r.ctx.operation_count = kMaxPageOperations - 4680;
+    ASSERT_TRUE(draw_pdf_xobject(r.ctx, "N", 0).ok());
+  }
+  Rendering r(pdf);
+  *r.ctx.operation_count = kMaxPageOperations - 4679;
+  Status s = draw_pdf_xobject(r.ctx, "N", 0);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, ErrorKind::LimitExceeded);
+  EXPECT_EQ(s.error().message, "PDF page exceeds the limit of 20000000 content operations");
+  EXPECT_EQ(*r.ctx.operation_count, kMaxPageOperations);
+}
+
 }  // namespace
 }  // namespace lq::pdf
