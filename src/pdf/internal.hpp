@@ -134,6 +134,9 @@ void end_pdf_text_object(PdfRenderContext& ctx);
 // ExtGState and soft masks (ext_gstate.cpp)
 
 Status set_ext_gstate(PdfRenderContext& ctx, std::string_view name);
+// Sets the opacity of a paint: solid and pattern paints take it, gradients take it for
+// every stop, none stays none.
+void set_paint_opacity(Paint& paint, double opacity);
 // None: the function cannot be used; empty: no TR, Default or Identity; else 33 samples.
 std::optional<std::vector<double>> soft_mask_transfer_values(const PdfObject* tr, PdfDocument& document);
 struct MaskBox {
@@ -145,6 +148,11 @@ MaskBox mask_box_or_page(const std::optional<MaskBox>& bbox, double page_width, 
 // Form XObjects and transparency groups (form_xobject.cpp)
 
 Status draw_pdf_xobject(PdfRenderContext& ctx, std::string_view name, int depth);
+// Like lookup_pdf_resource, but a candidate whose entry does not resolve to an object of
+// `kind` is passed over and the search goes on (ExtGState needs a dictionary, XObject a
+// stream).
+std::optional<ResourceHit> lookup_pdf_resource_of_kind(const PdfRenderContext& ctx, std::string_view category,
+                                                       std::string_view name, PdfKind kind);
 
 // ---------------------------------------------------------------------------------------
 // Optional content (optional_content.cpp)
