@@ -291,7 +291,7 @@ def test_appearance_without_rect_draws_nothing_and_is_not_handed_on(tmp_path):
     # Rect corners in any order.
     ("[0 0 100 50]", "", "[60 35 10 10]", "matrix(0.5 0 0 -0.5 10 782)"),
     # The Matrix applies first; the rotated box is fitted onto the Rect.
-    ("[0 0 100 50]", "/Matrix [0 1 -1 0 0 0]", "[10 10 60 110]", "matrix(0 1 1 0 60 782)"),
+    ("[0 0 100 50]", "/Matrix [0 1 -1 0 0 0]", "[10 10 60 110]", "matrix(0 -1 -1 0 60 782)"),
     # No usable BBox: moved to the first Rect corner as written.
     ("[0 0 100]", "", "[30 40 10 10]", "matrix(1 0 0 -1 30 752)"),
 ])
