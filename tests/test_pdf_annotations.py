@@ -80,22 +80,6 @@ def lines(root):
     return [t["text"] for t in texts(root)]
 
 
-def operators_draw_paths(tmp_path_factory):
-    """Whether `re f` in page content draws a path yet (the path operators are a separate
-    piece of the interpreter); the appearance geometry cases need it."""
-    tmp = tmp_path_factory.mktemp("probe")
-    pdf = PdfBuilder()
-    pdf.page(b"0 0 10 10 re f")
-    page, _ = run(tmp, pdf.build())
-    return page["node_count"] > 0
-
-
-@pytest.fixture(scope="module")
-def path_operators(tmp_path_factory):
-    if not operators_draw_paths(tmp_path_factory):
-        pytest.skip("path painting operators not available in this build")
-
-
 # -- which annotations draw, link borders -----------------------------------------------------
 
 LINK = "/Type /Annot /Subtype /Link /Rect [100 650 200 700]"
@@ -295,7 +279,7 @@ def test_appearance_without_rect_draws_nothing_and_is_not_handed_on(tmp_path):
     # No usable BBox: moved to the first Rect corner as written.
     ("[0 0 100]", "", "[30 40 10 10]", "matrix(1 0 0 -1 30 752)"),
 ])
-def test_appearance_matrix_maps_bbox_onto_rect(tmp_path, path_operators, bbox, matrix, rect, expected):
+def test_appearance_matrix_maps_bbox_onto_rect(tmp_path, bbox, matrix, rect, expected):
     pdf = PdfBuilder()
     ap = pdf.stream(b"0 0 100 50 re f", f"/BBox {bbox} {matrix}")
     pdf.annotated_page([f"<< /Subtype /Stamp /Rect {rect} /AP << /N {ref(ap)} >> >>"])
@@ -644,3 +628,19 @@ def test_button_state_inherits_type_and_flags_but_not_as(tmp_path):
 def test_button_without_an_area_draws_nothing(tmp_path, rect):
     page, root = run(tmp_path, field_doc(f"/FT /Btn /AS /Yes /Rect {rect}"))
     assert drawn(root) == [] and page["warnings"] == []
+
+
+def test_appearances_start_from_the_initial_state_and_leave_nothing_behind(tmp_path):
+    # The page leaves a red fill and a scaled CTM in force; the first appearance sets blue
+    # and a cm of its own, the second draws with whatever it starts with.
+    pdf = PdfBuilder()
+    first = pdf.stream(b"0 0 1 rg 3 0 0 3 0 0 cm 0 0 10 10 re f", "/BBox [0 0 10 10]")
+    second = pdf.stream(b"0 0 10 10 re f", "/BBox [0 0 10 10]")
+    pdf.annotated_page([f"<< /Subtype /Square /Rect [100 100 110 110] /AP << /N {ref(first)} >> >>",
+                        f"<< /Subtype /Square /Rect [200 100 210 110] /AP << /N {ref(second)} >> >>"],
+                       content=b"1 0 0 rg 2 0 0 2 0 0 cm 0 0 1 1 re f")
+    _, root = run(tmp_path, pdf.build())
+    paths = [(p.get("id"), p.get("fill"), p.get("transform")) for p in root.iter(SVG + "path")]
+    assert paths == [("pdf-path-1-1", "#FF0000", "matrix(2 0 0 -2 0 792)"),
+                     ("pdf-path-1-2", "#0000FF", "matrix(3 0 0 -3 100 692)"),
+                     ("pdf-path-1-3", "#000000", "matrix(1 0 0 -1 200 692)")]
