@@ -644,3 +644,45 @@ def test_appearances_start_from_the_initial_state_and_leave_nothing_behind(tmp_p
     assert paths == [("pdf-path-1-1", "#FF0000", "matrix(2 0 0 -2 0 792)"),
                      ("pdf-path-1-2", "#0000FF", "matrix(3 0 0 -3 100 692)"),
                      ("pdf-path-1-3", "#000000", "matrix(1 0 0 -1 200 692)")]
+
+
+# -- golden page ------------------------------------------------------------------------------
+# tests/golden/pdf/annotations.pdf is built here; `python3 tests/test_pdf_annotations.py`
+# rewrites it, then `pytest tests/test_golden.py --update-golden` its expected page.
+
+def annotations_golden_pdf():
+    pdf = PdfBuilder()
+    parent = pdf.add("<< /FT /Tx /V (Inherited value) /DA (/TiRo 11 Tf 0 0 0.5 rg) /T (name) >>")
+    stamp = pdf.stream(b"0 0.5 0 rg 0 0 100 50 re f 0 g 2 w 10 10 80 30 re S", "/BBox [0 0 100 50]")
+    pdf.catalog_extra = b"/AcroForm << /DA (/Helv 0 Tf 0 g) >>"
+    pdf.annotated_page([
+        "<< /Subtype /Link /Rect [20 740 220 760] /Border [0 0 1] /C [0 0 1] >>",
+        "<< /Subtype /FreeText /Rect [20 640 300 720] /Q 1 /DA (/Cour 12 Tf 1 0 0 rg) "
+        "/Contents (First line\\nA second line that is long enough to wrap inside the box) >>",
+        f"<< /Subtype /Widget /Parent {ref(parent)} /Rect [20 590 300 620] >>",
+        "<< /Subtype /Widget /FT /Tx /Ff 8192 /V (hunter2) /Rect [20 550 300 580] >>",
+        "<< /Subtype /Widget /FT /Ch /Opt [[(a) (Apples)] [(b) (Bananas)]] /V [(b) (a)] /Q 2 "
+        "/Rect [20 480 300 540] >>",
+        "<< /Subtype /Widget /FT /Btn /AS /Yes /Rect [20 440 40 460] >>",
+        "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [50 440 70 460] >>",
+        "<< /Subtype /Widget /FT /Btn /Ff 32768 /AS /Choice1 /Rect [80 440 100 460] >>",
+        f"<< /Subtype /Stamp /Rect [20 300 220 400] /AP << /N {ref(stamp)} >> >>",
+        "<< /Subtype /Text /F 2 /Rect [0 0 10 10] /Contents (hidden note) >>",
+    ])
+    return pdf.build()
+
+
+GOLDEN_INPUTS = {"annotations.pdf": annotations_golden_pdf}
+GOLDEN_PDF = __import__("pathlib").Path(__file__).parent / "golden" / "pdf"
+
+
+@pytest.mark.parametrize("name", sorted(GOLDEN_INPUTS))
+def test_golden_inputs_are_what_their_builders_make(name):
+    assert (GOLDEN_PDF / name).read_bytes() == GOLDEN_INPUTS[name]()
+
+
+if __name__ == "__main__":
+    GOLDEN_PDF.mkdir(parents=True, exist_ok=True)
+    for file_name, build in GOLDEN_INPUTS.items():
+        (GOLDEN_PDF / file_name).write_bytes(build())
+        print(f"wrote {GOLDEN_PDF / file_name}")
