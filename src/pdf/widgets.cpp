@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -203,19 +205,19 @@ void render_choice_field(PdfRenderContext& ctx, const PdfObject& annotation, con
     items = &one;
   }
   if (items == nullptr || items->empty()) return;
+  // Export bytes to the display bytes of their first pair, so that many selected items
+  // against many options stay linear.
+  std::unordered_map<std::string_view, std::string_view> display_of;
+  if (field.options) {
+    display_of.reserve(field.options->size());
+    for (const auto& [export_bytes, display_bytes] : *field.options) display_of.emplace(export_bytes, display_bytes);
+  }
   std::string text;
   for (std::size_t i = 0; i < items->size(); ++i) {
-    const std::string* bytes = &(*items)[i];
-    if (field.options) {
-      for (const auto& [export_bytes, display_bytes] : *field.options) {
-        if (export_bytes == *bytes) {
-          bytes = &display_bytes;
-          break;
-        }
-      }
-    }
+    std::string_view bytes = (*items)[i];
+    if (auto it = display_of.find(bytes); it != display_of.end()) bytes = it->second;
     if (i > 0) text.push_back('\n');
-    text += decode_pdf_text_string(*bytes);
+    text += decode_pdf_text_string(bytes);
     if (text.size() > kMaxValueBytes) {
       add_warning_str(*ctx.page, "PDF choice Widget selected text exceeds " + std::to_string(kMaxValueBytes) +
                                      " bytes and was omitted");
