@@ -164,6 +164,11 @@ bool is_oc_visible(const PdfRenderContext& ctx, std::optional<PdfObjectId> id, c
 // Annotations (annotations.cpp), widgets (widgets.cpp), FreeText (freetext.cpp)
 
 Status render_page_annotations(PdfRenderContext& ctx);
+// annotations.cpp: the matrix of a normal appearance: its Matrix `m`, then the transformed
+// BBox scaled and moved onto the annotation's Rect (without a BBox: moved to Rect's first
+// corner as written).
+Matrix annotation_appearance_matrix(const std::optional<std::array<double, 4>>& bbox, const Matrix& m,
+                                    const std::array<double, 4>& rect);
 Status render_widget_annotation(PdfRenderContext& ctx, const PdfObject& annotation);
 struct WidgetDa {
   std::string da;
@@ -176,6 +181,15 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
                                 std::string_view completion_warning);
 std::optional<std::array<double, 4>> read_annotation_rect(const PdfObject& annotation);
 std::string decode_pdf_text_string(std::string_view bytes);
+// freetext.cpp: the styling a text box takes from a default-appearance string (fill colour,
+// font name and size, the font stack the name selects), for a box of `box_height`.
+struct TextBoxStyle {
+  std::string fill = "#000000";
+  std::string font_name = "Helvetica";
+  std::string font_family;
+  double font_size = 0;  // final size, 4..72
+};
+TextBoxStyle read_text_box_style(std::string_view da, double box_height);
 
 // ---------------------------------------------------------------------------------------
 // Content syntax and inline images (content_syntax.cpp)
