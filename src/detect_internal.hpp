@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
@@ -31,15 +32,6 @@ inline bool occurs_in(Bytes bytes, std::string_view needle) {
 inline bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
-
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string ascii_lower_copy(std::string_view text);
-std::string ascii_upper_copy(std::string_view text);
-bool equals_ascii_ci(std::string_view a, std::string_view b);
-// Whether `text` contains `needle` with ASCII letters compared case-insensitively. Only
-// ASCII letters fold, so this equals a plain search in an ASCII-folded copy.
-bool contains_ascii_ci(std::string_view text, std::string_view needle);
 
 // Little-endian reads; the caller has checked the length.
 inline std::uint16_t load_u16le(Bytes b, std::size_t at) {

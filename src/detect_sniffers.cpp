@@ -77,32 +77,32 @@ bool sniff_eml(std::span<const std::uint8_t> head) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string_view name = line.substr(0, colon);
-    if (detect::equals_ascii_ci(name, "from")) from = true;
-    if (detect::equals_ascii_ci(name, "subject") || detect::equals_ascii_ci(name, "date")) subject_or_date = true;
+    if (equals_ascii_ci(name, "from")) from = true;
+    if (equals_ascii_ci(name, "subject") || equals_ascii_ci(name, "date")) subject_or_date = true;
   }
   return false;
 }
 
 bool sniff_ical(std::span<const std::uint8_t> head) {
   const std::string_view text = as_chars(head);
-  if (!detect::contains_ascii_ci(text, "BEGIN:VCALENDAR")) return false;
+  if (!contains_ascii_ci(text, "BEGIN:VCALENDAR")) return false;
   for (std::string_view component : {"BEGIN:VEVENT", "BEGIN:VTODO", "BEGIN:VJOURNAL", "BEGIN:VFREEBUSY"}) {
-    if (detect::contains_ascii_ci(text, component)) return true;
+    if (contains_ascii_ci(text, component)) return true;
   }
   return false;
 }
 
 bool sniff_vcalendar(std::span<const std::uint8_t> head) {
   const std::string_view text = as_chars(head);
-  return detect::contains_ascii_ci(text, "BEGIN:VCALENDAR") && detect::contains_ascii_ci(text, "VERSION:1.0") &&
-         (detect::contains_ascii_ci(text, "BEGIN:VEVENT") || detect::contains_ascii_ci(text, "BEGIN:VTODO"));
+  return contains_ascii_ci(text, "BEGIN:VCALENDAR") && contains_ascii_ci(text, "VERSION:1.0") &&
+         (contains_ascii_ci(text, "BEGIN:VEVENT") || contains_ascii_ci(text, "BEGIN:VTODO"));
 }
 
 bool sniff_mhtml(std::span<const std::uint8_t> head) {
   std::string_view header = as_chars(head);
   const std::size_t end = header.find("\r\n\r\n");
   if (end != std::string_view::npos) header = header.substr(0, end);
-  return detect::contains_ascii_ci(header, "multipart/related") && detect::contains_ascii_ci(header, "text/html");
+  return contains_ascii_ci(header, "multipart/related") && contains_ascii_ci(header, "text/html");
 }
 
 bool sniff_geojson(std::span<const std::uint8_t> head) {
@@ -168,14 +168,14 @@ bool sniff_off(std::span<const std::uint8_t> head) {
   const std::string text = detect::lossy_text(head);
   const std::string_view word = detect::first_word(first_significant_line(text));
   for (std::string_view keyword : {"OFF", "COFF", "NOFF", "CNOFF"}) {
-    if (detect::equals_ascii_ci(word, keyword)) return true;
+    if (equals_ascii_ci(word, keyword)) return true;
   }
   return false;
 }
 
 bool sniff_medit(std::span<const std::uint8_t> head) {
   const std::string text = detect::lossy_text(head);
-  return detect::equals_ascii_ci(detect::first_word(first_significant_line(text)), "MeshVersionFormatted");
+  return equals_ascii_ci(detect::first_word(first_significant_line(text)), "MeshVersionFormatted");
 }
 
 bool sniff_medit_binary(std::span<const std::uint8_t> head) {
@@ -207,7 +207,7 @@ bool sniff_abaqus(std::span<const std::uint8_t> head) {
   for_each_line(text, [&](std::string_view raw) {
     const std::string_view line = deck_line(raw);
     if (!line.starts_with('*') || line.starts_with("**")) return true;
-    const std::string keyword = detect::ascii_upper_copy(detect::trim_white_space(line.substr(0, line.find(','))));
+    const std::string keyword = ascii_upper(detect::trim_white_space(line.substr(0, line.find(','))));
     if (keyword == "*NODE") node = true;
     if (keyword == "*HEADING" || keyword == "*ELEMENT") heading_or_element = true;
     return true;
@@ -223,7 +223,7 @@ bool sniff_lsdyna(std::span<const std::uint8_t> head) {
   for_each_line(text, [&](std::string_view raw) {
     const std::string_view trimmed = deck_line(raw);
     if (trimmed.empty() || trimmed.starts_with('$')) return true;
-    const std::string line = detect::ascii_upper_copy(trimmed);
+    const std::string line = ascii_upper(trimmed);
     if (line == "*KEYWORD" || line.starts_with("*KEYWORD ")) keyword = true;
     if (line == "*NODE" || line.starts_with("*NODE ") || line.starts_with("*NODE,")) node = true;
     if (line.starts_with("*ELEMENT_")) element = true;
@@ -240,7 +240,7 @@ bool sniff_nastran(std::span<const std::uint8_t> head) {
     const std::string_view content = skip_unicode_white_space(line);
     if (content.empty() || content.starts_with('$')) return true;
     const std::optional<std::string_view> field = nastran_first_field(line);
-    found = field && (detect::equals_ascii_ci(*field, "GRID") || detect::equals_ascii_ci(*field, "GRID*"));
+    found = field && (equals_ascii_ci(*field, "GRID") || equals_ascii_ci(*field, "GRID*"));
     return !found;
   });
   return found;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "ascii.hpp"
+
 namespace lq {
 
 namespace {
@@ -23,16 +25,6 @@ std::optional<std::string_view> last_component(std::string_view path) {
   return last;
 }
 
-bool ascii_caseless_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view sig) {
   return bytes.size() >= at + sig.size() && std::memcmp(bytes.data() + at, sig.data(), sig.size()) == 0;
 }
@@ -46,10 +38,10 @@ std::string_view image_mime_from_extension(std::string_view path) {
   // A leading point starts a hidden name, not an extension.
   if (dot == std::string_view::npos || dot == 0) return "image/png";
   const std::string_view ext = name->substr(dot + 1);
-  if (ascii_caseless_equal(ext, "jpg") || ascii_caseless_equal(ext, "jpeg")) return "image/jpeg";
-  if (ascii_caseless_equal(ext, "gif")) return "image/gif";
-  if (ascii_caseless_equal(ext, "svg")) return "image/svg+xml";
-  if (ascii_caseless_equal(ext, "webp")) return "image/webp";
+  if (equals_ascii_ci(ext, "jpg") || equals_ascii_ci(ext, "jpeg")) return "image/jpeg";
+  if (equals_ascii_ci(ext, "gif")) return "image/gif";
+  if (equals_ascii_ci(ext, "svg")) return "image/svg+xml";
+  if (equals_ascii_ci(ext, "webp")) return "image/webp";
   return "image/png";
 }
 

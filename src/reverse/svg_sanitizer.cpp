@@ -67,9 +67,9 @@ Status check_reference(std::string_view value, std::uint64_t depth) {
   const std::string_view trimmed = trim_unicode_ws(value);
   if (trimmed.empty() || trimmed[0] == '#') return ok_status();
   for (std::string_view prefix : kPassedImageDataPrefixes) {
-    if (ascii_istarts_with(trimmed, prefix)) return ok_status();
+    if (starts_with_ascii_ci(trimmed, prefix)) return ok_status();
   }
-  if (ascii_istarts_with(trimmed, kNestedSvgPrefix)) {
+  if (starts_with_ascii_ci(trimmed, kNestedSvgPrefix)) {
     const std::string_view payload = trim_unicode_ws(trimmed.substr(trimmed.find(',') + 1));
     auto decoded = sanitizer_detail::decode_base64_strict(strip_ascii_whitespace(payload));
     if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
@@ -141,7 +141,7 @@ class SvgSanitizer {
     }
     LQ_TRY(sanitize_svg_node(tag, reader_, depth_));
     if (!empty) {
-      if (ascii_iequals(local_text(tag.name), "style")) in_style_ = true;
+      if (equals_ascii_ci(local_text(tag.name), "style")) in_style_ = true;
       ++open_elements_;
       root_closed_ = false;
     }
@@ -152,7 +152,7 @@ class SvgSanitizer {
   Status on_end(const xml::XmlTag& tag) {
     if (open_elements_ > 0) --open_elements_;
     if (open_elements_ == 0) root_closed_ = true;
-    if (ascii_iequals(local_text(tag.name), "style")) {
+    if (equals_ascii_ci(local_text(tag.name), "style")) {
       LQ_TRY(sanitize_svg_css(style_text_));
       style_text_.clear();
       in_style_ = false;

@@ -90,7 +90,7 @@ std::optional<double> parse_length_px(std::string_view text) {
   if (text.size() >= 2) {
     const std::string_view tail = text.substr(text.size() - 2);
     for (const LengthUnit& unit : kLengthUnits) {
-      if (ascii_iequals(tail, unit.suffix)) {
+      if (equals_ascii_ci(tail, unit.suffix)) {
         text = trim_unicode_ws(text.substr(0, text.size() - 2));
         px = unit.px;
         per = unit.per;

@@ -2,21 +2,12 @@
 // is bounded by the max_depth of the parse that built it.
 #include <cstddef>
 
+#include "ascii.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 void append_text_deep(const XmlElement& element, std::string& out) {
   const std::string_view own = trim_unicode_space(element.text);
@@ -59,7 +50,7 @@ std::string element_text_deep(const XmlElement& element) {
 std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name) {
   std::uint64_t count = 0;
   for (const XmlElement& child : element.children) {
-    if (equals_ascii_caseless(child.name, name)) ++count;
+    if (equals_ascii_ci(child.name, name)) ++count;
     count += count_named_descendants(child, name);
   }
   return count;

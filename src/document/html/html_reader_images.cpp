@@ -39,7 +39,7 @@ std::string percent_decode(std::string_view text) {
 // The content id named by a "cid:" source, or nothing when it does not name a usable one.
 std::optional<std::string> content_id(std::string_view source) {
   if (source.size() < kContentIdScheme.size() ||
-      !equals_ascii_caseless(source.substr(0, kContentIdScheme.size()), kContentIdScheme)) {
+      !equals_ascii_ci(source.substr(0, kContentIdScheme.size()), kContentIdScheme)) {
     return std::nullopt;
   }
   std::string_view id = trim_unicode_white_space(source.substr(kContentIdScheme.size()));

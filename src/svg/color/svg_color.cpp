@@ -93,7 +93,7 @@ std::optional<double> next_rgb_component(RgbArgs& args) {
 
 std::optional<SvgColor> parse_svg_color(std::string_view text) {
   text = trim_unicode_ws(text);
-  if (text.empty() || ascii_iequals(text, "none") || ascii_iequals(text, "transparent")) return std::nullopt;
+  if (text.empty() || equals_ascii_ci(text, "none") || equals_ascii_ci(text, "transparent")) return std::nullopt;
   if (text[0] == '#') return parse_svg_hex_color(text);
   const std::string lower = ascii_lower(text);
   if (lower.starts_with("rgb(") || lower.starts_with("rgba(")) {
@@ -132,7 +132,7 @@ SvgStyle parse_svg_style(std::string_view text) {
     const std::string_view value = trim_unicode_ws(decl.substr(colon + 1));
     if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
-      if (ascii_iequals(value, "none")) {
+      if (equals_ascii_ci(value, "none")) {
         paint = SvgPaintNone{};
       } else if (auto color = parse_svg_color(value)) {
         paint = *color;

@@ -1,7 +1,7 @@
 // Small text helpers shared by the SVG reader, the sanitizer and the SVG post-processor:
-// white-space trimming, ASCII case mapping, the decimal floating-point literal syntax that
-// SVG attribute values are read with, the shortest round-trip decimal text, and UTF-8
-// decoding of single scalar values (UTF-8 checks themselves are the XML module's).
+// white-space trimming, the decimal floating-point literal syntax that SVG attribute values
+// are read with, the shortest round-trip decimal text, and UTF-8 decoding of single scalar
+// values (UTF-8 checks themselves are the XML module's; ASCII case mapping is ascii.hpp's).
 // All functions are pure and never fail; none of them allocates unless it returns a string.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq {
@@ -19,11 +20,6 @@ inline std::string_view trim_unicode_ws(std::string_view text) { return xml::tri
 
 // The text without the ASCII bytes 0x09, 0x0A, 0x0C, 0x0D and 0x20 at either end.
 std::string_view trim_ascii_ws(std::string_view text);
-
-// ascii_lower(text) is shared with the sniffers (sniff_text.hpp).
-std::string ascii_lower(std::string_view text);
-bool ascii_iequals(std::string_view a, std::string_view b);
-bool ascii_istarts_with(std::string_view text, std::string_view prefix);
 
 // The whole text as a decimal floating-point literal: optional sign, digits with an
 // optional '.' and fraction (at least one digit in all), optional exponent with at least
