@@ -13,6 +13,7 @@
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
+#include "path_names.hpp"
 
 namespace lq::detect {
 
@@ -80,9 +81,6 @@ struct PathTail {
   std::optional<std::string_view> grandparent_name;
 };
 PathTail path_tail(std::string_view path);
-// The part of a file name after its last '.', when that '.' is not its first character
-// (x.tar.gz gives "gz", x. gives "", .pdf and pdf give nothing). Not checked for UTF-8.
-std::optional<std::string_view> file_name_extension(std::string_view file_name);
 
 // ---- tables of detection by name (detect_name_tables.cpp) ------------------------------
 

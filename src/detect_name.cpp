@@ -213,7 +213,7 @@ Result<FormatTag> detect_format(const Path& input_path) {
   // UTF-8 but ends in ".pdf" still has the extension pdf.
   std::optional<std::string> extension;
   if (tail.file_name) {
-    const std::optional<std::string_view> raw = detect::file_name_extension(*tail.file_name);
+    const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
     if (raw && is_valid_utf8(*raw)) extension = ascii_lower(*raw);
   }
 

@@ -78,10 +78,4 @@ PathTail path_tail(std::string_view path) {
   return tail;
 }
 
-std::optional<std::string_view> file_name_extension(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return file_name.substr(dot + 1);
-}
-
 }  // namespace lq::detect
