@@ -95,7 +95,7 @@ ConvertResult convert_csv(const Path& input_path, const ConvertOptions& options,
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, table::kTableInputLabel));
   // The bytes are checked once and then read in place as text.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto fault = table::utf8_error_text(text)) return ConvertError::invalid("table file is not valid UTF-8: " + *fault);
+  if (auto fault = utf8_error_text(text)) return ConvertError::invalid("table file is not valid UTF-8: " + *fault);
 
   const TableMode mode = choose_mode(input_path, text);
   if (mode == TableMode::Pipe) return convert_pipe_table(text, sink);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_utf8.hpp"
+
 namespace lq::xml {
 
 struct Utf8Fault {
@@ -25,9 +27,6 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 
 // The fault's description in the fixed wording above.
 std::string utf8_fault_text(const Utf8Fault& fault);
-
-// The description of the first fault, or nothing when `bytes` are valid UTF-8.
-std::optional<std::string> utf8_error_text(std::string_view bytes);
 
 // The three below are the shared text helpers under the names the XML code uses.
 // A copy of `bytes` with every invalid sequence (maximal invalid prefix) replaced by U+FFFD.

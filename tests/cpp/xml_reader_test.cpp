@@ -367,6 +367,9 @@ TEST(XmlUtf8, FaultDescriptionsAndLossyDecoding) {
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
+    // The XML reader's own fault finder and the shared description agree.
+    const std::optional<Utf8Fault> fault = find_utf8_fault(c.bytes);
+    EXPECT_EQ(fault ? utf8_fault_text(*fault) : std::string(), c.error) << c.bytes;
     EXPECT_EQ(utf8_error_text(c.bytes).value_or(""), c.error) << c.bytes;
     EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
   }

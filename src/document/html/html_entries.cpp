@@ -38,7 +38,7 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   LQ_ASSIGN_OR_RETURN(InputFile file, InputFile::open(input_path));
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, file.read_bounded(options.max_input_bytes, kInputLabel));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (std::optional<std::string> fault = xml::utf8_error_text(text)) {
+  if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
   }
   LQ_ASSIGN_OR_RETURN(const Path base_dir, canonical_parent(input_path));
