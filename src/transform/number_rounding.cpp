@@ -104,7 +104,7 @@ bool round_numbers_in_text(std::string_view text, std::uint64_t precision, std::
     const std::string_view written = text.substr(i, span.end - i);
     if (span.has_point || span.has_exponent) {
       // Non-finite values (an overflowing exponent) keep their text.
-      std::optional<double> value = parse_float_literal(written);
+      std::optional<double> value = xml::parse_decimal_f64(written);
       if (value && std::isfinite(*value)) {
         std::optional<std::string> rounded = rounded_text(*value, precision);
         if (rounded && *rounded != written) {

@@ -141,7 +141,7 @@ double attr_f64(std::optional<std::string> text, double default_value) {
 }
 
 std::string attr_hex_color(std::string_view text, std::string_view default_color) {
-  std::string_view digits = trim_unicode_space(text);
+  std::string_view digits = trim_unicode_white_space(text);
   while (!digits.empty() && digits[0] == '#') digits.remove_prefix(1);
   if (digits.size() != 6) return std::string(default_color);
   std::string out = "#";

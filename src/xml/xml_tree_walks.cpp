@@ -10,7 +10,7 @@ namespace lq::xml {
 namespace {
 
 void append_text_deep(const XmlElement& element, std::string& out) {
-  const std::string_view own = trim_unicode_space(element.text);
+  const std::string_view own = trim_unicode_white_space(element.text);
   if (!own.empty()) {
     if (!out.empty()) out.push_back(' ');
     out.append(own);

@@ -384,7 +384,7 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
       {"x\xC3", "x\xC3"},                          // a broken tail is not white space
       {" \xFF ", "\xFF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(trim_unicode_space(c.input), c.expected) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.input), c.expected) << c.input;
 }
 
 }  // namespace

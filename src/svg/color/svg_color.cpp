@@ -49,7 +49,7 @@ std::string_view strip_trailing(std::string_view text, std::string_view suffix) 
 }  // namespace
 
 std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
-  text = trim_unicode_ws(text);
+  text = trim_unicode_white_space(text);
   if (text.empty() || text[0] != '#') return std::nullopt;
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
@@ -84,15 +84,15 @@ std::optional<double> next_rgb_component(RgbArgs& args) {
     } else {
       args.rest.remove_prefix(cut + 1);
     }
-    piece = trim_unicode_ws(piece);
+    piece = trim_unicode_white_space(piece);
     while (!piece.empty() && piece.back() == '%') piece.remove_suffix(1);
-    if (auto value = parse_float_literal(piece)) return value;
+    if (auto value = xml::parse_decimal_f64(piece)) return value;
   }
   return std::nullopt;
 }
 
 std::optional<SvgColor> parse_svg_color(std::string_view text) {
-  text = trim_unicode_ws(text);
+  text = trim_unicode_white_space(text);
   if (text.empty() || equals_ascii_ci(text, "none") || equals_ascii_ci(text, "transparent")) return std::nullopt;
   if (text[0] == '#') return parse_svg_hex_color(text);
   const std::string lower = ascii_lower(text);
@@ -116,7 +116,7 @@ std::optional<SvgColor> parse_svg_color(std::string_view text) {
 }
 
 std::optional<double> parse_svg_length_suffix(std::string_view text, std::string_view first, std::string_view second) {
-  return parse_float_literal(strip_trailing(strip_trailing(text, first), second));
+  return xml::parse_decimal_f64(strip_trailing(strip_trailing(text, first), second));
 }
 
 SvgStyle parse_svg_style(std::string_view text) {
@@ -128,8 +128,8 @@ SvgStyle parse_svg_style(std::string_view text) {
     pos = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
     const std::size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string name = ascii_lower(trim_unicode_ws(decl.substr(0, colon)));
-    const std::string_view value = trim_unicode_ws(decl.substr(colon + 1));
+    const std::string name = ascii_lower(trim_unicode_white_space(decl.substr(0, colon)));
+    const std::string_view value = trim_unicode_white_space(decl.substr(colon + 1));
     if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
       if (equals_ascii_ci(value, "none")) {

@@ -306,7 +306,7 @@ PathToken next_path_token(std::string_view& cursor) {
   }
   const std::string_view text = cursor.substr(0, n);
   cursor.remove_prefix(n);
-  if (auto value = parse_float_literal(text)) return PathToken{PathToken::Kind::Number, 0, *value, {}};
+  if (auto value = xml::parse_decimal_f64(text)) return PathToken{PathToken::Kind::Number, 0, *value, {}};
   return PathToken{PathToken::Kind::Invalid, 0, 0, text};
 }
 

@@ -17,8 +17,6 @@ std::string_view trim_ascii_ws(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::optional<double> parse_float_literal(std::string_view text) { return xml::parse_decimal_f64(text); }
-
 void append_shortest_decimal(std::string& out, double value) {
   if (std::isnan(value)) {
     out += "NaN";
