@@ -14,6 +14,8 @@
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
 #include "path_names.hpp"
+#include "sniff_text.hpp"
+#include "text_utf8.hpp"
 
 namespace lq::detect {
 
@@ -30,9 +32,6 @@ inline bool begins_with(Bytes bytes, std::string_view prefix) { return as_chars(
 inline bool occurs_in(Bytes bytes, std::string_view needle) {
   return as_chars(bytes).find(needle) != std::string_view::npos;
 }
-inline bool contains(std::string_view text, std::string_view needle) {
-  return text.find(needle) != std::string_view::npos;
-}
 
 // Little-endian reads; the caller has checked the length.
 inline std::uint16_t load_u16le(Bytes b, std::size_t at) {
@@ -48,10 +47,10 @@ inline std::uint32_t load_u32be(Bytes b, std::size_t at) {
 }
 
 // ---- Unicode text ----------------------------------------------------------------------
-// These work on valid UTF-8 (lossy copies of the head); ill-formed bytes count as
-// ordinary characters that are not white space.
+// These work on valid UTF-8 (lossy copies of the head, head_text of sniff_text.hpp);
+// ill-formed bytes count as ordinary characters that are not white space. Trimming is
+// trim_unicode_white_space's (text_utf8.hpp).
 
-std::string_view trim_white_space(std::string_view text);
 // Removes every leading U+FEFF.
 std::string_view skip_byte_order_marks(std::string_view text);
 // The first word of the text (words are separated by runs of Unicode white space); empty
@@ -59,9 +58,6 @@ std::string_view skip_byte_order_marks(std::string_view text);
 std::string_view first_word(std::string_view text);
 // Whether the text holds at least two words.
 bool has_two_words(std::string_view text);
-
-// The head as text: decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
-std::string lossy_text(Bytes head);
 
 // ---- tests shared by both detection paths ----------------------------------------------
 

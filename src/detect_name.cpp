@@ -141,7 +141,7 @@ std::optional<FormatTag> reqif_name(const ArmInput& in) {
 // The json arm's last two tests look at the head as text (decoded with replacement, not
 // trimmed).
 std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
-  const std::string text = detect::lossy_text(in.head);
+  const std::string text = head_text(in.head);
   if (sniff_chart(text)) return kTagChart;
   if (sniff_excalidraw(text)) return kTagExcalidraw;
   return std::nullopt;

@@ -17,8 +17,6 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
-
 std::string_view skip_byte_order_marks(std::string_view text) {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
   while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
@@ -38,8 +36,6 @@ bool has_two_words(std::string_view text) {
   const std::size_t after = static_cast<std::size_t>(word.data() - text.data()) + word.size();
   return !first_word(text.substr(after)).empty();
 }
-
-std::string lossy_text(Bytes head) { return utf8_lossy(as_chars(head)); }
 
 bool is_netcdf_head(Bytes head) {
   return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
