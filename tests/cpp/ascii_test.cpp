@@ -32,6 +32,13 @@ TEST(Ascii, CharacterClasses) {
   }
 }
 
+TEST(Ascii, HexValue) {
+  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                        {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1},
+                                        {' ', -1}, {'\xC3', -1}};
+  for (const auto& [c, value] : cases) EXPECT_EQ(ascii_hex_value(c), value) << c;
+}
+
 TEST(Ascii, CaseMappingTouchesOnlyAsciiLetters) {
   struct Case {
     std::string_view text, lower, upper;

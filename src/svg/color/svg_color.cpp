@@ -23,13 +23,6 @@ constexpr std::array<NamedColor, 23> kNamedColors = {{
     {"maroon", 0x800000}, {"purple", 0x800080}, {"orange", 0xFFA500},
 }};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Rounded half away from zero and clamped to a channel; NaN counts as 0.
 SvgColor channel(double v) {
   if (std::isnan(v)) return 0;
@@ -57,7 +50,7 @@ std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
   if (text.size() == 4) {
     SvgColor rgb = 0;
     for (std::size_t i = 1; i < 4; ++i) {
-      const int d = hex_digit(text[i]);
+      const int d = ascii_hex_value(text[i]);
       if (d < 0) return std::nullopt;
       rgb = (rgb << 8) | static_cast<SvgColor>(d * 17);
     }
@@ -66,7 +59,7 @@ std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
   if (text.size() == 7) {
     SvgColor rgb = 0;
     for (std::size_t i = 1; i < 7; ++i) {
-      const int d = hex_digit(text[i]);
+      const int d = ascii_hex_value(text[i]);
       if (d < 0) return std::nullopt;
       rgb = (rgb << 4) | static_cast<SvgColor>(d);
     }
