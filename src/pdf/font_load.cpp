@@ -157,6 +157,22 @@ std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNa
   return type3;
 }
 
+// The two Type0 warnings, under the resource name the font is used by.
+void add_type0_warnings(const PdfFont& f, const PdfObject& encoding, const std::string& name, Page& page) {
+  if (f.to_unicode.empty()) {
+    add_warning(page, "Type0 font " + name + " has no usable ToUnicode map; text may require replacement glyphs");
+  }
+  std::optional<std::string> enc_text = encoding.as_name();
+  if (!enc_text) enc_text = encoding.as_string();
+  if (enc_text) {
+    std::string text = utf8_lossy(*enc_text);
+    if (text != "Identity-H" && text != "Identity-V") {
+      add_warning(page, "Type0 font " + name + " uses non-Identity encoding " + text +
+                            "; text positioning may be compromised");
+    }
+  }
+}
+
 void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
                std::uint64_t limit, Page& page) {
   // 1-3: names and style.
@@ -262,18 +278,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
 
   // 13-14: Type0 warnings and the identity flag.
   if (type0) {
-    if (f.to_unicode.empty()) {
-      add_warning(page, "Type0 font " + name + " has no usable ToUnicode map; text may require replacement glyphs");
-    }
-    std::optional<std::string> enc_text = encoding.as_name();
-    if (!enc_text) enc_text = encoding.as_string();
-    if (enc_text) {
-      std::string text = utf8_lossy(*enc_text);
-      if (text != "Identity-H" && text != "Identity-V") {
-        add_warning(page, "Type0 font " + name + " uses non-Identity encoding " + text +
-                              "; text positioning may be compromised");
-      }
-    }
+    add_type0_warnings(f, encoding, name, page);
     f.identity_encoding = encoding.is_name("Identity-H") || encoding.is_name("Identity-V");
 
     // 15: CID to glyph map.
@@ -289,7 +294,12 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache) {
   auto id = font.object_id();
   if (cache != nullptr && id) {
-    if (auto it = cache->fonts.find(*id); it != cache->fonts.end()) return it->second;
+    if (auto it = cache->fonts.find(*id); it != cache->fonts.end()) {
+      // Loaded already for this page: the record is shared, its warnings still name this
+      // resource name.
+      if (it->second->composite) add_type0_warnings(*it->second, font.get("Encoding"), utf8_lossy(resource_name), page);
+      return it->second;
+    }
   }
   auto loaded = std::make_shared<PdfFont>();
   fill_font(*loaded, document, resource_name, font, content_limit, page);

@@ -701,9 +701,13 @@ TEST(PdfFontLoad, TablesAndThePageCache) {
   EXPECT_EQ(table.at("H")->family, "Helvetica");
   FontTable again = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page, &cache);
   EXPECT_EQ(again.at("H"), table.at("H"));
-  // Warnings name the first resource name the font was loaded under, once per page.
-  EXPECT_EQ(doc.page.warnings.size(), 2u);
-  EXPECT_EQ(doc.page.warnings[0], "Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs");
+  // Shared records still warn under each resource name, once per page.
+  EXPECT_EQ(doc.page.warnings,
+            (std::vector<std::string>{
+                "Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs",
+                "Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised",
+                "Type0 font F2 has no usable ToUnicode map; text may require replacement glyphs",
+                "Type0 font F2 uses non-Identity encoding Foo; text positioning may be compromised"}));
 
   EXPECT_TRUE(load_pdf_fonts(*doc.document, nullptr, 1 << 20, doc.page).empty());
   PdfObject no_font = PdfObject::dictionary();
