@@ -298,3 +298,56 @@ def test_type3_text_inside_its_own_glyphs_is_bounded(tmp_path):
     assert warnings[0].endswith("PDF Type3 glyph procedures nest deeper than 8; the inner Type3 text is not drawn")
     assert warnings[0].startswith("Type3 glyph: " * 8)
 
+
+
+# -- optional content ------------------------------------------------------------------------
+
+def test_hidden_text_advances_without_a_node_or_a_count(tmp_path):
+    pdf = PdfBuilder()
+    layer = pdf.add("<< /Type /OCG /Name (off) >>")
+    pdf.catalog_extra = f"/OCProperties << /OCGs [{ref(layer)}] /D << /OFF [{ref(layer)}] >> >>".encode()
+    content = b"BT /F1 10 Tf 20 50 Td /OC /L BDC (A) Tj /Nope 10 Tf (B) Tj EMC /F1 10 Tf (C) Tj ET"
+    pdf.page(content, media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {HELVETICA} >> /Properties << /L {ref(layer)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    # A is 6.67 wide, B half an em without a font.
+    assert [(t["id"], t["text"], t["transform"]) for t in texts(svg)] == [("pdf-text-1-1", "C", "matrix(1 0 0 1 31.67 50)")]
+    assert warnings == [REPLACED.format("Nope")]
+
+
+# -- golden page ------------------------------------------------------------------------------
+# tests/golden/pdf/text.pdf is built here; `python3 tests/test_pdf_text.py` rewrites it,
+# then `pytest tests/test_golden.py --update-golden` its expected page.
+
+def text_golden_pdf():
+    pdf = PdfBuilder()
+    times = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>")
+    helvetica = pdf.add(HELVETICA)
+    glyph = type3_font(pdf, {"A": SQUARE, "B": b"600 0 d0 0 0 m 600 0 l 300 600 l h f"})
+    content = (
+        b"BT /F1 24 Tf 1 0 0 1 40 720 Tm (Text showing) Tj "
+        b"/F2 12 Tf 0 -30 Td 1 Tc 4 Tw (spaced words here) Tj "
+        b"0 Tc 0 Tw 0 -20 Td [(Kerned) -500 (by TJ) 250 (numbers)] TJ "
+        b"0 -20 Td 150 Tz (wide) Tj 100 Tz 5 Ts ( raised) Tj 0 Ts "
+        b"0 -30 Td 1 0 0 rg 0 0 1 RG 0.5 w 2 Tr /F1 20 Tf (Filled and stroked) Tj 0 Tr "
+        b"0 -30 Td 0 g /T 20 Tf (ABA) Tj "
+        b"/Missing 12 Tf 0 -30 Td (no font \xe9) Tj ET")
+    pdf.page(content, media_box=(0, 0, 612, 792),
+             resources=f"<< /Font << /F1 {ref(times)} /F2 {ref(helvetica)} /T {ref(glyph)} >> >>")
+    return pdf.build()
+
+
+GOLDEN_INPUTS = {"text.pdf": text_golden_pdf}
+GOLDEN_PDF = __import__("pathlib").Path(__file__).parent / "golden" / "pdf"
+
+
+@pytest.mark.parametrize("name", sorted(GOLDEN_INPUTS))
+def test_golden_inputs_are_what_their_builders_make(name):
+    assert (GOLDEN_PDF / name).read_bytes() == GOLDEN_INPUTS[name]()
+
+
+if __name__ == "__main__":
+    GOLDEN_PDF.mkdir(parents=True, exist_ok=True)
+    for file_name, build in GOLDEN_INPUTS.items():
+        (GOLDEN_PDF / file_name).write_bytes(build())
+        print(f"wrote {GOLDEN_PDF / file_name}")
