@@ -4,6 +4,8 @@
 // warnings; the text matrix always moves past the whole string.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "pdf/internal.hpp"
@@ -69,20 +71,60 @@ GlyphSetup glyph_setup(const PdfRenderContext& ctx, const Type3Font& type3) {
 
 bool operation_budget_spent(const PdfRenderContext& ctx) { return *ctx.operation_count >= kMaxPageOperations; }
 
-// Runs one glyph procedure into `nested`. Only the page's operation budget ends the page;
-// every other failure is a warning on the outer page.
-Status run_glyph(PdfRenderContext& ctx, PdfRenderContext& nested, const PdfObject& char_proc) {
+using Operations = std::vector<PdfOperation>;
+
+// A glyph procedure decoded and parsed: its operations, or the warning that replaces them,
+// and what parsing said on the way (inline-image warnings).
+struct GlyphProgram {
+  std::shared_ptr<const Operations> operations;
+  std::string failure;
+  std::vector<std::string> warnings;
+};
+
+// The procedures of one string, decoded and parsed once each however often their code
+// occurs (a long string of one code must not decode its procedure at every byte). Kept
+// while their operations stay under a count; larger ones are parsed at each use.
+constexpr std::size_t kMaxKeptGlyphOperations = 1000000;
+
+struct GlyphPrograms {
+  std::map<std::uint8_t, std::shared_ptr<const GlyphProgram>> by_code;
+  std::size_t operations = 0;
+};
+
+std::shared_ptr<const GlyphProgram> glyph_program(const PdfRenderContext& ctx, GlyphPrograms& kept, std::uint8_t code,
+                                                  const PdfObject& char_proc) {
+  if (auto it = kept.by_code.find(code); it != kept.by_code.end()) return it->second;
+  auto program = std::make_shared<GlyphProgram>();
   DecodeResult decoded = decode_stream(char_proc, ctx.content_limit);
   if (!decoded.ok()) {
-    add_warning(*ctx.page, "PDF Type3 glyph stream could not be decoded: " + decoded.error().message);
+    program->failure = "PDF Type3 glyph stream could not be decoded: " + decoded.error().message;
+  } else {
+    Page scratch = new_page(ctx.page->number, "pdf-type3-glyph", ctx.page->width, ctx.page->height);
+    Result<Operations> operations = recover_inline_images(decoded.bytes(), ctx.content_limit, scratch);
+    if (!operations.ok()) {
+      program->failure = "PDF Type3 glyph content is invalid: " + operations.error().message;
+    } else {
+      program->operations = std::make_shared<const Operations>(std::move(operations.value()));
+    }
+    program->warnings = std::move(scratch.warnings);
+  }
+  const std::size_t size = program->operations ? program->operations->size() : 0;
+  if (size <= kMaxKeptGlyphOperations - kept.operations) {
+    kept.operations += size;
+    kept.by_code.emplace(code, program);
+  }
+  return program;
+}
+
+// Runs one glyph procedure into `nested`. Only the page's operation budget ends the page;
+// every other failure is a warning on the outer page.
+Status run_glyph(PdfRenderContext& ctx, PdfRenderContext& nested, const GlyphProgram& program) {
+  for (const std::string& warning : program.warnings) add_warning_str(*nested.page, warning);
+  if (!program.operations) {
+    add_warning(*ctx.page, program.failure);
     return ok_status();
   }
-  Result<std::vector<PdfOperation>> operations = recover_inline_images(decoded.bytes(), ctx.content_limit, *nested.page);
-  if (!operations.ok()) {
-    add_warning(*ctx.page, "PDF Type3 glyph content is invalid: " + operations.error().message);
-    return ok_status();
-  }
-  for (const PdfOperation& operation : operations.value()) {
+  for (const PdfOperation& operation : *program.operations) {
     if (nested.content_node_count >= kContentNodeBudget) {
       add_warning_str(*nested.page, kContentBudgetWarning);
       break;
@@ -129,6 +171,7 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
   const Matrix outer = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, ctx.text_matrix));
 
   std::vector<Node> glyph_nodes;
+  GlyphPrograms programs;
   double pen = 0;
   for (const char byte : bytes) {
     const auto code = static_cast<std::uint8_t>(byte);
@@ -143,6 +186,11 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
       continue;
     }
 
+    // Every glyph that runs counts against the page's operation budget, so that strings of
+    // glyphs whose procedures hold no operations are bounded too.
+    LQ_TRY(charge_pdf_operation(ctx));
+    std::shared_ptr<const GlyphProgram> program = glyph_program(ctx, programs, code, proc->second);
+
     const Matrix placement = {tfs * th, 0, 0, tfs, pen * tfs * th, ctx.text_rise};
     const Matrix glyph_matrix = concat_matrix(outer, concat_matrix(placement, type3.font_matrix));
 
@@ -155,7 +203,7 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
     nested.resource_stack = setup.resources;
     nested.font_table = setup.fonts;
 
-    Status status = run_glyph(ctx, nested, proc->second);
+    Status status = run_glyph(ctx, nested, *program);
     take_nested_counters(ctx, nested);
     for (Node& node : scratch.nodes) glyph_nodes.push_back(std::move(node));
     for (ClipPath& clip : scratch.clips) ctx.page->clips.push_back(std::move(clip));
