@@ -370,3 +370,12 @@ def test_a_q_at_256_saved_states_ends_the_conversion_with_the_limit(tmp_path):
     with pytest.raises(ValueError) as info:
         _native._convert_json(str(source), str(out))
     assert str(info.value) == "safety limit exceeded: PDF graphics-state stack exceeds 256"
+
+
+# -- golden inputs -------------------------------------------------------------------------
+
+def test_golden_pdf_inputs_are_the_ones_the_builder_makes():
+    """tests/golden/pdf/ holds PDFs as text; they must stay what make_pdf_golden.py builds."""
+    import make_pdf_golden
+    for name, build in make_pdf_golden.CASES.items():
+        assert (make_pdf_golden.GOLDEN_PDF / name).read_bytes() == build(), f"run tests/make_pdf_golden.py ({name})"
