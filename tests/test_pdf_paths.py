@@ -83,6 +83,9 @@ def only_d(tmp_path, content):
     (b"1 2 3 4 v 0 0 m 5 5 l S", "M 0 0 L 5 5"),
     (b"0 0 m 1 2 3 y 1 2 3 re 4 4 l S", "M 0 0 L 4 4"),
     (b"0 0 m 1 2 /x 4 5 6 c 3 3 l S", "M 0 0 L 3 3"),
+    # a close before anything else would start the path data with Z: dropped
+    (b"h 0 0 m 1 1 l S", "M 0 0 L 1 1"),
+    (b"0 0 m h h S", "M 0 0 Z Z"),
     # surplus operands beyond the count are ignored
     (b"0 0 9 m 1 1 l S", "M 0 0 L 1 1"),
 ])
@@ -123,7 +126,7 @@ def test_exact_node_text_of_a_filled_and_stroked_path(tmp_path):
     assert warnings == []
 
 
-@pytest.mark.parametrize("content", [b"f", b"S", b"B", b"n", b"0 0 m 1 1 l n f", b"0 0 1 1 re n S"])
+@pytest.mark.parametrize("content", [b"f", b"S", b"B", b"n", b"s", b"b", b"b*", b"0 0 m 1 1 l n f", b"0 0 1 1 re n s"])
 def test_painting_without_a_path_draws_nothing(tmp_path, content):
     assert only_d(tmp_path, content) == []
 

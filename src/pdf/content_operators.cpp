@@ -309,7 +309,8 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       return ok_status();
     }
     case "h"_op:
-      append_path_segment(ctx.path, 'Z', {});
+      // Path data must begin with a move: a close before anything else is dropped.
+      if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
       return ok_status();
     case "re"_op:
       append_numbers(ctx.path, 'R', ops, 4);
