@@ -4,6 +4,8 @@
 // missing or wrongly typed operand falls back to a default or makes the operator do
 // nothing. Only the graphics-state stack limit and the errors of the drawing code that an
 // operator hands over to (gs, Do, sh, BI, colour selection and text) end the content.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -65,13 +67,31 @@ std::int64_t integer_setting(Operands ops, std::size_t index) {
 
 int style_value(std::int64_t v) { return v == 1 || v == 2 ? static_cast<int>(v) : 0; }
 
+// The numbers among the first `limit` (at most six) operands, as pdf_number_array gives
+// them, without a heap allocation: path operators run millions of times on large pages.
+struct FewNumbers {
+  std::array<double, 6> v{};
+  std::size_t size = 0;
+  std::span<const double> span() const { return {v.data(), size}; }
+  double operator[](std::size_t i) const { return v[i]; }
+};
+
+FewNumbers numbers_among(Operands ops, std::size_t limit) {
+  FewNumbers out;
+  const std::size_t n = std::min({limit, ops.size(), out.v.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto x = ops[i].as_number()) out.v[out.size++] = *x;
+  }
+  return out;
+}
+
 void append_numbers(PdfPathBuilder& path, char letter, Operands ops, std::size_t count) {
-  std::vector<double> numbers = pdf_number_array(ops, count);
-  if (numbers.size() != count) return;
+  const FewNumbers numbers = numbers_among(ops, count);
+  if (numbers.size != count) return;
   if (letter == 'R') {
     append_path_rect(path, numbers[0], numbers[1], numbers[2], numbers[3]);
   } else {
-    append_path_segment(path, letter, numbers);
+    append_path_segment(path, letter, numbers.span());
   }
 }
 
@@ -119,8 +139,8 @@ void set_dash(PdfRenderContext& ctx, Operands ops) {
 }
 
 void concat_ctm(PdfRenderContext& ctx, Operands ops) {
-  std::vector<double> m = pdf_number_array(ops, 6);
-  if (m.size() != 6) return;
+  const FewNumbers m = numbers_among(ops, 6);
+  if (m.size != 6) return;
   const Matrix old_ctm = ctx.gs.ctm;
   ctx.gs.ctm = concat_matrix(old_ctm, Matrix{m[0], m[1], m[2], m[3], m[4], m[5]});
   reexpress_pattern_paint(ctx, ctx.gs.fill_paint, old_ctm);
@@ -294,16 +314,16 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       append_numbers(ctx.path, 'C', ops, 6);
       return ok_status();
     case "v"_op: {
-      std::vector<double> n = pdf_number_array(ops, 4);
-      if (n.size() != 4 || !ctx.path.has_current_point) return ok_status();
+      const FewNumbers n = numbers_among(ops, 4);
+      if (n.size != 4 || !ctx.path.has_current_point) return ok_status();
       const PdfPoint p = ctx.path.current_point;
       const double c[6] = {p.x, p.y, n[0], n[1], n[2], n[3]};
       append_path_segment(ctx.path, 'C', c);
       return ok_status();
     }
     case "y"_op: {
-      std::vector<double> n = pdf_number_array(ops, 4);
-      if (n.size() != 4) return ok_status();
+      const FewNumbers n = numbers_among(ops, 4);
+      if (n.size != 4) return ok_status();
       const double c[6] = {n[0], n[1], n[2], n[3], n[2], n[3]};
       append_path_segment(ctx.path, 'C', c);
       return ok_status();
@@ -360,16 +380,16 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       set_solid_color(ctx, true, "DeviceGray", gray_paint(number_or(ops, 0, 0), gs.stroke_alpha));
       return ok_status();
     case "rg"_op:
-      set_solid_color(ctx, false, "DeviceRGB", rgb_paint(pdf_number_array(ops, 3), gs.fill_alpha));
+      set_solid_color(ctx, false, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.fill_alpha));
       return ok_status();
     case "RG"_op:
-      set_solid_color(ctx, true, "DeviceRGB", rgb_paint(pdf_number_array(ops, 3), gs.stroke_alpha));
+      set_solid_color(ctx, true, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.stroke_alpha));
       return ok_status();
     case "k"_op:
-      set_solid_color(ctx, false, "DeviceCMYK", cmyk_paint(pdf_number_array(ops, 4), gs.fill_alpha));
+      set_solid_color(ctx, false, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.fill_alpha));
       return ok_status();
     case "K"_op:
-      set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(pdf_number_array(ops, 4), gs.stroke_alpha));
+      set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.stroke_alpha));
       return ok_status();
     case "cs"_op:
       set_color_space(ctx, false, ops);
