@@ -193,3 +193,29 @@ def test_unbalanced_q_and_stray_q_warn_once(tmp_path):
     warnings = report["pages"][0]["warnings"]
     assert warnings.count("PDF Q operator has no matching q") == 1
     assert "PDF graphics-state stack was not balanced at end of page" in warnings
+
+
+def page_transform(tmp_path, name, **page):
+    source = tmp_path / name
+    source.write_bytes(one_page(b"0 0 10 10 re f", **page))
+    out = tmp_path / ("out-" + name)
+    out.mkdir()
+    _native._convert_json(str(source), str(out))
+    svg = (out / "page-0001.svg").read_text()
+    start = svg.index('<path id="pdf-path-1-1"')
+    return svg[start:svg.index("/>", start) + 2]
+
+
+@pytest.mark.parametrize("page, matrix", [
+    (dict(media_box=None), "1 0 0 -1 0 792"),
+    (dict(media_box=(0, 0, 595, 842), extra="/Rotate 90"), "0 1 1 0 0 0"),
+    (dict(media_box=(0, 0, 595, 842), extra="/Rotate -90"), "0 -1 -1 0 842 595"),
+    (dict(media_box=(0, 0, 595, 842), extra="/Rotate 180"), "-1 0 0 1 595 0"),
+    (dict(media_box=(10, 20, 110, 220)), "1 0 0 -1 -10 220"),
+    (dict(media_box=(0, 0, 612, 792), extra="/UserUnit 2"), "2 0 0 -2 0 1584"),
+])
+def test_page_matrix_by_rotation_box_and_user_unit(tmp_path, page, matrix):
+    node = page_transform(tmp_path, "m.pdf", **page)
+    assert node == ('<path id="pdf-path-1-1" d="M 0 0 L 10 0 L 10 10 L 0 10 Z" fill-rule="nonzero" '
+                    f'transform="matrix({matrix})" fill="#000000" fill-opacity="1" stroke="none" '
+                    'data-content-kind="vector" data-source-id="page:1:operator-path"/>')

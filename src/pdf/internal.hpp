@@ -190,6 +190,43 @@ struct InlineImageParams {
   bool image_mask = false;
 };
 
+// content_tokenizer.cpp: content bytes (comments removed, no inline images) into
+// operations. Arrays and dictionaries nested deeper than kMaxContentOperandNesting inside
+// one operand: Pdf error "PDF content stream nests arrays and dictionaries deeper than 256".
+inline constexpr std::size_t kMaxContentOperandNesting = 256;
+Result<std::vector<PdfOperation>> tokenize_content(std::span<const std::uint8_t> bytes);
+
+// inline_image_probe.cpp: an incremental twin of the stream decoder of one inline-image
+// filter ("/Fl", "/FlateDecode", "/LZW", "/A85", "/AHx", "/RL" and their full names, or
+// no filter), for the end-marker search. After any sequence of feeds it answers what a
+// decode of exactly the bytes fed so far would give: the decoded length, or none when that
+// decode fails (data error or the limit). `failed_for_good` tells that no longer data can
+// decode either. None from `for_filter` for every other filter.
+class InlineDataProbe {
+ public:
+  struct Impl {
+    virtual ~Impl() = default;
+    virtual void feed(std::span<const std::uint8_t> bytes) = 0;
+    virtual std::optional<std::uint64_t> decoded_length() const = 0;
+    virtual bool failed_for_good() const = 0;
+  };
+  static std::optional<InlineDataProbe> for_filter(const std::optional<std::string>& filter, std::uint64_t limit);
+  ~InlineDataProbe();
+  InlineDataProbe(InlineDataProbe&&) noexcept;
+  InlineDataProbe& operator=(InlineDataProbe&&) noexcept;
+  void feed(std::span<const std::uint8_t> bytes);
+  std::optional<std::uint64_t> decoded_length() const;
+  bool failed_for_good() const;
+
+ private:
+  explicit InlineDataProbe(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// CCITT inline images have no incremental probe: each candidate end is decoded, and the
+// search stops after this many candidates so that crafted data stay linear.
+inline constexpr std::size_t kMaxCcittInlineCandidates = 64;
+
 // Content bytes to operations: comments removed, inline images cut out and decoded.
 Result<std::vector<PdfOperation>> recover_inline_images(std::span<const std::uint8_t> content,
                                                         std::uint64_t content_limit, Page& page);

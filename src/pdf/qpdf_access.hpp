@@ -2,6 +2,8 @@
 // library handle inside a PdfObject, and the library settings of this thread.
 #pragma once
 
+// JSON first: some compilers need it complete before the object headers use it.
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
