@@ -190,6 +190,16 @@ def test_stroke_properties(tmp_path, state, expected):
     assert {key: node.get(key) for key in expected} == expected
 
 
+def test_a_dash_array_is_cut_to_64_entries(tmp_path):
+    dashes = " ".join(str(i % 9 + 1) for i in range(65)).encode()
+    svg, warnings = page_svg(tmp_path, b"[" + dashes + b"] 0 d 0 0 m 10 10 l S 0 0 m 5 5 l S")
+    expected = " ".join(str(i % 9 + 1) for i in range(64))
+    assert [n["stroke-dasharray"] for n in nodes(svg)] == [expected, expected]
+    assert warnings == ["PDF dash array has more than 64 entries; only the first 64 are used"]
+    _, warnings = page_svg(tmp_path, b"[" + dashes[:-2] + b"] 0 d 0 0 m 10 10 l S", name="64.pdf")
+    assert warnings == []
+
+
 def test_stroke_properties_are_saved_by_q_and_restored_by_q(tmp_path):
     found = nodes(page_svg(tmp_path, b"2 w 1 J q 5 w 2 J [1 1] 0 d 0 0 m 1 1 l S Q 0 0 m 2 2 l S")[0])
     assert [(n["stroke-width"], n["stroke-linecap"], n.get("stroke-dasharray")) for n in found] == [
@@ -330,7 +340,7 @@ def test_marked_content_without_optional_content_draws_everything(tmp_path):
     (b"BX BX EX foo EX", False),
     (b"BX EX foo", True),
     (b"EX EX BX foo EX", False),
-    (b"i 1 ri d0 d1 /a MP /a <<>> DP", False),
+    (b"i 1 ri d0 d1 /a MP /a <<>> DP T_s T_w T_L T_c", False),
 ])
 def test_unknown_operators_warn_once_per_page_outside_compatibility_sections(tmp_path, content, warned):
     svg, warnings = page_svg(tmp_path, content + b" 0 0 1 1 re f")

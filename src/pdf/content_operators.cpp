@@ -27,6 +27,10 @@ constexpr const char* kPatternVariantWarning =
     "placement";
 constexpr std::string_view kVariantPrefix = "pdf-pattern-variant-";
 
+// Dash arrays in real content have a handful of entries; longer ones are cut.
+constexpr std::size_t kMaxDashEntries = 64;
+constexpr const char* kDashWarning = "PDF dash array has more than 64 entries; only the first 64 are used";
+
 // Every operator with a behaviour has at most three bytes: its key packs them and the
 // length into one integer so that the table below is a single switch. Longer names get 0,
 // which no operator has.
@@ -131,7 +135,10 @@ Status show_string(PdfRenderContext& ctx, const PdfObject* text) {
 void set_dash(PdfRenderContext& ctx, Operands ops) {
   const PdfObject* array = operand(ops, 0);
   if (array != nullptr && array->is_array()) {
-    ctx.gs.dash_array = pdf_number_array(*array);
+    // Every path node carries its own copy of the dash array: an array of millions of
+    // entries would be copied into each of up to the node budget's nodes.
+    ctx.gs.dash_array = pdf_number_array(*array, kMaxDashEntries);
+    if (array->size() > kMaxDashEntries) add_warning_str(*ctx.page, kDashWarning);
   } else {
     ctx.gs.dash_array.clear();
   }
