@@ -81,27 +81,40 @@ std::optional<double> parse_plain_real(std::string_view text) {
 
 }  // namespace
 
-void PdfObject::make_handle() const {
-  if (handle_live_) return;
-  QPDFObjectHandle h = guarded(
+QPDFObjectHandle PdfObjectAccess::fresh_handle(const PdfObject& object) {
+  using Rep = PdfObject::Rep;
+  if (object.owned_) return QPDFObjectHandle::newNull();
+  if (object.rep_ == Rep::Library) return *slot(object.handle_);
+  return guarded(
       [&] {
-        switch (rep_) {
+        switch (object.rep_) {
           case Rep::Bool:
-            return QPDFObjectHandle::newBool(scalar_.boolean);
+            return QPDFObjectHandle::newBool(object.scalar_.boolean);
           case Rep::Int:
-            return QPDFObjectHandle::newInteger(static_cast<long long>(scalar_.integer));
+            return QPDFObjectHandle::newInteger(static_cast<long long>(object.scalar_.integer));
           case Rep::Real:
-            return text_.empty() ? QPDFObjectHandle::newReal(scalar_.real, 6, true) : QPDFObjectHandle::newReal(text_);
+            return object.text_.empty() ? QPDFObjectHandle::newReal(object.scalar_.real, 6, true)
+                                        : QPDFObjectHandle::newReal(object.text_);
           case Rep::Name:
-            return QPDFObjectHandle::newName(slash(text_));
+            return QPDFObjectHandle::newName(slash(object.text_));
           case Rep::String:
-            return QPDFObjectHandle::newString(text_);
+            return QPDFObjectHandle::newString(object.text_);
+          case Rep::Array: {
+            std::vector<QPDFObjectHandle> handles;
+            handles.reserve(object.items_->size());
+            for (const PdfObject& item : *object.items_) handles.push_back(fresh_handle(item));
+            return QPDFObjectHandle::newArray(handles);
+          }
           default:
             return QPDFObjectHandle::newNull();
         }
       },
       QPDFObjectHandle::newNull());
-  new (handle_) QPDFObjectHandle(std::move(h));
+}
+
+void PdfObject::make_handle() const {
+  if (handle_live_) return;
+  new (handle_) QPDFObjectHandle(PdfObjectAccess::fresh_handle(*this));
   handle_live_ = true;
 }
 
@@ -126,27 +139,21 @@ PdfObject PdfObjectAccess::wrap(QPDFObjectHandle handle) {
   return out;
 }
 
-namespace {
-
-// The library handle to put a value into a library container: a stream built here cannot
-// live inside one and reads as null there.
-QPDFObjectHandle item_handle(const PdfObject& item) {
-  if (PdfObjectAccess::is_owned_stream(item)) return QPDFObjectHandle::newNull();
-  return PdfObjectAccess::handle(item);
-}
-
-}  // namespace
 
 PdfObject::PdfObject() = default;
 PdfObject::PdfObject(const PdfObject& other)
-    : rep_(other.rep_), scalar_(other.scalar_), text_(other.text_), owned_(other.owned_) {
+    : rep_(other.rep_), scalar_(other.scalar_), text_(other.text_), items_(other.items_), owned_(other.owned_) {
   if (other.library()) {
     new (handle_) QPDFObjectHandle(*slot(other.handle_));
     handle_live_ = true;
   }
 }
 PdfObject::PdfObject(PdfObject&& other) noexcept
-    : rep_(other.rep_), scalar_(other.scalar_), text_(std::move(other.text_)), owned_(std::move(other.owned_)) {
+    : rep_(other.rep_),
+      scalar_(other.scalar_),
+      text_(std::move(other.text_)),
+      items_(std::move(other.items_)),
+      owned_(std::move(other.owned_)) {
   if (other.library()) {
     new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
     handle_live_ = true;
@@ -158,6 +165,7 @@ PdfObject& PdfObject::operator=(const PdfObject& other) {
     rep_ = other.rep_;
     scalar_ = other.scalar_;
     text_ = other.text_;
+    items_ = other.items_;
     owned_ = other.owned_;
     if (other.library()) {
       new (handle_) QPDFObjectHandle(*slot(other.handle_));
@@ -172,6 +180,7 @@ PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
     rep_ = other.rep_;
     scalar_ = other.scalar_;
     text_ = std::move(other.text_);
+    items_ = std::move(other.items_);
     owned_ = std::move(other.owned_);
     if (other.library()) {
       new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
@@ -224,10 +233,14 @@ PdfObject PdfObject::string(std::string_view bytes) {
   return out;
 }
 PdfObject PdfObject::array(std::vector<PdfObject> items) {
-  std::vector<QPDFObjectHandle> handles;
-  handles.reserve(items.size());
-  for (auto& item : items) handles.push_back(item_handle(item));
-  return PdfObjectAccess::wrap(QPDFObjectHandle::newArray(handles));
+  // A stream built here cannot be an array item; it reads as null there.
+  for (PdfObject& item : items) {
+    if (item.owned_) item = PdfObject();
+  }
+  PdfObject out;
+  out.rep_ = Rep::Array;
+  out.items_ = std::make_shared<std::vector<PdfObject>>(std::move(items));
+  return out;
 }
 PdfObject PdfObject::dictionary() { return PdfObjectAccess::wrap(QPDFObjectHandle::newDictionary()); }
 PdfObject PdfObject::stream(const PdfObject& dict, Bytes raw) {
@@ -256,6 +269,8 @@ PdfKind PdfObject::kind() const {
       return PdfKind::Name;
     case Rep::String:
       return PdfKind::String;
+    case Rep::Array:
+      return PdfKind::Array;
     default:
       return PdfKind::Null;
   }
@@ -368,6 +383,7 @@ std::optional<std::string> PdfObject::as_string() const {
 
 std::size_t PdfObject::size() const {
   if (kind() != PdfKind::Array) return 0;
+  if (!library()) return items_->size();
   return guarded(
       [&]() -> std::size_t {
         int n = const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayNItems();
@@ -378,6 +394,7 @@ std::size_t PdfObject::size() const {
 
 PdfObject PdfObject::at(std::size_t index) const {
   if (kind() != PdfKind::Array || index > static_cast<std::size_t>(INT32_MAX)) return PdfObject();
+  if (!library()) return index < items_->size() ? (*items_)[index] : PdfObject();
   return guarded(
       [&] {
         return PdfObjectAccess::wrap(const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayItem(static_cast<int>(index)));
@@ -386,6 +403,7 @@ PdfObject PdfObject::at(std::size_t index) const {
 }
 
 std::vector<PdfObject> PdfObject::items() const {
+  if (!owned_ && rep_ == Rep::Array) return *items_;
   std::vector<PdfObject> out;
   std::size_t n = size();
   out.reserve(n);
@@ -395,9 +413,14 @@ std::vector<PdfObject> PdfObject::items() const {
 
 void PdfObject::push_back(const PdfObject& item) {
   if (owned_ || kind() != PdfKind::Array || is_indirect()) return;
+  if (!library()) {
+    items_->push_back(item.owned_ ? PdfObject() : item);
+    drop_handle();  // a handle made before no longer holds every item
+    return;
+  }
   guarded(
       [&] {
-        slot(handle_)->appendItem(item_handle(item));
+        slot(handle_)->appendItem(PdfObjectAccess::fresh_handle(item));
         return 0;
       },
       0);
@@ -449,7 +472,7 @@ void PdfObject::set(std::string_view key, const PdfObject& value) {
   guarded(
       [&] {
         if (slot(handle_)->isDictionary()) {
-          slot(handle_)->replaceKey(slash(key), item_handle(value));
+          slot(handle_)->replaceKey(slash(key), PdfObjectAccess::fresh_handle(value));
         }
         return 0;
       },
