@@ -14,7 +14,8 @@ seconds=${2:-60}
 jobs=${LQ_FUZZ_BUILD_JOBS:-4}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF >/dev/null
+  -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF \
+  -DLQ_PYTHON_PACKAGE_DIR="$PWD/build-fuzz/python/lanternquill" >/dev/null
 ninja -C build-fuzz -j"$jobs"
 [ -n "$target" ] || exit 0
 
