@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from lanternquill import _native
-from pdf_builder import PdfBuilder, simple_pdf
+from pdf_builder import PdfBuilder, ref, simple_pdf
 
 SVG = "{http://www.w3.org/2000/svg}"
 PAGE = "matrix(1 0 0 -1 0 100)"  # the page matrix of a 200 x 100 MediaBox at the origin
@@ -392,3 +392,40 @@ def test_golden_pdf_inputs_are_the_ones_the_builder_makes():
     import make_pdf_golden
     for name, build in make_pdf_golden.CASES.items():
         assert (make_pdf_golden.GOLDEN_PDF / name).read_bytes() == build(), f"run tests/make_pdf_golden.py ({name})"
+
+
+# -- optional content ----------------------------------------------------------------------
+
+def optional_content_page(content):
+    """A page whose Properties /H names a group hidden by default and /V a visible one."""
+    pdf = PdfBuilder()
+    hidden = pdf.add("<< /Type /OCG /Name (Hidden) >>")
+    shown = pdf.add("<< /Type /OCG /Name (Shown) >>")
+    pdf.catalog_extra = f"/OCProperties << /OCGs [{ref(hidden)} {ref(shown)}] /D << /OFF [{ref(hidden)}] >> >>".encode()
+    resources = (f"<< /Properties << /H {ref(hidden)} /V {ref(shown)} "
+                 f"/AllOff << /Type /OCMD /OCGs [{ref(hidden)}] /P /AllOff >> "
+                 f"/AnyOn << /Type /OCMD /OCGs [{ref(hidden)}] /P /AnyOn >> >> >>")
+    pdf.page(content, media_box=(0, 0, 200, 100), resources=resources)
+    return pdf.build()
+
+
+@pytest.mark.parametrize("content, drawn", [
+    (b"/OC /H BDC 0 0 1 1 re f EMC 0 0 2 2 re f", ["M 0 0 L 2 0 L 2 2 L 0 2 Z"]),
+    (b"/OC /V BDC 0 0 1 1 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+    # a visible group inside a hidden one stays hidden, and BMC inherits the state
+    (b"/OC /H BDC /OC /V BDC 0 0 1 1 re f EMC /Span BMC 0 0 3 3 re f EMC EMC 0 0 2 2 re f",
+     ["M 0 0 L 2 0 L 2 2 L 0 2 Z"]),
+    (b"/OC /AllOff BDC 0 0 1 1 re f EMC /OC /AnyOn BDC 0 0 3 3 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+    # only the tag OC selects optional content
+    (b"/Span /H BDC 0 0 1 1 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+])
+def test_optional_content_hides_marked_content(tmp_path, content, drawn):
+    report, out = convert(tmp_path, optional_content_page(content))
+    assert [n["d"] for n in nodes((out / "page-0001.svg").read_text())] == drawn
+    assert report["pages"][0]["warnings"] == []
+
+
+def test_hidden_content_still_clips_and_takes_no_node_number(tmp_path):
+    _, out = convert(tmp_path, optional_content_page(b"/OC /H BDC 0 0 5 5 re W f 0 0 9 9 re f EMC 0 0 1 1 re f"))
+    svg = (out / "page-0001.svg").read_text()
+    assert [(n["id"], n["clips"]) for n in nodes(svg)] == [("pdf-path-1-1", ["pdf-clip-1-1"])]
