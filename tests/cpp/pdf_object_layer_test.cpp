@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "pdf/internal.hpp"
@@ -88,6 +90,86 @@ TEST(PdfDecode, PngPredictorRows) {
   DecodeResult r = decode_with_filters(span_of(zlib_of(predicted)), {"FlateDecode"}, parms, 1000);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.bytes(), (Bytes{1, 2, 3, 2, 3, 4}));
+}
+
+// Values made here answer like the library's own, inside and outside library containers.
+TEST(PdfDirectValues, ScalarsAnswerTheirOwnKindOnly) {
+  struct Case {
+    PdfObject value;
+    PdfKind kind;
+    std::optional<double> number;
+  };
+  const Case cases[] = {
+      {PdfObject(), PdfKind::Null, std::nullopt},
+      {PdfObject::boolean(true), PdfKind::Bool, std::nullopt},
+      {PdfObject::integer(-7), PdfKind::Int, -7.0},
+      {PdfObject::real_from_text("0.1"), PdfKind::Real, static_cast<double>(0.1f)},
+      {PdfObject::real_from_text("-12.5"), PdfKind::Real, -12.5},
+      {PdfObject::real_from_text("1" + std::string(400, '0') + ".0"), PdfKind::Real,
+       static_cast<double>(std::numeric_limits<float>::max())},
+      {PdfObject::real(3.25), PdfKind::Real, 3.25},
+      {PdfObject::name("F1"), PdfKind::Name, std::nullopt},
+      {PdfObject::string(std::string("a\0b", 3)), PdfKind::String, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value.kind(), c.kind);
+    EXPECT_EQ(c.value.as_number(), c.number);
+    EXPECT_FALSE(c.value.is_indirect());
+    EXPECT_TRUE(c.value.get("Type").is_null());
+    EXPECT_EQ(c.value.size(), 0u);
+    EXPECT_FALSE(c.value.dict_copy().is_dict());
+    EXPECT_TRUE(c.value.raw_bytes().ok());
+  }
+  EXPECT_EQ(PdfObject::integer(-7).as_int(), -7);
+  EXPECT_FALSE(PdfObject::integer(-7).as_real().has_value());
+  EXPECT_EQ(PdfObject::boolean(false).as_bool(), false);
+  EXPECT_EQ(PdfObject::name("F1").as_name(), "F1");
+  EXPECT_TRUE(PdfObject::name("F1").is_name("F1"));
+  EXPECT_FALSE(PdfObject::name("F1").is_name("F2"));
+  EXPECT_FALSE(PdfObject::string("F1").is_name("F1"));
+  EXPECT_EQ(PdfObject::string(std::string("a\0b", 3)).as_string(), std::string("a\0b", 3));
+}
+
+TEST(PdfDirectValues, ArraysShareItemsAndGoIntoDictionariesWhole) {
+  PdfObject inner = PdfObject::array({PdfObject::integer(1), PdfObject::name("N")});
+  PdfObject array = PdfObject::array({PdfObject::real_from_text("2.5"), inner});
+  PdfObject copy = array;
+  copy.push_back(PdfObject::string("s"));
+  ASSERT_EQ(array.size(), 3u);  // copies share the items, as library arrays do
+  EXPECT_EQ(array.at(0).as_number(), 2.5);
+  EXPECT_EQ(array.at(1).at(1).as_name(), "N");
+  EXPECT_TRUE(array.at(3).is_null());
+  EXPECT_EQ(array.items().size(), 3u);
+
+  // A stream made here reads as null inside an array.
+  PdfObject stream = PdfObject::stream(PdfObject::dictionary(), Bytes{'x'});
+  PdfObject with_stream = PdfObject::array({stream});
+  EXPECT_TRUE(with_stream.at(0).is_null());
+
+  PdfObject dict = PdfObject::dictionary();
+  dict.set("A", array);
+  dict.set("B", PdfObject::real_from_text("-0.75"));
+  dict.set("C", PdfObject::name("DeviceRGB"));
+  PdfObject a = dict.get("A");
+  ASSERT_TRUE(a.is_array());
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a.at(1).at(0).as_int(), 1);
+  EXPECT_EQ(a.at(2).as_string(), "s");
+  EXPECT_EQ(dict.get("B").as_real(), -0.75);
+  EXPECT_TRUE(dict.get("C").is_name("DeviceRGB"));
+  // Items added after the value went into the dictionary stay out of the dictionary's copy.
+  array.push_back(PdfObject::integer(9));
+  EXPECT_EQ(dict.get("A").size(), 3u);
+  EXPECT_EQ(array.size(), 4u);
+
+  // Decode parameters built here reach the decoders.
+  PdfObject parms = PdfObject::dictionary();
+  parms.set("Predictor", PdfObject::integer(12));
+  parms.set("Columns", PdfObject::integer(1));
+  const std::string rows = std::string("\x02\x05\x02\x01", 4);
+  DecodeResult r = decode_with_filters(span_of(zlib_of(rows)), {"FlateDecode"}, parms, 100);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(text_of(r.bytes()), std::string("\x05\x06", 2));
 }
 
 TEST(PdfContentParser, OperandsOperatorsAndLenience) {
