@@ -321,7 +321,7 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   if (!params.filter) {
     samples.assign(data.begin(), data.end());
   } else if (ccitt) {
-    auto pixels = decode_ccitt_fax(params, data);
+    auto pixels = decode_ccitt_fax(params, data, content_limit);
     if (!pixels) return std::nullopt;
     samples = std::move(*pixels);
   } else {
