@@ -104,6 +104,7 @@ TEST(PdfContentTokenizer, OperandsOfEveryKind) {
       {"NUL is white space", std::string("1\0 2 m", 6), "m", "i1 i2"},
       {"unterminated string runs to the end", "(abc", "", ""},
       {"operands without an operator are dropped", "1 2 m 3 4", "m", "i1 i2"},
+      {"repeated numbers and names", "1 1 1.5 1.5 /A /A /A#20 1 x", "x", "i1 i1 r1.5 r1.5 /A /A /A  i1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
