@@ -32,6 +32,7 @@ def page_warnings(tmp_path, content, **build):
         pytest.param(b"q BI /W 3 /H 1 ID Q Q\nEI Q", id="exact length, data hold Q"),
         pytest.param(b"q BI /W 2 /H 1 /F /AHx ID 5151> EI Q", id="ASCIIHex up to the first EI"),
         pytest.param(b"q BI /W 4 /H 1 /F /Fl ID " + zlib.compress(b"Q Q ") + b"\nEI Q", id="Flate"),
+        pytest.param(b"q BI /W 8 /H 2 /BPC 1 /IM true /F /CCF /DP <</K -1>> ID \x93\x57 EI Q", id="CCITT G4"),
         pytest.param(b"q % Q Q\nQ", id="comment"),
         pytest.param(b"q (BI Q) Tj <4249> Tj Q", id="BI inside strings"),
     ],
@@ -39,7 +40,9 @@ def page_warnings(tmp_path, content, **build):
 def test_data_and_comments_never_run_as_operators(tmp_path, content):
     # One q and one Q around the image: a Q taken from the image data or a comment would
     # be unbalanced.
-    assert UNBALANCED_Q not in page_warnings(tmp_path, content)
+    warnings = page_warnings(tmp_path, content)
+    assert UNBALANCED_Q not in warnings
+    assert not [w for w in warnings if "could not be recovered" in w]
 
 
 def test_inline_image_inside_a_compressed_content_stream(tmp_path):
