@@ -236,6 +236,11 @@ class InlineDataProbe {
 // CCITT inline images have no incremental probe: each candidate end is decoded, and the
 // search stops after this many candidates so that crafted data stay linear.
 inline constexpr std::size_t kMaxCcittInlineCandidates = 64;
+// The end-marker searches of one stream together examine at most this multiple of the
+// stream's size (and at least kInlineSearchMinimumWork bytes); past that, an image whose
+// end is not found yet is treated as not recoverable.
+inline constexpr std::uint64_t kInlineSearchWorkFactor = 8;
+inline constexpr std::uint64_t kInlineSearchMinimumWork = 1 << 20;
 
 // Content bytes to operations: comments removed, inline images cut out and decoded.
 Result<std::vector<PdfOperation>> recover_inline_images(std::span<const std::uint8_t> content,

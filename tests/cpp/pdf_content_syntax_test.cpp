@@ -476,6 +476,32 @@ TEST(PdfInlineImages, ManyFalseEndMarkersStayLinear) {
   EXPECT_EQ(op_names(p.ops), "BI w");
 }
 
+TEST(PdfInlineImages, ManyUnrecoverableImagesStayLinear) {
+  // Each image's search could run on through the data of every later image: an
+  // unfiltered image that never reaches its size, and a stored Flate block that never
+  // ends. The stream's search budget keeps the whole call linear; every image warns once
+  // and the content between them still runs.
+  struct Case {
+    const char* name;
+    std::string image;
+    const char* warning;
+  };
+  const std::vector<Case> cases = {
+      {"unfiltered", "BI /W 999999 /H 9 ID a EI 1 w ", "PDF inline image filter unfiltered could not be recovered"},
+      {"stored Flate", std::string("BI /W 999 /H 999 /F /Fl ID \x78\x01\x00\xff\xff\x00\x00 EI 1 w ", 42),
+       "PDF inline image filter /Fl could not be recovered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string content;
+    for (int i = 0; i < 20000; ++i) content += c.image;
+    Recovery r = recover(content, 1u << 30);
+    ASSERT_FALSE(r.error);
+    EXPECT_EQ(r.warnings, std::vector<std::string>{c.warning});
+    EXPECT_EQ(r.ops.size(), 20000u);
+  }
+}
+
 TEST(PdfInlineImages, DecodeInlineImageRules) {
   InlineImageParams p;
   p.width = 2;
