@@ -223,23 +223,29 @@ TEST(PdfCcittParams, FromTheStreamDictionary) {
   }
 }
 
-// A document for the calls that take one; the streams below are built in memory.
+// A document for the calls that take one. Object 3 is a stream whose DecodeParms is the
+// indirect object 4; the other streams below are built in memory.
 std::unique_ptr<PdfDocument> tiny_document() {
   std::string out = "%PDF-1.7\n";
   std::vector<std::size_t> offsets;
-  const char* objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
-  for (int i = 0; i < 2; ++i) {
+  const char* objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [] /Count 0 >>",
+      "<< /Length 10 /DecodeParms 4 0 R >>\nstream\n\x02\x01\x02\x03\x04\x02\x01\x01\x01\x01\nendstream",
+      "<< /K -1 /Predictor 12 /Columns 4 >>",
+  };
+  for (int i = 0; i < 4; ++i) {
     offsets.push_back(out.size());
     out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
   }
   const std::size_t xref = out.size();
-  out += "xref\n0 3\n0000000000 65535 f \n";
+  out += "xref\n0 5\n0000000000 65535 f \n";
   for (std::size_t o : offsets) {
     char line[32];
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
     out += line;
   }
-  out += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   auto loaded = PdfDocument::load(std::make_shared<const Bytes>(out.begin(), out.end()), kLimit);
   EXPECT_TRUE(loaded.ok());
   return loaded.ok() ? std::move(*loaded) : nullptr;
@@ -258,6 +264,23 @@ PdfObject flate_stream(const Bytes& decoded, const PdfObject& parms) {
   dict.set("Filter", PdfObject::name("FlateDecode"));
   if (!parms.is_null()) dict.set("DecodeParms", parms);
   return PdfObject::stream(dict, deflate(decoded));
+}
+
+TEST(PdfStreamFilters, IndirectDecodeParms) {
+  auto doc = tiny_document();
+  ASSERT_TRUE(doc);
+  auto stream = doc->fetch(PdfObjectId{3, 0});
+  ASSERT_TRUE(stream.ok());
+  ASSERT_TRUE(stream->is_stream());
+  // The CCITT parameters do not follow the reference: every key takes its default.
+  InlineImageParams p = read_ccitt_params(*stream, 8, 2);
+  EXPECT_EQ(p.k, 0);
+  EXPECT_EQ(p.columns, 8u);
+  EXPECT_EQ(p.rows, 2u);
+  // The predictor reader resolves it: PNG Up rows of 4 bytes.
+  auto out = decode_predicted_stream(*doc, *stream, kLimit);
+  ASSERT_TRUE(out.ok());
+  EXPECT_EQ(*out, (Bytes{1, 2, 3, 4, 2, 3, 4, 5}));
 }
 
 TEST(PdfPredictors, PngRowsAreReconstructed) {
@@ -306,6 +329,11 @@ TEST(PdfPredictors, ParametersAndFallbacks) {
   auto plain = decode_predicted_stream(*doc, flate_stream(data, none), kLimit);
   ASSERT_TRUE(plain.ok());
   EXPECT_EQ(*plain, data);
+  // Predictor 2 (TIFF): left to the library, which applies it with its parameters.
+  const PdfObject tiff = dict_of({{"Predictor", PdfObject::integer(2)}, {"Columns", PdfObject::integer(4)}});
+  auto tiff_out = decode_predicted_stream(*doc, flate_stream(Bytes{1, 1, 1, 1}, tiff), kLimit);
+  ASSERT_TRUE(tiff_out.ok());
+  EXPECT_EQ(*tiff_out, (Bytes{1, 2, 3, 4}));
   // Over the limit: the decoder's error as a Pdf error.
   auto over = decode_predicted_stream(*doc, flate_stream(Bytes(100, 0), array), 10);
   ASSERT_FALSE(over.ok());
