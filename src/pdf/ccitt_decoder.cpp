@@ -113,11 +113,14 @@ const Tables& tables() {
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> data) : data_(data), total_(std::uint64_t{data.size()} * 8) {}
-  // The next n (<= 24) bits, zeros past the end.
+  // The next n (1..24) bits, zeros past the end.
   std::uint32_t peek(int n) const {
+    const std::uint64_t first = pos_ >> 3;
     std::uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | bit(pos_ + static_cast<std::uint64_t>(i));
-    return v;
+    for (std::uint64_t i = 0; i < 4; ++i) {
+      v = (v << 8) | (first + i < data_.size() ? data_[static_cast<std::size_t>(first + i)] : 0u);
+    }
+    return (v << (pos_ & 7)) >> (32 - n);
   }
   bool consume(std::uint64_t n) {
     if (n > total_ - pos_) return false;
