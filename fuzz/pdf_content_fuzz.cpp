@@ -1,71 +1,62 @@
-// Runs arbitrary bytes as the content stream of a page: comment removal, inline-image
-// recovery (keyword scans, dictionary tokens, the end-marker search and the inline
-// decoders), the tokenizer, and then the interpreter over the operations, against a page
-// of a small document built once per process. Every input must end in operations and a
-// page, or an error, without faults or unbounded work.
+// Arbitrary bytes as the content stream of one page: the content syntax (comments, inline
+// images, the object parser) and the interpreter with every operator it knows, under the
+// page's limits. The page is wrapped in a fixed document with a few resources so that
+// names used by the content can resolve.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "pdf/internal.hpp"
+#include "core/page_sink.hpp"
+#include "pdf/pdf_entries.hpp"
 
 namespace {
 
-using lq::pdf::Bytes;
-
-// A one-page document with offsets computed here.
-std::shared_ptr<const Bytes> tiny_pdf() {
-  std::string out = "%PDF-1.7\n";
-  const char* objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /ExtGState << /G1 << /CA 0.5 >> >> >> >>",
-  };
-  std::string xref = "xref\n0 4\n0000000000 65535 f \n";
-  for (int i = 0; i < 3; ++i) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
-    xref += line;
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t start = out.size();
-  out += xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
-  return std::make_shared<const Bytes>(out.begin(), out.end());
-}
-
-struct Fixture {
-  std::unique_ptr<lq::pdf::PdfDocument> document;
-  lq::pdf::PdfObjectId page_id;
+class DropSink final : public lq::PageSink {
+ public:
+  lq::Status emit_page(lq::Page) override { return lq::ok_status(); }
 };
 
-Fixture& fixture() {
-  static Fixture f = [] {
-    Fixture out;
-    auto loaded = lq::pdf::PdfDocument::load(tiny_pdf(), 1u << 20);
-    if (!loaded.ok()) std::abort();
-    out.document = std::move(*loaded);
-    auto pages = out.document->page_list();
-    if (!pages.ok() || pages->empty()) std::abort();
-    out.page_id = pages->front().id;
-    return out;
-  }();
-  return f;
+std::string document_around(const std::uint8_t* data, std::size_t size) {
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /X1 5 0 R "
+      "/X2 6 0 R >> /ExtGState << /G1 << /ca 0.5 /BM /Multiply >> >> /Properties << /P1 << /Type /OCMD >> >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      // X1 draws X2 twice, X2 draws X1: a cycle once nested.
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X2 6 0 R >> >> /Length 15 "
+      ">>\nstream\n/X2 Do /X2 Do q\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency /K true >> /Resources << "
+      "/XObject << /X1 5 0 R >> >> /Length 20 >>\nstream\n0 0 5 5 re f /X1 Do\nendstream",
+  };
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t off : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr std::uint64_t kContentLimit = 1u << 22;
-  Fixture& f = fixture();
-  lq::Page page = lq::new_page(1, "pdf", 200, 200);
-  auto ops = lq::pdf::recover_inline_images({data, size}, kContentLimit, page);
-  if (!ops.ok()) return 0;
-  lq::pdf::PdfRenderContext ctx;
-  ctx.document = f.document.get();
-  ctx.page = &page;
-  ctx.page_id = f.page_id;
-  ctx.content_limit = kContentLimit;
-  (void)lq::pdf::interpret_nested_content(ctx, *ops, 0);
+  const std::string pdf = document_around(data, size);
+  lq::ConvertOptions options;
+  options.max_zip_entry_bytes = 1 << 20;
+  DropSink sink;
+  (void)lq::render_pdf_document(std::vector<std::uint8_t>(pdf.begin(), pdf.end()), options, sink);
   return 0;
 }

@@ -2,125 +2,30 @@
 // page-count refusals, and rendering the pages in order, sequentially or in batches on a
 // pool of page workers that each read their own copy of the document.
 #include <algorithm>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "core/parallel_pages.hpp"
 #include "pdf/internal.hpp"
 #include "pdf/pdf_entries.hpp"
-#include "read_input.hpp"
 
 namespace lq::pdf {
 
 namespace {
 
-// A huge `jobs` must not start a thread per request: the pool never has more threads than
-// pages, nor more than this.
-constexpr std::uint64_t kMaxPageWorkers = 64;
-
-// Pages rendered in batches of at most `threads` pages on a fixed set of worker threads.
-// Each worker loads its own document over the shared bytes on first use (the library's
-// objects must stay on one thread); pages of one batch come back in page order.
-class PageWorkerPool {
+// Takes each rendered page's warnings into the converter warnings, in page order, before
+// the page goes on to the sink.
+class WarningCollector final : public PageSink {
  public:
-  PageWorkerPool(std::shared_ptr<const Bytes> bytes, std::uint64_t stream_limit)
-      : bytes_(std::move(bytes)), stream_limit_(stream_limit) {}
-
-  ~PageWorkerPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    work_ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  // Starts `count` threads; the error text of a thread that cannot be started.
-  std::optional<std::string> start(std::size_t count) {
-    try {
-      threads_.reserve(count);
-      for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { worker(); });
-    } catch (const std::system_error& e) {
-      return std::string(e.what());
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::nullopt;
-  }
-
-  std::vector<Result<Page>> render(const std::vector<PageJob>& batch) {
-    std::vector<std::optional<Result<Page>>> slots(batch.size());
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch_ = &batch;
-      results_ = &slots;
-      next_ = 0;
-      done_ = 0;
-      ++generation_;
-    }
-    work_ready_.notify_all();
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch_done_.wait(lock, [&] { return done_ == batch.size(); });
-      batch_ = nullptr;
-      results_ = nullptr;
-    }
-    std::vector<Result<Page>> out;
-    out.reserve(slots.size());
-    for (auto& slot : slots) out.push_back(std::move(*slot));
-    return out;
+  WarningCollector(Warnings& warnings, PageSink& next) : warnings_(warnings), next_(next) {}
+  Status emit_page(Page page) override {
+    for (const std::string& w : page.warnings) warnings_.push_back(w);
+    return next_.emit_page(std::move(page));
   }
 
  private:
-  void worker() {
-    std::unique_ptr<PdfDocument> document;
-    std::optional<ConvertError> load_error;
-    std::uint64_t seen_generation = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-      work_ready_.wait(lock, [&] { return stopping_ || (batch_ != nullptr && next_ < batch_->size()); });
-      if (stopping_) return;
-      (void)seen_generation;
-      std::size_t index = next_++;
-      const PageJob job = (*batch_)[index];
-      lock.unlock();
-      if (!document && !load_error) {
-        auto loaded = PdfDocument::load(bytes_, stream_limit_);
-        if (loaded.ok()) {
-          document = std::move(*loaded);
-        } else {
-          load_error = loaded.error();
-        }
-      }
-      Result<Page> result = load_error ? Result<Page>(*load_error)
-                                       : render_pdf_page(*document, job.number, job.id, job.content_limit,
-                                                         job.outline_embedded_pdf_text, job.document_was_encrypted);
-      lock.lock();
-      (*results_)[index].emplace(std::move(result));
-      if (++done_ == batch_->size()) batch_done_.notify_one();
-    }
-  }
-
-  std::shared_ptr<const Bytes> bytes_;
-  std::uint64_t stream_limit_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable batch_done_;
-  const std::vector<PageJob>* batch_ = nullptr;
-  std::vector<std::optional<Result<Page>>>* results_ = nullptr;
-  std::size_t next_ = 0;
-  std::size_t done_ = 0;
-  std::uint64_t generation_ = 0;
-  bool stopping_ = false;
+  Warnings& warnings_;
+  PageSink& next_;
 };
-
-Status emit_rendered(Page page, Warnings& warnings, PageSink& sink) {
-  for (const std::string& w : page.warnings) warnings.push_back(w);
-  return sink.emit_page(std::move(page));
-}
 
 }  // namespace
 
@@ -167,39 +72,23 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
 
   const std::uint64_t content_limit =
       std::min<std::uint64_t>(options.max_zip_entry_bytes, std::numeric_limits<std::int64_t>::max());
-  auto job_of = [&](const PdfPageRef& ref) {
-    return PageJob{ref.number, ref.id, content_limit, options.outline_embedded_pdf_text, was_encrypted};
+  const bool outline = options.outline_embedded_pdf_text;
+
+  // Pages are rendered on the calling thread with the document loaded above, or on a pool
+  // whose workers each load their own document over the same bytes (the library's objects
+  // stay on the thread that made them). Pages leave in page order either way.
+  const bool inline_mode = pages.size() < 2 || options.jobs < 2;
+  auto make_context = [&](std::size_t) -> Result<std::unique_ptr<PdfDocument>> {
+    if (inline_mode && document) return std::move(document);
+    return PdfDocument::load(bytes, stream_limit);
   };
-
-  if (pages.size() < 2 || options.jobs < 2) {
-    for (const PdfPageRef& ref : pages) {
-      const PageJob job = job_of(ref);
-      LQ_ASSIGN_OR_RETURN(Page page, render_pdf_page(*document, job.number, job.id, job.content_limit,
-                                                     job.outline_embedded_pdf_text, job.document_was_encrypted));
-      LQ_TRY(emit_rendered(std::move(page), warnings, sink));
-    }
-    return dedup_strings(std::move(warnings));
-  }
-
-  const std::size_t threads =
-      static_cast<std::size_t>(std::min<std::uint64_t>({options.jobs, pages.size(), kMaxPageWorkers}));
-  // The calling thread's document is not used by the workers; drop it now.
-  document.reset();
-  PageWorkerPool pool(bytes, stream_limit);
-  if (auto error = pool.start(threads)) {
-    return ConvertError::invalid("cannot create PDF worker pool: " + *error);
-  }
-  for (std::size_t first = 0; first < pages.size(); first += threads) {
-    std::size_t count = std::min(threads, pages.size() - first);
-    std::vector<PageJob> batch;
-    batch.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) batch.push_back(job_of(pages[first + i]));
-    std::vector<Result<Page>> rendered = pool.render(batch);
-    for (Result<Page>& result : rendered) {
-      if (!result.ok()) return std::move(result).error();
-      LQ_TRY(emit_rendered(std::move(*result), warnings, sink));
-    }
-  }
+  auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
+    const PdfPageRef& ref = pages[index];
+    return render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
+  };
+  if (!inline_mode) document.reset();
+  WarningCollector collector(warnings, sink);
+  LQ_TRY(emit_pages_in_order(pages.size(), options, "PDF", make_context, render_page, collector));
   return dedup_strings(std::move(warnings));
 }
 

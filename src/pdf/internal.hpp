@@ -35,15 +35,6 @@ bool contains_encrypt_name(std::span<const std::uint8_t> data);
 // found by scanning for "N G obj" headers; none when the rebuild gives up.
 std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data);
 
-// Values handed to every page.
-struct PageJob {
-  std::uint32_t number = 0;
-  PdfObjectId id;
-  std::uint64_t content_limit = 0;
-  bool outline_embedded_pdf_text = false;
-  bool document_was_encrypted = false;
-};
-
 // page_render.cpp: one page of a loaded document into one Page record.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
                              std::uint64_t content_limit, bool outline_embedded_pdf_text,

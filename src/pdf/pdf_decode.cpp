@@ -3,14 +3,14 @@
 // soon as its output would pass the limit. The same decoders replace the library's own for
 // the streams it decodes while reading objects (object streams, cross-reference streams),
 // so no decode anywhere runs without a cap.
+#include "pdf/qpdf_access.hpp"
+
 #include <zlib.h>
 
 #include <mutex>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFStreamFilter.hh>
 #include <stdexcept>
-
-#include "pdf/qpdf_access.hpp"
 
 namespace lq::pdf {
 

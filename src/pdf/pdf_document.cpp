@@ -1,9 +1,9 @@
 // PdfDocument over the library's document: loading from memory with the library's own
 // repair off and every message discarded, the trailer, the page list, objects by id.
+#include "pdf/qpdf_access.hpp"
+
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
-
-#include "pdf/qpdf_access.hpp"
 
 namespace lq::pdf {
 

@@ -52,6 +52,11 @@ class PdfDocument;
 // remembers that reference (`object_id`); every other accessor sees the referenced object
 // (references are followed transparently; a broken reference reads as null).
 //
+// Scalars and arrays made here (null, booleans, numbers, names, strings, arrays of them:
+// every content operand) are held by value, without a library object; one is made from
+// them only when such a value is put into a library dictionary. Copies of an array share
+// its items, as copies of a document's array do.
+//
 // Streams come in two forms with one interface: streams of the document, and streams built
 // here (inline images, copies with new filters), which own their dictionary and raw bytes.
 class PdfObject {
@@ -150,7 +155,24 @@ class PdfObject {
   struct OwnedStream;  // defined in pdf_object.cpp
 
  private:
-  alignas(8) std::byte handle_[16];  // the library's handle (a shared pointer), by value
+  // What the value is: the library's handle, or a scalar held here.
+  enum class Rep : std::uint8_t { Library, Null, Bool, Int, Real, Name, String, Array };
+
+  // The library handle of a scalar held here, made on first use.
+  void make_handle() const;
+  void drop_handle() noexcept;
+  bool library() const { return rep_ == Rep::Library; }
+
+  Rep rep_ = Rep::Null;
+  mutable bool handle_live_ = false;  // handle_ holds a constructed library handle
+  union Scalar {
+    bool boolean;
+    std::int64_t integer;
+    double real;  // already the 32-bit value as_real answers
+  } scalar_{};
+  std::string text_;  // name or string bytes; a real's digits as written (may be empty)
+  std::shared_ptr<std::vector<PdfObject>> items_;  // the items of an array made here
+  alignas(8) mutable std::byte handle_[16];  // the library's handle (a shared pointer), by value
   std::shared_ptr<const OwnedStream> owned_;  // set for streams built here
 };
 

@@ -2,6 +2,8 @@
 // library handle inside a PdfObject, and the library settings of this thread.
 #pragma once
 
+// JSON first: some compilers need it complete before the object headers use it.
+#include <qpdf/JSON.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -13,6 +15,8 @@ struct PdfObjectAccess {
   static QPDFObjectHandle& handle(PdfObject& object);
   static const QPDFObjectHandle& handle(const PdfObject& object);
   static PdfObject wrap(QPDFObjectHandle handle);
+  // A new library object for a value held here (the shared handle for a library value).
+  static QPDFObjectHandle fresh_handle(const PdfObject& object);
   static bool is_owned_stream(const PdfObject& object) { return object.owned_ != nullptr; }
 };
 

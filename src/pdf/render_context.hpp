@@ -155,6 +155,17 @@ struct PageResourceCache {
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;
 
+// The page's patterns by id, for re-expressing pattern paints after cm (content
+// operators). Kept in step lazily: patterns are only ever appended to a page, so entries
+// from `indexed` on are added on the next use. Also totals the compensated variants made
+// so far, which are bounded per page.
+struct PagePatternIndex {
+  std::size_t indexed = 0;
+  std::unordered_map<std::string, std::size_t> positions;
+  std::uint64_t variant_nodes = 0;
+  std::uint64_t variants = 0;
+};
+
 struct PdfRenderContext {
   // State.
   PdfGraphicsState gs = new_pdf_graphics_state();
@@ -205,6 +216,8 @@ struct PdfRenderContext {
   std::shared_ptr<std::uint64_t> operation_count = std::make_shared<std::uint64_t>(0);
   std::uint64_t content_limit = 0;
   int soft_mask_depth = 0;  // soft-mask groups being rendered around this context
+
+  PagePatternIndex pattern_index;  // of `page`, see PagePatternIndex
 
   // Shared per-page caches (fonts and other resources loaded once per page).
   std::shared_ptr<PageResourceCache> resource_cache = std::make_shared<PageResourceCache>();
