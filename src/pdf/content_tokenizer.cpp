@@ -7,7 +7,6 @@
 // open at an operator or at the end are closed, and operands left without an operator at
 // the end are dropped.
 #include <charconv>
-#include <unordered_map>
 
 #include "pdf/internal.hpp"
 
@@ -27,9 +26,6 @@ int hex_digit(std::uint8_t c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Distinct number and name texts kept per stream.
-constexpr std::size_t kMaxCachedTokens = 4096;
 
 struct Container {
   bool is_dict = false;
@@ -62,7 +58,7 @@ class ContentTokenizer {
       } else if (c == '<') {
         emit(PdfObject::string(hex_string()));
       } else if (c == '/') {
-        emit_name();
+        emit(PdfObject::name(name()));
       } else if (!is_regular(c)) {
         ++p_;  // a stray ')', '>', '{' or '}'
       } else {
@@ -98,25 +94,11 @@ class ContentTokenizer {
     emit(std::move(dict));
   }
 
-  // Numbers and names repeat all over a content stream. Their objects are never changed
-  // after they are made, so one object per distinct token text serves every occurrence in
-  // this stream and saves an allocation each time.
-  const PdfObject* cached(std::string_view key) {
-    auto it = cache_.find(key);
-    return it == cache_.end() ? nullptr : &it->second;
-  }
-  void remember(std::string_view key, const PdfObject& object) {
-    if (cache_.size() < kMaxCachedTokens) cache_.emplace(std::string(key), object);
-  }
-
   void word() {
     const std::size_t start = p_;
     while (p_ < d_.size() && is_regular(d_[p_])) ++p_;
     std::string_view w(reinterpret_cast<const char*>(d_.data() + start), p_ - start);
-    if (const PdfObject* hit = cached(w)) {
-      emit(*hit);
-    } else if (auto number = parse_number(w)) {
-      remember(w, *number);
+    if (auto number = parse_number(w)) {
       emit(std::move(*number));
     } else if (w == "true" || w == "false") {
       emit(PdfObject::boolean(w == "true"));
@@ -248,22 +230,6 @@ class ContentTokenizer {
     return out;
   }
 
-  void emit_name() {
-    const std::size_t start = p_;
-    std::size_t end = p_ + 1;
-    while (end < d_.size() && is_regular(d_[end])) ++end;
-    // The key keeps the slash, so that names never meet number texts in the cache.
-    std::string_view key(reinterpret_cast<const char*>(d_.data() + start), end - start);
-    if (const PdfObject* hit = cached(key)) {
-      p_ = end;
-      emit(*hit);
-      return;
-    }
-    PdfObject object = PdfObject::name(name());
-    remember(key, object);
-    emit(std::move(object));
-  }
-
   // /Name: regular bytes, "#xx" decoded; a '#' without two hex digits stays as it is.
   std::string name() {
     ++p_;
@@ -285,7 +251,6 @@ class ContentTokenizer {
   std::vector<PdfOperation> ops_;
   std::vector<PdfObject> operands_;
   std::vector<Container> stack_;
-  std::unordered_map<std::string, PdfObject, TransparentStringHash, std::equal_to<>> cache_;
 };
 
 }  // namespace
