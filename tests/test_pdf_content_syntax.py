@@ -11,6 +11,9 @@ from lanternquill import _native
 from pdf_builder import simple_pdf
 
 UNBALANCED_Q = "PDF Q operator has no matching q"
+SKIPPED_BY_SYNTAX = "PDF filtered inline image was skipped by the syntax decoder and needs native filter recovery"
+# Until image drawing lands, a recovered image reaches the image hook, which says so.
+IMAGE_FALLBACK = "PDF operator Do is not yet implemented"
 
 
 def convert(tmp_path, data, **options):
@@ -24,6 +27,28 @@ def convert(tmp_path, data, **options):
 def page_warnings(tmp_path, content, **build):
     report, _ = convert(tmp_path, simple_pdf(content, **build))
     return report["pages"][0]["warnings"]
+
+
+def page_of(tmp_path, content):
+    report, out = convert(tmp_path, simple_pdf(content))
+    return report["pages"][0], (out / "page-0001.svg").read_text()
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        pytest.param(b"BI /W 2 /H 2 /CS /RGB ID " + bytes(range(12)) + b"\nEI", id="unfiltered RGB"),
+        pytest.param(b"BI /W 2 /H 2 /F /AHx ID 00FF00FF> EI", id="ASCIIHex"),
+        pytest.param(b"BI /W 2 /H 1 /F /A85 ID 87cUR~> EI", id="ASCII85"),
+        pytest.param(b"BI /W 3 /H 1 /F /RL ID \x02abc\x80 EI", id="RunLength"),
+        pytest.param(b"BI /W 8 /H 2 /BPC 1 /IM true /F /CCF /DP <</K -1>> ID \x93\x57 EI", id="CCITT"),
+    ],
+)
+def test_a_recovered_inline_image_reaches_the_image_code(tmp_path, content):
+    page, svg = page_of(tmp_path, content)
+    assert SKIPPED_BY_SYNTAX not in page["warnings"]
+    assert not [w for w in page["warnings"] if "could not be recovered" in w]
+    assert IMAGE_FALLBACK in page["warnings"] or "<image" in svg
 
 
 @pytest.mark.parametrize(
@@ -60,9 +85,11 @@ def test_inline_image_inside_a_compressed_content_stream(tmp_path):
     ],
 )
 def test_unrecovered_image_warns_and_the_content_after_it_runs(tmp_path, content, warning):
-    warnings = page_warnings(tmp_path, content)
-    assert warning in warnings
-    assert UNBALANCED_Q in warnings  # the Q after the first EI ran
+    page, svg = page_of(tmp_path, content + b" 0 0 10 10 re f")
+    assert warning in page["warnings"]
+    assert UNBALANCED_Q in page["warnings"]  # the Q after the first EI ran
+    assert IMAGE_FALLBACK not in page["warnings"]  # nothing reached the image code
+    assert page["node_count"] == 1 and "<path" in svg  # and so did the rectangle
 
 
 @pytest.mark.parametrize(
