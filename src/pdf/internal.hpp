@@ -135,6 +135,9 @@ void end_pdf_text_object(PdfRenderContext& ctx);
 // ExtGState and soft masks (ext_gstate.cpp)
 
 Status set_ext_gstate(PdfRenderContext& ctx, std::string_view name);
+// Sets the opacity of a paint: solid and pattern paints take it, gradients take it for
+// every stop, none stays none.
+void set_paint_opacity(Paint& paint, double opacity);
 // None: the function cannot be used; empty: no TR, Default or Identity; else 33 samples.
 std::optional<std::vector<double>> soft_mask_transfer_values(const PdfObject* tr, PdfDocument& document);
 struct MaskBox {
@@ -146,6 +149,11 @@ MaskBox mask_box_or_page(const std::optional<MaskBox>& bbox, double page_width, 
 // Form XObjects and transparency groups (form_xobject.cpp)
 
 Status draw_pdf_xobject(PdfRenderContext& ctx, std::string_view name, int depth);
+// Like lookup_pdf_resource, but a candidate whose entry does not resolve to an object of
+// `kind` is passed over and the search goes on (ExtGState needs a dictionary, XObject a
+// stream).
+std::optional<ResourceHit> lookup_pdf_resource_of_kind(const PdfRenderContext& ctx, std::string_view category,
+                                                       std::string_view name, PdfKind kind);
 
 // ---------------------------------------------------------------------------------------
 // Optional content (optional_content.cpp)
@@ -157,6 +165,11 @@ bool is_oc_visible(const PdfRenderContext& ctx, std::optional<PdfObjectId> id, c
 // Annotations (annotations.cpp), widgets (widgets.cpp), FreeText (freetext.cpp)
 
 Status render_page_annotations(PdfRenderContext& ctx);
+// annotations.cpp: the matrix of a normal appearance: its Matrix `m`, then the transformed
+// BBox scaled and moved onto the annotation's Rect (without a BBox: moved to Rect's first
+// corner as written).
+Matrix annotation_appearance_matrix(const std::optional<std::array<double, 4>>& bbox, const Matrix& m,
+                                    const std::array<double, 4>& rect);
 Status render_widget_annotation(PdfRenderContext& ctx, const PdfObject& annotation);
 struct WidgetDa {
   std::string da;
@@ -169,6 +182,15 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
                                 std::string_view completion_warning);
 std::optional<std::array<double, 4>> read_annotation_rect(const PdfObject& annotation);
 std::string decode_pdf_text_string(std::string_view bytes);
+// freetext.cpp: the styling a text box takes from a default-appearance string (fill colour,
+// font name and size, the font stack the name selects), for a box of `box_height`.
+struct TextBoxStyle {
+  std::string fill = "#000000";
+  std::string font_name = "Helvetica";
+  std::string font_family;
+  double font_size = 0;  // final size, 4..72
+};
+TextBoxStyle read_text_box_style(std::string_view da, double box_height);
 
 // ---------------------------------------------------------------------------------------
 // Content syntax and inline images (content_syntax.cpp)

@@ -254,6 +254,10 @@ class PdfDocument {
   Result<std::vector<std::pair<std::string, PdfObject>>> page_fonts(PdfObjectId page_id) const;
 
   std::uint64_t stream_limit() const { return stream_limit_; }
+  // Makes the calling thread the one that uses this document from now on: the library's
+  // own stream decoding on it observes this document's stream limit. For a document
+  // handed to another thread before that thread's first use (never used by two at once).
+  void use_on_this_thread() const;
   const std::shared_ptr<const Bytes>& bytes() const { return bytes_; }
 
  private:

@@ -151,6 +151,9 @@ struct PageResourceCache {
   // The Resources chain of the page object (page_resource_chain), computed on first use.
   std::vector<PdfObject> page_resources;
   bool page_resources_ready = false;
+  // Silhouette nodes copied into knockout-group masks on the page so far (form_xobject.cpp
+  // bounds them: the copies grow with the square of a group's members).
+  std::uint64_t knockout_shapes = 0;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;
