@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -248,6 +249,11 @@ class InlineDataProbe {
 // CCITT inline images have no incremental probe: each candidate end is decoded, and the
 // search stops after this many candidates so that crafted data stay linear.
 inline constexpr std::size_t kMaxCcittInlineCandidates = 64;
+// The end-marker searches of one stream together examine at most this multiple of the
+// stream's size (and at least kInlineSearchMinimumWork bytes); past that, an image whose
+// end is not found yet is treated as not recoverable.
+inline constexpr std::uint64_t kInlineSearchWorkFactor = 8;
+inline constexpr std::uint64_t kInlineSearchMinimumWork = 1 << 20;
 
 // Content bytes to operations: comments removed, inline images cut out and decoded.
 Result<std::vector<PdfOperation>> recover_inline_images(std::span<const std::uint8_t> content,
@@ -277,7 +283,25 @@ struct CcittSettings {
   bool encoded_byte_align = false;
   bool black_is_1 = false;
 };
-std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span<const std::uint8_t> data);
+// The first width x height pixel bytes (0 black, 255 white; swapped with BlackIs1), or
+// none when the data do not decode (after the damaged-row recovery) or when width x height
+// is above `limit`.
+std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span<const std::uint8_t> data,
+                                      std::uint64_t limit);
+// ccitt_decoder.cpp: the fax decoder. Decodes rows until `settings.rows` rows are complete,
+// the end of the block or the end of the data; stores at most `max_pixels` pixel bytes
+// (`pixels_written` counts them all). A row whose pixel count differs from the columns
+// setting, an invalid code or a code cut off by the end of the data set `failed`.
+struct CcittRun {
+  Bytes pixels;
+  std::uint64_t pixels_written = 0;
+  std::uint32_t rows_done = 0;
+  bool failed = false;
+};
+CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettings& settings,
+                           std::uint64_t max_pixels);
+// The decoder settings of a parameter record.
+CcittSettings ccitt_settings(const InlineImageParams& params);
 InlineImageParams read_ccitt_params(const PdfObject& image_stream, std::uint64_t width, std::uint64_t height);
 Result<Bytes> decode_predicted_stream(PdfDocument& document, const PdfObject& image_stream,
                                       std::uint64_t content_limit);
