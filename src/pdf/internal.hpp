@@ -304,7 +304,8 @@ PdfObject resolve_color_space_operand(PdfRenderContext& ctx, std::string_view na
 PdfObject expand_inline_image_dict(const PdfObject& image);
 // Image XObjects and inline images.
 Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& image, std::string_view name);
-// Fonts (loaded once per page through the context's resource cache when one is given).
+// Fonts (font_load.cpp; loaded once per page through the context's resource cache when one
+// is given). load_pdf_font always returns a record: problems become page warnings.
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache = nullptr);
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
@@ -318,5 +319,48 @@ std::optional<Rgb> parse_pdf_color_space(PdfDocument* document, const PdfObject*
 std::size_t pdf_color_space_components(PdfDocument* document, const PdfObject* color_space);
 std::optional<std::vector<double>> parse_pdf_function(PdfDocument& document, const PdfObject& function,
                                                       std::span<const double> inputs, int depth);
+
+// ---------------------------------------------------------------------------------------
+// Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and
+// standard widths in font_encoding.cpp, over the generated tables of
+// standard_font_metrics.cpp and glyph_list.cpp.
+
+// Total entries one font's ToUnicode map and width table may take (each bfrange line or W
+// range adds at most 65537); past it the rest are dropped with a page warning.
+inline constexpr std::size_t kMaxFontMapEntries = 262144;
+
+using GlyphNameMap = std::map<std::uint8_t, std::string>;
+using ToUnicodeMap = std::map<std::string, std::string>;
+using WidthMap = std::unordered_map<std::uint32_t, double>;
+
+// Base encodings.
+enum class BaseEncoding { Standard, WinAnsi, MacRoman, Symbol, ZapfDingbats };
+// "WinAnsiEncoding", "MacRomanEncoding", "SymbolEncoding", "ZapfDingbatsEncoding"; any
+// other name Standard.
+BaseEncoding base_encoding_by_name(std::string_view name);
+// The glyph name of a code in a base encoding; ".notdef" for unused codes.
+std::string_view base_encoding_glyph(BaseEncoding encoding, std::uint8_t code);
+// Code -> glyph name from the resolved Encoding value (null: empty map).
+GlyphNameMap build_glyph_names(const PdfObject& encoding);
+// Unicode text (UTF-8) of a glyph name: the glyph list, then the uniXXXX / uXXXX[XX]
+// forms, with a suffix after "." dropped and "_" ligatures joined.
+std::optional<std::string> glyph_name_to_unicode(std::string_view name);
+
+// ToUnicode CMap reading (bfchar, bfrange with the array form).
+struct CmapReadResult {
+  ToUnicodeMap map;
+  bool capped = false;  // more than `entry_cap` entries were asked for; the rest dropped
+};
+CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::size_t entry_cap = kMaxFontMapEntries);
+// The characters between "<" and ">": bytes, or none when not an even count of hex digits.
+std::optional<std::string> parse_cmap_hex(std::string_view text);
+// Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.
+std::optional<std::string> decode_cmap_destination(std::string_view bytes);
+// Our own text decoding of a simple font's one-byte codes (its Encoding, else the base
+// font's built-in encoding), through the glyph list.
+ToUnicodeMap fallback_simple_font_text(const PdfObject& font);
+// Widths of the standard 14 fonts for a simple font without Widths; empty when the base
+// name is none of them.
+WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
 
 }  // namespace lq::pdf
