@@ -290,9 +290,10 @@ std::optional<Bytes> try_ccitt_decode(std::span<const std::uint8_t> bytes, const
 // Hooks of the text, image, shading and colour code (text_image_hooks.cpp until those
 // parts land; each keeps the signature below)
 
-// Tj, ', ": shows one string with the current font.
+// text_show.cpp: Tj, ', ": shows one string with the current font. Fails only when a
+// Type3 glyph spends the page's operation budget.
 Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes);
-// TJ: the array operand.
+// text_show.cpp: TJ: strings shown, numbers move the text matrix, anything else skipped.
 Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array);
 // sh.
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view name);
@@ -364,6 +365,64 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font);
 WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
 
 // ---------------------------------------------------------------------------------------
+// Text showing (text_show.cpp) and Type3 glyph procedures (type3_glyphs.cpp)
+
+inline constexpr const char* kDefaultPdfFontFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+// Bytes per code: a composite font's first codespace length (2 without one, at least 1);
+// 1 for every other font. A string's last code may be shorter.
+std::size_t pdf_text_code_length(const PdfFont& font);
+// Big-endian value of a code's bytes, saturating at 4294967295.
+std::uint32_t pdf_code_value(std::string_view code);
+// Width of one code in thousandths of text space (its `widths` entry, else default_width).
+double pdf_code_width(const PdfFont& font, std::string_view code);
+
+struct DecodedPdfText {
+  std::string text;  // UTF-8
+  bool replaced = false;
+};
+// Unicode text of a string or of one code: the ToUnicode map split by codespace lengths,
+// else UTF-16BE for composite fonts, else Latin-1.
+DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes);
+// Width of a string in text space per unit font size.
+double pdf_text_width(const PdfFont& font, std::string_view bytes);
+// Moves the text matrix past a string shown with the current font (`text` is its decoded
+// text, whose U+0020 characters take the word spacing).
+void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text);
+
+struct PdfFamilyList {
+  std::string families;                    // CSS font-family text
+  std::optional<std::string> symbol_text;  // shown in place of the decoded text
+};
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text);
+
+// The x position of every character of a run, in the run's own space; empty when a code
+// does not decode to exactly one character or the count differs from `run_text`.
+std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        double th, std::string_view run_text);
+// The larger singular value of a 2x2 matrix (a b c d), at least 1e-12.
+double pdf_text_stroke_scale(double a, double b, double c, double d);
+
+// What the glyph-outline code made of a string: path data (possibly empty), or the reason
+// it could not. `attempted` is false while no outline code is part of the build.
+struct PdfTextOutline {
+  bool attempted = false;
+  std::string path_data;
+  std::optional<std::string> failure;
+};
+// Emits non-empty outline path data of the current string: the pending text clip for modes
+// 4 to 7, the path node (not for mode 7), the explicit-outline warning, then the advance.
+void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
+                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           std::string_view decoded_text);
+
+// type3_glyphs.cpp: Type3 glyph procedures that show Type3 text again nest at most this
+// deep (each procedure restarts at content depth 1, so forms' depth does not bound them).
+inline constexpr int kMaxType3Depth = 8;
+// Runs the glyph procedure of every code in a nested context and emits one group of what
+// they drew; always advances the text matrix. Fails only on the page's operation budget.
+Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfFont& font, std::string_view text);
+
 // Glyph outlines of embedded font programs: outline_pdf_text in glyph_outlines.cpp, the
 // path writers in glyph_path.cpp; the font program readers behind them (freetype_face.cpp,
 // cff_reader.cpp) are private to those files (glyph_program.hpp).

@@ -159,6 +159,9 @@ struct PageResourceCache {
   // Silhouette nodes copied into knockout-group masks on the page so far (form_xobject.cpp
   // bounds them: the copies grow with the square of a group's members).
   std::uint64_t knockout_shapes = 0;
+  // Type3 glyph procedures running on the page, nested (type3_glyphs.cpp bounds them by
+  // kMaxType3Depth; kept here because every nested context of the page shares this cache).
+  int type3_depth = 0;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;

@@ -1,24 +1,13 @@
-// What the operator table calls for text, images, shadings, colour spaces, functions and
-// fonts until the text, image and shading code is part of the build. Each hook keeps the
-// signature of its later implementation; here each one does the least that keeps pages
-// correct: text, images and shadings draw nothing and say so once per page, colours fall
-// back to the device spaces.
+// What the operator table calls for images, shadings, colour spaces and functions until the
+// image and shading code is part of the build. Each hook keeps the signature of its later
+// implementation; here each one does the least that keeps pages correct: images and
+// shadings draw nothing and say so once per page, colours fall back to the device spaces.
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
 static void not_yet(PdfRenderContext& ctx, std::string_view op) {
   add_warning(*ctx.page, "PDF operator " + std::string(op) + " is not yet implemented");
-}
-
-Status render_pdf_text(PdfRenderContext& ctx, std::string_view /*bytes*/) {
-  not_yet(ctx, "Tj");
-  return ok_status();
-}
-
-Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& /*array*/) {
-  not_yet(ctx, "TJ");
-  return ok_status();
 }
 
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view /*name*/) {
