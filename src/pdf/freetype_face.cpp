@@ -36,8 +36,6 @@ std::shared_ptr<LibraryHolder> thread_library() {
   return holder;
 }
 
-FT_Library library_of(const std::shared_ptr<void>& p) { return static_cast<LibraryHolder*>(p.get())->library; }
-
 struct PenBridge {
   GlyphPathPen* pen;
 };
