@@ -197,7 +197,7 @@ def test_custom_embedded_font_falls_back_to_text_with_its_reason(tmp_path):
     assert [t["text"] for t in texts(svg)] == ["A", "B"]
     # Mode 3 is never outlined and gives no fallback warning of its own.
     assert warnings == ["embedded custom font Zapfino is emitted as editable fallback text: "
-                        "glyph outline recovery is pending"]
+                        "embedded font program is neither OpenType, Type1, nor CFF"]
 
 
 # -- Type3 fonts ------------------------------------------------------------------------------

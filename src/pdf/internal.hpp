@@ -447,4 +447,61 @@ inline constexpr int kMaxType3Depth = 8;
 // they drew; always advances the text matrix. Fails only on the page's operation budget.
 Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfFont& font, std::string_view text);
 
+// Glyph outlines of embedded font programs: outline_pdf_text in glyph_outlines.cpp, the
+// path writers in glyph_path.cpp; the font program readers behind them (freetype_face.cpp,
+// cff_reader.cpp) are private to those files (glyph_program.hpp).
+
+// What outlining a string gave: path data in em units of the font (possibly empty: a string
+// of spaces), or the fixed reason it could not be outlined, in which case the string is
+// shown as text instead.
+struct PdfGlyphOutline {
+  std::string path_data;
+  std::optional<std::string> failure;
+};
+// The string's glyph outlines from the font's embedded program, each glyph at its pen
+// position (em units, y up). Reads the font record only, except its parsed program cache,
+// which it fills on first use (one parse per record).
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw);
+
+// One element of a ready-made glyph outline, in glyph space.
+struct GlyphPathElement {
+  enum class Kind : std::uint8_t { MoveTo, LineTo, CurveTo, ClosePath };
+  Kind kind = Kind::MoveTo;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // CurveTo control points
+  double x = 0, y = 0;                    // end point (not ClosePath)
+};
+// Appends the elements as path commands ("M", "L", "C", "Z"), one space before each when the
+// text is not empty; each point goes through `m` and then `shift` is added to x.
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift);
+inline void append_outline_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m,
+                                double shift) {
+  append_glyph_path(out, elements, m, shift);
+}
+// The pen a font program reader drives over one glyph after another: every command is
+// appended to `out` (one space before it when `out` is not empty), each point divided by
+// `divisor` (at least 1 is the caller's business) with `shift` added to x; y is not flipped.
+class GlyphPathPen {
+ public:
+  GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
+  void move_to(float x, float y);
+  void line_to(float x, float y);
+  void quad_to(float cx, float cy, float x, float y);
+  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
+  void close();
+  void set_shift(double shift) { shift_ = shift; }
+
+ private:
+  void command(char letter);
+  void point(float x, float y);
+  std::string& out_;
+  double divisor_;
+  double shift_;
+};
+using glyph_path_pen = GlyphPathPen;
+
+// The glyph id the first subtable of a raw OpenType cmap table (in the order of its encoding
+// records; formats 0, 4, 6, 10, 12 and 13, others skipped) gives a value; none when no
+// subtable maps it to a glyph other than 0. Bounded by the table: nothing outside is read.
+std::optional<std::uint32_t> cmap_lookup_any(std::span<const std::uint8_t> cmap, std::uint32_t value);
+
 }  // namespace lq::pdf

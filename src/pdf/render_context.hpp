@@ -137,8 +137,10 @@ struct PdfFont {
   bool composite = false;    // Subtype Type0
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
   // Parsed program cache of the outline code: filled on first use, one parse per record.
-  std::shared_ptr<void> program_cache;
-  bool program_parse_failed = false;
+  // Mutable: the outline code fills it through the const record the text code holds (a
+  // record belongs to one page, and a page is drawn on one thread).
+  mutable std::shared_ptr<void> program_cache;
+  mutable bool program_parse_failed = false;
 };
 
 // Font resource name -> loaded font. Entries are shared: copying a table for a nested

@@ -91,11 +91,10 @@ void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
   for (std::size_t pos = 0; pos < bytes.size(); pos += length) visit(bytes.substr(pos, length));
 }
 
-// Outlines of embedded font programs are made by the glyph-outline code; until that code is
-// part of the build no attempt is made, and custom fonts fall back to editable text with
-// the "pending" reason.
-PdfTextOutline outline_string(const PdfRenderContext& /*ctx*/, const PdfFont& /*font*/, std::string_view /*bytes*/) {
-  return {};
+// Outlines of embedded font programs (glyph_outlines.cpp).
+PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing);
+  return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 
 // Stroke of a text or outline node: widths and dashes divided by the scale of its own
