@@ -346,6 +346,106 @@ std::optional<std::vector<double>> parse_pdf_function(PdfDocument& document, con
                                                       std::span<const double> inputs, int depth);
 
 // ---------------------------------------------------------------------------------------
+// Colour spaces (color_space.cpp). parse_pdf_color_space, pdf_color_space_components and
+// resolve_color_space_operand above live there too.
+
+inline constexpr int kMaxColorSpaceDepth = 16;
+// Indexed lookup streams decode under this bound (a palette needs at most 256 entries).
+inline constexpr std::uint64_t kMaxPaletteStreamBytes = 1u << 20;
+std::optional<Rgb> lab_to_rgb(const PdfObject* lab_dict, std::span<const double> components);
+std::optional<Rgb> cal_rgb_to_rgb(const PdfObject* cal_rgb_dict, std::span<const double> components);
+Rgb cmyk_to_rgb(std::span<const double> components);
+// A String's bytes, or a stream decoded (its raw bytes when decoding fails or gives nothing).
+std::optional<Bytes> indexed_lookup_bytes(const PdfObject& lookup, PdfDocument* document);
+// The Integer N of an ICC stream's dictionary (values below 2 count as 1).
+std::optional<std::size_t> icc_stream_component_count(const PdfObject& stream);
+std::array<double, 4> default_lab_range();
+// The Range of a [/Lab dict] array when it holds exactly four numbers, else the default.
+std::array<double, 4> lab_range_of(const PdfObject& lab_space);
+
+// ---------------------------------------------------------------------------------------
+// Image samples (image_samples.cpp)
+
+// One byte per component, Decode applied (palette indexes for Indexed, raw fraction x 255
+// for Lab); none when the data is short, a size overflows or bits are not 1..16.
+std::optional<Bytes> unpack_image_samples(const PdfObject& image_dict, std::span<const std::uint8_t> data,
+                                          std::uint64_t width, std::uint64_t height, std::uint64_t bits,
+                                          std::uint64_t components, const PdfObject* color_space);
+// RGBA pixels of a stencil mask in the fill colour; none as above.
+std::optional<Bytes> stencil_mask_to_rgba(const PdfObject& image_dict, std::span<const std::uint8_t> data,
+                                          std::uint64_t width, std::uint64_t height, std::uint64_t bits,
+                                          const Paint& fill);
+Bytes cmyk_bytes_to_rgb(std::span<const std::uint8_t> cmyk);
+std::array<std::uint8_t, 3> rgb_to_bytes(double r, double g, double b);
+// Colour pixels and a mask resampled (nearest neighbour) to out_w x out_h, the mask byte
+// appended to each pixel. Callers check the output size first.
+Bytes merge_soft_mask(std::span<const std::uint8_t> color, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t channels, std::span<const std::uint8_t> mask, std::uint64_t mask_width,
+                      std::uint64_t mask_height, std::uint64_t out_width, std::uint64_t out_height);
+struct JpxMatteLayout {
+  std::uint64_t stride = 0, width = 0, height = 0, components = 0, bits = 0;
+};
+Status unpremultiply_jpx_matte(Bytes& packed, const JpxMatteLayout& layout, std::span<const std::uint32_t> alpha,
+                               std::uint32_t alpha_max, std::span<const double> matte);
+struct JpxComponentInfo {
+  std::uint64_t width = 0, height = 0;
+  std::uint32_t precision = 0;
+  bool is_signed = false;
+  bool alpha = false;
+};
+bool jpx_components_differ(std::span<const JpxComponentInfo> components, std::optional<std::size_t> opacity_index,
+                           std::uint32_t precision, std::uint64_t width, std::uint64_t height);
+// The stream decoded through every filter but the last (the image codec's input).
+Result<Bytes> decode_leading_filters(const PdfObject& stream, std::uint64_t limit);
+bool has_ccitt_jbig2_or_jpx_filter(std::span<const std::string> filters);
+ConvertError jpeg_decode_error(std::string_view error);
+ConvertError jpeg_soft_mask_decode_error(std::string_view error);
+
+// ---------------------------------------------------------------------------------------
+// Image pixels, encoders and placement (image_convert.cpp, image_xobject.cpp, jpeg2000.cpp)
+
+// PNG colour types.
+enum class PixelType : std::uint8_t { Gray = 0, Rgb = 2, GrayAlpha = 4, Rgba = 6 };
+std::size_t pixel_channels(PixelType type);
+struct ImagePixels {
+  Bytes bytes;
+  std::uint64_t width = 0, height = 0;
+  PixelType type = PixelType::Gray;
+};
+struct EncodedImage {
+  Bytes data;
+  std::string media_type;
+};
+// image_convert.cpp: component bytes to grey or RGB pixels with the soft mask as alpha.
+Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObject& image_dict, Bytes components,
+                                             std::uint64_t width, std::uint64_t height, std::string_view name);
+// image_xobject.cpp: the ColorSpace value, a Name through resolve_color_space_operand.
+PdfObject resolve_image_color_space(PdfRenderContext& ctx, const PdfObject& value);
+// image_convert.cpp: the JPEG decoder. One decoded frame in 8-bit grey, RGB or CMYK bytes
+// (16-bit grey reduced to its high byte; CMYK as stored, not inverted).
+struct JpegFrame {
+  std::uint64_t width = 0, height = 0;
+  std::size_t bytes_per_pixel = 0;  // 1, 2, 3 or 4 as the decoder reports the format
+};
+// header: errors are the decoder's text (callers word the message).
+std::optional<std::string> read_jpeg_header(std::span<const std::uint8_t> data, JpegFrame& frame, bool& has_frame);
+std::optional<std::string> decode_jpeg_pixels(std::span<const std::uint8_t> data, const JpegFrame& frame, Bytes& out);
+// PNG (8-bit) and baseline JPEG encoders; the error is the encoder's text, header_failed
+// tells a header failure from a pixel-data failure.
+std::optional<std::string> encode_png(const ImagePixels& pixels, Bytes& out, bool& header_failed);
+std::optional<std::string> encode_jpeg(const ImagePixels& pixels, int quality, Bytes& out);
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+// jpeg2000.cpp: the JPEG 2000 header of a raw codestream or a JP2 file (our own reader).
+struct Jp2Header {
+  std::uint64_t width = 0, height = 0;
+  std::vector<JpxComponentInfo> components;
+};
+Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data);
+// jpeg2000.cpp: the JPXDecode route; the picture (PNG or the data embedded) or an error.
+Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name,
+                                      std::uint64_t width, std::uint64_t height, const std::optional<PdfObject>& color_space);
+
+// ---------------------------------------------------------------------------------------
 // Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and
 // standard widths in font_encoding.cpp, over the generated tables of
 // standard_font_metrics.cpp and glyph_list.cpp.
