@@ -36,8 +36,8 @@ import time
 
 DEBIAN_PACKAGES = [
     # source code by language
-    "tcl8.6", "tk8.6", "python3-astropy", "python3-rdflib", "python3-docutils", "python3-nibabel",
-    "perl-modules-5.36", "libmoose-perl", "libgraphql-perl", "golang-github-stretchr-testify-dev",
+    "libtcl8.6", "libtk8.6", "tcllib", "python3-astropy", "python3-rdflib", "python3-docutils", "python3-nibabel",
+    "perl-modules-5.36", "libmoose-perl", "libxml-libxml-perl", "libgraphql-perl", "golang-github-stretchr-testify-dev",
     "golang-golang-x-text-dev", "zlib1g-dev", "libpng-dev", "libxml2-dev", "libjs-d3",
     # configuration
     "php8.2-common", "systemd", "xterm", "desktop-file-utils",
@@ -158,7 +158,7 @@ def expected(path):
     if head.startswith(b"\x7fELF"):
         return "binary: ELF", {UNDETERMINED}
     if head.startswith(b"\x1f\x8b"):
-        if name.endswith((".nii.gz", ".svgz", ".svg.gz", ".warc.gz")):
+        if name.endswith((".nii.gz", ".svgz", ".svg.gz", ".warc.gz", ".fits.gz", ".fit.gz")):
             pass
         else:
             return "binary: gzip", {UNDETERMINED}
@@ -172,11 +172,14 @@ def expected(path):
         return "source: tcl message catalogue", {UNDETERMINED}
     if ext in SOURCE_EXTENSIONS:
         return "source: " + SOURCE_EXTENSIONS[ext], {UNDETERMINED}
+    if ext in CONFIG_EXTENSIONS and head.lstrip().startswith((b"<?xml", b"<!DOCTYPE")):
+        return "format: xml", XML_FAMILY  # D-Bus policies and the like
     if ext in CONFIG_EXTENSIONS:
         return "config: " + ("desktop entry" if ext == "desktop" else
                              "ini" if ext in ("ini", "cfg", "conf", "theme") else "systemd unit"), {UNDETERMINED}
     if ext in GERBER_EXTENSIONS:
-        return "format: gerber", {"gerber"}
+        # board houses name drill files like the copper layers
+        return "format: gerber", {"gerber", "excellon"} if "drill" in name else {"gerber"}
     if name.endswith((".nii", ".nii.gz")):
         return "format: nifti", {"nifti"}
     if ext == "xml":
@@ -184,8 +187,14 @@ def expected(path):
     if ext == "svg":
         return "format: svg", {"svg"}
     if ext == "json":
+        top = head_of(path, 512)
+        if b'"openapi"' in top or b'"swagger"' in top:
+            return "format: openapi (json)", {"openapi"}
         return "format: json", JSON_FAMILY
     if ext in ("yml", "yaml"):
+        top = head_of(path, 512)
+        if top.startswith((b"openapi:", b"swagger:")):
+            return "format: openapi (yaml)", {"openapi"}
         return "format: yaml", YAML_FAMILY
     if ext in ("html", "htm"):
         return "format: html", {"html"}
