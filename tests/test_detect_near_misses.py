@@ -1,0 +1,118 @@
+"""Content of common kinds that a sniffer of another format must not claim: source code,
+configuration files, binaries and JSON documents of a neighbouring format, each as a small
+snippet of the pattern that real files showed. Each is detected as what it is, or not at
+all ("cannot determine format"), while the positives of the tightened sniffers, next to
+them in the same table, still find their format."""
+
+import struct
+
+import pytest
+
+from detect_cases import detected_format
+
+UNDETERMINED = None
+
+
+def detected_or_none(tmp_path, data, name):
+    """The format id detection chose, or None when it could not determine one."""
+    try:
+        return detected_format(tmp_path, data, name)
+    except AssertionError as err:
+        if "cannot determine format for " in str(err):
+            return UNDETERMINED
+        raise
+
+
+def elf_head():
+    # An x86-64 executable: the identification bytes, a run of NULs, and later the
+    # dynamic strings, whose commas and line feeds once passed for a CSV table.
+    header = b"\x7fELF\x02\x01\x01" + b"\0" * 9 + struct.pack("<HHI", 3, 62, 1) + b"\0" * 40
+    return header + b"\0" * 64 + b"GLIBC_2.2.5,libc.so.6\n__cxa_finalize,_ITM_deregister\nmain,x\n"
+
+
+def gzip_heads():
+    # Compressed manual pages: a gzip header, then deflate data in which a run of NULs once
+    # passed for a reStructuredText underline, and commas between line feeds for a table.
+    header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03"
+    return header + b"\xab\x9c\n" + b"\0" * 16 + b"\n\x6d", header + b"\xed,\x9c\n\xab,\x01\n\x33,\x44\n"
+
+
+def mrc_map():
+    # A density map: 56 header words with the "MAP " stamp at byte 208.
+    header = bytearray(1024)
+    struct.pack_into("<3i", header, 0, 4, 4, 4)
+    struct.pack_into("<i", header, 12, 2)
+    header[208:212] = b"MAP "
+    return bytes(header) + b"\0" * 256
+
+
+def utf16(text, bom, codec):
+    return bom + text.encode(codec)
+
+
+XML_DECL = '<?xml version="1.0" encoding="UTF-16"?>\n<catalog><book id="1"/></catalog>\n'
+
+NEAR_MISSES = [
+    # JSON is parsed, not guessed from the first byte.
+    ("ini-section", "setup.cfg", "[metadata]\nname = demo\nversion = 1.0\n", UNDETERMINED),
+    ("desktop-entry", "app.desktop", "[Desktop Entry]\nName=Viewer\nExec=viewer %f\nType=Application\n",
+     UNDETERMINED),
+    ("systemd-unit", "getty-static.service",
+     "[Unit]\nDescription=getty on tty2-tty6\nConditionPathExists=!/usr/bin/dbus-daemon\n", UNDETERMINED),
+    ("json-array", "data", '[{"a": 1}, {"a": 2}]\n', "json"),
+    ("json-cut-in-a-string", "data", '{"name": "a long value cut by the end of the he', "json"),
+    ("json-lines", "events", '{"id": 1}\n{"id": 2}\n', "json"),
+    # .map: a source map is JSON, a density map stays one.
+    ("source-map", "index.js.map", '{"version":3,"file":"index.js","sources":["index.ts"],"names":[],'
+     '"mappings":"AAAA,SAAS"}', "json"),
+    ("density-map", "emd_1234.map", mrc_map(), "mrc"),
+    # .msg: a message catalogue is text; an Outlook item is a compound file.
+    ("tcl-message-catalogue", "de.msg", 'namespace eval ::tk {\n    ::msgcat::mcset de "&Abort" "&Abbruch"\n}\n',
+     UNDETERMINED),
+    ("outlook-item", "mail.msg", b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 1016, "msg"),
+    # A NUL byte ends every text sniffer.
+    ("elf-executable", "base32", elf_head(), UNDETERMINED),
+    ("gzip-nul-underline", "base32.1.gz", gzip_heads()[0], UNDETERMINED),
+    ("gzip-commas", "nib-ls.1.gz", gzip_heads()[1], UNDETERMINED),
+    # Nastran: GRID names a point by number.
+    ("python-grid-attribute", "conf.py", "class Conf:\n    grid_samples = 1000\n    grid = True\n", UNDETERMINED),
+    ("nastran-free-field", "deck", "BEGIN BULK\nGRID,1,,0.0,0.0,0.0\nENDDATA\n", "nastran"),
+    ("nastran-small-field", "deck", "$ plate\nGRID           1               0.      0.      0.\n", "nastran"),
+    ("nastran-large-field", "deck", "GRID*   1               0.0\r\n", "nastran"),
+    # Markdown: '#' comments atop code are no heading.
+    ("python-license-comment", "paths.py", "# Licensed under a 3-clause BSD style license\n\nimport os\n",
+     UNDETERMINED),
+    ("perl-mode-lines", "Status.pm", "# -*- Mode: cperl -*-\n# vim: ts=4:\npackage CPAN::Status;\nuse strict;\n",
+     UNDETERMINED),
+    ("config-license-block", "logind.conf", "#  This file is part of systemd.\n#\n[Login]\n#KillUserProcesses=no\n",
+     UNDETERMINED),
+    ("tcl-double-hash-comments", "el.msg", "## Messages for Greek.\n## Please keep sorted.\nnamespace eval ::tk {\n",
+     UNDETERMINED),
+    ("modprobe-options", "mod.conf", "# Load no bonding devices\noptions bonding max_bonds=0\n", UNDETERMINED),
+    ("markdown-heading", "notes", "# Title\n\nSome text.\n", "markdown"),
+    ("markdown-subheading", "notes", "Intro paragraph.\n\n## Usage\n\nRun it.\n", "markdown"),
+    ("markdown-obj-comment", "cube", "# Blender 3.6\n# www.blender.org\nmtllib cube.mtl\nv 1 1 1\nf 1 1 1\n",
+     "markdown"),
+    ("markdown-code-fence", "notes", "# Demo\n\n```python\nimport demo\n```\n", "markdown"),
+    # Gerber under board-house names, by content.
+    ("gerber-arc-mode", "top.gtp", "G75*\nG70*\n%OFA0B0*%\n%FSLAX24Y24*%\n%IPPOS*%\n", "gerber"),
+    ("gerber-empty-block-then-comment", "paste.gbp", "*\r\nG04 Job   : board.pcb*\r\nG04 User  : x*\r\n", "gerber"),
+    ("gerber-file-attribute", "board.grb", "%TF.GenerationSoftware,KiCad,Pcbnew,7.0*%\n%TF.FileFunction,Copper*%\n",
+     "gerber"),
+    ("gerber-comment", "layer", "G04 comment*\n", "gerber"),
+    ("tex-comment-is-no-gerber", "macro", "%TFoo bar, no closing mark\n", UNDETERMINED),
+    # XML in UTF-16 with a byte-order mark.
+    ("xml-utf16-le", "catalog.xml", utf16(XML_DECL, b"\xff\xfe", "utf-16-le"), "xml"),
+    ("xml-utf16-be", "catalog.xml", utf16(XML_DECL, b"\xfe\xff", "utf-16-be"), "xml"),
+    ("xml-utf16-le-unnamed", "catalog", utf16(XML_DECL, b"\xff\xfe", "utf-16-le"), "xml"),
+    ("tmx-utf16-unnamed", "memory", utf16('<tmx version="1.4"><header/><body/></tmx>', b"\xff\xfe", "utf-16-le"),
+     "tmx"),
+    ("tmx-utf16-named-xml", "memory.xml", utf16('<tmx version="1.4"><body/></tmx>', b"\xfe\xff", "utf-16-be"),
+     "tmx"),
+    ("utf16-prose", "letter", utf16("Dear reader, no markup here.\n", b"\xff\xfe", "utf-16-le"), UNDETERMINED),
+]
+
+
+@pytest.mark.parametrize("name,data,expected", [c[1:] for c in NEAR_MISSES], ids=[c[0] for c in NEAR_MISSES])
+def test_near_miss_is_detected_as_what_it_is(tmp_path, name, data, expected):
+    assert detected_or_none(tmp_path, data, name) == expected
