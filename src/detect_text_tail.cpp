@@ -11,7 +11,6 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
-#include "json_prefix.hpp"
 #include "text_lines.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -116,11 +115,9 @@ bool is_mermaid_text(std::string_view t) {
 }
 bool is_tex_text(std::string_view t) { return begins_with_any(t, {"\\documentclass", "\\begin{equation}", "$$"}); }
 
-// Any JSON document ends sniffing here: a chart, a drawing, or generic JSON. The text must
-// read as JSON up to the end of the head: a '[' or '{' alone also opens an INI section
-// ("[Unit]") or a script ("{ echo; }").
+// Any JSON document ends sniffing here: a chart, a drawing, or generic JSON.
 std::optional<FormatTag> json_document(const TailInput& in) {
-  if (!sniff_json(in.text_head) || !is_json_text_prefix(in.text)) return std::nullopt;
+  if (!sniff_json(in.text_head)) return std::nullopt;
   if (sniff_chart(in.text)) return kTagChart;
   if (sniff_excalidraw(in.text)) return kTagExcalidraw;
   return kTagJson;

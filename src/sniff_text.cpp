@@ -1,5 +1,6 @@
 #include "sniff_text.hpp"
 
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -39,5 +40,38 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   }
   return true;
 }
+
+namespace {
+
+// Line openings of program source. A word is followed by its blank, so that names which
+// merely begin the same way ("variables", "constant") do not count.
+constexpr std::string_view kProgramOpeners[] = {
+    // JavaScript and TypeScript
+    "var ", "let ", "const ", "import ", "export ", "return ", "return;", "async ", "await ", "declare ",
+    "require(", "module.exports", "exports.", "'use strict'", "\"use strict\"", "this.", "console.",
+    // Python
+    "def ", "class ", "from ", "elif ", "except", "lambda ", "self.", "print(", "@property",
+    // C and C++
+    "#include", "#define", "#if", "#pragma", "#undef", "typedef ", "struct ", "static ", "extern ", "void ",
+    "template<", "template <", "using ",
+    // Go
+    "package ", "func ",
+    // Perl
+    "use strict", "use warnings", "my ", "our ", "sub ",
+    // Tcl and shells
+    "proc ", "#!",
+};
+
+bool opens_program_line(std::string_view line) {
+  const std::string_view t = skip_unicode_white_space(line);
+  for (std::string_view opener : kProgramOpeners) {
+    if (t.starts_with(opener)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool has_program_source_line(std::string_view text) { return any_line(text, opens_program_line); }
 
 }  // namespace lq

@@ -39,6 +39,15 @@ inline bool contains(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
 
+// Whether some line of the text, after its leading white space, opens with a statement of
+// a general-purpose programming language: declarations and imports of JavaScript and
+// TypeScript, Python, C and C++, Go, Perl and Tcl ("const ", "def ", "#include", "func ",
+// "my ", "proc ", ...). The sniffers of small languages whose keywords or calls also occur
+// in such source (OpenSCAD's translate(, GraphQL's type and interface, an EnergyPlus class
+// name in an import list) use it to leave program source alone; none of those languages
+// opens a line this way. Lines inside block comments are not told apart.
+bool has_program_source_line(std::string_view text);
+
 // True when `text` starts with `prefix`, comparing ASCII letters case-insensitively.
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 

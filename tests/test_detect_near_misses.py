@@ -46,6 +46,19 @@ def mrc_map():
     return bytes(header) + b"\0" * 256
 
 
+def nifti2_header():
+    # A NIfTI-2 header: its size 540, the magic "n+2", a NUL and the check bytes.
+    header = bytearray(544)
+    struct.pack_into("<i", header, 0, 540)
+    header[4:12] = b"n+2\0\r\n\x1a\n"
+    struct.pack_into("<8q", header, 16, 3, 4, 4, 4, 1, 1, 1, 1)
+    return bytes(header)
+
+
+OPENAPI = ('{\n  "swagger": "2.0",\n  "info": {"title": "Petstore", "version": "1.0"},\n  "paths": {},\n'
+           '  "definitions": {"Pet": {"type": "object", "properties": {"id": {"type": "integer"}}}}\n}\n')
+
+
 def utf16(text, bom, codec):
     return bom + text.encode(codec)
 
@@ -94,6 +107,70 @@ NEAR_MISSES = [
     ("markdown-obj-comment", "cube", "# Blender 3.6\n# www.blender.org\nmtllib cube.mtl\nv 1 1 1\nf 1 1 1\n",
      "markdown"),
     ("markdown-code-fence", "notes", "# Demo\n\n```python\nimport demo\n```\n", "markdown"),
+    # OpenSCAD needs its statements at the start of lines and no script constructs.
+    ("js-function-rotate", "rotate.js",
+     "function rotate(point, angle) {\n  return translate(point, angle);\n}\nmodule.exports = rotate;\n",
+     UNDETERMINED),
+    ("js-bundle", "d3.js", "!function() {\n  d3.rotate = function(x) { return translate(x); };\n"
+     "  d3.version = \"3.5.17\";\n}();\n", UNDETERMINED),
+    ("ts-arrow-translate", "geometry.ts", "translate(p: Point): Point {\n  return p;\n}\nrotate = (a) => a;\n",
+     UNDETERMINED),
+    ("python-rotate", "utils.py", "import numpy as np\n\nrotate(matrix, 90);\n", UNDETERMINED),
+    ("openscad-statement", "part", "cube(10);\n", "openscad"),
+    ("openscad-after-assignment", "part", "x = 1; cube(2);\n", "openscad"),
+    ("openscad-modifier-and-module", "part", "module gear (teeth=8) {\n  #cylinder(r=teeth);\n}\n", "openscad"),
+    ("openscad-function", "part", "function double(x) = x * 2;\n", "openscad"),
+    # GraphQL needs a type body with field lines, not an alias or a program's interface.
+    ("ts-type-alias", "types.ts", "type Handler = (event: Event) => void;\ntype Id = string | number;\n",
+     UNDETERMINED),
+    ("ts-interface", "options.d.ts", "interface Options {\n  retries?: number;\n  name: string;\n}\n",
+     UNDETERMINED),
+    ("ts-exported-interface", "api.ts", "export interface Api {\n  get(url: string): Promise<Response>\n}\n",
+     UNDETERMINED),
+    ("go-struct", "compare.go", "package assert\n\ntype CompareType int\n\ntype Pair struct {\n\tA string\n}\n",
+     UNDETERMINED),
+    ("c-enum", "color.h", "enum color {\n  RED,\n  GREEN\n};\n", UNDETERMINED),
+    ("perl-interface-word", "Util.pm", "package Moose::Util;\nuse strict;\ninterface Foo {\n  bar: 1\n}\n", UNDETERMINED),
+    ("graphql-type", "schema", "type Query {\n  books(first: Int): [Book]\n}\n", "graphql"),
+    ("graphql-enum-inline", "schema", "enum Color { RED }\n", "graphql"),
+    ("graphql-union", "schema", "union SearchResult = Human | Droid\n", "graphql"),
+    ("graphql-described", "schema", "\"\"\"A book\"\"\"\ntype Book {\n  \"the title\"\n  title: String!\n}\n",
+     "graphql"),
+    # Protocol Buffers: declarations with bodies, dotted packages.
+    ("perl-package", "Status.pm", "package CPAN::Status;\nuse vars qw($VERSION);\n$VERSION = \"5.5\";\n"
+     "sub new {\n  my ($class) = @_;\n}\n", UNDETERMINED),
+    ("js-message-variable", "hint.mjs", "let message = 'Did you mean ';\nmessage += suggestions[0];\n"
+     "const x = 1;\n", UNDETERMINED),
+    ("go-package-enum-comment", "option.go", "package cldrtree\n\nenum options are kept in a map\n", UNDETERMINED),
+    ("protobuf-package-message", "person", "package tutorial;\nmessage Person {\n  string name = 1;\n}\n",
+     "protobuf"),
+    ("protobuf-message-field", "person", "message Person {\n  int32 id = 2;\n}\n", "protobuf"),
+    # Newick: a tree up to its ';', no script.
+    ("js-iife", "iife.js", "(function() {\n  var x = 1;\n  run(x);\n})();\n", UNDETERMINED),
+    ("js-iife-minified", "min.js", "(function(){var a=1;return a})();", UNDETERMINED),
+    ("newick-tree", "tree", "((raccoon:19.2,bear:6.8):0.8,dog:25.5);\n", "newick"),
+    ("newick-nhx-comment", "tree", "((A:0.1,B:0.2)[&&NHX:S=human],'C d');\n", "newick"),
+    # BibTeX: the entry type is one of BibTeX's.
+    ("python-decorator", "altaz.py", "@format_doc(base_doc, components=doc_components,\n"
+     "            footer=doc_footer)\nclass AltAz(BaseCoordinateFrame):\n    pass\n", UNDETERMINED),
+    ("bib-article", "refs", "% refs\n@Article{knuth1984,\n  title={x}}\n", "bib"),
+    ("bib-book-parenthesis", "refs", "@Book ( key_2 , title = \"t\")\n", "bib"),
+    # Turtle: directives name a prefix and an IRI.
+    ("python-prefix-constant", "keys.py", "PREFIX = 'http://www.w3.org/ns/'\nBASE = PREFIX + 'x'\n", UNDETERMINED),
+    ("turtle-prefix", "data", "@prefix ex: <http://example.org/> .\nex:a ex:b ex:c .\n", "turtle"),
+    ("sparql-empty-prefix", "data", "PREFIX : <http://example.org/>\n", "turtle"),
+    # EnergyPlus: class names in program source are no input data.
+    ("js-import-list", "loader.js", "import {\n\tMaterial,\n\tMesh\n} from 'three';\n", UNDETERMINED),
+    ("python-annotation", "odrl.py", "class ODRL2:\n    output: URIRef  # the output\n", UNDETERMINED),
+    ("energyplus-objects", "model", "Version,9.4;\nBuilding,\n  One Zone,   !- Name\n  0;\n",
+     "energyplus-idf"),
+    ("energyplus-group-class", "model", "Output:Variable,*,Zone Mean Air Temperature,hourly;\n", "energyplus-idf"),
+    # An API description with schemas is OpenAPI, not JSON Schema.
+    ("openapi-json-named", "petstore.json", OPENAPI, "openapi"),
+    ("openapi-json", "petstore", OPENAPI, "openapi"),
+    ("json-schema-still", "schema.json", '{"title": "T", "properties": {"a": {}}}', "jsonschema"),
+    # NIfTI-2 besides NIfTI-1.
+    ("nifti2-header", "brain", nifti2_header(), "nifti"),
     # Gerber under board-house names, by content.
     ("gerber-arc-mode", "top.gtp", "G75*\nG70*\n%OFA0B0*%\n%FSLAX24Y24*%\n%IPPOS*%\n", "gerber"),
     ("gerber-empty-block-then-comment", "paste.gbp", "*\r\nG04 Job   : board.pcb*\r\nG04 User  : x*\r\n", "gerber"),
