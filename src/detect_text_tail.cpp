@@ -11,6 +11,7 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
+#include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -195,7 +196,11 @@ bool is_markdown_text(std::string_view t) {
   return t.starts_with('|') && contains(t, " | ") && contains(t, "\n|");
 }
 
-bool is_d2_text(std::string_view t) { return contains(t, "->") && contains_any(t, {": {", "shape:", "direction:"}); }
+// D2: an arrow and a block, a shape or a direction. Method calls ("$self->{x}") and
+// pointers of program source have arrows and braces too.
+bool is_d2_text(std::string_view t) {
+  return contains(t, "->") && contains_any(t, {": {", "shape:", "direction:"}) && !has_program_source_line(t);
+}
 
 bool is_obj_text(std::string_view t) {
   const bool lead = (t.size() >= 2 && t.starts_with("v ")) || t.starts_with('#');

@@ -120,6 +120,8 @@ NEAR_MISSES = [
     ("openscad-after-assignment", "part", "x = 1; cube(2);\n", "openscad"),
     ("openscad-modifier-and-module", "part", "module gear (teeth=8) {\n  #cylinder(r=teeth);\n}\n", "openscad"),
     ("openscad-function", "part", "function double(x) = x * 2;\n", "openscad"),
+    ("unit-comment-module-word", "config.mount", "# loaded. udev starts this unit for the\n"
+     "# module but the kernel sends it too early; see issue#17586.\n[Mount]\nWhat=configfs\n", UNDETERMINED),
     # GraphQL needs a type body with field lines, not an alias or a program's interface.
     ("ts-type-alias", "types.ts", "type Handler = (event: Event) => void;\ntype Id = string | number;\n",
      UNDETERMINED),
@@ -159,6 +161,14 @@ NEAR_MISSES = [
     ("python-prefix-constant", "keys.py", "PREFIX = 'http://www.w3.org/ns/'\nBASE = PREFIX + 'x'\n", UNDETERMINED),
     ("turtle-prefix", "data", "@prefix ex: <http://example.org/> .\nex:a ex:b ex:c .\n", "turtle"),
     ("sparql-empty-prefix", "data", "PREFIX : <http://example.org/>\n", "turtle"),
+    ("python-docstring-turtle", "container.py", 'from rdflib import Graph\n\n"""\n'
+     '    @prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"""\n', UNDETERMINED),
+    # JSON-LD is JSON; D2 is no program source.
+    ("python-jsonld-keys", "keys.py", 'import json\nCONTEXT = {"@context": {}, "@id": "x"}\n', UNDETERMINED),
+    ("jsonld-document", "person", '{"@context": "https://schema.org", "@id": "x", "name": "A"}', "jsonld"),
+    ("perl-arrow-and-key", "Attribute.pm", "sub new {\n    my $self = shift;\n"
+     "    $self->init(opts => { direction: 'x' });\n}\n", UNDETERMINED),
+    ("d2-diagram", "flow", "a -> b: {\n  shape: circle\n}\n", "d2"),
     # EnergyPlus: class names in program source are no input data.
     ("js-import-list", "loader.js", "import {\n\tMaterial,\n\tMesh\n} from 'three';\n", UNDETERMINED),
     ("python-annotation", "odrl.py", "class ODRL2:\n    output: URIRef  # the output\n", UNDETERMINED),

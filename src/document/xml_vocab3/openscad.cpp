@@ -2,6 +2,7 @@
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,19 @@ constexpr std::string_view kStatementCalls[] = {
 // declaration, a library reference, a special variable, or a function declared with '='.
 bool opens_statement(std::string_view s) {
   s = skip_unicode_white_space(s);
-  if (!s.empty() && (s.front() == '#' || s.front() == '%' || s.front() == '!' || s.front() == '*')) {
-    s = skip_unicode_white_space(s.substr(1));
-  }
-  if (s.starts_with("module ") || s.starts_with("use <") || s.starts_with("include <") || s.starts_with("$fn") ||
-      s.starts_with("$fa") || s.starts_with("$fs")) {
+  // A modifier stands right before its statement ("#cube(1);"); with a blank after it, a
+  // '#' opens a comment of a configuration file or a script.
+  if (!s.empty() && (s.front() == '#' || s.front() == '%' || s.front() == '!' || s.front() == '*')) s.remove_prefix(1);
+  if (s.starts_with("use <") || s.starts_with("include <") || s.starts_with("$fn") || s.starts_with("$fa") ||
+      s.starts_with("$fs")) {
     return true;
+  }
+  // "module name(...)": the keyword, a name and its parameter list.
+  if (s.starts_with("module ")) {
+    std::string_view rest = skip_unicode_white_space(s.substr(7));
+    std::size_t n = 0;
+    while (n < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[n])) || rest[n] == '_')) ++n;
+    return n > 0 && skip_unicode_white_space(rest.substr(n)).starts_with('(');
   }
   // OpenSCAD functions are expressions: "function f(x) = x * 2;". A script's function has
   // a block instead.

@@ -34,6 +34,8 @@ bool is_directive(std::string_view t, std::string_view keyword, bool prefix) {
 
 bool sniff_turtle(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
+  // Directives quoted in the documentation strings of program source are no data file.
+  if (has_program_source_line(text)) return false;
   return vocab_sniff::any_line(text, 64, [](std::string_view raw) {
     const std::string_view stripped = skip_unicode_white_space(raw);
     return is_directive(stripped, "@prefix", true) || is_directive(stripped, "@base", false) ||
