@@ -13,6 +13,7 @@
 #include "detect_tags.hpp"
 #include "json_prefix.hpp"
 #include "read_input.hpp"
+#include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -193,6 +194,8 @@ Result<FormatTag> run_content_arm(const ContentArm& arm, const Path& path, const
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, read_head(path));
   // Markup saved as UTF-16 is tested in UTF-8, like every other text.
   if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
+  // Decoded once here for every sniffer of the arm.
+  const ScopedHeadTexts head_texts(head);
   const ArmInput in{path, head, name};
   if (arm.before) {
     if (auto tag = arm.before(in)) return *tag;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "detect_internal.hpp"
+#include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
 
@@ -70,7 +71,7 @@ bool has_two_words(std::string_view text) {
   return !first_word(text.substr(after)).empty();
 }
 
-std::string lossy_text(Bytes head) { return utf8_lossy(as_chars(head)); }
+std::string lossy_text(Bytes head) { return head_text(head); }
 
 std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
   static constexpr std::size_t kMaxOut = 4096;

@@ -5,12 +5,42 @@
 
 namespace lq {
 
-std::string head_text(HeadBytes head) { return utf8_lossy(head_view(head)); }
+namespace {
+
+thread_local const ScopedHeadTexts* innermost_head_texts = nullptr;
+
+}  // namespace
+
+ScopedHeadTexts::ScopedHeadTexts(HeadBytes head)
+    : head_(head), text_(utf8_lossy(head_view(head))), lower_text_(ascii_lower(text_)), outer_(innermost_head_texts) {
+  innermost_head_texts = this;
+}
+
+ScopedHeadTexts::~ScopedHeadTexts() { innermost_head_texts = outer_; }
+
+const ScopedHeadTexts* ScopedHeadTexts::find(HeadBytes head) {
+  const ScopedHeadTexts* texts = innermost_head_texts;
+  if (texts && texts->head_.data() == head.data() && texts->head_.size() == head.size()) return texts;
+  return nullptr;
+}
+
+std::string head_text(HeadBytes head) {
+  if (const ScopedHeadTexts* texts = ScopedHeadTexts::find(head)) return texts->text();
+  return utf8_lossy(head_view(head));
+}
+
+std::string head_lower_text(HeadBytes head) {
+  if (const ScopedHeadTexts* texts = ScopedHeadTexts::find(head)) return texts->lower_text();
+  return ascii_lower(utf8_lossy(head_view(head)));
+}
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // Branch-free, so that the loop runs over whole vectors of bytes.
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    c = static_cast<char>(b | (static_cast<unsigned char>(b - 'A') < 26 ? 0x20 : 0));
+  }
   return out;
 }
 

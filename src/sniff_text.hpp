@@ -21,6 +21,36 @@ std::string head_text(HeadBytes head);
 // A copy with the ASCII letters lower-cased (other bytes unchanged).
 std::string ascii_lower(std::string_view text);
 
+// head_text(head) with its ASCII letters lower-cased.
+std::string head_lower_text(HeadBytes head);
+
+// The texts that sniffers derive from a head, made once while format detection asks its
+// sniffers about that head. While an instance lives, head_text and head_lower_text called
+// on this thread with exactly these bytes (the same address and length) copy the texts
+// made here instead of decoding again; any other bytes (a prefix of the head, another
+// buffer) are decoded as usual. Instances nest: the innermost one answers. The head must
+// stay alive and unchanged while the instance lives; the instance must be destroyed on the
+// thread that made it, innermost first (a local variable does both).
+class ScopedHeadTexts {
+ public:
+  explicit ScopedHeadTexts(HeadBytes head);
+  ~ScopedHeadTexts();
+  ScopedHeadTexts(const ScopedHeadTexts&) = delete;
+  ScopedHeadTexts& operator=(const ScopedHeadTexts&) = delete;
+
+  // The texts for `head` when it is the head of the innermost instance on this thread.
+  static const ScopedHeadTexts* find(HeadBytes head);
+
+  const std::string& text() const { return text_; }
+  const std::string& lower_text() const { return lower_text_; }
+
+ private:
+  HeadBytes head_;
+  std::string text_;
+  std::string lower_text_;
+  const ScopedHeadTexts* outer_;
+};
+
 // The text after any number of leading U+FEFF characters and then leading Unicode white
 // space.
 std::string_view skip_bom_and_white_space(std::string_view text);

@@ -75,12 +75,12 @@ bool names_ifc_schema(std::string_view window, std::size_t from) {
 }  // namespace
 
 bool sniff_amf(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<amf") && (contains(text, "<object") || contains(text, "<mesh"));
 }
 
 bool sniff_collada(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<collada") && contains(text, "library_geometries");
 }
 
@@ -157,7 +157,7 @@ std::optional<std::string_view> acis_entity_name(std::string_view line) {
 }
 
 bool sniff_sat(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   // ACIS text begins with its version line, never with '<'; an HTML page with a <body>
   // line and a word such as "conversation" would otherwise pass the tests below.
   if (begins_like_markup(text)) return false;
@@ -180,7 +180,7 @@ bool sniff_vrml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_x3d(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<x3d") && (contains(text, "indexedfaceset") || contains(text, "coordinate"));
 }
 
