@@ -38,18 +38,19 @@ DEBIAN_PACKAGES = [
     # source code by language
     "libtcl8.6", "libtk8.6", "tcllib", "python3-astropy", "python3-rdflib", "python3-docutils", "python3-nibabel",
     "perl-modules-5.36", "libmoose-perl", "libxml-libxml-perl", "libgraphql-perl", "golang-github-stretchr-testify-dev",
-    "golang-golang-x-text-dev", "zlib1g-dev", "libpng-dev", "libxml2-dev", "libjs-d3",
+    "golang-golang-x-text-dev", "zlib1g-dev", "libpng-dev", "libxml2-dev", "libjs-d3", "librust-regex-dev",
+    "ruby-rack", "bash-completion", "lua-penlight", "php-symfony-console",
     # configuration
     "php8.2-common", "systemd", "xterm", "desktop-file-utils",
     # test data and documents of known formats
-    "gerbv", "fonts-dejavu-core", "librsvg2-dev",
+    "gerbv", "fonts-dejavu-core", "librsvg2-dev", "docutils-doc",
     # executables and compressed documentation
     "coreutils", "grep", "sed",
 ]
 
 NPM_PACKAGES = [
     "lodash", "d3", "three", "rxjs", "source-map", "@types/node", "graphql", "typescript",
-    "@readme/oas-examples", "nifti-reader-js",
+    "@readme/oas-examples", "nifti-reader-js", "bootstrap", "eslint",
 ]
 
 SOURCE_EXTENSIONS = {
@@ -59,6 +60,7 @@ SOURCE_EXTENSIONS = {
     "c": "c", "h": "c", "cc": "c", "cpp": "c", "hpp": "c", "cxx": "c",
     "go": "go", "pl": "perl", "pm": "perl", "t": "perl", "pod": "perl", "tcl": "tcl",
     "sh": "shell", "bash": "shell", "rb": "ruby", "java": "java", "rs": "rust", "php": "php",
+    "lua": "lua", "css": "stylesheet", "scss": "stylesheet",
 }
 CONFIG_EXTENSIONS = {"ini", "cfg", "conf", "desktop", "service", "socket", "target", "timer",
                      "mount", "path", "network", "link", "netdev", "slice", "automount", "theme"}
@@ -172,6 +174,10 @@ def expected(path):
         return "source: tcl message catalogue", {UNDETERMINED}
     if ext in SOURCE_EXTENSIONS:
         return "source: " + SOURCE_EXTENSIONS[ext], {UNDETERMINED}
+    if not ext and head.startswith(b"#!"):
+        return "source: script without extension", {UNDETERMINED}
+    if "/bash-completion/completions/" in str(path):
+        return "source: shell", {UNDETERMINED}
     if ext in CONFIG_EXTENSIONS and head.lstrip().startswith((b"<?xml", b"<!DOCTYPE")):
         return "format: xml", XML_FAMILY  # D-Bus policies and the like
     if ext in CONFIG_EXTENSIONS:

@@ -129,18 +129,26 @@ bool is_asciidoc_text(std::string_view t) { return begins_with_any(t, {"= ", "==
 // Whether a line reads as a statement of a script or a configuration file rather than
 // prose: an INI or unit-file section ("[Unit]"), an assignment or key ("name = 1",
 // "Description=x"), a "name=value" word ("options bonding max_bonds=0"), a POD command
-// ("=head1"), a line that opens a block or ends a statement ('{' or ';' at its end), or a
-// line opened by a keyword that scripts start with.
+// ("=head1"), a line that opens a block, ends a statement or declares a shell function
+// ('{', ';' or "()" at its end), a variable or test of a shell, or a line opened by a
+// keyword that scripts start with.
 bool is_code_line(std::string_view line) {
   const std::string_view trimmed = trim_white_space(line);
   if (trimmed.empty()) return false;
   if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') return true;
-  if (trimmed.back() == '{' || trimmed.back() == ';') return true;
+  if (trimmed.back() == '{' || trimmed.back() == ';' || trimmed.ends_with("()")) return true;
+  // A variable of Perl, PHP or a shell ("$x = 1", "${HOME}"), and a shell test ("[[ -n x ]]").
+  if (line.size() >= 2 && line[0] == '$' && (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '{' ||
+                                             line[1] == '_')) {
+    return true;
+  }
+  if (line.starts_with("[[ ") || line.starts_with("[ -")) return true;
   if (line.size() >= 2 && line[0] == '=' && line[1] >= 'a' && line[1] <= 'z') return true;
   static constexpr std::string_view kOpeners[] = {
       "import ", "from ",   "def ",   "class ",  "package ", "use ",    "sub ",       "require ", "my ",
       "our ",    "set ",    "proc ",  "source ", "export ",  "module ", "include ",   "\"\"\"",   "'''",
       "#!",      "__",      "@",      "try:",    "if ",      "local ",  "function ",  "const ",   "namespace ",
+      "require_relative ", "complete ",
   };
   for (std::string_view opener : kOpeners) {
     if (line.starts_with(opener)) return true;

@@ -33,9 +33,11 @@ bool opens_statement(std::string_view s) {
   // A modifier stands right before its statement ("#cube(1);"); with a blank after it, a
   // '#' opens a comment of a configuration file or a script.
   if (!s.empty() && (s.front() == '#' || s.front() == '%' || s.front() == '!' || s.front() == '*')) s.remove_prefix(1);
-  if (s.starts_with("use <") || s.starts_with("include <") || s.starts_with("$fn") || s.starts_with("$fa") ||
-      s.starts_with("$fs")) {
-    return true;
+  if (s.starts_with("use <") || s.starts_with("include <")) return true;
+  // A special variable set: "$fn = 64". Other variables of shells and style sheets
+  // ("$fname", "$factor: 10") only begin the same way.
+  if (s.starts_with("$fn") || s.starts_with("$fa") || s.starts_with("$fs")) {
+    return skip_unicode_white_space(s.substr(3)).starts_with('=');
   }
   // "module name(...)": the keyword, a name and its parameter list.
   if (s.starts_with("module ")) {
