@@ -104,7 +104,12 @@ std::optional<FormatTag> drawio(const TailInput& in) {
 bool is_svg_text(std::string_view t) {
   return begins_with_any(t, {"<svg", "<SVG"}) || (t.starts_with("<?xml") && contains_any(t, {"<svg", "<SVG"}));
 }
-bool is_html_text(std::string_view t) { return contains_any(t, {"<!DOCTYPE html", "<html"}); }
+// HTML: the doctype or the root tag. Source code that builds pages holds them in strings,
+// so a text that does not open with markup must hold no line of program source.
+bool is_html_text(std::string_view t) {
+  return contains_any(t, {"<!DOCTYPE html", "<html"}) &&
+         (skip_byte_order_marks(t).starts_with('<') || !has_program_source_line(t));
+}
 
 bool is_plantuml_text(std::string_view t) { return contains(t, "@startuml"); }
 bool is_digraph_text(std::string_view t) { return begins_with_any(t, {"digraph", "strict digraph"}); }

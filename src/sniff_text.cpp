@@ -104,4 +104,11 @@ bool opens_program_line(std::string_view line) {
 
 bool has_program_source_line(std::string_view text) { return any_line(text, opens_program_line); }
 
+bool has_unindented_program_line(std::string_view text) {
+  return any_line(text, [](std::string_view line) {
+    return !line.empty() && !is_unicode_white_space(static_cast<unsigned char>(line.front())) &&
+           opens_program_line(line);
+  });
+}
+
 }  // namespace lq

@@ -77,6 +77,9 @@ inline bool contains(std::string_view hay, std::string_view needle) {
 // name in an import list) use it to leave program source alone; none of those languages
 // opens a line this way. Lines inside block comments are not told apart.
 bool has_program_source_line(std::string_view text);
+// The same for lines that start at the margin only: documents whose code samples are
+// indented (reStructuredText literal blocks) keep them.
+bool has_unindented_program_line(std::string_view text);
 
 // True when `text` starts with `prefix`, comparing ASCII letters case-insensitively.
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);

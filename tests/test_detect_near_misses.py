@@ -188,6 +188,16 @@ NEAR_MISSES = [
     ("energyplus-objects", "model", "Version,9.4;\nBuilding,\n  One Zone,   !- Name\n  0;\n",
      "energyplus-idf"),
     ("energyplus-group-class", "model", "Output:Variable,*,Zone Mean Air Temperature,hourly;\n", "energyplus-idf"),
+    # HTML, reStructuredText and ACIS text held in or shaped like program source.
+    ("python-html-template", "page.py", 'import string\n\nPAGE = """<!DOCTYPE html>\n<html><body></body></html>"""\n',
+     UNDETERMINED),
+    ("html-after-text", "page", "Saved page\n<html><body>x</body></html>\n", "html"),
+    ("python-comment-banner", "test_base.py", '"""Testing the base class."""\n\n'
+     "##############################\n# IMPORTS\n\nimport abc\n", UNDETERMINED),
+    ("rst-title", "guide", "Title\n=====\n\nSome text.\n", "rst"),
+    ("rst-indented-code", "guide", "Usage\n=====\n\n::\n\n    import demo\n", "rst"),
+    ("python-entity-words", "misc.py", "from docutils.transforms import Transform\n\nclass Misc(Transform):\n"
+     '    """Usage is satisfied here."""\n    transform = None\n', UNDETERMINED),
     # An API description with schemas is OpenAPI, not JSON Schema.
     ("openapi-json-named", "petstore.json", OPENAPI, "openapi"),
     ("openapi-json", "petstore", OPENAPI, "openapi"),

@@ -162,6 +162,8 @@ bool sniff_sat(std::span<const std::uint8_t> head) {
   // line and a word such as "conversation" would otherwise pass the tests below.
   if (begins_like_markup(text)) return false;
   if (!contains(text, "acis") && !contains(text, "sat")) return false;
+  // Entity names ("body", "face") also open assignments of program source.
+  if (has_program_source_line(text)) return false;
   std::size_t lf = text.find('\n');
   while (lf != std::string::npos) {
     const std::size_t start = lf + 1;
