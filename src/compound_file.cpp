@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "byte_cursor.hpp"
+#include "fd_read.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
 
@@ -28,24 +30,15 @@ constexpr std::uint8_t kTypeStorage = 1;
 constexpr std::uint8_t kTypeStream = 2;
 constexpr std::uint8_t kTypeRoot = 5;
 
-std::uint16_t u16_at(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32_at(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t u64_at(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(u32_at(p)) | static_cast<std::uint64_t>(u32_at(p + 4)) << 32;
-}
-
 ConvertError damaged(std::string what) { return ConvertError::invalid("compound file " + std::move(what)); }
 
 // UTF-16LE code units to UTF-8, unpaired surrogates replaced by U+FFFD.
-std::string utf16le_to_utf8(const std::uint8_t* p, std::size_t units) {
+std::string utf16le_to_utf8(std::span<const std::uint8_t> p, std::size_t units) {
   std::string out;
   for (std::size_t i = 0; i < units; ++i) {
-    char32_t u = u16_at(p + 2 * i);
+    char32_t u = load_u16le(p, 2 * i);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      const char32_t low = u16_at(p + 2 * (i + 1));
+      const char32_t low = load_u16le(p, 2 * (i + 1));
       if (low >= 0xDC00 && low <= 0xDFFF) {
         append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
@@ -94,31 +87,26 @@ Result<CompoundFile> CompoundFile::open_path(const Path& path) {
   return file;
 }
 
-bool CompoundFile::read_at(std::uint64_t offset, void* out, std::size_t count) const {
+bool CompoundFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  const std::size_t count = out.size();
   if (offset > size_ || count > size_ - offset) return false;
   if (count == 0) return true;
   if (!fd_) {
-    std::memcpy(out, memory_.data() + offset, count);
+    std::memcpy(out.data(), memory_.data() + offset, count);
     return true;
   }
-  auto* dest = static_cast<std::uint8_t*>(out);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(*fd_, dest + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  const Result<std::size_t> got = pread_full(*fd_, offset, out);
+  return got.ok() && *got == count;
 }
 
 Status CompoundFile::load() {
-  std::uint8_t header[512];
-  if (!read_at(0, header, sizeof header)) return damaged("is shorter than its header");
-  if (std::memcmp(header, kSignature, sizeof kSignature) != 0) return damaged("signature is missing");
-  if (u16_at(header + 0x1C) != 0xFFFE) return damaged("byte order mark is invalid");
-  major_version_ = u16_at(header + 0x1A);
-  const std::uint16_t sector_shift = u16_at(header + 0x1E);
+  std::uint8_t header_bytes[512];
+  if (!read_at(0, header_bytes)) return damaged("is shorter than its header");
+  const std::span<const std::uint8_t> header(header_bytes);
+  if (std::memcmp(header.data(), kSignature, sizeof kSignature) != 0) return damaged("signature is missing");
+  if (load_u16le(header, 0x1C) != 0xFFFE) return damaged("byte order mark is invalid");
+  major_version_ = load_u16le(header, 0x1A);
+  const std::uint16_t sector_shift = load_u16le(header, 0x1E);
   if (major_version_ == 3 && sector_shift == 9) {
     sector_size_ = 512;
   } else if (major_version_ == 4 && sector_shift == 12) {
@@ -126,14 +114,14 @@ Status CompoundFile::load() {
   } else {
     return damaged("version or sector size is unsupported");
   }
-  if (u16_at(header + 0x20) != 6) return damaged("mini sector size is unsupported");
-  if (u32_at(header + 0x38) != kMiniStreamCutoff) return damaged("mini stream cutoff is unsupported");
-  const std::uint32_t fat_sectors = u32_at(header + 0x2C);
-  const std::uint32_t first_directory = u32_at(header + 0x30);
-  first_mini_fat_ = u32_at(header + 0x3C);
-  mini_fat_sectors_ = u32_at(header + 0x40);
-  std::uint32_t difat_sector = u32_at(header + 0x44);
-  const std::uint32_t difat_sectors = u32_at(header + 0x48);
+  if (load_u16le(header, 0x20) != 6) return damaged("mini sector size is unsupported");
+  if (load_u32le(header, 0x38) != kMiniStreamCutoff) return damaged("mini stream cutoff is unsupported");
+  const std::uint32_t fat_sectors = load_u32le(header, 0x2C);
+  const std::uint32_t first_directory = load_u32le(header, 0x30);
+  first_mini_fat_ = load_u32le(header, 0x3C);
+  mini_fat_sectors_ = load_u32le(header, 0x40);
+  std::uint32_t difat_sector = load_u32le(header, 0x44);
+  const std::uint32_t difat_sectors = load_u32le(header, 0x48);
 
   // Sector n starts at (n + 1) * sector size; only sectors that start inside the container
   // exist. The table is kept for those and no further.
@@ -146,7 +134,7 @@ Status CompoundFile::load() {
   std::vector<std::uint32_t> fat_sector_ids;
   fat_sector_ids.reserve(static_cast<std::size_t>(wanted));
   for (std::uint32_t i = 0; i < kHeaderFatSlots && fat_sector_ids.size() < wanted; ++i) {
-    fat_sector_ids.push_back(u32_at(header + 0x4C + 4 * i));
+    fat_sector_ids.push_back(load_u32le(header, 0x4C + 4 * i));
   }
   std::vector<std::uint8_t> sector(sector_size_);
   std::uint64_t difat_read = 0;
@@ -154,14 +142,14 @@ Status CompoundFile::load() {
     if (difat_sector >= sector_count_ || difat_read >= difat_sectors || difat_read >= sector_count_) {
       return damaged("allocation table index is incomplete");
     }
-    if (!read_at((static_cast<std::uint64_t>(difat_sector) + 1) * sector_size_, sector.data(), sector_size_)) {
+    if (!read_at((static_cast<std::uint64_t>(difat_sector) + 1) * sector_size_, sector)) {
       return damaged("allocation table index lies outside the file");
     }
     ++difat_read;
     for (std::uint32_t i = 0; i + 1 < per_sector && fat_sector_ids.size() < wanted; ++i) {
-      fat_sector_ids.push_back(u32_at(sector.data() + 4 * i));
+      fat_sector_ids.push_back(load_u32le(sector, 4 * i));
     }
-    difat_sector = u32_at(sector.data() + 4 * (per_sector - 1));
+    difat_sector = load_u32le(sector, 4 * (per_sector - 1));
   }
   fat_.assign(static_cast<std::size_t>(wanted) * per_sector, kFreeSector);
   for (std::size_t k = 0; k < fat_sector_ids.size(); ++k) {
@@ -170,10 +158,10 @@ Status CompoundFile::load() {
     const std::uint64_t offset = (static_cast<std::uint64_t>(id) + 1) * sector_size_;
     const std::uint64_t available = std::min<std::uint64_t>(sector_size_, size_ - offset);
     std::fill(sector.begin(), sector.end(), 0xFF);
-    if (!read_at(offset, sector.data(), static_cast<std::size_t>(available))) {
+    if (!read_at(offset, std::span<std::uint8_t>(sector).first(static_cast<std::size_t>(available)))) {
       return damaged("allocation table sector cannot be read");
     }
-    for (std::uint32_t i = 0; i < per_sector; ++i) fat_[k * per_sector + i] = u32_at(sector.data() + 4 * i);
+    for (std::uint32_t i = 0; i < per_sector; ++i) fat_[k * per_sector + i] = load_u32le(sector, 4 * i);
   }
   if (fat_.size() > sector_count_) fat_.resize(static_cast<std::size_t>(sector_count_));
 
@@ -202,20 +190,21 @@ Result<CompoundFile::RawEntry> CompoundFile::entry(std::uint32_t id) const {
   if (id / per_sector >= directory_.size()) return damaged("directory entry number is out of range");
   const std::uint64_t offset = (static_cast<std::uint64_t>(directory_[id / per_sector]) + 1) * sector_size_ +
                                static_cast<std::uint64_t>(id % per_sector) * kEntryBytes;
-  std::uint8_t bytes[kEntryBytes];
-  if (!read_at(offset, bytes, sizeof bytes)) return damaged("directory entry lies outside the file");
+  std::uint8_t entry_bytes[kEntryBytes];
+  if (!read_at(offset, entry_bytes)) return damaged("directory entry lies outside the file");
+  const std::span<const std::uint8_t> bytes(entry_bytes);
   RawEntry raw;
-  const std::uint16_t name_bytes = u16_at(bytes + 0x40);
+  const std::uint16_t name_bytes = load_u16le(bytes, 0x40);
   if (name_bytes > 64 || name_bytes % 2 != 0) return damaged("directory entry name is invalid");
   std::size_t units = name_bytes / 2;
   if (units > 0) --units;  // the terminating null
   raw.name = utf16le_to_utf8(bytes, units);
   raw.type = bytes[0x42];
-  raw.left = u32_at(bytes + 0x44);
-  raw.right = u32_at(bytes + 0x48);
-  raw.child = u32_at(bytes + 0x4C);
-  raw.start = u32_at(bytes + 0x74);
-  raw.length = u64_at(bytes + 0x78);
+  raw.left = load_u32le(bytes, 0x44);
+  raw.right = load_u32le(bytes, 0x48);
+  raw.child = load_u32le(bytes, 0x4C);
+  raw.start = load_u32le(bytes, 0x74);
+  raw.length = load_u64le(bytes, 0x78);
   // Version 3 files may leave garbage in the high half of the length.
   if (major_version_ == 3) raw.length &= 0xFFFFFFFFu;
   return raw;
@@ -315,10 +304,10 @@ Status CompoundFile::load_mini_tables() const {
   mini_fat_.clear();
   mini_fat_.reserve(table_sectors.size() * per_sector);
   for (const std::uint32_t id : table_sectors) {
-    if (!read_at((static_cast<std::uint64_t>(id) + 1) * sector_size_, sector.data(), sector_size_)) {
+    if (!read_at((static_cast<std::uint64_t>(id) + 1) * sector_size_, sector)) {
       return damaged("mini allocation table lies outside the file");
     }
-    for (std::uint32_t i = 0; i < per_sector; ++i) mini_fat_.push_back(u32_at(sector.data() + 4 * i));
+    for (std::uint32_t i = 0; i < per_sector; ++i) mini_fat_.push_back(load_u32le(sector, 4 * i));
   }
   mini_loaded_ = true;
   return ok_status();
@@ -345,7 +334,7 @@ Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry&
       const std::uint64_t file_offset = (static_cast<std::uint64_t>(mini_stream_[offset / sector_size_]) + 1) *
                                             sector_size_ +
                                         offset % sector_size_;
-      if (!read_at(file_offset, out.data() + done, static_cast<std::size_t>(count))) {
+      if (!read_at(file_offset, std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
         return damaged("mini stream lies outside the file");
       }
       done += count;
@@ -358,8 +347,8 @@ Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry&
   while (done < wanted) {
     if (at >= fat_.size() || ++steps > fat_.size()) return damaged("stream ended before its declared length");
     const std::uint64_t count = std::min<std::uint64_t>(sector_size_, wanted - done);
-    if (!read_at((static_cast<std::uint64_t>(at) + 1) * sector_size_, out.data() + done,
-                 static_cast<std::size_t>(count))) {
+    if (!read_at((static_cast<std::uint64_t>(at) + 1) * sector_size_,
+                 std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
       return damaged("stream lies outside the file");
     }
     done += count;

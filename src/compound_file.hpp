@@ -99,7 +99,7 @@ class CompoundFile {
 
   CompoundFile() = default;
   Status load();
-  bool read_at(std::uint64_t offset, void* out, std::size_t count) const;
+  bool read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
   Result<RawEntry> entry(std::uint32_t id) const;
   // The children of a storage in directory order (in-order over their sibling tree).
   Result<std::vector<std::uint32_t>> children(std::uint32_t storage, std::vector<bool>* visited) const;

@@ -1,13 +1,13 @@
 #include "hdf5_superblock.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "byte_cursor.hpp"
+#include "fd_read.hpp"
 
 namespace lq {
 
@@ -17,45 +17,19 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 0x48, 0x44, 0x46, 0x0D
 constexpr int kMaxCandidates = 64;
 constexpr std::size_t kMaxSuperblockBytes = 64;
 
-Result<void> seek_to(InputFile& file, std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return ConvertError::from_errno(EINVAL);
-  if (::lseek(file.fd(), static_cast<off_t>(offset), SEEK_SET) < 0) return ConvertError::from_errno(errno);
+// Reads exactly out.size() bytes at `offset`; a file that ends first is an Io error.
+Result<void> read_exactly_at(InputFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  LQ_ASSIGN_OR_RETURN(const std::size_t got, pread_full(file.fd(), offset, out));
+  if (got < out.size()) return ConvertError::io("failed to fill whole buffer");
   return {};
-}
-
-enum class FillOutcome { Full, ShortRead, Failed };
-
-// Reads exactly `size` bytes, retrying interrupted reads. On failure `err` holds errno.
-FillOutcome fill(InputFile& file, std::uint8_t* buf, std::size_t size, int& err) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(file.fd(), buf + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return FillOutcome::Failed;
-    }
-    if (got == 0) return FillOutcome::ShortRead;
-    done += static_cast<std::size_t>(got);
-  }
-  return FillOutcome::Full;
 }
 
 bool is_permitted_width(std::uint8_t w) { return w == 2 || w == 4 || w == 8 || w == 16; }
 
 Result<Hdf5Superblock> read_superblock(InputFile& file, std::uint64_t length, std::uint64_t offset) {
-  if (Result<void> sought = seek_to(file, offset); !sought.ok()) return std::move(sought).error();
   const std::size_t r = static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, kMaxSuperblockBytes));
   std::array<std::uint8_t, kMaxSuperblockBytes> sb{};
-  int err = 0;
-  switch (fill(file, sb.data(), r, err)) {
-    case FillOutcome::Full:
-      break;
-    case FillOutcome::ShortRead:
-      return ConvertError::io("failed to fill whole buffer");
-    case FillOutcome::Failed:
-      return ConvertError::from_errno(err);
-  }
+  LQ_TRY(read_exactly_at(file, offset, std::span<std::uint8_t>(sb).first(r)));
   if (r <= 8) return ConvertError::invalid("HDF5 signature is missing a superblock version");
   Hdf5Superblock out;
   out.signature_offset = offset;
@@ -64,8 +38,7 @@ Result<Hdf5Superblock> read_superblock(InputFile& file, std::uint64_t length, st
     if (r < 24) return ConvertError::invalid("HDF5 v0/v1 superblock is truncated");
     out.offset_width = sb[13];
     out.length_width = sb[14];
-    out.consistency_flags = static_cast<std::uint32_t>(sb[20]) | static_cast<std::uint32_t>(sb[21]) << 8 |
-                            static_cast<std::uint32_t>(sb[22]) << 16 | static_cast<std::uint32_t>(sb[23]) << 24;
+    out.consistency_flags = load_u32le(sb, 20);
   } else if (out.version == 2 || out.version == 3) {
     if (r < 12) return ConvertError::invalid("HDF5 v2/v3 superblock is truncated");
     out.offset_width = sb[9];
@@ -88,11 +61,8 @@ Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std:
   std::uint64_t offset = 0;
   for (int candidate = 0; candidate < kMaxCandidates; ++candidate) {
     if (offset > length || length - offset < kSignature.size()) break;
-    if (Result<void> sought = seek_to(file, offset); !sought.ok()) return std::move(sought).error();
     std::array<std::uint8_t, 8> probe{};
-    int err = 0;
-    if (fill(file, probe.data(), probe.size(), err) == FillOutcome::Full &&
-        std::memcmp(probe.data(), kSignature.data(), kSignature.size()) == 0) {
+    if (read_exactly_at(file, offset, probe).ok() && std::memcmp(probe.data(), kSignature.data(), kSignature.size()) == 0) {
       Result<Hdf5Superblock> sb = read_superblock(file, length, offset);
       if (!sb.ok()) return std::move(sb).error();
       return std::optional<Hdf5Superblock>(sb.value());

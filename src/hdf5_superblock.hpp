@@ -21,8 +21,8 @@ struct Hdf5Superblock {
 };
 
 // Searches the open file, whose length is given, for the HDF5 signature. Nothing found is
-// nullopt; a failed seek, an early end of the superblock read or a malformed superblock is
-// an error.
+// nullopt; a failed read, an early end of the superblock read or a malformed superblock is
+// an error. Reads are positioned: the descriptor's own position is left where it was.
 Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std::uint64_t length);
 
 }  // namespace lq

@@ -148,7 +148,15 @@ void append_html_text(std::string& buffer, std::string_view text, bool preformat
     return;
   }
   if (text.empty()) return;
+  // Collapsing never makes a run longer than it was; reserving that much lets a long run be
+  // copied once rather than through every doubling of the buffer.
+  buffer.reserve(buffer.size() + text.size());
   auto space_at = [&](std::size_t pos, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      length = 1;
+      return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
     const Utf8Step s = decode_utf8_at(text, pos);
     length = s.length;
     return s.valid && is_unicode_white_space(s.scalar);

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "byte_cursor.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -66,15 +67,6 @@ constexpr std::array<TransferSyntax, 46> kTransferSyntaxes = {{
 
 constexpr std::string_view kDeflatedExplicitLittleEndian = "1.2.840.10008.1.2.1.99";
 
-std::uint16_t u16le(std::span<const std::uint8_t> b, std::uint64_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t u32le(std::span<const std::uint8_t> b, std::uint64_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
 // The value representations whose explicit header carries a 32-bit length.
 bool has_long_header(const char vr[2]) {
   static constexpr std::array<std::string_view, 11> kLong = {"OB", "OD", "OF", "OL", "OV", "OW",
@@ -111,26 +103,23 @@ const TransferSyntax* find_transfer_syntax(std::string_view uid) {
 }
 
 Result<MetaElement> read_explicit_le_element(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-  const std::uint64_t n = bytes.size();
-  if (offset > n || n - offset < 8) return ConvertError::invalid("truncated explicit-VR DICOM element header");
+  ByteCursor c(bytes);
+  if (!c.seek(offset) || c.remaining() < 8) return ConvertError::invalid("truncated explicit-VR DICOM element header");
   MetaElement e;
-  e.group = u16le(bytes, offset);
-  e.element = u16le(bytes, offset + 2);
-  e.vr[0] = static_cast<char>(bytes[offset + 4]);
-  e.vr[1] = static_cast<char>(bytes[offset + 5]);
-  std::uint64_t value_start = 0;
+  e.group = c.u16le();
+  e.element = c.u16le();
+  e.vr[0] = static_cast<char>(c.u8());
+  e.vr[1] = static_cast<char>(c.u8());
   if (has_long_header(e.vr)) {
-    if (n - offset < 12) return ConvertError::invalid("truncated long explicit-VR DICOM header");
-    e.length = u32le(bytes, offset + 8);
-    value_start = offset + 12;
+    if (c.remaining() < 6) return ConvertError::invalid("truncated long explicit-VR DICOM header");
+    c.skip(2);  // reserved
+    e.length = c.u32le();
   } else {
-    e.length = u16le(bytes, offset + 6);
-    value_start = offset + 8;
+    e.length = c.u16le();
   }
-  // value_start <= n here, so the comparison cannot overflow.
-  if (e.length > n - value_start) return ConvertError::invalid("explicit-VR DICOM element exceeds the file");
-  e.value = bytes.subspan(value_start, e.length);
-  e.next = value_start + e.length;
+  e.value = c.bytes(e.length);
+  if (!c.ok()) return ConvertError::invalid("explicit-VR DICOM element exceeds the file");
+  e.next = c.position();
   return e;
 }
 
@@ -139,7 +128,7 @@ Result<DicomFileMeta> read_dicom_file_meta(std::span<const std::uint8_t> bytes) 
   if (!first.ok()) return std::move(first).error();
   if (first->group != 0x0002 || first->element != 0x0000 || !vr_is(*first, "UL") || first->length != 4)
     return ConvertError::invalid("DICOM File Meta Information must start with (0002,0000) UL");
-  const std::uint32_t group_length = u32le(bytes, kFirstElementOffset + 8);
+  const std::uint32_t group_length = load_u32le(bytes, kFirstElementOffset + 8);
   if (group_length > kMaxGroupLength) return ConvertError::limit("DICOM File Meta Information exceeds 1048576 bytes");
   const std::uint64_t end = kGroupStart + group_length;
   if (end > bytes.size()) return ConvertError::invalid("DICOM File Meta Information exceeds the file");

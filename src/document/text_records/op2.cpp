@@ -1,4 +1,5 @@
 // The "op2" format: its content sniffer and its converter entry.
+#include "byte_cursor.hpp"
 #include "document/text_records/text_records.hpp"
 
 #include <array>
@@ -22,10 +23,7 @@ constexpr std::array<std::string_view, 15> kOp2TableNames = {"GEOM1", "GEOM2", "
 bool op2_framed_record_at(std::span<const std::uint8_t> b, std::size_t p, bool big_endian) {
   const std::size_t n = b.size();
   if (p > n || n - p < 8) return false;
-  const std::uint32_t m = big_endian ? static_cast<std::uint32_t>(b[p]) << 24 | static_cast<std::uint32_t>(b[p + 1]) << 16 |
-                                           static_cast<std::uint32_t>(b[p + 2]) << 8 | static_cast<std::uint32_t>(b[p + 3])
-                                     : static_cast<std::uint32_t>(b[p]) | static_cast<std::uint32_t>(b[p + 1]) << 8 |
-                                           static_cast<std::uint32_t>(b[p + 2]) << 16 | static_cast<std::uint32_t>(b[p + 3]) << 24;
+  const std::uint32_t m = big_endian ? load_u32be(b, p) : load_u32le(b, p);
   if (m < 1 || m > 67108864u) return false;
   if (n - p - 8 < m) return false;
   return std::memcmp(b.data() + p, b.data() + p + 4 + m, 4) == 0;

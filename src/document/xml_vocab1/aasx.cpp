@@ -31,19 +31,20 @@ std::optional<std::string_view> attr_local_folded(const xml::XmlElement& element
   return std::nullopt;
 }
 
-// Pre-order walk over the descendants (the element itself excluded). The tree's depth is
-// bounded by the limits it was parsed under, which bounds this recursion.
+// The relationships among the descendants (the element itself excluded), in document order.
+// The walk keeps its own stack, so the depth of the part does not matter.
 void collect_relationships(const xml::XmlElement& element, std::vector<AasxRelationship>& out) {
-  for (const xml::XmlElement& child : element.children) {
-    if (equals_folded(child.name, "Relationship")) {
-      const std::optional<std::string_view> type = attr_local_folded(child, "Type");
-      const std::optional<std::string_view> target = attr_local_folded(child, "Target");
-      if (type && target && !type->empty() && !target->empty()) {
-        const std::optional<std::string_view> id = attr_local_folded(child, "Id");
-        out.push_back({std::string(id.value_or("")), std::string(*type), std::string(*target)});
-      }
+  std::vector<const xml::XmlElement*> all;
+  xml::collect_xml_elements(element, all);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    const xml::XmlElement& child = *all[i];
+    if (!equals_folded(child.name, "Relationship")) continue;
+    const std::optional<std::string_view> type = attr_local_folded(child, "Type");
+    const std::optional<std::string_view> target = attr_local_folded(child, "Target");
+    if (type && target && !type->empty() && !target->empty()) {
+      const std::optional<std::string_view> id = attr_local_folded(child, "Id");
+      out.push_back({std::string(id.value_or("")), std::string(*type), std::string(*target)});
     }
-    collect_relationships(child, out);
   }
 }
 
