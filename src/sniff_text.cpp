@@ -94,6 +94,8 @@ constexpr std::string_view kProgramOpeners[] = {
 
 bool opens_program_line(std::string_view line) {
   const std::string_view t = skip_unicode_white_space(line);
+  // OpenSCAD's let takes its bindings in parentheses: "let (r = 5) circle(r);".
+  if (t.starts_with("let (")) return false;
   for (std::string_view opener : kProgramOpeners) {
     if (t.starts_with(opener)) return true;
   }

@@ -133,6 +133,7 @@ NEAR_MISSES = [
     ("openscad-after-assignment", "part", "x = 1; cube(2);\n", "openscad"),
     ("openscad-modifier-and-module", "part", "module gear (teeth=8) {\n  #cylinder(r=teeth);\n}\n", "openscad"),
     ("openscad-function", "part", "function double(x) = x * 2;\n", "openscad"),
+    ("openscad-let", "part", "let (r = 5)\n  circle(r);\n", "openscad"),
     ("unit-comment-module-word", "config.mount", "# loaded. udev starts this unit for the\n"
      "# module but the kernel sends it too early; see issue#17586.\n[Mount]\nWhat=configfs\n", UNDETERMINED),
     # GraphQL needs a type body with field lines, not an alias or a program's interface.
