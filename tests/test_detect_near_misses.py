@@ -34,7 +34,7 @@ def gzip_heads():
     # Compressed manual pages: a gzip header, then deflate data in which a run of NULs once
     # passed for a reStructuredText underline, and commas between line feeds for a table.
     header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03"
-    return header + b"\xab\x9c\n" + b"\0" * 16 + b"\n\x6d", header + b"\xed,\x9c\n\xab,\x01\n\x33,\x44\n"
+    return header + b"\xab\x9c\n" + b"\0" * 40 + b"\n\x6d", header + b"\xed,\x9c\n\xab,\x01\n\x33,\x44\n"
 
 
 def mrc_map():
