@@ -46,8 +46,8 @@ std::optional<FormatTag> match_name_rules(std::string_view name) {
 
 bool is_github_workflow(const detect::PathTail& tail, std::string_view extension) {
   return (extension == "yml" || extension == "yaml") && tail.parent_name &&
-         detect::equals_ascii_ci(*tail.parent_name, "workflows") && tail.grandparent_name &&
-         detect::equals_ascii_ci(*tail.grandparent_name, ".github");
+         equals_ascii_ci(*tail.parent_name, "workflows") && tail.grandparent_name &&
+         equals_ascii_ci(*tail.grandparent_name, ".github");
 }
 
 // ---- extension arms with content tests --------------------------------------------------
@@ -121,7 +121,7 @@ constexpr HeadRule kKeyRules[] = {{begins_like_zip, kTagIwork}};
 // a density map. An Outlook item (.msg) is a compound file, while message catalogues of
 // scripts are text: without the compound-file signature the content decides.
 bool is_not_json_text(Bytes head) {
-  return !is_json_text_prefix(detect::trim_white_space(detect::lossy_text(detect::text_part(head))));
+  return !is_json_text_prefix(trim_unicode_white_space(head_text(detect::text_part(head))));
 }
 bool begins_like_compound_file(Bytes head) {
   return detect::begins_with(head, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
@@ -156,7 +156,7 @@ std::optional<FormatTag> reqif_name(const ArmInput& in) {
 // The json arm's last two tests look at the head as text (decoded with replacement, not
 // trimmed).
 std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
-  const std::string text = detect::lossy_text(in.head);
+  const std::string text = head_text(in.head);
   if (sniff_chart(text)) return kTagChart;
   if (sniff_excalidraw(text)) return kTagExcalidraw;
   return std::nullopt;
@@ -234,14 +234,14 @@ Result<FormatTag> detect_format(const Path& input_path) {
   // UTF-8 but ends in ".pdf" still has the extension pdf.
   std::optional<std::string> extension;
   if (tail.file_name) {
-    const std::optional<std::string_view> raw = detect::file_name_extension(*tail.file_name);
-    if (raw && is_valid_utf8(*raw)) extension = detect::ascii_lower_copy(*raw);
+    const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
+    if (raw && is_valid_utf8(*raw)) extension = ascii_lower(*raw);
   }
 
   if (extension && is_github_workflow(tail, *extension)) return detect_tags::kTagGithubActions;
 
   std::optional<std::string> name;
-  if (tail.file_name && is_valid_utf8(*tail.file_name)) name = detect::ascii_lower_copy(*tail.file_name);
+  if (tail.file_name && is_valid_utf8(*tail.file_name)) name = ascii_lower(*tail.file_name);
   if (name) {
     if (auto tag = match_name_rules(*name)) return *tag;
   }

@@ -138,7 +138,7 @@ bool is_asciidoc_text(std::string_view t) { return begins_with_any(t, {"= ", "==
 // ('{', ';' or "()" at its end), a variable or test of a shell, or a line opened by a
 // keyword that scripts start with.
 bool is_code_line(std::string_view line) {
-  const std::string_view trimmed = trim_white_space(line);
+  const std::string_view trimmed = trim_unicode_white_space(line);
   if (trimmed.empty()) return false;
   if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') return true;
   if (trimmed.back() == '{' || trimmed.back() == ';' || trimmed.ends_with("()")) return true;
@@ -195,7 +195,7 @@ bool hash_lines_comment_code(std::string_view t) {
   bool code = false;
   for_each_line(t, [&](std::string_view line) {
     while (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with('#') || trim_white_space(line).empty()) return true;
+    if (line.starts_with('#') || trim_unicode_white_space(line).empty()) return true;
     code = is_code_line(line);
     return false;
   });
@@ -227,7 +227,7 @@ bool is_delimited_text(std::string_view t) {
   std::string_view lines[kMaxLines];
   std::size_t count = 0;
   for_each_line(t, [&](std::string_view line) {
-    if (trim_white_space(line).empty()) return true;
+    if (trim_unicode_white_space(line).empty()) return true;
     lines[count++] = line;
     return count < kMaxLines;
   });
@@ -360,8 +360,8 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 
 std::optional<FormatTag> run_text_tail(const Path& path, Bytes head) {
   const Bytes text_head = text_part(head);
-  const std::string decoded = lossy_text(text_head);
-  const TailInput in{path, head, text_head, trim_white_space(decoded)};
+  const std::string decoded = head_text(text_head);
+  const TailInput in{path, head, text_head, trim_unicode_white_space(decoded)};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
   if (sniff_xml(text_head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;

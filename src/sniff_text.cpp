@@ -34,16 +34,6 @@ std::string head_lower_text(HeadBytes head) {
   return ascii_lower(utf8_lossy(head_view(head)));
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  // Branch-free, so that the loop runs over whole vectors of bytes.
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    c = static_cast<char>(b | (static_cast<unsigned char>(b - 'A') < 26 ? 0x20 : 0));
-  }
-  return out;
-}
-
 std::string_view skip_bom_and_white_space(std::string_view text) {
   while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
@@ -58,17 +48,6 @@ std::string_view skip_ascii_white_space(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   return text.substr(i);
-}
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
+
 namespace lq {
 
 using HeadBytes = std::span<const std::uint8_t>;
@@ -17,9 +19,6 @@ inline std::string_view head_view(HeadBytes head) {
 
 // The head decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
 std::string head_text(HeadBytes head);
-
-// A copy with the ASCII letters lower-cased (other bytes unchanged).
-std::string ascii_lower(std::string_view text);
 
 // head_text(head) with its ASCII letters lower-cased.
 std::string head_lower_text(HeadBytes head);
@@ -80,8 +79,5 @@ bool has_program_source_line(std::string_view text);
 // The same for lines that start at the margin only: documents whose code samples are
 // indented (reStructuredText literal blocks) keep them.
 bool has_unindented_program_line(std::string_view text);
-
-// True when `text` starts with `prefix`, comparing ASCII letters case-insensitively.
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 
 }  // namespace lq

@@ -14,6 +14,10 @@ tree are made by `page()` / `pages()` unless the test writes its own with `add()
 - `build(encrypt=n)`: the trailer names /Encrypt n 0 R (an encryption dictionary object
   the test adds), so the document is refused;
 - `build(xref=False)`: no table and no startxref at all.
+
+Annotations: `annotated_page([body, number, ...])` adds the dictionaries given as text and
+lists them with the numbers given in the page's /Annots; the catalog's AcroForm goes into
+`catalog_extra`.
 """
 
 import zlib
@@ -100,6 +104,14 @@ class PdfBuilder:
         number = self.add(f"<< {entries} >>")
         self._pages.append(number)
         return number
+
+    def annotated_page(self, annotations, content=b"", **kwargs):
+        """A page whose /Annots array lists `annotations`: each an object number already
+        added, or a dictionary body (bytes or str) added here as an indirect object."""
+        numbers = [a if isinstance(a, int) else self.add(a) for a in annotations]
+        annots = "/Annots [" + " ".join(ref(n) for n in numbers) + "]"
+        extra = kwargs.pop("extra", "")
+        return self.page(content, extra=(annots + " " + extra).strip(), **kwargs)
 
     def pages(self, contents, **kwargs):
         return [self.page(c, **kwargs) for c in contents]

@@ -213,17 +213,31 @@ def test_knockout_group_masks_each_member_by_the_later_ones(tmp_path):
     root = ET.fromstring(svg)
     masks = {m.get("id"): [p.get("id") for p in m.iter(SVG + "path")] for m in root.iter(SVG + "mask")}
     assert masks == {
-        "pdf-knockout-mask-1-1": ["pdf-knockout-backdrop-1-0", "pdf-path-1-2-knockout-shape",
-                                  "pdf-path-1-3-knockout-shape"],
-        "pdf-knockout-mask-1-2": ["pdf-knockout-backdrop-1-1", "pdf-path-1-3-knockout-shape"],
+        "pdf-knockout-mask-1-1": ["pdf-knockout-backdrop-1-1", "pdf-path-1-2-knockout-shape-1",
+                                  "pdf-path-1-3-knockout-shape-1"],
+        "pdf-knockout-mask-1-2": ["pdf-knockout-backdrop-1-2", "pdf-path-1-3-knockout-shape-2"],
     }
     assert masked_by(svg) == {"pdf-path-1-1": "pdf-knockout-mask-1-1", "pdf-path-1-2": "pdf-knockout-mask-1-2",
                               "pdf-path-1-3": None}
-    shape = [p for p in root.iter(SVG + "path") if p.get("id") == "pdf-path-1-3-knockout-shape"][0]
+    (shape,) = [p for p in root.iter(SVG + "path") if p.get("id") == "pdf-path-1-3-knockout-shape-2"]
     assert (shape.get("fill"), shape.get("fill-opacity"), shape.get("data-content-kind")) == \
         ("#000000", "1", "knockout-shape")
-    (backdrop,) = [p for p in root.iter(SVG + "path") if p.get("id") == "pdf-knockout-backdrop-1-0"]
+    (backdrop,) = [p for p in root.iter(SVG + "path") if p.get("id") == "pdf-knockout-backdrop-1-1"]
     assert (backdrop.get("d"), backdrop.get("fill")) == ("M 0 0 H 200 V 100 H 0 Z", "#FFFFFF")
+
+
+def test_knockout_ids_stay_unique_with_two_groups_on_a_page(tmp_path):
+    # A later member's silhouette stands in several masks, and two groups share member
+    # indexes: every id on the page must still be distinct.
+    pdf = PdfBuilder()
+    gs, content = rects(pdf)
+    f = form(pdf, "/H gs " + content,
+             f"/BBox [0 0 200 100] /Group << /S /Transparency /K true >> /Resources << /ExtGState << /H {gs} 0 R >> >>")
+    svg, warnings = run(tmp_path, pdf, b"/X Do /X Do", xobjects(X=f))
+    assert warnings == []
+    ids = [e.get("id") for e in ET.fromstring(svg).iter() if e.get("id")]
+    assert len([i for i in ids if "knockout-mask" in i]) == 4
+    assert len(ids) == len(set(ids))
 
 
 @pytest.mark.parametrize("opacity, members", [("1", 3), ("0.5", 1)])

@@ -115,11 +115,13 @@ Paint silhouette_paint(const Paint& paint, bool alpha_is_shape) {
   return copy;
 }
 
-// Only called on maskable nodes, whose depth is already bounded.
-Node silhouette(const Node& node) {
+// Only called on maskable nodes, whose depth is already bounded. A later member stands in
+// the masks of every member before it, so its silhouettes carry the number of the mask they
+// belong to: ids stay unique on the page.
+Node silhouette(const Node& node, const std::string& suffix) {
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
     PathNode shape;
-    shape.id = path->id + "-knockout-shape";
+    shape.id = path->id + "-knockout-shape" + suffix;
     shape.d = path->d;
     shape.fill_rule = path->fill_rule;
     shape.transform = path->transform;
@@ -132,13 +134,13 @@ Node silhouette(const Node& node) {
   }
   const auto& group = std::get<GroupNode>(node.v);
   GroupNode shape;
-  shape.id = group.id + "-knockout-shape";
+  shape.id = group.id + "-knockout-shape" + suffix;
   shape.transform = group.transform;
   shape.clip_id = group.clip_id;
   shape.opacity = group.meta.alpha_is_shape ? group.opacity : 1.0;
   shape.meta.kind = "knockout-shape-group";
   shape.nodes.reserve(group.nodes.size());
-  for (const Node& child : group.nodes) shape.nodes.push_back(silhouette(child));
+  for (const Node& child : group.nodes) shape.nodes.push_back(silhouette(child, suffix));
   return Node(std::move(shape));
 }
 
@@ -150,19 +152,22 @@ NodeMeta& meta_of(Node& node) {
 void emulate_knockout(PdfRenderContext& ctx, std::vector<Node>& members) {
   const std::string page = std::to_string(ctx.page->number);
   for (std::size_t i = 0; i + 1 < members.size(); ++i) {
+    ++ctx.mask_count;
+    const std::string number = std::to_string(ctx.mask_count);
     Mask mask;
     mask.mask_type = "luminance";
     PathNode backdrop;
-    backdrop.id = "pdf-knockout-backdrop-" + page + "-" + std::to_string(i);
+    // Numbered by the mask rather than the member, so that two knockout groups on one page
+    // give distinct ids.
+    backdrop.id = "pdf-knockout-backdrop-" + page + "-" + number;
     backdrop.d = rect_path_data(0, 0, ctx.page->width, ctx.page->height);
     backdrop.fill = PaintSolid{"#FFFFFF", 1};
     backdrop.fill_rule = "nonzero";
     backdrop.meta.kind = "knockout-mask-backdrop";
     mask.nodes.reserve(members.size() - i);
     mask.nodes.push_back(Node(std::move(backdrop)));
-    for (std::size_t j = i + 1; j < members.size(); ++j) mask.nodes.push_back(silhouette(members[j]));
-    ++ctx.mask_count;
-    mask.id = "pdf-knockout-mask-" + page + "-" + std::to_string(ctx.mask_count);
+    for (std::size_t j = i + 1; j < members.size(); ++j) mask.nodes.push_back(silhouette(members[j], "-" + number));
+    mask.id = "pdf-knockout-mask-" + page + "-" + number;
     meta_of(members[i]).mask_id = mask.id;
     ctx.page->masks.push_back(std::move(mask));
   }

@@ -164,6 +164,11 @@ bool is_oc_visible(const PdfRenderContext& ctx, std::optional<PdfObjectId> id, c
 // Annotations (annotations.cpp), widgets (widgets.cpp), FreeText (freetext.cpp)
 
 Status render_page_annotations(PdfRenderContext& ctx);
+// annotations.cpp: the matrix of a normal appearance: its Matrix `m`, then the transformed
+// BBox scaled and moved onto the annotation's Rect (without a BBox: moved to Rect's first
+// corner as written).
+Matrix annotation_appearance_matrix(const std::optional<std::array<double, 4>>& bbox, const Matrix& m,
+                                    const std::array<double, 4>& rect);
 Status render_widget_annotation(PdfRenderContext& ctx, const PdfObject& annotation);
 struct WidgetDa {
   std::string da;
@@ -176,6 +181,15 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
                                 std::string_view completion_warning);
 std::optional<std::array<double, 4>> read_annotation_rect(const PdfObject& annotation);
 std::string decode_pdf_text_string(std::string_view bytes);
+// freetext.cpp: the styling a text box takes from a default-appearance string (fill colour,
+// font name and size, the font stack the name selects), for a box of `box_height`.
+struct TextBoxStyle {
+  std::string fill = "#000000";
+  std::string font_name = "Helvetica";
+  std::string font_family;
+  double font_size = 0;  // final size, 4..72
+};
+TextBoxStyle read_text_box_style(std::string_view da, double box_height);
 
 // ---------------------------------------------------------------------------------------
 // Content syntax and inline images (content_syntax.cpp)
@@ -276,9 +290,10 @@ std::optional<Bytes> try_ccitt_decode(std::span<const std::uint8_t> bytes, const
 // Hooks of the text, image, shading and colour code (text_image_hooks.cpp until those
 // parts land; each keeps the signature below)
 
-// Tj, ', ": shows one string with the current font.
+// text_show.cpp: Tj, ', ": shows one string with the current font. Fails only when a
+// Type3 glyph spends the page's operation budget.
 Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes);
-// TJ: the array operand.
+// text_show.cpp: TJ: strings shown, numbers move the text matrix, anything else skipped.
 Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array);
 // sh.
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view name);
@@ -290,7 +305,8 @@ PdfObject resolve_color_space_operand(PdfRenderContext& ctx, std::string_view na
 PdfObject expand_inline_image_dict(const PdfObject& image);
 // Image XObjects and inline images.
 Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& image, std::string_view name);
-// Fonts (loaded once per page through the context's resource cache when one is given).
+// Fonts (font_load.cpp; loaded once per page through the context's resource cache when one
+// is given). load_pdf_font always returns a record: problems become page warnings.
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache = nullptr);
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
@@ -304,5 +320,107 @@ std::optional<Rgb> parse_pdf_color_space(PdfDocument* document, const PdfObject*
 std::size_t pdf_color_space_components(PdfDocument* document, const PdfObject* color_space);
 std::optional<std::vector<double>> parse_pdf_function(PdfDocument& document, const PdfObject& function,
                                                       std::span<const double> inputs, int depth);
+
+// ---------------------------------------------------------------------------------------
+// Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and
+// standard widths in font_encoding.cpp, over the generated tables of
+// standard_font_metrics.cpp and glyph_list.cpp.
+
+// Total entries one font's ToUnicode map and width table may take (each bfrange line or W
+// range adds at most 65537); past it the rest are dropped with a page warning.
+inline constexpr std::size_t kMaxFontMapEntries = 262144;
+
+using GlyphNameMap = std::map<std::uint8_t, std::string>;
+using ToUnicodeMap = std::map<std::string, std::string>;
+using WidthMap = std::unordered_map<std::uint32_t, double>;
+
+// Base encodings.
+enum class BaseEncoding { Standard, WinAnsi, MacRoman, Symbol, ZapfDingbats };
+// "WinAnsiEncoding", "MacRomanEncoding", "SymbolEncoding", "ZapfDingbatsEncoding"; any
+// other name Standard.
+BaseEncoding base_encoding_by_name(std::string_view name);
+// The glyph name of a code in a base encoding; ".notdef" for unused codes.
+std::string_view base_encoding_glyph(BaseEncoding encoding, std::uint8_t code);
+// Code -> glyph name from the resolved Encoding value (null: empty map).
+GlyphNameMap build_glyph_names(const PdfObject& encoding);
+// Unicode text (UTF-8) of a glyph name: the glyph list, then the uniXXXX / uXXXX[XX]
+// forms, with a suffix after "." dropped and "_" ligatures joined.
+std::optional<std::string> glyph_name_to_unicode(std::string_view name);
+
+// ToUnicode CMap reading (bfchar, bfrange with the array form).
+struct CmapReadResult {
+  ToUnicodeMap map;
+  bool capped = false;  // more than `entry_cap` entries were asked for; the rest dropped
+};
+CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::size_t entry_cap = kMaxFontMapEntries);
+// The characters between "<" and ">": bytes, or none when not an even count of hex digits.
+std::optional<std::string> parse_cmap_hex(std::string_view text);
+// Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.
+std::optional<std::string> decode_cmap_destination(std::string_view bytes);
+// Our own text decoding of a simple font's one-byte codes (its Encoding, else the base
+// font's built-in encoding), through the glyph list.
+ToUnicodeMap fallback_simple_font_text(const PdfObject& font);
+// Widths of the standard 14 fonts for a simple font without Widths; empty when the base
+// name is none of them.
+WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
+
+// ---------------------------------------------------------------------------------------
+// Text showing (text_show.cpp) and Type3 glyph procedures (type3_glyphs.cpp)
+
+inline constexpr const char* kDefaultPdfFontFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+// Bytes per code: a composite font's first codespace length (2 without one, at least 1);
+// 1 for every other font. A string's last code may be shorter.
+std::size_t pdf_text_code_length(const PdfFont& font);
+// Big-endian value of a code's bytes, saturating at 4294967295.
+std::uint32_t pdf_code_value(std::string_view code);
+// Width of one code in thousandths of text space (its `widths` entry, else default_width).
+double pdf_code_width(const PdfFont& font, std::string_view code);
+
+struct DecodedPdfText {
+  std::string text;  // UTF-8
+  bool replaced = false;
+};
+// Unicode text of a string or of one code: the ToUnicode map split by codespace lengths,
+// else UTF-16BE for composite fonts, else Latin-1.
+DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes);
+// Width of a string in text space per unit font size.
+double pdf_text_width(const PdfFont& font, std::string_view bytes);
+// Moves the text matrix past a string shown with the current font (`text` is its decoded
+// text, whose U+0020 characters take the word spacing).
+void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text);
+
+struct PdfFamilyList {
+  std::string families;                    // CSS font-family text
+  std::optional<std::string> symbol_text;  // shown in place of the decoded text
+};
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text);
+
+// The x position of every character of a run, in the run's own space; empty when a code
+// does not decode to exactly one character or the count differs from `run_text`.
+std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        double th, std::string_view run_text);
+// The larger singular value of a 2x2 matrix (a b c d), at least 1e-12.
+double pdf_text_stroke_scale(double a, double b, double c, double d);
+
+// What the glyph-outline code made of a string: path data (possibly empty), or the reason
+// it could not. `attempted` is false while no outline code is part of the build.
+struct PdfTextOutline {
+  bool attempted = false;
+  std::string path_data;
+  std::optional<std::string> failure;
+};
+// Emits non-empty outline path data of the current string: the pending text clip for modes
+// 4 to 7, the path node (not for mode 7), the explicit-outline warning, then the advance.
+void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
+                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           std::string_view decoded_text);
+
+// type3_glyphs.cpp: Type3 glyph procedures that show Type3 text again nest at most this
+// deep (each procedure restarts at content depth 1, so forms' depth does not bound them).
+inline constexpr int kMaxType3Depth = 8;
+// Runs the glyph procedure of every code in a nested context and emits one group of what
+// they drew; always advances the text matrix. Fails only on the page's operation budget.
+Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfFont& font, std::string_view text);
 
 }  // namespace lq::pdf

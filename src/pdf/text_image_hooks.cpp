@@ -1,24 +1,13 @@
-// What the operator table calls for text, images, shadings, colour spaces, functions and
-// fonts until the text, image and shading code is part of the build. Each hook keeps the
-// signature of its later implementation; here each one does the least that keeps pages
-// correct: text, images and shadings draw nothing and say so once per page, colours fall
-// back to the device spaces.
+// What the operator table calls for images, shadings, colour spaces and functions until the
+// image and shading code is part of the build. Each hook keeps the signature of its later
+// implementation; here each one does the least that keeps pages correct: images and
+// shadings draw nothing and say so once per page, colours fall back to the device spaces.
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
 static void not_yet(PdfRenderContext& ctx, std::string_view op) {
   add_warning(*ctx.page, "PDF operator " + std::string(op) + " is not yet implemented");
-}
-
-Status render_pdf_text(PdfRenderContext& ctx, std::string_view /*bytes*/) {
-  not_yet(ctx, "Tj");
-  return ok_status();
-}
-
-Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& /*array*/) {
-  not_yet(ctx, "TJ");
-  return ok_status();
 }
 
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view /*name*/) {
@@ -49,32 +38,6 @@ PdfObject expand_inline_image_dict(const PdfObject& image) { return image; }
 Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& /*image*/, std::string_view /*name*/) {
   not_yet(ctx, "Do");
   return ok_status();
-}
-
-std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& /*document*/, std::string_view /*resource_name*/,
-                                       const PdfObject& font, std::uint64_t /*content_limit*/, Page& /*page*/,
-                                       PageResourceCache* cache) {
-  auto id = font.object_id();
-  if (cache != nullptr && id) {
-    if (auto it = cache->fonts.find(*id); it != cache->fonts.end()) return it->second;
-  }
-  auto loaded = std::make_shared<PdfFont>();
-  if (cache != nullptr && id) cache->fonts.emplace(*id, loaded);
-  return loaded;
-}
-
-FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
-                         PageResourceCache* cache) {
-  FontTable table;
-  if (resources == nullptr || !resources->is_dict()) return table;
-  PdfObject fonts = resources->get("Font");
-  if (!fonts.is_dict()) return table;
-  for (const std::string& key : fonts.keys()) {
-    PdfObject font = fonts.get(key);
-    if (!font.is_dict()) continue;
-    table[key] = load_pdf_font(document, key, font, content_limit, page, cache);
-  }
-  return table;
 }
 
 std::optional<Rgb> parse_pdf_color_space(PdfDocument* /*document*/, const PdfObject* color_space,

@@ -42,7 +42,7 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   std::string normalized;
   {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (std::optional<std::string> fault = xml::utf8_error_text(text)) {
+    if (std::optional<std::string> fault = utf8_error_text(text)) {
       return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
     }
     LQ_ASSIGN_OR_RETURN(base_dir, canonical_parent(input_path));

@@ -206,7 +206,7 @@ Status HtmlReaderState::end_action(std::string_view name) {
 void HtmlReaderState::on_empty(const xml::XmlTag& tag) {
   if (skip_depth_ != 0) return;
   const std::string_view name = local_name(tag.name);
-  if (equals_ascii_caseless(name, "img")) {
+  if (equals_ascii_ci(name, "img")) {
     on_image(tag);
   } else if (name == "br") {
     line_break();

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "ascii.hpp"
 #include "document/html/internal.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -41,24 +42,12 @@ int digit_value(char c, bool hex) {
   return -1;
 }
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool ends_with_space_or_lf(const std::string& buffer) {
   return !buffer.empty() && (buffer.back() == ' ' || buffer.back() == '\n');
 }
 
 }  // namespace
-
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view local_name(std::string_view name) {
   const std::size_t colon = name.rfind(':');
@@ -130,7 +119,7 @@ std::optional<std::string> html_attr_value(const xml::XmlTag& tag, std::string_v
   xml::XmlAttrIter it = tag.attrs();
   while (auto item = it.next()) {
     if (!item->ok()) continue;
-    if (equals_ascii_caseless(local_name(item->attr.key), name)) return xml::attr_value_text(item->attr);
+    if (equals_ascii_ci(local_name(item->attr.key), name)) return xml::attr_value_text(item->attr);
   }
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
@@ -157,8 +158,6 @@ class HtmlEventReader {
   std::string_view limit_prefix_;
 };
 
-// Whether two names are equal when ASCII letters are lower-cased.
-bool equals_ascii_caseless(std::string_view a, std::string_view b);
 // The text after the last ':' of a name (the whole name when it has none).
 std::string_view local_name(std::string_view name);
 
