@@ -1,5 +1,8 @@
 #include "xml/xml_reader.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "xml/xml_escape.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -130,6 +133,20 @@ Result<XmlEvent> XmlReader::read_text() {
   // bytes after it are left for the next event and every byte is looked at once.
   const std::size_t start = pos_;
   std::size_t end = start;
+  // Eight bytes at a time while none of them is a delimiter (the usual test for a zero
+  // byte in a word, applied to the word xor each delimiter), then byte by byte.
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const auto holds = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  while (end + 8 <= input_.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, input_.data() + end, 8);
+    if (holds(word, '<') || holds(word, '&')) break;
+    end += 8;
+  }
   while (end < input_.size() && !ends_text(input_[end])) ++end;
   pos_ = end;
   XmlEvent ev = make_event(XmlEventKind::Text, start, end, start, end);

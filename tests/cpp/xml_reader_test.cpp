@@ -391,5 +391,21 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.input), c.expected) << c.input;
 }
 
+// Text runs are scanned eight bytes at a time: a delimiter at any offset of a word, and
+// runs shorter and longer than a word, end the run exactly there.
+TEST(XmlReaderTextRuns, EndAtTheFirstDelimiterWhereverItFalls) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string run(length, 'x');
+    EXPECT_EQ(read_all("<r>" + run + "<a/></r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") + " M(a) E(r) $")
+        << length;
+    EXPECT_EQ(read_all("<r>" + run + "&amp;y</r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") +
+                                                        " R(amp) T(y) E(r) $")
+        << length;
+  }
+  // Bytes above 0x7F and bytes one away from the delimiters do not end a run.
+  EXPECT_EQ(read_all("<r>\xC3\xA9;=%'=>\x3B\x3D\x25\x27\xFF\xFE<a/></r>"),
+            "S(r) T(\xC3\xA9;=%'=>;=%'\xFF\xFE) M(a) E(r) $");
+}
+
 }  // namespace
 }  // namespace lq::xml
