@@ -1,6 +1,5 @@
 #include "xml/xml_reader.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -73,7 +72,9 @@ XmlLocation xml_location(std::string_view input, std::size_t offset) {
     std::memcpy(&word, input.data() + i, 8);
     const std::uint64_t x = word ^ (kOnes * '\n');
     const std::uint64_t zero_bytes = ~(((x & kLows) + kLows) | x | kLows);
-    loc.line += static_cast<std::uint64_t>(std::popcount(zero_bytes));
+    // One bit per line feed at the top of its byte: shifted down and summed by a multiply
+    // (no population-count instruction is assumed).
+    loc.line += ((zero_bytes >> 7) * kOnes) >> 56;
   }
   for (; i < end; ++i) loc.line += input[i] == '\n' ? 1 : 0;
   // Column: the characters after the last line feed; continuation bytes belong to the
