@@ -27,7 +27,7 @@ namespace {
 // in content sniffing (.geo, .info, .e) are left out: they would only repeat that work.
 constexpr const char* kArmExtensions[] = {
     "xml", "json", "yaml", "gml", "geojson", "rss", "ifc", "vcf", "dcm",
-    "asc", "dat",  "sch",  "nc",  "key",     "dot", "stc", "vsd",
+    "asc", "dat",  "sch",  "nc",  "key",     "map", "msg", "dot", "stc", "vsd",
 };
 
 struct FuzzFiles {
