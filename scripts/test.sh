@@ -14,7 +14,7 @@ run() {  # label, command...
   "$@" || { echo "== $label FAILED"; status=1; }
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run "ctest" ctest --test-dir build --output-on-failure -j "$jobs"
 run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q tests
 
