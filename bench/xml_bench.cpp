@@ -6,13 +6,27 @@
 // libxml2 2.9 compares every attribute and every namespace declaration of a tag with all
 // earlier ones, so its tag benchmarks run at smaller sizes that show the growth.
 //
+// Text between two tags made of n runs with a reference after each ("a&amp;" n times), at n
+// and 10n: through the pull parser and the tree, and end to end through the SVG converter,
+// the HTML converter ("a&b " n times in one paragraph) and the SVG transform. A text run
+// ends at the next '<' or '&', so the time grows with n, not n squared; the 10n row should
+// take about ten times the n row (the HTML row a little more when first-touch page faults
+// of its larger buffers are counted, see below).
+//
 // The tree benchmarks allocate one element, attribute map and node per tag; on hosts where
 // first-touch page faults are slow they dominate unless the allocator keeps freed memory
 // (for glibc: GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "bench_support.hpp"
+#include "core/options.hpp"
+#include "document/html/html_entries.hpp"
+#include "svg/svg_entries.hpp"
+#include "transform/transform.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -115,6 +129,87 @@ void BM_Tree_NamespaceDeclarations(benchmark::State& state) {
   build_tree(state, namespace_document(static_cast<std::size_t>(state.range(0))));
 }
 BENCHMARK(BM_Tree_NamespaceDeclarations)->Arg(10000)->Arg(30000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// ---- text runs between references --------------------------------------------------
+
+constexpr std::int64_t kReferenceRuns = 100000;
+
+std::string repeated(std::string_view piece, std::size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+std::string svg_text_references(std::size_t n) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><text y=\"5\">" +
+         repeated("a&amp;", n) + "</text></svg>";
+}
+
+std::string html_text_references(std::size_t n) {
+  return "<html><body><p>" + repeated("a&b ", n) + "</p></body></html>";
+}
+
+lq::Path write_input(const std::string& name, const std::string& text) {
+  const lq::Path path = lq::bench::input_dir() + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+void BM_PullParser_TextReferences(benchmark::State& state) {
+  read_all_events(state, svg_text_references(static_cast<std::size_t>(state.range(0))), {});
+}
+BENCHMARK(BM_PullParser_TextReferences)->Arg(kReferenceRuns)->Arg(10 * kReferenceRuns)->Unit(benchmark::kMillisecond);
+
+void BM_Tree_TextReferences(benchmark::State& state) {
+  build_tree(state, svg_text_references(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_Tree_TextReferences)->Arg(kReferenceRuns)->Arg(10 * kReferenceRuns)->Unit(benchmark::kMillisecond);
+
+using Converter = lq::ConvertResult (*)(const lq::Path&, const lq::ConvertOptions&, lq::PageSink&);
+
+void convert_file(benchmark::State& state, Converter convert, const std::string& name, const std::string& text) {
+  const lq::Path path = write_input(name, text);
+  const lq::ConvertOptions options;
+  for (auto _ : state) {
+    lq::bench::DiscardSink sink;
+    const lq::ConvertResult result = convert(path, options, sink);
+    if (!result.ok()) {
+      state.SkipWithError(result.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(sink.pages);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_SvgConvert_TextReferences(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  convert_file(state, lq::convert_svg, "references-" + std::to_string(n) + ".svg", svg_text_references(n));
+}
+BENCHMARK(BM_SvgConvert_TextReferences)->Arg(kReferenceRuns)->Arg(10 * kReferenceRuns)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlConvert_TextReferences(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  convert_file(state, lq::convert_html, "references-" + std::to_string(n) + ".html", html_text_references(n));
+}
+BENCHMARK(BM_HtmlConvert_TextReferences)->Arg(kReferenceRuns)->Arg(10 * kReferenceRuns)->Unit(benchmark::kMillisecond);
+
+void BM_TransformSvg_TextReferences(benchmark::State& state) {
+  const std::string text = svg_text_references(static_cast<std::size_t>(state.range(0)));
+  const std::vector<std::uint8_t> svg(text.begin(), text.end());
+  const lq::TransformOptions options;
+  for (auto _ : state) {
+    auto result = lq::transform_svg_bytes(svg, options);
+    if (!result.ok()) {
+      state.SkipWithError(result.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(result->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * svg.size()));
+}
+BENCHMARK(BM_TransformSvg_TextReferences)->Arg(kReferenceRuns)->Arg(10 * kReferenceRuns)->Unit(benchmark::kMillisecond);
 
 #if LQ_BENCH_LIBXML2
 // The streaming reader without network access, entity substitution or DTD loading.

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "document/compound_file.hpp"
+#include "compound_file.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

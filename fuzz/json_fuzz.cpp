@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/json_reader.hpp"
+#include "json_reader.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_cursor.hpp"
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
@@ -40,19 +41,6 @@ bool equals_ascii_ci(std::string_view a, std::string_view b);
 // Whether `text` contains `needle` with ASCII letters compared case-insensitively. Only
 // ASCII letters fold, so this equals a plain search in an ASCII-folded copy.
 bool contains_ascii_ci(std::string_view text, std::string_view needle);
-
-// Little-endian reads; the caller has checked the length.
-inline std::uint16_t load_u16le(Bytes b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-inline std::uint32_t load_u32le(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-inline std::uint32_t load_u32be(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
-         static_cast<std::uint32_t>(b[at + 2]) << 8 | static_cast<std::uint32_t>(b[at + 3]);
-}
 
 // ---- Unicode text ----------------------------------------------------------------------
 // These work on valid UTF-8 (lossy copies of the head); ill-formed bytes count as

@@ -189,7 +189,7 @@ bool sniff_medit_binary(std::span<const std::uint8_t> head) {
   } else {
     return false;
   }
-  const auto word = [&](std::size_t at) { return little ? detect::load_u32le(head, at) : detect::load_u32be(head, at); };
+  const auto word = [&](std::size_t at) { return little ? load_u32le(head, at) : load_u32be(head, at); };
   const std::uint32_t version = word(4);
   if (version < 1 || version > 4) return false;
   if (word(8) != kDimensionKeyword) return false;

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "core/temp_file.hpp"
+#include "fd_read.hpp"
 
 namespace lq {
 
@@ -46,14 +46,13 @@ std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, 
   bool member_open = true;  // inside a member whose end has not been seen
   while (r.zs.avail_out > 0) {
     if (r.zs.avail_in == 0 && !input_done) {
-      const ssize_t n = ::read(r.fd, in.data(), in.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
+      const Result<std::size_t> n = read_some(r.fd, in);
+      if (!n.ok()) break;
+      if (*n == 0) {
         input_done = true;
       } else {
         r.zs.next_in = in.data();
-        r.zs.avail_in = static_cast<uInt>(n);
+        r.zs.avail_in = static_cast<uInt>(*n);
       }
     }
     if (r.zs.avail_in == 0 && input_done) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/temp_file.hpp"
+#include "fd_read.hpp"
 
 namespace lq {
 namespace {
@@ -55,18 +56,11 @@ Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_byte
     std::size_t old = out.size();
     if (out.capacity() - old < want && out.capacity() > old) want = out.capacity() - old;
     out.resize(old + want);
-    ssize_t n = ::read(fd, out.data() + old, want);
-    if (n < 0) {
-      if (errno == EINTR) {
-        out.resize(old);
-        continue;
-      }
-      int err = errno;
-      return ConvertError::from_errno(err);
-    }
-    out.resize(old + static_cast<std::size_t>(n));
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
+    Result<std::size_t> n = read_some(fd, std::span<std::uint8_t>(out).subspan(old, want));
+    if (!n.ok()) return std::move(n).error();
+    out.resize(old + *n);
+    if (*n == 0) break;
+    total += *n;
     // Grow the read size geometrically so large files take few system calls.
     if (chunk < (std::size_t(1) << 24)) chunk *= 2;
   }
@@ -91,16 +85,7 @@ Result<std::vector<std::uint8_t>> read_head(const Path& path) {
   LQ_ASSIGN_OR_RETURN(int fd, open_input_fd(path));
   FdCloser closer{fd};
   std::vector<std::uint8_t> buf(kHeadBytes);
-  std::size_t got = 0;
-  while (got < kHeadBytes) {
-    ssize_t n = ::read(fd, buf.data() + got, kHeadBytes - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ConvertError::from_errno(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  LQ_ASSIGN_OR_RETURN(const std::size_t got, read_full(fd, buf));
   buf.resize(got);
   return buf;
 }

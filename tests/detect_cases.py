@@ -1,30 +1,69 @@
 """The shared check of the detection tables: an input written to a file reaches a format id.
 
-Most converters are still to come, so a call can end with the "no converter" message,
-which names the id that detection chose; a format whose converter exists converts
-instead, and the report names the id. Any other outcome is a failure that shows what the
-call said."""
+The tables ask `lanternquill_testing._detect.detect_format`, the detection step of the
+convert driver on its own (the same function, reading the same file by name and content),
+so a case says the same thing whether or not its format has a converter yet. The convert
+call itself is checked once per detection route in test_detect.py.
 
-import json
+The test-only module is built with the test suite into lanternquill_testing/ beside the
+package directory of each build tree; it must come from the tree that lanternquill itself
+was imported from, or the sanitizer run would test the other build's detection."""
+
+import pathlib
 
 from lanternquill import _native
 
-NO_CONVERTER_PREFIX = "unsupported input: no converter for format '"
-NO_CONVERTER_SUFFIX = "' in this build"
+try:
+    from lanternquill_testing import _detect
+except ImportError as err:  # pragma: no cover - a build without the tests
+    raise ImportError(
+        "lanternquill_testing._detect is missing: configure with -DLQ_BUILD_TESTS=ON and build "
+        "the lq_detect_testing target") from err
 
 
-def detected_format(tmp_path, data, name="input"):
-    """Writes `data` (bytes or text) to tmp_path/name, converts it and returns the format
-    id that detection chose."""
+def _tree_of(module):
+    return pathlib.Path(module.__file__).resolve().parent.parent
+
+
+if _tree_of(_detect) != _tree_of(_native):
+    raise ImportError(
+        f"lanternquill_testing._detect comes from {_tree_of(_detect)} but lanternquill._native "
+        f"from {_tree_of(_native)}; put one build tree's python directory on PYTHONPATH")
+
+
+def write_input(tmp_path, data, name="input"):
+    """Writes `data` (bytes, or text as UTF-8) to tmp_path/name and returns the path."""
     source = tmp_path / name
     if isinstance(data, str):
         data = data.encode("utf-8")
     source.write_bytes(data)
+    return source
+
+
+def detected_format(tmp_path, data, name="input"):
+    """Writes `data` to tmp_path/name and returns the format id that detection chose."""
+    source = write_input(tmp_path, data, name)
     try:
-        report = json.loads(_native._convert_json(source, tmp_path / "out"))
+        return _detect.detect_format(source)
     except ValueError as err:
-        message = str(err)
-        if message.startswith(NO_CONVERTER_PREFIX) and message.endswith(NO_CONVERTER_SUFFIX):
-            return message[len(NO_CONVERTER_PREFIX):-len(NO_CONVERTER_SUFFIX)]
-        raise AssertionError(f"detection did not choose a format: {message}") from err
-    return report["source_format"]
+        raise AssertionError(f"detection did not choose a format: {err}") from err
+
+
+def detection_error(tmp_path, data, name="input"):
+    """Writes `data` to tmp_path/name and returns the text of the ValueError with which
+    detection refuses it (undetermined, or a name rule whose container is missing)."""
+    source = write_input(tmp_path, data, name)
+    try:
+        chosen = _detect.detect_format(source)
+    except ValueError as err:
+        return str(err)
+    raise AssertionError(f"detection chose {chosen!r} instead of refusing the input")
+
+
+UNDETERMINED = "unsupported input: cannot determine format for {path} ({ext}); " \
+    "specify a recognized file extension or document header"
+
+
+def undetermined(path, ext="no extension"):
+    """The refusal of an input that detection finds no format for."""
+    return UNDETERMINED.format(path=path, ext=ext)

@@ -10,8 +10,7 @@ import zipfile
 import pytest
 
 from cfb_builder import CompoundFile
-from detect_cases import detected_format
-from lanternquill import _native
+from detect_cases import detected_format, detection_error
 
 # ---- ZIP fixtures -------------------------------------------------------------------------
 
@@ -528,17 +527,9 @@ def test_compound_file_sniffer_claims_its_file(tmp_path, format_id, data):
     assert detected_format(tmp_path, data) == format_id
 
 
-def convert_error(tmp_path, data, name):
-    source = tmp_path / name
-    source.write_bytes(data)
-    with pytest.raises(ValueError) as caught:
-        _native._convert_json(source, tmp_path / "out")
-    return str(caught.value)
-
-
 def test_workbook_is_claimed_by_no_compound_sniffer(tmp_path):
     # Content sniffing has no row for legacy workbooks: only their name finds them.
-    message = convert_error(tmp_path, excel_workbook(), "input")
+    message = detection_error(tmp_path, excel_workbook(), "input")
     assert "cannot determine format for" in message and "(no extension)" in message
     assert detected_format(tmp_path, excel_workbook(), name="book.xls") == "xls"
 
@@ -588,5 +579,5 @@ def test_name_rule_opens_the_file(tmp_path, name, data, format_id):
 @pytest.mark.parametrize("data", [visio_drawing("Drawing"), b"Visio (TM) Drawing\r\n".ljust(1024, b"\0")],
                          ids=["compound without visio stream", "not compound"])
 def test_vsd_name_without_visio_container_is_refused(tmp_path, data):
-    message = convert_error(tmp_path, data, "plan.vsd")
+    message = detection_error(tmp_path, data, "plan.vsd")
     assert "VSD input is not a legacy Visio Compound File Binary document" in message

@@ -9,12 +9,7 @@ import zipfile
 
 import pytest
 
-from lanternquill import _native
-
-from detect_cases import detected_format
-
-UNDETERMINED = "unsupported input: cannot determine format for {path} ({ext}); " \
-    "specify a recognized file extension or document header"
+from detect_cases import detected_format, detection_error, undetermined
 
 
 def pretty(value):
@@ -744,11 +739,7 @@ def test_arms_without_otherwise_fall_back_to_content(tmp_path, format_id, name, 
      "            print (\"Hello%N\")\n        end\nend\n"),
 ], ids=["geo", "info", "e"])
 def test_fallback_keeps_the_content_verdict(tmp_path, name, ext, data):
-    source = tmp_path / name
-    source.write_text(data)
-    with pytest.raises(ValueError) as info:
-        _native._convert_json(str(source), str(tmp_path / "out"))
-    assert str(info.value) == UNDETERMINED.format(path=source, ext=ext)
+    assert detection_error(tmp_path, data, name) == undetermined(tmp_path / name, ext)
 
 
 # A tracefile whose first section runs past the 4096-byte head.
@@ -765,11 +756,7 @@ def test_lcov_exact_names_need_no_content_test(tmp_path, name):
 def test_lcov_arms_see_only_the_head(tmp_path, name, ext):
     # Without "end_of_record" in the head the arm's test says no and content sniffing,
     # which reads the same head, finds nothing either.
-    source = tmp_path / name
-    source.write_text(BIG_TRACEFILE)
-    with pytest.raises(ValueError) as info:
-        _native._convert_json(str(source), str(tmp_path / "out"))
-    assert str(info.value) == UNDETERMINED.format(path=source, ext=ext)
+    assert detection_error(tmp_path, BIG_TRACEFILE, name) == undetermined(tmp_path / name, ext)
 
 
 # ---- the arms that open the file themselves ---------------------------------------------

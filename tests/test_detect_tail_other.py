@@ -4,8 +4,7 @@ YAML, diagram, TeX, JSON and plain-text rows (comma/tab-separated text last)."""
 
 import pytest
 
-from detect_cases import detected_format
-from lanternquill import _native
+from detect_cases import detected_format, detection_error, undetermined
 
 XML_PROLOG = '<?xml version="1.0" encoding="UTF-8"?>\n'
 
@@ -525,10 +524,4 @@ UNDETERMINED_CASES = [
 
 @pytest.mark.parametrize("text", [c[1] for c in UNDETERMINED_CASES], ids=[c[0] for c in UNDETERMINED_CASES])
 def test_text_matching_no_row_is_undetermined(tmp_path, text):
-    source = tmp_path / "input"
-    source.write_text(text)
-    with pytest.raises(ValueError) as info:
-        _native._convert_json(source, tmp_path / "out")
-    assert str(info.value) == (
-        f"unsupported input: cannot determine format for {source} (no extension); "
-        "specify a recognized file extension or document header")
+    assert detection_error(tmp_path, text) == undetermined(tmp_path / "input")

@@ -1,6 +1,7 @@
 """The module's surface and the error texts that reach Python from the convert call."""
 
 import inspect
+import pathlib
 
 import pytest
 
@@ -36,6 +37,16 @@ class TestSurface:
         assert function.__text_signature__ == SIGNATURES[name]
         assert function.__doc__ is None
         assert str(inspect.signature(function)) == SIGNATURES[name]
+
+    def test_test_only_detection_entry_leaves_the_package_alone(self):
+        import lanternquill
+        from lanternquill_testing import _detect
+
+        assert {name for name in vars(_native) if not name.startswith("__")} == set(SIGNATURES)
+        assert {name for name in vars(_detect) if not name.startswith("__")} == {"detect_format"}
+        package_dir = pathlib.Path(lanternquill.__file__).parent
+        assert pathlib.Path(_detect.__file__).parent != package_dir
+        assert sorted(p.name for p in package_dir.glob("*.so")) == ["_native.abi3.so"]
 
 
 def write(path, data=b"x"):

@@ -3,6 +3,8 @@ both at their edges, the XML budgets, and the refusals as Python sees them."""
 
 import gzip
 import json
+import re
+from xml.dom import minidom
 
 import pytest
 
@@ -181,3 +183,55 @@ def test_nesting_depth_budget(tmp_path):
     with pytest.raises(ValueError) as info:
         _native._convert_json(str(source), str(out))
     assert str(info.value) == "safety limit exceeded: SVG nesting depth exceeds 128"
+
+
+# Numbers from hostile documents: a shape whose coordinates or sizes are not finite, or beyond
+# 1e12 after its transforms, is left out with one notice per page; the page is at most 1000000
+# points in each direction; no number text of the page is an infinity, NaN or hundreds of
+# digits long.
+SHAPE_NOTICE = "SVG shapes with non-finite or out-of-range coordinates were omitted"
+SIZE_NOTICE = "SVG page width or height exceeds 1000000 points; the page is reduced to that size"
+NUMERIC_ATTRIBUTES = ("d", "x", "y", "width", "height", "viewBox", "transform", "stroke-width",
+                      "stroke-miterlimit", "font-size", "baseline-shift", "opacity", "fill-opacity",
+                      "stroke-opacity")
+KEPT = '<line id="kept" x2="5" y2="5"/>'
+
+
+@pytest.mark.parametrize("body, root, kept, notices", [
+    pytest.param('<circle r="1e400"/>', "", ["svg-line-2"], [SHAPE_NOTICE], id="circle-radius-overflows"),
+    pytest.param('<line x2="1e400" y2="1" stroke="#000"/>', "", ["svg-line-2"], [SHAPE_NOTICE],
+                 id="line-end-overflows"),
+    pytest.param('<path d="m1e308 0 l1e308 0 l1e308 0"/>', "", ["svg-line-2"], [SHAPE_NOTICE],
+                 id="relative-path-sums-overflow"),
+    pytest.param('<polygon points="0,0 nan,1 2,2"/><polyline points="0,0 -inf,1"/>', "", ["svg-line-3"],
+                 [SHAPE_NOTICE], id="nan-and-infinite-points"),
+    pytest.param('<g transform="scale(1e308)"><rect width="10" height="10"/><circle r="5"/></g>', "",
+                 ["svg-line-3"], [SHAPE_NOTICE], id="transform-overflows-sizes"),
+    pytest.param('<g transform="translate(1e13)"><line x2="1"/></g>', "", ["svg-line-2"], [SHAPE_NOTICE],
+                 id="finite-but-out-of-range"),
+    pytest.param('<text x="inf" y="1">a</text><text x="1" font-size="1e300">b</text>', "", ["svg-line-3"],
+                 [SHAPE_NOTICE], id="text-position-and-size"),
+    pytest.param('<line x2="1" stroke-width="1e300"/><line x2="1" stroke-width="inf"/>', "", ["svg-line-3"],
+                 [SHAPE_NOTICE], id="stroke-widths"),
+    pytest.param('<line x2="1e-300" y2="-4e-320"/>', "", ["svg-line-1", "svg-line-2"], [], id="vanishing-coordinates"),
+    pytest.param("", 'width="1e308" height="1e400"', ["svg-line-1"], [SIZE_NOTICE], id="page-size"),
+    pytest.param("", 'viewBox="0 0 inf 1e309"', ["svg-line-1"], [SIZE_NOTICE], id="view-box-size"),
+    pytest.param('<line x2="nan"/><rect width="1e400" height="1"/>', 'width="1e308"', ["svg-line-3"],
+                 [SIZE_NOTICE, SHAPE_NOTICE], id="both-notices-once-each"),
+])
+def test_out_of_range_numbers_never_reach_the_page(tmp_path, body, root, kept, notices):
+    report, pages = convert(tmp_path, "numbers.svg", f"<svg {root}>{body}{KEPT}</svg>".encode())
+    doc = minidom.parseString(pages[0])
+    svg = doc.documentElement
+    for name in ("width", "height"):
+        assert 0 < float(svg.getAttribute(name).removesuffix("pt")) <= 1000000
+    for element in doc.getElementsByTagName("*"):
+        for name in NUMERIC_ATTRIBUTES:
+            value = element.getAttribute(name)
+            assert not re.search("inf|nan", value, re.IGNORECASE), (name, value)
+            assert all(len(number) <= 32 for number in re.findall(r"[-+.\d]+", value)), (name, value)
+    assert [p.getAttribute("id") for p in doc.getElementsByTagName("path")] == kept
+    assert report["warnings"] == notices
+    assert report["pages"][0]["warnings"] == notices
+    metadata = json.loads(doc.getElementsByTagName("metadata")[0].firstChild.data)
+    assert metadata["warnings"] == notices

@@ -1,6 +1,10 @@
 """_transform_svg end to end: every switch alone and in combination, with the exact bytes
 it returns, and its two errors as Python sees them."""
 
+import itertools
+from xml.dom import minidom
+from xml.parsers.expat import ExpatError
+
 import pytest
 
 from lanternquill import _native
@@ -135,3 +139,94 @@ def test_mismatched_end_tag_is_refused():
         _native._transform_svg(b"<svg><g></svg>")
     assert str(info.value) == ("invalid input: failed to parse SVG input: mismatched end tag: expected </g>, "
                                "found </svg> at line 1 column 9")
+
+
+# Well-formed input gives well-formed output under every combination of the switches, as
+# an independent XML parser judges it. The colour is hostile on purpose: every character
+# that needs escaping, and the end of a CDATA section.
+ENTITY = '<!DOCTYPE svg [<!ENTITY c "red"><!ENTITY p "M0 0 L1.5 1.5">]>'
+WELL_FORMED_INPUTS = [
+    pytest.param(ENTITY + f'<svg {SVG_NS}><text> &c; </text></svg>', id="entity-in-text"),
+    pytest.param(ENTITY + f'<svg {SVG_NS}><g fill="&c;"><rect stroke="&c;" x="1.25" data-k="&c;"/></g>'
+                 '<g stroke="&c;"></g></svg>', id="entity-in-attributes"),
+    pytest.param(ENTITY + f'<svg {SVG_NS}><rect style="fill:&c;"/><style>a{{fill:&c;}}</style></svg>',
+                 id="entity-in-styles"),
+    pytest.param(ENTITY + f'<svg {SVG_NS}><desc>&c;</desc><metadata>&c;</metadata></svg>', id="entity-in-metadata"),
+    pytest.param(ENTITY + f'<svg {SVG_NS}><path d="&p;"/><path d="&p;"></path></svg>', id="entity-in-path-data"),
+    pytest.param(ENTITY + f'<svg {SVG_NS} width="&c;" height="2.5"/>', id="entity-in-root-size"),
+    pytest.param(f'<!DOCTYPE svg SYSTEM "svg.dtd"><svg {SVG_NS}><text>&ext;</text></svg>', id="external-subset"),
+    pytest.param('<!DOCTYPE svg [<!ATTLIST svg xmlns:x CDATA #FIXED "urn:x">]>'
+                 f'<svg {SVG_NS}><x:shape x:k="1.5"/></svg>', id="namespace-declared-by-the-subset"),
+    pytest.param('<!DOCTYPE svg [<!ENTITY a "x>y"><!-- ] > --><!ENTITY a1.5 "7">]>'
+                 f'<svg {SVG_NS}><rect x="&a1.5;" y="1.5&#x2e9;2.25" width="&#x1e3;"/><text>&a;</text></svg>',
+                 id="references-with-digits"),
+    pytest.param(f'<svg {SVG_NS}><style><![CDATA[a>b{{fill:red}} c{{stroke:blue}}]]></style>'
+                 '<text><![CDATA[a<b&c]]]]><![CDATA[>]]></text></svg>', id="cdata"),
+    pytest.param(f'<?xml version="1.0"?><!-- head - part --><svg {SVG_NS}><!-- a - b --><g><!--x--></g>'
+                 '<g> <!-- y --> </g></svg><!-- tail -->', id="comments"),
+    pytest.param('<?xml version="1.0" encoding="UTF-8"?>\n<?xml-stylesheet href="a.css"?>\n'
+                 f'<svg {SVG_NS}><?pi x?><g><?pi y?></g></svg>\n<?tail?>', id="processing-instructions"),
+    pytest.param(f'<svg {SVG_NS} xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:rdf="urn:rdf" data-a="1">'
+                 '<metadata><rdf:RDF><dc:title>t</dc:title></rdf:RDF></metadata><dc:note data-x="2"/>'
+                 '<rect dc:y="1.5" data-z="3"/></svg>', id="namespaced-metadata"),
+    pytest.param(f'<svg {SVG_NS}><style>rect{{fill:red}} @media x{{a{{fill:blue}}}} b{{color:"q"}}</style>'
+                 '<style/><style></style><rect/></svg>', id="style-elements"),
+    pytest.param(f'<svg {SVG_NS}><rect fill=\'a"b\' stroke="&lt;&amp;&gt;" style=\'fill:"x"&amp;;stroke:&apos;\' '
+                 'x="1.5&#x31;" title=\'"&lt;\' stop-color="&quot;"/><g color=\'"\'><circle r="&#49;.5"/></g></svg>',
+                 id="attributes-with-special-characters"),
+    pytest.param(f'<svg {SVG_NS}><text> &lt;a&gt; &amp; b &#60; &#x3C; </text><title>x]]&gt;y</title></svg>',
+                 id="escaped-text"),
+    pytest.param(f'<svg {SVG_NS}><g fill="red"> <g><!--c--></g> </g><g/><g><g><path d=" "/></g></g>'
+                 '<g stop-color="x"><rect/></g></svg>', id="groups"),
+    pytest.param(f'\ufeff<?xml version="1.0"?>\n<!DOCTYPE svg>\n<svg {SVG_NS} width="10cm" height="1e308in"/>',
+                 id="byte-order-mark-and-lengths"),
+    pytest.param(f'<desc {SVG_NS} data-a="1">d<b/></desc>', id="desc-document-element"),
+    pytest.param('<metadata><x/>text</metadata>', id="metadata-document-element"),
+    pytest.param(f'<g {SVG_NS}> &amp; <g></g></g>', id="group-document-element"),
+    pytest.param(f'<path {SVG_NS} d=" "/>', id="path-document-element"),
+]
+SWITCH_VALUES = {
+    "minify": (False, True),
+    "monochrome": (None, '#0"<&\'>]]>'),
+    "responsive": (False, True),
+    "precision": (None, 2),
+    "remove_metadata": (False, True),
+    "clean_paths": (False, True),
+    "strip_empty_groups": (False, True),
+}
+
+
+@pytest.mark.parametrize("svg", WELL_FORMED_INPUTS)
+def test_every_switch_combination_gives_well_formed_output(svg):
+    data = svg.encode("utf-8")
+    minidom.parseString(data)
+    failures = []
+    for values in itertools.product(*SWITCH_VALUES.values()):
+        switches = dict(zip(SWITCH_VALUES, values))
+        out = _native._transform_svg(data, **switches)
+        try:
+            minidom.parseString(out)
+        except ExpatError as error:
+            failures.append(f"{switches}: {error}: {out!r}")
+    assert not failures, "\n".join(failures)
+
+
+@pytest.mark.parametrize("switches, svg, expected", [
+    pytest.param({"minify": True}, "<?pi a?>" + ENTITY + "<!-- c --><svg><text>&c;</text></svg>",
+                 "<?pi a?>" + ENTITY + "<svg><text>&c;</text></svg>", id="minify-keeps-a-needed-doctype"),
+    pytest.param({"minify": True, "remove_metadata": True}, ENTITY + "<svg><desc>&c;</desc><text>&amp;</text></svg>",
+                 "<svg><text>&amp;</text></svg>", id="minify-drops-an-unneeded-doctype"),
+    pytest.param({"remove_metadata": True}, "<metadata id='m'><x/></metadata>", '<metadata id="m"></metadata>',
+                 id="metadata-document-element-keeps-its-tags"),
+    pytest.param({"strip_empty_groups": True}, "<g><g></g></g>", "<g></g>", id="group-document-element-stays"),
+    pytest.param({"precision": 1}, "<svg><rect x='&#x2e9;1.25' width='&#x1e3;'/></svg>",
+                 '<svg><rect x="&#x2e9;1.2" width="&#x1e3;"/></svg>', id="rounding-passes-over-references"),
+])
+def test_well_formedness_repairs(switches, svg, expected):
+    assert transform(svg, **switches) == expected.encode("utf-8")
+
+
+def test_monochrome_colour_that_xml_cannot_hold_is_refused():
+    with pytest.raises(ValueError) as info:
+        _native._transform_svg(b"<svg/>", monochrome="#00\x00")
+    assert str(info.value) == "invalid input: monochrome colour contains a character that XML does not allow"

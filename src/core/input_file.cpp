@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/temp_file.hpp"
+#include "fd_read.hpp"
 #include "read_input.hpp"
 
 namespace lq {
@@ -34,11 +35,7 @@ Result<std::vector<std::uint8_t>> InputFile::read_bounded(std::uint64_t max_byte
 }
 
 Result<std::size_t> InputFile::read_some(void* buf, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd_, buf, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return ConvertError::from_errno(errno);
-  }
+  return lq::read_some(fd_, std::span<std::uint8_t>(static_cast<std::uint8_t*>(buf), size));
 }
 
 }  // namespace lq

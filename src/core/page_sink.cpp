@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/temp_file.hpp"
 #include "svg/page_writer.hpp"
@@ -20,10 +21,10 @@ std::string page_file_name(std::uint64_t number) {
   return buf;
 }
 
-DirectoryPageSink::DirectoryPageSink(const Path& output_directory, const ConvertOptions& options)
+DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions& options)
     : precision_(options.precision),
       include_metadata_(options.include_metadata),
-      output_directory_(output_directory),
+      output_directory_(std::move(output_directory)),
       max_pages_(options.max_pages) {
   pages_.reserve(static_cast<std::size_t>(std::min(max_pages_, kInitialPageRecords)));
 }

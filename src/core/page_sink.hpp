@@ -34,10 +34,11 @@ struct PageSummary {
 };
 
 // The core's sink: writes each page as page-NNNN.svg into the output directory through a
-// temporary file and a no-replace move, and keeps only its summary.
+// temporary file and a no-replace move, and keeps only its summary. It holds its own copy
+// of the output directory, so the path it was given may go away after construction.
 class DirectoryPageSink final : public PageSink {
  public:
-  DirectoryPageSink(const Path& output_directory, const ConvertOptions& options);
+  DirectoryPageSink(Path output_directory, const ConvertOptions& options);
   Status emit_page(Page page) override;
 
   const std::vector<PageSummary>& pages() const { return pages_; }
@@ -47,7 +48,7 @@ class DirectoryPageSink final : public PageSink {
   std::vector<PageSummary> pages_;
   std::uint64_t precision_;
   bool include_metadata_;
-  const Path& output_directory_;
+  Path output_directory_;
   std::uint64_t max_pages_;
 };
 

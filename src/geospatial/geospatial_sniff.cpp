@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_cursor.hpp"
 #include "detect_sniffers.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
@@ -17,10 +18,6 @@ namespace {
 constexpr std::string_view kGeoRssNamespace = "http://www.georss.org/georss";
 constexpr std::string_view kGmlNamespace = "http://www.opengis.net/gml";
 constexpr std::string_view kGml32Namespace = "http://www.opengis.net/gml/3.2";
-
-std::uint16_t load_u16le(HeadBytes head, std::size_t at) {
-  return static_cast<std::uint16_t>(head[at] | (head[at + 1] << 8));
-}
 
 }  // namespace
 

@@ -28,8 +28,11 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   SvgReadLimits limits;
   limits.max_events = options.max_xml_events;
   LQ_ASSIGN_OR_RETURN(const SvgGeometry geometry, read_svg_geometry(text, limits));
-  LQ_TRY(sink.emit_page(build_svg_input_page(geometry, std::move(text))));
-  return Warnings{};
+  Page page = build_svg_input_page(geometry, std::move(text));
+  // The page's notices are the conversion's too.
+  Warnings warnings = page.warnings;
+  LQ_TRY(sink.emit_page(std::move(page)));
+  return warnings;
 }
 
 }  // namespace lq

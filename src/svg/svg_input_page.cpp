@@ -1,6 +1,7 @@
 #include "svg/svg_input_page.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "svg/reader/value_text.hpp"
 
@@ -11,7 +12,8 @@ namespace {
 constexpr std::string_view kSourceFormat = "SVG";
 constexpr std::string_view kDefaultInk = "#000000";
 
-// Builds path data with numbers in their shortest round-trip decimal form.
+// Builds path data with numbers in their shortest round-trip decimal form. Callers pass
+// only coordinates that pass within_range; vanishing ones are written as 0.
 class PathText {
  public:
   PathText& text(std::string_view t) {
@@ -19,6 +21,7 @@ class PathText {
     return *this;
   }
   PathText& num(double v) {
+    if (v != 0 && std::fabs(v) < kVanishingSvgCoordinate) v = 0;
     append_shortest_decimal(d_, v);
     return *this;
   }
@@ -27,6 +30,45 @@ class PathText {
  private:
   std::string d_;
 };
+
+// Finite and within the drawable range (false for NaN and infinities).
+bool within_range(double v) { return std::fabs(v) <= kMaxSvgCoordinate; }
+
+template <typename... Values>
+bool all_within_range(Values... values) {
+  return (within_range(values) && ...);
+}
+
+// Also for a width that is not a number.
+double line_width(const SvgLine& line) {
+  return line.stroke_width > kMinSvgLineWidth ? line.stroke_width : kMinSvgLineWidth;
+}
+
+// Whether the entity can be written: every number it puts into the page is within range.
+bool drawable(const SvgEntity& entity) {
+  return std::visit(
+      [](const auto& e) -> bool {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, SvgLine>) return all_within_range(e.x1, e.y1, e.x2, e.y2, line_width(e));
+        if constexpr (std::is_same_v<T, SvgRect>) return all_within_range(e.x, e.y, e.width, e.height);
+        if constexpr (std::is_same_v<T, SvgCircle>) return all_within_range(e.cx, e.cy, e.r);
+        if constexpr (std::is_same_v<T, SvgPolyline>) {
+          for (const auto& [x, y] : e.points) {
+            if (!all_within_range(x, y)) return false;
+          }
+          return true;
+        }
+        if constexpr (std::is_same_v<T, SvgText>) return all_within_range(e.x, e.y, e.font_size);
+      },
+      entity);
+}
+
+// The page dimension for a size read from the document (which is always above 0).
+double bounded_dimension(double size, bool& reduced) {
+  if (size <= kMaxSvgPageDimension) return size;
+  reduced = true;
+  return kMaxSvgPageDimension;
+}
 
 Paint fill_of(const std::optional<SvgColor>& color) {
   if (!color) return PaintNone{};
@@ -57,8 +99,7 @@ PathNode path_node(std::string id, std::string d, Paint fill, Stroke stroke) {
 
 Node line_node(const SvgLine& line, const std::string& n) {
   Stroke stroke = solid_color_stroke(line.stroke ? svg_color_text(*line.stroke) : std::string(kDefaultInk));
-  // Also for a width that is not a number.
-  stroke.width = line.stroke_width > kMinSvgLineWidth ? line.stroke_width : kMinSvgLineWidth;
+  stroke.width = line_width(line);
   std::string d = PathText().text("M ").num(line.x1).text(" ").num(line.y1).text(" L ").num(line.x2).text(" ").num(line.y2).take();
   return path_node("svg-line-" + n, std::move(d), PaintNone{}, std::move(stroke));
 }
@@ -134,10 +175,18 @@ Stroke solid_color_stroke(std::string color) {
 }
 
 Page build_svg_input_page(const SvgGeometry& geometry, std::string text) {
-  Page page = new_page(1, kSourceFormat, geometry.width, geometry.height);
+  bool reduced = false;
+  const double width = bounded_dimension(geometry.width, reduced);
+  const double height = bounded_dimension(geometry.height, reduced);
+  Page page = new_page(1, kSourceFormat, width, height);
+  if (reduced) add_warning_str(page, kSvgPageSizeNotice);
   page.embedded_source = std::move(text);
   page.nodes.reserve(geometry.entities.size());
   for (std::size_t i = 0; i < geometry.entities.size(); ++i) {
+    if (!drawable(geometry.entities[i])) {
+      add_warning_str(page, kSvgShapeRangeNotice);
+      continue;
+    }
     const std::string n = std::to_string(i + 1);
     page.nodes.push_back(std::visit(
         [&n](const auto& entity) -> Node {

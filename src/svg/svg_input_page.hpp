@@ -12,6 +12,25 @@ inline constexpr std::string_view kSvgInputFontFamily = "Arial, 'Hiragino Sans',
 // Lines are never drawn thinner than this.
 inline constexpr double kMinSvgLineWidth = 0.1;
 
+// The page is at most this wide and high, in points, as the other converters bound theirs;
+// a document asking for more gets a page of this size and the notice below.
+inline constexpr double kMaxSvgPageDimension = 1000000;
+inline constexpr std::string_view kSvgPageSizeNotice =
+    "SVG page width or height exceeds 1000000 points; the page is reduced to that size";
+
+// A shape is drawn only when every coordinate and size it writes (after the transforms)
+// is finite and at most this large in magnitude: path data and text positions are written
+// without exponents, so a bound on magnitude is what bounds the length of every number
+// text. Shapes beyond it are left out with the notice below, once per page.
+inline constexpr double kMaxSvgCoordinate = 1e12;
+inline constexpr std::string_view kSvgShapeRangeNotice =
+    "SVG shapes with non-finite or out-of-range coordinates were omitted";
+
+// Path data writes a coordinate smaller in magnitude than this as 0: no page precision
+// (at most 12 decimals) can show it, and its fixed-notation text would run to hundreds of
+// zeros.
+inline constexpr double kVanishingSvgCoordinate = 5e-13;
+
 // "#" and the six lower-case hexadecimal digits of 0xRRGGBB.
 std::string svg_color_text(SvgColor color);
 
@@ -19,7 +38,10 @@ std::string svg_color_text(SvgColor color);
 Stroke solid_color_stroke(std::string color);
 
 // Page 1 of source format "SVG" with the geometry's size, `text` as its embedded source and
-// the nodes "svg-line-N", "svg-rect-N", "svg-circle-N", "svg-poly-N" and "svg-text-N".
+// the nodes "svg-line-N", "svg-rect-N", "svg-circle-N", "svg-poly-N" and "svg-text-N", N the
+// entity's position counted from 1. The size is bounded by kMaxSvgPageDimension and shapes
+// outside kMaxSvgCoordinate are left out (their numbers stay unused), each with its notice
+// among the page's warnings.
 Page build_svg_input_page(const SvgGeometry& geometry, std::string text);
 
 }  // namespace lq

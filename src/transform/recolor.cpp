@@ -100,7 +100,10 @@ std::optional<double> parse_length_px(std::string_view text) {
   }
   const std::optional<double> value = parse_float_literal(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
-  return *value * px / per;
+  // 1e308in overflows: a length that is no finite number of pixels does not parse.
+  const double pixels = *value * px / per;
+  if (!std::isfinite(pixels)) return std::nullopt;
+  return pixels;
 }
 
 }  // namespace lq

@@ -1,5 +1,6 @@
 #include "transform/rewrite_element.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "svg/reader/value_text.hpp"
@@ -58,10 +59,40 @@ void append_kept(std::string& out, std::string_view name, std::string_view value
   out += '"';
 }
 
+// Rounds the numbers of a raw attribute value between its references: the digits of a
+// character reference (&#x2e9;) or an entity name (&a1.5;) are not numbers of the value, and
+// rewriting them would change the character or name the reference stands for.
+bool round_raw_value(std::string_view raw, std::uint64_t precision, std::string& out) {
+  if (raw.find('&') == std::string_view::npos) return round_numbers_in_text(raw, precision, out);
+  std::string result;
+  std::string piece;
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    const std::size_t amp = std::min(raw.find('&', pos), raw.size());
+    const std::string_view text = raw.substr(pos, amp - pos);
+    if (round_numbers_in_text(text, precision, piece)) {
+      result += piece;
+      changed = true;
+    } else {
+      result += text;
+    }
+    if (amp == raw.size()) break;
+    // A well-formed value closes every reference; an open one runs to the end.
+    const std::size_t semi = raw.find(';', amp);
+    const std::size_t end = semi == std::string_view::npos ? raw.size() : semi + 1;
+    result += raw.substr(amp, end - amp);
+    pos = end;
+  }
+  out.clear();
+  if (changed) out = std::move(result);
+  return changed;
+}
+
 void append_maybe_rounded(std::string& out, const xml::XmlAttribute& attr, const TransformOptions& options,
                           std::string& scratch) {
   if (options.precision && is_numeric_attribute(attr.key) &&
-      round_numbers_in_text(attr.raw_value, *options.precision, scratch)) {
+      round_raw_value(attr.raw_value, *options.precision, scratch)) {
     append_kept(out, attr.key, scratch, attr.quote);
     return;
   }
@@ -86,11 +117,16 @@ bool recolor_attribute(std::string& out, const xml::XmlAttribute& attr, std::str
   return false;
 }
 
-// The first well-formed `d` attribute of a path tag, cleaned (nothing when there is none).
+// The first well-formed `d` attribute of a path tag, cleaned. Nothing when there is none, or
+// when its references do not resolve (an entity of the document type): what the data says
+// is then unknown here, and it is kept as written.
 std::optional<std::string> cleaned_path_data(const xml::XmlTag& tag) {
   xml::XmlAttrIter it = tag.attrs(true);
   while (auto item = it.next()) {
-    if (item->ok() && item->attr.key == "d") return clean_path_data(unescaped(item->attr));
+    if (!item->ok() || item->attr.key != "d") continue;
+    auto value = item->attr.value();
+    if (!value.ok()) return std::nullopt;
+    return clean_path_data(*value);
   }
   return std::nullopt;
 }

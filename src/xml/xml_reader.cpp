@@ -22,6 +22,9 @@ bool ends_tag_name(char c) { return is_space(c) || c == '/' || c == '>'; }
 // Bytes that may not appear in a tag name at all.
 bool is_bad_name_byte(char c) { return c == '<' || c == '"' || c == '\'' || c == '=' || c == '&'; }
 
+// Bytes that end a run of character data.
+bool ends_text(char c) { return c == '<' || c == '&'; }
+
 // Bytes that end the name of a reference in character data.
 bool ends_reference_name(char c) { return c == ';' || c == '&' || c == '<' || is_space(c); }
 
@@ -123,11 +126,11 @@ Result<XmlEvent> XmlReader::next() {
 }
 
 Result<XmlEvent> XmlReader::read_text() {
+  // One forward scan for either delimiter: a run ends at the first '<' or '&', so the
+  // bytes after it are left for the next event and every byte is looked at once.
   const std::size_t start = pos_;
-  std::size_t end = input_.find('<', start);
-  if (end == std::string_view::npos) end = input_.size();
-  const std::size_t amp = input_.substr(start, end - start).find('&');
-  if (amp != std::string_view::npos) end = start + amp;
+  std::size_t end = start;
+  while (end < input_.size() && !ends_text(input_[end])) ++end;
   pos_ = end;
   XmlEvent ev = make_event(XmlEventKind::Text, start, end, start, end);
   if (options_.trim_text) ev.content = trim_xml_space(ev.content);

@@ -21,7 +21,17 @@ namespace lq::xml {
 // Keyed hash map: its iteration order differs between processes and must not be relied on.
 using XmlAttributeMap = std::unordered_map<std::string, std::string, KeyedStringHash, std::equal_to<>>;
 
+// An element owns its subtree. Copying and destruction visit the subtree with an explicit
+// work list rather than the call stack, so a tree of any depth is copied and freed without
+// overflowing the stack; moves take the children over and touch no descendant.
 struct XmlElement {
+  XmlElement() = default;
+  XmlElement(const XmlElement& other);
+  XmlElement(XmlElement&&) noexcept = default;
+  XmlElement& operator=(const XmlElement& other);
+  XmlElement& operator=(XmlElement&& other) noexcept;
+  ~XmlElement();
+
   // The local name: the name as written without everything up to its last ':'.
   std::string name;
   // All character data directly inside the element in document order (text, CDATA and
@@ -46,8 +56,7 @@ struct XmlLimits {
 
 // Parses a whole document into its root element. Errors: LimitExceeded for the budgets,
 // Xml for syntax errors of the parser, InvalidInput for everything else; every message
-// names `label`. The depth of the returned tree is at most limits.max_depth, which bounds
-// the recursion of the walks below.
+// names `label`. The depth of the returned tree is at most limits.max_depth.
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label);
 
 // Whether the document's first element has the local name `local` and, when `ns` is
@@ -59,6 +68,8 @@ std::optional<std::string_view> element_attr(const XmlElement& element, std::str
 
 // The children whose name equals `name` byte for byte, in document order.
 std::vector<const XmlElement*> children_named(const XmlElement& element, std::string_view name);
+
+// The walks below keep their own stack of open levels, so they take trees of any depth.
 
 // Appends the element and then all its descendants in document order (pre-order).
 void collect_xml_elements(const XmlElement& element, std::vector<const XmlElement*>& out);

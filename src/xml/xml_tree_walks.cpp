@@ -1,6 +1,7 @@
-// The read-only walks over a finished tree. They recurse once per level; the tree's depth
-// is bounded by the max_depth of the parse that built it.
+// The read-only walks over a finished tree. A document chooses the depth of its tree, so no
+// walk recurses: each keeps its open levels in a stack on the heap.
 #include <cstddef>
+#include <vector>
 
 #include "xml/xml_tree.hpp"
 #include "xml/xml_utf8.hpp"
@@ -18,13 +19,27 @@ bool equals_ascii_caseless(std::string_view a, std::string_view b) {
   return true;
 }
 
-void append_text_deep(const XmlElement& element, std::string& out) {
-  const std::string_view own = trim_unicode_space(element.text);
-  if (!own.empty()) {
-    if (!out.empty()) out.push_back(' ');
-    out.append(own);
+// Calls visit(element) for the element and each descendant in document order (pre-order).
+// The stack holds one frame per open level: the element and the index of its next child.
+template <typename Visit>
+void for_each_in_preorder(const XmlElement& root, Visit&& visit) {
+  struct Frame {
+    const XmlElement* element;
+    std::size_t next_child;
+  };
+  visit(root);
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next_child == top.element->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XmlElement& child = top.element->children[top.next_child++];
+    visit(child);
+    // `top` is not used past this point: the push may move the frames.
+    if (!child.children.empty()) stack.push_back({&child, 0});
   }
-  for (const XmlElement& child : element.children) append_text_deep(child, out);
 }
 
 }  // namespace
@@ -44,24 +59,27 @@ std::vector<const XmlElement*> children_named(const XmlElement& element, std::st
 }
 
 void collect_xml_elements(const XmlElement& element, std::vector<const XmlElement*>& out) {
-  out.push_back(&element);
-  for (const XmlElement& child : element.children) collect_xml_elements(child, out);
+  for_each_in_preorder(element, [&out](const XmlElement& e) { out.push_back(&e); });
 }
 
 std::string element_text_deep(const XmlElement& element) {
   // Joining the non-empty pieces of each level with single spaces is the same as joining
   // all non-empty trimmed texts of the subtree, in pre-order, with single spaces.
   std::string out;
-  append_text_deep(element, out);
+  for_each_in_preorder(element, [&out](const XmlElement& e) {
+    const std::string_view own = trim_unicode_space(e.text);
+    if (own.empty()) return;
+    if (!out.empty()) out.push_back(' ');
+    out.append(own);
+  });
   return out;
 }
 
 std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name) {
   std::uint64_t count = 0;
-  for (const XmlElement& child : element.children) {
-    if (equals_ascii_caseless(child.name, name)) ++count;
-    count += count_named_descendants(child, name);
-  }
+  for_each_in_preorder(element, [&](const XmlElement& e) {
+    if (&e != &element && equals_ascii_caseless(e.name, name)) ++count;
+  });
   return count;
 }
 

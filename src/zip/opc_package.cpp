@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "fd_read.hpp"
 #include "zip/internal.hpp"
 
 namespace lq {
@@ -16,13 +16,8 @@ namespace {
 // than 8 could be read or the read failed.
 bool starts_with_compound_signature(int fd) {
   std::uint8_t head[sizeof kCompoundFileSignature];
-  std::size_t done = 0;
-  while (done < sizeof head) {
-    const ssize_t n = ::pread(fd, head + done, sizeof head - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
+  const Result<std::size_t> got = pread_full(fd, 0, head);
+  if (!got.ok() || *got < sizeof head) return false;
   return std::memcmp(head, kCompoundFileSignature, sizeof head) == 0;
 }
 

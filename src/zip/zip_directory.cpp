@@ -28,7 +28,7 @@ Status read_structure(const ZipSource& source, std::uint64_t offset, std::span<s
 Result<ZipEndRecord> read_zip64_end_record(const ZipSource& source, std::uint64_t end_record_offset) {
   std::uint8_t locator[kZip64LocatorSize];
   LQ_TRY(read_structure(source, end_record_offset - kZip64LocatorSize, locator));
-  LeCursor lc(locator);
+  ByteCursor lc(locator);
   lc.u32();  // signature, checked by the caller
   const std::uint32_t record_disk = lc.u32();
   const std::uint64_t record_offset = lc.u64();
@@ -41,7 +41,7 @@ Result<ZipEndRecord> read_zip64_end_record(const ZipSource& source, std::uint64_
   }
   std::uint8_t record[kZip64EndRecordSize];
   LQ_TRY(read_structure(source, record_offset, record));
-  LeCursor c(record);
+  ByteCursor c(record);
   if (c.u32() != kZip64EndRecordSignature) return zip_error("invalid ZIP64 end of central directory record");
   c.skip(8 + 2 + 2);  // record size, versions
   const std::uint32_t disk = c.u32();
@@ -88,14 +88,14 @@ class DirectoryWindow {
 // 32-bit fields, in the fixed order uncompressed size, compressed size, header offset.
 bool apply_zip64_extra(std::span<const std::uint8_t> extra, ZipEntry& e, bool need_usize, bool need_csize,
                        bool need_offset) {
-  LeCursor c(extra);
+  ByteCursor c(extra);
   while (c.ok() && c.remaining() >= 4) {
     const std::uint16_t id = c.u16();
     const std::uint16_t len = c.u16();
     auto body = c.bytes(len);
     if (!c.ok()) return false;
     if (id != kZip64ExtraId) continue;
-    LeCursor f(body);
+    ByteCursor f(body);
     if (need_usize) e.uncompressed_size = f.u64();
     if (need_csize) e.compressed_size = f.u64();
     if (need_offset) e.local_header_offset = f.u64();
@@ -111,7 +111,7 @@ Result<std::uint64_t> read_directory_record(DirectoryWindow& window, std::uint64
     return zip_error("invalid central directory entry " + std::to_string(number) + ": " + what);
   };
   LQ_ASSIGN_OR_RETURN(auto header, window.get(offset, kCentralHeaderSize));
-  LeCursor c(header);
+  ByteCursor c(header);
   if (c.u32() != kCentralHeaderSignature) return bad("bad signature");
   c.skip(4);  // versions
   e.flags = c.u16();
@@ -177,7 +177,7 @@ Result<ZipEndRecord> read_zip_end_record(const ZipSource& source) {
   }
   if (!found) return zip_error("not a ZIP archive: end of central directory record not found");
 
-  LeCursor c(std::span<const std::uint8_t>(tail).subspan(*found, kEndRecordSize));
+  ByteCursor c(std::span<const std::uint8_t>(tail).subspan(*found, kEndRecordSize));
   c.u32();
   const std::uint16_t disk = c.u16();
   const std::uint16_t directory_disk = c.u16();

@@ -123,7 +123,7 @@ Result<std::uint64_t> ZipArchive::open_entry(std::size_t index) const {
   if (auto st = source_->read_exact(e.local_header_offset, header); !st.ok()) {
     return ConvertError::zip(std::move(st).error().message);
   }
-  LeCursor c(header);
+  ByteCursor c(header);
   if (c.u32() != kLocalHeaderSignature) return ConvertError::zip("invalid local header for entry " + label);
   c.skip(22);
   const std::uint16_t name_len = c.u16();

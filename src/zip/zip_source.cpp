@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fd_read.hpp"
 #include "zip/internal.hpp"
 
 namespace lq {
@@ -20,18 +21,10 @@ class FileZipSource final : public ZipSource {
   ~FileZipSource() override { ::close(fd_); }
 
   Status read_exact(std::uint64_t offset, std::span<std::uint8_t> dst) const override {
-    const auto end = zip_internal::checked_add(offset, dst.size());
+    const auto end = checked_add(offset, dst.size());
     if (!end || *end > size()) return ConvertError::io("read beyond the end of the ZIP archive");
-    std::size_t done = 0;
-    while (done < dst.size()) {
-      const ssize_t n = ::pread(fd_, dst.data() + done, dst.size() - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return ConvertError::from_errno(errno);
-      }
-      if (n == 0) return ConvertError::io("unexpected end of file in the ZIP archive");
-      done += static_cast<std::size_t>(n);
-    }
+    LQ_ASSIGN_OR_RETURN(const std::size_t got, pread_full(fd_, offset, dst));
+    if (got < dst.size()) return ConvertError::io("unexpected end of file in the ZIP archive");
     return ok_status();
   }
 
@@ -44,7 +37,7 @@ class MemoryZipSource final : public ZipSource {
   explicit MemoryZipSource(std::vector<std::uint8_t> bytes) : ZipSource(bytes.size()), bytes_(std::move(bytes)) {}
 
   Status read_exact(std::uint64_t offset, std::span<std::uint8_t> dst) const override {
-    const auto end = zip_internal::checked_add(offset, dst.size());
+    const auto end = checked_add(offset, dst.size());
     if (!end || *end > size()) return ConvertError::io("read beyond the end of the ZIP archive");
     if (!dst.empty()) std::memcpy(dst.data(), bytes_.data() + offset, dst.size());
     return ok_status();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "document/api_config_sniff.hpp"
+#include "document/api_config/api_config.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

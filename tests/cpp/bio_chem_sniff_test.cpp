@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "detect_tags.hpp"
-#include "document/bio_chem_sniff.hpp"
+#include "document/bio_chem/bio_chem.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

@@ -134,8 +134,9 @@ TEST(DispatchTable, EntriesNotYetBuiltNameTheirFormat) {
 
 TEST(DispatchTable, FileShapeRowsReportAMissingFileAsIo) {
   ConvertOptions options;
+  ScratchFile scratch("unused.bin");
   std::string missing = "/tmp/lq-dispatch-definitely-missing/file.ply";
-  DirectoryPageSink sink("/tmp", options);
+  DirectoryPageSink sink(scratch.dir(), options);
   auto r = dispatch_converter(76, missing, options, sink);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, ErrorKind::Io);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "document/dicom/dicom_file_meta.hpp"
-#include "document/hdf5_superblock.hpp"
-#include "document/imaging_sniff.hpp"
+#include "document/imaging/dicom_file_meta.hpp"
+#include "hdf5_superblock.hpp"
+#include "document/imaging/imaging.hpp"
 #include "scratch_dir.hpp"
 #include "sniff_cases.hpp"
 

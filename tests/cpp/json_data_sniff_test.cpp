@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "document/json_data_sniff.hpp"
+#include "document/json_data/json_data.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

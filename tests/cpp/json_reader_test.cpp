@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "document/json_reader.hpp"
+#include "json_reader.hpp"
 
 namespace lq {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/mail_sniff.hpp"
+#include "document/mail/mail.hpp"
 #include "scratch_dir.hpp"
 #include "sniff_cases.hpp"
 

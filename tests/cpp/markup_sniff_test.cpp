@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "document/markup_sniff.hpp"
-#include "document/science_sniff.hpp"
+#include "document/markup/markup.hpp"
+#include "document/science/science.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "compound_fixture.hpp"
-#include "document/compound_file.hpp"
-#include "document/odf_legacy_sniff.hpp"
-#include "document/office_other_sniff.hpp"
+#include "compound_file.hpp"
+#include "document/odf_legacy/odf_legacy.hpp"
+#include "document/office_other/office_other.hpp"
 #include "scratch_dir.hpp"
 #include "sniff_cases.hpp"
 #include "zip_fixture.hpp"

@@ -1,4 +1,4 @@
-// Whole page files compared byte for byte with tests/golden/<case>.expected.svg.
+// Whole page files compared byte for byte with tests/golden/page_writer/<case>.expected.svg.
 // LQ_UPDATE_GOLDEN=1 rewrites the files from the current writer; review them as a diff.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 using namespace testing_pages;
 
 std::filesystem::path golden_dir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "golden";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / "page_writer";
 }
 
 Page frame_and_metadata() {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/page_sink.hpp"
 #include "svg/svg_entries.hpp"
+#include "svg/svg_input_page.hpp"
 #include "svg/svgz.hpp"
 
 namespace lq {
@@ -194,6 +197,57 @@ TEST_F(SvgInputConvert, DamagedGzip) {
             "invalid gzip data: incorrect data check");
   EXPECT_EQ(inflate_svgz(std::vector<std::uint8_t>(cut.begin(), cut.end()), 100).error().message,
             "invalid gzip data: stream ends before its end marker");
+}
+
+// The bounds at their exact edges: a coordinate of 1e12 and a page side of 1000000 points are
+// kept, the next doubles beyond are not.
+TEST(SvgInputPage, RangeBoundsAtTheirEdge) {
+  const double edge = kMaxSvgCoordinate;
+  const double beyond = std::nextafter(edge, std::numeric_limits<double>::infinity());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  SvgGeometry geometry;
+  geometry.width = kMaxSvgPageDimension;
+  geometry.height = 10;
+  geometry.entities = {
+      SvgLine{{}, -edge, 0, edge, 1, std::nullopt, edge},
+      SvgLine{{}, 0, 0, 1, beyond, std::nullopt, 1},
+      SvgLine{{}, 0, 0, 1, 1, std::nullopt, beyond},
+      SvgLine{{}, 0, 0, 1, 1, std::nullopt, nan},  // a width that is not a number is drawn 0.1 wide
+      SvgRect{{}, 0, 0, edge, beyond, std::nullopt, std::nullopt},
+      SvgCircle{{}, 0, 0, edge, std::nullopt, std::nullopt},
+      SvgCircle{{}, 0, nan, 1, std::nullopt, std::nullopt},
+      SvgPolyline{{}, {{0, 0}, {1, -beyond}}, false, std::nullopt, std::nullopt},
+      SvgText{{}, "t", 0, 0, beyond, std::nullopt},
+      SvgText{{}, "u", -edge, 1e-300, 12, std::nullopt},
+  };
+  const Page page = build_svg_input_page(geometry, "");
+  EXPECT_EQ(page.width, kMaxSvgPageDimension);
+  EXPECT_EQ(page.warnings, std::vector<std::string>{std::string(kSvgShapeRangeNotice)});
+  std::vector<std::string> ids;
+  for (const Node& node : page.nodes) ids.push_back(std::visit([](const auto& n) { return n.id; }, node.v));
+  EXPECT_EQ(ids, (std::vector<std::string>{"svg-line-1", "svg-line-4", "svg-circle-6", "svg-text-10"}));
+  EXPECT_EQ(path_at(page, 0).d, "M -1000000000000 0 L 1000000000000 1");
+  EXPECT_EQ(path_at(page, 0).stroke.width, edge);
+  EXPECT_EQ(path_at(page, 1).stroke.width, kMinSvgLineWidth);
+
+  geometry.entities.clear();
+  geometry.width = 5;
+  geometry.height = std::nextafter(kMaxSvgPageDimension, std::numeric_limits<double>::infinity());
+  const Page reduced = build_svg_input_page(geometry, "");
+  EXPECT_EQ(reduced.width, 5);
+  EXPECT_EQ(reduced.height, kMaxSvgPageDimension);
+  EXPECT_EQ(reduced.warnings, std::vector<std::string>{std::string(kSvgPageSizeNotice)});
+}
+
+// Coordinates too small for any page precision are written as 0, not as hundreds of digits.
+TEST(SvgInputPage, VanishingCoordinatesAreZero) {
+  SvgGeometry geometry;
+  geometry.entities = {SvgPolyline{{}, {{1e-300, -4e-320}, {5e-13, -0.0}, {4.9e-13, 0.25}}, true, std::nullopt,
+                                   std::nullopt}};
+  const Page page = build_svg_input_page(geometry, "");
+  ASSERT_EQ(page.nodes.size(), 1u);
+  EXPECT_EQ(path_at(page, 0).d, "M 0 0 L 0.0000000000005 -0 L 0 0.25 Z");
+  EXPECT_TRUE(page.warnings.empty());
 }
 
 }  // namespace

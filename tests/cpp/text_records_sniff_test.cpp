@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/text_records_sniff.hpp"
+#include "document/text_records/text_records.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

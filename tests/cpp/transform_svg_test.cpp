@@ -121,6 +121,43 @@ TEST(TransformSvg, Combinations) {
             "<svg><rect fill=\"black\"/></svg>");
 }
 
+// What the switches would otherwise turn into text that is no XML document: a declaration
+// that references need, a removed document element, digits inside references.
+TEST(TransformSvg, OutputStaysADocument) {
+  const std::string entity = "<!DOCTYPE svg [<!ENTITY a \"x\">]>";
+  const std::vector<Case> cases = {
+      {"minify keeps a declaration that a text reference needs, where it stood",
+       with([](TransformOptions& o) { o.minify = true; }), "<?pi a?>" + entity + "<!--c--><svg><text>&a;</text></svg>",
+       "<?pi a?>" + entity + "<svg><text>&a;</text></svg>"},
+      {"or an attribute reference, also inside a group written later",
+       with([](TransformOptions& o) { o.minify = o.strip_empty_groups = true; }),
+       entity + "<svg><g fill='&a;'><rect/></g></svg>", entity + "<svg><g fill=\"&a;\"><rect/></g></svg>"},
+      {"and drops it when only predefined, numeric or removed references remain",
+       with([](TransformOptions& o) { o.minify = o.remove_metadata = o.strip_empty_groups = true; }),
+       entity + "<svg><desc>&a;</desc><g stroke='&a;'> </g><text x='&#65;'>&amp;&lt;</text></svg>",
+       "<svg><text x=\"&#65;\">&amp;&lt;</text></svg>"},
+      {"namespace attributes declared for the elements keep it at once",
+       with([](TransformOptions& o) { o.minify = true; }),
+       "<!DOCTYPE svg [<!ATTLIST svg xmlns:x CDATA #FIXED 'urn:x'>]><svg><x:a/></svg>",
+       "<!DOCTYPE svg [<!ATTLIST svg xmlns:x CDATA #FIXED 'urn:x'>]><svg><x:a/></svg>"},
+      {"a metadata document element keeps its tags", with([](TransformOptions& o) { o.remove_metadata = true; }),
+       "<metadata data-a='1' id='m'>x<b>y</b></metadata>", "<metadata id=\"m\"></metadata>"},
+      {"an empty group document element stays", with([](TransformOptions& o) { o.strip_empty_groups = true; }),
+       "<g id='g'> <g/> <g></g></g>", "<g id=\"g\"> <g/> </g>"},
+      {"a blank path document element stays", with([](TransformOptions& o) { o.clean_paths = true; }),
+       "<path d=' '/>", "<path d=\" \"/>"},
+      {"rounding passes over references", with([](TransformOptions& o) { o.precision = 1; }),
+       "<svg><rect x='&#x2e9;1.234' y='&a1.5;' width='1.2345&amp;2.345' height='1.25&#x1e3'/></svg>",
+       "<svg><rect x=\"&#x2e9;1.2\" y=\"&a1.5;\" width=\"1.2&amp;2.3\" height=\"1.2&#x1e3\"/></svg>"},
+      {"path data that holds a declared entity is not cleaned", with([](TransformOptions& o) { o.clean_paths = true; }),
+       entity + "<svg><path d='&a;'/><path d='M0 0 L0 0'/></svg>",
+       entity + "<svg><path d=\"&a;\"/><path d=\"M 0 0\"/></svg>"},
+      {"a length of no finite number of pixels gives no viewBox", with([](TransformOptions& o) { o.responsive = true; }),
+       "<svg width='1e308in' height='1'/>", "<svg/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.input, c.options), c.expected) << c.name;
+}
+
 TEST(TransformSvg, Errors) {
   auto not_utf8 = transform_svg_bytes({'<', 's', 'v', 'g', '>', 0xFF, '<', '/', 's', 'v', 'g', '>'}, {});
   ASSERT_FALSE(not_utf8.ok());
@@ -133,6 +170,23 @@ TEST(TransformSvg, Errors) {
   EXPECT_EQ(bad_xml.error().kind, ErrorKind::InvalidInput);
   EXPECT_EQ(bad_xml.error().message,
             "failed to parse SVG input: mismatched end tag: expected </g>, found </svg> at line 1 column 9");
+
+  const std::string svg = "<svg/>";
+  for (const std::string& color : {std::string("#00\x01"), std::string("a\0", 2), std::string("\xEF\xBF\xBE")}) {
+    TransformOptions options;
+    options.monochrome = color;
+    auto refused = transform_svg_bytes(std::vector<std::uint8_t>(svg.begin(), svg.end()), options);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, ErrorKind::InvalidInput);
+    EXPECT_EQ(refused.error().message, "monochrome colour contains a character that XML does not allow");
+  }
+  TransformOptions broken;
+  broken.monochrome = "\xC3";
+  EXPECT_EQ(transform_svg_bytes(std::vector<std::uint8_t>(svg.begin(), svg.end()), broken).error().message,
+            "monochrome colour is not valid UTF-8");
+  TransformOptions allowed;
+  allowed.monochrome = "\t#0\xC3\xA9\xF0\x9F\x98\x80\r\n";
+  EXPECT_TRUE(transform_svg_bytes(std::vector<std::uint8_t>(svg.begin(), svg.end()), allowed).ok());
 }
 
 TEST(TransformSvg, LenientInput) {

@@ -65,6 +65,10 @@ TEST(XmlReader, EventSequencesOfWellFormedInput) {
       {"<p:a xmlns:p='u'></p:a>", "S(p:a xmlns:p='u') E(p:a) $"},
       {"\xEF\xBB\xBF<a/>", "M(a) $"},
       {"text only", "T(text only) $"},
+      // Text runs end at the next '&' as well as at the next '<', with or without markup
+      // after them.
+      {"x&amp;y&lt;z", "T(x) R(amp) T(y) R(lt) T(z) $"},
+      {"<a>x&amp;&amp;y<b/>&#65;</a>z", "S(a) T(x) R(amp) R(amp) T(y) M(b) R(#65) E(a) T(z) $"},
       {"<a>]]> > </a>", "S(a) T(]]> > ) E(a) $"},
       // Elements still open at the end are the consumer's concern.
       {"<a><b>", "S(a) S(b) $"},

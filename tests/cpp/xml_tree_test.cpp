@@ -228,5 +228,76 @@ TEST(XmlTree, Walks) {
   EXPECT_EQ(element_text_deep(parse_ok("<a> <b> </b> </a>")), "");
 }
 
+// A document nested a million levels deep under budgets far above it: the tree is built,
+// walked, copied, moved into its own child and freed without the call stack growing per
+// level (each of these crashed when it recursed).
+TEST(XmlTree, MillionLevelsDeep) {
+  constexpr std::size_t kLevels = 1000000;
+  std::string doc;
+  doc.reserve(7 * kLevels + 1);
+  for (std::size_t i = 0; i < kLevels; ++i) doc += "<a>";
+  doc += "deep";
+  for (std::size_t i = 0; i < kLevels; ++i) doc += "</a>";
+  constexpr XmlLimits kHuge{100000000, 100000000, 100000000, 100000000};
+
+  auto parsed = parse_xml_tree(doc, kHuge, "T");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  XmlElement root = std::move(parsed).value();
+  EXPECT_EQ(element_text_deep(root), "deep");
+  EXPECT_EQ(count_named_descendants(root, "A"), kLevels - 1);
+  std::vector<const XmlElement*> all;
+  collect_xml_elements(root, all);
+  ASSERT_EQ(all.size(), kLevels);
+  EXPECT_EQ(all.back()->text, "deep");
+  EXPECT_TRUE(all.back()->children.empty());
+
+  {
+    const XmlElement copy = root;  // NOLINT(performance-unnecessary-copy-initialization)
+    all.clear();
+    collect_xml_elements(copy, all);
+    ASSERT_EQ(all.size(), kLevels);
+    EXPECT_EQ(all.back()->text, "deep");
+    EXPECT_NE(all.back(), &root);
+  }
+  // Taking over a descendant frees the levels above it.
+  root = std::move(root.children[0].children[0]);
+  EXPECT_EQ(count_named_descendants(root, "a"), kLevels - 3);
+  EXPECT_EQ(element_text_deep(root), "deep");
+}
+
+TEST(XmlTree, CopiesAndMovesKeepTheWholeSubtree) {
+  const XmlElement source = parse_ok("<r k='v'>t<a x='1'><b>1</b><c/></a><d xmlns='urn:d'>2</d></r>");
+  auto shape = [](const XmlElement& e) {
+    std::vector<const XmlElement*> all;
+    collect_xml_elements(e, all);
+    std::string out;
+    for (const XmlElement* n : all) {
+      out += n->name + "[" + n->text + "]" + std::to_string(n->children.size()) + n->namespace_uri.value_or("") +
+             std::string(element_attr(*n, "x").value_or("")) + std::string(element_attr(*n, "k").value_or("")) +
+             ",";
+    }
+    return out;
+  };
+  const std::string expected = "r[t]2v,a[]21,b[1]0,c[]0,d[2]0urn:d,";
+  ASSERT_EQ(shape(source), expected);
+
+  XmlElement copy = source;
+  EXPECT_EQ(shape(copy), expected);
+  copy.children[0].children[0].text = "changed";
+  EXPECT_EQ(shape(source), expected);  // the copy shares nothing
+
+  XmlElement assigned;
+  assigned = source;
+  EXPECT_EQ(shape(assigned), expected);
+  // Assigning a copy of its own descendant, and moving one into it.
+  assigned = assigned.children[0];
+  EXPECT_EQ(shape(assigned), "a[]21,b[1]0,c[]0,");
+  assigned = std::move(assigned.children[0]);
+  EXPECT_EQ(shape(assigned), "b[1]0,");
+
+  XmlElement moved = std::move(copy);
+  EXPECT_EQ(shape(moved), "r[t]2v,a[]21,b[changed]0,c[]0,d[2]0urn:d,");
+}
+
 }  // namespace
 }  // namespace lq::xml

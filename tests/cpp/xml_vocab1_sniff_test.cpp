@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/xml_vocab1_sniff.hpp"
+#include "document/xml_vocab1/xml_vocab1.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

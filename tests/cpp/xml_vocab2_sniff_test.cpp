@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/xml_vocab2_sniff.hpp"
+#include "document/xml_vocab2/xml_vocab2.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

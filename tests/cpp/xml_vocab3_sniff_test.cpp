@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/xml_vocab3_sniff.hpp"
+#include "document/xml_vocab3/xml_vocab3.hpp"
 #include "sniff_cases.hpp"
 
 namespace lq {

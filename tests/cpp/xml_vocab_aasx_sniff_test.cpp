@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/xml_vocab1_sniff.hpp"
+#include "document/xml_vocab1/xml_vocab1.hpp"
 #include "scratch_dir.hpp"
 #include "xml/xml_tree.hpp"
 #include "zip_fixture.hpp"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/temp_file.hpp"
+#include "fd_read.hpp"
 #include "driver/preview.hpp"
 #include "driver/report_json.hpp"
 
@@ -119,16 +120,8 @@ Status append_page_text(std::string& out, const Path& file, std::uint64_t number
                                std::to_string(budgets.max_total_svg_bytes) + " bytes");
   }
   std::string text(static_cast<std::size_t>(size), '\0');
-  std::size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ConvertError::from_errno(errno);
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-  }
+  LQ_ASSIGN_OR_RETURN(const std::size_t have,
+                      read_full(fd, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
   text.resize(have);
   if (!is_valid_utf8(text)) return ConvertError::io("stream did not contain valid UTF-8");
   append_json_string(out, text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/sniff_head.hpp"
+#include "sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"

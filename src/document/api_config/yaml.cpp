@@ -1,0 +1,8 @@
+// The "yaml" format: its converter entry.
+#include "document/api_config/api_config.hpp"
+
+namespace lq {
+
+ConvertResult convert_yaml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("yaml"); }
+
+}  // namespace lq

@@ -1,0 +1,28 @@
+// The "genbank" format: its content sniffer and its converter entry.
+#include "document/bio_chem/bio_chem.hpp"
+
+#include <string_view>
+
+#include "document/bio_chem/internal.hpp"
+#include "sniff_lines.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using sniff::starts_with_upper;
+using bio_chem::valid_text;
+using bio_chem::first_non_blank_trimmed;
+
+}  // namespace
+
+bool sniff_genbank(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  const std::string_view first = first_non_blank_trimmed(text);
+  return (first.size() == 5 && starts_with_upper(first, "LOCUS")) || starts_with_upper(first, "LOCUS ");
+}
+
+ConvertResult convert_genbank(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("genbank"); }
+
+}  // namespace lq

@@ -1,0 +1,26 @@
+// The "nexus" format: its content sniffer and its converter entry.
+#include "document/bio_chem/bio_chem.hpp"
+
+#include <string_view>
+
+#include "document/bio_chem/internal.hpp"
+#include "sniff_lines.hpp"
+
+namespace lq {
+namespace {
+
+using sniff::starts_with_upper;
+using bio_chem::valid_text;
+using bio_chem::first_non_blank_trimmed;
+
+}  // namespace
+
+bool sniff_nexus(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  return starts_with_upper(first_non_blank_trimmed(text), "#NEXUS");
+}
+
+ConvertResult convert_nexus(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("nexus"); }
+
+}  // namespace lq

@@ -1,0 +1,32 @@
+// The "rinex" format: its content sniffer and its converter entry.
+#include "document/bio_chem/bio_chem.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "sniff_lines.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using sniff::for_each_line;
+
+}  // namespace
+
+bool sniff_rinex(std::span<const std::uint8_t> head) {
+  const std::string text = head_text(head);
+  bool found = false;
+  int seen = 0;
+  for_each_line(text, [&](std::string_view line) {
+    std::string upper(line);
+    for (char& c : upper) c = sniff::upper_ascii(c);
+    found = contains(upper, "RINEX VERSION / TYPE");
+    return !found && ++seen < 64;
+  });
+  return found;
+}
+
+ConvertResult convert_rinex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rinex"); }
+
+}  // namespace lq

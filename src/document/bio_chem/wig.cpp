@@ -1,0 +1,34 @@
+// The "wig" format: its content sniffer and its converter entry.
+#include "document/bio_chem/bio_chem.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "document/bio_chem/internal.hpp"
+#include "sniff_lines.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using sniff::for_each_line;
+using sniff::trim;
+using bio_chem::valid_text;
+
+}  // namespace
+
+bool sniff_wig(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  bool found = false;
+  for_each_line(text, [&](std::string_view line) {
+    const std::string lower = ascii_lower(trim(line));
+    found = lower.starts_with("fixedstep ") || lower.starts_with("variablestep ") || contains(lower, "type=wiggle_0");
+    return !found;
+  });
+  return found;
+}
+
+ConvertResult convert_wig(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("wig"); }
+
+}  // namespace lq

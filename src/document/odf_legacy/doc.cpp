@@ -1,0 +1,66 @@
+// The "doc" format: its content sniffer and its converter entry.
+#include "document/odf_legacy/odf_legacy.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "compound_file.hpp"
+#include "core/temp_file.hpp"
+#include "document/odf_legacy/internal.hpp"
+#include "read_input.hpp"
+#include "sniff_text.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq {
+namespace {
+
+using odf_legacy::kMinCompoundBytes;
+using odf_legacy::file_size;
+
+constexpr std::uint64_t kMaxWordBytes = 67108864;
+
+// The text after the last '.' of the last path component; a component that is ".." or whose
+// only '.' is its first character has none.
+std::optional<std::string_view> path_extension(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name == "..") return std::nullopt;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+bool begins_with_compound_signature(const Path& path) {
+  const Result<std::vector<std::uint8_t>> head = read_head(path);
+  if (!head.ok() || head->size() < sizeof kCompoundFileSignature) return false;
+  for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
+    if ((*head)[i] != kCompoundFileSignature[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A Word binary document: a compound file whose WordDocument stream begins with the FIB
+// identifier EC A5. A file too large to open is taken by its .dot name and signature alone.
+bool sniff_doc(const Path& input_path) {
+  const std::optional<std::uint64_t> size = file_size(input_path);
+  if (!size || *size < kMinCompoundBytes) return false;
+  if (*size > kMaxWordBytes) {
+    const std::optional<std::string_view> extension = path_extension(input_path);
+    return extension && extension->size() == 3 && starts_with_ascii_ci(*extension, "dot") &&
+           begins_with_compound_signature(input_path);
+  }
+  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  if (!file.ok()) return false;
+  const Result<std::optional<CompoundEntry>> stream = file->find("WordDocument");
+  if (!stream.ok() || !stream->has_value() || (*stream)->kind != CompoundEntryKind::Stream) return false;
+  const Result<std::vector<std::uint8_t>> bytes = file->read_stream(**stream, 2);
+  return bytes.ok() && bytes->size() == 2 && (*bytes)[0] == 0xEC && (*bytes)[1] == 0xA5;
+}
+
+ConvertResult convert_doc(const Path& /*input_path*/, const ConvertOptions& /*options*/, std::string_view /*label*/, PageSink& /*sink*/) { return no_converter("doc"); }
+
+}  // namespace lq

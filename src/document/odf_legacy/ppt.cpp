@@ -1,0 +1,31 @@
+// The "ppt" format: its content sniffer and its converter entry.
+#include "document/odf_legacy/odf_legacy.hpp"
+
+#include <optional>
+
+#include "compound_file.hpp"
+#include "document/odf_legacy/internal.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using odf_legacy::kMinCompoundBytes;
+using odf_legacy::file_size;
+
+constexpr std::uint64_t kMaxPowerPointBytes = 67108864;
+
+}  // namespace
+
+// A compound file of 512 bytes to 64 MiB holding both streams of a PowerPoint binary file.
+bool sniff_ppt(const Path& input_path) {
+  const std::optional<std::uint64_t> size = file_size(input_path);
+  if (!size || *size < kMinCompoundBytes || *size > kMaxPowerPointBytes) return false;
+  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  if (!file.ok()) return false;
+  return file->is_stream("Current User") && file->is_stream("PowerPoint Document");
+}
+
+ConvertResult convert_ppt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ppt"); }
+
+}  // namespace lq

@@ -1,0 +1,43 @@
+// The "vsd" format: its content sniffer and its converter entry.
+#include "document/odf_legacy/odf_legacy.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "compound_file.hpp"
+#include "document/odf_legacy/internal.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using odf_legacy::kMinCompoundBytes;
+using odf_legacy::file_size;
+
+constexpr std::uint64_t kMaxVisioBytes = 268435456;
+
+bool is_visio_document_name(std::string_view name) {
+  return name.size() == 13 && starts_with_ascii_ci(name, "VisioDocument");
+}
+
+}  // namespace
+
+// A compound file of 512 bytes to 256 MiB holding, at any depth, a stream named
+// VisioDocument in any ASCII letter case.
+bool sniff_vsd(const Path& input_path) {
+  const std::optional<std::uint64_t> size = file_size(input_path);
+  if (!size || *size < kMinCompoundBytes || *size > kMaxVisioBytes) return false;
+  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  if (!file.ok()) return false;
+  Result<CompoundWalk> walk = file->walk("/");
+  if (!walk.ok()) return false;
+  while (true) {
+    Result<std::optional<CompoundEntry>> entry = walk->next();
+    if (!entry.ok() || !entry->has_value()) return false;
+    if ((*entry)->kind == CompoundEntryKind::Stream && is_visio_document_name((*entry)->name)) return true;
+  }
+}
+
+ConvertResult convert_vsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("vsd"); }
+
+}  // namespace lq

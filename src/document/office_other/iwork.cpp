@@ -1,0 +1,8 @@
+// The "iwork" format: its converter entry.
+#include "document/office_other/office_other.hpp"
+
+namespace lq {
+
+ConvertResult convert_iwork(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("iwork"); }
+
+}  // namespace lq

@@ -1,0 +1,8 @@
+// The "xmind" format: its converter entry.
+#include "document/office_other/office_other.hpp"
+
+namespace lq {
+
+ConvertResult convert_xmind(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xmind"); }
+
+}  // namespace lq

@@ -1,0 +1,56 @@
+// The "bib" format: its content sniffer and its converter entry.
+#include "document/text_records/text_records.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "sniff_lines.hpp"
+#include "sniff_text.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq {
+namespace {
+
+using sniff::for_each_line;
+using sniff::trim;
+
+// Whether a line, after its leading white space, opens a BibTeX entry: '@', a type word,
+// optional white space, '{' or '(', and on the same line a comma with a key before it that
+// is not empty and does not start with the closing delimiter.
+bool is_bib_entry_line(std::string_view line) {
+  std::string_view rest = skip_unicode_white_space(line);
+  if (!rest.starts_with('@')) return false;
+  rest.remove_prefix(1);
+  std::size_t word = 0;
+  while (word < rest.size()) {
+    const char c = rest[word];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) break;
+    ++word;
+  }
+  if (word == 0) return false;
+  rest = skip_unicode_white_space(rest.substr(word));
+  if (rest.empty() || (rest.front() != '{' && rest.front() != '(')) return false;
+  const char closer = rest.front() == '{' ? '}' : ')';
+  rest.remove_prefix(1);
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view key = trim(rest.substr(0, comma));
+  return !key.empty() && key.front() != closer;
+}
+
+}  // namespace
+
+bool sniff_bib(std::span<const std::uint8_t> head) {
+  const std::string text = head_text(head);
+  bool found = false;
+  int seen = 0;
+  for_each_line(text, [&](std::string_view line) {
+    found = is_bib_entry_line(line);
+    return !found && ++seen < 100;
+  });
+  return found;
+}
+
+ConvertResult convert_bib(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("bib"); }
+
+}  // namespace lq

@@ -1,0 +1,44 @@
+// Content sniffers of the text records and localisation files, asked by format detection in
+// its fixed order. Each is a pure yes-or-no question: it changes nothing, keeps nothing and
+// never fails; an input that is empty, too short, not text or malformed answers no.
+//
+// Converter entries of this family, called by the dispatch table. An entry whose reader is
+// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+bool sniff_bib(std::span<const std::uint8_t> head);
+bool sniff_dwg(std::span<const std::uint8_t> head);
+bool sniff_energyplus_epw(std::span<const std::uint8_t> head);
+bool sniff_energyplus_idf(std::span<const std::uint8_t> head);
+bool sniff_fds(std::span<const std::uint8_t> head);
+bool sniff_jt(std::span<const std::uint8_t> head);
+bool sniff_op2(std::span<const std::uint8_t> head);
+bool sniff_po(std::span<const std::uint8_t> head);
+bool sniff_ris(std::span<const std::uint8_t> head);
+bool sniff_ttml(std::span<const std::uint8_t> head);
+bool sniff_xliff(std::span<const std::uint8_t> head);
+
+ConvertResult convert_fdf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_properties(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_bib(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_op2(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_po(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_ttml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_xliff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_ris(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_energyplus_idf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_energyplus_epw(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_fds(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_dwg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_jt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq

@@ -1,0 +1,8 @@
+// The "tmx" format: its converter entry.
+#include "document/xml_vocab1/xml_vocab1.hpp"
+
+namespace lq {
+
+ConvertResult convert_tmx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("tmx"); }
+
+}  // namespace lq

@@ -1,0 +1,23 @@
+// The "cellml" format: its content sniffer and its converter entry.
+#include "document/xml_vocab2/xml_vocab2.hpp"
+
+#include "document/xml_vocab_support.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using vocab_sniff::folded_head;
+using vocab_sniff::root_is;
+
+constexpr std::string_view kCellmlFragment = "cellml.org/cellml";
+
+}  // namespace
+
+bool sniff_cellml(std::span<const std::uint8_t> head) {
+  return root_is(head, "model") && contains(folded_head(head), kCellmlFragment);
+}
+
+ConvertResult convert_cellml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cellml"); }
+
+}  // namespace lq

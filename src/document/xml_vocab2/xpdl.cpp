@@ -1,0 +1,23 @@
+// The "xpdl" format: its content sniffer and its converter entry.
+#include "document/xml_vocab2/xml_vocab2.hpp"
+
+#include "document/xml_vocab_support.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using vocab_sniff::folded_head;
+using vocab_sniff::root_is;
+
+constexpr std::string_view kWfmcDomain = "wfmc.org";
+
+}  // namespace
+
+bool sniff_xpdl(std::span<const std::uint8_t> head) {
+  return root_is(head, "Package") && contains(folded_head(head), kWfmcDomain);
+}
+
+ConvertResult convert_xpdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xpdl"); }
+
+}  // namespace lq

@@ -1,0 +1,8 @@
+// The "3dm" format: its converter entry.
+#include "document/xml_vocab3/xml_vocab3.hpp"
+
+namespace lq {
+
+ConvertResult convert_3dm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("3dm"); }
+
+}  // namespace lq

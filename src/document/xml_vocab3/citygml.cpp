@@ -1,0 +1,8 @@
+// The "citygml" format: its converter entry.
+#include "document/xml_vocab3/xml_vocab3.hpp"
+
+namespace lq {
+
+ConvertResult convert_citygml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("citygml"); }
+
+}  // namespace lq

@@ -1,0 +1,23 @@
+// The "oaipmh" format: its content sniffer and its converter entry.
+#include "document/xml_vocab3/xml_vocab3.hpp"
+
+#include "document/xml_vocab_support.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using vocab_sniff::folded_head;
+using vocab_sniff::root_is;
+
+constexpr std::string_view kOaipmhFragment = "openarchives.org/oai/2.0";
+
+}  // namespace
+
+bool sniff_oaipmh(std::span<const std::uint8_t> head) {
+  return root_is(head, "OAI-PMH") && contains(folded_head(head), kOaipmhFragment);
+}
+
+ConvertResult convert_oaipmh(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("oaipmh"); }
+
+}  // namespace lq

@@ -1,0 +1,21 @@
+// The "s1000d" format: its content sniffer and its converter entry.
+#include "document/xml_vocab3/xml_vocab3.hpp"
+
+#include "document/xml_vocab_support.hpp"
+
+namespace lq {
+namespace {
+
+using vocab_sniff::contains_any;
+using vocab_sniff::folded_head;
+using vocab_sniff::root_is;
+
+}  // namespace
+
+bool sniff_s1000d(std::span<const std::uint8_t> head) {
+  return root_is(head, "dmodule") && contains_any(folded_head(head), {"<dmc", "<dmaddress", "<content"});
+}
+
+ConvertResult convert_s1000d(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("s1000d"); }
+
+}  // namespace lq

@@ -1,0 +1,381 @@
+#include "json_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "text_utf8.hpp"
+
+namespace lq {
+
+const JsonValue* JsonValue::member(std::string_view name) const {
+  if (kind != Kind::Object) return nullptr;
+  const auto it = std::lower_bound(members.begin(), members.end(), name,
+                                   [](const JsonMember& m, std::string_view n) { return m.name < n; });
+  if (it == members.end() || it->name != name) return nullptr;
+  return &it->value;
+}
+
+namespace {
+
+constexpr int kMaxNesting = 127;
+
+struct ParseFailure {
+  std::string message;
+  std::size_t at = 0;  // index of the byte at which the reader stopped
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  bool run(JsonValue& out) {
+    skip_white_space();
+    if (!parse_value(out, 0)) return false;
+    skip_white_space();
+    if (pos_ < text_.size()) return fail("trailing characters");
+    return true;
+  }
+
+  const ParseFailure& failure() const { return failure_; }
+
+ private:
+  bool fail(std::string message) {
+    failure_.message = std::move(message);
+    failure_.at = pos_;
+    return false;
+  }
+
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return text_[pos_]; }
+
+  void skip_white_space() {
+    while (!at_end()) {
+      const char c = peek();
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++pos_;
+    }
+  }
+
+  bool literal(std::string_view word) {
+    for (const char w : word) {
+      if (at_end()) return fail("EOF while parsing a value");
+      if (peek() != w) return fail("expected ident");
+      ++pos_;
+    }
+    return true;
+  }
+
+  bool parse_value(JsonValue& out, int depth) {
+    if (at_end()) return fail("EOF while parsing a value");
+    switch (peek()) {
+      case 'n':
+        out.kind = JsonValue::Kind::Null;
+        return literal("null");
+      case 't':
+        out.kind = JsonValue::Kind::Boolean;
+        out.boolean = true;
+        return literal("true");
+      case 'f':
+        out.kind = JsonValue::Kind::Boolean;
+        out.boolean = false;
+        return literal("false");
+      case '"':
+        out.kind = JsonValue::Kind::String;
+        return parse_string(out.string);
+      case '[':
+        return parse_array(out, depth + 1);
+      case '{':
+        return parse_object(out, depth + 1);
+      default:
+        if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return parse_number(out);
+        return fail("expected value");
+    }
+  }
+
+  bool parse_array(JsonValue& out, int depth) {
+    if (depth > kMaxNesting) return fail("recursion limit exceeded");
+    out.kind = JsonValue::Kind::Array;
+    ++pos_;  // '['
+    skip_white_space();
+    if (at_end()) return fail("EOF while parsing a list");
+    if (peek() == ']') {
+      ++pos_;
+      return true;
+    }
+    while (true) {
+      JsonValue element;
+      if (!parse_value(element, depth)) return false;
+      out.elements.push_back(std::move(element));
+      skip_white_space();
+      if (at_end()) return fail("EOF while parsing a list");
+      if (peek() == ']') {
+        ++pos_;
+        return true;
+      }
+      if (peek() != ',') return fail("expected `,` or `]`");
+      ++pos_;
+      skip_white_space();
+      if (!at_end() && peek() == ']') return fail("trailing comma");
+    }
+  }
+
+  bool parse_object(JsonValue& out, int depth) {
+    if (depth > kMaxNesting) return fail("recursion limit exceeded");
+    out.kind = JsonValue::Kind::Object;
+    ++pos_;  // '{'
+    skip_white_space();
+    if (at_end()) return fail("EOF while parsing an object");
+    if (peek() == '}') {
+      ++pos_;
+      return true;
+    }
+    std::vector<JsonMember> members;
+    while (true) {
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() != '"') return fail("key must be a string");
+      JsonMember member;
+      if (!parse_string(member.name)) return false;
+      skip_white_space();
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() != ':') return fail("expected `:`");
+      ++pos_;
+      skip_white_space();
+      if (!parse_value(member.value, depth)) return false;
+      members.push_back(std::move(member));
+      skip_white_space();
+      if (at_end()) return fail("EOF while parsing an object");
+      if (peek() == '}') {
+        ++pos_;
+        break;
+      }
+      if (peek() != ',') return fail("expected `,` or `}`");
+      ++pos_;
+      skip_white_space();
+      if (!at_end() && peek() == '}') return fail("trailing comma");
+    }
+    // Ascending names; of a repeated name the last occurrence wins, so a stable sort keeps
+    // the occurrences in text order and the last one of each run is kept.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i].name == members[i + 1].name) continue;
+      out.members.push_back(std::move(members[i]));
+    }
+    return true;
+  }
+
+  bool hex4(std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) return fail("EOF while parsing a string");
+      const char c = peek();
+      std::uint32_t digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return fail("invalid escape");
+      }
+      value = value * 16 + digit;
+      ++pos_;
+    }
+    return true;
+  }
+
+  bool parse_string(std::string& out) {
+    ++pos_;  // opening quote
+    while (true) {
+      if (at_end()) return fail("EOF while parsing a string");
+      const unsigned char c = static_cast<unsigned char>(peek());
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c != '\\') {
+        // Copy one whole character; ill-formed bytes are refused.
+        const Utf8Step step = decode_utf8_at(text_, pos_);
+        if (!step.valid) return fail("invalid unicode code point");
+        out.append(text_.substr(pos_, step.length));
+        pos_ += step.length;
+        continue;
+      }
+      ++pos_;
+      if (at_end()) return fail("EOF while parsing a string");
+      const char e = peek();
+      ++pos_;
+      switch (e) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          std::uint32_t unit = 0;
+          if (!hex4(unit)) return false;
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
+              return fail("unexpected end of hex escape");
+            }
+            pos_ += 2;
+            std::uint32_t low = 0;
+            if (!hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, static_cast<char32_t>(unit));
+          break;
+        }
+        default:
+          --pos_;
+          return fail("invalid escape");
+      }
+    }
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool parse_number(JsonValue& out) {
+    out.kind = JsonValue::Kind::Number;
+    const std::size_t start = pos_;
+    bool negative = false;
+    if (peek() == '-') {
+      negative = true;
+      ++pos_;
+    }
+    if (at_end()) return fail("EOF while parsing a value");
+    if (!is_digit(peek())) return fail("invalid number");
+    if (peek() == '0') {
+      ++pos_;
+      if (!at_end() && is_digit(peek())) return fail("invalid number");
+    } else {
+      while (!at_end() && is_digit(peek())) ++pos_;
+    }
+    bool integral = true;
+    if (!at_end() && peek() == '.') {
+      integral = false;
+      ++pos_;
+      if (at_end()) return fail("EOF while parsing a value");
+      if (!is_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_digit(peek())) ++pos_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      integral = false;
+      ++pos_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+      if (at_end()) return fail("EOF while parsing a value");
+      if (!is_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_digit(peek())) ++pos_;
+    }
+    const std::string_view literal = text_.substr(start, pos_ - start);
+    const char* first = literal.data();
+    const char* last = literal.data() + literal.size();
+    if (integral) {
+      if (!negative) {
+        std::uint64_t value = 0;
+        const auto r = std::from_chars(first, last, value);
+        if (r.ec == std::errc() && r.ptr == last) {
+          out.number_kind = JsonValue::NumberKind::Unsigned;
+          out.unsigned_number = value;
+          return true;
+        }
+      } else {
+        std::int64_t value = 0;
+        const auto r = std::from_chars(first, last, value);
+        if (r.ec == std::errc() && r.ptr == last) {
+          out.number_kind = JsonValue::NumberKind::Signed;
+          out.signed_number = value;
+          return true;
+        }
+      }
+    }
+    out.number_kind = JsonValue::NumberKind::Float;
+    double value = 0.0;
+    const auto r = std::from_chars(first, last, value);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Out of range is either too large (an error) or too small (zero): the literal is
+      // too small exactly when its decimal magnitude is negative.
+      if (decimal_magnitude(literal) > 0) return fail("number out of range");
+      out.float_number = negative ? -0.0 : 0.0;
+      return true;
+    }
+    if (r.ec != std::errc() || r.ptr != last) return fail("invalid number");
+    out.float_number = value;
+    return true;
+  }
+
+  // The power of ten of the first significant digit of a valid number literal with at
+  // least one non-zero digit, saturated to the int range.
+  static long long decimal_magnitude(std::string_view literal) {
+    std::size_t i = literal.empty() || literal[0] != '-' ? 0 : 1;
+    long long integer_digits = 0;
+    long long leading_fraction_zeros = 0;
+    bool significant = false;
+    for (; i < literal.size() && is_digit(literal[i]); ++i) {
+      if (literal[i] != '0') significant = true;
+      if (significant) ++integer_digits;
+    }
+    if (i < literal.size() && literal[i] == '.') {
+      ++i;
+      for (; i < literal.size() && is_digit(literal[i]); ++i) {
+        if (!significant && literal[i] == '0') ++leading_fraction_zeros;
+        else significant = true;
+      }
+    }
+    long long exponent = 0;
+    if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+      ++i;
+      bool exp_negative = false;
+      if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exp_negative = literal[i++] == '-';
+      constexpr long long kCap = std::numeric_limits<int>::max();
+      for (; i < literal.size() && is_digit(literal[i]); ++i) {
+        exponent = std::min(kCap, exponent * 10 + (literal[i] - '0'));
+      }
+      if (exp_negative) exponent = -exponent;
+    }
+    const long long position = integer_digits > 0 ? integer_digits - 1 : -(leading_fraction_zeros + 1);
+    return position + exponent;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  ParseFailure failure_;
+};
+
+}  // namespace
+
+JsonParseResult parse_json(std::string_view text) {
+  JsonParseResult result;
+  Reader reader(text);
+  JsonValue value;
+  if (reader.run(value)) {
+    result.value = std::move(value);
+    return result;
+  }
+  const ParseFailure& f = reader.failure();
+  const std::size_t at = std::min(f.at, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  const std::size_t column = at - line_start + (at < text.size() ? 1 : 0);
+  result.error = f.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  return result;
+}
+
+}  // namespace lq
