@@ -11,7 +11,6 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
-#include "read_input.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -114,10 +113,10 @@ constexpr HeadRule kExodusRules[] = {{detect::is_netcdf_head, kTagExodus}};
 bool begins_like_zip(Bytes head) { return detect::begins_with(head, "PK\x03\x04"); }
 constexpr HeadRule kKeyRules[] = {{begins_like_zip, kTagIwork}};
 
-// What an arm sees: the path, the head it read, and the lower-cased name when the file
+// What an arm sees: the input, the head it read, and the lower-cased name when the file
 // name is valid UTF-8.
 struct ArmInput {
-  const Path& path;
+  const DetectInput& input;
   Bytes head;
   const std::optional<std::string>& name;
 };
@@ -172,10 +171,11 @@ const ContentArm kContentArms[] = {
     {"key", kKeyRules, kTagLsdyna},
 };
 
-Result<FormatTag> run_content_arm(const ContentArm& arm, const Path& path, const std::optional<std::string>& name) {
+Result<FormatTag> run_content_arm(const ContentArm& arm, const DetectInput& input,
+                                  const std::optional<std::string>& name) {
   // A head that cannot be read ends detection with its Io error; no other arm is tried.
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> head, read_head(path));
-  const ArmInput in{path, head, name};
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> head, input.head());
+  const ArmInput in{input, head, name};
   if (arm.before) {
     if (auto tag = arm.before(in)) return *tag;
   }
@@ -184,30 +184,30 @@ Result<FormatTag> run_content_arm(const ContentArm& arm, const Path& path, const
     if (auto tag = arm.after(in)) return *tag;
   }
   if (arm.otherwise) return *arm.otherwise;
-  return sniff_format(path);
+  return sniff_format(input);
 }
 
 // Steps 6 to 8 for an extension that is valid UTF-8, lower-cased and not empty.
-Result<FormatTag> detect_by_extension(std::string_view extension, const Path& path,
+Result<FormatTag> detect_by_extension(std::string_view extension, const DetectInput& input,
                                       const std::optional<std::string>& name) {
   if (auto tag = detect::plain_extension_tag(extension)) return *tag;
   // Three arms ask a sniffer that opens the file itself; they read no head.
-  if (extension == "dot") return sniff_doc(path) ? kTagDoc : kTagDot;
-  if (extension == "stc") return sniff_ods(path) ? kTagOds : kTagGerber;
+  if (extension == "dot") return sniff_doc(input) ? kTagDoc : kTagDot;
+  if (extension == "stc") return sniff_ods(input) ? kTagOds : kTagGerber;
   if (extension == "vsd") {
-    if (sniff_vsd(path)) return kTagVsd;
+    if (sniff_vsd(input)) return kTagVsd;
     return ConvertError::invalid(std::string(kVsdMessage));
   }
   for (const ContentArm& arm : kContentArms) {
-    if (arm.extension == extension) return run_content_arm(arm, path, name);
+    if (arm.extension == extension) return run_content_arm(arm, input, name);
   }
-  return sniff_format(path);
+  return sniff_format(input);
 }
 
 }  // namespace
 
-Result<FormatTag> detect_format(const Path& input_path) {
-  const detect::PathTail tail = detect::path_tail(input_path);
+Result<FormatTag> detect_format(const DetectInput& input) {
+  const detect::PathTail tail = detect::path_tail(input.path());
 
   // The extension is taken from the file name on its own, so a file name that is not
   // UTF-8 but ends in ".pdf" still has the extension pdf.
@@ -225,8 +225,14 @@ Result<FormatTag> detect_format(const Path& input_path) {
     if (auto tag = match_name_rules(*name)) return *tag;
   }
 
-  if (!extension || extension->empty()) return sniff_format(input_path);
-  return detect_by_extension(*extension, input_path, name);
+  if (!extension || extension->empty()) return sniff_format(input);
+  return detect_by_extension(*extension, input, name);
+}
+
+Result<FormatTag> detect_format(const Path& input_path) { return detect_format(DetectInput(input_path)); }
+
+Result<FormatTag> detect_format_bytes(const Path& name, std::span<const std::uint8_t> bytes) {
+  return detect_format(DetectInput::memory(name, bytes));
 }
 
 }  // namespace lq
