@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.ok()) return 0;
   check(file->container_size() == size);
 
-  for (const char* path : {"/", "WordDocument", "/Current User", "PowerPoint Document", "/__properties_version1.0",
-                           "/a/b/c", "", "//"}) {
+  for (const char* path :
+       {"/", "WordDocument", "/Current User", "PowerPoint Document", "/__properties_version1.0", "/a/b/c", "", "//"}) {
     (void)file->find(path);
     (void)file->is_stream(path);
     (void)file->exists(path);

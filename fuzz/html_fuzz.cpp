@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lq::ConvertOptions options;
   options.max_pages = 8;
   for (const bool charge_images : {false, true}) {
-    auto blocks = lq::html_to_blocks(text, max_events, kByteLimit, offered_images(), charge_images,
-                                     charge_images ? std::optional<std::string>("http://example.invalid/") : std::nullopt);
+    auto blocks =
+        lq::html_to_blocks(text, max_events, kByteLimit, offered_images(), charge_images,
+                           charge_images ? std::optional<std::string>("http://example.invalid/") : std::nullopt);
     if (!blocks.ok()) return 0;
     lq::fuzz::WritingSink sink;
     (void)lq::render_document_blocks(blocks->blocks, sink, options);

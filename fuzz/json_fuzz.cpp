@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "json_reader.hpp"
 #include "fuzz_support.hpp"
+#include "json_reader.hpp"
 
 namespace {
 
-using lq::fuzz::check;
 using lq::JsonValue;
+using lq::fuzz::check;
 
 constexpr std::size_t kMaxDepth = 128;
 
@@ -26,7 +26,9 @@ bool ends_with_position(const std::string& error) {
   const std::string_view rest = std::string_view(error).substr(at + 9);
   const std::size_t column = rest.find(" column ");
   if (column == std::string_view::npos || column == 0) return false;
-  auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; };
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   return digits(rest.substr(0, column)) && digits(rest.substr(column + 8));
 }
 
@@ -51,10 +53,10 @@ void check_tree(const JsonValue& root) {
         }
         break;
       case JsonValue::Kind::Number:
-        if (value->number_kind == JsonValue::NumberKind::Signed) check(value->signed_number <= 0);  // "-0" is a signed zero
+        if (value->number_kind == JsonValue::NumberKind::Signed)
+          check(value->signed_number <= 0);  // "-0" is a signed zero
         break;
-      default:
-        check(value->elements.empty() && value->members.empty());
+      default: check(value->elements.empty() && value->members.empty());
     }
   }
 }

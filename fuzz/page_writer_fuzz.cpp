@@ -58,10 +58,8 @@ std::vector<lq::GradientStop> stops(FuzzCursor& in) {
 
 lq::Paint paint(FuzzCursor& in) {
   switch (in.below(6)) {
-    case 0:
-      return lq::PaintNone{};
-    case 1:
-      return lq::PaintSolid{in.text(12), in.number()};
+    case 0: return lq::PaintNone{};
+    case 1: return lq::PaintSolid{in.text(12), in.number()};
     case 2: {
       lq::PaintLinearGradient g{in.number(), in.number(), in.number(), in.number(), {}};
       g.stops = stops(in);
@@ -79,10 +77,8 @@ lq::Paint paint(FuzzCursor& in) {
       g.stops = stops(in);
       return g;
     }
-    case 4:
-      return lq::PaintPatternRef{in.text(8), in.number()};
-    default:
-      return lq::PaintSolid{"#000000", 1};
+    case 4: return lq::PaintPatternRef{in.text(8), in.number()};
+    default: return lq::PaintSolid{"#000000", 1};
   }
 }
 
@@ -122,9 +118,7 @@ lq::NodeMeta meta(FuzzCursor& in) {
         m.image_effects.emplace_back(lq::EffectDuotone{std::move(dark), in.text(8)});
         break;
       }
-      case 1:
-        m.image_effects.emplace_back(lq::EffectGrayscale{});
-        break;
+      case 1: m.image_effects.emplace_back(lq::EffectGrayscale{}); break;
       case 2: {
         lq::EffectLuminance luminance;
         luminance.brightness = in.number();
@@ -226,16 +220,10 @@ lq::Page build_page(FuzzCursor& in) {
   for (std::size_t op = 0; op < kMaxOps && !in.empty(); ++op) {
     switch (in.below(12)) {
       case 0:
-      case 1:
-        current().emplace_back(path_node(in));
-        break;
+      case 1: current().emplace_back(path_node(in)); break;
       case 2:
-      case 3:
-        current().emplace_back(text_node(in));
-        break;
-      case 4:
-        current().emplace_back(image_node(in));
-        break;
+      case 3: current().emplace_back(text_node(in)); break;
+      case 4: current().emplace_back(image_node(in)); break;
       case 5: {
         lq::GroupNode g;
         g.id = in.text(8);
@@ -253,7 +241,8 @@ lq::Page build_page(FuzzCursor& in) {
         lq::ClipPath c{in.text(8), in.text(32), transform(in), "nonzero", std::nullopt, {}};
         if (in.flag()) c.fill_rule = in.text(8);
         if (in.flag()) c.parent_id = in.text(8);
-        for (std::size_t k = in.below(3); k > 0; --k) c.additional_paths.push_back({in.text(24), transform(in), in.text(8)});
+        for (std::size_t k = in.below(3); k > 0; --k)
+          c.additional_paths.push_back({in.text(24), transform(in), in.text(8)});
         page.clips.push_back(std::move(c));
         break;
       }
@@ -268,14 +257,13 @@ lq::Page build_page(FuzzCursor& in) {
           for (double& v : m.transfer_values) v = in.number();
           page.masks.push_back(std::move(m));
         } else {
-          lq::Pattern p{in.text(8), in.number(), in.number(), in.number(), in.number(), transform(in), std::move(g.nodes)};
+          lq::Pattern p{in.text(8),  in.number(),   in.number(),       in.number(),
+                        in.number(), transform(in), std::move(g.nodes)};
           page.patterns.push_back(std::move(p));
         }
         break;
       }
-      case 9:
-        lq::add_warning(page, in.text(40));
-        break;
+      case 9: lq::add_warning(page, in.text(40)); break;
       default:
         // Plain filler nodes keep the opcodes dense.
         current().emplace_back(lq::PathNode{});

@@ -23,7 +23,6 @@ enum class GzipMembers {
 // cut short before `wanted` bytes.
 std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, GzipMembers members);
 // The same over a file's bytes held in memory.
-std::optional<std::string> read_gzip_head(std::span<const std::uint8_t> bytes, std::size_t wanted,
-                                          GzipMembers members);
+std::optional<std::string> read_gzip_head(std::span<const std::uint8_t> bytes, std::size_t wanted, GzipMembers members);
 
 }  // namespace lq
