@@ -63,7 +63,12 @@ class FuzzCursor {
                                           1e21,
                                           -1e300};
     const std::uint8_t kind = byte();
-    if (kind < 128) return static_cast<double>(static_cast<std::int8_t>(byte())) + byte() / 256.0;
+    if (kind < 128) {
+      // One statement per read: the order of reads must not depend on the compiler, or a
+      // crash found by the clang build would not replay in the g++ one.
+      const double whole = static_cast<std::int8_t>(byte());
+      return whole + byte() / 256.0;
+    }
     if (kind < 200) return kSpecial[kind % std::size(kSpecial)];
     std::uint64_t raw = 0;
     for (int i = 0; i < 8; ++i) raw = raw << 8 | byte();
@@ -74,7 +79,8 @@ class FuzzCursor {
 
   // A text of up to `max` bytes, taken as it stands (it need not be UTF-8).
   std::string text(std::size_t max = 64) {
-    const std::size_t n = std::min<std::size_t>(byte() % (max + 1), remaining());
+    const std::size_t wanted = byte() % (max + 1);  // read before remaining() is asked
+    const std::size_t n = std::min(wanted, remaining());
     std::string out(reinterpret_cast<const char*>(bytes_.data() + at_), n);
     at_ += n;
     return out;
