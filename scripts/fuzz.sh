@@ -33,13 +33,18 @@ shift 2
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 
 tree=build-fuzz
-if [[ ! -f "$tree/build.ninja" ]]; then
-  CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_WERROR=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF
-fi
-ninja -C "$tree" -j "${LQ_JOBS:-4}" "$target"
-
-python3 fuzz/make_seeds.py "$tree/fuzz-seeds"
+mkdir -p "$tree"
+# Two runs may start together: the configure, the build and the seed generation of one
+# finish before the other's begin, so neither links against a library being rewritten.
+{
+  flock 9
+  if [[ ! -f "$tree/build.ninja" ]]; then
+    CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_WERROR=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF
+  fi
+  ninja -C "$tree" -j "${LQ_JOBS:-4}" "$target"
+  python3 fuzz/make_seeds.py "$tree/fuzz-seeds"
+} 9> "$tree/.fuzz-build.lock"
 corpus=$tree/corpus/$target
 regressions=fuzz/regressions/$target
 mkdir -p "$corpus" "$regressions"
