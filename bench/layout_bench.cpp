@@ -7,7 +7,10 @@
 //   2n, to show that the time grows linearly with the nesting (the reader counts open list
 //   items instead of searching the open elements);
 // - preformatted text of n spaces holding n / 2 inline elements, for n and 2n (end tags do
-//   not trim the pending text).
+//   not trim the pending text);
+// - one word of n bytes and one paragraph of n / 3 two-letter words, each for n and 10n, to
+//   show that line breaking costs the same per byte however long the word or paragraph
+//   (peak memory of the same inputs: bench/html_memory.py).
 //
 // Counters: `events` the parser events of the input, `pages` the pages emitted per run,
 // `bytes` the input size.
@@ -126,5 +129,26 @@ void BM_PreformattedInlineTags(benchmark::State& state) {
   run_conversion(state, path, n + 5, html.size());
 }
 BENCHMARK(BM_PreformattedInlineTags)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// "<html><body><p>" + n x "y" + "</p></body></html>": eight events, one line on one page.
+void BM_HtmlLongWord(benchmark::State& state) {
+  const std::uint64_t n = static_cast<std::uint64_t>(state.range(0));
+  const std::string html = "<html><body><p>" + std::string(n, 'y') + "</p></body></html>";
+  const lq::Path path = write_input("word-" + std::to_string(n) + ".html", html);
+  run_conversion(state, path, 8, html.size());
+}
+BENCHMARK(BM_HtmlLongWord)->Arg(4 << 20)->Arg(40 << 20)->Unit(benchmark::kMillisecond);
+
+// "<p>" + (n / 3) x "ab ": three events (the paragraph is closed by the end of input), about
+// 310 pages per MiB.
+void BM_HtmlShortWords(benchmark::State& state) {
+  const std::uint64_t n = static_cast<std::uint64_t>(state.range(0));
+  std::string html = "<p>";
+  html.reserve(3 + n);
+  for (std::uint64_t i = 0; i < n / 3; ++i) html += "ab ";
+  const lq::Path path = write_input("words-" + std::to_string(n) + ".html", html);
+  run_conversion(state, path, 3, html.size());
+}
+BENCHMARK(BM_HtmlShortWords)->Arg(2 << 20)->Arg(20 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "table/internal.hpp"
 #include "table/table.hpp"
 #include "table/table_entries.hpp"
+#include "text_utf8.hpp"
 
 namespace {
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)lq::convert_csv_text(name, text, options, sink);
   }
 
-  if (!lq::table::utf8_error_text(text)) {
+  if (!lq::utf8_error_text(text)) {
     for (const char delimiter : {',', '\t'}) {
       auto parsed = lq::table::parse_delimited(text, delimiter);
       if (parsed.ok()) check_records(*parsed);

@@ -141,6 +141,60 @@ def _small(value):
     return bytes([0, value & 0xFF, 0])
 
 
+def pdf_bytes(bodies, xref_offsets=True, trailer_extra=b""):
+    """A PDF of numbered objects (bodies as bytes) with a classic cross-reference table; with
+    `xref_offsets` False the table points at wrong offsets, so readers must rebuild it."""
+    out = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for i, body in enumerate(bodies):
+        offsets.append(len(out) if xref_offsets else 7 * i + 3)
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % off for off in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R %s>>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, trailer_extra, xref)
+    return out
+
+
+def _stream(data, extra=b""):
+    return b"<< /Length %d %s>>\nstream\n%s\nendstream" % (len(data), extra, data)
+
+
+def pdf_document_seeds():
+    import zlib
+
+    content = b"q 1 0 0 1 10 10 cm 0 0 m 50 50 l S Q BT /F1 12 Tf 20 100 Td (Hi) Tj ET"
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    page = (
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>"
+    )
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        page,
+        _stream(content),
+        font,
+    ]
+    flate = list(bodies)
+    flate[3] = _stream(zlib.compress(content), b"/Filter /FlateDecode ")
+    two_pages = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
+        b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate 90 >>",
+        _stream(b"0 0 10 10 re f"),
+        font,
+        b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
+    ]
+    return {
+        "one_page.pdf": pdf_bytes(bodies),
+        "flate.pdf": pdf_bytes(flate),
+        "two_pages.pdf": pdf_bytes(two_pages),
+        "broken_xref.pdf": pdf_bytes(bodies, xref_offsets=False),
+        "encrypted.pdf": pdf_bytes(bodies, trailer_extra=b"/Encrypt << /Filter /Standard /V 1 /R 2 >> "),
+    }
+
+
 def page_writer_seeds():
     # switches (precision 3, metadata), two leading number checks and the page header:
     # number, width, height, source format, title, description, no embedded source.
@@ -189,6 +243,7 @@ TARGETS = {
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
     "page_writer_fuzz": page_writer_seeds,
+    "pdf_document_fuzz": pdf_document_seeds,
 }
 
 

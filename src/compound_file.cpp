@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "fd_read.hpp"
 #include "read_input.hpp"
@@ -49,16 +50,6 @@ std::string utf16le_to_utf8(std::span<const std::uint8_t> p, std::size_t units) 
     append_utf8(out, u);
   }
   return out;
-}
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -266,7 +257,7 @@ Result<std::optional<CompoundEntry>> CompoundFile::find(std::string_view path) c
     bool found = false;
     for (const std::uint32_t kid : kids) {
       LQ_ASSIGN_OR_RETURN(const RawEntry raw, entry(kid));
-      if (names_equal(raw.name, part)) {
+      if (equals_ascii_ci(raw.name, part)) {
         at = kid;
         full += '/';
         full += raw.name;

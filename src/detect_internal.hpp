@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
 #include "detect_input.hpp"
+#include "path_names.hpp"
+#include "sniff_text.hpp"
+#include "text_utf8.hpp"
 
 namespace lq::detect {
 
@@ -30,24 +34,12 @@ inline bool begins_with(Bytes bytes, std::string_view prefix) { return as_chars(
 inline bool occurs_in(Bytes bytes, std::string_view needle) {
   return as_chars(bytes).find(needle) != std::string_view::npos;
 }
-inline bool contains(std::string_view text, std::string_view needle) {
-  return text.find(needle) != std::string_view::npos;
-}
-
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string ascii_lower_copy(std::string_view text);
-std::string ascii_upper_copy(std::string_view text);
-bool equals_ascii_ci(std::string_view a, std::string_view b);
-// Whether `text` contains `needle` with ASCII letters compared case-insensitively. Only
-// ASCII letters fold, so this equals a plain search in an ASCII-folded copy.
-bool contains_ascii_ci(std::string_view text, std::string_view needle);
 
 // ---- Unicode text ----------------------------------------------------------------------
-// These work on valid UTF-8 (lossy copies of the head); ill-formed bytes count as
-// ordinary characters that are not white space.
+// These work on valid UTF-8 (lossy copies of the head, head_text of sniff_text.hpp);
+// ill-formed bytes count as ordinary characters that are not white space. Trimming is
+// trim_unicode_white_space's (text_utf8.hpp).
 
-std::string_view trim_white_space(std::string_view text);
 // Removes every leading U+FEFF.
 std::string_view skip_byte_order_marks(std::string_view text);
 // The first word of the text (words are separated by runs of Unicode white space); empty
@@ -55,9 +47,6 @@ std::string_view skip_byte_order_marks(std::string_view text);
 std::string_view first_word(std::string_view text);
 // Whether the text holds at least two words.
 bool has_two_words(std::string_view text);
-
-// The head as text: decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
-std::string lossy_text(Bytes head);
 
 // ---- tests shared by both detection paths ----------------------------------------------
 
@@ -77,9 +66,6 @@ struct PathTail {
   std::optional<std::string_view> grandparent_name;
 };
 PathTail path_tail(std::string_view path);
-// The part of a file name after its last '.', when that '.' is not its first character
-// (x.tar.gz gives "gz", x. gives "", .pdf and pdf give nothing). Not checked for UTF-8.
-std::optional<std::string_view> file_name_extension(std::string_view file_name);
 
 // ---- tables of detection by name (detect_name_tables.cpp) ------------------------------
 

@@ -43,8 +43,8 @@ std::optional<FormatTag> match_name_rules(std::string_view name) {
 
 bool is_github_workflow(const detect::PathTail& tail, std::string_view extension) {
   return (extension == "yml" || extension == "yaml") && tail.parent_name &&
-         detect::equals_ascii_ci(*tail.parent_name, "workflows") && tail.grandparent_name &&
-         detect::equals_ascii_ci(*tail.grandparent_name, ".github");
+         equals_ascii_ci(*tail.parent_name, "workflows") && tail.grandparent_name &&
+         equals_ascii_ci(*tail.grandparent_name, ".github");
 }
 
 // ---- extension arms with content tests --------------------------------------------------
@@ -140,7 +140,7 @@ std::optional<FormatTag> reqif_name(const ArmInput& in) {
 // The json arm's last two tests look at the head as text (decoded with replacement, not
 // trimmed).
 std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
-  const std::string text = detect::lossy_text(in.head);
+  const std::string text = head_text(in.head);
   if (sniff_chart(text)) return kTagChart;
   if (sniff_excalidraw(text)) return kTagExcalidraw;
   return std::nullopt;
@@ -213,14 +213,14 @@ Result<FormatTag> detect_format(const DetectInput& input) {
   // UTF-8 but ends in ".pdf" still has the extension pdf.
   std::optional<std::string> extension;
   if (tail.file_name) {
-    const std::optional<std::string_view> raw = detect::file_name_extension(*tail.file_name);
-    if (raw && is_valid_utf8(*raw)) extension = detect::ascii_lower_copy(*raw);
+    const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
+    if (raw && is_valid_utf8(*raw)) extension = ascii_lower(*raw);
   }
 
   if (extension && is_github_workflow(tail, *extension)) return detect_tags::kTagGithubActions;
 
   std::optional<std::string> name;
-  if (tail.file_name && is_valid_utf8(*tail.file_name)) name = detect::ascii_lower_copy(*tail.file_name);
+  if (tail.file_name && is_valid_utf8(*tail.file_name)) name = ascii_lower(*tail.file_name);
   if (name) {
     if (auto tag = match_name_rules(*name)) return *tag;
   }

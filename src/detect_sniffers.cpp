@@ -15,7 +15,6 @@ namespace lq {
 namespace {
 
 using detect::as_chars;
-using detect::contains;
 using detect::Bytes;
 
 // The text after leading byte-order marks and then leading white space: where GeoJSON
@@ -28,7 +27,7 @@ bool is_header_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c ==
 
 // A line trimmed, stripped of leading U+FEFF and trimmed again (the deck sniffers).
 std::string_view deck_line(std::string_view line) {
-  return detect::trim_white_space(detect::skip_byte_order_marks(detect::trim_white_space(line)));
+  return trim_unicode_white_space(detect::skip_byte_order_marks(trim_unicode_white_space(line)));
 }
 
 // The first significant line of sniff_off and sniff_medit: trimmed, neither empty nor a
@@ -36,7 +35,7 @@ std::string_view deck_line(std::string_view line) {
 std::string_view first_significant_line(const std::string& text) {
   std::string_view found;
   for_each_line(text, [&](std::string_view line) {
-    line = detect::trim_white_space(line);
+    line = trim_unicode_white_space(line);
     if (line.empty() || line.starts_with('#')) return true;
     found = line;
     return false;
@@ -47,13 +46,13 @@ std::string_view first_significant_line(const std::string& text) {
 // The first field of a Nastran card line, or nullopt when the line cannot carry one.
 std::optional<std::string_view> nastran_first_field(std::string_view line) {
   const std::size_t comma = line.find(',');
-  if (comma != std::string_view::npos) return detect::trim_white_space(line.substr(0, comma));
+  if (comma != std::string_view::npos) return trim_unicode_white_space(line.substr(0, comma));
   // Small- and large-field cards: the first eight columns, when they end on a character.
   const bool boundary = line.size() == 8 || (line.size() > 8 && (static_cast<unsigned char>(line[8]) & 0xC0) != 0x80);
   if (line.size() < 8 || !boundary) return std::nullopt;
   const std::string_view columns = line.substr(0, 8);
   if (detect::has_two_words(columns)) return detect::first_word(line);
-  return detect::trim_white_space(columns);
+  return trim_unicode_white_space(columns);
 }
 
 }  // namespace
@@ -77,32 +76,32 @@ bool sniff_eml(std::span<const std::uint8_t> head) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string_view name = line.substr(0, colon);
-    if (detect::equals_ascii_ci(name, "from")) from = true;
-    if (detect::equals_ascii_ci(name, "subject") || detect::equals_ascii_ci(name, "date")) subject_or_date = true;
+    if (equals_ascii_ci(name, "from")) from = true;
+    if (equals_ascii_ci(name, "subject") || equals_ascii_ci(name, "date")) subject_or_date = true;
   }
   return false;
 }
 
 bool sniff_ical(std::span<const std::uint8_t> head) {
   const std::string_view text = as_chars(head);
-  if (!detect::contains_ascii_ci(text, "BEGIN:VCALENDAR")) return false;
+  if (!contains_ascii_ci(text, "BEGIN:VCALENDAR")) return false;
   for (std::string_view component : {"BEGIN:VEVENT", "BEGIN:VTODO", "BEGIN:VJOURNAL", "BEGIN:VFREEBUSY"}) {
-    if (detect::contains_ascii_ci(text, component)) return true;
+    if (contains_ascii_ci(text, component)) return true;
   }
   return false;
 }
 
 bool sniff_vcalendar(std::span<const std::uint8_t> head) {
   const std::string_view text = as_chars(head);
-  return detect::contains_ascii_ci(text, "BEGIN:VCALENDAR") && detect::contains_ascii_ci(text, "VERSION:1.0") &&
-         (detect::contains_ascii_ci(text, "BEGIN:VEVENT") || detect::contains_ascii_ci(text, "BEGIN:VTODO"));
+  return contains_ascii_ci(text, "BEGIN:VCALENDAR") && contains_ascii_ci(text, "VERSION:1.0") &&
+         (contains_ascii_ci(text, "BEGIN:VEVENT") || contains_ascii_ci(text, "BEGIN:VTODO"));
 }
 
 bool sniff_mhtml(std::span<const std::uint8_t> head) {
   std::string_view header = as_chars(head);
   const std::size_t end = header.find("\r\n\r\n");
   if (end != std::string_view::npos) header = header.substr(0, end);
-  return detect::contains_ascii_ci(header, "multipart/related") && detect::contains_ascii_ci(header, "text/html");
+  return contains_ascii_ci(header, "multipart/related") && contains_ascii_ci(header, "text/html");
 }
 
 bool sniff_geojson(std::span<const std::uint8_t> head) {
@@ -165,17 +164,17 @@ bool sniff_visio(std::string_view text) {
 }
 
 bool sniff_off(std::span<const std::uint8_t> head) {
-  const std::string text = detect::lossy_text(head);
+  const std::string text = head_text(head);
   const std::string_view word = detect::first_word(first_significant_line(text));
   for (std::string_view keyword : {"OFF", "COFF", "NOFF", "CNOFF"}) {
-    if (detect::equals_ascii_ci(word, keyword)) return true;
+    if (equals_ascii_ci(word, keyword)) return true;
   }
   return false;
 }
 
 bool sniff_medit(std::span<const std::uint8_t> head) {
-  const std::string text = detect::lossy_text(head);
-  return detect::equals_ascii_ci(detect::first_word(first_significant_line(text)), "MeshVersionFormatted");
+  const std::string text = head_text(head);
+  return equals_ascii_ci(detect::first_word(first_significant_line(text)), "MeshVersionFormatted");
 }
 
 bool sniff_medit_binary(std::span<const std::uint8_t> head) {
@@ -201,13 +200,13 @@ bool sniff_medit_binary(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_abaqus(std::span<const std::uint8_t> head) {
-  const std::string text = detect::lossy_text(head);
+  const std::string text = head_text(head);
   bool node = false;
   bool heading_or_element = false;
   for_each_line(text, [&](std::string_view raw) {
     const std::string_view line = deck_line(raw);
     if (!line.starts_with('*') || line.starts_with("**")) return true;
-    const std::string keyword = detect::ascii_upper_copy(detect::trim_white_space(line.substr(0, line.find(','))));
+    const std::string keyword = ascii_upper(trim_unicode_white_space(line.substr(0, line.find(','))));
     if (keyword == "*NODE") node = true;
     if (keyword == "*HEADING" || keyword == "*ELEMENT") heading_or_element = true;
     return true;
@@ -216,14 +215,14 @@ bool sniff_abaqus(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_lsdyna(std::span<const std::uint8_t> head) {
-  const std::string text = detect::lossy_text(head);
+  const std::string text = head_text(head);
   bool keyword = false;
   bool node = false;
   bool element = false;
   for_each_line(text, [&](std::string_view raw) {
     const std::string_view trimmed = deck_line(raw);
     if (trimmed.empty() || trimmed.starts_with('$')) return true;
-    const std::string line = detect::ascii_upper_copy(trimmed);
+    const std::string line = ascii_upper(trimmed);
     if (line == "*KEYWORD" || line.starts_with("*KEYWORD ")) keyword = true;
     if (line == "*NODE" || line.starts_with("*NODE ") || line.starts_with("*NODE,")) node = true;
     if (line.starts_with("*ELEMENT_")) element = true;
@@ -233,14 +232,14 @@ bool sniff_lsdyna(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_nastran(std::span<const std::uint8_t> head) {
-  const std::string text = detect::lossy_text(head);
+  const std::string text = head_text(head);
   bool found = false;
   for_each_line(text, [&](std::string_view line) {
     while (line.ends_with('\r')) line.remove_suffix(1);
     const std::string_view content = skip_unicode_white_space(line);
     if (content.empty() || content.starts_with('$')) return true;
     const std::optional<std::string_view> field = nastran_first_field(line);
-    found = field && (detect::equals_ascii_ci(*field, "GRID") || detect::equals_ascii_ci(*field, "GRID*"));
+    found = field && (equals_ascii_ci(*field, "GRID") || equals_ascii_ci(*field, "GRID*"));
     return !found;
   });
   return found;

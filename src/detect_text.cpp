@@ -7,37 +7,6 @@
 
 namespace lq::detect {
 
-std::string ascii_lower_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
-std::string ascii_upper_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_upper(c);
-  return out;
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool contains_ascii_ci(std::string_view text, std::string_view needle) {
-  if (needle.empty()) return true;
-  if (needle.size() > text.size()) return false;
-  const char first = ascii_lower(needle[0]);
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (ascii_lower(text[i]) != first) continue;
-    if (equals_ascii_ci(text.substr(i, needle.size()), needle)) return true;
-  }
-  return false;
-}
-
 namespace {
 
 // The length of the white-space character at `at`, or 0 when there is none there.
@@ -47,8 +16,6 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) { return trim_unicode_white_space(text); }
 
 std::string_view skip_byte_order_marks(std::string_view text) {
   static constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -69,8 +36,6 @@ bool has_two_words(std::string_view text) {
   const std::size_t after = static_cast<std::size_t>(word.data() - text.data()) + word.size();
   return !first_word(text.substr(after)).empty();
 }
-
-std::string lossy_text(Bytes head) { return utf8_lossy(as_chars(head)); }
 
 bool is_netcdf_head(Bytes head) {
   return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
@@ -107,12 +72,6 @@ PathTail path_tail(std::string_view path) {
   if (n >= 2) tail.parent_name = components[n - 2];
   if (n >= 3) tail.grandparent_name = components[n - 3];
   return tail;
-}
-
-std::optional<std::string_view> file_name_extension(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return file_name.substr(dot + 1);
 }
 
 }  // namespace lq::detect

@@ -137,7 +137,7 @@ bool is_delimited_text(std::string_view t) {
   std::string_view lines[kMaxLines];
   std::size_t count = 0;
   for_each_line(t, [&](std::string_view line) {
-    if (trim_white_space(line).empty()) return true;
+    if (trim_unicode_white_space(line).empty()) return true;
     lines[count++] = line;
     return count < kMaxLines;
   });
@@ -269,8 +269,8 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 }  // namespace
 
 std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head) {
-  const std::string decoded = lossy_text(head);
-  const TailInput in{input, head, trim_white_space(decoded)};
+  const std::string decoded = head_text(head);
+  const TailInput in{input, head, trim_unicode_white_space(decoded)};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
   if (sniff_xml(head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;

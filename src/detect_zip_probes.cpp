@@ -99,7 +99,7 @@ bool any_name(const Container& c, Pred&& pred) {
 
 bool probe_hwpx(const Container& c) {
   return any_name(c, [](std::string_view n) {
-    return n.starts_with("Contents/section") && ascii_lower_copy(n).ends_with(".xml");
+    return n.starts_with("Contents/section") && ascii_lower(n).ends_with(".xml");
   });
 }
 
@@ -111,7 +111,7 @@ bool probe_bcf(const Container& c) {
   bool version = false;
   bool markup = false;
   for (const std::string& name : c.names().names) {
-    const std::string lower = ascii_lower_copy(name);
+    const std::string lower = ascii_lower(name);
     if (lower == "bcf.version") version = true;
     if (lower.ends_with("markup.bcf")) markup = true;
   }
@@ -169,7 +169,7 @@ bool probe_3dxml(Container& c) {
 bool probe_omex(const Container& c) {
   if (c.size() > kOmexMaxBytes || !c.names_within_cap()) return false;
   return any_name(c, [](std::string_view n) {
-    const std::string lower = ascii_lower_copy(n);
+    const std::string lower = ascii_lower(n);
     return lower == "manifest.xml" || lower == "meta-inf/manifest.xml";
   });
 }
@@ -208,7 +208,7 @@ unsigned late_flags_of(std::string_view name) {
   if (name == "visio/document.xml") return kVisio;
   if (name == "ppt/presentation.xml") return kPptx;
   const bool folder = name.ends_with('/') || name.ends_with('\\');
-  const std::string lower = ascii_lower_copy(name);
+  const std::string lower = ascii_lower(name);
   unsigned flags = 0;
   if (!folder && lower.ends_with(".fb2")) flags |= kFb2;
   if (name.starts_with("3D/") && name.ends_with(".model")) {
@@ -254,7 +254,7 @@ Result<std::optional<FormatTag>> late_zip_pass(const DetectInput& input) {
   // XPS: a package relationship to a fixed representation.
   if (const std::optional<std::size_t> rels = archive.find("_rels/.rels")) {
     Result<std::vector<std::uint8_t>> bytes = archive.read_entry(*rels, kXpsRelsBytes, false);
-    if (bytes.ok() && contains(ascii_lower_copy(utf8_lossy(as_chars(*bytes))), "fixedrepresentation")) {
+    if (bytes.ok() && contains(ascii_lower(utf8_lossy(as_chars(*bytes))), "fixedrepresentation")) {
       return std::optional<FormatTag>(kTagXps);
     }
   }

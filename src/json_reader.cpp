@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -244,8 +245,6 @@ class Reader {
     }
   }
 
-  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
   bool parse_number(JsonValue& out) {
     out.kind = JsonValue::Kind::Number;
     const std::size_t start = pos_;
@@ -255,28 +254,28 @@ class Reader {
       ++pos_;
     }
     if (at_end()) return fail("EOF while parsing a value");
-    if (!is_digit(peek())) return fail("invalid number");
+    if (!is_ascii_digit(peek())) return fail("invalid number");
     if (peek() == '0') {
       ++pos_;
-      if (!at_end() && is_digit(peek())) return fail("invalid number");
+      if (!at_end() && is_ascii_digit(peek())) return fail("invalid number");
     } else {
-      while (!at_end() && is_digit(peek())) ++pos_;
+      while (!at_end() && is_ascii_digit(peek())) ++pos_;
     }
     bool integral = true;
     if (!at_end() && peek() == '.') {
       integral = false;
       ++pos_;
       if (at_end()) return fail("EOF while parsing a value");
-      if (!is_digit(peek())) return fail("invalid number");
-      while (!at_end() && is_digit(peek())) ++pos_;
+      if (!is_ascii_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_ascii_digit(peek())) ++pos_;
     }
     if (!at_end() && (peek() == 'e' || peek() == 'E')) {
       integral = false;
       ++pos_;
       if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
       if (at_end()) return fail("EOF while parsing a value");
-      if (!is_digit(peek())) return fail("invalid number");
-      while (!at_end() && is_digit(peek())) ++pos_;
+      if (!is_ascii_digit(peek())) return fail("invalid number");
+      while (!at_end() && is_ascii_digit(peek())) ++pos_;
     }
     const std::string_view literal = text_.substr(start, pos_ - start);
     const char* first = literal.data();
@@ -322,13 +321,13 @@ class Reader {
     long long integer_digits = 0;
     long long leading_fraction_zeros = 0;
     bool significant = false;
-    for (; i < literal.size() && is_digit(literal[i]); ++i) {
+    for (; i < literal.size() && is_ascii_digit(literal[i]); ++i) {
       if (literal[i] != '0') significant = true;
       if (significant) ++integer_digits;
     }
     if (i < literal.size() && literal[i] == '.') {
       ++i;
-      for (; i < literal.size() && is_digit(literal[i]); ++i) {
+      for (; i < literal.size() && is_ascii_digit(literal[i]); ++i) {
         if (!significant && literal[i] == '0') ++leading_fraction_zeros;
         else significant = true;
       }
@@ -339,7 +338,7 @@ class Reader {
       bool exp_negative = false;
       if (i < literal.size() && (literal[i] == '+' || literal[i] == '-')) exp_negative = literal[i++] == '-';
       constexpr long long kCap = std::numeric_limits<int>::max();
-      for (; i < literal.size() && is_digit(literal[i]); ++i) {
+      for (; i < literal.size() && is_ascii_digit(literal[i]); ++i) {
         exponent = std::min(kCap, exponent * 10 + (literal[i] - '0'));
       }
       if (exp_negative) exponent = -exponent;

@@ -8,19 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "ascii.hpp"
 #include "core/temp_file.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A control character of the decoded text: C0 controls and DEL as single bytes, C1
 // controls as their two-byte forms C2 80 to C2 9F (the text is valid UTF-8 here).
@@ -61,8 +55,8 @@ std::optional<std::string> decode_reference(std::string_view ref) {
     if (c == '\\') {
       decoded.push_back('/');
     } else if (c == '%') {
-      const int hi = i + 1 < ref.size() ? hex_value(ref[i + 1]) : -1;
-      const int lo = i + 2 < ref.size() ? hex_value(ref[i + 2]) : -1;
+      const int hi = i + 1 < ref.size() ? ascii_hex_value(ref[i + 1]) : -1;
+      const int lo = i + 2 < ref.size() ? ascii_hex_value(ref[i + 2]) : -1;
       if (hi < 0 || lo < 0) return std::nullopt;
       decoded.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
 
@@ -19,16 +20,12 @@ inline std::string_view trim(std::string_view text) { return trim_unicode_white_
 
 inline bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether `text` begins with `prefix`, ASCII letters of `text` upper-cased first (`prefix`
 // is written in upper case).
 inline bool starts_with_upper(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (upper_ascii(text[i]) != prefix[i]) return false;
+    if (ascii_upper(text[i]) != prefix[i]) return false;
   return true;
 }
 

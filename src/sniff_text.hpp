@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
+
 namespace lq {
 
 using HeadBytes = std::span<const std::uint8_t>;
@@ -17,9 +19,6 @@ inline std::string_view head_view(HeadBytes head) {
 
 // The head decoded as UTF-8 with each ill-formed sequence replaced by U+FFFD.
 std::string head_text(HeadBytes head);
-
-// A copy with the ASCII letters lower-cased (other bytes unchanged).
-std::string ascii_lower(std::string_view text);
 
 // The text after any number of leading U+FEFF characters and then leading Unicode white
 // space.
@@ -38,8 +37,5 @@ std::string_view skip_ascii_white_space(std::string_view text);
 inline bool contains(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
-
-// True when `text` starts with `prefix`, comparing ASCII letters case-insensitively.
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 
 }  // namespace lq

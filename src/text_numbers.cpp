@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -16,8 +17,6 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
   const Utf8Step s = decode_utf8_at(text, at);
   return s.valid && is_unicode_white_space(s.scalar) ? s.length : 0;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

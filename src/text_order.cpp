@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "ascii.hpp"
+
 namespace lq {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 unsigned char fold(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -21,7 +21,7 @@ int compare_bytes(std::string_view a, std::string_view b) {
 
 // The end of the digit run that starts at i.
 std::size_t digit_run_end(std::string_view s, std::size_t i) {
-  while (i < s.size() && is_digit(s[i])) ++i;
+  while (i < s.size() && is_ascii_digit(s[i])) ++i;
   return i;
 }
 
@@ -37,7 +37,7 @@ bool natural_order_less(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (is_digit(a[i]) && is_digit(b[j])) {
+    if (is_ascii_digit(a[i]) && is_ascii_digit(b[j])) {
       const std::size_t ie = digit_run_end(a, i);
       const std::size_t je = digit_run_end(b, j);
       const std::string_view ra = a.substr(i, ie - i);

@@ -57,6 +57,24 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::optional<std::string> utf8_error_text(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const Utf8Step step = decode_utf8_at(bytes, pos);
+    if (step.valid) {
+      pos += step.length;
+      continue;
+    }
+    // A sequence that stopped on a bad byte leaves that byte inside the text; one that ran
+    // off the end after a lead byte (C2 to F4) is incomplete.
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    const bool incomplete = lead >= 0xC2 && lead <= 0xF4 && pos + step.length >= bytes.size();
+    if (incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(pos);
+    return "invalid utf-8 sequence of " + std::to_string(step.length) + " bytes from index " + std::to_string(pos);
+  }
+  return std::nullopt;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ struct Utf8Step {
 Utf8Step decode_utf8_at(std::string_view text, std::size_t at);
 
 bool is_valid_utf8(std::string_view text);
+
+// The description of the first fault of a byte string that is not UTF-8, in the wording
+// every message shows after a failed decode: "invalid utf-8 sequence of {n} bytes from
+// index {i}" for a sequence that can never become a character, "incomplete utf-8 byte
+// sequence from index {i}" for one cut short by the end of the bytes; {i} is the length of
+// the valid prefix and {n} that of the bad sequence. Nothing for valid UTF-8.
+std::optional<std::string> utf8_error_text(std::string_view bytes);
 
 // The text with each ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

@@ -15,14 +15,6 @@ namespace {
 
 bool is_ascii_white_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The first line that is not empty once trimmed of Unicode white space, trimmed.
 std::optional<std::string_view> first_non_blank_line(std::string_view text) {
   TextLines lines(text);

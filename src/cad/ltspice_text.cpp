@@ -62,7 +62,7 @@ Result<std::string> decode_ltspice_text(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xFE && static_cast<std::uint8_t>(bytes[1]) == 0xFF) {
     return decode_utf16(bytes, false);
   }
-  if (std::optional<std::string> fault = xml::utf8_error_text(bytes)) {
+  if (std::optional<std::string> fault = utf8_error_text(bytes)) {
     return ConvertError::invalid("LTspice input must be UTF-8/ASCII or UTF-16 with BOM: " + *fault);
   }
   return std::string(bytes);

@@ -21,9 +21,6 @@ constexpr std::string_view kIaiIfcXmlBase = "http://www.iai-tech.org/ifcXML/";
 constexpr std::size_t kIfcXmlWindow = 65536;
 constexpr std::size_t kIfcStepWindow = 4096;
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
-
 // The position after a STEP string that opens at `at` ('' inside it is a quote), or
 // nothing when it does not close within the text.
 std::optional<std::size_t> skip_step_string(std::string_view text, std::size_t at) {

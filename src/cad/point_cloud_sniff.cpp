@@ -14,10 +14,6 @@ namespace lq {
 
 namespace {
 
-bool equals_ascii_ci(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() && starts_with_ascii_ci(text, lower);
-}
-
 // Whether an XYZ data line has `columns` fields with numbers in range at x, y and z.
 bool xyz_line_passes(std::string_view line, std::size_t columns, std::size_t x, std::size_t y, std::size_t z) {
   const std::vector<std::string_view> fields = xyz_fields(line);

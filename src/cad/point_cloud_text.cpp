@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "ascii.hpp"
 #include "text_lines.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
@@ -16,16 +17,6 @@ constexpr double kNumberMagnitudeMax = 1e12;
 
 bool is_xyz_separator(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == ',';
-}
-
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_folded(std::string_view field, std::string_view lower_name) {
-  if (field.size() != lower_name.size()) return false;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (fold_ascii(field[i]) != lower_name[i]) return false;
-  }
-  return true;
 }
 
 // A header field as compared with role names: trimmed, then without surrounding double
@@ -118,7 +109,7 @@ Result<std::optional<std::size_t>> find_xyz_column(const std::vector<std::string
     const std::string_view name = header_name(fields[i]);
     bool matches = false;
     for (std::string_view candidate : candidates) {
-      if (equals_folded(name, candidate)) {
+      if (equals_ascii_ci(name, candidate)) {
         matches = true;
         break;
       }

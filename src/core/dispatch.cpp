@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "cad/cad_entries.hpp"
 #include "cad/electronics_entries.hpp"
 #include "cad/model_entries.hpp"
@@ -33,6 +34,7 @@
 #include "ooxml/docx/docx_entries.hpp"
 #include "ooxml/pptx/pptx_entries.hpp"
 #include "ooxml/xlsx/spreadsheet_entries.hpp"
+#include "path_names.hpp"
 #include "pdf/pdf_entries.hpp"
 #include "svg/svg_entries.hpp"
 #include "table/table_entries.hpp"
@@ -370,19 +372,8 @@ constexpr std::array<DispatchRow, kFormatTagCount> kRows = {{
 // dot is its first character has none. Compared ignoring ASCII case; must be valid UTF-8
 // (the comparison targets are ASCII, so any non-ASCII byte simply fails to match).
 bool extension_is(const Path& path, std::string_view want) {
-  std::string_view p(path);
-  auto slash = p.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? p : p.substr(slash + 1);
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view ext = name.substr(dot + 1);
-  if (ext.size() != want.size()) return false;
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    char c = ext[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != want[i]) return false;
-  }
-  return true;
+  const std::optional<std::string_view> extension = path_extension(path);
+  return extension && equals_ascii_ci(*extension, want);
 }
 
 ConvertResult call_file(const Path& input, auto&& fn) {

@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 4> kPassedImageDataPrefixes = {
 ConvertError invalid(std::string message) { return ConvertError::invalid(std::move(message)); }
 
 // Local names as text: the part after the last colon, invalid UTF-8 replaced.
-std::string local_text(std::string_view qname) { return xml::utf8_lossy(xml::local_name(qname)); }
+std::string local_text(std::string_view qname) { return utf8_lossy(xml::local_name(qname)); }
 
 // The first `count` scalar values of valid UTF-8 text.
 std::string_view first_chars(std::string_view text, std::size_t count) {
@@ -64,13 +64,13 @@ Result<std::string> normalized_value(const xml::XmlAttribute& attr, const xml::X
 }
 
 Status check_reference(std::string_view value, std::uint64_t depth) {
-  const std::string_view trimmed = trim_unicode_ws(value);
+  const std::string_view trimmed = trim_unicode_white_space(value);
   if (trimmed.empty() || trimmed[0] == '#') return ok_status();
   for (std::string_view prefix : kPassedImageDataPrefixes) {
-    if (ascii_istarts_with(trimmed, prefix)) return ok_status();
+    if (starts_with_ascii_ci(trimmed, prefix)) return ok_status();
   }
-  if (ascii_istarts_with(trimmed, kNestedSvgPrefix)) {
-    const std::string_view payload = trim_unicode_ws(trimmed.substr(trimmed.find(',') + 1));
+  if (starts_with_ascii_ci(trimmed, kNestedSvgPrefix)) {
+    const std::string_view payload = trim_unicode_white_space(trimmed.substr(trimmed.find(',') + 1));
     auto decoded = sanitizer_detail::decode_base64_strict(strip_ascii_whitespace(payload));
     if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
       return invalid("invalid nested SVG data URI: " + fault->description);
@@ -104,7 +104,7 @@ class SvgSanitizer {
           break;
         case xml::XmlEventKind::CData:
           if (!inside_root()) return invalid("input contains CDATA outside the SVG root");
-          if (in_style_) LQ_TRY(append_style(xml::utf8_lossy(ev.content)));
+          if (in_style_) LQ_TRY(append_style(utf8_lossy(ev.content)));
           break;
         case xml::XmlEventKind::Reference:
           LQ_TRY(on_reference(ev.content));
@@ -141,7 +141,7 @@ class SvgSanitizer {
     }
     LQ_TRY(sanitize_svg_node(tag, reader_, depth_));
     if (!empty) {
-      if (ascii_iequals(local_text(tag.name), "style")) in_style_ = true;
+      if (equals_ascii_ci(local_text(tag.name), "style")) in_style_ = true;
       ++open_elements_;
       root_closed_ = false;
     }
@@ -152,7 +152,7 @@ class SvgSanitizer {
   Status on_end(const xml::XmlTag& tag) {
     if (open_elements_ > 0) --open_elements_;
     if (open_elements_ == 0) root_closed_ = true;
-    if (ascii_iequals(local_text(tag.name), "style")) {
+    if (equals_ascii_ci(local_text(tag.name), "style")) {
       LQ_TRY(sanitize_svg_css(style_text_));
       style_text_.clear();
       in_style_ = false;
@@ -164,7 +164,7 @@ class SvgSanitizer {
     if (auto fault = xml::find_utf8_fault(text)) {
       return invalid("invalid SVG text encoding: " + xml::utf8_fault_text(*fault));
     }
-    if (!inside_root() && !trim_unicode_ws(text).empty()) return invalid("input contains text outside the SVG root");
+    if (!inside_root() && !trim_unicode_white_space(text).empty()) return invalid("input contains text outside the SVG root");
     if (in_style_) LQ_TRY(append_style(text));
     return ok_status();
   }
@@ -230,7 +230,7 @@ Status check_svg_namespace(const xml::XmlTag& root, const xml::XmlReader& reader
   xml::XmlAttrIter it = root.attrs(true);
   while (auto item = it.next()) {
     if (!item->ok()) return invalid("invalid SVG root attribute: " + attribute_fault(*item, reader));
-    if (item->attr.key == sought) value = xml::utf8_lossy(item->attr.raw_value);
+    if (item->attr.key == sought) value = utf8_lossy(item->attr.raw_value);
   }
   if (!prefixed) {
     if (value && *value != kSvgNamespace) return invalid("SVG root uses an unsupported namespace");
@@ -276,7 +276,7 @@ Status sanitize_svg_css(std::string_view css) {
     const std::size_t inner = open + 4;
     const std::size_t close = lower.find(')', inner);
     if (close == std::string::npos) return invalid("unterminated SVG CSS url()");
-    std::string_view target = trim_unicode_ws(std::string_view(lower).substr(inner, close - inner));
+    std::string_view target = trim_unicode_white_space(std::string_view(lower).substr(inner, close - inner));
     while (!target.empty() && (target.front() == '\'' || target.front() == '"')) target.remove_prefix(1);
     while (!target.empty() && (target.back() == '\'' || target.back() == '"')) target.remove_suffix(1);
     if (target.empty() || target.front() != '#') return invalid("external SVG CSS url() reference is not allowed");

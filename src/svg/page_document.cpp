@@ -2,6 +2,7 @@
 // background, definitions and the page's nodes.
 #include <unordered_set>
 
+#include "json_writer.hpp"
 #include "svg/page_writer.hpp"
 #include "svg/svg_defs_writer.hpp"
 #include "svg/svg_node_walk.hpp"
@@ -21,29 +22,14 @@ constexpr std::size_t kPageFileBuffer = 65536;
 // A JSON string of the metadata, XML-escaped in text mode as it is written: the JSON escapes
 // are plain ASCII, and everything between them goes through the XML escaper.
 void put_metadata_json_string(OutBuffer& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.put('"');
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    put_xml_escaped(out, text.substr(run, i - run), false);
-    run = i + 1;
-    switch (c) {
-      case '"': out.put("\\\""); break;
-      case '\\': out.put("\\\\"); break;
-      case '\b': out.put("\\b"); break;
-      case '\t': out.put("\\t"); break;
-      case '\n': out.put("\\n"); break;
-      case '\f': out.put("\\f"); break;
-      case '\r': out.put("\\r"); break;
-      default: {
-        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-        out.put(std::string_view(esc, 6));
-      }
+  for_each_json_string_piece(text, [&](std::string_view piece, bool escaped) {
+    if (escaped) {
+      out.put(piece);
+    } else {
+      put_xml_escaped(out, piece, false);
     }
-  }
-  put_xml_escaped(out, text.substr(run), false);
+  });
   out.put('"');
 }
 

@@ -4,36 +4,25 @@
 // The count is a sum, so the walk may visit node lists in any order: each node adds its own
 // bytes (a group's include the brackets and commas of its child list), and child lists wait
 // on an explicit work list, which keeps deep nesting off the call stack.
-#include <array>
 #include <charconv>
 #include <vector>
 
-#include "svg/json_number.hpp"
+#include "json_writer.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {
 namespace {
-
-// Extra bytes of each byte inside a JSON string: 1 for the short escapes, 5 for \u00XX.
-constexpr std::array<std::uint8_t, 256> make_escape_extra() {
-  std::array<std::uint8_t, 256> extra{};
-  for (unsigned c = 0; c < 0x20; ++c) extra[c] = 5;
-  for (unsigned c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) extra[c] = 1;
-  return extra;
-}
-constexpr std::array<std::uint8_t, 256> kEscapeExtra = make_escape_extra();
 
 class JsonCounter {
  public:
   void add(std::uint64_t n) {
     if (__builtin_add_overflow(total_, n, &total_)) overflowed_ = true;
   }
+  // The quotation marks, then the content run by run: plain bytes by their count, each
+  // escape by its length (2 for the short ones, 6 for \u00XX).
   void text(std::string_view s) {
-    std::uint64_t extra = 0;
-    for (const char c : s) extra += kEscapeExtra[static_cast<unsigned char>(c)];
     add(2);
-    add(s.size());
-    add(extra);
+    for_each_json_string_piece(s, [&](std::string_view piece, bool) { add(piece.size()); });
   }
   void number(double v) {
     char buf[kJsonFloatCapacity];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ascii.hpp"
 #include "svg/svg_node_walk.hpp"
 #include "svg/writer_internal.hpp"
 
@@ -157,16 +158,10 @@ void write_mask_transfer_filter(OutBuffer& out, const Mask& mask, unsigned p, do
 std::optional<std::array<double, 3>> parse_hex_rgb(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 6) return std::nullopt;
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::array<double, 3> rgb{};
   for (std::size_t i = 0; i < 3; ++i) {
-    const int hi = hex(text[2 * i]);
-    const int lo = hex(text[2 * i + 1]);
+    const int hi = ascii_hex_value(text[2 * i]);
+    const int lo = ascii_hex_value(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     rgb[i] = (hi * 16 + lo) / 255.0;
   }

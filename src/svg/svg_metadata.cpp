@@ -36,7 +36,7 @@ std::optional<std::string> read_svg_source_format(std::string_view svg) {
 
 std::optional<std::string> read_svg_embedded_content(std::string_view svg) {
   auto content = first_svg_attribute(svg, "content");
-  if (!content || xml::trim_unicode_space(*content).empty()) return std::nullopt;
+  if (!content || trim_unicode_white_space(*content).empty()) return std::nullopt;
   return content;
 }
 

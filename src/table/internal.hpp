@@ -1,4 +1,4 @@
-// Private helpers of the table family: UTF-8 walking and checking, Unicode trimming, the
+// Private helpers of the table family: Unicode trimming, the
 // grid's two-decimal path numbers, the delimited-text parser with its limits, and the
 // bounded form of the pipe-table reader used by the CSV/TSV converter.
 #pragma once
@@ -17,14 +17,8 @@
 namespace lq::table {
 
 // ---- UTF-8 -------------------------------------------------------------------------
-// Decoding and white space come from the shared helpers (text_utf8.hpp); these add what the
-// table code needs on top of them.
-
-// The decoder's description of the first fault of a byte string that is not UTF-8:
-// "invalid utf-8 sequence of {n} bytes from index {i}" or "incomplete utf-8 byte sequence
-// from index {i}", where i is the length of the valid prefix and n the length of the bad
-// sequence. Nothing for valid text.
-std::optional<std::string> utf8_error_text(std::string_view bytes);
+// Decoding, checking and white space come from the shared helpers (text_utf8.hpp); this adds
+// what the table code needs on top of them.
 
 // The text without leading Unicode white space.
 std::string_view trim_unicode_start(std::string_view text);

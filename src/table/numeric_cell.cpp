@@ -1,6 +1,7 @@
 // The numeric-cell test that decides right alignment of table columns.
 #include <array>
 
+#include "ascii.hpp"
 #include "table/internal.hpp"
 
 namespace lq {
@@ -11,25 +12,23 @@ namespace {
 constexpr std::array<std::string_view, 6> kLeadingSigns = {"$", "\u20AC", "\u00A3", "\u00A5", "\u20A9", "\u20B9"};
 constexpr std::array<std::string_view, 5> kTrailingSigns = {"$", "%", "\u20AC", "\u00A3", "\u00A5"};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The whole text is a decimal floating-point number: [+-] digits [. digits] [(e|E) [+-]
 // digits], with digits allowed to be missing on one side of the point but not both.
 bool is_decimal_number(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t mantissa_digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++mantissa_digits;
+  while (i < s.size() && is_ascii_digit(s[i])) ++i, ++mantissa_digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++mantissa_digits;
+    while (i < s.size() && is_ascii_digit(s[i])) ++i, ++mantissa_digits;
   }
   if (mantissa_digits == 0) return false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t exponent_digits = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++exponent_digits;
+    while (i < s.size() && is_ascii_digit(s[i])) ++i, ++exponent_digits;
     if (exponent_digits == 0) return false;
   }
   return i == s.size();
@@ -57,7 +56,7 @@ bool is_numeric_cell(std::string_view cell) {
   std::string without_commas;
   without_commas.reserve(t.size());
   for (char c : t) {
-    has_digit = has_digit || is_digit(c);
+    has_digit = has_digit || is_ascii_digit(c);
     if (c != ',') without_commas.push_back(c);
   }
   return has_digit && is_decimal_number(without_commas);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "path_names.hpp"
 #include "read_input.hpp"
 #include "table/internal.hpp"
 
@@ -15,26 +16,8 @@ constexpr std::string_view kNotEmbeddedWarning =
 
 enum class TableMode { Comma, Tab, Pipe };
 
-// The extension of the final path component, ASCII-lower-cased: the text after its last
-// '.', unless that '.' starts the component. Empty for none (also for non-UTF-8 text).
-std::string path_extension(const Path& path) {
-  std::string_view name = path;
-  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-  const std::size_t slash = name.rfind('/');
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  if (name == "..") return {};
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  std::string ext(name.substr(dot + 1));
-  if (table::utf8_error_text(ext)) return {};
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
-}
-
 TableMode choose_mode(const Path& path, std::string_view text) {
-  const std::string ext = path_extension(path);
+  const std::string ext = lower_path_extension(path);
   if (ext == "csv") return TableMode::Comma;
   if (ext == "tsv" || ext == "tab") return TableMode::Tab;
   if (text.find('|') != std::string_view::npos) return TableMode::Pipe;
@@ -117,7 +100,7 @@ ConvertResult convert_csv(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_csv_text(const Path& input_path, std::string_view text, const ConvertOptions& options,
                                PageSink& sink) {
   // The bytes are checked once and then read in place as text.
-  if (auto fault = table::utf8_error_text(text)) return ConvertError::invalid("table file is not valid UTF-8: " + *fault);
+  if (auto fault = utf8_error_text(text)) return ConvertError::invalid("table file is not valid UTF-8: " + *fault);
 
   const TableMode mode = choose_mode(input_path, text);
   if (mode == TableMode::Pipe) return convert_pipe_table(text, sink);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ascii.hpp"
 #include "table/internal.hpp"
 
 namespace lq {
@@ -17,14 +18,6 @@ constexpr std::string_view kEmDash = "\u2014";
 constexpr std::string_view kEnDash = "\u2013";
 
 std::uint64_t chunks_of(std::uint64_t count, std::uint64_t size) { return count / size + (count % size != 0); }
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::string range_text(std::uint64_t first, std::uint64_t last) {
   std::string out = std::to_string(first);

@@ -1,35 +1,10 @@
-// UTF-8 walking and checking, Unicode trimming and the two-decimal number text of the
-// table family.
+// Unicode trimming and the two-decimal number text of the table family.
 #include <charconv>
 #include <cmath>
 
 #include "table/internal.hpp"
 
 namespace lq::table {
-namespace {
-
-// Whether a byte can start a multi-byte sequence (C2 to F4).
-bool is_multibyte_lead(unsigned char b) { return b >= 0xC2 && b <= 0xF4; }
-
-}  // namespace
-
-std::optional<std::string> utf8_error_text(std::string_view bytes) {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const Utf8Step step = decode_utf8_at(bytes, pos);
-    if (step.valid) {
-      pos += step.length;
-      continue;
-    }
-    // A sequence that stopped on a bad byte leaves that byte inside the text; one that ran
-    // off the end with a proper lead byte is incomplete.
-    const bool incomplete =
-        is_multibyte_lead(static_cast<unsigned char>(bytes[pos])) && pos + step.length >= bytes.size();
-    if (incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(pos);
-    return "invalid utf-8 sequence of " + std::to_string(step.length) + " bytes from index " + std::to_string(pos);
-  }
-  return std::nullopt;
-}
 
 std::string_view trim_unicode_start(std::string_view text) {
   std::size_t pos = 0;

@@ -23,14 +23,12 @@ constexpr std::array<std::string_view, 18> kNumericAttributes = {
 // precision is computed as this one, with the same result.
 constexpr std::uint64_t kExactDecimals = 1100;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Where a number starts at `i`: a digit, a sign before a digit or before ".digit", or a
 // point before a digit.
 bool number_starts_at(std::string_view text, std::size_t i) {
-  auto digit_at = [&](std::size_t k) { return k < text.size() && is_digit(text[k]); };
+  auto digit_at = [&](std::size_t k) { return k < text.size() && is_ascii_digit(text[k]); };
   const char c = text[i];
-  if (is_digit(c)) return true;
+  if (is_ascii_digit(c)) return true;
   if (c == '.') return digit_at(i + 1);
   if (c == '+' || c == '-') return digit_at(i + 1) || (i + 1 < text.size() && text[i + 1] == '.' && digit_at(i + 2));
   return false;
@@ -69,7 +67,7 @@ NumberSpan scan_decimal_number(std::string_view text, std::size_t start) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   while (i < text.size()) {
     const char c = text[i];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       ++i;
     } else if (c == '.' && !span.has_point && !span.has_exponent) {
       span.has_point = true;
@@ -106,7 +104,7 @@ bool round_numbers_in_text(std::string_view text, std::uint64_t precision, std::
     const std::string_view written = text.substr(i, span.end - i);
     if (span.has_point || span.has_exponent) {
       // Non-finite values (an overflowing exponent) keep their text.
-      std::optional<double> value = parse_float_literal(written);
+      std::optional<double> value = xml::parse_decimal_f64(written);
       if (value && std::isfinite(*value)) {
         std::optional<std::string> rounded = rounded_text(*value, precision);
         if (rounded && *rounded != written) {

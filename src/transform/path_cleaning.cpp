@@ -19,8 +19,6 @@ constexpr int kPathDecimals = 6;
 constexpr std::size_t kMaxPathNumbers = 7;
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool near(double a, double b) { return std::fabs(a - b) <= kPathEpsilon; }
 bool near_zero(double a) { return std::fabs(a) <= kPathEpsilon; }
 
@@ -44,18 +42,18 @@ class PathCursor {
       const char c = text_[pos_];
       if (is_separator(c)) {
         ++pos_;
-      } else if (is_letter(c)) {
+      } else if (is_ascii_letter(c)) {
         ++pos_;
         return Token{true, c, 0};
-      } else if (c == '+' || c == '-' || c == '.' || is_digit(c)) {
-        if (flag && (c == '0' || c == '1') && pos_ + 1 < text_.size() && is_digit(text_[pos_ + 1])) {
+      } else if (c == '+' || c == '-' || c == '.' || is_ascii_digit(c)) {
+        if (flag && (c == '0' || c == '1') && pos_ + 1 < text_.size() && is_ascii_digit(text_[pos_ + 1])) {
           ++pos_;
           return Token{false, 0, c == '1' ? 1.0 : 0.0};
         }
         const transform_detail::NumberSpan span = transform_detail::scan_decimal_number(text_, pos_);
         const std::string_view candidate = text_.substr(pos_, span.end - pos_);
         pos_ = span.end;
-        if (auto value = parse_float_literal(candidate); value && std::isfinite(*value)) return Token{false, 0, *value};
+        if (auto value = xml::parse_decimal_f64(candidate); value && std::isfinite(*value)) return Token{false, 0, *value};
       } else {
         ++pos_;  // a character that starts no token
       }

@@ -38,13 +38,13 @@ std::string recolor_style_declarations(std::string_view declarations, std::strin
   for (;;) {
     const std::size_t semi = declarations.find(';', pos);
     const std::string_view piece =
-        trim_unicode_ws(declarations.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
+        trim_unicode_white_space(declarations.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
     if (!piece.empty()) {
       if (!out.empty()) out += "; ";
       const std::size_t colon = piece.find(':');
-      const std::string_view name = colon == std::string_view::npos ? piece : trim_unicode_ws(piece.substr(0, colon));
+      const std::string_view name = colon == std::string_view::npos ? piece : trim_unicode_white_space(piece.substr(0, colon));
       if (colon != std::string_view::npos && is_paint_property(name) &&
-          trim_unicode_ws(piece.substr(colon + 1)) != "none") {
+          trim_unicode_white_space(piece.substr(colon + 1)) != "none") {
         out += name;
         out += ": ";
         out += color;
@@ -84,21 +84,21 @@ std::string recolor_css_text(std::string_view css, std::string_view color) {
 }
 
 std::optional<double> parse_length_px(std::string_view text) {
-  text = trim_unicode_ws(text);
+  text = trim_unicode_white_space(text);
   double px = 1.0;
   double per = 1.0;
   if (text.size() >= 2) {
     const std::string_view tail = text.substr(text.size() - 2);
     for (const LengthUnit& unit : kLengthUnits) {
-      if (ascii_iequals(tail, unit.suffix)) {
-        text = trim_unicode_ws(text.substr(0, text.size() - 2));
+      if (equals_ascii_ci(tail, unit.suffix)) {
+        text = trim_unicode_white_space(text.substr(0, text.size() - 2));
         px = unit.px;
         per = unit.per;
         break;
       }
     }
   }
-  const std::optional<double> value = parse_float_literal(text);
+  const std::optional<double> value = xml::parse_decimal_f64(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   // 1e308in overflows: a length that is no finite number of pixels does not parse.
   const double pixels = *value * px / per;

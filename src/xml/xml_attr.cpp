@@ -3,26 +3,13 @@
 #include <charconv>
 #include <limits>
 
+#include "ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Whether `body` (the number without its sign) has the decimal syntax: digits with an
 // optional '.' and fraction, at least one digit in all, then an optional exponent.
@@ -45,7 +32,7 @@ bool is_decimal_body(std::string_view body, std::int64_t& magnitude) {
       seen_point = true;
       continue;
     }
-    if (!is_digit(c)) break;
+    if (!is_ascii_digit(c)) break;
     std::int64_t& count = seen_point ? fraction_digits : integer_digits;
     ++count;
     if (!nonzero && c != '0') {
@@ -63,7 +50,7 @@ bool is_decimal_body(std::string_view body, std::int64_t& magnitude) {
     if (p < body.size() && (body[p] == '+' || body[p] == '-')) negative = body[p++] == '-';
     if (p >= body.size()) return false;
     for (; p < body.size(); ++p) {
-      if (!is_digit(body[p])) return false;
+      if (!is_ascii_digit(body[p])) return false;
       if (exponent < kExponentCap) exponent = exponent * 10 + (body[p] - '0');
     }
     if (negative) exponent = -exponent;
@@ -109,7 +96,7 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text) {
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) p = 1;
   if (p >= text.size()) return std::nullopt;
   for (std::size_t i = p; i < text.size(); ++i) {
-    if (!is_digit(text[i])) return std::nullopt;
+    if (!is_ascii_digit(text[i])) return std::nullopt;
   }
   // from_chars takes a '-' but not a '+'.
   const std::string_view number = text[0] == '+' ? text.substr(1) : text;
@@ -126,10 +113,10 @@ std::optional<double> parse_decimal_f64(std::string_view text) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (equals_ascii_caseless(body, "inf") || equals_ascii_caseless(body, "infinity")) {
+  if (equals_ascii_ci(body, "inf") || equals_ascii_ci(body, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  if (equals_ascii_caseless(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (equals_ascii_ci(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   std::int64_t magnitude = 0;
   if (!is_decimal_body(body, magnitude)) return std::nullopt;
   double value = 0;
@@ -154,12 +141,12 @@ double attr_f64(std::optional<std::string> text, double default_value) {
 }
 
 std::string attr_hex_color(std::string_view text, std::string_view default_color) {
-  std::string_view digits = trim_unicode_space(text);
+  std::string_view digits = trim_unicode_white_space(text);
   while (!digits.empty() && digits[0] == '#') digits.remove_prefix(1);
   if (digits.size() != 6) return std::string(default_color);
   std::string out = "#";
   for (char c : digits) {
-    if (!is_hex_digit(c)) return std::string(default_color);
+    if (!is_ascii_hex_digit(c)) return std::string(default_color);
     out.push_back(c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   return out;

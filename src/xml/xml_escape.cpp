@@ -1,5 +1,6 @@
 #include "xml/xml_escape.hpp"
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -19,13 +20,6 @@ std::string quoted_reference(std::string_view name) {
   return shown;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Character references must name an XML character: never NUL, a surrogate or a value past
 // U+10FFFF.
 bool is_allowed_char(std::uint32_t cp) { return cp != 0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
@@ -39,7 +33,7 @@ std::optional<std::string> append_char_reference(std::string_view name, std::str
   std::uint32_t value = 0;
   bool too_big = false;
   for (char c : digits) {
-    const int d = hex ? hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int d = hex ? ascii_hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (d < 0) return "invalid character reference " + quoted_reference(name);
     // Once past the largest code point the value stays there; leading zeros never overflow.
     if (!too_big) {

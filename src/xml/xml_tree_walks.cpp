@@ -3,21 +3,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "ascii.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq::xml {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Calls visit(element) for the element and each descendant in document order (pre-order).
 // The stack holds one frame per open level: the element and the index of its next child.
@@ -67,7 +58,7 @@ std::string element_text_deep(const XmlElement& element) {
   // all non-empty trimmed texts of the subtree, in pre-order, with single spaces.
   std::string out;
   for_each_in_preorder(element, [&out](const XmlElement& e) {
-    const std::string_view own = trim_unicode_space(e.text);
+    const std::string_view own = trim_unicode_white_space(e.text);
     if (own.empty()) return;
     if (!out.empty()) out.push_back(' ');
     out.append(own);
@@ -78,7 +69,7 @@ std::string element_text_deep(const XmlElement& element) {
 std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name) {
   std::uint64_t count = 0;
   for_each_in_preorder(element, [&](const XmlElement& e) {
-    if (&e != &element && equals_ascii_caseless(e.name, name)) ++count;
+    if (&e != &element && equals_ascii_ci(e.name, name)) ++count;
   });
   return count;
 }

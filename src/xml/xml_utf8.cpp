@@ -77,16 +77,4 @@ std::string utf8_fault_text(const Utf8Fault& fault) {
          std::to_string(fault.valid_up_to);
 }
 
-std::optional<std::string> utf8_error_text(std::string_view bytes) {
-  const auto fault = find_utf8_fault(bytes);
-  if (!fault) return std::nullopt;
-  return utf8_fault_text(*fault);
-}
-
-std::string utf8_lossy(std::string_view bytes) { return lq::utf8_lossy(bytes); }
-
-bool is_unicode_space(std::uint32_t cp) { return is_unicode_white_space(static_cast<char32_t>(cp)); }
-
-std::string_view trim_unicode_space(std::string_view text) { return trim_unicode_white_space(text); }
-
 }  // namespace lq::xml

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_utf8.hpp"
+
 namespace lq::xml {
 
 struct Utf8Fault {
@@ -25,19 +27,5 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 
 // The fault's description in the fixed wording above.
 std::string utf8_fault_text(const Utf8Fault& fault);
-
-// The description of the first fault, or nothing when `bytes` are valid UTF-8.
-std::optional<std::string> utf8_error_text(std::string_view bytes);
-
-// The three below are the shared text helpers under the names the XML code uses.
-// A copy of `bytes` with every invalid sequence (maximal invalid prefix) replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// Whether a code point has the Unicode White_Space property.
-bool is_unicode_space(std::uint32_t cp);
-
-// `text` (assumed UTF-8) without leading and trailing Unicode white space. Bytes that do not
-// decode are not white space.
-std::string_view trim_unicode_space(std::string_view text);
 
 }  // namespace lq::xml

@@ -1,5 +1,6 @@
 #include "zip/opc_relationships.hpp"
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
@@ -9,15 +10,6 @@ namespace lq {
 
 namespace {
 
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 void read_relationship(const xml::XmlTag& tag, RelationshipMap& map) {
   auto id = xml::attr_local(tag, "Id");
   auto target = xml::attr_local(tag, "Target");
@@ -26,7 +18,7 @@ void read_relationship(const xml::XmlTag& tag, RelationshipMap& map) {
   rel.target = std::move(*target);
   rel.rel_type = xml::attr_local(tag, "Type").value_or(std::string());
   const auto mode = xml::attr_local(tag, "TargetMode");
-  rel.external = mode && equals_ascii_caseless(*mode, "External");
+  rel.external = mode && equals_ascii_ci(*mode, "External");
   map.insert_or_assign(std::move(*id), std::move(rel));
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/html/document_blocks.hpp"
 #include "layout_capture.hpp"
+#include "svg/page_writer.hpp"
 
 namespace lq {
 namespace {
@@ -278,6 +279,33 @@ TEST(BlocksRenderer, SinkErrorStopsTheRender) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().kind, ErrorKind::Io);
   EXPECT_EQ(sink.pages.size(), 1u);
+}
+
+TEST(BlocksRenderer, GivenUpBlocksRenderTheSamePages) {
+  const std::vector<DocumentBlock> blocks = {
+      heading("Title", 1),
+      para("one line"),
+      para(std::string(2000, 'y')),
+      para("several words that make more than one line of text when they are wrapped to the content width of a page"),
+      item("1. ", "item"),
+      code("a\tb\r\nc"),
+      table({"h"}, {{"1"}}),
+      rule(),
+      page_break(),
+      heading(std::string(300, 'h'), 2),
+  };
+  Rendered kept = render(blocks);
+  ASSERT_TRUE(kept.status.ok());
+  CapturingSink sink;
+  std::vector<DocumentBlock> copy = blocks;
+  ASSERT_TRUE(render_document_blocks(std::move(copy), sink, ConvertOptions{}).ok());
+  ASSERT_EQ(sink.pages.size(), kept.pages.size());
+  for (std::size_t i = 0; i < kept.pages.size(); ++i) {
+    Result<std::string> a = page_svg_string(kept.pages[i], 2, true);
+    Result<std::string> b = page_svg_string(sink.pages[i], 2, true);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a.value(), b.value()) << "page " << i + 1;
+  }
 }
 
 TEST(BlocksRenderer, LongDocumentPagination) {

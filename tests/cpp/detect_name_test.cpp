@@ -62,7 +62,7 @@ TEST(DetectNameTables, PlainExtensionsAreUniqueAndLowerCase) {
   std::set<std::string_view> seen;
   for (const auto& rule : detect::plain_extension_rules()) {
     EXPECT_TRUE(seen.insert(rule.text).second) << rule.text;
-    EXPECT_EQ(detect::ascii_lower_copy(rule.text), rule.text);
+    EXPECT_EQ(ascii_lower(rule.text), rule.text);
     EXPECT_EQ(detect::plain_extension_tag(rule.text), std::optional<FormatTag>(rule.tag)) << rule.text;
   }
   EXPECT_FALSE(detect::plain_extension_tag("xml"));  // an arm with content tests

@@ -158,6 +158,38 @@ TEST(HtmlAttributes, PickImageSource) {
   }
 }
 
+TEST(HtmlText, TakeTrimmedMovesTheTextOut) {
+  struct Case {
+    std::string buffer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\n ", ""},
+      {"plain", "plain"},
+      {"  two words \n", "two words"},
+      {"\u00A0\u3000wide\u2000\u202F\u0085", "wide"},
+      // Ill-formed bytes are no white space: they stop the trimming from either side.
+      {" \xE2\x80 x \xE2\x80", "\xE2\x80 x \xE2\x80"},
+      {" \xC2\xA0", ""},
+      {"x\xE2\xC2\xA0", "x\xE2"},
+      {"\xE4\xB8\x80\xE3\x80\x80", "\xE4\xB8\x80"},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = c.buffer;
+    EXPECT_EQ(take_trimmed(buffer), c.expected);
+    EXPECT_TRUE(buffer.empty());
+  }
+
+  std::string long_text(4098, 'y');
+  long_text[4096] = ' ';
+  long_text[4097] = ' ';
+  const char* storage = long_text.data();
+  const std::string taken = take_trimmed(long_text);
+  EXPECT_EQ(taken, std::string(4096, 'y'));
+  EXPECT_EQ(taken.data(), storage) << "the text keeps its storage";
+}
+
 TEST(HtmlText, CollapsingAcrossRuns) {
   std::string b;
   append_html_text(b, "a ", false);

@@ -49,6 +49,53 @@ TEST(LayoutWrapText, WideCharactersCountOnePointEightAdvances) {
   EXPECT_EQ(wrap_text("一二", 3.5, 1), (Lines{"一", "二"}));
 }
 
+Lines wrapped_one_at_a_time(std::string_view text, double width, double advance, std::string* owner = nullptr) {
+  Lines lines;
+  LineWrapper wrapper(text, width, advance, owner);
+  while (std::optional<std::string> line = wrapper.next()) lines.push_back(std::move(*line));
+  EXPECT_FALSE(wrapper.next().has_value()) << "a finished wrapper stays finished";
+  return lines;
+}
+
+TEST(LayoutLineWrapper, LinesComeOneAtATime) {
+  // Lines whose words keep the piece's own spacing are slices of it; others are rebuilt
+  // with single spaces; both read the same as from wrap_text.
+  const std::string texts[] = {"",     "   ",        "ab cd ef gh",      " ab  cd\tef \n\n gh ij ",
+                               "一二三四 ab", "漢。字 x\u3000y", "ab\xff cd \xe4\xb8", "abcdefgh ij"};
+  for (const std::string& text : texts) {
+    for (const double width : {0.5, 3.0, 4.0, 5.0, 100.0}) {
+      EXPECT_EQ(wrapped_one_at_a_time(text, width, 1), wrap_text(text, width, 1)) << text << " at " << width;
+    }
+  }
+  EXPECT_EQ(wrapped_one_at_a_time(" ab  cd\tef ", 100, 1), (Lines{"ab cd ef"}));
+  EXPECT_EQ(wrapped_one_at_a_time("ab cd\nef", 100, 1), (Lines{"ab cd", "ef"}));
+}
+
+TEST(LayoutLineWrapper, AWholeTextLineMovesOutOfItsOwner) {
+  std::string one(1000, 'y');
+  const char* storage = one.data();
+  LineWrapper wrapper(one, 10, 1, &one);
+  std::optional<std::string> line = wrapper.next();
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(*line, std::string(1000, 'y'));
+  EXPECT_EQ(line->data(), storage) << "the line took the owner's storage";
+  EXPECT_FALSE(wrapper.next().has_value());
+
+  // Text that breaks, or is trimmed, is copied line by line and its owner keeps it.
+  std::string two = "ab cd";
+  EXPECT_EQ(wrapped_one_at_a_time(two, 2, 1, &two), (Lines{"ab", "cd"}));
+  EXPECT_EQ(two, "ab cd");
+  std::string padded(" " + std::string(100, 'z') + " ");
+  EXPECT_EQ(wrapped_one_at_a_time(padded, 10, 1, &padded), (Lines{std::string(100, 'z')}));
+  EXPECT_EQ(padded.size(), 102u);
+
+  // An owner that does not hold the text is not touched.
+  std::string other(1000, 'q');
+  const std::string text(1000, 'y');
+  EXPECT_EQ(wrapped_one_at_a_time(text, 10, 1, &other), (Lines{text}));
+  EXPECT_EQ(other, std::string(1000, 'q'));
+}
+
 struct FitCase {
   const char* name;
   std::string text;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "json_writer.hpp"
 #include "page_builders.hpp"
-#include "svg/json_number.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {
@@ -46,7 +46,7 @@ class ReferenceJson {
     }
     text += '"';
   }
-  void num(double v) { text += format_json_float(v); }
+  void num(double v) { append_json_number(text, v); }
   void key(std::string_view k, bool first = false) {
     if (!first) text += ',';
     str(k);

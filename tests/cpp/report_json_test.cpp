@@ -94,52 +94,6 @@ TEST(ReportJson, IndentedForm) {
             "}");
 }
 
-TEST(ReportJson, StringEscapes) {
-  struct Case {
-    std::string in, out;
-  } cases[] = {
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\b\t\n\f\r", "\"\\b\\t\\n\\f\\r\""},
-      {std::string("\x01\x0b\x1f", 3), "\"\\u0001\\u000b\\u001f\""},
-      {"/\x7f\xc3\xa9", "\"/\x7f\xc3\xa9\""},
-      {"", "\"\""},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    append_json_string(out, c.in);
-    EXPECT_EQ(out, c.out);
-  }
-}
-
-TEST(ReportJson, FloatForms) {
-  struct Case {
-    double v;
-    const char* text;
-  } cases[] = {
-      {595, "595.0"},
-      {841.89, "841.89"},
-      {612, "612.0"},
-      {0.00001, "0.00001"},
-      {1e15, "1000000000000000.0"},
-      {1e16, "1e+16"},
-      {1.5e-7, "1.5e-7"},
-      {2.5e20, "2.5e+20"},
-      {0.0, "0.0"},
-      {-0.0, "-0.0"},
-      {-12.5, "-12.5"},
-      {0.1, "0.1"},
-      {123456.789, "123456.789"},
-      {std::numeric_limits<double>::quiet_NaN(), "null"},
-      {std::numeric_limits<double>::infinity(), "null"},
-      {-std::numeric_limits<double>::infinity(), "null"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    append_json_f64(out, c.v);
-    EXPECT_EQ(out, c.text) << c.v;
-  }
-}
-
 TEST(ReportJson, PathsBecomeUtf8Text) {
   EXPECT_EQ(path_to_text("plain/\xc3\xa9.csv"), "plain/\xc3\xa9.csv");
   EXPECT_EQ(path_to_text("bad\xff.csv"), "bad\xef\xbf\xbd.csv");

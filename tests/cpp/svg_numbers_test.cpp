@@ -7,8 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "svg/json_number.hpp"
-
 namespace lq {
 namespace {
 
@@ -128,42 +126,6 @@ TEST(SvgNumbers, Decimal3OfHugeValuesIsAllDigitsNotInfinity) {
   EXPECT_EQ(text.size(), 309u);
   EXPECT_EQ(text.substr(0, 2), "15");
   EXPECT_EQ(format_decimal3(-1e300).size(), 302u);
-}
-
-struct JsonFloatCase {
-  double value;
-  const char* text;
-};
-
-TEST(JsonNumber, FloatTable) {
-  const JsonFloatCase cases[] = {
-      {0, "0.0"},
-      {-0.0, "-0.0"},
-      {1, "1.0"},
-      {612, "612.0"},
-      {595, "595.0"},
-      {0.5, "0.5"},
-      {-2.5, "-2.5"},
-      {0.1, "0.1"},
-      {123.456, "123.456"},
-      {1.0 / 3, "0.3333333333333333"},
-      {0.00001, "0.00001"},
-      {0.000012345, "0.000012345"},
-      {1e15, "1000000000000000.0"},
-      {1.5e15, "1500000000000000.0"},
-      {1e16, "1e+16"},
-      {1.5e16, "1.5e+16"},
-      {-1.5e16, "-1.5e+16"},
-      {1e-6, "1e-6"},
-      {1.25e-7, "1.25e-7"},
-      {123456789012345680.0, "1.2345678901234568e+17"},
-      {5e-324, "5e-324"},
-      {DBL_MAX, "1.7976931348623157e+308"},
-      {kNaN, "null"},
-      {kInf, "null"},
-      {-kInf, "null"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(format_json_float(c.value), c.text) << c.value;
 }
 
 }  // namespace

@@ -113,17 +113,17 @@ TEST(SvgTransformAttribute, Functions) {
 }
 
 TEST(SvgValueText, FloatLiteral) {
-  EXPECT_EQ(parse_float_literal("1e3"), 1000.0);
-  EXPECT_EQ(parse_float_literal("+7"), 7.0);
-  EXPECT_EQ(parse_float_literal("5."), 5.0);
-  EXPECT_EQ(parse_float_literal("-.5"), -0.5);
-  EXPECT_EQ(parse_float_literal("1e999"), HUGE_VAL);
-  EXPECT_EQ(parse_float_literal("-1e-999"), 0.0);
-  EXPECT_TRUE(std::signbit(*parse_float_literal("-1e-999")));
-  EXPECT_EQ(parse_float_literal("Infinity"), HUGE_VAL);
-  EXPECT_TRUE(std::isnan(*parse_float_literal("NaN")));
+  EXPECT_EQ(xml::parse_decimal_f64("1e3"), 1000.0);
+  EXPECT_EQ(xml::parse_decimal_f64("+7"), 7.0);
+  EXPECT_EQ(xml::parse_decimal_f64("5."), 5.0);
+  EXPECT_EQ(xml::parse_decimal_f64("-.5"), -0.5);
+  EXPECT_EQ(xml::parse_decimal_f64("1e999"), HUGE_VAL);
+  EXPECT_EQ(xml::parse_decimal_f64("-1e-999"), 0.0);
+  EXPECT_TRUE(std::signbit(*xml::parse_decimal_f64("-1e-999")));
+  EXPECT_EQ(xml::parse_decimal_f64("Infinity"), HUGE_VAL);
+  EXPECT_TRUE(std::isnan(*xml::parse_decimal_f64("NaN")));
   for (const char* bad : {"", ".", "-", "1e", " 1", "1 ", "0x10", "1,5", "e5", "1e+", "++1"}) {
-    EXPECT_EQ(parse_float_literal(bad), std::nullopt) << bad;
+    EXPECT_EQ(xml::parse_decimal_f64(bad), std::nullopt) << bad;
   }
 }
 

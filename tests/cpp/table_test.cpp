@@ -145,33 +145,6 @@ TEST(TableText, NormalizeAndFixedDecimals) {
   }
 }
 
-TEST(TableText, Utf8FaultDescriptions) {
-  struct Case {
-    std::string bytes;
-    const char* fault;  // nullptr: valid
-  } cases[] = {
-      {"plain \u00E9\u65E5\U0001F600", nullptr},
-      {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xC3", "incomplete utf-8 byte sequence from index 0"},
-      {"x\xE2\x82", "incomplete utf-8 byte sequence from index 1"},
-      {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0"},
-      {"\xF0\x9F\x98x", "invalid utf-8 sequence of 3 bytes from index 0"},
-      {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"ok\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-  };
-  for (const auto& c : cases) {
-    auto fault = table::utf8_error_text(c.bytes);
-    if (c.fault == nullptr) {
-      EXPECT_FALSE(fault.has_value()) << *fault;
-    } else {
-      ASSERT_TRUE(fault.has_value()) << c.fault;
-      EXPECT_EQ(*fault, c.fault);
-    }
-  }
-}
-
 // ---- render_table_grid ---------------------------------------------------------------
 
 TEST(TableGrid, SmallTableGeometryAndNodes) {

@@ -51,5 +51,41 @@ TEST(TextHelpersUtf8, TrimsUnicodeWhiteSpace) {
   EXPECT_EQ(trim_unicode_white_space(""), "");
 }
 
+// Every case of the XML reader's and the table converter's former copies.
+TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
+  struct Case {
+    std::string_view bytes;
+    const char* fault;  // nullptr: valid
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {"abc\xC3\xA9", nullptr},
+      {"plain \u00E9\u65E5\U0001F600", nullptr},
+      {"a\xFF" "b", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"ab\xC3", "incomplete utf-8 byte sequence from index 2"},
+      {"\xC3", "incomplete utf-8 byte sequence from index 0"},
+      {"\xE2\x82", "incomplete utf-8 byte sequence from index 0"},
+      {"x\xE2\x82", "incomplete utf-8 byte sequence from index 1"},
+      {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"\xF0\x9F\x98x", "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"ok\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xF5", "invalid utf-8 sequence of 1 bytes from index 0"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> fault = utf8_error_text(c.bytes);
+    if (c.fault == nullptr) {
+      EXPECT_FALSE(fault.has_value()) << *fault;
+    } else {
+      ASSERT_TRUE(fault.has_value()) << c.fault;
+      EXPECT_EQ(*fault, c.fault);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lq

@@ -371,6 +371,9 @@ TEST(XmlUtf8, FaultDescriptionsAndLossyDecoding) {
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
+    // The XML reader's own fault finder and the shared description agree.
+    const std::optional<Utf8Fault> fault = find_utf8_fault(c.bytes);
+    EXPECT_EQ(fault ? utf8_fault_text(*fault) : std::string(), c.error) << c.bytes;
     EXPECT_EQ(utf8_error_text(c.bytes).value_or(""), c.error) << c.bytes;
     EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
   }
@@ -385,7 +388,7 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
       {"x\xC3", "x\xC3"},                          // a broken tail is not white space
       {" \xFF ", "\xFF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(trim_unicode_space(c.input), c.expected) << c.input;
+  for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.input), c.expected) << c.input;
 }
 
 }  // namespace

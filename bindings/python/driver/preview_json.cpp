@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -13,28 +12,13 @@
 #include "fd_read.hpp"
 #include "driver/preview.hpp"
 #include "driver/report_json.hpp"
+#include "json_writer.hpp"
 
 namespace lq {
 
 namespace {
 
 constexpr std::size_t kInitialJsonCapacity = 128;
-
-void append_u64(std::string& out, std::uint64_t value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-void append_u128(std::string& out, unsigned __int128 value) {
-  char buf[40];
-  std::size_t n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + static_cast<int>(value % 10));
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) out += buf[--n];
-}
 
 void append_key(std::string& out, std::string_view key) {
   append_json_string(out, key);
@@ -132,28 +116,28 @@ Status append_page_object(std::string& out, const PageSummary& page, const Path&
                           const PreviewBudgets& budgets, std::uint64_t& total) {
   out += '{';
   append_key(out, "estimated_ir_bytes");
-  append_u64(out, page.estimated_ir_bytes);
+  append_json_u64(out, page.estimated_ir_bytes);
   out += ',';
   append_key(out, "height_points");
-  append_json_f64(out, page.height_points);
+  append_json_number(out, page.height_points);
   out += ',';
   append_key(out, "node_count");
-  append_u64(out, page.node_count);
+  append_json_u64(out, page.node_count);
   out += ',';
   append_key(out, "number");
-  append_u64(out, page.number);
+  append_json_u64(out, page.number);
   out += ',';
   append_key(out, "svg");
   LQ_TRY(append_page_text(out, join_path(directory, page_file_name(page.number)), page.number, budgets, total));
   out += ',';
   append_key(out, "warning_count");
-  append_u64(out, page.warning_count);
+  append_json_u64(out, page.warning_count);
   out += ',';
   append_key(out, "warnings");
   append_string_list(out, page.warnings);
   out += ',';
   append_key(out, "width_points");
-  append_json_f64(out, page.width_points);
+  append_json_number(out, page.width_points);
   out += '}';
   return {};
 }
@@ -179,19 +163,19 @@ Result<std::string> build_preview_json(const ConversionReport& report, const Pat
   append_json_string(out, report.converter);
   out += ',';
   append_key(out, "elapsed_ms");
-  append_u128(out, report.elapsed_ms);
+  append_json_u128(out, report.elapsed_ms);
   out += ',';
   append_key(out, "input_bytes");
-  append_u64(out, report.input_bytes);
+  append_json_u64(out, report.input_bytes);
   out += ',';
   append_key(out, "largest_page_ir_bytes");
-  append_u64(out, report.largest_page_ir_bytes);
+  append_json_u64(out, report.largest_page_ir_bytes);
   out += ',';
   append_key(out, "needs_review");
   out += needs_review(report) ? "true" : "false";
   out += ',';
   append_key(out, "page_count");
-  append_u64(out, report.page_count);
+  append_json_u64(out, report.page_count);
   out += ',';
   append_key(out, "pages");
   out += '[';

@@ -15,9 +15,6 @@ Status write_report_json(const ConversionReport& report, OutBuffer& out);
 // The compact form; cannot fail.
 std::string build_report_json(const ConversionReport& report);
 
-// JSON helpers shared by the report writers.
-void append_json_string(std::string& out, std::string_view text);
-void append_json_f64(std::string& out, double value);
 // A native path as text: UTF-8 with each invalid sequence replaced by U+FFFD.
 std::string path_to_text(std::string_view path);
 

@@ -1,8 +1,6 @@
 #include "driver/reverse_report_json.hpp"
 
-#include <charconv>
-
-#include "driver/report_json.hpp"
+#include "json_writer.hpp"
 
 namespace lq {
 
@@ -11,12 +9,6 @@ namespace {
 void append_key(std::string& out, std::string_view key) {
   append_json_string(out, key);
   out += ':';
-}
-
-void append_u64(std::string& out, std::uint64_t value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 }  // namespace
@@ -41,10 +33,10 @@ std::string build_reverse_report_json(const ReverseReport& report) {
   append_json_string(out, reverse_output_kind_name(report.output_kind));
   out += ',';
   append_key(out, "page_count");
-  append_u64(out, report.page_count);
+  append_json_u64(out, report.page_count);
   out += ',';
   append_key(out, "input_bytes");
-  append_u64(out, report.input_bytes);
+  append_json_u64(out, report.input_bytes);
   out += ',';
   append_key(out, "warnings");
   out += '[';

@@ -35,14 +35,6 @@ std::string_view trim_start_unicode(std::string_view text) {
   return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
 }
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // A decimal floating-point token (optional sign, digits with an optional fraction or a
 // fraction alone, optional exponent; the words for infinity and not-a-number read too).
 std::optional<double> read_number_token(std::string_view token) {
@@ -75,7 +67,7 @@ std::optional<std::string_view> next_plot3d_content_line(std::string_view text, 
 
 // Some line, its start trimmed and upper-cased, begins with NBLOCK and another with EBLOCK.
 bool sniff_cdb(std::span<const std::uint8_t> head) {
-  const std::string text = upper_ascii(head_text(head));
+  const std::string text = ascii_upper(head_text(head));
   bool nblock = false;
   bool eblock = false;
   any_piece(text, [&](std::string_view line) {
@@ -126,7 +118,7 @@ bool sniff_plot3d(std::span<const std::uint8_t> head) {
 
 // The upper-cased head names all three of the dimension, element and point sections.
 bool sniff_su2(std::span<const std::uint8_t> head) {
-  const std::string text = upper_ascii(head_text(head));
+  const std::string text = ascii_upper(head_text(head));
   return contains(text, "NDIME=") && contains(text, "NELEM=") && contains(text, "NPOIN=");
 }
 
@@ -135,7 +127,7 @@ bool sniff_su2(std::span<const std::uint8_t> head) {
 bool sniff_tecplot(std::span<const std::uint8_t> head) {
   const std::string_view raw = head_view(head);
   if (!is_valid_utf8(raw)) return false;
-  const std::string text = upper_ascii(raw);
+  const std::string text = ascii_upper(raw);
   bool header = false;
   bool zone = false;
   any_line(text, [&](std::string_view line) {

@@ -20,7 +20,7 @@ bool sniff_rinex(std::span<const std::uint8_t> head) {
   int seen = 0;
   for_each_line(text, [&](std::string_view line) {
     std::string upper(line);
-    for (char& c : upper) c = sniff::upper_ascii(c);
+    for (char& c : upper) c = ascii_upper(c);
     found = contains(upper, "RINEX VERSION / TYPE");
     return !found && ++seen < 64;
   });

@@ -25,7 +25,7 @@ bool sniff_uniprot(std::span<const std::uint8_t> head) {
   // The review status is matched in the line's ASCII upper-case form ("Reviewed;" as the
   // entries write it).
   std::string upper(first);
-  for (char& c : upper) c = sniff::upper_ascii(c);
+  for (char& c : upper) c = ascii_upper(c);
   return contains(upper, "REVIEWED;") || contains(upper, "UNREVIEWED;");
 }
 

@@ -3,6 +3,7 @@
 // emits each page as soon as the next line or box would cross the bottom margin.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"
@@ -57,7 +58,8 @@ HeadingMetrics heading_metrics(std::uint8_t level) {
   }
 }
 
-Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) {
+// `owner`, when given, is the block's own text, which the block gives up.
+Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, std::string* owner) {
   const HeadingMetrics m = heading_metrics(block.level);
   if (layout.y > kContentTop && layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > kContentBottom) {
     LQ_TRY(layout.break_page());
@@ -66,10 +68,11 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) 
   }
   const TextStyle style{kSansSerif, m.size, kHeadingColor, true};
   const std::string role = "heading-" + std::to_string(block.level);
-  for (std::string& line : wrap_text(block.text, kContentWidth, 0.65 * m.size)) {
+  LineWrapper lines(block.text, kContentWidth, 0.65 * m.size, owner);
+  while (std::optional<std::string> line = lines.next()) {
     if (layout.y + m.line_height > kContentBottom) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(std::move(line), style));
+    runs.push_back(styled_text_run(std::move(*line), style));
     layout.add_text("heading", kContentLeft, layout.y + kBaselineFactor * m.size, std::move(runs), role);
     layout.y += m.line_height;
   }
@@ -77,12 +80,13 @@ Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block) 
   return {};
 }
 
-Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block) {
+Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block, std::string* owner) {
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
-  for (std::string& line : wrap_text(block.text, kContentWidth, kBodyAdvance)) {
+  LineWrapper lines(block.text, kContentWidth, kBodyAdvance, owner);
+  while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kParagraphLineHeight > kContentBottom) LQ_TRY(layout.break_page());
     std::vector<TextRun> runs;
-    runs.push_back(styled_text_run(std::move(line), style));
+    runs.push_back(styled_text_run(std::move(*line), style));
     layout.add_text("p", kContentLeft, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
     layout.y += kParagraphLineHeight;
   }
@@ -94,9 +98,10 @@ Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& bloc
   const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
   if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
   bool first = true;
-  for (std::string& line : wrap_text(block.text, kContentWidth - kListIndent, kBodyAdvance)) {
+  LineWrapper lines(block.text, kContentWidth - kListIndent, kBodyAdvance);
+  while (std::optional<std::string> line = lines.next()) {
     if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
-    std::string text = first ? block.marker + line : std::move(line);
+    std::string text = first ? block.marker + *line : std::move(*line);
     const double x = first ? kContentLeft : kContentLeft + kListIndent;
     std::vector<TextRun> runs;
     runs.push_back(styled_text_run(std::move(text), style));
@@ -109,65 +114,78 @@ Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& bloc
 }
 
 // Tabs become one to four spaces, up to the next column that is a multiple of four;
-// columns count characters since the last newline.
-std::string expand_tabs(std::string_view text) {
+// columns count characters from the start of the line.
+std::string expand_tabs(std::string_view line) {
+  if (line.find('\t') == std::string_view::npos) return std::string(line);
   std::string out;
-  out.reserve(text.size());
+  out.reserve(line.size());
   std::size_t column = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step s = decode_utf8_at(text, i);
-    if (text[i] == '\t') {
+  for (std::size_t i = 0; i < line.size();) {
+    const Utf8Step s = decode_utf8_at(line, i);
+    if (line[i] == '\t') {
       const std::size_t n = kTabColumns - column % kTabColumns;
       out.append(n, ' ');
       column += n;
     } else {
-      out.append(text.substr(i, s.length));
-      column = text[i] == '\n' ? 0 : column + 1;
+      out.append(line.substr(i, s.length));
+      ++column;
     }
     i += s.length;
   }
   return out;
 }
 
-// Lines split at LF, a CR before the LF removed; a final newline adds no empty line.
-std::vector<std::string_view> split_code_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
+// The lines of a code text, taken in order: split at LF, a CR before the LF removed; a final
+// newline adds no empty line. Tab expansion restarts at every line, so lines are expanded
+// one at a time as they are drawn.
+class CodeLines {
+ public:
+  explicit CodeLines(std::string_view text) : text_(text) {}
+
+  bool done() const { return next_ >= text_.size(); }
+
+  // How many lines remain, counting no further than `limit`.
+  std::size_t count_up_to(std::size_t limit) const {
+    std::size_t n = 0;
+    for (std::size_t at = next_; n < limit && at < text_.size(); ++n) {
+      const std::size_t nl = text_.find('\n', at);
+      at = nl == std::string_view::npos ? text_.size() : nl + 1;
     }
-    std::string_view line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = nl + 1;
+    return n;
   }
-  return lines;
-}
+
+  // The next line, tabs expanded; only called while !done().
+  std::string take() {
+    std::size_t nl = text_.find('\n', next_);
+    std::string_view line = text_.substr(next_, nl == std::string_view::npos ? std::string_view::npos : nl - next_);
+    next_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return expand_tabs(line);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t next_ = 0;
+};
 
 Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& block) {
-  const std::string expanded = expand_tabs(block.text);
-  const std::vector<std::string_view> lines = split_code_lines(expanded);
+  CodeLines lines(block.text);
   const TextStyle style{kMonospace, kCodeSize, kHeadingColor, false};
-  std::size_t next = 0;
-  while (next < lines.size()) {
+  while (!lines.done()) {
     if (layout.y > kContentTop && kContentBottom - layout.y < kCodeMinRoom) LQ_TRY(layout.break_page());
     const double capacity = std::floor((kContentBottom - layout.y - kCodeBoxPadding) / kCodeLineHeight);
     const std::size_t fits = capacity >= 1 ? static_cast<std::size_t>(capacity) : 1;
-    const std::size_t count = std::min(fits, lines.size() - next);
+    const std::size_t count = lines.count_up_to(fits);
     const double height = kCodeLineHeight * static_cast<double>(count) + kCodeBoxPadding;
     layout.add_box("code_bg", kContentLeft, layout.y, kContentWidth, height, "#f8fafc", "#e2e8f0", 1);
     for (std::size_t j = 0; j < count; ++j) {
       std::vector<TextRun> runs;
-      runs.push_back(styled_text_run(std::string(lines[next + j]), style));
+      runs.push_back(styled_text_run(lines.take(), style));
       const double baseline = layout.y + kCodeBoxPadding / 2 + kCodeLineHeight * static_cast<double>(j) + 8.5;
       layout.add_text("code", kContentLeft + kCodeTextInset, baseline, std::move(runs), "code");
     }
-    next += count;
     layout.y += height + kCodeSpaceAfter;
-    if (next < lines.size()) LQ_TRY(layout.break_page());
+    if (!lines.done()) LQ_TRY(layout.break_page());
   }
   return {};
 }
@@ -202,11 +220,21 @@ Status layout_rule(BlockLayout& layout) {
 }
 
 // Lays one block out; `counted` is false for a block that was skipped, which is followed by
-// no page-limit test.
-Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& counted) {
+// no page-limit test. A block given as non-const may hand its text over to its node.
+template <typename Block>
+Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
+  constexpr bool kOwned = !std::is_const_v<Block>;
   counted = true;
-  if (const auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) return layout_heading(layout, *b);
-  if (const auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) return layout_paragraph(layout, *b);
+  if (auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_heading(layout, *b, owner);
+  }
+  if (auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_paragraph(layout, *b, owner);
+  }
   if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
   if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v))
     return layout_rich_text_block(layout, *b, counted);
@@ -223,18 +251,29 @@ Status layout_block(BlockLayout& layout, const DocumentBlock& block, bool& count
   return layout_rule(layout);
 }
 
+template <typename Blocks>
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options) {
+  if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
+  BlockLayout layout(sink, options.max_pages);
+  for (auto& block : blocks) {
+    bool counted = true;
+    LQ_TRY(layout_block(layout, block, counted));
+    // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
+    if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
+    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));
+  }
+  return layout.finish();
+}
+
 }  // namespace
 }  // namespace html
 
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options) {
-  if (blocks.empty()) return ConvertError::invalid(std::string(html::kNoContent));
-  html::BlockLayout layout(sink, options.max_pages);
-  for (const DocumentBlock& block : blocks) {
-    bool counted = true;
-    LQ_TRY(html::layout_block(layout, block, counted));
-    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(html::kPagesExceeded));
-  }
-  return layout.finish();
+  return html::render_blocks(blocks, sink, options);
+}
+
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options) {
+  return html::render_blocks(blocks, sink, options);
 }
 
 }  // namespace lq

@@ -50,6 +50,56 @@ bool is_closing_punctuation(char32_t c);
 // narrow character. Newlines always break; words are never split. Never empty.
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
+// The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
+// lines out as they come holds one line, not the whole text broken up. Keeps a view of
+// `text`, which must outlive it. Scratch is independent of the text's length.
+//
+// With an `owner` (the string that `text` views, which the caller gives up), a line that is
+// the whole text is moved out of it instead of being copied; the owner is then left in a
+// valid but unspecified state. An owner that does not hold exactly `text` is ignored.
+class LineWrapper {
+ public:
+  LineWrapper(std::string_view text, double max_width, double advance, std::string* owner = nullptr);
+
+  // The next line; nothing once every line was returned.
+  std::optional<std::string> next();
+
+ private:
+  // A token's bytes [begin, end) in the current piece and its width.
+  struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    double width = 0;
+    bool first_wide = false;
+    bool last_wide = false;
+  };
+
+  bool next_piece();
+  bool next_token(Token& tok);
+  void start_line(const Token& tok);
+  void append_token(const Token& tok, bool space_due);
+  std::string take_line();
+
+  std::string_view text_;
+  double max_width_;
+  double advance_;
+  std::string* owner_;
+  std::size_t next_piece_ = 0;  // where the piece after the current one begins
+  std::string_view piece_;      // the current line of the text
+  std::size_t pos_ = 0;         // the scan position in `piece_`
+  bool in_piece_ = false;
+  bool any_line_ = false;
+  // The open line: a slice [line_begin_, line_end_) of the piece while `verbatim_`, else
+  // the text in `line_`.
+  bool line_open_ = false;
+  bool verbatim_ = true;
+  std::size_t line_begin_ = 0;
+  std::size_t line_end_ = 0;
+  std::string line_;
+  double width_ = 0;
+  bool line_last_wide_ = false;
+};
+
 // The text unchanged when it fits `max_width`, else its longest prefix that fits together
 // with a trailing "…" (which may stand alone).
 std::string fit_text(std::string_view text, double max_width, double advance);
@@ -144,6 +194,10 @@ struct DocumentBlock {
 // for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
 // Pages already emitted stay emitted. A last page holding only its background is dropped.
 Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options);
+// The same pages from blocks the caller gives up: each block is released as soon as it is
+// laid out, and a heading or paragraph text that makes a single line moves into its node
+// instead of being copied.
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options);
 
 // An empty A4 page of source format "html-page" holding only its white background.
 Page new_html_page(std::uint64_t page_no);

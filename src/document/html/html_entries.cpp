@@ -36,22 +36,28 @@ Result<Path> canonical_parent(const Path& input_path) {
 
 ConvertResult convert_html(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(InputFile file, InputFile::open(input_path));
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, file.read_bounded(options.max_input_bytes, kInputLabel));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (std::optional<std::string> fault = xml::utf8_error_text(text)) {
-    return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
-  }
-  LQ_ASSIGN_OR_RETURN(const Path base_dir, canonical_parent(input_path));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, file.read_bounded(options.max_input_bytes, kInputLabel));
   const std::uint64_t limit = std::min(options.max_input_bytes, kMaxHtmlBytes);
+  Path base_dir;
+  std::string normalized;
+  {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (std::optional<std::string> fault = utf8_error_text(text)) {
+      return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
+    }
+    LQ_ASSIGN_OR_RETURN(base_dir, canonical_parent(input_path));
+    // The input and each normalised copy are freed as soon as the next one exists: the
+    // scan and the reader both read the one normalised text.
+    LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, limit));
+    std::vector<std::uint8_t>().swap(bytes);
+    LQ_ASSIGN_OR_RETURN(normalized, html::escape_stray_ampersands(tagged, limit));
+  }
 
   std::vector<std::string> warnings;
   LocalImages images;
   {
     // The scan reads the whole document first, so a document that the parser refuses
     // fails here with the parser's error.
-    LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, limit));
-    LQ_ASSIGN_OR_RETURN(const std::string normalized, html::escape_stray_ampersands(tagged, limit));
-    tagged = std::string();
     LQ_ASSIGN_OR_RETURN(const ImageSourceScan scan,
                         scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources));
     LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan.sources, scan.truncated));
@@ -59,12 +65,13 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
   warnings = std::move(images.warnings);
   if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
 
-  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks,
-                      html_to_blocks(text, options.max_xml_events, limit, images.images, false, std::nullopt));
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks, html::normalized_html_to_blocks(normalized, options.max_xml_events,
+                                                                         images.images, false, std::nullopt));
+  std::string().swap(normalized);
   for (const std::string& w : blocks.warnings) add_warning_to_list(warnings, w);
 
   FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
-  LQ_TRY(render_document_blocks(blocks.blocks, notice, options));
+  LQ_TRY(render_document_blocks(std::move(blocks.blocks), notice, options));
   return Warnings{};
 }
 

@@ -25,9 +25,7 @@ bool is_tag_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_entity_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_'; }
+bool is_entity_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '_'; }
 
 // An output copy that refuses to grow beyond its limit.
 class BoundedOutput {
@@ -79,7 +77,7 @@ bool begins_reference(std::string_view text, std::size_t pos) {
       ++i;
     }
     const std::size_t digits = i;
-    while (i < text.size() && (hex ? is_hex(text[i]) : is_digit(text[i]))) ++i;
+    while (i < text.size() && (hex ? is_ascii_hex_digit(text[i]) : is_ascii_digit(text[i]))) ++i;
     // '#' is no name character, so a failed character reference is a stray '&'.
     return i > digits && i < text.size() && text[i] == ';';
   }

@@ -36,7 +36,46 @@ bool is_flushing_end(std::string_view n) {
   return std::find(std::begin(kNames), std::end(kNames), n) != std::end(kNames);
 }
 
+// The byte length of the white-space character that ends `text`, 0 when it ends otherwise.
+// Read from the end: a white-space character begins with a byte that no UTF-8 sequence
+// continues with, so forward decoding reads those bytes as that character too.
+std::size_t trailing_space_length(std::string_view text) {
+  const std::size_t n = text.size();
+  auto byte = [&](std::size_t from_end) { return static_cast<unsigned char>(text[n - from_end]); };
+  if (n >= 1 && byte(1) < 0x80) return byte(1) == ' ' || (byte(1) >= 0x09 && byte(1) <= 0x0D) ? 1 : 0;
+  for (const std::size_t length : {std::size_t{2}, std::size_t{3}}) {
+    if (n < length) break;
+    const Utf8Step s = decode_utf8_at(text, n - length);
+    if (s.valid && s.length == length && is_unicode_white_space(s.scalar)) return length;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::string take_trimmed(std::string& buffer) {
+  std::size_t begin = 0;
+  while (begin < buffer.size()) {
+    const Utf8Step s = decode_utf8_at(buffer, begin);
+    if (!s.valid || !is_unicode_white_space(s.scalar)) break;
+    begin += s.length;
+  }
+  // Trailing white space is found from the end, so that a long text is not walked again.
+  std::size_t end = buffer.size();
+  while (end > begin) {
+    const std::size_t length = trailing_space_length(std::string_view(buffer).substr(begin, end - begin));
+    if (length == 0) break;
+    end -= length;
+  }
+  std::string out = std::move(buffer);
+  buffer.clear();
+  out.resize(end);
+  out.erase(0, begin);
+  // Text built from many runs may hold up to twice its length; a block keeps its text for
+  // the whole conversion, so the slack is given back.
+  if (out.capacity() - out.size() > out.size() / 4) out.shrink_to_fit();
+  return out;
+}
 
 Result<xml::XmlEvent> HtmlEventReader::next() {
   if (events_ >= max_events_) {
@@ -131,27 +170,23 @@ Status HtmlReaderState::end_action(std::string_view name) {
   // The pending text is trimmed only by the end tags that take it, and each of them clears
   // it, so trimming costs no more than the text appended.
   if (name == "p" || name == "blockquote" || name == "pre") {
-    const std::string_view t = trim_unicode_white_space(paragraph_text_);
+    std::string t = take_trimmed(paragraph_text_);
     if (!t.empty()) {
-      blocks_.push_back(name == "pre" ? DocumentBlock{DocumentBlock::CodeBlock{std::string(t)}}
-                                      : DocumentBlock{DocumentBlock::Paragraph{std::string(t)}});
+      blocks_.push_back(name == "pre" ? DocumentBlock{DocumentBlock::CodeBlock{std::move(t)}}
+                                      : DocumentBlock{DocumentBlock::Paragraph{std::move(t)}});
     }
-    paragraph_text_.clear();
   } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
     const std::uint8_t level = static_cast<std::uint8_t>(std::min(name[1] - '0', 4));
-    std::string t(trim_unicode_white_space(paragraph_text_));
-    blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::move(t), level}});
-    paragraph_text_.clear();
+    blocks_.push_back(DocumentBlock{DocumentBlock::Heading{take_trimmed(paragraph_text_), level}});
   } else if (name == "dt" || name == "dd") {
-    const std::string_view t = trim_unicode_white_space(paragraph_text_);
+    std::string t = take_trimmed(paragraph_text_);
     if (!t.empty()) {
       if (name == "dt") {
-        blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::string(t), 4}});
+        blocks_.push_back(DocumentBlock{DocumentBlock::Heading{std::move(t), 4}});
       } else {
-        blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::string(kDescriptionMarker), std::string(t)}});
+        blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::string(kDescriptionMarker), std::move(t)}});
       }
     }
-    paragraph_text_.clear();
   } else if (name == "li") {
     flush_list_item();
   } else if (name == "ol" || name == "ul") {
@@ -171,7 +206,7 @@ Status HtmlReaderState::end_action(std::string_view name) {
 void HtmlReaderState::on_empty(const xml::XmlTag& tag) {
   if (skip_depth_ != 0) return;
   const std::string_view name = local_name(tag.name);
-  if (equals_ascii_caseless(name, "img")) {
+  if (equals_ascii_ci(name, "img")) {
     on_image(tag);
   } else if (name == "br") {
     line_break();
@@ -189,7 +224,14 @@ std::string* HtmlReaderState::text_target() {
 
 void HtmlReaderState::on_text(std::string_view text) {
   if (skip_depth_ != 0) return;
-  if (std::string* target = text_target()) append_html_text(*target, decode_text_references(text), open_pre_ > 0);
+  std::string* target = text_target();
+  if (!target) return;
+  // Text without references is appended straight from the input, not through a copy.
+  if (text.find('&') == std::string_view::npos) {
+    append_html_text(*target, text, open_pre_ > 0);
+  } else {
+    append_html_text(*target, decode_text_references(text), open_pre_ > 0);
+  }
 }
 
 void HtmlReaderState::on_cdata(std::string_view text) {
@@ -213,13 +255,12 @@ void HtmlReaderState::on_reference(std::string_view name) {
 }
 
 void HtmlReaderState::flush_paragraph() {
-  const std::string_view t = trim_unicode_white_space(paragraph_text_);
-  if (!t.empty()) blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(t)}});
-  paragraph_text_.clear();
+  std::string t = take_trimmed(paragraph_text_);
+  if (!t.empty()) blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(t)}});
 }
 
 void HtmlReaderState::flush_list_item() {
-  const std::string_view t = trim_unicode_white_space(paragraph_text_);
+  std::string t = take_trimmed(paragraph_text_);
   if (!t.empty()) {
     std::string marker;
     if (list_counters_.empty()) {
@@ -235,9 +276,8 @@ void HtmlReaderState::flush_list_item() {
         if (counter < UINT64_MAX) ++counter;
       }
     }
-    blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::string(t)}});
+    blocks_.push_back(DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(t)}});
   }
-  paragraph_text_.clear();
 }
 
 void HtmlReaderState::add_notice(std::string_view text) { add_warning_to_list(warnings_, text); }
@@ -253,20 +293,23 @@ HtmlBlocks HtmlReaderState::finish() {
 
 }  // namespace html
 
-Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
-                                  const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
-                                  const std::optional<std::string>& base_url) {
-  LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, max_bytes));
-  LQ_ASSIGN_OR_RETURN(std::string normalized, html::escape_stray_ampersands(tagged, max_bytes));
-  tagged = std::string();
+namespace html {
 
-  html::HtmlEventReader reader(normalized, max_events, html::kEventLimitPrefix);
-  html::HtmlReaderState state(images, charge_images, base_url);
+Result<std::string> normalize_html(std::string_view text, std::uint64_t limit) {
+  LQ_ASSIGN_OR_RETURN(std::string tagged, normalize_html_tags(text, limit));
+  return escape_stray_ampersands(tagged, limit);
+}
+
+Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::uint64_t max_events,
+                                             const std::unordered_map<std::string, EmbeddedImage>& images,
+                                             bool charge_images, const std::optional<std::string>& base_url) {
+  HtmlEventReader reader(normalized, max_events, kEventLimitPrefix);
+  HtmlReaderState state(images, charge_images, base_url);
   while (true) {
     Result<xml::XmlEvent> event = reader.next();
     if (!event.ok()) {
       if (event.error().kind == ErrorKind::Xml) {
-        return ConvertError::invalid(std::string(html::kMalformedPrefix) + event.error().message);
+        return ConvertError::invalid(std::string(kMalformedPrefix) + event.error().message);
       }
       return std::move(event).error();
     }
@@ -282,6 +325,15 @@ Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_event
       default: break;  // comments, declarations, processing instructions, doctype
     }
   }
+}
+
+}  // namespace html
+
+Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
+                                  const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
+                                  const std::optional<std::string>& base_url) {
+  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, max_bytes));
+  return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url);
 }
 
 Result<std::vector<DocumentBlock>> notebook_html_to_blocks(std::string_view text, std::uint64_t max_events) {

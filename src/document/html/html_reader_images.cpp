@@ -10,21 +10,14 @@ namespace {
 constexpr std::string_view kContentIdScheme = "cid:";
 constexpr std::string_view kDefaultAlt = "Embedded HTML image";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Each '%' followed by two hexadecimal digits becomes that byte; any other '%' stays.
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
+      const int hi = ascii_hex_value(text[i + 1]);
+      const int lo = ascii_hex_value(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -39,7 +32,7 @@ std::string percent_decode(std::string_view text) {
 // The content id named by a "cid:" source, or nothing when it does not name a usable one.
 std::optional<std::string> content_id(std::string_view source) {
   if (source.size() < kContentIdScheme.size() ||
-      !equals_ascii_caseless(source.substr(0, kContentIdScheme.size()), kContentIdScheme)) {
+      !equals_ascii_ci(source.substr(0, kContentIdScheme.size()), kContentIdScheme)) {
     return std::nullopt;
   }
   std::string_view id = trim_unicode_white_space(source.substr(kContentIdScheme.size()));

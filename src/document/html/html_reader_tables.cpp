@@ -59,9 +59,8 @@ Status HtmlReaderState::end_cell() {
     if (column_alignments_.size() <= c) column_alignments_.resize(c + cell_colspan_, CellAlign::Unset);
     column_alignments_[c] = cell_alignment_;
   }
-  current_row_.emplace_back(trim_unicode_white_space(cell_text_));
+  current_row_.push_back(take_trimmed(cell_text_));
   current_row_.resize(current_row_.size() + (cell_colspan_ - 1));
-  cell_text_.clear();
   cell_colspan_ = 1;
   cell_alignment_ = CellAlign::Unset;
   in_header_cell_ = false;

@@ -13,7 +13,7 @@ constexpr std::string_view kBaseLimitPrefix = "HTML base URI scan exceeds ";
 constexpr std::uint64_t kBaseScanByteLimit = 67108864;
 
 bool is_tag_named(const xml::XmlTag& tag, std::string_view name) {
-  return html::equals_ascii_caseless(html::local_name(tag.name), name);
+  return equals_ascii_ci(html::local_name(tag.name), name);
 }
 
 }  // namespace

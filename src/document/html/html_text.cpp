@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "ascii.hpp"
 #include "document/html/internal.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -41,24 +42,12 @@ int digit_value(char c, bool hex) {
   return -1;
 }
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool ends_with_space_or_lf(const std::string& buffer) {
   return !buffer.empty() && (buffer.back() == ' ' || buffer.back() == '\n');
 }
 
 }  // namespace
-
-bool equals_ascii_caseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view local_name(std::string_view name) {
   const std::size_t colon = name.rfind(':');
@@ -130,7 +119,7 @@ std::optional<std::string> html_attr_value(const xml::XmlTag& tag, std::string_v
   xml::XmlAttrIter it = tag.attrs();
   while (auto item = it.next()) {
     if (!item->ok()) continue;
-    if (equals_ascii_caseless(local_name(item->attr.key), name)) return xml::attr_value_text(item->attr);
+    if (equals_ascii_ci(local_name(item->attr.key), name)) return xml::attr_value_text(item->attr);
   }
   return std::nullopt;
 }
@@ -148,7 +137,15 @@ void append_html_text(std::string& buffer, std::string_view text, bool preformat
     return;
   }
   if (text.empty()) return;
+  // Collapsing never makes a run longer than it was; reserving that much lets a long run be
+  // copied once rather than through every doubling of the buffer.
+  buffer.reserve(buffer.size() + text.size());
   auto space_at = [&](std::size_t pos, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      length = 1;
+      return b == ' ' || (b >= 0x09 && b <= 0x0D);
+    }
     const Utf8Step s = decode_utf8_at(text, pos);
     length = s.length;
     return s.valid && is_unicode_white_space(s.scalar);

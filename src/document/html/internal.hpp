@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
@@ -104,6 +105,16 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
 // Writes every '&' that does not begin "&#digits;", "&#xhex;" or "&name;" as "&amp;".
 Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t limit);
 
+// Both passes in order (the intermediate copy is freed when the second is done): the text
+// that html_to_blocks reads.
+Result<std::string> normalize_html(std::string_view text, std::uint64_t limit);
+
+// html_to_blocks over text that normalize_html has already produced, for a caller that
+// keeps the normalised text for a scan of its own rather than normalising twice.
+Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::uint64_t max_events,
+                                             const std::unordered_map<std::string, EmbeddedImage>& images,
+                                             bool charge_images, const std::optional<std::string>& base_url);
+
 // The replacement of a reference name (the text between '&' and ';'): one of 32 named
 // entities (case-sensitive) or a decimal or hexadecimal character reference.
 std::optional<std::string> lookup_html_entity(std::string_view name);
@@ -121,6 +132,10 @@ bool is_void_element(std::string_view name);
 // Appends a text run: unchanged when preformatted, otherwise with white space collapsed to
 // single spaces across runs (no space after a line feed).
 void append_html_text(std::string& buffer, std::string_view text, bool preformatted);
+
+// The text of `buffer` without leading and trailing Unicode white space, its storage moved
+// rather than copied; `buffer` is left empty.
+std::string take_trimmed(std::string& buffer);
 
 // The image source of an `img` tag: a non-blank `src`, else the first candidate URL of
 // `srcset` (second = true).
@@ -143,8 +158,6 @@ class HtmlEventReader {
   std::string_view limit_prefix_;
 };
 
-// Whether two names are equal when ASCII letters are lower-cased.
-bool equals_ascii_caseless(std::string_view a, std::string_view b);
 // The text after the last ':' of a name (the whole name when it has none).
 std::string_view local_name(std::string_view name);
 

@@ -21,73 +21,22 @@ constexpr std::string_view kEllipsis = "\u2026";
 
 double plain_advance(char32_t c, double advance) { return is_wide_char(c) ? kWideFactor * advance : advance; }
 
-// The scalar values of a text with their byte offsets; ill-formed bytes read as U+FFFD.
+// The scalar value at `pos` (ill-formed bytes read as U+FFFD) and its byte length; ASCII
+// is decoded inline because almost every character of a document is ASCII.
 struct CharAt {
   char32_t c;
-  std::size_t pos;
   std::size_t len;
 };
 
-std::vector<CharAt> decode_all(std::string_view text) {
-  std::vector<CharAt> out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step s = decode_utf8_at(text, i);
-    out.push_back({s.valid ? s.scalar : char32_t{0xFFFD}, i, s.length});
-    i += s.length;
-  }
-  return out;
+CharAt char_at(std::string_view text, std::size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return {b, 1};
+  const Utf8Step s = decode_utf8_at(text, pos);
+  return {s.valid ? s.scalar : char32_t{0xFFFD}, s.length};
 }
 
-// One token of a piece: its bytes and measured width, and whether it begins and ends with a
-// wide character (which decides whether a space joins it to its neighbours).
-struct Token {
-  std::string_view text;
-  double width = 0;
-  bool first_wide = false;
-  bool last_wide = false;
-};
-
-void tokenize_piece(std::string_view piece, double advance, std::vector<Token>& tokens) {
-  const std::vector<CharAt> chars = decode_all(piece);
-  std::size_t word_start = 0;
-  std::size_t word_end = 0;
-  double word_width = 0;
-  bool in_word = false;
-  // A word never holds a wide character, so it neither begins nor ends with one.
-  auto end_word = [&] {
-    if (in_word) tokens.push_back({piece.substr(word_start, word_end - word_start), word_width, false, false});
-    in_word = false;
-    word_width = 0;
-  };
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const CharAt& ch = chars[i];
-    if (is_unicode_white_space(ch.c)) {
-      end_word();
-      continue;
-    }
-    if (is_wide_char(ch.c)) {
-      end_word();
-      std::size_t end = ch.pos + ch.len;
-      double width = kWideFactor * advance;
-      while (i + 1 < chars.size() && is_closing_punctuation(chars[i + 1].c)) {
-        ++i;
-        width += plain_advance(chars[i].c, advance);
-        end = chars[i].pos + chars[i].len;
-      }
-      const bool last_wide = is_wide_char(chars[i].c);
-      tokens.push_back({piece.substr(ch.pos, end - ch.pos), width, true, last_wide});
-      continue;
-    }
-    if (!in_word) {
-      in_word = true;
-      word_start = ch.pos;
-    }
-    word_end = ch.pos + ch.len;
-    word_width += advance;
-  }
-  end_word();
-}
+// is_unicode_white_space with the ASCII answer inline.
+bool is_space(char32_t c) { return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : is_unicode_white_space(c); }
 
 bool style_fields_equal(const StyledRun& a, const StyledRun& b) {
   if (a.font_size.has_value() != b.font_size.has_value()) return false;
@@ -119,63 +68,172 @@ bool is_closing_punctuation(char32_t c) {
   return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
 }
 
+LineWrapper::LineWrapper(std::string_view text, double max_width, double advance, std::string* owner)
+    : text_(text),
+      max_width_(max_width),
+      advance_(advance),
+      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr) {}
+
+bool LineWrapper::next_piece() {
+  while (next_piece_ <= text_.size()) {
+    std::size_t nl = text_.find('\n', next_piece_);
+    if (nl == std::string_view::npos) nl = text_.size();
+    // White space around the words is skipped by the token scan, so the piece needs no
+    // trimming; a piece of nothing else yields no token and so no line.
+    piece_ = text_.substr(next_piece_, nl - next_piece_);
+    next_piece_ = nl + 1;
+    pos_ = 0;
+    if (!piece_.empty()) return true;
+  }
+  return false;
+}
+
+// Words are runs of narrow characters between white space and wide characters; a wide
+// character is a token of its own together with the closing punctuation after it. Widths
+// are summed character by character, in order.
+bool LineWrapper::next_token(Token& tok) {
+  while (pos_ < piece_.size()) {
+    const CharAt ch = char_at(piece_, pos_);
+    if (!is_space(ch.c)) break;
+    pos_ += ch.len;
+  }
+  if (pos_ >= piece_.size()) return false;
+  tok.begin = pos_;
+  const CharAt first = char_at(piece_, pos_);
+  if (is_wide_char(first.c)) {
+    pos_ += first.len;
+    tok.width = kWideFactor * advance_;
+    char32_t last = first.c;
+    while (pos_ < piece_.size()) {
+      const CharAt ch = char_at(piece_, pos_);
+      if (!is_closing_punctuation(ch.c)) break;
+      tok.width += plain_advance(ch.c, advance_);
+      last = ch.c;
+      pos_ += ch.len;
+    }
+    tok.first_wide = true;
+    tok.last_wide = is_wide_char(last);
+  } else {
+    // A word never holds a wide character, so it neither begins nor ends with one.
+    tok.width = 0;
+    while (pos_ < piece_.size()) {
+      const CharAt ch = char_at(piece_, pos_);
+      if (is_space(ch.c) || is_wide_char(ch.c)) break;
+      tok.width += advance_;
+      pos_ += ch.len;
+    }
+    tok.first_wide = false;
+    tok.last_wide = false;
+  }
+  tok.end = pos_;
+  return true;
+}
+
+void LineWrapper::start_line(const Token& tok) {
+  line_open_ = true;
+  verbatim_ = true;
+  line_begin_ = tok.begin;
+  line_end_ = tok.end;
+  line_.clear();
+  width_ = tok.width;
+}
+
+void LineWrapper::append_token(const Token& tok, bool space_due) {
+  if (verbatim_) {
+    // The line stays a slice of the piece while the words are joined by what the piece
+    // already holds between them.
+    const std::string_view gap = piece_.substr(line_end_, tok.begin - line_end_);
+    if (space_due ? gap == " " : gap.empty()) {
+      line_end_ = tok.end;
+      return;
+    }
+    verbatim_ = false;
+    line_.assign(piece_.substr(line_begin_, line_end_ - line_begin_));
+  }
+  if (space_due) line_.push_back(' ');
+  line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
+}
+
+std::string LineWrapper::take_line() {
+  line_open_ = false;
+  any_line_ = true;
+  if (verbatim_) {
+    // A line that is the whole text is the last one: nothing reads the text after it.
+    if (owner_ && piece_.size() == text_.size() && line_begin_ == 0 && line_end_ == piece_.size()) {
+      std::string out = std::move(*owner_);
+      owner_ = nullptr;
+      return out;
+    }
+    return std::string(piece_.substr(line_begin_, line_end_ - line_begin_));
+  }
+  std::string out = std::move(line_);
+  line_.clear();
+  return out;
+}
+
+std::optional<std::string> LineWrapper::next() {
+  while (true) {
+    if (!in_piece_) {
+      if (!next_piece()) {
+        if (any_line_) return std::nullopt;
+        // Nothing but white space: the text comes back as it was given, once.
+        any_line_ = true;
+        return std::string(text_);
+      }
+      in_piece_ = true;
+    }
+    Token tok;
+    if (!next_token(tok)) {
+      in_piece_ = false;
+      if (line_open_) return take_line();
+      continue;
+    }
+    if (!line_open_) {
+      start_line(tok);
+      line_last_wide_ = tok.last_wide;
+      continue;
+    }
+    const bool space_due = !line_last_wide_ && !tok.first_wide;
+    const double space = space_due ? advance_ : 0;
+    if (width_ + space + tok.width <= max_width_) {
+      append_token(tok, space_due);
+      width_ += space + tok.width;
+      line_last_wide_ = tok.last_wide;
+      continue;
+    }
+    std::string done = take_line();
+    start_line(tok);
+    line_last_wide_ = tok.last_wide;
+    return done;
+  }
+}
+
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance) {
   std::vector<std::string> lines;
-  std::vector<Token> tokens;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) nl = text.size();
-    const std::string_view piece = trim_unicode_white_space(text.substr(start, nl - start));
-    start = nl + 1;
-    if (piece.empty()) continue;
-
-    tokens.clear();
-    tokenize_piece(piece, advance, tokens);
-    std::string line;
-    double width = 0;
-    bool line_last_wide = false;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-      const Token& tok = tokens[t];
-      if (t == 0) {
-        line.assign(tok.text);
-        width = tok.width;
-        line_last_wide = tok.last_wide;
-        continue;
-      }
-      const bool space_due = !line_last_wide && !tok.first_wide;
-      const double space = space_due ? advance : 0;
-      if (width + space + tok.width <= max_width) {
-        if (space_due) line.push_back(' ');
-        line.append(tok.text);
-        width += space + tok.width;
-      } else {
-        lines.push_back(std::move(line));
-        line.assign(tok.text);
-        width = tok.width;
-      }
-      line_last_wide = tok.last_wide;
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
-  }
-  if (lines.empty()) lines.emplace_back(text);
+  LineWrapper wrapper(text, max_width, advance);
+  while (std::optional<std::string> line = wrapper.next()) lines.push_back(std::move(*line));
   return lines;
 }
 
 std::string fit_text(std::string_view text, double max_width, double advance) {
-  const std::vector<CharAt> chars = decode_all(text);
   double total = 0;
-  for (const CharAt& ch : chars) total += plain_advance(ch.c, advance);
+  for (std::size_t i = 0; i < text.size();) {
+    const CharAt ch = char_at(text, i);
+    total += plain_advance(ch.c, advance);
+    i += ch.len;
+  }
   if (text.empty() ? max_width >= 0 : total <= max_width) return std::string(text);
 
   const double room = std::max(max_width - advance, 0.0);
   double used = 0;
   std::size_t keep = 0;
-  for (const CharAt& ch : chars) {
+  for (std::size_t i = 0; i < text.size();) {
+    const CharAt ch = char_at(text, i);
     const double next = used + plain_advance(ch.c, advance);
     if (next > room) break;
     used = next;
-    keep = ch.pos + ch.len;
+    i += ch.len;
+    keep = i;
   }
   std::string out(text.substr(0, keep));
   out.append(kEllipsis);

@@ -20,7 +20,6 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_one_of_ci(std::string_view word, std::span<const std::string_view> choices) {
   if (word.size() != 3) return false;

@@ -14,7 +14,6 @@
 namespace lq {
 namespace {
 
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A section adornment: at least 3 ASCII bytes, all equal to the first, which is printable
 // punctuation rather than a letter, a digit or white space.

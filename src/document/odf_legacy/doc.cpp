@@ -7,6 +7,7 @@
 
 #include "compound_file.hpp"
 #include "document/odf_legacy/internal.hpp"
+#include "path_names.hpp"
 #include "sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
@@ -16,18 +17,6 @@ namespace {
 using odf_legacy::kMinCompoundBytes;
 
 constexpr std::uint64_t kMaxWordBytes = 67108864;
-
-// The text after the last '.' of the last path component; a component that is ".." or whose
-// only '.' is its first character has none.
-std::optional<std::string_view> path_extension(std::string_view path) {
-  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name == "..") return std::nullopt;
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
 
 bool begins_with_compound_signature(const DetectInput& input) {
   const Result<std::vector<std::uint8_t>> head = input.head();

@@ -10,7 +10,7 @@ namespace lq {
 
 bool sniff_fds(std::span<const std::uint8_t> head) {
   std::string text = head_text(head);
-  for (char& c : text) c = sniff::upper_ascii(c);
+  for (char& c : text) c = ascii_upper(c);
   return contains(text, "&HEAD") && contains(text, "CHID");
 }
 

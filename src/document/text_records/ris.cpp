@@ -26,7 +26,7 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
     first = t;
     return false;
   });
-  return first.size() >= 5 && sniff::upper_ascii(first[0]) == 'T' && sniff::upper_ascii(first[1]) == 'Y' &&
+  return first.size() >= 5 && ascii_upper(first[0]) == 'T' && ascii_upper(first[1]) == 'Y' &&
          first[2] == ' ' && first[3] == ' ' && first[4] == '-';
 }
 

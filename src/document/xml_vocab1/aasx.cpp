@@ -18,15 +18,11 @@ constexpr std::uint64_t kAasxMaxEntries = 100000;
 constexpr std::uint64_t kAasxPartBytes = 16777216;
 constexpr xml::XmlLimits kAasxRelsLimits{500000, 300000, 96, 25165824};
 
-bool equals_folded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_with_ascii_ci(a, b);
-}
-
 // The value of the attribute whose key, after its last ':', equals `local` under ASCII
 // case folding; nothing when none does.
 std::optional<std::string_view> attr_local_folded(const xml::XmlElement& element, std::string_view local) {
   for (const auto& [key, value] : element.attributes) {
-    if (equals_folded(xml::local_name(key), local)) return std::string_view(value);
+    if (equals_ascii_ci(xml::local_name(key), local)) return std::string_view(value);
   }
   return std::nullopt;
 }
@@ -38,7 +34,7 @@ void collect_relationships(const xml::XmlElement& element, std::vector<AasxRelat
   xml::collect_xml_elements(element, all);
   for (std::size_t i = 1; i < all.size(); ++i) {
     const xml::XmlElement& child = *all[i];
-    if (!equals_folded(child.name, "Relationship")) continue;
+    if (!equals_ascii_ci(child.name, "Relationship")) continue;
     const std::optional<std::string_view> type = attr_local_folded(child, "Type");
     const std::optional<std::string_view> target = attr_local_folded(child, "Target");
     if (type && target && !type->empty() && !target->empty()) {

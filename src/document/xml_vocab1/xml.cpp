@@ -5,12 +5,6 @@
 #include "zip/zip_archive.hpp"
 
 namespace lq {
-namespace {
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
-
 bool sniff_xml(std::span<const std::uint8_t> head) {
   const std::string decoded = head_text(head);
   const std::string_view rest = skip_bom_and_white_space(decoded);

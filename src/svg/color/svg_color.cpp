@@ -23,13 +23,6 @@ constexpr std::array<NamedColor, 23> kNamedColors = {{
     {"maroon", 0x800000}, {"purple", 0x800080}, {"orange", 0xFFA500},
 }};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Rounded half away from zero and clamped to a channel; NaN counts as 0.
 SvgColor channel(double v) {
   if (std::isnan(v)) return 0;
@@ -49,7 +42,7 @@ std::string_view strip_trailing(std::string_view text, std::string_view suffix) 
 }  // namespace
 
 std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
-  text = trim_unicode_ws(text);
+  text = trim_unicode_white_space(text);
   if (text.empty() || text[0] != '#') return std::nullopt;
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
@@ -57,7 +50,7 @@ std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
   if (text.size() == 4) {
     SvgColor rgb = 0;
     for (std::size_t i = 1; i < 4; ++i) {
-      const int d = hex_digit(text[i]);
+      const int d = ascii_hex_value(text[i]);
       if (d < 0) return std::nullopt;
       rgb = (rgb << 8) | static_cast<SvgColor>(d * 17);
     }
@@ -66,7 +59,7 @@ std::optional<SvgColor> parse_svg_hex_color(std::string_view text) {
   if (text.size() == 7) {
     SvgColor rgb = 0;
     for (std::size_t i = 1; i < 7; ++i) {
-      const int d = hex_digit(text[i]);
+      const int d = ascii_hex_value(text[i]);
       if (d < 0) return std::nullopt;
       rgb = (rgb << 4) | static_cast<SvgColor>(d);
     }
@@ -84,16 +77,16 @@ std::optional<double> next_rgb_component(RgbArgs& args) {
     } else {
       args.rest.remove_prefix(cut + 1);
     }
-    piece = trim_unicode_ws(piece);
+    piece = trim_unicode_white_space(piece);
     while (!piece.empty() && piece.back() == '%') piece.remove_suffix(1);
-    if (auto value = parse_float_literal(piece)) return value;
+    if (auto value = xml::parse_decimal_f64(piece)) return value;
   }
   return std::nullopt;
 }
 
 std::optional<SvgColor> parse_svg_color(std::string_view text) {
-  text = trim_unicode_ws(text);
-  if (text.empty() || ascii_iequals(text, "none") || ascii_iequals(text, "transparent")) return std::nullopt;
+  text = trim_unicode_white_space(text);
+  if (text.empty() || equals_ascii_ci(text, "none") || equals_ascii_ci(text, "transparent")) return std::nullopt;
   if (text[0] == '#') return parse_svg_hex_color(text);
   const std::string lower = ascii_lower(text);
   if (lower.starts_with("rgb(") || lower.starts_with("rgba(")) {
@@ -116,7 +109,7 @@ std::optional<SvgColor> parse_svg_color(std::string_view text) {
 }
 
 std::optional<double> parse_svg_length_suffix(std::string_view text, std::string_view first, std::string_view second) {
-  return parse_float_literal(strip_trailing(strip_trailing(text, first), second));
+  return xml::parse_decimal_f64(strip_trailing(strip_trailing(text, first), second));
 }
 
 SvgStyle parse_svg_style(std::string_view text) {
@@ -128,11 +121,11 @@ SvgStyle parse_svg_style(std::string_view text) {
     pos = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
     const std::size_t colon = decl.find(':');
     if (colon == std::string_view::npos) continue;
-    const std::string name = ascii_lower(trim_unicode_ws(decl.substr(0, colon)));
-    const std::string_view value = trim_unicode_ws(decl.substr(colon + 1));
+    const std::string name = ascii_lower(trim_unicode_white_space(decl.substr(0, colon)));
+    const std::string_view value = trim_unicode_white_space(decl.substr(colon + 1));
     if (name == "fill" || name == "stroke") {
       SvgStylePaint& paint = name == "fill" ? style.fill : style.stroke;
-      if (ascii_iequals(value, "none")) {
+      if (equals_ascii_ci(value, "none")) {
         paint = SvgPaintNone{};
       } else if (auto color = parse_svg_color(value)) {
         paint = *color;

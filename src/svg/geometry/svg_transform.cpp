@@ -16,13 +16,13 @@ double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 // The last white-space separated word of the text (empty when there is none).
 std::string_view last_word(std::string_view text) {
-  text = trim_unicode_ws(text);
+  text = trim_unicode_white_space(text);
   std::size_t pos = 0;
   std::size_t word_start = 0;
   while (pos < text.size()) {
     std::size_t p = pos;
     const char32_t c = next_utf8_scalar(text, p);
-    if (xml::is_unicode_space(c)) word_start = p;
+    if (is_unicode_white_space(c)) word_start = p;
     pos = p;
   }
   return text.substr(word_start);
@@ -62,7 +62,7 @@ std::pair<double, double> svg_matrix_apply(const Transform& m, double x, double 
 
 Transform parse_svg_transform(std::string_view text) {
   Transform result = kIdentity;
-  std::string_view rest = trim_unicode_ws(text);
+  std::string_view rest = trim_unicode_white_space(text);
   for (;;) {
     const std::size_t open = rest.find('(');
     if (open == std::string_view::npos) break;
@@ -74,8 +74,8 @@ Transform parse_svg_transform(std::string_view text) {
     std::size_t n = 0;
     while (n < kMaxTransformArgs) {
       const std::size_t cut = args.find_first_of(", ");
-      const std::string_view piece = trim_unicode_ws(args.substr(0, cut));
-      if (auto value = parse_float_literal(piece)) p[n++] = *value;
+      const std::string_view piece = trim_unicode_white_space(args.substr(0, cut));
+      if (auto value = xml::parse_decimal_f64(piece)) p[n++] = *value;
       if (cut == std::string_view::npos) break;
       args.remove_prefix(cut + 1);
     }

@@ -17,8 +17,6 @@ constexpr int kCurveSegments = 8;
 constexpr int kArcSegments = 16;
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_path_command(char c) {
   switch (c) {
@@ -279,7 +277,7 @@ PathToken next_path_token(std::string_view& cursor) {
   std::size_t n = 0;
   if (c == '+' || c == '-') n = 1;
   const bool starts_number =
-      n < cursor.size() && (is_digit(cursor[n]) || (cursor[n] == '.' && n + 1 < cursor.size() && is_digit(cursor[n + 1])));
+      n < cursor.size() && (is_ascii_digit(cursor[n]) || (cursor[n] == '.' && n + 1 < cursor.size() && is_ascii_digit(cursor[n + 1])));
   if (!starts_number) {
     // A lone sign or point, punctuation, or a non-ASCII character (taken whole when it is
     // valid UTF-8, else byte by byte).
@@ -293,22 +291,22 @@ PathToken next_path_token(std::string_view& cursor) {
     cursor.remove_prefix(len);
     return token;
   }
-  while (n < cursor.size() && is_digit(cursor[n])) ++n;
+  while (n < cursor.size() && is_ascii_digit(cursor[n])) ++n;
   if (n < cursor.size() && cursor[n] == '.') {
     ++n;
-    while (n < cursor.size() && is_digit(cursor[n])) ++n;
+    while (n < cursor.size() && is_ascii_digit(cursor[n])) ++n;
   }
   if (n < cursor.size() && (cursor[n] == 'e' || cursor[n] == 'E')) {
     std::size_t e = n + 1;
     if (e < cursor.size() && (cursor[e] == '+' || cursor[e] == '-')) ++e;
-    if (e < cursor.size() && is_digit(cursor[e])) {
-      while (e < cursor.size() && is_digit(cursor[e])) ++e;
+    if (e < cursor.size() && is_ascii_digit(cursor[e])) {
+      while (e < cursor.size() && is_ascii_digit(cursor[e])) ++e;
       n = e;
     }
   }
   const std::string_view text = cursor.substr(0, n);
   cursor.remove_prefix(n);
-  if (auto value = parse_float_literal(text)) return PathToken{PathToken::Kind::Number, 0, *value, {}};
+  if (auto value = xml::parse_decimal_f64(text)) return PathToken{PathToken::Kind::Number, 0, *value, {}};
   return PathToken{PathToken::Kind::Invalid, 0, 0, text};
 }
 

@@ -40,7 +40,7 @@ Element element_of(std::string_view raw_name) {
 }
 
 // A number attribute: the whole value as a literal, 0 when it does not parse.
-double number_or_zero(std::string_view value) { return parse_float_literal(value).value_or(0.0); }
+double number_or_zero(std::string_view value) { return xml::parse_decimal_f64(value).value_or(0.0); }
 
 // Numbers of a list split at every single ',' and ' ' (pieces that do not parse skipped).
 std::vector<double> number_list(std::string_view text) {
@@ -48,7 +48,7 @@ std::vector<double> number_list(std::string_view text) {
   std::size_t pos = 0;
   for (;;) {
     const std::size_t cut = text.find_first_of(", ", pos);
-    if (auto value = parse_float_literal(text.substr(pos, cut == std::string_view::npos ? cut : cut - pos))) {
+    if (auto value = xml::parse_decimal_f64(text.substr(pos, cut == std::string_view::npos ? cut : cut - pos))) {
       numbers.push_back(*value);
     }
     if (cut == std::string_view::npos) break;
@@ -101,7 +101,7 @@ ShapeAttributes read_shape_attributes(Element element, const xml::XmlTag& tag) {
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string key = ascii_lower(item->attr.key);
-    const std::string value = xml::utf8_lossy(item->attr.raw_value);
+    const std::string value = utf8_lossy(item->attr.raw_value);
     if (const int slot = number_slot(element, key); slot >= 0) {
       a.numbers[static_cast<std::size_t>(slot)] = number_or_zero(value);
     } else if (key == "fill" && has_fill) {
@@ -167,7 +167,7 @@ class SvgGeometryReader {
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
-          if (text_record_) text_record_->text += xml::utf8_lossy(ev.content);
+          if (text_record_) text_record_->text += utf8_lossy(ev.content);
           break;
         case xml::XmlEventKind::Reference:
           // "AT&amp;T" is "AT&T": predefined entities and character references are text
@@ -241,7 +241,7 @@ class SvgGeometryReader {
     } else if (element == Element::Text && text_record_) {
       TextRecord record = std::move(*text_record_);
       text_record_.reset();
-      const std::string_view text = trim_unicode_ws(record.text);
+      const std::string_view text = trim_unicode_white_space(record.text);
       if (!text.empty()) {
         LQ_TRY(take_points(1));
         const auto [x, y] = svg_matrix_apply(record.matrix, record.x, record.y);
@@ -261,9 +261,9 @@ class SvgGeometryReader {
       if (key == "id") {
         std::string_view id = item->attr.raw_value;
         while (id.starts_with(kLayerIdPrefix)) id.remove_prefix(kLayerIdPrefix.size());
-        layer = id.empty() ? layer_ : SvgLayer(xml::utf8_lossy(id));
+        layer = id.empty() ? layer_ : SvgLayer(utf8_lossy(id));
       } else if (key == "transform") {
-        transform = parse_svg_transform(xml::utf8_lossy(item->attr.raw_value));
+        transform = parse_svg_transform(utf8_lossy(item->attr.raw_value));
       }
     }
     saved_layers_.push_back(layer_);
@@ -277,7 +277,7 @@ class SvgGeometryReader {
     while (auto item = it.next()) {
       if (!item->ok()) continue;
       const std::string key = ascii_lower(item->attr.key);
-      const std::string value = xml::utf8_lossy(item->attr.raw_value);
+      const std::string value = utf8_lossy(item->attr.raw_value);
       if (key == "width" || key == "height") {
         const std::optional<double> size = parse_svg_length_suffix(value, "pt", "px");
         if (size && *size > 0) (key == "width" ? geometry_.width : geometry_.height) = *size;

@@ -9,12 +9,6 @@
 
 namespace lq {
 
-namespace {
-
-char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string_view trim_ascii_ws(std::string_view text) {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
   std::size_t start = 0, end = text.size();
@@ -22,20 +16,6 @@ std::string_view trim_ascii_ws(std::string_view text) {
   while (end > start && ws(text[end - 1])) --end;
   return text.substr(start, end - start);
 }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower_char(a[i]) != ascii_lower_char(b[i])) return false;
-  }
-  return true;
-}
-
-bool ascii_istarts_with(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
-}
-
-std::optional<double> parse_float_literal(std::string_view text) { return xml::parse_decimal_f64(text); }
 
 void append_shortest_decimal(std::string& out, double value) {
   if (std::isnan(value)) {

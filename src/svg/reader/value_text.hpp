@@ -1,7 +1,9 @@
 // Small text helpers shared by the SVG reader, the sanitizer and the SVG post-processor:
-// white-space trimming, ASCII case mapping, the decimal floating-point literal syntax that
-// SVG attribute values are read with, the shortest round-trip decimal text, and UTF-8
-// decoding of single scalar values (UTF-8 checks themselves are the XML module's).
+// ASCII white-space trimming, the shortest round-trip decimal text, and UTF-8 decoding of
+// single scalar values. With them come the helpers these readers share with the rest:
+// ASCII case mapping (ascii.hpp), Unicode trimming (text_utf8.hpp), UTF-8 checks
+// (xml_utf8.hpp) and the decimal literal syntax that SVG attribute values are read with
+// (xml::parse_decimal_f64).
 // All functions are pure and never fail; none of them allocates unless it returns a string.
 #pragma once
 
@@ -10,27 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
+#include "xml/xml_attr.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq {
 
-// The text without Unicode white space at either end (borrowed).
-inline std::string_view trim_unicode_ws(std::string_view text) { return xml::trim_unicode_space(text); }
-
 // The text without the ASCII bytes 0x09, 0x0A, 0x0C, 0x0D and 0x20 at either end.
 std::string_view trim_ascii_ws(std::string_view text);
-
-// ascii_lower(text) is shared with the sniffers (sniff_text.hpp).
-std::string ascii_lower(std::string_view text);
-bool ascii_iequals(std::string_view a, std::string_view b);
-bool ascii_istarts_with(std::string_view text, std::string_view prefix);
-
-// The whole text as a decimal floating-point literal: optional sign, digits with an
-// optional '.' and fraction (at least one digit in all), optional exponent with at least
-// one digit; or, after the sign, inf, infinity or nan in any letter case. No white space.
-// Values beyond the range of a double become infinities or zeros. (The XML attribute
-// number syntax, under the name the SVG value parsers use.)
-std::optional<double> parse_float_literal(std::string_view text);
 
 // The shortest decimal text in fixed notation that reads back as the same double: "10",
 // "0.1", "0.30000000000000004", "-0"; non-finite values as "NaN", "inf" and "-inf".

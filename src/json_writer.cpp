@@ -1,4 +1,4 @@
-#include "svg/json_number.hpp"
+#include "json_writer.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -60,9 +60,36 @@ std::size_t json_float_chars(char* buf, double value) {
   return static_cast<std::size_t>(exp_res.ptr - buf);
 }
 
-std::string format_json_float(double value) {
+void append_json_number(std::string& out, double value) {
   char buf[kJsonFloatCapacity];
-  return std::string(buf, json_float_chars(buf, value));
+  out.append(buf, json_float_chars(buf, value));
+}
+
+void append_json_u64(std::string& out, std::uint64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+void append_json_u128(std::string& out, unsigned __int128 value) {
+  if (value <= UINT64_MAX) {
+    append_json_u64(out, static_cast<std::uint64_t>(value));
+    return;
+  }
+  // At most 39 digits, written from the last.
+  char buf[40];
+  std::size_t n = sizeof buf;
+  do {
+    buf[--n] = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  out.append(buf + n, sizeof buf - n);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for_each_json_string_piece(text, [&](std::string_view piece, bool) { out.append(piece); });
+  out += '"';
 }
 
 }  // namespace lq

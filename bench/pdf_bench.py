@@ -1,0 +1,119 @@
+"""PDF pages per second and peak memory: a fixed set of multi-page PDFs (generated vector
+documents, and real PDFs from Debian documentation packages when they are installed),
+converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg` and
+`pdftocairo -svg`, each conversion in its own process so that peak memory is its own.
+Prints pages/s, peak RSS and our ratio to each peer.
+
+Run: PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N]
+"""
+
+import argparse
+import glob
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
+from pdf_builder import PdfBuilder  # noqa: E402
+
+REAL_PDFS = sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
+
+
+def generated(pages, paths_per_page, compress=True):
+    rng = random.Random(7)
+    pdf = PdfBuilder()
+    for _ in range(pages):
+        parts = []
+        for i in range(paths_per_page):
+            x, y = rng.random() * 500, rng.random() * 700
+            parts.append(f"q {rng.random():.3f} {rng.random():.3f} 0.5 rg {x:.2f} {y:.2f} m "
+                         f"{x + 40:.2f} {y + 10:.2f} l {x + 20:.2f} {y + 30:.2f} 5 5 {x:.2f} {y:.2f} c h f "
+                         f"0.5 w {x:.2f} {y:.2f} 30 20 re S Q")
+            if i % 50 == 0:
+                parts.append("q 0 0 300 300 re W n 1 0 0 1 5 5 cm 10 10 100 100 re f Q")
+        pdf.page(" ".join(parts).encode(), media_box=(0, 0, 612, 792), compress=compress)
+    return pdf.build()
+
+
+def measure(argv):
+    """Runs argv in a fresh process: (seconds, peak RSS in MiB, exit status)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(proc.pid, 0)
+    return time.perf_counter() - start, usage.ru_maxrss / 1024.0, status
+
+
+def ours(path, out, jobs):
+    code = ("import sys; from lanternquill import _native; "
+            f"_native._convert_json({path!r}, {out!r}, jobs={jobs})")
+    return [sys.executable, "-c", code]
+
+
+def page_count(path):
+    from lanternquill import _native
+    with tempfile.TemporaryDirectory() as out:
+        try:
+            import json
+            return json.loads(_native._convert_json(path, out))["page_count"]
+        except Exception:
+            return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--pages", type=int, default=40)
+    ap.add_argument("--repeat", type=int, default=3)
+    args = ap.parse_args()
+    work = tempfile.mkdtemp()
+    inputs = []
+    for pages, paths in ((args.pages, 400), (args.pages * 4, 100)):
+        path = os.path.join(work, f"gen-{pages}x{paths}.pdf")
+        with open(path, "wb") as f:
+            f.write(generated(pages, paths))
+        inputs.append(path)
+    inputs += REAL_PDFS
+    tools = [("ours jobs=1", lambda p, o: ours(p, o, 1)), ("ours jobs=4", lambda p, o: ours(p, o, 4))]
+    if shutil.which("mutool"):
+        tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))
+    if shutil.which("pdftocairo"):
+        tools.append(("pdftocairo", lambda p, o: ["pdftocairo", "-svg", p, os.path.join(o, "all.svg")]))
+    # The interpreter's start-up is not conversion time: it is measured once and taken off.
+    startup = min(measure([sys.executable, "-c", "from lanternquill import _native"])[0] for _ in range(3))
+    print(f"python start-up {startup * 1000:.0f} ms is subtracted from our runs")
+    print(f"{'input':40} {'tool':12} {'pages/s':>9} {'peak MiB':>9}")
+    for path in inputs:
+        pages = page_count(path)
+        if not pages:
+            print(f"{os.path.basename(path):40} skipped (does not convert)")
+            continue
+        rates = {}
+        for name, argv_of in tools:
+            best, peak = None, 0.0
+            for _ in range(args.repeat):
+                out = tempfile.mkdtemp(dir=work)
+                seconds, rss, status = measure(argv_of(path, out))
+                if name.startswith("ours"):
+                    seconds = max(seconds - startup, 1e-6)
+                shutil.rmtree(out, ignore_errors=True)
+                if status != 0:
+                    break
+                best = seconds if best is None else min(best, seconds)
+                peak = max(peak, rss)
+            if best is None:
+                print(f"{os.path.basename(path):40} {name:12} {'failed':>9}")
+                continue
+            rates[name] = pages / best
+            print(f"{os.path.basename(path):40} {name:12} {rates[name]:9.1f} {peak:9.1f}")
+        for peer in ("mutool", "pdftocairo"):
+            if peer in rates and "ours jobs=1" in rates:
+                print(f"{'':40} ratio to {peer}: jobs=1 {rates['ours jobs=1'] / rates[peer]:.2f}x, "
+                      f"jobs=4 {rates['ours jobs=4'] / rates[peer]:.2f}x")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

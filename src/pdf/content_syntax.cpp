@@ -1,0 +1,400 @@
+// Content-stream syntax: comment removal, the keyword scans, inline-image recovery and the
+// segment parser.
+//
+// Inline images (BI dict ID data EI) are cut out of the stream before the tokenizer sees
+// it: their data are binary and their end marker is ambiguous. A plain image is found by
+// its exact length; otherwise every delimited "EI" after the data start is a candidate
+// end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
+// stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
+#include "pdf/internal.hpp"
+#include "byte_cursor.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+bool is_keyword_delimiter(std::uint8_t c) {
+  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == '(' || c == ')' || c == '/' || c == '<' ||
+         c == '>' || c == '[' || c == ']';
+}
+bool is_inline_white(std::uint8_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+bool delimited_pair(ByteSpan b, std::size_t p, char c0, char c1) {
+  if (p + 2 > b.size() || b[p] != static_cast<std::uint8_t>(c0) || b[p + 1] != static_cast<std::uint8_t>(c1)) {
+    return false;
+  }
+  if (p > 0 && !is_keyword_delimiter(b[p - 1])) return false;
+  return p + 2 == b.size() || is_keyword_delimiter(b[p + 2]);
+}
+
+std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) { return lq::checked_mul(a, b).value_or(UINT64_MAX); }
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return lq::checked_add(a, b).value_or(UINT64_MAX); }
+
+std::uint64_t color_components(const std::string& color_space) {
+  if (color_space == "/RGB" || color_space == "/DeviceRGB") return 3;
+  if (color_space == "/CMYK" || color_space == "/DeviceCMYK") return 4;
+  return 1;
+}
+
+bool is_ccitt_filter(const std::optional<std::string>& filter) {
+  return filter && (*filter == "/CCF" || *filter == "/CCITTFaxDecode");
+}
+
+// Comments dropped outside strings; strings copied byte for byte.
+Bytes strip_comments(ByteSpan in) {
+  Bytes out;
+  out.reserve(in.size());
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const std::uint8_t c = in[i];
+    if (c == '%') {
+      while (i < in.size() && in[i] != '\r' && in[i] != '\n') ++i;
+    } else if (c == '(') {
+      int depth = 0;
+      while (i < in.size()) {
+        const std::uint8_t s = in[i];
+        out.push_back(s);
+        ++i;
+        if (s == '\\') {
+          if (i < in.size()) out.push_back(in[i++]);
+        } else if (s == '(') {
+          ++depth;
+        } else if (s == ')' && --depth == 0) {
+          break;
+        }
+      }
+    } else if (c == '<' && i + 1 < in.size() && in[i + 1] == '<') {
+      out.push_back('<');
+      out.push_back('<');
+      i += 2;
+    } else if (c == '<') {
+      while (i < in.size()) {
+        const std::uint8_t s = in[i++];
+        out.push_back(s);
+        if (s == '>') break;
+      }
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The inline-image dictionary as text tokens.
+std::vector<std::string> dictionary_tokens(ByteSpan b) {
+  std::vector<std::string> tokens;
+  std::size_t i = 0;
+  auto token = [&](std::size_t from, std::size_t to) {
+    tokens.push_back(utf8_lossy(std::string_view(reinterpret_cast<const char*>(b.data() + from), to - from)));
+  };
+  while (i < b.size()) {
+    const std::uint8_t c = b[i];
+    if (is_inline_white(c)) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if ((c == '<' || c == '>') && i + 1 < b.size() && b[i + 1] == c) {
+      i += 2;
+    } else if (c == '/') {
+      ++i;
+      while (i < b.size() && !is_keyword_delimiter(b[i])) ++i;
+      if (i == start + 1 && i < b.size() && b[i] == '/') ++i;  // "//" is the token "/"
+    } else if (is_keyword_delimiter(c)) {
+      ++i;
+    } else {
+      while (i < b.size() && !is_keyword_delimiter(b[i])) ++i;
+    }
+    token(start, i);
+  }
+  return tokens;
+}
+
+// The token after the first occurrence of either spelling that has a following token.
+const std::string* value_of(const std::vector<std::string>& tokens, std::string_view full, std::string_view abbr) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i] == full || (!abbr.empty() && tokens[i] == abbr)) return &tokens[i + 1];
+  }
+  return nullptr;
+}
+
+std::uint64_t positive_or_zero(const std::string* v) {
+  if (v == nullptr) return 0;
+  auto n = parse_token_i64(*v);
+  return n && *n > 0 ? static_cast<std::uint64_t>(*n) : 0;
+}
+
+bool is_true(const std::string* v) { return v != nullptr && *v == "true"; }
+
+InlineImageParams read_inline_params(ByteSpan dict) {
+  const std::vector<std::string> t = dictionary_tokens(dict);
+  InlineImageParams p;
+  if (auto* v = value_of(t, "/ColorSpace", "/CS")) p.color_space = *v;
+  if (auto* v = value_of(t, "/Filter", "/F")) p.filter = *v;
+  p.width = positive_or_zero(value_of(t, "/Width", "/W"));
+  p.height = positive_or_zero(value_of(t, "/Height", "/H"));
+  if (auto* v = value_of(t, "/BitsPerComponent", "/BPC")) {
+    if (auto n = parse_token_i64(*v)) p.bits_per_component = *n < 2 ? 1 : static_cast<std::uint64_t>(*n);
+  }
+  if (auto* v = value_of(t, "/K", "")) p.k = parse_token_i64(*v).value_or(0);
+  auto at_least_one_or_zero = [](const std::string* v, std::uint64_t fallback) -> std::uint64_t {
+    if (v == nullptr) return fallback;
+    auto n = parse_token_i64(*v);
+    if (!n) return fallback;
+    return *n < 1 ? 0 : static_cast<std::uint64_t>(*n);
+  };
+  p.columns = at_least_one_or_zero(value_of(t, "/Columns", ""), p.width);
+  p.rows = at_least_one_or_zero(value_of(t, "/Rows", ""), p.height);
+  p.damaged_rows_before_error = positive_or_zero(value_of(t, "/DamagedRowsBeforeError", ""));
+  p.end_of_block = value_of(t, "/EndOfBlock", "") == nullptr || is_true(value_of(t, "/EndOfBlock", ""));
+  p.end_of_line = is_true(value_of(t, "/EndOfLine", ""));
+  p.encoded_byte_align = is_true(value_of(t, "/EncodedByteAlign", ""));
+  p.black_is_1 = is_true(value_of(t, "/BlackIs1", ""));
+  p.interpolate = is_true(value_of(t, "/Interpolate", "/I"));
+  p.image_mask = is_true(value_of(t, "/ImageMask", "/IM"));
+  return p;
+}
+
+// The data end before a candidate "EI" at q: one white-space byte, or an end of line,
+// trimmed; nothing when q is the data start.
+std::size_t trimmed_end(ByteSpan b, std::size_t d, std::size_t q) {
+  if (q == d) return q;
+  const std::uint8_t before = b[q - 1];
+  if (before == ' ' || before == 9 || before == 12 || before == 13) return q - 1;
+  if (before == 10) return (q - 2 > d && b[q - 2] == 13) ? q - 2 : q - 1;
+  return q;
+}
+
+struct Recovered {
+  std::optional<PdfObject> image;
+  std::size_t resume = 0;  // the cursor after the image
+};
+
+// The exact-length attempt for an unfiltered image.
+std::optional<Recovered> exact_length_image(ByteSpan b, std::size_t d, const InlineImageParams& p,
+                                            std::uint64_t limit) {
+  if (p.filter || p.width == 0 || p.height == 0) return std::nullopt;
+  const std::uint64_t bits = sat_mul(sat_mul(p.width, color_components(p.color_space)), p.bits_per_component);
+  const std::uint64_t row = bits / 8 + (bits % 8 != 0 ? 1 : 0);
+  const std::uint64_t e = sat_add(d, sat_mul(row, p.height));
+  if (e > b.size()) return std::nullopt;
+  std::size_t q = static_cast<std::size_t>(e);
+  if (q + 1 < b.size() && b[q] == 13 && b[q + 1] == 10) {
+    q += 2;
+  } else if (q < b.size() && is_inline_white(b[q])) {
+    q += 1;
+  }
+  if (q + 2 > b.size() || b[q] != 'E' || b[q + 1] != 'I') return std::nullopt;
+  if (q + 2 < b.size() && !is_keyword_delimiter(b[q + 2])) return std::nullopt;
+  auto image = decode_inline_image(p, b.subspan(d, static_cast<std::size_t>(e) - d), limit);
+  if (!image) return std::nullopt;
+  return Recovered{std::move(image), q + 2};
+}
+
+// The end-marker search: candidates in order, the first that decodes wins.
+std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const InlineImageParams& p,
+                                          std::uint64_t limit) {
+  if (p.width == 0 || p.height == 0) return std::nullopt;  // no candidate can decode
+  auto accept = [&](std::size_t q) -> std::optional<Recovered> {
+    const std::size_t u = trimmed_end(b, d, q);
+    auto image = decode_inline_image(p, b.subspan(d, u - d), limit);
+    if (!image) return std::nullopt;
+    return Recovered{std::move(image), q + 2};
+  };
+  if (is_ccitt_filter(p.filter)) {
+    std::size_t tried = 0;
+    for (auto q = find_inline_image_end(b, d); q && tried < kMaxCcittInlineCandidates;
+         q = find_inline_image_end(b, *q + 2), ++tried) {
+      if (auto hit = accept(*q)) return hit;
+    }
+    return std::nullopt;
+  }
+  std::optional<InlineDataProbe> probe = InlineDataProbe::for_filter(p.filter, limit);
+  if (!probe) return std::nullopt;  // DCT, JPX, filter arrays and the rest never decode here
+  const std::uint64_t expected = sat_mul(sat_mul(p.width, p.height), color_components(p.color_space));
+  std::size_t fed = d;
+  for (auto q = find_inline_image_end(b, d); q; q = find_inline_image_end(b, *q + 2)) {
+    const std::size_t u = trimmed_end(b, d, *q);
+    probe->feed(b.subspan(fed, u - fed));
+    fed = u;
+    const auto length = probe->decoded_length();
+    if (length && (p.bits_per_component != 8 || *length >= expected)) {
+      if (auto hit = accept(*q)) return hit;
+    }
+    if (probe->failed_for_good()) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Status append_segment(ByteSpan segment, std::vector<PdfOperation>& out) {
+  LQ_ASSIGN_OR_RETURN(std::vector<PdfOperation> ops, parse_content_segment(segment));
+  if (out.empty()) {
+    out = std::move(ops);
+  } else {
+    out.insert(out.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_token_i64(std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  const bool negative = token[0] == '-';
+  std::string_view digits = (token[0] == '+' || token[0] == '-') ? token.substr(1) : token;
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto next = lq::checked_add(sat_mul(magnitude, 10), static_cast<std::uint64_t>(c - '0'));
+    if (!next || *next > static_cast<std::uint64_t>(INT64_MAX) + (negative ? 1 : 0)) return std::nullopt;
+    magnitude = *next;
+  }
+  if (negative) return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::size_t> find_content_keyword(ByteSpan b, std::size_t start, std::string_view keyword) {
+  if (keyword.size() != 2) return std::nullopt;
+  enum class State { Normal, Comment, Literal, Hex } state = State::Normal;
+  int depth = 0;
+  for (std::size_t i = start; i < b.size(); ++i) {
+    const std::uint8_t c = b[i];
+    switch (state) {
+      case State::Comment:
+        if (c == '\r' || c == '\n') state = State::Normal;
+        break;
+      case State::Literal:
+        if (c == '\\') {
+          ++i;  // the next byte neither opens nor closes
+        } else if (c == '(') {
+          ++depth;
+        } else if (c == ')' && --depth == 0) {
+          state = State::Normal;
+        }
+        break;
+      case State::Hex:
+        if (c == '>') state = State::Normal;
+        break;
+      case State::Normal:
+        if (c == '%') {
+          state = State::Comment;
+        } else if (c == '(') {
+          state = State::Literal;
+          depth = 1;
+        } else if (c == '<') {
+          if (i + 1 < b.size() && b[i + 1] == '<') {
+            ++i;
+          } else {
+            state = State::Hex;
+          }
+        } else if (delimited_pair(b, i, keyword[0], keyword[1])) {
+          return i;
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> find_inline_image_end(ByteSpan b, std::size_t start) {
+  for (std::size_t i = start; i + 1 < b.size(); ++i) {
+    if (b[i] == 'E' && delimited_pair(b, i, 'E', 'I')) return i;
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<PdfOperation>> parse_content_segment(ByteSpan bytes) {
+  const Bytes copy = strip_comments(bytes);
+  return tokenize_content(copy);
+}
+
+std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, ByteSpan data,
+                                             std::uint64_t content_limit) {
+  if (params.width == 0 || params.height == 0) return std::nullopt;
+  const bool ccitt = is_ccitt_filter(params.filter);
+  Bytes samples;
+  if (!params.filter) {
+    samples.assign(data.begin(), data.end());
+  } else if (ccitt) {
+    auto pixels = decode_ccitt_fax(params, data);
+    if (!pixels) return std::nullopt;
+    samples = std::move(*pixels);
+  } else {
+    const std::string& f = *params.filter;
+    std::string full;
+    if (f == "/Fl" || f == "/FlateDecode") {
+      full = "FlateDecode";
+    } else if (f == "/RL" || f == "/RunLengthDecode") {
+      full = "RunLengthDecode";
+    } else if (f == "/LZW" || f == "/LZWDecode") {
+      full = "LZWDecode";
+    } else if (f == "/A85" || f == "/ASCII85Decode") {
+      full = "ASCII85Decode";
+    } else if (f == "/AHx" || f == "/ASCIIHexDecode") {
+      full = "ASCIIHexDecode";
+    } else {
+      return std::nullopt;
+    }
+    DecodeResult decoded = decode_with_filters(data, {full}, PdfObject::null(), content_limit);
+    if (!decoded.ok()) return std::nullopt;
+    samples = std::move(decoded.bytes());
+  }
+  if (params.bits_per_component == 8) {
+    const std::uint64_t needed =
+        sat_mul(sat_mul(params.width, params.height), color_components(params.color_space));
+    if (samples.size() < needed) return std::nullopt;
+  }
+  const std::uint64_t components = color_components(params.color_space);
+  PdfObject dict = PdfObject::dictionary();
+  dict.set("Subtype", PdfObject::name("Image"));
+  dict.set("Width", PdfObject::integer(static_cast<std::int64_t>(params.width)));
+  dict.set("Height", PdfObject::integer(static_cast<std::int64_t>(params.height)));
+  const std::uint64_t bpc = ccitt ? 8 : params.bits_per_component;
+  dict.set("BitsPerComponent", PdfObject::integer(static_cast<std::int64_t>(bpc)));
+  dict.set("ColorSpace",
+           PdfObject::name(components == 3 ? "DeviceRGB" : components == 4 ? "DeviceCMYK" : "DeviceGray"));
+  dict.set("Interpolate", PdfObject::boolean(params.interpolate));
+  if (params.image_mask) dict.set("ImageMask", PdfObject::boolean(true));
+  return PdfObject::stream(dict, std::move(samples));
+}
+
+Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::uint64_t content_limit, Page& page) {
+  std::vector<PdfOperation> operations;
+  std::size_t cursor = 0;
+  for (auto bi = find_content_keyword(content, 0, "BI"); bi; bi = find_content_keyword(content, cursor, "BI")) {
+    const std::size_t b = *bi;
+    if (cursor < b) LQ_TRY(append_segment(content.subspan(cursor, b - cursor), operations));
+    const auto id = find_content_keyword(content, b + 2, "ID");
+    if (!id) return ConvertError::invalid("PDF inline image has no ID delimiter");
+    const InlineImageParams params = read_inline_params(content.subspan(b + 2, *id - (b + 2)));
+
+    std::size_t d = *id + 2;
+    if (d + 1 < content.size() && content[d] == 13 && content[d + 1] == 10) {
+      d += 2;
+    } else if (d < content.size() && is_inline_white(content[d])) {
+      d += 1;
+    }
+
+    std::optional<Recovered> found = exact_length_image(content, d, params, content_limit);
+    if (!found) found = search_image_end(content, d, params, content_limit);
+    if (found) {
+      operations.push_back(PdfOperation{"BI", {std::move(*found->image)}});
+      cursor = found->resume;
+      continue;
+    }
+    const auto first_end = find_inline_image_end(content, d);
+    if (!first_end) return ConvertError::invalid("PDF inline image has no EI delimiter");
+    add_warning(page, "PDF inline image filter " + (params.filter ? *params.filter : std::string("unfiltered")) +
+                          " could not be recovered");
+    cursor = *first_end + 2;
+  }
+  if (cursor < content.size()) LQ_TRY(append_segment(content.subspan(cursor), operations));
+  return operations;
+}
+
+}  // namespace lq::pdf

@@ -1,0 +1,262 @@
+// The content-stream tokenizer: content bytes (comments already removed, inline images
+// already cut out) into operations, each an operator name with its operand objects.
+//
+// One linear pass over the bytes. Arrays and dictionaries are built on an explicit stack
+// with a depth limit, so no input can deepen a recursion. The tokenizer is lenient the way
+// readers of real files must be: stray closing brackets are passed over, containers still
+// open at an operator or at the end are closed, and operands left without an operator at
+// the end are dropped.
+#include <charconv>
+
+#include "pdf/internal.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+bool is_white(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool is_delimiter(std::uint8_t c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+bool is_regular(std::uint8_t c) { return !is_white(c) && !is_delimiter(c); }
+int hex_digit(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct Container {
+  bool is_dict = false;
+  std::vector<PdfObject> items;
+};
+
+class ContentTokenizer {
+ public:
+  explicit ContentTokenizer(std::span<const std::uint8_t> data) : d_(data) {}
+
+  Result<std::vector<PdfOperation>> run() {
+    while (true) {
+      skip_white_and_comments();
+      if (p_ >= d_.size()) break;
+      const std::uint8_t c = d_[p_];
+      if (c == '[' || (c == '<' && next_is('<'))) {
+        if (stack_.size() >= kMaxContentOperandNesting) {
+          return ConvertError::pdf("PDF content stream nests arrays and dictionaries deeper than " +
+                                   std::to_string(kMaxContentOperandNesting));
+        }
+        stack_.push_back(Container{c != '[', {}});
+        p_ += c == '[' ? 1 : 2;
+      } else if (c == ']' || (c == '>' && next_is('>'))) {
+        const bool dict = c == '>';
+        p_ += dict ? 2 : 1;
+        // A closer that does not match the innermost container is passed over.
+        if (!stack_.empty() && stack_.back().is_dict == dict) close();
+      } else if (c == '(') {
+        emit(PdfObject::string(literal_string()));
+      } else if (c == '<') {
+        emit(PdfObject::string(hex_string()));
+      } else if (c == '/') {
+        emit(PdfObject::name(name()));
+      } else if (!is_regular(c)) {
+        ++p_;  // a stray ')', '>', '{' or '}'
+      } else {
+        word();
+      }
+    }
+    return std::move(ops_);
+  }
+
+ private:
+  bool next_is(std::uint8_t c) const { return p_ + 1 < d_.size() && d_[p_ + 1] == c; }
+
+  void emit(PdfObject object) {
+    if (stack_.empty()) {
+      operands_.push_back(std::move(object));
+    } else {
+      stack_.back().items.push_back(std::move(object));
+    }
+  }
+
+  void close() {
+    Container c = std::move(stack_.back());
+    stack_.pop_back();
+    if (!c.is_dict) {
+      emit(PdfObject::array(std::move(c.items)));
+      return;
+    }
+    // Pairs whose key is not a name are left out; a last key without a value too.
+    PdfObject dict = PdfObject::dictionary();
+    for (std::size_t i = 0; i + 1 < c.items.size(); i += 2) {
+      if (auto key = c.items[i].as_name()) dict.set(*key, c.items[i + 1]);
+    }
+    emit(std::move(dict));
+  }
+
+  void word() {
+    const std::size_t start = p_;
+    while (p_ < d_.size() && is_regular(d_[p_])) ++p_;
+    std::string_view w(reinterpret_cast<const char*>(d_.data() + start), p_ - start);
+    if (auto number = parse_number(w)) {
+      emit(std::move(*number));
+    } else if (w == "true" || w == "false") {
+      emit(PdfObject::boolean(w == "true"));
+    } else if (w == "null") {
+      emit(PdfObject::null());
+    } else {
+      // An operator ends its operands: containers still open inside them are closed.
+      while (!stack_.empty()) close();
+      ops_.push_back(PdfOperation{std::string(w), std::move(operands_)});
+      operands_.clear();
+    }
+  }
+
+  void skip_white_and_comments() {
+    while (p_ < d_.size()) {
+      const std::uint8_t c = d_[p_];
+      if (is_white(c)) {
+        ++p_;
+      } else if (c == '%') {
+        while (p_ < d_.size() && d_[p_] != '\n' && d_[p_] != '\r') ++p_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  // Integers (optional sign, digits) and reals (one point). Integers beyond 64 bits are
+  // kept as reals; a lone sign or point reads as 0, as readers of real files do.
+  static std::optional<PdfObject> parse_number(std::string_view w) {
+    std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (std::size_t k = i; k < w.size(); ++k) {
+      const char ch = w[k];
+      if (ch >= '0' && ch <= '9') {
+        digits = true;
+      } else if (ch == '.' && !point) {
+        point = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!digits) {
+      if (w == "+" || w == "-" || w == "." || w == "+." || w == "-.") return PdfObject::integer(0);
+      return std::nullopt;
+    }
+    if (!point) {
+      std::int64_t v = 0;
+      const char* b = w.data() + (w[0] == '+' ? 1 : 0);
+      auto [ptr, ec] = std::from_chars(b, w.data() + w.size(), v);
+      if (ec == std::errc() && ptr == w.data() + w.size()) return PdfObject::integer(v);
+    }
+    std::string text(w);
+    if (text[0] == '+') text.erase(0, 1);
+    if (text[0] == '.') text.insert(0, "0");
+    if (text.size() > 1 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
+    if (text.back() == '.') text.push_back('0');
+    if (text.find('.') == std::string::npos) text += ".0";
+    return PdfObject::real_from_text(text);
+  }
+
+  // ( ... ) with nested parentheses, the escapes \n \r \t \b \f \( \) \\ and \ddd, a
+  // backslash before a line end joining the lines, and any line end inside the string read
+  // as one LF. A string still open at the end runs to the end.
+  std::string literal_string() {
+    ++p_;
+    std::string out;
+    int depth = 1;
+    while (p_ < d_.size()) {
+      const std::uint8_t c = d_[p_++];
+      if (c == '\\') {
+        if (p_ >= d_.size()) break;
+        const std::uint8_t e = d_[p_++];
+        switch (e) {
+          case 'n': out.push_back('\n'); break;
+          case 'r': out.push_back('\r'); break;
+          case 't': out.push_back('\t'); break;
+          case 'b': out.push_back('\b'); break;
+          case 'f': out.push_back('\f'); break;
+          case '\r':
+            if (p_ < d_.size() && d_[p_] == '\n') ++p_;
+            break;
+          case '\n': break;
+          default:
+            if (e >= '0' && e <= '7') {
+              int v = e - '0';
+              for (int k = 0; k < 2 && p_ < d_.size() && d_[p_] >= '0' && d_[p_] <= '7'; ++k) {
+                v = v * 8 + (d_[p_++] - '0');
+              }
+              out.push_back(static_cast<char>(v & 0xFF));
+            } else {
+              out.push_back(static_cast<char>(e));  // \( \) \\ and an unknown escape: the byte
+            }
+        }
+        continue;
+      }
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        if (--depth == 0) break;
+      } else if (c == '\r') {
+        if (p_ < d_.size() && d_[p_] == '\n') ++p_;
+        out.push_back('\n');
+        continue;
+      }
+      out.push_back(static_cast<char>(c));
+    }
+    return out;
+  }
+
+  // < ... >: hex digit pairs, anything else passed over, an odd last digit padded with 0.
+  std::string hex_string() {
+    ++p_;
+    std::string out;
+    int high = -1;
+    while (p_ < d_.size()) {
+      const std::uint8_t c = d_[p_++];
+      if (c == '>') break;
+      const int v = hex_digit(c);
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        out.push_back(static_cast<char>(high * 16 + v));
+        high = -1;
+      }
+    }
+    if (high >= 0) out.push_back(static_cast<char>(high * 16));
+    return out;
+  }
+
+  // /Name: regular bytes, "#xx" decoded; a '#' without two hex digits stays as it is.
+  std::string name() {
+    ++p_;
+    std::string out;
+    while (p_ < d_.size() && is_regular(d_[p_])) {
+      const std::uint8_t c = d_[p_++];
+      if (c == '#' && p_ + 1 < d_.size() && hex_digit(d_[p_]) >= 0 && hex_digit(d_[p_ + 1]) >= 0) {
+        out.push_back(static_cast<char>(hex_digit(d_[p_]) * 16 + hex_digit(d_[p_ + 1])));
+        p_ += 2;
+        continue;
+      }
+      out.push_back(static_cast<char>(c));
+    }
+    return out;
+  }
+
+  std::span<const std::uint8_t> d_;
+  std::size_t p_ = 0;
+  std::vector<PdfOperation> ops_;
+  std::vector<PdfObject> operands_;
+  std::vector<Container> stack_;
+};
+
+}  // namespace
+
+Result<std::vector<PdfOperation>> tokenize_content(std::span<const std::uint8_t> bytes) {
+  return ContentTokenizer(bytes).run();
+}
+
+}  // namespace lq::pdf

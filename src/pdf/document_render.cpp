@@ -1,0 +1,95 @@
+// The document stage: loading (with the one cross-reference rebuild), the encryption and
+// page-count refusals, and rendering the pages in order, sequentially or in batches on a
+// pool of page workers that each read their own copy of the document.
+#include <algorithm>
+#include <limits>
+
+#include "core/parallel_pages.hpp"
+#include "pdf/internal.hpp"
+#include "pdf/pdf_entries.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+// Takes each rendered page's warnings into the converter warnings, in page order, before
+// the page goes on to the sink.
+class WarningCollector final : public PageSink {
+ public:
+  WarningCollector(Warnings& warnings, PageSink& next) : warnings_(warnings), next_(next) {}
+  Status emit_page(Page page) override {
+    for (const std::string& w : page.warnings) warnings_.push_back(w);
+    return next_.emit_page(std::move(page));
+  }
+
+ private:
+  Warnings& warnings_;
+  PageSink& next_;
+};
+
+}  // namespace
+
+}  // namespace lq::pdf
+
+namespace lq {
+
+using namespace lq::pdf;
+
+ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const ConvertOptions& options, PageSink& sink) {
+  if (input.size() > options.max_input_bytes) {
+    return ConvertError::limit("PDF input exceeds maximum limit of " + std::to_string(options.max_input_bytes) +
+                               " bytes");
+  }
+  const std::uint64_t stream_limit = options.max_zip_entry_bytes;
+  auto bytes = std::make_shared<const Bytes>(std::move(input));
+  Warnings warnings;
+
+  auto loaded = PdfDocument::load(bytes, stream_limit);
+  if (!loaded.ok()) {
+    ConvertError first = loaded.error();
+    if (contains_encrypt_name(*bytes)) return first;
+    std::optional<Bytes> rebuilt = rebuild_xref_table(*bytes);
+    if (!rebuilt) return first;
+    auto rebuilt_bytes = std::make_shared<const Bytes>(std::move(*rebuilt));
+    loaded = PdfDocument::load(rebuilt_bytes, stream_limit);
+    if (!loaded.ok()) return first;
+    bytes = std::move(rebuilt_bytes);
+    warnings.push_back("PDF cross-reference table could not be parsed (" + first.message +
+                       "); it was rebuilt by scanning the file for indirect objects");
+  }
+  std::unique_ptr<PdfDocument> document = std::move(*loaded);
+
+  if (document->trailer().has_key("Encrypt")) {
+    return ConvertError::unsupported("encrypted PDFs are rejected; access controls are not bypassed");
+  }
+  const bool was_encrypted = document->is_encrypted();
+  LQ_ASSIGN_OR_RETURN(std::vector<PdfPageRef> pages, document->page_list());
+  if (pages.size() > options.max_pages) {
+    return ConvertError::limit("PDF contains " + std::to_string(pages.size()) + " pages; maximum is " +
+                               std::to_string(options.max_pages));
+  }
+  if (pages.empty()) return dedup_strings(std::move(warnings));
+
+  const std::uint64_t content_limit =
+      std::min<std::uint64_t>(options.max_zip_entry_bytes, std::numeric_limits<std::int64_t>::max());
+  const bool outline = options.outline_embedded_pdf_text;
+
+  // Pages are rendered on the calling thread with the document loaded above, or on a pool
+  // whose workers each load their own document over the same bytes (the library's objects
+  // stay on the thread that made them). Pages leave in page order either way.
+  const bool inline_mode = pages.size() < 2 || options.jobs < 2;
+  auto make_context = [&](std::size_t) -> Result<std::unique_ptr<PdfDocument>> {
+    if (inline_mode && document) return std::move(document);
+    return PdfDocument::load(bytes, stream_limit);
+  };
+  auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
+    const PdfPageRef& ref = pages[index];
+    return render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
+  };
+  if (!inline_mode) document.reset();
+  WarningCollector collector(warnings, sink);
+  LQ_TRY(emit_pages_in_order(pages.size(), options, "PDF", make_context, render_page, collector));
+  return dedup_strings(std::move(warnings));
+}
+
+}  // namespace lq

@@ -1,0 +1,246 @@
+// The PDF object layer: our own value type over the object library's handles, the loaded
+// document, and stream decoding under a byte limit.
+//
+// Nothing in this header throws, and no library type or exception crosses it. Every call
+// into the library happens inside pdf_object.cpp / pdf_document.cpp / pdf_decode.cpp and
+// is wrapped there; a library failure becomes either a neutral fallback (a getter answers
+// "none", a lookup answers null) or a ConvertError of the Pdf kind carrying the library's
+// own text.
+//
+// Ownership and threads: a PdfObject is a cheap shared handle into one PdfDocument (or a
+// direct value that belongs to no document). Objects of one document must only be used on
+// the thread that loaded it, and only while the document lives: the library's objects are
+// not thread-safe. Each page worker therefore loads its own PdfDocument over the same
+// shared bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace lq::pdf {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Object number and generation of an indirect object.
+struct PdfObjectId {
+  std::uint32_t number = 0;
+  std::uint16_t generation = 0;
+  friend bool operator==(const PdfObjectId&, const PdfObjectId&) = default;
+  friend auto operator<=>(const PdfObjectId&, const PdfObjectId&) = default;
+};
+
+struct PdfObjectIdHash {
+  std::size_t operator()(const PdfObjectId& id) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t{id.number} << 16) | id.generation);
+  }
+};
+
+enum class PdfKind { Null, Bool, Int, Real, Name, String, Array, Dict, Stream };
+
+class PdfDocument;
+
+// One PDF value. A handle that came out of the document through an indirect reference
+// remembers that reference (`object_id`); every other accessor sees the referenced object
+// (references are followed transparently; a broken reference reads as null).
+//
+// Streams come in two forms with one interface: streams of the document, and streams built
+// here (inline images, copies with new filters), which own their dictionary and raw bytes.
+class PdfObject {
+ public:
+  PdfObject();  // null
+  PdfObject(const PdfObject& other);
+  PdfObject(PdfObject&& other) noexcept;
+  PdfObject& operator=(const PdfObject& other);
+  PdfObject& operator=(PdfObject&& other) noexcept;
+  ~PdfObject();
+
+  // Constructors of direct values (no document needed), used by the content tokenizer and
+  // the inline-image decoder.
+  static PdfObject null();
+  static PdfObject boolean(bool value);
+  static PdfObject integer(std::int64_t value);
+  static PdfObject real(double value);
+  // A real from its token text as written (digits, one point, an optional sign); keeps the
+  // exact digits without formatting the number again.
+  static PdfObject real_from_text(std::string_view text);
+  static PdfObject name(std::string_view bytes);    // without the leading slash
+  static PdfObject string(std::string_view bytes);  // raw string bytes
+  static PdfObject array(std::vector<PdfObject> items = {});
+  static PdfObject dictionary();  // empty; fill with set()
+  // A stream owned by this value: `dict` must be a dictionary (copied), `raw` its raw
+  // (still encoded) data. Decoding applies the dictionary's Filter as usual.
+  static PdfObject stream(const PdfObject& dict, Bytes raw);
+
+  // Kind of the (referenced) value. Never throws; anything the library cannot read is Null.
+  PdfKind kind() const;
+  bool is_null() const { return kind() == PdfKind::Null; }
+  bool is_bool() const { return kind() == PdfKind::Bool; }
+  bool is_int() const { return kind() == PdfKind::Int; }
+  bool is_real() const { return kind() == PdfKind::Real; }
+  bool is_number() const;
+  bool is_name() const { return kind() == PdfKind::Name; }
+  bool is_string() const { return kind() == PdfKind::String; }
+  bool is_array() const { return kind() == PdfKind::Array; }
+  bool is_dict() const { return kind() == PdfKind::Dict; }
+  bool is_stream() const { return kind() == PdfKind::Stream; }
+  // A dictionary or the dictionary of a stream.
+  bool has_dict() const;
+
+  // The reference this handle was reached through, when it was an indirect reference.
+  bool is_indirect() const;
+  std::optional<PdfObjectId> object_id() const;
+
+  // Typed getters: none for any other kind.
+  std::optional<bool> as_bool() const;
+  std::optional<std::int64_t> as_int() const;
+  // A real as the 32-bit value PDF readers keep, widened to 64 bits.
+  std::optional<double> as_real() const;
+  // An integer or a real, widened to a 64-bit float.
+  std::optional<double> as_number() const;
+  // Name bytes without the slash, # escapes decoded.
+  std::optional<std::string> as_name() const;
+  bool is_name(std::string_view bytes) const;
+  std::optional<std::string> as_string() const;  // string bytes as stored (no text decoding)
+
+  // Arrays: size 0 and null items for any other kind.
+  std::size_t size() const;
+  PdfObject at(std::size_t index) const;
+  std::vector<PdfObject> items() const;
+  void push_back(const PdfObject& item);  // only for direct arrays built here
+
+  // Dictionaries (and a stream's dictionary): null for a missing key. Keys without slash.
+  PdfObject get(std::string_view key) const;
+  bool has_key(std::string_view key) const;
+  // Keys in the library's order (ascending bytes), without slash.
+  std::vector<std::string> keys() const;
+  // Only for direct dictionaries built here (or copies): set or remove one entry.
+  void set(std::string_view key, const PdfObject& value);
+  void remove(std::string_view key);
+  // A direct copy of a dictionary (or of a stream's dictionary) whose entries can be
+  // changed without touching the document. Null for any other kind.
+  PdfObject dict_copy() const;
+
+  // Streams: the stream's dictionary (null for other kinds) and its raw bytes (empty for
+  // other kinds; a raw read the library fails gives a Pdf error).
+  PdfObject stream_dict() const;
+  Result<Bytes> raw_bytes() const;
+  // The Filter names in order (a single name or an array of names; other elements are
+  // skipped), without slashes.
+  std::vector<std::string> filter_names() const;
+  // A stream owned by the value, with the same raw data and a copy of the dictionary whose
+  // Filter is replaced by `filters` (entry removed when empty). DecodeParms is kept.
+  Result<PdfObject> copy_with_filters(const std::vector<std::string>& filters) const;
+
+  // Identity of the underlying library object (same object, not equal content).
+  bool same_object(const PdfObject& other) const;
+
+ private:
+  friend struct PdfObjectAccess;  // the layer's own files reach the library handle
+
+ public:
+  struct OwnedStream;  // defined in pdf_object.cpp
+
+ private:
+  alignas(8) std::byte handle_[16];  // the library's handle (a shared pointer), by value
+  std::shared_ptr<const OwnedStream> owned_;  // set for streams built here
+};
+
+// Outcome of decoding a stream under a byte limit: the bytes, or an error that says
+// whether the limit was the cause.
+struct DecodeError {
+  bool limit_hit = false;  // the decoded output would exceed the limit
+  std::string message;     // the decoder's text (shown to the user as a Pdf error)
+};
+
+class [[nodiscard]] DecodeResult {
+ public:
+  DecodeResult(Bytes bytes) : bytes_(std::move(bytes)) {}
+  DecodeResult(DecodeError error) : error_(std::move(error)) {}
+  bool ok() const { return !error_.has_value(); }
+  bool limit_hit() const { return error_ && error_->limit_hit; }
+  Bytes& bytes() { return bytes_; }
+  const DecodeError& error() const { return *error_; }
+  // The bytes, or the error as a Pdf ConvertError with the decoder's text.
+  Result<Bytes> into_result() &&;
+
+ private:
+  Bytes bytes_;
+  std::optional<DecodeError> error_;
+};
+
+// Decodes the stream's data through all of its filters (FlateDecode, LZWDecode,
+// ASCII85Decode, ASCIIHexDecode, RunLengthDecode, with the Flate/LZW predictors of their
+// DecodeParms). Output beyond `limit` bytes stops the decoder at once (limit_hit). An
+// unsupported filter (DCT, JPX, CCITT, JBIG2, Crypt, unknown) or damaged data is an error
+// with limit_hit false.
+DecodeResult decode_stream(const PdfObject& stream, std::uint64_t limit);
+
+// Decodes raw bytes through the named filters (without slashes) with the given DecodeParms
+// (a dictionary, an array parallel to the filters, or null), under `limit`.
+DecodeResult decode_with_filters(std::span<const std::uint8_t> raw, const std::vector<std::string>& filters,
+                                 const PdfObject& decode_parms, std::uint64_t limit);
+
+// Parses content-stream bytes (comments already removed, no inline images) with the
+// library's content parser into operator names and operand lists, in stream order.
+struct ParsedOperation {
+  std::string op;
+  std::vector<PdfObject> operands;
+};
+Result<std::vector<ParsedOperation>> parse_content_bytes(std::span<const std::uint8_t> bytes);
+
+// One entry of the page list.
+struct PdfPageRef {
+  std::uint32_t number = 0;  // from 1
+  PdfObjectId id;
+};
+
+// A loaded document. Created by `load`; owns the library's document over shared bytes.
+class PdfDocument {
+ public:
+  // Loads from memory with the library's own repair switched off and nothing printed.
+  // `stream_limit` bounds every stream the library decodes for itself while reading
+  // objects (object streams, cross-reference streams) on this thread. Failure: a Pdf error
+  // with the library's text.
+  static Result<std::unique_ptr<PdfDocument>> load(std::shared_ptr<const Bytes> bytes, std::uint64_t stream_limit);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  PdfObject trailer() const;
+  PdfObject catalog() const;  // the trailer's Root
+  bool is_encrypted() const;  // the library's encryption state
+  // Pages in order (the library's walk of the page tree); failure: Pdf error.
+  Result<std::vector<PdfPageRef>> page_list();
+  // The object with this id; null when the document does not hold it.
+  PdfObject object(PdfObjectId id) const;
+  // The object with this id as the library fetches it; a failure is a Pdf error.
+  Result<PdfObject> fetch(PdfObjectId id) const;
+  // The page's content streams in order (Contents a stream or an array), as objects; a
+  // missing or broken entry is left out.
+  std::vector<PdfObject> page_contents(PdfObjectId page_id) const;
+  // The page's font resources including inherited Resources: (resource name, font
+  // dictionary), in key order. Failure: Pdf error.
+  Result<std::vector<std::pair<std::string, PdfObject>>> page_fonts(PdfObjectId page_id) const;
+
+  std::uint64_t stream_limit() const { return stream_limit_; }
+  const std::shared_ptr<const Bytes>& bytes() const { return bytes_; }
+
+ private:
+  PdfDocument() = default;
+  friend struct PdfObjectAccess;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<const Bytes> bytes_;
+  std::uint64_t stream_limit_ = 0;
+};
+
+}  // namespace lq::pdf

@@ -1,0 +1,28 @@
+// Private to the object layer (pdf_object.cpp, pdf_document.cpp, pdf_decode.cpp): the
+// library handle inside a PdfObject, and the library settings of this thread.
+#pragma once
+
+// JSON first: some compilers need it complete before the object headers use it.
+#include <qpdf/JSON.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "pdf/pdf_object.hpp"
+
+namespace lq::pdf {
+
+struct PdfObjectAccess {
+  static QPDFObjectHandle& handle(PdfObject& object);
+  static const QPDFObjectHandle& handle(const PdfObject& object);
+  static PdfObject wrap(QPDFObjectHandle handle);
+  static bool is_owned_stream(const PdfObject& object) { return object.owned_ != nullptr; }
+};
+
+// Installs the capped decoders for the general-purpose filters into the library, once per
+// process, before any document is loaded. Thread-safe.
+void install_capped_filters();
+// The limit the library's own decoding (object and cross-reference streams) observes on
+// this thread: set when a document is loaded.
+void set_library_stream_limit(std::uint64_t limit);
+
+}  // namespace lq::pdf

@@ -1,0 +1,232 @@
+// The state of one PDF content rendering: the graphics state that q saves and Q restores,
+// the current path, the text state, the resource stack, the page being built and the
+// per-page counters and budgets. One context per page (and one per nested content that
+// draws into a record of its own); a context is used by one thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/page.hpp"
+#include "pdf/pdf_object.hpp"
+
+namespace lq::pdf {
+
+// a b c d e f: (x, y) -> (a·x + c·y + e, b·x + d·y + f). Products follow concat_matrix.
+using Matrix = Transform;
+inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 1, 0, 0};
+
+// Per-page limits of the interpreter.
+inline constexpr int kMaxContentDepth = 32;                 // "PDF Form XObject recursion exceeds 32"
+inline constexpr std::size_t kMaxSavedStates = 256;         // "PDF graphics-state stack exceeds 256"
+inline constexpr std::uint64_t kContentNodeBudget = 200000;  // tested as count > 199999
+inline constexpr std::uint64_t kAnnotationNodeBudget = 250000;
+// Operations run on one page, nested content included. Forms and tiling cells that draw
+// each other several times grow exponentially while emitting few nodes; this bounds the
+// work of such a page. Message: "PDF page exceeds the limit of {n} content operations".
+inline constexpr std::uint64_t kMaxPageOperations = 20000000;
+// Soft masks whose group selects a soft mask again, nested.
+inline constexpr int kMaxSoftMaskDepth = 8;
+
+inline constexpr const char* kContentBudgetWarning =
+    "PDF page reached its bounded content-node budget; remaining content operators were omitted to reserve "
+    "mesh-rendering capacity";
+
+// One content operation: operator name bytes and operand objects in stream order. An
+// inline image is the operation "BI" whose first operand is an image stream.
+struct PdfOperation {
+  std::string op;
+  std::vector<PdfObject> operands;
+};
+
+// Clip box of a shading-pattern fill or stroke: bbox in pattern space (as written, not
+// normalised) and the matrix from pattern space to the user space at colour selection.
+struct PatternBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Matrix matrix = kIdentityMatrix;
+};
+
+struct PdfGraphicsState {
+  std::optional<PatternBox> fill_pattern_box;
+  std::optional<PatternBox> stroke_pattern_box;
+  Paint fill_paint = PaintSolid{"#000000", 1};
+  Paint stroke_paint = PaintSolid{"#000000", 1};
+  PdfObject fill_color_space = PdfObject::name("DeviceGray");
+  PdfObject stroke_color_space = PdfObject::name("DeviceGray");
+  std::vector<double> dash_array;
+  std::string blend_mode = "normal";
+  std::optional<std::string> clip_id;
+  std::optional<std::string> soft_mask_id;
+  Matrix ctm = kIdentityMatrix;
+  double line_width = 1;
+  double miter_limit = 10;
+  double dash_phase = 0;
+  double fill_alpha = 1;
+  double stroke_alpha = 1;
+  bool alpha_is_shape = false;
+  int line_cap = 0;   // 0 butt, 1 round, 2 square
+  int line_join = 0;  // 0 miter, 1 round, 2 bevel
+};
+
+// The initial graphics state (identity CTM, black fills and strokes, DeviceGray).
+PdfGraphicsState new_pdf_graphics_state();  // content_loop.cpp
+
+struct PdfPoint {
+  double x = 0, y = 0;
+};
+
+// The current path (not part of the graphics state): SVG path data in user space.
+struct PdfPathBuilder {
+  std::string data;
+  bool has_data = false;
+  bool has_current_point = false;
+  PdfPoint current_point;
+  bool has_subpath_start = false;
+  PdfPoint subpath_start;
+  bool single_rect = false;  // a `re` was the first thing appended to an empty path
+  double rect_x = 0, rect_y = 0, rect_w = 0, rect_h = 0;
+};
+
+// One entry of the q/Q stack.
+struct SavedGraphicsState {
+  PdfGraphicsState gs;
+  std::string font_name;
+  double font_size = 12;
+  double char_spacing = 0;
+  double word_spacing = 0;
+  double horizontal_scale = 1;
+  double leading = 0;
+  double text_rise = 0;
+  std::int64_t text_render_mode = 0;
+};
+
+struct PendingTextClip {
+  std::string d;
+  Matrix matrix = kIdentityMatrix;
+};
+
+// The loaded record of one font resource (filled by the font loader of the text code).
+struct Type3Font {
+  std::optional<PdfObject> resources;
+  std::map<std::uint8_t, PdfObject> char_procs;
+  Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};
+};
+
+struct PdfFont {
+  std::string family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+  std::vector<std::uint8_t> codespace_lengths;
+  std::map<std::uint8_t, std::string> glyph_names;
+  std::map<std::string, std::string> to_unicode;
+  std::unordered_map<std::uint32_t, double> widths;
+  double default_width = 0;
+  std::shared_ptr<const Bytes> font_program;
+  std::shared_ptr<const Type3Font> type3;
+  std::optional<Bytes> cid_to_gid;
+  bool bold = false;
+  bool italic = false;
+  bool custom_font = false;
+  bool composite = false;
+  bool identity_encoding = false;
+  // Parsed program cache of the outline code: filled on first use, one parse per record.
+  std::shared_ptr<void> program_cache;
+  bool program_parse_failed = false;
+};
+
+// Font resource name -> loaded font. Entries are shared: copying a table for a nested
+// content copies pointers, never fonts.
+using FontTable = std::map<std::string, std::shared_ptr<PdfFont>>;
+
+// What a page loads once and every content of the page (forms, patterns, appearances,
+// soft masks, glyph procedures) reuses: fonts by the id of their dictionary, and any other
+// resource a drawing part wants to keep (colour spaces, functions) under a key of its own.
+struct PageResourceCache {
+  std::unordered_map<PdfObjectId, std::shared_ptr<PdfFont>, PdfObjectIdHash> fonts;
+  std::unordered_map<std::string, std::shared_ptr<void>> other;
+  // The Resources chain of the page object (page_resource_chain), computed on first use.
+  std::vector<PdfObject> page_resources;
+  bool page_resources_ready = false;
+  // Silhouette nodes copied into knockout-group masks on the page so far (form_xobject.cpp
+  // bounds them: the copies grow with the square of a group's members).
+  std::uint64_t knockout_shapes = 0;
+};
+
+using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;
+
+// The page's patterns by id, for re-expressing pattern paints after cm (content
+// operators). Kept in step lazily: patterns are only ever appended to a page, so entries
+// from `indexed` on are added on the next use. Also totals the compensated variants made
+// so far, which are bounded per page.
+struct PagePatternIndex {
+  std::size_t indexed = 0;
+  std::unordered_map<std::string, std::size_t> positions;
+  std::uint64_t variant_nodes = 0;
+  std::uint64_t variants = 0;
+};
+
+struct PdfRenderContext {
+  // State.
+  PdfGraphicsState gs = new_pdf_graphics_state();
+  PdfPathBuilder path;
+  std::vector<SavedGraphicsState> saved_states;
+  std::optional<std::string> pending_clip_rule;  // "nonzero" or "evenodd"
+
+  // Text state.
+  std::string font_name;
+  double font_size = 12;
+  Matrix text_matrix = kIdentityMatrix;
+  Matrix text_line_matrix = kIdentityMatrix;
+  double char_spacing = 0;
+  double word_spacing = 0;
+  double leading = 0;
+  double text_rise = 0;
+  double horizontal_scale = 1;
+  std::int64_t text_render_mode = 0;
+  std::vector<PendingTextClip> pending_text_clips;
+
+  // Marked content and compatibility.
+  std::vector<bool> marked_content_stack;
+  bool hidden = false;
+  std::uint32_t compat_depth = 0;
+
+  // Resources.
+  std::vector<PdfObject> resource_stack;  // innermost last; empty for the page itself
+  FontTable font_table;
+
+  // Document and output.
+  PdfDocument* document = nullptr;  // read only
+  Page* page = nullptr;             // receives nodes, clips, masks, patterns, warnings
+  PdfObjectId page_id;
+  Matrix page_matrix = kIdentityMatrix;
+  Matrix base_matrix = kIdentityMatrix;
+
+  // Cycle and visibility sets.
+  ObjectIdSet active_forms;
+  ObjectIdSet active_patterns;
+  std::shared_ptr<const ObjectIdSet> hidden_ocgs = std::make_shared<ObjectIdSet>();
+
+  // Counters and budgets.
+  std::uint64_t content_node_count = 0;
+  std::uint64_t clip_count = 0;
+  std::uint64_t mask_count = 0;
+  std::shared_ptr<std::uint64_t> mesh_budget = std::make_shared<std::uint64_t>(0);
+  // Operations run on the page so far, shared with every nested context of the page.
+  std::shared_ptr<std::uint64_t> operation_count = std::make_shared<std::uint64_t>(0);
+  std::uint64_t content_limit = 0;
+  int soft_mask_depth = 0;  // soft-mask groups being rendered around this context
+
+  PagePatternIndex pattern_index;  // of `page`, see PagePatternIndex
+
+  // Shared per-page caches (fonts and other resources loaded once per page).
+  std::shared_ptr<PageResourceCache> resource_cache = std::make_shared<PageResourceCache>();
+
+  // Options.
+  bool outline_embedded_pdf_text = false;
+};
+
+}  // namespace lq::pdf
