@@ -34,7 +34,7 @@ std::vector<std::uint8_t> generated_svg() {
     std::snprintf(buf, sizeof buf,
                   "    <path class=\"a\" data-index=\"%d\" stroke-width=\"%.6f\" "
                   "d=\"M%.6f,%.6f L%.6f,%.6f L%.6f,%.6f C%.6f %.6f %.6f %.6f %.6f %.6f "
-                  "A12.5 12.5 0 0 1 %.6f %.6f h0 z\"/>\n",
+                  "L%.6f,%.6f A12.5 12.5 0 0 1 %.6f %.6f h0 z\"/>\n",
                   i, next() / 100, x, y, x, y, x + next(), y + next(), x + next(), y - next(), x + next(), y + next(),
                   x + next(), y + next(), x + next(), y, x - next(), y + next());
     svg += buf;

@@ -92,6 +92,10 @@ BENCHMARK(BM_OpenPackageBytes)->Arg(100000)->Arg(150000)->Unit(benchmark::kMilli
 
 }  // namespace
 
+// The replacements pair malloc with free themselves; g++ cannot see that through the
+// inlined operators and would warn of a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (!p) throw std::bad_alloc();
@@ -110,3 +114,4 @@ void operator delete(void* p) noexcept {
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop

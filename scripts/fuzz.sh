@@ -1,36 +1,62 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang under ASan/UBSan in build-fuzz/ and, when a target
-# is named, runs it for the given seconds over a corpus in build-fuzz/corpus/<target>
-# (seeded from the target's seed script when there is one, and from the crash inputs kept
-# under fuzz/regressions/<target>/, which are replayed first).
+# Builds one fuzz target with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-fuzz/ and runs it for a while.
+#   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]     e.g. scripts/fuzz.sh csv_fuzz 600
+#   scripts/fuzz.sh --list                                     the targets
 #
-#   scripts/fuzz.sh                          # build only
-#   scripts/fuzz.sh pdf_document_fuzz 600    # build, then fuzz for 600 s
+# The run starts from the committed seeds (fuzz/corpus/TARGET), the generated ones
+# (fuzz/make_seeds.py) and the kept crash inputs (fuzz/regressions/TARGET), and grows its
+# own corpus in build-fuzz/corpus/TARGET, which later runs resume from. A crash, a leak, a
+# timeout or an out-of-memory input is written to fuzz/regressions/TARGET/, where the test
+# suite replays it from then on. The final statistics (runs, executions per second) end
+# the output. The exit status is libFuzzer's: non-zero when the run found a fault.
+#
+# The tree is configured as
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+#     -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_WERROR=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF
 set -euo pipefail
-cd "$(dirname "$0")/.."
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
 
-target=${1:-}
-seconds=${2:-60}
-jobs=${LQ_FUZZ_BUILD_JOBS:-4}
-
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF \
-  -DLQ_PYTHON_PACKAGE_DIR="$PWD/build-fuzz/python/lanternquill" >/dev/null
-ninja -C build-fuzz -j"$jobs"
-[ -n "$target" ] || exit 0
-
-corpus=build-fuzz/corpus/$target
-mkdir -p "$corpus" build-fuzz/artifacts
-case "$target" in
-  pdf_document_fuzz) python3 fuzz/make_pdf_seeds.py "$corpus" ;;
-esac
-regressions=fuzz/regressions/$target
-if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
-  build-fuzz/"$target" "$regressions"/*
+if [[ "${1:-}" == --list ]]; then
+  for src in fuzz/*_fuzz.cpp; do basename "$src" .cpp; done
+  exit 0
 fi
-dict=()
-[ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
-[ "$target" = pdf_document_fuzz ] && dict=(-dict=fuzz/pdf_content_fuzz.dict)
-ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  build-fuzz/"$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3000 \
-  -max_len=20000 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1
+if (( $# < 2 )); then
+  echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   (scripts/fuzz.sh --list)" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+[[ -f "fuzz/$target.cpp" && "$target" == *_fuzz ]] || { echo "no fuzz target $target (see --list)" >&2; exit 2; }
+[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
+
+tree=build-fuzz
+mkdir -p "$tree"
+# Two runs may start together: the configure, the build and the seed generation of one
+# finish before the other's begin, so neither links against a library being rewritten.
+{
+  flock 9
+  if [[ ! -f "$tree/build.ninja" ]]; then
+    CC=clang CXX=clang++ cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLQ_BUILD_FUZZ=ON -DLQ_SANITIZE=ON -DLQ_WERROR=ON -DLQ_BUILD_TESTS=OFF -DLQ_BUILD_BENCH=OFF
+  fi
+  ninja -C "$tree" -j "${LQ_JOBS:-4}" "$target"
+  python3 fuzz/make_seeds.py "$tree/fuzz-seeds"
+} 9> "$tree/.fuzz-build.lock"
+corpus=$tree/corpus/$target
+regressions=fuzz/regressions/$target
+mkdir -p "$corpus" "$regressions"
+seeds=("$corpus")
+for dir in "fuzz/corpus/$target" "$tree/fuzz-seeds/$target" "$regressions"; do
+  [[ -d "$dir" ]] && seeds+=("$dir")
+done
+options=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1
+  -artifact_prefix="$regressions/")
+[[ -f "fuzz/$target.dict" ]] && options+=(-dict="fuzz/$target.dict")
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+echo "== fuzzing $target for $seconds s from ${seeds[*]}"
+exec "$tree/$target" "${options[@]}" "$@" "${seeds[@]}"

@@ -24,21 +24,36 @@ if (( ${#missing[@]} )); then
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CCACHE_DIR="${CCACHE_DIR:-$here/.ccache}"
 
 configure() {  # dir, extra cmake args...
+  # A tree is configured once; a tree made before warnings became errors is configured
+  # again with the same arguments, which keeps its other settings.
   local dir=$1; shift
-  if [[ ! -f "$dir/build.ninja" ]]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  if [[ -f "$dir/build.ninja" ]] && grep -qx 'LQ_WERROR:BOOL=ON' "$dir/CMakeCache.txt"; then
+    return
   fi
+  cmake -S . -B "$dir" -G Ninja -DLQ_WERROR=ON "$@"
 }
 
-configure build
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C build -j "$jobs"
 
+# The module is copied into the package only when it is relinked. Should the copy there
+# differ from the one built (replaced or removed by hand or by an older sanitizer tree),
+# place it again, so that an up-to-date build always leaves an importable package.
+module=$(find build -maxdepth 1 -name '_native*.so' -print -quit)
+package=$(sed -n 's/^LQ_MODULE_PACKAGE_DIR:INTERNAL=//p' build/CMakeCache.txt)
+if [[ -n "$module" && -n "$package" ]] && ! cmp -s "$module" "$package/$(basename "$module")"; then
+  echo "placing $module in $package"
+  cmake -E make_directory "$package"
+  cmake -E copy_if_different python/lanternquill/__init__.py "$package/"
+  cmake -E copy "$module" "$package/"
+fi
+
 if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
-  configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-    -DLQ_PYTHON_PACKAGE_DIR="$here/build-asan/python/lanternquill"
+  # The sanitizer tree keeps its module in build-asan/python/lanternquill.
+  configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
   ninja -C build-asan -j "$jobs"
 fi

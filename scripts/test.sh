@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the whole test suite: GoogleTest under ctest and
-# pytest, first in the normal build, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero when any of them fails.
+# Sets up the machine, builds, and runs the whole test suite: the layout check of the changed
+# C++ lines, then GoogleTest and the fuzz-target replays under ctest and pytest, first in the
+# normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer. Exits
+# non-zero when any of them fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -14,16 +15,20 @@ run() {  # label, command...
   "$@" || { echo "== $label FAILED"; status=1; }
 }
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+run "format of the changed lines" scripts/check-format.sh
 run "ctest" ctest --test-dir build --output-on-failure -j "$jobs"
 run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q tests
 
 asan_rt=$(gcc -print-file-name=libasan.so)
 ubsan_rt=$(gcc -print-file-name=libubsan.so)
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
+asan_common=abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run "ctest (ASan/UBSan)" ctest --test-dir build-asan --output-on-failure -j "$jobs"
-run "pytest (ASan/UBSan)" env LD_PRELOAD="$asan_rt:$ubsan_rt" PYTHONPATH="$here/build-asan/python" \
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider tests
+# Our own programs are held to leak checking; the interpreter keeps memory alive at exit
+# by design, so pytest runs without it.
+run "ctest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=1:$asan_common" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+run "pytest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=0:$asan_common" LD_PRELOAD="$asan_rt:$ubsan_rt" \
+  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider tests
 
 exit $status

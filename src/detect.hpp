@@ -1,6 +1,9 @@
 // Format detection: from the input's file name first, then from its content.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
@@ -9,5 +12,12 @@ namespace lq {
 
 // The format tag of the input, or Unsupported "cannot determine format for ...".
 Result<FormatTag> detect_format(const Path& input_path);
+// The same for the bytes of a file of that name held in memory: nothing is read from the
+// file system, and the answer is the one detect_format gives for such a file.
+Result<FormatTag> detect_format_bytes(const Path& name, std::span<const std::uint8_t> bytes);
+
+class DetectInput;
+// Detection of either form.
+Result<FormatTag> detect_format(const DetectInput& input);
 
 }  // namespace lq

@@ -2,13 +2,9 @@
 // error. The first stage that answers ends the work.
 #include "detect_content.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
-#include "core/input_file.hpp"
-#include "detect_family_sniffers.hpp"
 #include "detect_internal.hpp"
 #include "detect_tags.hpp"
 #include "read_input.hpp"
@@ -19,19 +15,13 @@ namespace lq {
 
 namespace detect {
 
-bool probe_hdf5(const Path& path) {
-  // HDF5 files of 8 bytes to 2 GiB; the size comes from the descriptor that the sniffer
-  // then reads, so the check and the read concern the same file.
+bool probe_hdf5(const DetectInput& input) {
+  // HDF5 files of 8 bytes to 2 GiB; the size comes from the descriptor that is then read,
+  // so the check and the read concern the same file. A damaged superblock counts as no.
   static constexpr std::uint64_t kMinBytes = 8;
   static constexpr std::uint64_t kMaxBytes = 2147483648;
-  Result<InputFile> file = InputFile::open(path);
-  if (!file.ok()) return false;
-  struct stat st {};
-  if (::fstat(file->fd(), &st) != 0 || st.st_size < 0) return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size < kMinBytes || size > kMaxBytes) return false;
-  const Result<bool> found = sniff_hdf5(*file, size);
-  return found.ok() && found.value();
+  const Result<std::optional<Hdf5Superblock>> found = input.hdf5_superblock(kMinBytes, kMaxBytes);
+  return found.ok() && found->has_value();
 }
 
 ConvertError undetermined_format(const Path& path) {
@@ -56,24 +46,30 @@ ConvertError undetermined_format(const Path& path) {
 
 }  // namespace detect
 
-Result<FormatTag> sniff_format(const Path& input_path) {
+Result<FormatTag> sniff_format(const DetectInput& input) {
   // 1. ZIP containers by their entry names.
-  if (auto tag = detect::probe_containers(input_path)) return *tag;
+  if (auto tag = detect::probe_containers(input)) return *tag;
   // 2. The head, read once and shared by every later stage.
-  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, read_head(input_path));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
   // Markup saved as UTF-16 is tested in UTF-8, like every other text.
   if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
   // Decoded once here for every sniffer of the later stages.
   const ScopedHeadTexts head_texts(head);
   // 3. HDF5 (and CGNS, which is stored as HDF5).
-  if (detect::probe_hdf5(input_path)) return detect_tags::kTagHdf5;
+  if (detect::probe_hdf5(input)) return detect_tags::kTagHdf5;
   // 4. The ordered head tests, with the late ZIP pass among them.
-  LQ_ASSIGN_OR_RETURN(const std::optional<FormatTag> by_head, detect::run_head_tests(input_path, head));
+  LQ_ASSIGN_OR_RETURN(const std::optional<FormatTag> by_head, detect::run_head_tests(input, head));
   if (by_head) return *by_head;
   // 5. The text tail.
-  if (auto by_text = detect::run_text_tail(input_path, head)) return *by_text;
+  if (auto by_text = detect::run_text_tail(input, head)) return *by_text;
   // 6. Nothing matched.
-  return detect::undetermined_format(input_path);
+  return detect::undetermined_format(input.path());
+}
+
+Result<FormatTag> sniff_format(const Path& input_path) { return sniff_format(DetectInput(input_path)); }
+
+Result<FormatTag> sniff_format_bytes(const Path& name, std::span<const std::uint8_t> bytes) {
+  return sniff_format(DetectInput::memory(name, bytes));
 }
 
 }  // namespace lq

@@ -4,6 +4,9 @@
 // path's name is the extension quoted in its final error.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
@@ -15,5 +18,12 @@ namespace lq {
 // maximum is 100000", or Unsupported "cannot determine format for {path} ({ext}); specify a
 // recognized file extension or document header".
 Result<FormatTag> sniff_format(const Path& input_path);
+// The same over the bytes of a file of that name held in memory: nothing is read from the
+// file system, and the answer is the one sniff_format gives for such a file.
+Result<FormatTag> sniff_format_bytes(const Path& name, std::span<const std::uint8_t> bytes);
+
+class DetectInput;
+// Content sniffing of either form.
+Result<FormatTag> sniff_format(const DetectInput& input);
 
 }  // namespace lq

@@ -20,7 +20,7 @@ namespace {
 using namespace detect_tags;
 
 struct HeadInput {
-  const Path& path;
+  const DetectInput& input;
   Bytes head;
   Bytes text_head;  // the head up to its first NUL byte
 };
@@ -161,13 +161,13 @@ RowAnswer molfile(const HeadInput& in) {
 }
 
 RowAnswer gzipped_warc(const HeadInput& in) {
-  if (!is_gzip(in.head) || !sniff_warc_gz(in.path)) return std::nullopt;
+  if (!is_gzip(in.head) || !sniff_warc_gz(in.input)) return std::nullopt;
   return std::optional<FormatTag>(kTagWarc);
 }
 
 RowAnswer compressed_svg(const HeadInput& in) {
   if (!is_gzip(in.head)) return std::nullopt;
-  const std::optional<std::string> raw = read_gzip_head(in.path, 4096, GzipMembers::First);
+  const std::optional<std::string> raw = in.input.gzip_head(4096, GzipMembers::First);
   if (!raw) return std::nullopt;
   const std::string text = utf8_lossy(*raw);
   const std::string_view view = skip_unicode_white_space(text);
@@ -177,7 +177,7 @@ RowAnswer compressed_svg(const HeadInput& in) {
 
 RowAnswer zip_by_entries(const HeadInput& in) {
   if (!is_zip_local_header(in.head)) return std::nullopt;
-  return late_zip_pass(in.path);
+  return late_zip_pass(in.input);
 }
 
 // ---- the rows, in order ------------------------------------------------------------------
@@ -364,8 +364,8 @@ static_assert(std::size(kHeadRows) == 175);
 
 }  // namespace
 
-Result<std::optional<FormatTag>> run_head_tests(const Path& path, Bytes head) {
-  const HeadInput in{path, head, text_part(head)};
+Result<std::optional<FormatTag>> run_head_tests(const DetectInput& input, Bytes head) {
+  const HeadInput in{input, head, text_part(head)};
   for (const HeadRow row : kHeadRows) {
     RowAnswer answer = row(in);
     if (!answer.ok() || answer->has_value()) return answer;

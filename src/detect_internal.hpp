@@ -15,6 +15,7 @@
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
 #include "core/options.hpp"
+#include "detect_input.hpp"
 #include "path_names.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
@@ -101,15 +102,15 @@ std::span<const NameRule> plain_extension_rules();
 // ---- stages of content sniffing --------------------------------------------------------
 
 // Stage 1: the nine container probes. Never fails; nothing found is nullopt.
-std::optional<FormatTag> probe_containers(const Path& path);
+std::optional<FormatTag> probe_containers(const DetectInput& input);
 // Stage 3: the HDF5 probe.
-bool probe_hdf5(const Path& path);
+bool probe_hdf5(const DetectInput& input);
 // The late ZIP pass of the head tests: a tag, no match, or one of its two errors.
-Result<std::optional<FormatTag>> late_zip_pass(const Path& path);
+Result<std::optional<FormatTag>> late_zip_pass(const DetectInput& input);
 // Stage 4: the ordered head tests; an error only from the late ZIP pass.
-Result<std::optional<FormatTag>> run_head_tests(const Path& path, Bytes head);
+Result<std::optional<FormatTag>> run_head_tests(const DetectInput& input, Bytes head);
 // Stage 5: the text tail; nullopt when nothing matched.
-std::optional<FormatTag> run_text_tail(const Path& path, Bytes head);
+std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head);
 // Stage 6: Unsupported "cannot determine format for ...".
 ConvertError undetermined_format(const Path& path);
 

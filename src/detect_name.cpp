@@ -129,10 +129,10 @@ bool begins_like_compound_file(Bytes head) {
 constexpr HeadRule kMapRules[] = {{is_not_json_text, kTagMrc}};
 constexpr HeadRule kMsgRules[] = {{begins_like_compound_file, kTagMsg}};
 
-// What an arm sees: the path, the head it read, and the lower-cased name when the file
+// What an arm sees: the input, the head it read, and the lower-cased name when the file
 // name is valid UTF-8.
 struct ArmInput {
-  const Path& path;
+  const DetectInput& input;
   Bytes head;
   const std::optional<std::string>& name;
 };
@@ -189,14 +189,15 @@ const ContentArm kContentArms[] = {
     {"msg", kMsgRules, std::nullopt},
 };
 
-Result<FormatTag> run_content_arm(const ContentArm& arm, const Path& path, const std::optional<std::string>& name) {
+Result<FormatTag> run_content_arm(const ContentArm& arm, const DetectInput& input,
+                                  const std::optional<std::string>& name) {
   // A head that cannot be read ends detection with its Io error; no other arm is tried.
-  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, read_head(path));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
   // Markup saved as UTF-16 is tested in UTF-8, like every other text.
   if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
   // Decoded once here for every sniffer of the arm.
   const ScopedHeadTexts head_texts(head);
-  const ArmInput in{path, head, name};
+  const ArmInput in{input, head, name};
   if (arm.before) {
     if (auto tag = arm.before(in)) return *tag;
   }
@@ -205,30 +206,30 @@ Result<FormatTag> run_content_arm(const ContentArm& arm, const Path& path, const
     if (auto tag = arm.after(in)) return *tag;
   }
   if (arm.otherwise) return *arm.otherwise;
-  return sniff_format(path);
+  return sniff_format(input);
 }
 
 // Steps 6 to 8 for an extension that is valid UTF-8, lower-cased and not empty.
-Result<FormatTag> detect_by_extension(std::string_view extension, const Path& path,
+Result<FormatTag> detect_by_extension(std::string_view extension, const DetectInput& input,
                                       const std::optional<std::string>& name) {
   if (auto tag = detect::plain_extension_tag(extension)) return *tag;
   // Three arms ask a sniffer that opens the file itself; they read no head.
-  if (extension == "dot") return sniff_doc(path) ? kTagDoc : kTagDot;
-  if (extension == "stc") return sniff_ods(path) ? kTagOds : kTagGerber;
+  if (extension == "dot") return sniff_doc(input) ? kTagDoc : kTagDot;
+  if (extension == "stc") return sniff_ods(input) ? kTagOds : kTagGerber;
   if (extension == "vsd") {
-    if (sniff_vsd(path)) return kTagVsd;
+    if (sniff_vsd(input)) return kTagVsd;
     return ConvertError::invalid(std::string(kVsdMessage));
   }
   for (const ContentArm& arm : kContentArms) {
-    if (arm.extension == extension) return run_content_arm(arm, path, name);
+    if (arm.extension == extension) return run_content_arm(arm, input, name);
   }
-  return sniff_format(path);
+  return sniff_format(input);
 }
 
 }  // namespace
 
-Result<FormatTag> detect_format(const Path& input_path) {
-  const detect::PathTail tail = detect::path_tail(input_path);
+Result<FormatTag> detect_format(const DetectInput& input) {
+  const detect::PathTail tail = detect::path_tail(input.path());
 
   // The extension is taken from the file name on its own, so a file name that is not
   // UTF-8 but ends in ".pdf" still has the extension pdf.
@@ -246,8 +247,14 @@ Result<FormatTag> detect_format(const Path& input_path) {
     if (auto tag = match_name_rules(*name)) return *tag;
   }
 
-  if (!extension || extension->empty()) return sniff_format(input_path);
-  return detect_by_extension(*extension, input_path, name);
+  if (!extension || extension->empty()) return sniff_format(input);
+  return detect_by_extension(*extension, input, name);
+}
+
+Result<FormatTag> detect_format(const Path& input_path) { return detect_format(DetectInput(input_path)); }
+
+Result<FormatTag> detect_format_bytes(const Path& name, std::span<const std::uint8_t> bytes) {
+  return detect_format(DetectInput::memory(name, bytes));
 }
 
 }  // namespace lq

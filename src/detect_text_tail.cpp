@@ -21,7 +21,7 @@ namespace {
 using namespace detect_tags;
 
 struct TailInput {
-  const Path& path;
+  const DetectInput& input;
   Bytes head;
   Bytes text_head;        // the head up to its first NUL byte
   std::string_view text;  // the text view, made from text_head
@@ -43,9 +43,9 @@ template <bool (*Test)(std::string_view), FormatTag Tag>
 std::optional<FormatTag> on_text(const TailInput& in) {
   return Test(in.text) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
-template <bool (*Test)(const Path&), FormatTag Tag>
-std::optional<FormatTag> on_path(const TailInput& in) {
-  return Test(in.path) ? std::optional<FormatTag>(Tag) : std::nullopt;
+template <bool (*Test)(const DetectInput&), FormatTag Tag>
+std::optional<FormatTag> on_input(const TailInput& in) {
+  return Test(in.input) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 
 constexpr std::string_view kKmlNamespace = "http://www.opengis.net/kml/2.2";
@@ -279,10 +279,10 @@ constexpr TailRow kCommonRows[] = {
     on_head<sniff_dita, kTagDita>,
     on_bytes<sniff_pdb, kTagPdb>,
     on_bytes<is_mobi, kTagMobi>,
-    on_path<sniff_vsd, kTagVsd>,
-    on_path<sniff_doc, kTagDoc>,
-    on_path<sniff_ppt, kTagPpt>,
-    on_path<sniff_msg, kTagMsg>,
+    on_input<sniff_vsd, kTagVsd>,
+    on_input<sniff_doc, kTagDoc>,
+    on_input<sniff_ppt, kTagPpt>,
+    on_input<sniff_msg, kTagMsg>,
     on_head<sniff_mbox, kTagMbox>,
     on_head<sniff_mhtml, kTagMhtml>,
     on_head<sniff_emlx, kTagEmlx>,
@@ -358,10 +358,10 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 
 }  // namespace
 
-std::optional<FormatTag> run_text_tail(const Path& path, Bytes head) {
+std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head) {
   const Bytes text_head = text_part(head);
   const std::string decoded = head_text(text_head);
-  const TailInput in{path, head, text_head, trim_unicode_white_space(decoded)};
+  const TailInput in{input, head, text_head, trim_unicode_white_space(decoded)};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
   if (sniff_xml(text_head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;

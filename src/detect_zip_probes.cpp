@@ -42,14 +42,12 @@ constexpr xml::XmlLimits kAasxRelsLimits{500000, 300000, 96, 25165824};
 // entries and, read when a probe first needs it, the whole directory.
 class Container {
  public:
-  static std::optional<Container> open(const Path& path) {
-    Result<int> fd = open_zip_input_fd(path);
-    if (!fd.ok()) return std::nullopt;
-    Result<std::shared_ptr<const ZipSource>> source = make_file_zip_source(*fd);
-    if (!source.ok()) return std::nullopt;
-    Result<ZipNameList> names = read_zip_entry_names(**source, kMaxEntries);
+  static std::optional<Container> open(const DetectInput& input) {
+    Result<std::optional<std::shared_ptr<const ZipSource>>> source = input.zip_source();
+    if (!source.ok() || !source->has_value()) return std::nullopt;
+    Result<ZipNameList> names = read_zip_entry_names(***source, kMaxEntries);
     if (!names.ok()) return std::nullopt;
-    return Container(std::move(source).value(), std::move(names).value());
+    return Container(std::move(**source), std::move(names).value());
   }
 
   std::uint64_t size() const { return source_->size(); }
@@ -225,8 +223,8 @@ unsigned late_flags_of(std::string_view name) {
 
 }  // namespace
 
-std::optional<FormatTag> probe_containers(const Path& path) {
-  std::optional<Container> container = Container::open(path);
+std::optional<FormatTag> probe_containers(const DetectInput& input) {
+  std::optional<Container> container = Container::open(input);
   if (!container) return std::nullopt;
   Container& c = *container;
   if (probe_hwpx(c)) return kTagHwpx;
@@ -241,18 +239,17 @@ std::optional<FormatTag> probe_containers(const Path& path) {
   return std::nullopt;
 }
 
-Result<std::optional<FormatTag>> late_zip_pass(const Path& path) {
+Result<std::optional<FormatTag>> late_zip_pass(const DetectInput& input) {
   // The head began like a ZIP archive. A file that cannot be opened again ends sniffing.
-  LQ_ASSIGN_OR_RETURN(const int fd, open_zip_input_fd(path));
-  Result<std::shared_ptr<const ZipSource>> source = make_file_zip_source(fd);
-  if (!source.ok()) return std::optional<FormatTag>();
+  LQ_ASSIGN_OR_RETURN(std::optional<std::shared_ptr<const ZipSource>> source, input.zip_source());
+  if (!source) return std::optional<FormatTag>();
   Result<std::shared_ptr<const ZipDirectory>> dir = read_zip_directory(**source, kMaxEntries);
   if (!dir.ok()) {
     // Too many entries is an error of its own; an archive that cannot be read is no match.
     if (dir.error().kind == ErrorKind::LimitExceeded) return std::move(dir).error();
     return std::optional<FormatTag>();
   }
-  const ZipArchive archive(std::move(source).value(), std::move(dir).value());
+  const ZipArchive archive(std::move(*source), std::move(dir).value());
 
   // XPS: a package relationship to a fixed representation.
   if (const std::optional<std::size_t> rels = archive.find("_rels/.rels")) {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "core/temp_file.hpp"
@@ -14,31 +16,32 @@ namespace lq {
 
 namespace {
 
-// Closes the descriptor and ends the inflater on every way out.
-struct GzipReader {
-  int fd = -1;
+// Ends the inflater on every way out.
+struct Inflater {
   z_stream zs{};
   bool inflating = false;
-  ~GzipReader() {
+  ~Inflater() {
     if (inflating) inflateEnd(&zs);
+  }
+};
+
+// Closes the descriptor on every way out.
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser() {
     if (fd >= 0) ::close(fd);
   }
 };
 
-}  // namespace
-
-std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, GzipMembers members) {
-  static constexpr std::size_t kChunk = 16384;
-  Result<CPath> c_path = CPath::make(path);
-  if (!c_path.ok()) return std::nullopt;
-  GzipReader r;
-  // Non-blocking open: a FIFO swapped in for the file cannot hang the sniffer.
-  r.fd = ::open(c_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (r.fd < 0) return std::nullopt;
+// The decoding loop over the input that `next_chunk` hands out piece by piece: it sets its
+// argument to the next bytes (empty at the end of the input) and returns false when the
+// input cannot be read.
+template <typename NextChunk>
+std::optional<std::string> inflate_head(NextChunk&& next_chunk, std::size_t wanted, GzipMembers members) {
+  Inflater r;
   if (inflateInit2(&r.zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
   r.inflating = true;
   std::string out(wanted, '\0');
-  std::vector<unsigned char> in(kChunk);
   r.zs.next_out = reinterpret_cast<Bytef*>(out.data());
   r.zs.avail_out = static_cast<uInt>(out.size());
   bool ok = false;
@@ -46,13 +49,14 @@ std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, 
   bool member_open = true;  // inside a member whose end has not been seen
   while (r.zs.avail_out > 0) {
     if (r.zs.avail_in == 0 && !input_done) {
-      const Result<std::size_t> n = read_some(r.fd, in);
-      if (!n.ok()) break;
-      if (*n == 0) {
+      std::span<const std::uint8_t> chunk;
+      if (!next_chunk(chunk)) break;
+      if (chunk.empty()) {
         input_done = true;
       } else {
-        r.zs.next_in = in.data();
-        r.zs.avail_in = static_cast<uInt>(*n);
+        // zlib only reads through next_in.
+        r.zs.next_in = const_cast<Bytef*>(chunk.data());
+        r.zs.avail_in = static_cast<uInt>(chunk.size());
       }
     }
     if (r.zs.avail_in == 0 && input_done) {
@@ -78,6 +82,40 @@ std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, 
   out.resize(out.size() - r.zs.avail_out);
   if (!ok) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, GzipMembers members) {
+  static constexpr std::size_t kChunk = 16384;
+  Result<CPath> c_path = CPath::make(path);
+  if (!c_path.ok()) return std::nullopt;
+  FdCloser file;
+  // Non-blocking open: a FIFO swapped in for the file cannot hang the sniffer.
+  file.fd = ::open(c_path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file.fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> in(kChunk);
+  return inflate_head(
+      [&](std::span<const std::uint8_t>& chunk) {
+        const Result<std::size_t> n = read_some(file.fd, in);
+        if (!n.ok()) return false;
+        chunk = std::span<const std::uint8_t>(in).first(*n);
+        return true;
+      },
+      wanted, members);
+}
+
+std::optional<std::string> read_gzip_head(std::span<const std::uint8_t> bytes, std::size_t wanted,
+                                          GzipMembers members) {
+  // Handed to zlib in pieces that its 32-bit counts can hold.
+  static constexpr std::size_t kPiece = std::size_t(1) << 30;
+  return inflate_head(
+      [&](std::span<const std::uint8_t>& chunk) {
+        chunk = bytes.first(std::min(bytes.size(), kPiece));
+        bytes = bytes.subspan(chunk.size());
+        return true;
+      },
+      wanted, members);
 }
 
 }  // namespace lq

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/options.hpp"
@@ -20,5 +22,7 @@ enum class GzipMembers {
 // ends first; nullopt when the file cannot be opened or read, or the stream is corrupt or
 // cut short before `wanted` bytes.
 std::optional<std::string> read_gzip_head(const Path& path, std::size_t wanted, GzipMembers members);
+// The same over a file's bytes held in memory.
+std::optional<std::string> read_gzip_head(std::span<const std::uint8_t> bytes, std::size_t wanted, GzipMembers members);
 
 }  // namespace lq

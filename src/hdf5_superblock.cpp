@@ -24,12 +24,21 @@ Result<void> read_exactly_at(InputFile& file, std::uint64_t offset, std::span<st
   return {};
 }
 
+// The same over bytes in memory, with the file's error for a range past their end.
+Result<void> read_exactly_at(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::span<std::uint8_t> out) {
+  const std::optional<std::span<const std::uint8_t>> range = bytes_at(bytes, offset, out.size());
+  if (!range) return ConvertError::io("failed to fill whole buffer");
+  std::copy(range->begin(), range->end(), out.begin());
+  return {};
+}
+
 bool is_permitted_width(std::uint8_t w) { return w == 2 || w == 4 || w == 8 || w == 16; }
 
-Result<Hdf5Superblock> read_superblock(InputFile& file, std::uint64_t length, std::uint64_t offset) {
+template <typename Source>
+Result<Hdf5Superblock> read_superblock(Source& source, std::uint64_t length, std::uint64_t offset) {
   const std::size_t r = static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, kMaxSuperblockBytes));
   std::array<std::uint8_t, kMaxSuperblockBytes> sb{};
-  LQ_TRY(read_exactly_at(file, offset, std::span<std::uint8_t>(sb).first(r)));
+  LQ_TRY(read_exactly_at(source, offset, std::span<std::uint8_t>(sb).first(r)));
   if (r <= 8) return ConvertError::invalid("HDF5 signature is missing a superblock version");
   Hdf5Superblock out;
   out.signature_offset = offset;
@@ -55,15 +64,16 @@ Result<Hdf5Superblock> read_superblock(InputFile& file, std::uint64_t length, st
   return out;
 }
 
-}  // namespace
-
-Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std::uint64_t length) {
+// The search over a file or bytes in memory (`source`) of the given length.
+template <typename Source>
+Result<std::optional<Hdf5Superblock>> find_superblock(Source& source, std::uint64_t length) {
   std::uint64_t offset = 0;
   for (int candidate = 0; candidate < kMaxCandidates; ++candidate) {
     if (offset > length || length - offset < kSignature.size()) break;
     std::array<std::uint8_t, 8> probe{};
-    if (read_exactly_at(file, offset, probe).ok() && std::memcmp(probe.data(), kSignature.data(), kSignature.size()) == 0) {
-      Result<Hdf5Superblock> sb = read_superblock(file, length, offset);
+    if (read_exactly_at(source, offset, probe).ok() &&
+        std::memcmp(probe.data(), kSignature.data(), kSignature.size()) == 0) {
+      Result<Hdf5Superblock> sb = read_superblock(source, length, offset);
       if (!sb.ok()) return std::move(sb).error();
       return std::optional<Hdf5Superblock>(sb.value());
     }
@@ -76,6 +86,16 @@ Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std:
     }
   }
   return std::optional<Hdf5Superblock>();
+}
+
+}  // namespace
+
+Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std::uint64_t length) {
+  return find_superblock(file, length);
+}
+
+Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(std::span<const std::uint8_t> bytes) {
+  return find_superblock(bytes, bytes.size());
 }
 
 }  // namespace lq

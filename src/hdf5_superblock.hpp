@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "core/error.hpp"
 #include "core/input_file.hpp"
@@ -24,5 +25,7 @@ struct Hdf5Superblock {
 // nullopt; a failed read, an early end of the superblock read or a malformed superblock is
 // an error. Reads are positioned: the descriptor's own position is left where it was.
 Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(InputFile& file, std::uint64_t length);
+// The same search over a file's bytes held in memory.
+Result<std::optional<Hdf5Superblock>> find_hdf5_superblock(std::span<const std::uint8_t> bytes);
 
 }  // namespace lq

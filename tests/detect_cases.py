@@ -40,24 +40,39 @@ def write_input(tmp_path, data, name="input"):
     return source
 
 
-def detected_format(tmp_path, data, name="input"):
-    """Writes `data` to tmp_path/name and returns the format id that detection chose."""
-    source = write_input(tmp_path, data, name)
+def _outcome(call, *args):
+    """("format", id) or ("refused", the ValueError's text) of one detection call."""
     try:
-        return _detect.detect_format(source)
+        return "format", call(*args)
     except ValueError as err:
-        raise AssertionError(f"detection did not choose a format: {err}") from err
+        return "refused", str(err)
+
+
+def _detect_file_and_bytes(source):
+    """Detects the file, and its bytes in memory under the same name; the two must agree."""
+    from_file = _outcome(_detect.detect_format, source)
+    from_memory = _outcome(_detect.detect_format_bytes, str(source), source.read_bytes())
+    assert from_memory == from_file, f"detection in memory gave {from_memory}, of the file {from_file}"
+    return from_file
+
+
+def detected_format(tmp_path, data, name="input"):
+    """Writes `data` to tmp_path/name and returns the format id that detection chose (from
+    the file and, equally, from its bytes in memory)."""
+    kind, answer = _detect_file_and_bytes(write_input(tmp_path, data, name))
+    if kind == "refused":
+        raise AssertionError(f"detection did not choose a format: {answer}")
+    return answer
 
 
 def detection_error(tmp_path, data, name="input"):
     """Writes `data` to tmp_path/name and returns the text of the ValueError with which
-    detection refuses it (undetermined, or a name rule whose container is missing)."""
-    source = write_input(tmp_path, data, name)
-    try:
-        chosen = _detect.detect_format(source)
-    except ValueError as err:
-        return str(err)
-    raise AssertionError(f"detection chose {chosen!r} instead of refusing the input")
+    detection refuses it (undetermined, or a name rule whose container is missing), from the
+    file and, equally, from its bytes in memory."""
+    kind, answer = _detect_file_and_bytes(write_input(tmp_path, data, name))
+    if kind == "format":
+        raise AssertionError(f"detection chose {answer!r} instead of refusing the input")
+    return answer
 
 
 UNDETERMINED = "unsupported input: cannot determine format for {path} ({ext}); " \

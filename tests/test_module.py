@@ -43,7 +43,7 @@ class TestSurface:
         from lanternquill_testing import _detect
 
         assert {name for name in vars(_native) if not name.startswith("__")} == set(SIGNATURES)
-        assert {name for name in vars(_detect) if not name.startswith("__")} == {"detect_format"}
+        assert {name for name in vars(_detect) if not name.startswith("__")} == {"detect_format", "detect_format_bytes"}
         package_dir = pathlib.Path(lanternquill.__file__).parent
         assert pathlib.Path(_detect.__file__).parent != package_dir
         assert sorted(p.name for p in package_dir.glob("*.so")) == ["_native.abi3.so"]

@@ -93,8 +93,13 @@ ConvertResult convert_delimited(std::string_view text, TableMode mode, const Con
 ConvertResult convert_csv(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, table::kMaxTableInputBytes);
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, table::kTableInputLabel));
+  return convert_csv_text(input_path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                          options, sink);
+}
+
+ConvertResult convert_csv_text(const Path& input_path, std::string_view text, const ConvertOptions& options,
+                               PageSink& sink) {
   // The bytes are checked once and then read in place as text.
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (auto fault = utf8_error_text(text)) return ConvertError::invalid("table file is not valid UTF-8: " + *fault);
 
   const TableMode mode = choose_mode(input_path, text);

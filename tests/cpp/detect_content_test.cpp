@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,6 +327,54 @@ TEST(DetectZip, TooManyEntriesEndsTheLatePass) {
   const Result<FormatTag> r = detect_format(path);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, ErrorKind::LimitExceeded);
+  EXPECT_EQ(r.error().message, "ZIP package contains 100001 entries; maximum is 100000");
+}
+
+// ---- detection in memory -----------------------------------------------------------------
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(DetectMemory, BytesAnswerAsTheirFileDoes) {
+  std::vector<std::string> inputs;
+  for (const ContentCase& c : head_cases()) inputs.push_back(c.content);
+  for (const ContentCase& c : text_cases()) inputs.push_back(c.content);
+  for (const char* miss : {"", "hello world", " %PDF-1.7", "a,b\n1,2,3\n"}) inputs.emplace_back(miss);
+  inputs.push_back(gzip_of("just text, nothing else"));
+  inputs.push_back(zip_of({{"word/document.xml", "x"}}));
+  inputs.push_back(zip_of({{"content.json", "[]"}}));
+  inputs.push_back(zip_of({{"models/model.ifc", "x"}}));
+  test::ScratchDir dir;
+  int i = 0;
+  for (const std::string& content : inputs) {
+    // The same name for both: the final error quotes it. Each name also runs its arm.
+    for (const char* ext : {"", ".xml", ".json", ".dat", ".dot", ".stc", ".vsd", ".pdf"}) {
+      const std::string path = dir.write("same" + std::to_string(i++) + ext, content);
+      EXPECT_EQ(outcome(detect_format_bytes(path, bytes_of(content))), outcome(detect_format(path))) << path;
+      EXPECT_EQ(outcome(sniff_format_bytes(path, bytes_of(content))), outcome(sniff_format(path))) << path;
+    }
+  }
+}
+
+TEST(DetectMemory, BytesNeedNoFile) {
+  // The name only names: nothing of that name is opened, not even for the ZIP probes.
+  const std::string table = "a,b\n1,2\n3,4\n";
+  EXPECT_EQ(outcome(detect_format_bytes("/nonexistent-lq-detect-dir/table", bytes_of(table))), "csv");
+  const std::string docx = zip_of({{"word/document.xml", "x"}});
+  EXPECT_EQ(outcome(sniff_format_bytes("/nonexistent-lq-detect-dir/doc", bytes_of(docx))), "docx");
+  const Result<FormatTag> r = sniff_format_bytes("/nonexistent-lq-detect-dir/file", bytes_of("hello"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, ErrorKind::Unsupported);
+}
+
+TEST(DetectMemory, TooManyEntriesEndsTheLatePass) {
+  test::ZipFixture zip;
+  zip.reserve(100001);
+  for (int i = 0; i <= 100000; ++i) zip.add("e" + std::to_string(i), "");
+  const std::vector<std::uint8_t> bytes = zip.build();
+  const Result<FormatTag> r = detect_format_bytes("many", bytes);
+  ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "ZIP package contains 100001 entries; maximum is 100000");
 }
 

@@ -1,8 +1,8 @@
 // Content sniffers of the mail, e-books, calendars and web archives, asked by format detection
 // in its fixed order. Each is a pure yes-or-no question: it changes nothing, keeps nothing and
 // never fails; an input that is empty, too short, not text or malformed answers no. The
-// sniffers given a path open and read the file themselves; a file that cannot be opened or
-// read as their format answers no.
+// sniffers given a whole input (a file, or a file's bytes in memory) read it through the
+// input's views; an input that cannot be read as their format answers no.
 //
 // Converter entries of this family, called by the dispatch table. An entry whose reader is
 // not part of this build yet answers Unsupported, naming its format id, and emits nothing.
@@ -15,16 +15,17 @@
 
 #include "core/converter.hpp"
 #include "core/options.hpp"
+#include "detect_input.hpp"
 
 namespace lq {
 
 bool sniff_emlx(std::span<const std::uint8_t> head);
 bool sniff_feed(std::span<const std::uint8_t> head);
 bool sniff_mbox(std::span<const std::uint8_t> head);
-bool sniff_msg(const Path& input_path);
+bool sniff_msg(const DetectInput& input);
 bool sniff_vcard(std::span<const std::uint8_t> head);
 bool sniff_warc(std::span<const std::uint8_t> head);
-bool sniff_warc_gz(const Path& input_path);
+bool sniff_warc_gz(const DetectInput& input);
 
 // Whether one line (without its line feed) is an mbox From_ separator: "From ", a sender,
 // then a weekday, month, day of 1 to 31, HH:MM:SS time and, at any later field, a four-digit

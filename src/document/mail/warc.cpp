@@ -37,8 +37,8 @@ bool sniff_warc(std::span<const std::uint8_t> head) {
 
 // The first decompressed bytes (at most 4096) of a gzip file pass `sniff_warc`. The decoder
 // goes on with the next gzip member when one ends; an open or decoding error answers no.
-bool sniff_warc_gz(const Path& input_path) {
-  const std::optional<std::string> head = read_gzip_head(input_path, 4096, GzipMembers::All);
+bool sniff_warc_gz(const DetectInput& input) {
+  const std::optional<std::string> head = input.gzip_head(4096, GzipMembers::All);
   if (!head) return false;
   return sniff_warc({reinterpret_cast<const std::uint8_t*>(head->data()), head->size()});
 }

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "compound_file.hpp"
-#include "core/temp_file.hpp"
 #include "document/odf_legacy/internal.hpp"
 #include "path_names.hpp"
-#include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "zip/opc_package.hpp"
 
@@ -17,12 +15,11 @@ namespace lq {
 namespace {
 
 using odf_legacy::kMinCompoundBytes;
-using odf_legacy::file_size;
 
 constexpr std::uint64_t kMaxWordBytes = 67108864;
 
-bool begins_with_compound_signature(const Path& path) {
-  const Result<std::vector<std::uint8_t>> head = read_head(path);
+bool begins_with_compound_signature(const DetectInput& input) {
+  const Result<std::vector<std::uint8_t>> head = input.head();
   if (!head.ok() || head->size() < sizeof kCompoundFileSignature) return false;
   for (std::size_t i = 0; i < sizeof kCompoundFileSignature; ++i) {
     if ((*head)[i] != kCompoundFileSignature[i]) return false;
@@ -34,15 +31,15 @@ bool begins_with_compound_signature(const Path& path) {
 
 // A Word binary document: a compound file whose WordDocument stream begins with the FIB
 // identifier EC A5. A file too large to open is taken by its .dot name and signature alone.
-bool sniff_doc(const Path& input_path) {
-  const std::optional<std::uint64_t> size = file_size(input_path);
+bool sniff_doc(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
   if (!size || *size < kMinCompoundBytes) return false;
   if (*size > kMaxWordBytes) {
-    const std::optional<std::string_view> extension = path_extension(input_path);
+    const std::optional<std::string_view> extension = path_extension(input.path());
     return extension && extension->size() == 3 && starts_with_ascii_ci(*extension, "dot") &&
-           begins_with_compound_signature(input_path);
+           begins_with_compound_signature(input);
   }
-  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  const Result<CompoundFile> file = input.compound_file();
   if (!file.ok()) return false;
   const Result<std::optional<CompoundEntry>> stream = file->find("WordDocument");
   if (!stream.ok() || !stream->has_value() || (*stream)->kind != CompoundEntryKind::Stream) return false;

@@ -12,9 +12,9 @@ namespace lq {
 
 // A package whose mimetype entry, read under a 256-byte cap, names the legacy StarOffice
 // spreadsheet or its template.
-bool sniff_ods(const Path& input_path) {
+bool sniff_ods(const DetectInput& input) {
   constexpr std::uint64_t kCap = 256;
-  const Result<OpcPackage> package = open_opc_package(input_path, kCap);
+  const Result<OpcPackage> package = input.opc_package(kCap);
   if (!package.ok()) return false;
   const Result<std::vector<std::uint8_t>> bytes = read_package_entry(*package, "mimetype", kCap);
   if (!bytes.ok()) return false;

@@ -11,17 +11,16 @@ namespace lq {
 namespace {
 
 using odf_legacy::kMinCompoundBytes;
-using odf_legacy::file_size;
 
 constexpr std::uint64_t kMaxPowerPointBytes = 67108864;
 
 }  // namespace
 
 // A compound file of 512 bytes to 64 MiB holding both streams of a PowerPoint binary file.
-bool sniff_ppt(const Path& input_path) {
-  const std::optional<std::uint64_t> size = file_size(input_path);
+bool sniff_ppt(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
   if (!size || *size < kMinCompoundBytes || *size > kMaxPowerPointBytes) return false;
-  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  const Result<CompoundFile> file = input.compound_file();
   if (!file.ok()) return false;
   return file->is_stream("Current User") && file->is_stream("PowerPoint Document");
 }

@@ -12,7 +12,6 @@ namespace lq {
 namespace {
 
 using odf_legacy::kMinCompoundBytes;
-using odf_legacy::file_size;
 
 constexpr std::uint64_t kMaxVisioBytes = 268435456;
 
@@ -24,10 +23,10 @@ bool is_visio_document_name(std::string_view name) {
 
 // A compound file of 512 bytes to 256 MiB holding, at any depth, a stream named
 // VisioDocument in any ASCII letter case.
-bool sniff_vsd(const Path& input_path) {
-  const std::optional<std::uint64_t> size = file_size(input_path);
+bool sniff_vsd(const DetectInput& input) {
+  const std::optional<std::uint64_t> size = input.size();
   if (!size || *size < kMinCompoundBytes || *size > kMaxVisioBytes) return false;
-  const Result<CompoundFile> file = CompoundFile::open_path(input_path);
+  const Result<CompoundFile> file = input.compound_file();
   if (!file.ok()) return false;
   Result<CompoundWalk> walk = file->walk("/");
   if (!walk.ok()) return false;

@@ -1,0 +1,143 @@
+// Pieces shared by the fuzz targets: a cursor that turns fuzz bytes into values, a check
+// that a page file is well-formed XML, and a page sink that serialises every page it is
+// given with the SVG page writer and checks the result. A broken promise aborts, which
+// libFuzzer and the replay runner report like any other fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/page_sink.hpp"
+#include "svg/page_writer.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq::fuzz {
+
+inline void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Reads values off the front of the fuzz input. Past the end every read gives zero or an
+// empty text, so a builder driven by it always ends.
+class FuzzCursor {
+ public:
+  explicit FuzzCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  bool empty() const { return at_ >= bytes_.size(); }
+  std::size_t remaining() const { return bytes_.size() - at_; }
+
+  std::uint8_t byte() { return empty() ? 0 : bytes_[at_++]; }
+  bool flag() { return (byte() & 1) != 0; }
+  // A number below `bound` (bound > 0).
+  std::size_t below(std::size_t bound) { return byte() % bound; }
+
+  std::uint32_t u32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
+    return v;
+  }
+
+  // Mostly small coordinates, sometimes one of the values that trouble number writers.
+  double number() {
+    static constexpr double kSpecial[] = {0.0,
+                                          -0.0,
+                                          std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(),
+                                          std::numeric_limits<double>::max(),
+                                          std::numeric_limits<double>::lowest(),
+                                          std::numeric_limits<double>::min(),
+                                          std::numeric_limits<double>::denorm_min(),
+                                          -1e-13,
+                                          0.5,
+                                          -0.0000005,
+                                          9.9999999999995,
+                                          123456789.123456789,
+                                          1e21,
+                                          -1e300};
+    const std::uint8_t kind = byte();
+    if (kind < 128) {
+      // One statement per read: the order of reads must not depend on the compiler, or a
+      // crash found by the clang build would not replay in the g++ one.
+      const double whole = static_cast<std::int8_t>(byte());
+      return whole + byte() / 256.0;
+    }
+    if (kind < 200) return kSpecial[kind % std::size(kSpecial)];
+    std::uint64_t raw = 0;
+    for (int i = 0; i < 8; ++i) raw = raw << 8 | byte();
+    double v;
+    std::memcpy(&v, &raw, sizeof v);
+    return v;
+  }
+
+  // A text of up to `max` bytes, taken as it stands (it need not be UTF-8).
+  std::string text(std::size_t max = 64) {
+    const std::size_t wanted = byte() % (max + 1);  // read before remaining() is asked
+    const std::size_t n = std::min(wanted, remaining());
+    std::string out(reinterpret_cast<const char*>(bytes_.data() + at_), n);
+    at_ += n;
+    return out;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+// Aborts unless the text is one well-formed XML document: every event reads, the end is
+// reached, start and end tags pair up under a single root, and no attribute is faulty.
+inline void check_well_formed_xml(std::string_view text) {
+  xml::XmlReader reader(text, {});
+  std::size_t depth = 0;
+  std::size_t roots = 0;
+  while (true) {
+    auto ev = reader.next();
+    check(ev.ok());
+    if (ev->kind == xml::XmlEventKind::Eof) break;
+    if (ev->is_tag()) {
+      if (depth == 0) ++roots;
+      xml::XmlAttrIter it = ev->tag.attrs(true);
+      while (auto item = it.next()) check(item->fault == xml::XmlAttrFault::None);
+      if (ev->kind == xml::XmlEventKind::Start) ++depth;
+    } else if (ev->kind == xml::XmlEventKind::End) {
+      check(depth > 0);
+      --depth;
+    } else if (ev->kind == xml::XmlEventKind::Text && depth == 0) {
+      // Outside the root only white space may stand.
+      check(ev->raw.find_first_not_of(" \t\r\n") == std::string_view::npos);
+    }
+  }
+  check(depth == 0 && roots == 1);
+}
+
+// Serialises every page with the page writer at a precision chosen by the target and checks
+// that the file is well-formed; a writer error (deep nesting) is passed back to the producer.
+class WritingSink final : public PageSink {
+ public:
+  explicit WritingSink(std::uint64_t precision = 3, bool include_metadata = true)
+      : precision_(precision), include_metadata_(include_metadata) {}
+
+  std::size_t pages = 0;
+
+  Status emit_page(Page page) override {
+    ++pages;
+    (void)page_json_size(page);
+    Result<std::string> svg = page_svg_string(page, precision_, include_metadata_);
+    if (!svg.ok()) return std::move(svg).error();
+    check_well_formed_xml(*svg);
+    return {};
+  }
+
+ private:
+  std::uint64_t precision_;
+  bool include_metadata_;
+};
+
+}  // namespace lq::fuzz

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""Writes the binary seed inputs of the fuzz targets: small ZIP packages, OLE compound files,
+gzip streams and an HDF5 head, built here from scratch so that no opaque file is committed.
+
+    fuzz/make_seeds.py OUT_DIR     writes OUT_DIR/<target>/<seed> for every target below
+
+The output is the same on every run (fixed timestamps, sorted entries), so the build can
+regenerate it at will. Text seeds live in fuzz/corpus/<target>/ instead.
+"""
+
+import gzip
+import io
+import os
+import struct
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from cfb_builder import CompoundFile, STORAGE  # noqa: E402
+
+_DATE = (2020, 1, 1, 0, 0, 0)
+
+_CONTENT_TYPES = (
+    b'<?xml version="1.0" encoding="UTF-8"?>'
+    b'<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+    b'<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+    b'<Default Extension="xml" ContentType="application/xml"/></Types>'
+)
+
+
+def _rels(*targets):
+    body = b"".join(
+        b'<Relationship Id="rId%d" Type="%s" Target="%s"%s/>'
+        % (i + 1, kind, target, b' TargetMode="External"' if external else b"")
+        for i, (kind, target, external) in enumerate(targets)
+    )
+    return (
+        b'<?xml version="1.0" encoding="UTF-8"?>'
+        b'<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        + body + b"</Relationships>"
+    )
+
+
+_DOC_REL = b"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"
+
+
+def zip_bytes(entries, compression=zipfile.ZIP_DEFLATED, zip64=False, comment=b""):
+    """A ZIP archive of (name, data) pairs, in the order given."""
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", compression) as zf:
+        zf.comment = comment
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=_DATE)
+            info.compress_type = compression
+            with zf.open(info, "w", force_zip64=zip64) as out:
+                out.write(data)
+    return buf.getvalue()
+
+
+def package(main_part, main_xml, extra=()):
+    """An OPC package: content types, the package relationships to the main part, extras."""
+    return zip_bytes(
+        [
+            ("[Content_Types].xml", _CONTENT_TYPES),
+            ("_rels/.rels", _rels((_DOC_REL, main_part.encode(), False))),
+            (main_part, main_xml),
+        ]
+        + list(extra)
+    )
+
+
+def compound(streams):
+    """A compound file from (path, data) pairs; "a/b" puts stream b in storage a."""
+    cf = CompoundFile()
+    storages = {}
+    for path, data in streams:
+        parent = 0
+        parts = path.split("/")
+        for i, part in enumerate(parts[:-1]):
+            key = "/".join(parts[: i + 1])
+            if key not in storages:
+                storages[key] = cf.storage(part, parent)
+            parent = storages[key]
+        cf.stream(parts[-1], data, parent)
+    return cf.build()
+
+
+def gzip_bytes(data):
+    return gzip.compress(data, mtime=0)
+
+
+def hdf5_head():
+    # Signature, then a version 0 superblock: versions, offset and length widths of 8.
+    sb = b"\x89HDF\r\n\x1a\n" + bytes([0, 0, 0, 0, 0, 8, 8, 0]) + struct.pack("<HHI", 4, 16, 0)
+    return sb + b"\0" * (96 - len(sb))
+
+
+def zip_seeds():
+    return {
+        "empty.zip": zip_bytes([]),
+        "stored.zip": zip_bytes([("a.txt", b"hello"), ("dir/", b""), ("dir/b.xml", b"<b/>")], zipfile.ZIP_STORED),
+        "deflated.zip": zip_bytes([("a.txt", b"hello " * 50)], comment=b"a comment"),
+        "zip64.zip": zip_bytes([("big.bin", b"\0" * 64)], zipfile.ZIP_STORED, zip64=True),
+        "end_record_only.zip": b"PK\x05\x06" + b"\0" * 18,
+        "docx.zip": package(
+            "word/document.xml",
+            b"<w:document xmlns:w='urn:w'><w:body/></w:document>",
+            [
+                (
+                    "word/_rels/document.xml.rels",
+                    _rels(
+                        (b"urn:image", b"media/image1.png", False),
+                        (b"urn:link", b"http://example.invalid/", True),
+                        (b"urn:up", b"../../outside.xml", False),
+                    ),
+                ),
+                ("word/media/image1.png", b"\x89PNG\r\n\x1a\n"),
+            ],
+        ),
+    }
+
+
+def compound_seeds():
+    return {
+        "doc.cfb": compound([("WordDocument", b"\xec\xa5" + b"\0" * 62), ("1Table", b"\0" * 32)]),
+        "ppt.cfb": compound([("Current User", b"\0" * 20), ("PowerPoint Document", b"\0" * 40)]),
+        "msg.cfb": compound([("__properties_version1.0", b"\0" * 32), ("__substg1.0_0037001F", "Subject".encode("utf-16-le"))]),
+        "vsd.cfb": compound([("VisioDocument", b"\0" * 48)]),
+        "nested.cfb": compound([("a/b/c", b"deep"), ("a/x", b"side"), ("Big", bytes(range(256)) * 20)]),
+        "signature_only.cfb": b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1",
+    }
+
+
+def _text(data):
+    """A text field of the page builder: its length byte, then the bytes."""
+    return bytes([len(data)]) + data
+
+
+def _small(value):
+    """A number field of the page builder: a small integer."""
+    return bytes([0, value & 0xFF, 0])
+
+
+def pdf_bytes(bodies, xref_offsets=True, trailer_extra=b""):
+    """A PDF of numbered objects (bodies as bytes) with a classic cross-reference table; with
+    `xref_offsets` False the table points at wrong offsets, so readers must rebuild it."""
+    out = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
+    offsets = []
+    for i, body in enumerate(bodies):
+        offsets.append(len(out) if xref_offsets else 7 * i + 3)
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(bodies) + 1)
+    out += b"".join(b"%010d 00000 n \n" % off for off in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R %s>>\nstartxref\n%d\n%%%%EOF\n" % (len(bodies) + 1, trailer_extra, xref)
+    return out
+
+
+def _stream(data, extra=b""):
+    return b"<< /Length %d %s>>\nstream\n%s\nendstream" % (len(data), extra, data)
+
+
+def pdf_document_seeds():
+    import zlib
+
+    content = b"q 1 0 0 1 10 10 cm 0 0 m 50 50 l S Q BT /F1 12 Tf 20 100 Td (Hi) Tj ET"
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    page = (
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>"
+    )
+    bodies = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        page,
+        _stream(content),
+        font,
+    ]
+    flate = list(bodies)
+    flate[3] = _stream(zlib.compress(content), b"/Filter /FlateDecode ")
+    two_pages = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
+        b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Rotate 90 >>",
+        _stream(b"0 0 10 10 re f"),
+        font,
+        b"<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] >>",
+    ]
+    return {
+        "one_page.pdf": pdf_bytes(bodies),
+        "flate.pdf": pdf_bytes(flate),
+        "two_pages.pdf": pdf_bytes(two_pages),
+        "broken_xref.pdf": pdf_bytes(bodies, xref_offsets=False),
+        "encrypted.pdf": pdf_bytes(bodies, trailer_extra=b"/Encrypt << /Filter /Standard /V 1 /R 2 >> "),
+    }
+
+
+def page_writer_seeds():
+    # switches (precision 3, metadata), two leading number checks and the page header:
+    # number, width, height, source format, title, description, no embedded source.
+    head = (
+        b"\x43" + _small(1) + b"\x80" + b"\x81"
+        + b"\0\0\0\1" + _small(100) + _small(50) + _text(b"seed") + _text(b"T <&>") + _text(b"D") + b"\0"
+    )
+    path = b"\x00" + _text(b"p1") + _text(b"M0 0L10 10Z") + b"\0" + b"\x01" + _text(b"#f00") + _small(1) + b"\0\0\0\0"
+    text = b"\x02" + _text(b"t1") + _small(5) + _small(9) + b"\x01" + _text(b"Hi \xff\xfe") + _text(b"serif") + _small(12)
+    group_open = b"\x05" + _text(b"g") + b"\0" + _small(1) + b"\0\0"
+    group_close = b"\x06"
+    warning = b"\x09" + _text(b"a warning \x01 \"quoted\"")
+    return {
+        "path.bin": head + path,
+        "text.bin": head + text,
+        "groups.bin": head + group_open * 6 + path + group_close * 3 + warning,
+    }
+
+
+def detect_seeds():
+    seeds = {
+        "docx.zip": package("word/document.xml", b"<w:document/>"),
+        "xlsx.zip": package("xl/workbook.xml", b"<workbook/>"),
+        "pptx.zip": package("ppt/presentation.xml", b"<presentation/>"),
+        "xps.zip": zip_bytes([("_rels/.rels", _rels((b"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation", b"FixedDocSeq.fdseq", False)))]),
+        "epub.zip": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", b"<container/>")], zipfile.ZIP_STORED),
+        "stc.zip": zip_bytes([("mimetype", b"application/vnd.sun.xml.calc.template")], zipfile.ZIP_STORED),
+        "hwpx.zip": zip_bytes([("Contents/section0.xml", b"<sec/>")]),
+        "xmind.zip": zip_bytes([("content.json", b"[]")]),
+        "kmz.zip": zip_bytes([("doc.kml", b"<kml/>")]),
+        "3mf.zip": zip_bytes([("3D/3dmodel.model", b"<model/>")]),
+        "iwork.zip": zip_bytes([("Index/Document.iwa", b"\0")]),
+        "wacz.zip": zip_bytes([("datapackage.json", b"{}"), ("pages/pages.jsonl", b"{}\n")]),
+        "bcf.zip": zip_bytes([("bcf.version", b"<Version/>"), ("t/markup.bcf", b"<Markup/>")]),
+        "svgz.gz": gzip_bytes(b'<svg xmlns="http://www.w3.org/2000/svg"/>'),
+        "warc.gz": gzip_bytes(b"WARC/1.0\r\nWARC-Type: warcinfo\r\n\r\n"),
+        "hdf5.h5": hdf5_head(),
+    }
+    for name, data in compound_seeds().items():
+        seeds[name] = data
+    return seeds
+
+
+TARGETS = {
+    "zip_fuzz": zip_seeds,
+    "compound_file_fuzz": compound_seeds,
+    "detect_fuzz": detect_seeds,
+    "page_writer_fuzz": page_writer_seeds,
+    "pdf_document_fuzz": pdf_document_seeds,
+}
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    for target, make in TARGETS.items():
+        out = os.path.join(argv[1], target)
+        os.makedirs(out, exist_ok=True)
+        for name, data in sorted(make().items()):
+            path = os.path.join(out, name)
+            # Rewritten only when changed, so a rebuild leaves a libFuzzer corpus alone.
+            try:
+                with open(path, "rb") as fh:
+                    if fh.read() == data:
+                        continue
+            except FileNotFoundError:
+                pass
+            with open(path, "wb") as fh:
+                fh.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
