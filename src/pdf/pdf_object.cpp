@@ -148,16 +148,9 @@ PdfObject::PdfObject(const PdfObject& other)
     handle_live_ = true;
   }
 }
-PdfObject::PdfObject(PdfObject&& other) noexcept
-    : rep_(other.rep_),
-      scalar_(other.scalar_),
-      text_(std::move(other.text_)),
-      items_(std::move(other.items_)),
-      owned_(std::move(other.owned_)) {
-  if (other.library()) {
-    new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
-    handle_live_ = true;
-  }
+void PdfObject::take_handle(PdfObject& other) noexcept {
+  new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
+  handle_live_ = true;
 }
 PdfObject& PdfObject::operator=(const PdfObject& other) {
   if (this != &other) {
@@ -189,7 +182,6 @@ PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
   }
   return *this;
 }
-PdfObject::~PdfObject() { drop_handle(); }
 
 PdfObject PdfObject::null() { return PdfObject(); }
 PdfObject PdfObject::boolean(bool value) {

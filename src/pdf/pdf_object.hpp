@@ -63,10 +63,19 @@ class PdfObject {
  public:
   PdfObject();  // null
   PdfObject(const PdfObject& other);
-  PdfObject(PdfObject&& other) noexcept;
+  PdfObject(PdfObject&& other) noexcept
+      : rep_(other.rep_),
+        scalar_(other.scalar_),
+        text_(std::move(other.text_)),
+        items_(std::move(other.items_)),
+        owned_(std::move(other.owned_)) {
+    if (rep_ == Rep::Library) take_handle(other);
+  }
   PdfObject& operator=(const PdfObject& other);
   PdfObject& operator=(PdfObject&& other) noexcept;
-  ~PdfObject();
+  ~PdfObject() {
+    if (handle_live_) drop_handle();
+  }
 
   // Constructors of direct values (no document needed), used by the content tokenizer and
   // the inline-image decoder.
@@ -161,6 +170,7 @@ class PdfObject {
   // The library handle of a scalar held here, made on first use.
   void make_handle() const;
   void drop_handle() noexcept;
+  void take_handle(PdfObject& other) noexcept;  // moves other's library handle into this
   bool library() const { return rep_ == Rep::Library; }
 
   Rep rep_ = Rep::Null;

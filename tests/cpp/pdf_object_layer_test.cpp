@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "pdf/internal.hpp"
 #include "pdf/pdf_entries.hpp"
@@ -239,6 +240,23 @@ TEST(PdfDocumentLoad, TheLibrarysObjectStreamDecodingIsCapped) {
   ASSERT_TRUE(tight.ok()) << tight.error().message;
   EXPECT_FALSE((*tight)->catalog().get("Pages").is_dict());
   EXPECT_TRUE(decode_stream((*tight)->object(PdfObjectId{2, 0}), 1000).limit_hit());
+}
+
+// A document handed to another thread (the first page worker takes the one the page list
+// was read from) keeps its own stream limit there, not that thread's default.
+TEST(PdfDocumentLoad, TheLimitFollowsTheDocumentToTheThreadThatUsesIt) {
+  auto bytes = std::make_shared<const Bytes>(bytes_of(object_stream_pdf(200000)));
+  for (bool roomy : {false, true}) {
+    auto loaded = PdfDocument::load(bytes, roomy ? 1000000 : 1000);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    bool pages_resolved = !roomy;
+    std::thread worker([&] {
+      (*loaded)->use_on_this_thread();
+      pages_resolved = (*loaded)->catalog().get("Pages").is_dict();
+    });
+    worker.join();
+    EXPECT_EQ(pages_resolved, roomy);
+  }
 }
 
 TEST(PdfDocumentLoad, FailuresAreValuesWithTheLibraryText) {
