@@ -221,14 +221,6 @@ DecodeResult decode_stream(const PdfObject& stream, std::uint64_t limit);
 DecodeResult decode_with_filters(std::span<const std::uint8_t> raw, const std::vector<std::string>& filters,
                                  const PdfObject& decode_parms, std::uint64_t limit);
 
-// Parses content-stream bytes (comments already removed, no inline images) with the
-// library's content parser into operator names and operand lists, in stream order.
-struct ParsedOperation {
-  std::string op;
-  std::vector<PdfObject> operands;
-};
-Result<std::vector<ParsedOperation>> parse_content_bytes(std::span<const std::uint8_t> bytes);
-
 // One entry of the page list.
 struct PdfPageRef {
   std::uint32_t number = 0;  // from 1

@@ -173,8 +173,8 @@ TEST(PdfDirectValues, ArraysShareItemsAndGoIntoDictionariesWhole) {
   EXPECT_EQ(text_of(r.bytes()), std::string("\x05\x06", 2));
 }
 
-TEST(PdfContentParser, OperandsOperatorsAndLenience) {
-  auto ops = parse_content_bytes(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
+TEST(PdfContentTokenizer, OperandsOperatorsAndLenience) {
+  auto ops = tokenize_content(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
   ASSERT_TRUE(ops.ok());
   ASSERT_EQ(ops->size(), 5u);
   EXPECT_EQ((*ops)[0].op, "cm");
@@ -188,13 +188,13 @@ TEST(PdfContentParser, OperandsOperatorsAndLenience) {
   EXPECT_EQ((*ops)[3].op, "BDC");
 }
 
-TEST(PdfContentParser, NestingIsBounded) {
+TEST(PdfContentTokenizer, NestingIsBounded) {
   std::string deep(300, '[');
-  auto ops = parse_content_bytes(span_of(deep + " x"));
+  auto ops = tokenize_content(span_of(deep + " x"));
   ASSERT_FALSE(ops.ok());
   EXPECT_EQ(ops.error().kind, ErrorKind::Pdf);
   std::string fine(200, '[');
-  EXPECT_TRUE(parse_content_bytes(span_of(fine + " x")).ok());
+  EXPECT_TRUE(tokenize_content(span_of(fine + " x")).ok());
 }
 
 // A document whose page tree root lives in a compressed object stream, reached through a
