@@ -45,12 +45,6 @@ Bytes first_byte_of_each_chunk(std::span<const std::uint8_t> bytes, std::size_t 
   return out;
 }
 
-std::vector<double> palette_bytes_to_components(std::span<const std::uint8_t> bytes) {
-  std::vector<double> out(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = bytes[i] / 255.0;
-  return out;
-}
-
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
 std::array<std::uint8_t, 3> evaluate_or_black(PdfDocument* document, const PdfObject& space,

@@ -670,7 +670,9 @@ TEST(PdfFontLoad, Type3) {
     FontDoc d({"<< /Type /Font /Subtype /Type3 " + r.font + " >>", pdf_test::stream_object("0 0 m")});
     auto t = d.font();
     EXPECT_EQ(static_cast<bool>(t->type3), r.has_type3) << r.what;
-    if (t->type3) EXPECT_EQ(t->type3->font_matrix, (Matrix{0.001, 0, 0, 0.001, 0, 0})) << r.what;
+    if (t->type3) {
+      EXPECT_EQ(t->type3->font_matrix, (Matrix{0.001, 0, 0, 0.001, 0, 0})) << r.what;
+    }
   }
 }
 

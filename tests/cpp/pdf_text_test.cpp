@@ -220,7 +220,9 @@ TEST(PdfTextOutlineEmission, ModesDecideNodeAndClip) {
     EXPECT_EQ(node.transform, (Transform{10, 0, 0, 10, 20, 30}));
     EXPECT_EQ(!std::holds_alternative<PaintNone>(node.fill), row.fill) << row.mode;
     EXPECT_EQ(!std::holds_alternative<PaintNone>(node.stroke.paint), row.stroke) << row.mode;
-    if (row.stroke) EXPECT_DOUBLE_EQ(node.stroke.width, 0.1);  // line width 1 over Tfs 10
+    if (row.stroke) {
+      EXPECT_DOUBLE_EQ(node.stroke.width, 0.1);  // line width 1 over Tfs 10
+    }
     EXPECT_TRUE(t.page.warnings.empty());
   }
 }
