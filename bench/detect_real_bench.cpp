@@ -40,8 +40,7 @@ int print_ids(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const lq::Result<lq::FormatTag> tag = lq::detect_format(path);
     if (tag.ok()) {
-      std::printf("%.*s\t%s\n", static_cast<int>(lq::format_id(*tag).size()), lq::format_id(*tag).data(),
-                  path.c_str());
+      std::printf("%.*s\t%s\n", static_cast<int>(lq::format_id(*tag).size()), lq::format_id(*tag).data(), path.c_str());
     } else {
       std::printf("%s\t%s\n", undetermined(tag.error()) ? "-" : "!", path.c_str());
     }

@@ -21,8 +21,8 @@ Page page_of_paths(std::size_t page_index, std::size_t paths) {
     p.id = "path-" + std::to_string(page_index) + "-" + std::to_string(i);
     const double x = static_cast<double>((i * 7 + page_index) % 600) + 0.125;
     const double y = static_cast<double>(i % 780) * 0.987654;
-    p.d = "M" + std::to_string(x) + " " + std::to_string(y) + "L" + std::to_string(x + 10.5) + " " +
-          std::to_string(y) + "L" + std::to_string(x + 10.5) + " " + std::to_string(y + 7.25) + "Z";
+    p.d = "M" + std::to_string(x) + " " + std::to_string(y) + "L" + std::to_string(x + 10.5) + " " + std::to_string(y) +
+          "L" + std::to_string(x + 10.5) + " " + std::to_string(y + 7.25) + "Z";
     p.fill = PaintSolid{"#1F4E79", 0.8};
     page.nodes.push_back(std::move(p));
   }

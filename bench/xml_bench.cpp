@@ -142,8 +142,8 @@ std::string repeated(std::string_view piece, std::size_t n) {
 }
 
 std::string svg_text_references(std::size_t n) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><text y=\"5\">" +
-         repeated("a&amp;", n) + "</text></svg>";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><text y=\"5\">" + repeated("a&amp;", n) +
+         "</text></svg>";
 }
 
 std::string html_text_references(std::size_t n) {

@@ -59,18 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   auto bytes = std::make_shared<const Bytes>(data + 1, data + size);
   switch (data[0] % 4) {
-    case 0:
-      fuzz_cff(bytes);
-      break;
-    case 1:
-      fuzz_face(bytes);
-      break;
-    case 2:
-      fuzz_cmap(*bytes);
-      break;
-    default:
-      (void)parse_to_unicode_cmap(*bytes);
-      break;
+    case 0: fuzz_cff(bytes); break;
+    case 1: fuzz_face(bytes); break;
+    case 2: fuzz_cmap(*bytes); break;
+    default: (void)parse_to_unicode_cmap(*bytes); break;
   }
   return 0;
 }

@@ -43,7 +43,7 @@ template <typename To, typename From>
 
 // The n bytes of `data` at `offset`, or nothing when they do not all lie inside it.
 [[nodiscard]] inline std::optional<std::span<const std::uint8_t>> bytes_at(std::span<const std::uint8_t> data,
-                                                                          std::uint64_t offset, std::uint64_t n) {
+                                                                           std::uint64_t offset, std::uint64_t n) {
   if (offset > data.size() || n > data.size() - offset) return std::nullopt;
   return data.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(n));
 }

@@ -233,7 +233,7 @@ CompoundEntry CompoundFile::make_entry(std::uint32_t id, const RawEntry& raw, st
   CompoundEntry e;
   e.name = raw.name;
   e.path = std::move(path);
-  e.kind = raw.type == kTypeRoot ? CompoundEntryKind::Root
+  e.kind = raw.type == kTypeRoot      ? CompoundEntryKind::Root
            : raw.type == kTypeStorage ? CompoundEntryKind::Storage
                                       : CompoundEntryKind::Stream;
   e.length = raw.length;
@@ -248,7 +248,8 @@ Result<std::optional<CompoundEntry>> CompoundFile::find(std::string_view path) c
   std::size_t pos = 0;
   while (pos <= path.size()) {
     const std::size_t slash = path.find('/', pos);
-    const std::string_view part = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    const std::string_view part =
+        path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
     pos = slash == std::string_view::npos ? path.size() + 1 : slash + 1;
     if (part.empty()) continue;
     LQ_ASSIGN_OR_RETURN(const RawEntry current, entry(at));
@@ -304,7 +305,8 @@ Status CompoundFile::load_mini_tables() const {
   return ok_status();
 }
 
-Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry& stream, std::uint64_t max_bytes) const {
+Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry& stream,
+                                                            std::uint64_t max_bytes) const {
   const std::uint64_t wanted = std::min(stream.length, max_bytes);
   if (wanted > size_) return damaged("stream is longer than the file");
   std::vector<std::uint8_t> out(static_cast<std::size_t>(wanted));
@@ -322,10 +324,10 @@ Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry&
       if (offset + count > mini_capacity || offset + count > mini_stream_length_) {
         return damaged("mini stream chain leaves the mini stream");
       }
-      const std::uint64_t file_offset = (static_cast<std::uint64_t>(mini_stream_[offset / sector_size_]) + 1) *
-                                            sector_size_ +
-                                        offset % sector_size_;
-      if (!read_at(file_offset, std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
+      const std::uint64_t file_offset =
+          (static_cast<std::uint64_t>(mini_stream_[offset / sector_size_]) + 1) * sector_size_ + offset % sector_size_;
+      if (!read_at(file_offset, std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done),
+                                                                     static_cast<std::size_t>(count)))) {
         return damaged("mini stream lies outside the file");
       }
       done += count;
@@ -338,8 +340,9 @@ Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry&
   while (done < wanted) {
     if (at >= fat_.size() || ++steps > fat_.size()) return damaged("stream ended before its declared length");
     const std::uint64_t count = std::min<std::uint64_t>(sector_size_, wanted - done);
-    if (!read_at((static_cast<std::uint64_t>(at) + 1) * sector_size_,
-                 std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
+    if (!read_at(
+            (static_cast<std::uint64_t>(at) + 1) * sector_size_,
+            std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
       return damaged("stream lies outside the file");
     }
     done += count;

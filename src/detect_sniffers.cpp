@@ -271,8 +271,7 @@ bool sniff_nastran(std::span<const std::uint8_t> head) {
     // A GRID card names its point by a number in the next field: a line such as
     // "    grid_samples = 1" in a script has the letters in the first columns but no id.
     const std::optional<NastranFields> fields = nastran_fields(line);
-    found = fields &&
-            (equals_ascii_ci(fields->first, "GRID") || equals_ascii_ci(fields->first, "GRID*")) &&
+    found = fields && (equals_ascii_ci(fields->first, "GRID") || equals_ascii_ci(fields->first, "GRID*")) &&
             is_decimal_id(fields->second);
     return !found;
   });

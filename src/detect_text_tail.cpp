@@ -143,17 +143,18 @@ bool is_code_line(std::string_view line) {
   if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') return true;
   if (trimmed.back() == '{' || trimmed.back() == ';' || trimmed.ends_with("()")) return true;
   // A variable of Perl, PHP or a shell ("$x = 1", "${HOME}"), and a shell test ("[[ -n x ]]").
-  if (line.size() >= 2 && line[0] == '$' && (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '{' ||
-                                             line[1] == '_')) {
+  if (line.size() >= 2 && line[0] == '$' &&
+      (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '{' || line[1] == '_')) {
     return true;
   }
   if (line.starts_with("[[ ") || line.starts_with("[ -")) return true;
   if (line.size() >= 2 && line[0] == '=' && line[1] >= 'a' && line[1] <= 'z') return true;
   static constexpr std::string_view kOpeners[] = {
-      "import ", "from ",   "def ",   "class ",  "package ", "use ",    "sub ",       "require ", "my ",
-      "our ",    "set ",    "proc ",  "source ", "export ",  "module ", "include ",   "\"\"\"",   "'''",
-      "#!",      "__",      "@",      "try:",    "if ",      "local ",  "function ",  "const ",   "namespace ",
-      "require_relative ", "complete ",
+      "import ",   "from ",    "def ",   "class ",    "package ", "use ",       "sub ",
+      "require ",  "my ",      "our ",   "set ",      "proc ",    "source ",    "export ",
+      "module ",   "include ", "\"\"\"", "'''",       "#!",       "__",         "@",
+      "try:",      "if ",      "local ", "function ", "const ",   "namespace ", "require_relative ",
+      "complete ",
   };
   for (std::string_view opener : kOpeners) {
     if (line.starts_with(opener)) return true;

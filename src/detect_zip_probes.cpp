@@ -98,9 +98,8 @@ bool any_name(const Container& c, Pred&& pred) {
 }
 
 bool probe_hwpx(const Container& c) {
-  return any_name(c, [](std::string_view n) {
-    return n.starts_with("Contents/section") && ascii_lower(n).ends_with(".xml");
-  });
+  return any_name(
+      c, [](std::string_view n) { return n.starts_with("Contents/section") && ascii_lower(n).ends_with(".xml"); });
 }
 
 bool probe_bcf(const Container& c) {

@@ -96,8 +96,7 @@ class PrefixChecker {
       case Want::ValueOrClose:
         if (c == ']') return close(c);
         [[fallthrough]];
-      case Want::Value:
-        return value(c);
+      case Want::Value: return value(c);
     }
     return false;
   }

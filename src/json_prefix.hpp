@@ -10,8 +10,8 @@ namespace lq {
 
 // True when `text`, after leading byte-order marks and JSON white space, opens an object or
 // an array and holds no syntax error up to its end (after that value only white space or
-// further objects and arrays may follow, as in a file of JSON lines). Nesting deeper than the checker follows is taken on
-// trust from that depth on, as an ill-formed head that deep is no other text format.
+// further objects and arrays may follow, as in a file of JSON lines). Nesting deeper than the checker follows is taken
+// on trust from that depth on, as an ill-formed head that deep is no other text format.
 bool is_json_text_prefix(std::string_view text);
 
 }  // namespace lq

@@ -73,9 +73,7 @@ class Reader {
   bool parse_value(JsonValue& out, int depth) {
     if (at_end()) return fail("EOF while parsing a value");
     switch (peek()) {
-      case 'n':
-        out.kind = JsonValue::Kind::Null;
-        return literal("null");
+      case 'n': out.kind = JsonValue::Kind::Null; return literal("null");
       case 't':
         out.kind = JsonValue::Kind::Boolean;
         out.boolean = true;
@@ -84,13 +82,9 @@ class Reader {
         out.kind = JsonValue::Kind::Boolean;
         out.boolean = false;
         return literal("false");
-      case '"':
-        out.kind = JsonValue::Kind::String;
-        return parse_string(out.string);
-      case '[':
-        return parse_array(out, depth + 1);
-      case '{':
-        return parse_object(out, depth + 1);
+      case '"': out.kind = JsonValue::Kind::String; return parse_string(out.string);
+      case '[': return parse_array(out, depth + 1);
+      case '{': return parse_object(out, depth + 1);
       default:
         if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return parse_number(out);
         return fail("expected value");
@@ -238,9 +232,7 @@ class Reader {
           append_utf8(out, static_cast<char32_t>(unit));
           break;
         }
-        default:
-          --pos_;
-          return fail("invalid escape");
+        default: --pos_; return fail("invalid escape");
       }
     }
   }
@@ -328,8 +320,10 @@ class Reader {
     if (i < literal.size() && literal[i] == '.') {
       ++i;
       for (; i < literal.size() && is_ascii_digit(literal[i]); ++i) {
-        if (!significant && literal[i] == '0') ++leading_fraction_zeros;
-        else significant = true;
+        if (!significant && literal[i] == '0')
+          ++leading_fraction_zeros;
+        else
+          significant = true;
       }
     }
     long long exponent = 0;

@@ -31,7 +31,6 @@ inline std::size_t leading_white_space_bytes(std::string_view text) {
   return text.size() - skip_unicode_white_space(text).size();
 }
 
-
 // The text with every double quote and apostrophe removed from both ends, repeatedly and
 // in any mix.
 std::string_view strip_quote_marks(std::string_view text);

@@ -14,7 +14,6 @@ namespace lq::sniff {
 // The line walk shared by every text sniffer (src/text_lines.hpp).
 using lq::for_each_line;
 
-
 // The text without Unicode white space at both ends.
 inline std::string_view trim(std::string_view text) { return trim_unicode_white_space(text); }
 

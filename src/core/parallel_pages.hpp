@@ -102,8 +102,8 @@ Status emit_pages_in_order(std::size_t page_count, const ConvertOptions& options
 
   using Bound = parallel_pages_internal::BoundRenderer<Context, RenderPage>;
   const parallel_pages_internal::MakeWorkerRenderer make_renderer =
-      [&make_context, &render_page](
-          std::size_t worker) -> Result<std::unique_ptr<parallel_pages_internal::WorkerRenderer>> {
+      [&make_context,
+       &render_page](std::size_t worker) -> Result<std::unique_ptr<parallel_pages_internal::WorkerRenderer>> {
     ContextResult context = make_context(worker);
     if (!context.ok()) return std::move(context).error();
     return std::unique_ptr<parallel_pages_internal::WorkerRenderer>(

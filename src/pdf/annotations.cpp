@@ -235,8 +235,7 @@ Status draw_appearance(PdfRenderContext& ctx, const PdfObject& annotation, const
   std::vector<std::string> added;
   PdfObject resources = stream.get("Resources");
   if (resources.is_dict()) {
-    FontTable fonts =
-        load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, *ctx.page, ctx.resource_cache.get());
+    FontTable fonts = load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, *ctx.page, ctx.resource_cache.get());
     for (auto& [name, font] : fonts) {
       auto it = ctx.font_table.find(name);
       if (it != ctx.font_table.end()) {

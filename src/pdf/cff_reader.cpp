@@ -232,7 +232,8 @@ void read_encoding(const CffFontSet& set, Span data, const CffDict& top, CffFont
     // Standard Encoding: each code's name among the charset's names.
     std::map<std::string_view, std::uint32_t> by_name;
     for (std::size_t g = font.charset.size(); g-- > 1;) {
-      if (std::optional<std::string_view> n = cff_string(set, font.charset[g])) by_name[*n] = static_cast<std::uint32_t>(g);
+      if (std::optional<std::string_view> n = cff_string(set, font.charset[g]))
+        by_name[*n] = static_cast<std::uint32_t>(g);
     }
     for (int code = 0; code < 256; ++code) {
       std::string_view name = base_encoding_glyph(BaseEncoding::Standard, static_cast<std::uint8_t>(code));
@@ -270,7 +271,8 @@ void read_encoding(const CffFontSet& set, Span data, const CffDict& top, CffFont
       const std::uint8_t code = c.u8();
       const std::uint16_t sid = c.u16be();
       if (!c.ok()) break;
-      if (std::optional<std::uint32_t> g = glyph_of_sid(font, sid)) font.encoding[code] = static_cast<std::uint16_t>(*g);
+      if (std::optional<std::uint32_t> g = glyph_of_sid(font, sid))
+        font.encoding[code] = static_cast<std::uint16_t>(*g);
     }
   }
 }
@@ -482,12 +484,16 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
     const std::size_t n = s.size();
     bool ok = true;
     switch (b0) {
-      case 1: case 3: case 18: case 23:  // stems
+      case 1:
+      case 3:
+      case 18:
+      case 23:  // stems
         take_width(true, 0);
         stems_ += s.size() / 2;
         s.clear();
         break;
-      case 19: case 20: {  // hintmask, cntrmask: implicit vstem first
+      case 19:
+      case 20: {  // hintmask, cntrmask: implicit vstem first
         take_width(true, 0);
         stems_ += s.size() / 2;
         s.clear();
@@ -518,7 +524,8 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
         for (std::size_t i = 0; i + 1 < n && ok; i += 2) ok = line(s[i], s[i + 1]);
         s.clear();
         break;
-      case 6: case 7: {
+      case 6:
+      case 7: {
         bool horizontal = b0 == 6;
         for (std::size_t i = 0; i < n && ok; ++i, horizontal = !horizontal) {
           ok = horizontal ? line(s[i], 0) : line(0, s[i]);
@@ -527,7 +534,8 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
         break;
       }
       case 8:
-        for (std::size_t i = 0; i + 5 < n && ok; i += 6) ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
+        for (std::size_t i = 0; i + 5 < n && ok; i += 6)
+          ok = curve(s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
         s.clear();
         break;
       case 24: {  // rcurveline
@@ -560,7 +568,8 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
         s.clear();
         break;
       }
-      case 30: case 31: {  // vhcurveto, hvcurveto
+      case 30:
+      case 31: {  // vhcurveto, hvcurveto
         bool horizontal = b0 == 31;
         for (std::size_t i = 0; i + 3 < n && ok; i += 4, horizontal = !horizontal) {
           const double last = (n - i == 5) ? s[i + 4] : 0;
@@ -573,7 +582,8 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
         s.clear();
         break;
       }
-      case 10: case 29: {  // callsubr, callgsubr
+      case 10:
+      case 29: {  // callsubr, callgsubr
         if (s.empty()) return false;
         const CffIndex& subrs = b0 == 10 ? local_ : global_;
         const double index = s.back() + subr_bias(subrs.items.size());
@@ -650,7 +660,19 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
             s.clear();
             break;
           }
-          case 3: case 4: case 5: case 9: case 10: case 11: case 12: case 14: case 15: case 18: case 26: case 27: case 28: {
+          case 3:
+          case 4:
+          case 5:
+          case 9:
+          case 10:
+          case 11:
+          case 12:
+          case 14:
+          case 15:
+          case 18:
+          case 26:
+          case 27:
+          case 28: {
             // Arithmetic on the operand stack.
             const bool unary = *b1 == 5 || *b1 == 9 || *b1 == 14 || *b1 == 18 || *b1 == 26 || *b1 == 27;
             if (s.size() < (unary ? 1u : 2u)) return false;
@@ -731,9 +753,7 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
             }
             break;
           }
-          default:
-            s.clear();
-            break;
+          default: s.clear(); break;
         }
         break;
       }

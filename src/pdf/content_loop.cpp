@@ -87,8 +87,8 @@ Status save_graphics_state(PdfRenderContext& ctx) {
     return ConvertError::limit("PDF graphics-state stack exceeds " + std::to_string(kMaxSavedStates));
   }
   ctx.saved_states.push_back(SavedGraphicsState{ctx.gs, ctx.font_name, ctx.font_size, ctx.char_spacing,
-                                                ctx.word_spacing, ctx.horizontal_scale, ctx.leading,
-                                                ctx.text_rise, ctx.text_render_mode});
+                                                ctx.word_spacing, ctx.horizontal_scale, ctx.leading, ctx.text_rise,
+                                                ctx.text_render_mode});
   return ok_status();
 }
 

@@ -49,9 +49,7 @@ constexpr std::uint32_t operator""_op(const char* text, std::size_t size) {
 
 using Operands = std::span<const PdfObject>;
 
-const PdfObject* operand(Operands ops, std::size_t index) {
-  return index < ops.size() ? &ops[index] : nullptr;
-}
+const PdfObject* operand(Operands ops, std::size_t index) { return index < ops.size() ? &ops[index] : nullptr; }
 
 double number_or(Operands ops, std::size_t index, double fallback) {
   const PdfObject* o = operand(ops, index);
@@ -260,8 +258,7 @@ void reexpress_pattern_paint(PdfRenderContext& ctx, Paint& paint, const Matrix& 
   const Matrix transform = concat_matrix(inverse_of(ctm, det), concat_matrix(old_ctm, source->transform));
   std::string id = variant_id(source->id, transform);
   if (index.positions.find(id) == index.positions.end()) {
-    if (index.variants >= kMaxPatternVariants ||
-        index.variant_nodes + source->nodes.size() > kMaxPatternVariantNodes) {
+    if (index.variants >= kMaxPatternVariants || index.variant_nodes + source->nodes.size() > kMaxPatternVariantNodes) {
       add_warning_str(*ctx.page, kPatternVariantWarning);
       return;
     }
@@ -277,33 +274,22 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
   PdfGraphicsState& gs = ctx.gs;
   switch (op_key(operation.op)) {
     // General graphics state.
-    case "q"_op:
-      return save_graphics_state(ctx);
-    case "Q"_op:
-      restore_graphics_state(ctx);
-      return ok_status();
-    case "cm"_op:
-      concat_ctm(ctx, ops);
-      return ok_status();
+    case "q"_op: return save_graphics_state(ctx);
+    case "Q"_op: restore_graphics_state(ctx); return ok_status();
+    case "cm"_op: concat_ctm(ctx, ops); return ok_status();
     case "w"_op: {
       const double w = number_or(ops, 0, 1);
       gs.line_width = w > 0 ? w : 0;
       return ok_status();
     }
-    case "J"_op:
-      gs.line_cap = style_value(integer_setting(ops, 0));
-      return ok_status();
-    case "j"_op:
-      gs.line_join = style_value(integer_setting(ops, 0));
-      return ok_status();
+    case "J"_op: gs.line_cap = style_value(integer_setting(ops, 0)); return ok_status();
+    case "j"_op: gs.line_join = style_value(integer_setting(ops, 0)); return ok_status();
     case "M"_op: {
       const double m = number_or(ops, 0, 10);
       gs.miter_limit = m > 1 ? m : 1;
       return ok_status();
     }
-    case "d"_op:
-      set_dash(ctx, ops);
-      return ok_status();
+    case "d"_op: set_dash(ctx, ops); return ok_status();
     case "gs"_op: {
       auto name = pdf_name_bytes(operand(ops, 0));
       if (!name) return ok_status();
@@ -311,15 +297,9 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     }
 
     // Path construction.
-    case "m"_op:
-      append_numbers(ctx.path, 'M', ops, 2);
-      return ok_status();
-    case "l"_op:
-      append_numbers(ctx.path, 'L', ops, 2);
-      return ok_status();
-    case "c"_op:
-      append_numbers(ctx.path, 'C', ops, 6);
-      return ok_status();
+    case "m"_op: append_numbers(ctx.path, 'M', ops, 2); return ok_status();
+    case "l"_op: append_numbers(ctx.path, 'L', ops, 2); return ok_status();
+    case "c"_op: append_numbers(ctx.path, 'C', ops, 6); return ok_status();
     case "v"_op: {
       const FewNumbers n = numbers_among(ops, 4);
       if (n.size != 4 || !ctx.path.has_current_point) return ok_status();
@@ -339,45 +319,21 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       // Path data must begin with a move: a close before anything else is dropped.
       if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
       return ok_status();
-    case "re"_op:
-      append_numbers(ctx.path, 'R', ops, 4);
-      return ok_status();
+    case "re"_op: append_numbers(ctx.path, 'R', ops, 4); return ok_status();
 
     // Painting and clipping. Stroke-only operators pass "nonzero", which a stroke ignores.
     case "f"_op:
-    case "F"_op:
-      paint_pdf_path(ctx, true, false, false, "nonzero");
-      return ok_status();
-    case "f*"_op:
-      paint_pdf_path(ctx, true, false, false, "evenodd");
-      return ok_status();
-    case "S"_op:
-      paint_pdf_path(ctx, false, true, false, "nonzero");
-      return ok_status();
-    case "s"_op:
-      paint_pdf_path(ctx, false, true, true, "nonzero");
-      return ok_status();
-    case "B"_op:
-      paint_pdf_path(ctx, true, true, false, "nonzero");
-      return ok_status();
-    case "B*"_op:
-      paint_pdf_path(ctx, true, true, false, "evenodd");
-      return ok_status();
-    case "b"_op:
-      paint_pdf_path(ctx, true, true, true, "nonzero");
-      return ok_status();
-    case "b*"_op:
-      paint_pdf_path(ctx, true, true, true, "evenodd");
-      return ok_status();
-    case "n"_op:
-      end_pdf_path(ctx);
-      return ok_status();
-    case "W"_op:
-      ctx.pending_clip_rule = "nonzero";
-      return ok_status();
-    case "W*"_op:
-      ctx.pending_clip_rule = "evenodd";
-      return ok_status();
+    case "F"_op: paint_pdf_path(ctx, true, false, false, "nonzero"); return ok_status();
+    case "f*"_op: paint_pdf_path(ctx, true, false, false, "evenodd"); return ok_status();
+    case "S"_op: paint_pdf_path(ctx, false, true, false, "nonzero"); return ok_status();
+    case "s"_op: paint_pdf_path(ctx, false, true, true, "nonzero"); return ok_status();
+    case "B"_op: paint_pdf_path(ctx, true, true, false, "nonzero"); return ok_status();
+    case "B*"_op: paint_pdf_path(ctx, true, true, false, "evenodd"); return ok_status();
+    case "b"_op: paint_pdf_path(ctx, true, true, true, "nonzero"); return ok_status();
+    case "b*"_op: paint_pdf_path(ctx, true, true, true, "evenodd"); return ok_status();
+    case "n"_op: end_pdf_path(ctx); return ok_status();
+    case "W"_op: ctx.pending_clip_rule = "nonzero"; return ok_status();
+    case "W*"_op: ctx.pending_clip_rule = "evenodd"; return ok_status();
 
     // Colour.
     case "g"_op:
@@ -398,18 +354,12 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     case "K"_op:
       set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.stroke_alpha));
       return ok_status();
-    case "cs"_op:
-      set_color_space(ctx, false, ops);
-      return ok_status();
-    case "CS"_op:
-      set_color_space(ctx, true, ops);
-      return ok_status();
+    case "cs"_op: set_color_space(ctx, false, ops); return ok_status();
+    case "CS"_op: set_color_space(ctx, true, ops); return ok_status();
     case "sc"_op:
-    case "scn"_op:
-      return resolve_pdf_pattern(ctx, false, ops);
+    case "scn"_op: return resolve_pdf_pattern(ctx, false, ops);
     case "SC"_op:
-    case "SCN"_op:
-      return resolve_pdf_pattern(ctx, true, ops);
+    case "SCN"_op: return resolve_pdf_pattern(ctx, true, ops);
 
     // Text objects, state and positioning.
     case "BT"_op:
@@ -417,9 +367,7 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       ctx.text_line_matrix = kIdentityMatrix;
       ctx.pending_text_clips.clear();
       return ok_status();
-    case "ET"_op:
-      end_pdf_text_object(ctx);
-      return ok_status();
+    case "ET"_op: end_pdf_text_object(ctx); return ok_status();
     case "Tf"_op: {
       ctx.font_name = pdf_name_bytes(operand(ops, 0)).value_or(std::string());
       const PdfObject* size = operand(ops, 1);
@@ -427,27 +375,13 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       ctx.font_size = v ? std::fabs(*v) : 12;
       return ok_status();
     }
-    case "Tc"_op:
-      ctx.char_spacing = number_or(ops, 0, 0);
-      return ok_status();
-    case "Tw"_op:
-      ctx.word_spacing = number_or(ops, 0, 0);
-      return ok_status();
-    case "Tz"_op:
-      ctx.horizontal_scale = number_or(ops, 0, 100) / 100;
-      return ok_status();
-    case "TL"_op:
-      ctx.leading = number_or(ops, 0, 0);
-      return ok_status();
-    case "Ts"_op:
-      ctx.text_rise = number_or(ops, 0, 0);
-      return ok_status();
-    case "Tr"_op:
-      ctx.text_render_mode = integer_setting(ops, 0);
-      return ok_status();
-    case "Td"_op:
-      move_text_line(ctx, number_or(ops, 0, 0), number_or(ops, 1, 0));
-      return ok_status();
+    case "Tc"_op: ctx.char_spacing = number_or(ops, 0, 0); return ok_status();
+    case "Tw"_op: ctx.word_spacing = number_or(ops, 0, 0); return ok_status();
+    case "Tz"_op: ctx.horizontal_scale = number_or(ops, 0, 100) / 100; return ok_status();
+    case "TL"_op: ctx.leading = number_or(ops, 0, 0); return ok_status();
+    case "Ts"_op: ctx.text_rise = number_or(ops, 0, 0); return ok_status();
+    case "Tr"_op: ctx.text_render_mode = integer_setting(ops, 0); return ok_status();
+    case "Td"_op: move_text_line(ctx, number_or(ops, 0, 0), number_or(ops, 1, 0)); return ok_status();
     case "TD"_op: {
       const double tx = number_or(ops, 0, 0);
       const double ty = number_or(ops, 1, 0);
@@ -455,20 +389,15 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       move_text_line(ctx, tx, ty);
       return ok_status();
     }
-    case "T*"_op:
-      move_text_line(ctx, 0, -ctx.leading);
-      return ok_status();
+    case "T*"_op: move_text_line(ctx, 0, -ctx.leading); return ok_status();
     case "Tm"_op:
       if (auto m = read_pdf_matrix(ops)) {
         ctx.text_matrix = *m;
         ctx.text_line_matrix = *m;
       }
       return ok_status();
-    case "Tj"_op:
-      return show_string(ctx, operand(ops, 0));
-    case "'"_op:
-      move_text_line(ctx, 0, -ctx.leading);
-      return show_string(ctx, operand(ops, 0));
+    case "Tj"_op: return show_string(ctx, operand(ops, 0));
+    case "'"_op: move_text_line(ctx, 0, -ctx.leading); return show_string(ctx, operand(ops, 0));
     case "\""_op:
       ctx.word_spacing = number_or(ops, 0, 0);
       ctx.char_spacing = number_or(ops, 1, 0);
@@ -490,19 +419,12 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       if (!name) return ok_status();
       return render_pdf_shading(ctx, *name);
     }
-    case "BI"_op:
-      return inline_image(ctx, ops);
+    case "BI"_op: return inline_image(ctx, ops);
 
     // Marked content and compatibility.
-    case "BDC"_op:
-      begin_marked_content(ctx, marked_content_hidden(ctx, ops));
-      return ok_status();
-    case "BMC"_op:
-      begin_marked_content(ctx, false);
-      return ok_status();
-    case "EMC"_op:
-      end_marked_content(ctx);
-      return ok_status();
+    case "BDC"_op: begin_marked_content(ctx, marked_content_hidden(ctx, ops)); return ok_status();
+    case "BMC"_op: begin_marked_content(ctx, false); return ok_status();
+    case "EMC"_op: end_marked_content(ctx); return ok_status();
     case "BX"_op:
       if (ctx.compat_depth < UINT32_MAX) ++ctx.compat_depth;
       return ok_status();
@@ -522,12 +444,9 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     case "T_s"_op:
     case "T_w"_op:
     case "T_L"_op:
-    case "T_c"_op:
-      return ok_status();
+    case "T_c"_op: return ok_status();
 
-    default:
-      unknown_operator(ctx, operation.op);
-      return ok_status();
+    default: unknown_operator(ctx, operation.op); return ok_status();
   }
 }
 

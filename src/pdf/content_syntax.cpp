@@ -6,8 +6,8 @@
 // its exact length; otherwise every delimited "EI" after the data start is a candidate
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
-#include "pdf/internal.hpp"
 #include "byte_cursor.hpp"
+#include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
@@ -196,8 +196,8 @@ std::optional<Recovered> exact_length_image(ByteSpan b, std::size_t d, const Inl
 }
 
 // The end-marker search: candidates in order, the first that decodes wins.
-std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const InlineImageParams& p,
-                                          std::uint64_t limit, std::uint64_t& budget) {
+std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const InlineImageParams& p, std::uint64_t limit,
+                                          std::uint64_t& budget) {
   if (p.width == 0 || p.height == 0) return std::nullopt;  // no candidate can decode
   // Bytes examined are charged to the stream's search budget; a spent budget ends the
   // search as if no candidate decoded.
@@ -357,8 +357,7 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
     samples = std::move(decoded.bytes());
   }
   if (params.bits_per_component == 8) {
-    const std::uint64_t needed =
-        sat_mul(sat_mul(params.width, params.height), color_components(params.color_space));
+    const std::uint64_t needed = sat_mul(sat_mul(params.width, params.height), color_components(params.color_space));
     if (samples.size() < needed) return std::nullopt;
   }
   const std::uint64_t components = color_components(params.color_space);
@@ -368,8 +367,9 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   dict.set("Height", PdfObject::integer(static_cast<std::int64_t>(params.height)));
   const std::uint64_t bpc = ccitt ? 8 : params.bits_per_component;
   dict.set("BitsPerComponent", PdfObject::integer(static_cast<std::int64_t>(bpc)));
-  dict.set("ColorSpace",
-           PdfObject::name(components == 3 ? "DeviceRGB" : components == 4 ? "DeviceCMYK" : "DeviceGray"));
+  dict.set("ColorSpace", PdfObject::name(components == 3   ? "DeviceRGB"
+                                         : components == 4 ? "DeviceCMYK"
+                                                           : "DeviceGray"));
   dict.set("Interpolate", PdfObject::boolean(params.interpolate));
   if (params.image_mask) dict.set("ImageMask", PdfObject::boolean(true));
   return PdfObject::stream(dict, std::move(samples));

@@ -16,11 +16,11 @@ struct BlendName {
 };
 
 constexpr BlendName kBlendModes[] = {
-    {"Multiply", "multiply"},      {"Screen", "screen"},         {"Overlay", "overlay"},
-    {"Darken", "darken"},          {"Lighten", "lighten"},       {"ColorDodge", "color-dodge"},
-    {"ColorBurn", "color-burn"},   {"HardLight", "hard-light"},  {"SoftLight", "soft-light"},
-    {"Difference", "difference"},  {"Exclusion", "exclusion"},   {"Hue", "hue"},
-    {"Saturation", "saturation"},  {"Color", "color"},           {"Luminosity", "luminosity"},
+    {"Multiply", "multiply"},     {"Screen", "screen"},        {"Overlay", "overlay"},
+    {"Darken", "darken"},         {"Lighten", "lighten"},      {"ColorDodge", "color-dodge"},
+    {"ColorBurn", "color-burn"},  {"HardLight", "hard-light"}, {"SoftLight", "soft-light"},
+    {"Difference", "difference"}, {"Exclusion", "exclusion"},  {"Hue", "hue"},
+    {"Saturation", "saturation"}, {"Color", "color"},          {"Luminosity", "luminosity"},
 };
 
 // Names are compared byte for byte; Normal, Compatible and anything unknown are "normal".
@@ -46,24 +46,15 @@ int line_style_code(double value) {
 
 const char* kind_name(PdfKind kind) {
   switch (kind) {
-    case PdfKind::Null:
-      return "null";
-    case PdfKind::Bool:
-      return "boolean";
-    case PdfKind::Int:
-      return "integer";
-    case PdfKind::Real:
-      return "real";
-    case PdfKind::Name:
-      return "name";
-    case PdfKind::String:
-      return "string";
-    case PdfKind::Array:
-      return "array";
-    case PdfKind::Dict:
-      return "dictionary";
-    case PdfKind::Stream:
-      return "stream";
+    case PdfKind::Null: return "null";
+    case PdfKind::Bool: return "boolean";
+    case PdfKind::Int: return "integer";
+    case PdfKind::Real: return "real";
+    case PdfKind::Name: return "name";
+    case PdfKind::String: return "string";
+    case PdfKind::Array: return "array";
+    case PdfKind::Dict: return "dictionary";
+    case PdfKind::Stream: return "stream";
   }
   return "unknown";
 }
@@ -140,8 +131,7 @@ Status make_soft_mask(PdfRenderContext& ctx, const PdfObject& smask) {
     nested.soft_mask_depth = ctx.soft_mask_depth + 1;
     if (has_resources) {
       nested.resource_stack.push_back(resources);
-      FontTable fonts =
-          load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, scratch, ctx.resource_cache.get());
+      FontTable fonts = load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, scratch, ctx.resource_cache.get());
       for (auto& [name, font] : fonts) nested.font_table[name] = std::move(font);
     }
     if (form_id) nested.active_forms.insert(*form_id);
@@ -165,8 +155,8 @@ Status make_soft_mask(PdfRenderContext& ctx, const PdfObject& smask) {
     PathNode backdrop;
     backdrop.id = mask.id + "-backdrop";
     backdrop.d = rect_path_data(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-    backdrop.fill = PaintSolid{
-        pdf_color_to_hex(ctx.document, group_space.is_null() ? nullptr : &group_space, numbers), 1};
+    backdrop.fill =
+        PaintSolid{pdf_color_to_hex(ctx.document, group_space.is_null() ? nullptr : &group_space, numbers), 1};
     backdrop.fill_rule = "nonzero";
     backdrop.transform = to_page;
     backdrop.meta.kind = "mask-backdrop";

@@ -269,7 +269,8 @@ std::optional<std::string> decode_cmap_destination(std::string_view bytes) {
   }
   std::string out;
   auto unit = [&](std::size_t i) {
-    return static_cast<std::uint32_t>((static_cast<std::uint8_t>(bytes[i]) << 8) | static_cast<std::uint8_t>(bytes[i + 1]));
+    return static_cast<std::uint32_t>((static_cast<std::uint8_t>(bytes[i]) << 8) |
+                                      static_cast<std::uint8_t>(bytes[i + 1]));
   };
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
     std::uint32_t u = unit(i);
@@ -388,8 +389,8 @@ WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap
   for (std::size_t c = 0; c < 256; ++c) {
     auto code = static_cast<std::uint8_t>(c);
     auto it = glyph_names.find(code);
-    std::string_view name = it != glyph_names.end() ? std::string_view(it->second)
-                                                    : base_encoding_glyph(BaseEncoding::Standard, code);
+    std::string_view name =
+        it != glyph_names.end() ? std::string_view(it->second) : base_encoding_glyph(BaseEncoding::Standard, code);
     if (name == kNotdef) continue;
     if (courier) {
       widths[code] = 600;

@@ -14,8 +14,8 @@ namespace {
 constexpr std::string_view kFallbackFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
 
 constexpr std::array<std::string_view, 16> kWellKnownFamilies = {
-    "arial",    "helvetica", "times",     "courier",   "calibri",   "cambria",  "verdana",   "georgia",
-    "tahoma",   "trebuchet", "meiryo",    "yu gothic", "yugothic",  "hiragino", "noto sans", "noto serif"};
+    "arial",  "helvetica", "times",  "courier",   "calibri",  "cambria",  "verdana",   "georgia",
+    "tahoma", "trebuchet", "meiryo", "yu gothic", "yugothic", "hiragino", "noto sans", "noto serif"};
 
 constexpr std::array<std::string_view, 3> kProgramKeys = {"FontFile", "FontFile2", "FontFile3"};
 
@@ -167,8 +167,8 @@ void add_type0_warnings(const PdfFont& f, const PdfObject& encoding, const std::
   if (enc_text) {
     std::string text = utf8_lossy(*enc_text);
     if (text != "Identity-H" && text != "Identity-V") {
-      add_warning(page, "Type0 font " + name + " uses non-Identity encoding " + text +
-                            "; text positioning may be compromised");
+      add_warning(
+          page, "Type0 font " + name + " uses non-Identity encoding " + text + "; text positioning may be compromised");
     }
   }
 }
@@ -203,8 +203,8 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
       if (first.is_dict()) descendant = first;
     }
   }
-  PdfObject descriptor = type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject())
-                               : font.get("FontDescriptor");
+  PdfObject descriptor =
+      type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject()) : font.get("FontDescriptor");
   bool has_descriptor = descriptor.is_dict();
 
   // 6-7: embedded program.

@@ -319,8 +319,7 @@ Status draw_form(PdfRenderContext& ctx, const PdfObject& form, std::optional<Pdf
   std::vector<std::pair<std::string, std::shared_ptr<PdfFont>>> replaced;
   std::vector<std::string> added;
   if (has_resources) {
-    FontTable fonts =
-        load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, *ctx.page, ctx.resource_cache.get());
+    FontTable fonts = load_pdf_fonts(*ctx.document, &resources, ctx.content_limit, *ctx.page, ctx.resource_cache.get());
     for (auto& [font_name, font] : fonts) {
       auto it = ctx.font_table.find(font_name);
       if (it == ctx.font_table.end()) {

@@ -34,10 +34,10 @@ constexpr const char* kMonoStack = "'Courier New', Courier, monospace";
 // Latin-1. 0x7F and 0x9F are unassigned and keep their own values (control characters,
 // dropped by the layout).
 constexpr char32_t kDocEncodingLow[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char32_t kDocEncodingHigh[33] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
+constexpr char32_t kDocEncodingHigh[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                           0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                           0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                           0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
 
 char32_t doc_encoding_scalar(std::uint8_t b) {
   if (b >= 0x18 && b <= 0x1F) return kDocEncodingLow[b - 0x18];
@@ -79,8 +79,7 @@ std::optional<double> parse_da_number(std::string_view token) {
 }
 
 // The `count` tokens before `at`, each a finite number.
-bool parse_da_numbers(const std::vector<std::string_view>& tokens, std::size_t at, std::size_t count,
-                      double* out) {
+bool parse_da_numbers(const std::vector<std::string_view>& tokens, std::size_t at, std::size_t count, double* out) {
   for (std::size_t k = 0; k < count; ++k) {
     auto v = parse_da_number(tokens[at - count + k]);
     if (!v || !std::isfinite(*v)) return false;
@@ -222,8 +221,8 @@ void render_annotation_text_box(PdfRenderContext& ctx, const std::array<double, 
 
   const TextBoxStyle style = read_text_box_style(da, h);
   const double size = style.font_size;
-  const auto per_line = static_cast<std::size_t>(
-      std::max(1.0, std::min(kMaxCharsPerLine, std::floor(std::max(w - 2 * kPadX, 1.0) / std::max(kCharWidth * size, 1.0)))));
+  const auto per_line = static_cast<std::size_t>(std::max(
+      1.0, std::min(kMaxCharsPerLine, std::floor(std::max(w - 2 * kPadX, 1.0) / std::max(kCharWidth * size, 1.0)))));
   auto line_limit = static_cast<std::uint64_t>(
       std::max(1.0, std::min(kMaxLines, std::floor(std::max(size, h - kPadY) / std::max(kLineHeight * size, 1.0)))));
   const std::uint64_t room =
@@ -347,8 +346,8 @@ Status render_freetext_annotation(PdfRenderContext& ctx, const PdfObject& annota
   if (da_object.is_string()) {
     std::string value = *da_object.as_string();
     if (value.size() > kMaxDaBytes) {
-      add_warning_str(*ctx.page,
-                      "PDF FreeText DA exceeds " + std::to_string(kMaxDaBytes) + " bytes; default text styling was used");
+      add_warning_str(*ctx.page, "PDF FreeText DA exceeds " + std::to_string(kMaxDaBytes) +
+                                     " bytes; default text styling was used");
     } else {
       da = std::move(value);
     }

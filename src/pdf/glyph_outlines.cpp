@@ -126,12 +126,9 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
   bool visible = false;
   auto draw = [&](std::uint32_t glyph) -> std::optional<std::string> {
     switch (face.draw(glyph, pen)) {
-      case GlyphDrawStatus::Ok:
-        return std::nullopt;
-      case GlyphDrawStatus::Missing:
-        return "embedded font glyph outline is unavailable";
-      case GlyphDrawStatus::Failed:
-        break;
+      case GlyphDrawStatus::Ok: return std::nullopt;
+      case GlyphDrawStatus::Missing: return "embedded font glyph outline is unavailable";
+      case GlyphDrawStatus::Failed: break;
     }
     return "embedded font glyph outline could not be decoded";
   };
@@ -377,7 +374,8 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
   std::unique_ptr<FreeTypeFace> face;
   if (!font.program_cache) face = FreeTypeFace::open(font.font_program);
   if (face && face->is_sfnt()) return outline_open_type(font, *face, bytes, tfs, tc, tw);
-  if (const Type1Program* type1 = cached_type1(font, face)) return outline_type1(font, *type1->face, bytes, tfs, tc, tw);
+  if (const Type1Program* type1 = cached_type1(font, face))
+    return outline_type1(font, *type1->face, bytes, tfs, tc, tw);
   if (std::optional<CffFontSet> set = parse_cff_font_set(font.font_program)) {
     if (set->fonts.empty()) return failed("CFF font set is empty");
     return outline_cff(font, *set, bytes, tfs, tc, tw);

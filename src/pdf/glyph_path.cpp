@@ -72,9 +72,7 @@ void append_glyph_path(std::string& out, std::span<const GlyphPathElement> eleme
         append_mapped(out, m, shift, e.x2, e.y2);
         append_mapped(out, m, shift, e.x, e.y);
         break;
-      case GlyphPathElement::Kind::ClosePath:
-        out.push_back('Z');
-        break;
+      case GlyphPathElement::Kind::ClosePath: out.push_back('Z'); break;
     }
   }
 }

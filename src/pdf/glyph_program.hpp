@@ -104,11 +104,11 @@ struct CffFont {
   std::string name;
   Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};
   CffIndex char_strings;
-  CffPrivate priv;             // non-CID fonts
+  CffPrivate priv;  // non-CID fonts
   bool cid_keyed = false;
-  std::vector<std::uint16_t> charset;      // glyph -> SID (CID for CID-keyed fonts); [0] = 0
-  std::vector<std::uint8_t> fd_select;     // glyph -> font dictionary (CID-keyed)
-  std::vector<CffFontDict> font_dicts;     // FDArray (CID-keyed)
+  std::vector<std::uint16_t> charset;         // glyph -> SID (CID for CID-keyed fonts); [0] = 0
+  std::vector<std::uint8_t> fd_select;        // glyph -> font dictionary (CID-keyed)
+  std::vector<CffFontDict> font_dicts;        // FDArray (CID-keyed)
   std::array<std::uint16_t, 256> encoding{};  // code -> glyph (0: none); non-CID fonts
   // CID -> glyph (65535: none), made from the charset of CID-keyed fonts.
   std::vector<std::uint16_t> cid_to_glyph;

@@ -171,8 +171,8 @@ Converted convert_colors(PdfRenderContext& ctx, const PdfObject& image_dict, Byt
     }
   }
   const std::uint64_t c = components.size() / std::max<std::uint64_t>(w * h, 1);
-  add_warning(*ctx.page, "PDF image " + std::string(name) + " color space was inferred from " + str(c) +
-                             " sample component(s)");
+  add_warning(*ctx.page,
+              "PDF image " + std::string(name) + " color space was inferred from " + str(c) + " sample component(s)");
   if (c == 1) return {std::move(components), PixelType::Gray, false};
   if (c == 4) return {cmyk_bytes_to_rgb(components), PixelType::Rgb, false};
   return {std::move(components), PixelType::Rgb, false};
@@ -235,8 +235,8 @@ Result<std::optional<Bytes>> soft_mask_samples(PdfRenderContext& ctx, const PdfO
 }
 
 std::uint64_t positive_or(const PdfObject& value, std::uint64_t fallback) {
-  const std::uint64_t v = value.is_int() ? static_cast<std::uint64_t>(std::max<std::int64_t>(*value.as_int(), 0))
-                                         : fallback;
+  const std::uint64_t v =
+      value.is_int() ? static_cast<std::uint64_t>(std::max<std::int64_t>(*value.as_int(), 0)) : fallback;
   return std::max<std::uint64_t>(v, 1);
 }
 
@@ -261,8 +261,8 @@ Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObj
   std::uint64_t expected = 0;
   if (__builtin_mul_overflow(width, height, &expected) || __builtin_mul_overflow(expected, channels, &expected) ||
       expected != out.bytes.size()) {
-    return ConvertError::invalid("PDF image " + std::string(name) + " decoded to " + str(out.bytes.size()) + " bytes; expected " +
-                                 str(expected));
+    return ConvertError::invalid("PDF image " + std::string(name) + " decoded to " + str(out.bytes.size()) +
+                                 " bytes; expected " + str(expected));
   }
   const PdfObject mask = image_dict.get("SMask");
   if (!mask.is_stream()) return out;
@@ -292,8 +292,8 @@ std::optional<std::string> read_jpeg_header(std::span<const std::uint8_t> data, 
   if (tj.h == nullptr) return tj.error();
   int w = 0, h = 0, subsamp = 0, colorspace = 0;
   if (data.empty() || data.size() > static_cast<std::size_t>(ULONG_MAX)) return std::string("empty JPEG data");
-  if (tjDecompressHeader3(tj.h, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &subsamp,
-                          &colorspace) != 0) {
+  if (tjDecompressHeader3(tj.h, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &subsamp, &colorspace) !=
+      0) {
     return tj.error();
   }
   if (w <= 0 || h <= 0) return std::nullopt;
@@ -332,8 +332,8 @@ std::optional<std::string> encode_png(const ImagePixels& pixels, Bytes& out, boo
   ihdr.color_type = static_cast<std::uint8_t>(pixels.type);
   if (int err = spng_set_ihdr(ctx.get(), &ihdr); err != 0) return std::string(spng_strerror(err));
   header_failed = false;
-  if (int err = spng_encode_image(ctx.get(), pixels.bytes.data(), pixels.bytes.size(), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE);
+  if (int err =
+          spng_encode_image(ctx.get(), pixels.bytes.data(), pixels.bytes.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
       err != 0) {
     return std::string(spng_strerror(err));
   }

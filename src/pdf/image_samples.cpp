@@ -44,8 +44,8 @@ PdfObject expand_inline_image_dict(const PdfObject& image) {
   if (!image.is_stream()) return image;
   PdfObject dict = image.stream_dict().dict_copy();
   static constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-      {"W", "Width"},  {"H", "Height"},       {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"},
-      {"DP", "DecodeParms"}, {"F", "Filter"}, {"I", "Interpolate"},         {"IM", "ImageMask"}};
+      {"W", "Width"},        {"H", "Height"}, {"BPC", "BitsPerComponent"}, {"CS", "ColorSpace"}, {"D", "Decode"},
+      {"DP", "DecodeParms"}, {"F", "Filter"}, {"I", "Interpolate"},        {"IM", "ImageMask"}};
   for (const auto& [shorter, full] : kKeys) {
     if (!dict.has_key(full) && dict.has_key(shorter)) dict.set(full, dict.get(shorter));
   }

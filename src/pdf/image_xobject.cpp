@@ -118,8 +118,8 @@ Result<EncodedImage> encode_pixels(const ImagePixels& pixels, bool as_jpeg) {
   }
   bool header_failed = false;
   if (auto err = encode_png(pixels, out.data, header_failed)) {
-    return ConvertError::invalid((header_failed ? "cannot encode PDF image as PNG: " : "cannot encode PDF image data: ") +
-                                 *err);
+    return ConvertError::invalid(
+        (header_failed ? "cannot encode PDF image as PNG: " : "cannot encode PDF image data: ") + *err);
   }
   out.media_type = "image/png";
   return out;
@@ -153,9 +153,8 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
   const bool huge_field = (w_obj.is_int() && *w_obj.as_int() >= (std::int64_t{1} << 32)) ||
                           (h_obj.is_int() && *h_obj.as_int() >= (std::int64_t{1} << 32));
   if (huge_field || budget > ctx.content_limit) {
-    return ConvertError::limit("PDF image " + shown + " expands to " + str(width) + "x" + str(height) +
-                               " pixels at " + str(estimate) + " byte(s) per pixel; limit is " +
-                               str(ctx.content_limit) + " bytes");
+    return ConvertError::limit("PDF image " + shown + " expands to " + str(width) + "x" + str(height) + " pixels at " +
+                               str(estimate) + " byte(s) per pixel; limit is " + str(ctx.content_limit) + " bytes");
   }
   const std::vector<std::string> filters = image.filter_names();
   const FilterFlags flags = filter_flags(filters);

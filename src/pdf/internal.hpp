@@ -37,8 +37,7 @@ std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data);
 
 // page_render.cpp: one page of a loaded document into one Page record.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
-                             std::uint64_t content_limit, bool outline_embedded_pdf_text,
-                             bool document_was_encrypted);
+                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted);
 
 // page_render.cpp: the page's content streams decoded and joined (one LF after each) under
 // `content_limit`; LimitExceeded "PDF page content stream exceeds {content_limit} bytes".
@@ -298,8 +297,7 @@ struct CcittRun {
   std::uint32_t rows_done = 0;
   bool failed = false;
 };
-CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettings& settings,
-                           std::uint64_t max_pixels);
+CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettings& settings, std::uint64_t max_pixels);
 // The decoder settings of a parameter record.
 CcittSettings ccitt_settings(const InlineImageParams& params);
 InlineImageParams read_ccitt_params(const PdfObject& image_stream, std::uint64_t width, std::uint64_t height);
@@ -443,7 +441,8 @@ struct Jp2Header {
 Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data);
 // jpeg2000.cpp: the JPXDecode route; the picture (PNG or the data embedded) or an error.
 Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name,
-                                      std::uint64_t width, std::uint64_t height, const std::optional<PdfObject>& color_space);
+                                      std::uint64_t width, std::uint64_t height,
+                                      const std::optional<PdfObject>& color_space);
 
 // ---------------------------------------------------------------------------------------
 // Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and

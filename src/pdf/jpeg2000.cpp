@@ -125,7 +125,7 @@ using OpjImage = std::unique_ptr<opj_image_t, ImageDeleter>;
 // The whole codestream decoded by the codec; none on any decoder failure.
 OpjImage decode_with_codec(std::span<const std::uint8_t> data, bool jp2) {
   std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K),
-                                                            opj_destroy_codec);
+                                                             opj_destroy_codec);
   if (!codec) return nullptr;
   opj_set_error_handler(codec.get(), quiet, nullptr);
   opj_set_warning_handler(codec.get(), quiet, nullptr);
@@ -179,7 +179,8 @@ bool soft_mask_is_plain(PdfRenderContext& ctx, const PdfObject& dict, std::uint6
   const auto mw = md.get("Width").as_int(), mh = md.get("Height").as_int();
   if (!md.get("Width").is_int() || !md.get("Height").is_int() || *mw <= 0 || *mh <= 0) return false;
   std::uint64_t mp = 0, op = 0;
-  const std::uint64_t ow = std::max(w, static_cast<std::uint64_t>(*mw)), oh = std::max(h, static_cast<std::uint64_t>(*mh));
+  const std::uint64_t ow = std::max(w, static_cast<std::uint64_t>(*mw)),
+                      oh = std::max(h, static_cast<std::uint64_t>(*mh));
   if (__builtin_mul_overflow(static_cast<std::uint64_t>(*mw), static_cast<std::uint64_t>(*mh), &mp) ||
       __builtin_mul_overflow(ow, oh, &op) || mp > kJpxPixelCap || op > kJpxPixelCap) {
     return false;
@@ -276,7 +277,8 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
   } else if (e && n >= 1 && n <= 4) {
     const bool fits = in_data == 0 ? (n == *e || n == *e + 1) : n == *e + 1;
     if (!fits) {
-      return ConvertError::invalid("PDF JPX has " + str(n) + " components, inconsistent with its color space and "
+      return ConvertError::invalid("PDF JPX has " + str(n) +
+                                   " components, inconsistent with its color space and "
                                    "embedded mask");
     }
   } else {
@@ -349,7 +351,8 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
     return ConvertError::limit("PDF JPX row size overflowed");
   }
   row_bytes = row_bits / 8 + (row_bits % 8 != 0);
-  if (__builtin_mul_overflow(row_bytes, height, &total)) return ConvertError::limit("PDF JPX sample buffer size overflowed");
+  if (__builtin_mul_overflow(row_bytes, height, &total))
+    return ConvertError::limit("PDF JPX sample buffer size overflowed");
   if (total > sample_cap) {
     return ConvertError::limit("PDF JPX packed samples need " + str(total) + " bytes; limit is " + str(sample_cap));
   }
@@ -425,8 +428,8 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
   EncodedImage out;
   bool header_failed = false;
   if (auto err = encode_png(pixels_out, out.data, header_failed)) {
-    return ConvertError::invalid((header_failed ? "cannot encode PDF JPX PNG: " : "cannot encode PDF JPX PNG samples: ") +
-                                 *err);
+    return ConvertError::invalid(
+        (header_failed ? "cannot encode PDF JPX PNG: " : "cannot encode PDF JPX PNG samples: ") + *err);
   }
   if (out.data.size() > pixel_cap) return ConvertError::limit("PDF JPX PNG exceeds " + str(pixel_cap) + " bytes");
   out.media_type = "image/png";

@@ -98,14 +98,10 @@ struct Evaluation {
     }
 
     switch (read_policy(membership)) {
-      case Policy::AllOn:
-        return visible_count == results;
-      case Policy::AnyOn:
-        return visible_count > 0;
-      case Policy::AnyOff:
-        return visible_count < results;
-      case Policy::AllOff:
-        return visible_count == 0;
+      case Policy::AllOn: return visible_count == results;
+      case Policy::AnyOn: return visible_count > 0;
+      case Policy::AnyOff: return visible_count < results;
+      case Policy::AllOff: return visible_count == 0;
     }
     return true;
   }

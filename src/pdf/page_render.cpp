@@ -76,7 +76,8 @@ Result<double> user_unit_of(PdfDocument& document, PdfObjectId page_id) {
   auto number = value.as_number();
   if (!number) return ConvertError::invalid("PDF page UserUnit is not numeric");
   if (!std::isfinite(*number) || !(*number > 0) || *number > kMaxUserUnit) {
-    return ConvertError::invalid("PDF page UserUnit " + plain_decimal(*number) + " is outside the supported positive range");
+    return ConvertError::invalid("PDF page UserUnit " + plain_decimal(*number) +
+                                 " is outside the supported positive range");
   }
   return *number;
 }
@@ -163,8 +164,7 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
 }
 
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
-                             std::uint64_t content_limit, bool outline_embedded_pdf_text,
-                             bool document_was_encrypted) {
+                             std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted) {
   PdfObject page_dict = document.object(page_id);
 
   // Geometry.
@@ -182,15 +182,12 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
       m = {0, 1, 1, 0, -box.y0, -box.x0};
       std::swap(width, height);
       break;
-    case 180:
-      m = {-1, 0, 0, 1, box.x1, -box.y0};
-      break;
+    case 180: m = {-1, 0, 0, 1, box.x1, -box.y0}; break;
     case 270:
       m = {0, -1, -1, 0, box.y1, box.x1};
       std::swap(width, height);
       break;
-    default:
-      m = {1, 0, 0, -1, -box.x0, box.y1};
+    default: m = {1, 0, 0, -1, -box.x0, box.y1};
   }
   for (double& v : m) v *= unit;
 

@@ -26,23 +26,17 @@ std::string page_id_text(const PdfRenderContext& ctx, std::string_view role, std
 
 LineCap cap_of(int cap) {
   switch (cap) {
-    case 1:
-      return LineCap::Round;
-    case 2:
-      return LineCap::Square;
-    default:
-      return LineCap::Butt;
+    case 1: return LineCap::Round;
+    case 2: return LineCap::Square;
+    default: return LineCap::Butt;
   }
 }
 
 LineJoin join_of(int join) {
   switch (join) {
-    case 1:
-      return LineJoin::Round;
-    case 2:
-      return LineJoin::Bevel;
-    default:
-      return LineJoin::Miter;
+    case 1: return LineJoin::Round;
+    case 2: return LineJoin::Bevel;
+    default: return LineJoin::Miter;
   }
 }
 
@@ -104,8 +98,7 @@ void append_path_segment(PdfPathBuilder& path, char letter, std::span<const doub
       path.current_point = path.subpath_start;
       path.has_current_point = path.has_subpath_start;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -276,7 +276,8 @@ StageResult undo_predictor(Bytes data, const PdfObject& parms) {
   if (predictor != 2 && (predictor < 10 || predictor > 15)) return data;
   std::int64_t colors = std::clamp<std::int64_t>(int_param(parms, "Colors", 1), 1, 32);
   std::int64_t bpc = int_param(parms, "BitsPerComponent", 8);
-  if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16) return data_error("predictor: invalid BitsPerComponent");
+  if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8 && bpc != 16)
+    return data_error("predictor: invalid BitsPerComponent");
   std::int64_t columns = int_param(parms, "Columns", 1);
   if (columns < 1 || columns > (1 << 24)) return data_error("predictor: invalid Columns");
   const std::uint64_t bits_per_pixel = static_cast<std::uint64_t>(colors * bpc);

@@ -81,8 +81,9 @@ Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
     for (const QPDFObjectHandle& page : pages) {
       QPDFObjGen og = page.getObjGen();
       int gen = og.getGen();
-      list.push_back(PdfPageRef{++number, PdfObjectId{static_cast<std::uint32_t>(og.getObj()),
-                                                      static_cast<std::uint16_t>(gen < 0 ? 0 : (gen > 65535 ? 65535 : gen))}});
+      list.push_back(
+          PdfPageRef{++number, PdfObjectId{static_cast<std::uint32_t>(og.getObj()),
+                                           static_cast<std::uint16_t>(gen < 0 ? 0 : (gen > 65535 ? 65535 : gen))}});
     }
     return list;
   } catch (const std::exception& e) {

@@ -3,9 +3,9 @@
 // null or none.
 #include <cfloat>
 #include <charconv>
-#include <optional>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "pdf/qpdf_access.hpp"
 
@@ -88,25 +88,20 @@ QPDFObjectHandle PdfObjectAccess::fresh_handle(const PdfObject& object) {
   return guarded(
       [&] {
         switch (object.rep_) {
-          case Rep::Bool:
-            return QPDFObjectHandle::newBool(object.scalar_.boolean);
-          case Rep::Int:
-            return QPDFObjectHandle::newInteger(static_cast<long long>(object.scalar_.integer));
+          case Rep::Bool: return QPDFObjectHandle::newBool(object.scalar_.boolean);
+          case Rep::Int: return QPDFObjectHandle::newInteger(static_cast<long long>(object.scalar_.integer));
           case Rep::Real:
             return object.text_.empty() ? QPDFObjectHandle::newReal(object.scalar_.real, 6, true)
                                         : QPDFObjectHandle::newReal(object.text_);
-          case Rep::Name:
-            return QPDFObjectHandle::newName(slash(object.text_));
-          case Rep::String:
-            return QPDFObjectHandle::newString(object.text_);
+          case Rep::Name: return QPDFObjectHandle::newName(slash(object.text_));
+          case Rep::String: return QPDFObjectHandle::newString(object.text_);
           case Rep::Array: {
             std::vector<QPDFObjectHandle> handles;
             handles.reserve(object.items_->size());
             for (const PdfObject& item : *object.items_) handles.push_back(fresh_handle(item));
             return QPDFObjectHandle::newArray(handles);
           }
-          default:
-            return QPDFObjectHandle::newNull();
+          default: return QPDFObjectHandle::newNull();
         }
       },
       QPDFObjectHandle::newNull());
@@ -138,7 +133,6 @@ PdfObject PdfObjectAccess::wrap(QPDFObjectHandle handle) {
   out.rep_ = PdfObject::Rep::Library;
   return out;
 }
-
 
 PdfObject::PdfObject() = default;
 PdfObject::PdfObject(const PdfObject& other)
@@ -249,44 +243,27 @@ PdfObject PdfObject::stream(const PdfObject& dict, Bytes raw) {
 PdfKind PdfObject::kind() const {
   if (owned_) return PdfKind::Stream;
   switch (rep_) {
-    case Rep::Library:
-      break;
-    case Rep::Bool:
-      return PdfKind::Bool;
-    case Rep::Int:
-      return PdfKind::Int;
-    case Rep::Real:
-      return PdfKind::Real;
-    case Rep::Name:
-      return PdfKind::Name;
-    case Rep::String:
-      return PdfKind::String;
-    case Rep::Array:
-      return PdfKind::Array;
-    default:
-      return PdfKind::Null;
+    case Rep::Library: break;
+    case Rep::Bool: return PdfKind::Bool;
+    case Rep::Int: return PdfKind::Int;
+    case Rep::Real: return PdfKind::Real;
+    case Rep::Name: return PdfKind::Name;
+    case Rep::String: return PdfKind::String;
+    case Rep::Array: return PdfKind::Array;
+    default: return PdfKind::Null;
   }
   return guarded(
       [&] {
         switch (const_cast<QPDFObjectHandle*>(slot(handle_))->getTypeCode()) {
-          case ::ot_boolean:
-            return PdfKind::Bool;
-          case ::ot_integer:
-            return PdfKind::Int;
-          case ::ot_real:
-            return PdfKind::Real;
-          case ::ot_name:
-            return PdfKind::Name;
-          case ::ot_string:
-            return PdfKind::String;
-          case ::ot_array:
-            return PdfKind::Array;
-          case ::ot_dictionary:
-            return PdfKind::Dict;
-          case ::ot_stream:
-            return PdfKind::Stream;
-          default:
-            return PdfKind::Null;
+          case ::ot_boolean: return PdfKind::Bool;
+          case ::ot_integer: return PdfKind::Int;
+          case ::ot_real: return PdfKind::Real;
+          case ::ot_name: return PdfKind::Name;
+          case ::ot_string: return PdfKind::String;
+          case ::ot_array: return PdfKind::Array;
+          case ::ot_dictionary: return PdfKind::Dict;
+          case ::ot_stream: return PdfKind::Stream;
+          default: return PdfKind::Null;
         }
       },
       PdfKind::Null);
@@ -389,7 +366,8 @@ PdfObject PdfObject::at(std::size_t index) const {
   if (!library()) return index < items_->size() ? (*items_)[index] : PdfObject();
   return guarded(
       [&] {
-        return PdfObjectAccess::wrap(const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayItem(static_cast<int>(index)));
+        return PdfObjectAccess::wrap(
+            const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayItem(static_cast<int>(index)));
       },
       PdfObject());
 }

@@ -180,10 +180,10 @@ class PdfObject {
     std::int64_t integer;
     double real;  // already the 32-bit value as_real answers
   } scalar_{};
-  std::string text_;  // name or string bytes; a real's digits as written (may be empty)
+  std::string text_;                               // name or string bytes; a real's digits as written (may be empty)
   std::shared_ptr<std::vector<PdfObject>> items_;  // the items of an array made here
-  alignas(8) mutable std::byte handle_[16];  // the library's handle (a shared pointer), by value
-  std::shared_ptr<const OwnedStream> owned_;  // set for streams built here
+  alignas(8) mutable std::byte handle_[16];        // the library's handle (a shared pointer), by value
+  std::shared_ptr<const OwnedStream> owned_;       // set for streams built here
 };
 
 // Outcome of decoding a stream under a byte limit: the bytes, or an error that says

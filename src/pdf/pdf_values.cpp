@@ -91,12 +91,8 @@ std::optional<std::string> pdf_string_bytes(const PdfObject* object) {
 }
 
 Matrix concat_matrix(const Matrix& A, const Matrix& B) {
-  return Matrix{B[0] * A[0] + B[1] * A[2],
-                B[0] * A[1] + B[1] * A[3],
-                B[2] * A[0] + B[3] * A[2],
-                B[2] * A[1] + B[3] * A[3],
-                B[4] * A[0] + B[5] * A[2] + A[4],
-                B[4] * A[1] + B[5] * A[3] + A[5]};
+  return Matrix{B[0] * A[0] + B[1] * A[2], B[0] * A[1] + B[1] * A[3],        B[2] * A[0] + B[3] * A[2],
+                B[2] * A[1] + B[3] * A[3], B[4] * A[0] + B[5] * A[2] + A[4], B[4] * A[1] + B[5] * A[3] + A[5]};
 }
 
 std::uint8_t color_channel(double v) {
@@ -146,16 +142,13 @@ std::string pdf_color_to_hex(PdfDocument* document, const PdfObject* color_space
     return rgb_hex(color_channel(rgb->r), color_channel(rgb->g), color_channel(rgb->b));
   }
   switch (numbers.size()) {
-    case 0:
-      return "#000000";
+    case 0: return "#000000";
     case 1: {
       std::uint8_t c = color_channel(numbers[0]);
       return rgb_hex(c, c, c);
     }
-    case 2:
-      return rgb_hex(color_channel(numbers[0]), color_channel(numbers[1]), color_channel(numbers[0]));
-    default:
-      return rgb_hex(color_channel(numbers[0]), color_channel(numbers[1]), color_channel(numbers[2]));
+    case 2: return rgb_hex(color_channel(numbers[0]), color_channel(numbers[1]), color_channel(numbers[0]));
+    default: return rgb_hex(color_channel(numbers[0]), color_channel(numbers[1]), color_channel(numbers[2]));
   }
 }
 

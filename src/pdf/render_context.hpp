@@ -23,8 +23,8 @@ using Matrix = Transform;
 inline constexpr Matrix kIdentityMatrix = {1, 0, 0, 1, 0, 0};
 
 // Per-page limits of the interpreter.
-inline constexpr int kMaxContentDepth = 32;                 // "PDF Form XObject recursion exceeds 32"
-inline constexpr std::size_t kMaxSavedStates = 256;         // "PDF graphics-state stack exceeds 256"
+inline constexpr int kMaxContentDepth = 32;                  // "PDF Form XObject recursion exceeds 32"
+inline constexpr std::size_t kMaxSavedStates = 256;          // "PDF graphics-state stack exceeds 256"
 inline constexpr std::uint64_t kContentNodeBudget = 200000;  // tested as count > 199999
 inline constexpr std::uint64_t kAnnotationNodeBudget = 250000;
 // Operations run on one page, nested content included. Forms and tiling cells that draw
@@ -127,14 +127,14 @@ struct PdfFont {
   std::map<std::string, std::string> to_unicode;    // code bytes -> UTF-8 text
   // Code (simple font) or CID (Type0) -> width; thousandths of text space except Type3.
   std::unordered_map<std::uint32_t, double> widths;
-  double default_width = 500;  // Type0: DW or 1000; simple: MissingWidth or 500
+  double default_width = 500;                 // Type0: DW or 1000; simple: MissingWidth or 500
   std::shared_ptr<const Bytes> font_program;  // FontFile, FontFile2 or FontFile3, decoded
   std::shared_ptr<const Type3Font> type3;     // Type3 fonts with at least one glyph procedure
   std::optional<Bytes> cid_to_gid;            // decoded CIDToGIDMap stream of the descendant
   bool bold = false;
   bool italic = false;
-  bool custom_font = false;  // embeds a program and names no well-known family
-  bool composite = false;    // Subtype Type0
+  bool custom_font = false;        // embeds a program and names no well-known family
+  bool composite = false;          // Subtype Type0
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
   // Parsed program cache of the outline code: filled on first use, one parse per record.
   // Mutable: the outline code fills it through the const record the text code holds (a

@@ -28,7 +28,10 @@ std::optional<std::uint32_t> lookup_subtable(std::span<const std::uint8_t> t, st
       std::uint32_t lo = 0, hi = segments;
       while (lo < hi) {
         const std::uint32_t mid = (lo + hi) / 2;
-        if (load_u16be(t, ends + 2ull * mid) < v) lo = mid + 1; else hi = mid;
+        if (load_u16be(t, ends + 2ull * mid) < v)
+          lo = mid + 1;
+        else
+          hi = mid;
       }
       if (lo >= segments) return std::nullopt;
       const std::uint32_t start = load_u16be(t, starts + 2ull * lo);
@@ -58,7 +61,10 @@ std::optional<std::uint32_t> lookup_subtable(std::span<const std::uint8_t> t, st
       std::uint64_t lo = 0, hi = groups;
       while (lo < hi) {
         const std::uint64_t mid = (lo + hi) / 2;
-        if (load_u32be(t, 16 + 12 * mid + 4) < v) lo = mid + 1; else hi = mid;
+        if (load_u32be(t, 16 + 12 * mid + 4) < v)
+          lo = mid + 1;
+        else
+          hi = mid;
       }
       if (lo >= groups) return std::nullopt;
       const std::uint64_t at = 16 + 12 * lo;
@@ -68,8 +74,7 @@ std::optional<std::uint32_t> lookup_subtable(std::span<const std::uint8_t> t, st
       const std::uint64_t g = static_cast<std::uint64_t>(glyph) + (v - start);
       return g <= 0xffffffffull ? nonzero(static_cast<std::uint32_t>(g)) : std::nullopt;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -234,8 +234,7 @@ std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span
   }
   for (std::uint64_t k : candidates) {
     if (k + 1 >= p.size()) continue;
-    for (const BitWriter& repaired :
-         repairs_for_row(data, p, k, r, last_good ? &*last_good : nullptr)) {
+    for (const BitWriter& repaired : repairs_for_row(data, p, k, r, last_good ? &*last_good : nullptr)) {
       if (auto pixels = try_ccitt_decode(repaired.bytes, settings, expected)) return pixels;
     }
   }

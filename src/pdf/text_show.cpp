@@ -41,7 +41,9 @@ std::string latin1_text(std::string_view bytes) {
   return out;
 }
 
-std::size_t count_spaces(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')); }
+std::size_t count_spaces(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+}
 
 std::size_t code_count(std::size_t byte_count, std::size_t code_length) {
   return byte_count / code_length + (byte_count % code_length != 0 ? 1 : 0);
@@ -108,8 +110,9 @@ Stroke text_stroke(const PdfRenderContext& ctx, double s) {
   stroke.dash_offset = ctx.gs.dash_phase / s;
   stroke.miter_limit = ctx.gs.miter_limit;
   stroke.line_cap = ctx.gs.line_cap == 1 ? LineCap::Round : ctx.gs.line_cap == 2 ? LineCap::Square : LineCap::Butt;
-  stroke.line_join =
-      ctx.gs.line_join == 1 ? LineJoin::Round : ctx.gs.line_join == 2 ? LineJoin::Bevel : LineJoin::Miter;
+  stroke.line_join = ctx.gs.line_join == 1   ? LineJoin::Round
+                     : ctx.gs.line_join == 2 ? LineJoin::Bevel
+                                             : LineJoin::Miter;
   return stroke;
 }
 
@@ -129,7 +132,8 @@ NodeMeta text_meta(const PdfRenderContext& ctx, std::string_view kind, std::stri
 // registered as a clip under the current one.
 std::optional<std::string> string_clip(PdfRenderContext& ctx) {
   const std::int64_t mode = ctx.text_render_mode;
-  const std::optional<PatternBox>* fill = mode_fills(mode) && ctx.gs.fill_pattern_box ? &ctx.gs.fill_pattern_box : nullptr;
+  const std::optional<PatternBox>* fill =
+      mode_fills(mode) && ctx.gs.fill_pattern_box ? &ctx.gs.fill_pattern_box : nullptr;
   const std::optional<PatternBox>* stroke =
       mode_strokes(mode) && ctx.gs.stroke_pattern_box ? &ctx.gs.stroke_pattern_box : nullptr;
   if (fill != nullptr && stroke != nullptr) {
@@ -360,7 +364,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   if (font != nullptr && font->type3) return show_type3_text(ctx, bytes, *font, decoded.text);
 
   ++ctx.content_node_count;
-  const PdfFamilyList families = pdf_font_family_list(font != nullptr ? font->family : kDefaultPdfFontFamily, decoded.text);
+  const PdfFamilyList families =
+      pdf_font_family_list(font != nullptr ? font->family : kDefaultPdfFontFamily, decoded.text);
 
   std::optional<std::string> failure;
   if (mode != 3 && font != nullptr && !families.symbol_text) {
@@ -386,7 +391,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
     }
   }
   if (mode >= 4) {
-    add_warning(*ctx.page, "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
+    add_warning(*ctx.page,
+                "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
     if (mode == 7) {
       advance_pdf_text(ctx, bytes, decoded.text);
       return ok_status();
@@ -407,8 +413,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   double width = 0;
   std::size_t codes = bytes.size();
   if (font != nullptr) {
-    run.glyph_x_offsets =
-        pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+    run.glyph_x_offsets = pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
     width = pdf_text_width(*font, bytes);
     codes = code_count(bytes.size(), pdf_text_code_length(*font));
   } else {

@@ -60,8 +60,8 @@ GlyphSetup glyph_setup(const PdfRenderContext& ctx, const Type3Font& type3) {
       // Loaded once per string (the records themselves once per page through the cache);
       // the loader's warnings belong to the glyphs' own pages.
       Page scratch = new_page(ctx.page->number, "pdf-type3-glyph", ctx.page->width, ctx.page->height);
-      FontTable own = load_pdf_fonts(*ctx.document, &*type3.resources, ctx.content_limit, scratch,
-                                     ctx.resource_cache.get());
+      FontTable own =
+          load_pdf_fonts(*ctx.document, &*type3.resources, ctx.content_limit, scratch, ctx.resource_cache.get());
       for (auto& [name, font] : own) setup.fonts[name] = std::move(font);
       setup.font_warnings = std::move(scratch.warnings);
     }
@@ -149,8 +149,8 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
     return ok_status();
   }
   if (mode != 0) {
-    add_warning(*ctx.page,
-                "PDF Type3 text rendering mode " + std::to_string(mode) + " is approximated by its CharProc paint operators");
+    add_warning(*ctx.page, "PDF Type3 text rendering mode " + std::to_string(mode) +
+                               " is approximated by its CharProc paint operators");
   }
   PageResourceCache& cache = *ctx.resource_cache;
   if (cache.type3_depth >= kMaxType3Depth) {

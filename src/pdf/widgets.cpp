@@ -183,13 +183,14 @@ void render_text_field(PdfRenderContext& ctx, const PdfObject& annotation, const
   }
   WidgetDa da = resolve_widget_da(field.da, *ctx.document);
   if (field.da_over_budget || da.acroform_over_budget) {
-    add_warning_str(*ctx.page,
-                    "PDF text Widget DA exceeds " + std::to_string(kMaxDaBytes) + " bytes; default text styling was used");
+    add_warning_str(*ctx.page, "PDF text Widget DA exceeds " + std::to_string(kMaxDaBytes) +
+                                   " bytes; default text styling was used");
   }
   auto rect = read_annotation_rect(annotation);
   if (!rect) return;
-  render_annotation_text_box(ctx, *rect, text, da.da, field.quadding.value_or(0), "widget-text",
-                             "PDF text Widget without a normal appearance was rendered from V/DA with approximate layout");
+  render_annotation_text_box(
+      ctx, *rect, text, da.da, field.quadding.value_or(0), "widget-text",
+      "PDF text Widget without a normal appearance was rendered from V/DA with approximate layout");
   if (has_flag(field, kFlagRichText) || field.rich_text_seen) {
     add_warning_str(*ctx.page, "PDF rich-text Widget RV styling was not applied");
   }
@@ -303,7 +304,8 @@ void render_button_field(PdfRenderContext& ctx, const PdfObject& annotation, con
   outline.stroke = button_stroke(1);
   ctx.page->nodes.push_back(Node(std::move(outline)));
 
-  const char* kButtonWarning = "PDF button Widget without a normal appearance was rendered as a simple checkbox/radio marker";
+  const char* kButtonWarning =
+      "PDF button Widget without a normal appearance was rendered as a simple checkbox/radio marker";
   if (!on) {
     add_warning_str(*ctx.page, kButtonWarning);
     return;

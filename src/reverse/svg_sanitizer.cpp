@@ -164,7 +164,8 @@ class SvgSanitizer {
     if (auto fault = xml::find_utf8_fault(text)) {
       return invalid("invalid SVG text encoding: " + xml::utf8_fault_text(*fault));
     }
-    if (!inside_root() && !trim_unicode_white_space(text).empty()) return invalid("input contains text outside the SVG root");
+    if (!inside_root() && !trim_unicode_white_space(text).empty())
+      return invalid("input contains text outside the SVG root");
     if (in_style_) LQ_TRY(append_style(text));
     return ok_status();
   }

@@ -53,7 +53,8 @@ class PathCursor {
         const transform_detail::NumberSpan span = transform_detail::scan_decimal_number(text_, pos_);
         const std::string_view candidate = text_.substr(pos_, span.end - pos_);
         pos_ = span.end;
-        if (auto value = xml::parse_decimal_f64(candidate); value && std::isfinite(*value)) return Token{false, 0, *value};
+        if (auto value = xml::parse_decimal_f64(candidate); value && std::isfinite(*value))
+          return Token{false, 0, *value};
       } else {
         ++pos_;  // a character that starts no token
       }

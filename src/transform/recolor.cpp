@@ -37,12 +37,13 @@ std::string recolor_style_declarations(std::string_view declarations, std::strin
   std::size_t pos = 0;
   for (;;) {
     const std::size_t semi = declarations.find(';', pos);
-    const std::string_view piece =
-        trim_unicode_white_space(declarations.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
+    const std::string_view piece = trim_unicode_white_space(
+        declarations.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
     if (!piece.empty()) {
       if (!out.empty()) out += "; ";
       const std::size_t colon = piece.find(':');
-      const std::string_view name = colon == std::string_view::npos ? piece : trim_unicode_white_space(piece.substr(0, colon));
+      const std::string_view name =
+          colon == std::string_view::npos ? piece : trim_unicode_white_space(piece.substr(0, colon));
       if (colon != std::string_view::npos && is_paint_property(name) &&
           trim_unicode_white_space(piece.substr(colon + 1)) != "none") {
         out += name;

@@ -194,12 +194,8 @@ class SvgRewriter {
       case xml::XmlEventKind::Declaration:
         if (!options_.minify) out_ += ev.raw;
         break;
-      case xml::XmlEventKind::DocType:
-        on_doctype(ev.content);
-        break;
-      case xml::XmlEventKind::ProcessingInstruction:
-        out_ += ev.raw;
-        break;
+      case xml::XmlEventKind::DocType: on_doctype(ev.content); break;
+      case xml::XmlEventKind::ProcessingInstruction: out_ += ev.raw; break;
       case xml::XmlEventKind::Reference:
         if (held_doctype_ && is_declared_entity(ev.content)) doctype_needed_ = true;
         out_ += ev.raw;
@@ -315,7 +311,7 @@ class SvgRewriter {
   std::vector<PendingGroup> pending_;
   std::size_t first_unwritten_ = 0;
   bool root_seen_ = false;
-  bool emptied_root_ = false;  // the document element is metadata whose content is skipped
+  bool emptied_root_ = false;                // the document element is metadata whose content is skipped
   std::optional<std::string> held_doctype_;  // minify's document type declaration, not yet written
   std::size_t doctype_at_ = 0;               // where it stood in the output
   bool doctype_needed_ = false;

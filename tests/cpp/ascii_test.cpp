@@ -16,12 +16,12 @@ TEST(Ascii, CharacterClasses) {
     bool digit, hex, letter, alnum;
   };
   const Case cases[] = {
-      {'0', true, true, false, true},    {'9', true, true, false, true},   {'/', false, false, false, false},
-      {':', false, false, false, false}, {'a', false, true, true, true},   {'f', false, true, true, true},
-      {'g', false, false, true, true},   {'A', false, true, true, true},   {'F', false, true, true, true},
-      {'G', false, false, true, true},   {'z', false, false, true, true},  {'Z', false, false, true, true},
-      {'@', false, false, false, false}, {'[', false, false, false, false}, {'`', false, false, false, false},
-      {'{', false, false, false, false}, {'_', false, false, false, false}, {' ', false, false, false, false},
+      {'0', true, true, false, true},       {'9', true, true, false, true},       {'/', false, false, false, false},
+      {':', false, false, false, false},    {'a', false, true, true, true},       {'f', false, true, true, true},
+      {'g', false, false, true, true},      {'A', false, true, true, true},       {'F', false, true, true, true},
+      {'G', false, false, true, true},      {'z', false, false, true, true},      {'Z', false, false, true, true},
+      {'@', false, false, false, false},    {'[', false, false, false, false},    {'`', false, false, false, false},
+      {'{', false, false, false, false},    {'_', false, false, false, false},    {' ', false, false, false, false},
       {'\xC3', false, false, false, false}, {'\xB9', false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -33,9 +33,8 @@ TEST(Ascii, CharacterClasses) {
 }
 
 TEST(Ascii, HexValue) {
-  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
-                                        {'g', -1}, {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1},
-                                        {' ', -1}, {'\xC3', -1}};
+  const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'g', -1},
+                                        {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {' ', -1}, {'\xC3', -1}};
   for (const auto& [c, value] : cases) EXPECT_EQ(ascii_hex_value(c), value) << c;
 }
 

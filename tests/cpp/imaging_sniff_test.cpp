@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "document/imaging/dicom_file_meta.hpp"
-#include "hdf5_superblock.hpp"
 #include "document/imaging/imaging.hpp"
+#include "hdf5_superblock.hpp"
 #include "scratch_dir.hpp"
 #include "sniff_cases.hpp"
 

@@ -106,8 +106,8 @@ TEST(JsonWriter, StringPiecesSeparatePlainRunsFromEscapes) {
   std::vector<std::pair<std::string, bool>> pieces;
   for_each_json_string_piece(std::string_view("ab\"\x01\ncd\\", 8),
                              [&](std::string_view piece, bool escaped) { pieces.emplace_back(piece, escaped); });
-  const std::vector<std::pair<std::string, bool>> want = {
-      {"ab", false}, {"\\\"", true}, {"\\u0001", true}, {"\\n", true}, {"cd", false}, {"\\\\", true}};
+  const std::vector<std::pair<std::string, bool>> want = {{"ab", false}, {"\\\"", true}, {"\\u0001", true},
+                                                          {"\\n", true}, {"cd", false},  {"\\\\", true}};
   EXPECT_EQ(pieces, want);
   pieces.clear();
   for_each_json_string_piece("", [&](std::string_view piece, bool escaped) { pieces.emplace_back(piece, escaped); });

@@ -60,8 +60,14 @@ Lines wrapped_one_at_a_time(std::string_view text, double width, double advance,
 TEST(LayoutLineWrapper, LinesComeOneAtATime) {
   // Lines whose words keep the piece's own spacing are slices of it; others are rebuilt
   // with single spaces; both read the same as from wrap_text.
-  const std::string texts[] = {"",     "   ",        "ab cd ef gh",      " ab  cd\tef \n\n gh ij ",
-                               "一二三四 ab", "漢。字 x\u3000y", "ab\xff cd \xe4\xb8", "abcdefgh ij"};
+  const std::string texts[] = {"",
+                               "   ",
+                               "ab cd ef gh",
+                               " ab  cd\tef \n\n gh ij ",
+                               "一二三四 ab",
+                               "漢。字 x\u3000y",
+                               "ab\xff cd \xe4\xb8",
+                               "abcdefgh ij"};
   for (const std::string& text : texts) {
     for (const double width : {0.5, 3.0, 4.0, 5.0, 100.0}) {
       EXPECT_EQ(wrapped_one_at_a_time(text, width, 1), wrap_text(text, width, 1)) << text << " at " << width;

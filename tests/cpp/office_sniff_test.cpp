@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compound_fixture.hpp"
 #include "compound_file.hpp"
+#include "compound_fixture.hpp"
 #include "document/odf_legacy/odf_legacy.hpp"
 #include "document/office_other/office_other.hpp"
 #include "scratch_dir.hpp"

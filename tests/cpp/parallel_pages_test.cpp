@@ -40,8 +40,8 @@ ConvertOptions options_with(std::uint64_t jobs, std::uint64_t max_pages = 10000)
 // written twice changes the output.
 Page test_page(std::size_t page_index) {
   Page page = new_page(page_index + 1, "test", 100 + static_cast<double>(page_index), 200);
-  page.nodes.emplace_back(testing_pages::path("p" + std::to_string(page_index),
-                                              "M0 0L" + std::to_string(page_index * 3 + 1) + " 7Z"));
+  page.nodes.emplace_back(
+      testing_pages::path("p" + std::to_string(page_index), "M0 0L" + std::to_string(page_index * 3 + 1) + " 7Z"));
   page.nodes.emplace_back(testing_pages::text("t" + std::to_string(page_index),
                                               {testing_pages::run("page " + std::to_string(page_index))}));
   add_warning(page, "warning of page " + std::to_string(page_index));
@@ -65,10 +65,10 @@ std::size_t process_thread_count() {
 struct Probe {
   std::mutex mutex;
   std::thread::id caller = std::this_thread::get_id();
-  std::vector<std::size_t> rendered;               // page indexes, in the order rendering began
+  std::vector<std::size_t> rendered;                       // page indexes, in the order rendering began
   std::map<std::size_t, std::thread::id> context_threads;  // worker -> thread that made its context
-  std::vector<std::string> problems;               // broken rules seen inside the callables
-  std::atomic<std::size_t> held{0};                // rendered pages not yet handed to the sink
+  std::vector<std::string> problems;                       // broken rules seen inside the callables
+  std::atomic<std::size_t> held{0};                        // rendered pages not yet handed to the sink
   std::atomic<std::size_t> max_held{0};
   std::atomic<std::size_t> emitted{0};
 
@@ -116,14 +116,13 @@ struct Renderer {
   std::uint64_t jobs = 1;
   int max_delay_us = 0;
   unsigned seed = 1;
-  std::set<std::size_t> failing;             // page indexes whose rendering fails
-  std::set<std::size_t> slow;                // page indexes delayed by 20 ms before anything
-  std::set<std::size_t> throwing;            // page indexes whose rendering throws
+  std::set<std::size_t> failing;   // page indexes whose rendering fails
+  std::set<std::size_t> slow;      // page indexes delayed by 20 ms before anything
+  std::set<std::size_t> throwing;  // page indexes whose rendering throws
   bool context_fails = false;
 };
 
-Status run(std::size_t page_count, const Renderer& r, Probe& probe, PageSink& sink,
-           std::uint64_t max_pages = 10000) {
+Status run(std::size_t page_count, const Renderer& r, Probe& probe, PageSink& sink, std::uint64_t max_pages = 10000) {
   const std::thread::id caller = probe.caller;
   return emit_pages_in_order(
       page_count, options_with(r.jobs, max_pages), "test",
@@ -142,7 +141,8 @@ Status run(std::size_t page_count, const Renderer& r, Probe& probe, PageSink& si
         if (r.jobs >= 2 && page_count >= 2 && std::this_thread::get_id() == caller) {
           probe.problem("page rendered on the calling thread in pool mode");
         }
-        const std::size_t batch_begin = page_index / static_cast<std::size_t>(r.jobs) * static_cast<std::size_t>(r.jobs);
+        const std::size_t batch_begin =
+            page_index / static_cast<std::size_t>(r.jobs) * static_cast<std::size_t>(r.jobs);
         if (probe.emitted.load() < batch_begin) {
           probe.problem("page " + std::to_string(page_index) + " started before its previous batch was emitted");
         }
@@ -153,7 +153,8 @@ Status run(std::size_t page_count, const Renderer& r, Probe& probe, PageSink& si
         if (r.slow.count(page_index)) std::this_thread::sleep_for(20ms);
         page_delay(page_index, r.seed, r.max_delay_us);
         if (r.throwing.count(page_index)) throw std::runtime_error("fault in page " + std::to_string(page_index));
-        if (r.failing.count(page_index)) return ConvertError::invalid("page " + std::to_string(page_index + 1) + " failed");
+        if (r.failing.count(page_index))
+          return ConvertError::invalid("page " + std::to_string(page_index + 1) + " failed");
         Page page = test_page(page_index);
         const std::size_t held = probe.held.fetch_add(1) + 1;
         std::size_t seen = probe.max_held.load();

@@ -16,19 +16,17 @@ using Opt = std::optional<std::string_view>;
 
 TEST(PathNames, FileNameExtension) {
   const std::pair<std::string_view, Opt> cases[] = {
-      {"x.tar.gz", "gz"}, {"x.", ""},        {".pdf", std::nullopt}, {"pdf", std::nullopt},
-      {"", std::nullopt}, {"a.b.", ""},      {"..", ""},           {"Report.PDF", "PDF"},
-      {".a.b", "b"},      {"\xFF.\xFE", "\xFE"},
+      {"x.tar.gz", "gz"}, {"x.", ""}, {".pdf", std::nullopt}, {"pdf", std::nullopt}, {"", std::nullopt},
+      {"a.b.", ""},       {"..", ""}, {"Report.PDF", "PDF"},  {".a.b", "b"},         {"\xFF.\xFE", "\xFE"},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(file_name_extension(name), want) << name;
 }
 
 TEST(PathNames, LastComponentFollowsPathIteration) {
   const std::pair<std::string_view, Opt> cases[] = {
-      {"", std::nullopt},        {"/", std::nullopt},      {".", std::nullopt},    {"./", std::nullopt},
-      {"..", std::nullopt},      {"a/..", std::nullopt},   {"a", "a"},             {"/r/a.csv", "a.csv"},
-      {"a.csv/", "a.csv"},       {"a.csv//", "a.csv"},     {"a.csv/.", "a.csv"},   {"a//b", "b"},
-      {"./b.txt", "b.txt"},      {"../b.txt", "b.txt"},    {"a/./b", "b"},
+      {"", std::nullopt},     {"/", std::nullopt}, {".", std::nullopt},   {"./", std::nullopt},  {"..", std::nullopt},
+      {"a/..", std::nullopt}, {"a", "a"},          {"/r/a.csv", "a.csv"}, {"a.csv/", "a.csv"},   {"a.csv//", "a.csv"},
+      {"a.csv/.", "a.csv"},   {"a//b", "b"},       {"./b.txt", "b.txt"},  {"../b.txt", "b.txt"}, {"a/./b", "b"},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(last_path_component(path), want) << path;
 }

@@ -28,15 +28,29 @@ TEST(PdfTextString, DecodingTable) {
       {"\x18\x19\x1F", "\u02D8\u02C7\u02DC"},
       {"\xFE", "\u00FE"},
       // UTF-16 with a byte-order mark, big- and little-endian.
-      {std::string("\xFE\xFF\x00" "H\x00" "i", 6), "Hi"},
-      {std::string("\xFF\xFE" "H\x00" "i\x00", 6), "Hi"},
+      {std::string("\xFE\xFF\x00"
+                   "H\x00"
+                   "i",
+                   6),
+       "Hi"},
+      {std::string("\xFF\xFE"
+                   "H\x00"
+                   "i\x00",
+                   6),
+       "Hi"},
       {"\xFE\xFF", ""},
       {std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\U0001F600"},
       {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\U0001F600"},
       // Unpaired surrogates.
       {std::string("\xFE\xFF\xD8\x00", 4), "\uFFFD"},
-      {std::string("\xFE\xFF\xDC\x00\x00" "A", 6), "\uFFFDA"},
-      {std::string("\xFE\xFF\xD8\x00\x00" "A", 6), "\uFFFDA"},
+      {std::string("\xFE\xFF\xDC\x00\x00"
+                   "A",
+                   6),
+       "\uFFFDA"},
+      {std::string("\xFE\xFF\xD8\x00\x00"
+                   "A",
+                   6),
+       "\uFFFDA"},
       // An odd byte count after the mark is read as UTF-8.
       {"\xFE\xFF\xC3\xA9!", "\u00E9!"},
       {"\xFE\xFF\xFF", "\uFFFD"},
@@ -66,7 +80,7 @@ TEST(PdfTextBoxStyle, DefaultAppearanceTable) {
   };
   const Case cases[] = {
       {"", 30, "#000000", 18, sans, "Helvetica"},
-      {"", 5, "#000000", 6, sans, "Helvetica"},     // automatic: clamp(0.6 h, 6, 18)
+      {"", 5, "#000000", 6, sans, "Helvetica"},  // automatic: clamp(0.6 h, 6, 18)
       {"", 20, "#000000", 12, sans, "Helvetica"},
       {"/Helv 0 Tf 0 g", 30, "#000000", 18, sans, "Helv"},
       {"/Cour 10 Tf 1 0 0 rg", 30, "#FF0000", 10, mono, "Cour"},
@@ -163,10 +177,9 @@ TEST(PdfAnnotationRect, NeedsFourFiniteNumbers) {
 // drawing its page with the node counter preset.
 struct AnnotatedPage {
   explicit AnnotatedPage(const std::string& annots, const std::string& catalog_extra = "") {
-    std::string data = pdf_test::build_pdf({"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>",
-                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [" +
-                                                annots + "] >>"});
+    std::string data = pdf_test::build_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [" + annots + "] >>"});
     auto loaded = PdfDocument::load(std::make_shared<const Bytes>(pdf_test::bytes_of(data)), 1 << 20);
     EXPECT_TRUE(loaded.ok());
     if (loaded.ok()) document = std::move(*loaded);
@@ -217,8 +230,9 @@ TEST(PdfAnnotationBudget, TextBoxesTakeOnlyTheRoomLeft) {
   none.ctx.content_node_count = 250000;
   render_annotation_text_box(none.ctx, {0, 0, 100, 100}, "x", "", 0, "freetext", "done");
   EXPECT_TRUE(none.page.nodes.empty());
-  EXPECT_EQ(none.page.warnings, std::vector<std::string>{
-                                    "PDF page output reached the 250000-node annotation limit; annotation text was omitted"});
+  EXPECT_EQ(none.page.warnings,
+            std::vector<std::string>{
+                "PDF page output reached the 250000-node annotation limit; annotation text was omitted"});
 }
 
 TEST(PdfAnnotationBudget, ButtonMarkNeedsRoomOfItsOwn) {
@@ -228,8 +242,9 @@ TEST(PdfAnnotationBudget, ButtonMarkNeedsRoomOfItsOwn) {
   ASSERT_TRUE(render_widget_annotation(edge.ctx, edge.document->object(PdfObjectId{3, 0}).get("Annots").at(0)).ok());
   ASSERT_EQ(edge.page.nodes.size(), 1u);
   EXPECT_EQ(std::get<PathNode>(edge.page.nodes[0].v).id, "pdf-widget-border-1-250000");
-  EXPECT_EQ(edge.page.warnings, std::vector<std::string>{
-                                    "PDF page output reached the 250000-node annotation limit; widget state mark was omitted"});
+  EXPECT_EQ(edge.page.warnings,
+            std::vector<std::string>{
+                "PDF page output reached the 250000-node annotation limit; widget state mark was omitted"});
 
   AnnotatedPage full(check);
   full.ctx.content_node_count = 250000;

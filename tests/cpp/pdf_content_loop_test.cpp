@@ -144,7 +144,8 @@ TEST(PdfResources, ParentChainIsCutAfter64Nodes) {
   bodies.push_back("<< /Type /Page /Parent 4 0 R /Resources << /Font << >> >> >>");
   for (int i = 0; i < 70; ++i) {
     int number = 4 + i;
-    bodies.push_back("<< /Parent " + std::to_string(number + 1) + " 0 R /Resources << /N" + std::to_string(i) + " 1 >> >>");
+    bodies.push_back("<< /Parent " + std::to_string(number + 1) + " 0 R /Resources << /N" + std::to_string(i) +
+                     " 1 >> >>");
   }
   bodies.push_back("<< >>");
   auto l = load(build_pdf(bodies));

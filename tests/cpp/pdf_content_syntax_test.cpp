@@ -276,8 +276,7 @@ TEST(PdfInlineImages, AsciiHexUpToFirstDelimitedEI) {
 std::string deflate(const std::string& in, int level = Z_DEFAULT_COMPRESSION) {
   uLongf size = compressBound(in.size());
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size(),
-            level);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size(), level);
   out.resize(size);
   return out;
 }
@@ -316,8 +315,7 @@ TEST(PdfInlineImages, ParametersFromTheDictionary) {
       {"BPC 8.0 is not an integer", "/W 4 /H 1 /BPC 8.0", "DeviceGray", 8, false, false},
       {"interpolate and mask", "/W 4 /H 1 /I true /IM true", "DeviceGray", 8, true, true},
       {"booleans need exactly true", "/W 4 /H 1 /I True /IM 1", "DeviceGray", 8, false, false},
-      {"full key names", "/Width 4 /Height 1 /ColorSpace /DeviceGray /Interpolate true", "DeviceGray", 8, true,
-       false},
+      {"full key names", "/Width 4 /Height 1 /ColorSpace /DeviceGray /Interpolate true", "DeviceGray", 8, true, false},
       {"key as last token is missing", "/W 4 /H 1 /CS", "DeviceGray", 8, false, false},
   };
   for (const auto& c : cases) {
@@ -392,11 +390,8 @@ TEST(PdfInlineImages, TrimmedEndBeforeTheMarker) {
   };
   // Unfiltered 1-bit images take the first candidate, so the data are what the trim leaves.
   const std::vector<Case> cases = {
-      {"space trimmed", "ab EI", "ab"},
-      {"LF trimmed", "ab\nEI", "ab"},
-      {"CR LF trimmed", "ab\r\nEI", "ab"},
-      {"TAB trimmed", "ab\tEI", "ab"},
-      {"delimiter kept", "ab)EI", "ab)"},
+      {"space trimmed", "ab EI", "ab"}, {"LF trimmed", "ab\nEI", "ab"},     {"CR LF trimmed", "ab\r\nEI", "ab"},
+      {"TAB trimmed", "ab\tEI", "ab"},  {"delimiter kept", "ab)EI", "ab)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,8 +419,18 @@ TEST(PdfInlineImages, ProbesAgreeWithTheDecoderOnEveryPrefix) {
       {"/A85", "ASCII85Decode", "87cURz!!~>"},
       {"/A85", "ASCII85Decode", "<"},
       {"/A85", "ASCII85Decode", "s8W-\"s8W-!"},
-      {"/RL", "RunLengthDecode", std::string("\x02" "abc" "\xFE" "z" "\x80" "tail", 10)},
-      {"/RL", "RunLengthDecode", std::string("\x05" "ab", 3)},
+      {"/RL", "RunLengthDecode",
+       std::string("\x02"
+                   "abc"
+                   "\xFE"
+                   "z"
+                   "\x80"
+                   "tail",
+                   10)},
+      {"/RL", "RunLengthDecode",
+       std::string("\x05"
+                   "ab",
+                   3)},
       // LZW: codes 65 66 258 257 in 9 bits ("ABAB").
       {"/LZW", "LZWDecode", std::string("\x20\x90\xA0\x60\x10", 5)},
       {"/LZW", "LZWDecode", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9)},

@@ -50,7 +50,9 @@ inline std::string pages_pdf(const std::vector<std::string>& contents, const std
   return build_pdf(bodies);
 }
 
-inline std::vector<std::uint8_t> bytes_of(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
 
 class MemorySink final : public PageSink {
  public:

@@ -60,10 +60,10 @@ TEST(PdfFontTables, MetricSetsAreSortedWithTheirSizes) {
     StandardMetricSet set;
     std::size_t size;
   };
-  const Row rows[] = {{StandardMetricSet::Helvetica, 315},       {StandardMetricSet::HelveticaBold, 315},
-                      {StandardMetricSet::TimesRoman, 315},      {StandardMetricSet::TimesBold, 315},
-                      {StandardMetricSet::TimesItalic, 315},     {StandardMetricSet::TimesBoldItalic, 315},
-                      {StandardMetricSet::Symbol, 190},          {StandardMetricSet::ZapfDingbats, 202}};
+  const Row rows[] = {{StandardMetricSet::Helvetica, 315},   {StandardMetricSet::HelveticaBold, 315},
+                      {StandardMetricSet::TimesRoman, 315},  {StandardMetricSet::TimesBold, 315},
+                      {StandardMetricSet::TimesItalic, 315}, {StandardMetricSet::TimesBoldItalic, 315},
+                      {StandardMetricSet::Symbol, 190},      {StandardMetricSet::ZapfDingbats, 202}};
   for (const Row& r : rows) {
     auto m = standard_metrics(r.set);
     EXPECT_EQ(m.size(), r.size);
@@ -82,9 +82,9 @@ TEST(PdfFontTables, StandardWidthRows) {
   };
   // Codes through the Standard encoding: 65 A, 225 AE, 48 zero, 32 space.
   const Row rows[] = {
-      {"Helvetica", 65, 667},       {"Helvetica", 225, 1000}, {"Helvetica", 48, 556},
-      {"Helvetica-Bold", 65, 722},  {"Times-Roman", 65, 722}, {"Times-Roman", 225, 889},
-      {"Times-Roman", 48, 500},     {"Times-Italic", 65, 611}, {"Times-BoldItalic", 225, 944},
+      {"Helvetica", 65, 667},         {"Helvetica", 225, 1000},  {"Helvetica", 48, 556},
+      {"Helvetica-Bold", 65, 722},    {"Times-Roman", 65, 722},  {"Times-Roman", 225, 889},
+      {"Times-Roman", 48, 500},       {"Times-Italic", 65, 611}, {"Times-BoldItalic", 225, 944},
       {"Helvetica-Oblique", 65, 667}, {"Courier-Bold", 65, 600}, {"Courier", 32, 600},
   };
   for (const Row& r : rows) {
@@ -118,7 +118,7 @@ TEST(PdfStandardWidths, BaseNameKeys) {
       {"CourierNewPSMT", 600, 600},
       {"Times New Roman", 722, 250},
       {"TimesNewRoman,Italic", 611, 250},
-      {"Arial-Black", 667, 278},  // black is not bold
+      {"Arial-Black", 667, 278},   // black is not bold
       {"abcdef+Helvetica", 0, 0},  // a lower-case tag stays: no match
       {"ABCDE+Helvetica", 0, 0},   // a five-letter tag stays
       {"Verdana", 0, 0},
@@ -138,8 +138,8 @@ TEST(PdfStandardWidths, BaseNameKeys) {
 TEST(PdfStandardWidths, GlyphNamesOverStandardAndNotdef) {
   // Symbol without an encoding: only Standard names the Symbol metrics also hold.
   WidthMap symbol = standard_font_widths("Symbol", {});
-  EXPECT_EQ(symbol.at(32), 250);   // space
-  EXPECT_EQ(symbol.at(33), 333);   // exclam
+  EXPECT_EQ(symbol.at(32), 250);    // space
+  EXPECT_EQ(symbol.at(33), 333);    // exclam
   EXPECT_EQ(symbol.count(65), 0u);  // Standard "A" is not a Symbol glyph
   EXPECT_EQ(symbol.count(0), 0u);
   // A glyph-name map entry replaces the Standard name; unknown names give nothing.
@@ -177,8 +177,7 @@ TEST(PdfGlyphNames, Differences) {
   const std::vector<Row> rows = {
       {{i(39), n("quotesingle"), i(128), n("Euro"), n("bullet")},
        {{39, "quotesingle"}, {128, "Euro"}, {129, "bullet"}, {96, "quoteleft"}}},
-      {{i(250), n("a"), n("b"), n("c"), n("d"), n("e"), n("f"), n("g")},
-       {{250, "a"}, {254, "e"}, {255, "g"}}},
+      {{i(250), n("a"), n("b"), n("c"), n("d"), n("e"), n("f"), n("g")}, {{250, "a"}, {254, "e"}, {255, "g"}}},
       {{i(-3), n("x")}, {{0, "x"}}},
       {{i(70000), n("x")}, {{0, "x"}}},
       {{i(300), n("x")}, {{255, "x"}}},
@@ -254,8 +253,12 @@ TEST(PdfCmapTokens, Hex) {
     std::optional<std::string> bytes;
   };
   const Row rows[] = {
-      {"0041", std::string("\x00\x41", 2)}, {"aBcD", "\xab\xcd"}, {"", ""}, {"041", std::nullopt},
-      {"00 41", std::nullopt},              {"0G", std::nullopt},
+      {"0041", std::string("\x00\x41", 2)},
+      {"aBcD", "\xab\xcd"},
+      {"", ""},
+      {"041", std::nullopt},
+      {"00 41", std::nullopt},
+      {"0G", std::nullopt},
   };
   for (const Row& r : rows) EXPECT_EQ(parse_cmap_hex(r.text), r.bytes) << r.text;
 }
@@ -269,10 +272,14 @@ TEST(PdfCmapTokens, Destinations) {
       {std::string("\x00\x41", 2), "A"},
       {b({0xd8, 0x3d, 0xde, 0x00}), "\xf0\x9f\x98\x80"},
       {"A", "A"},
-      {"\xc3\xa9\x41", "\xc3\xa9" "A"},
+      {"\xc3\xa9\x41",
+       "\xc3\xa9"
+       "A"},
       {"\xff", std::nullopt},
       {b({0xd8, 0x00}), "\xef\xbf\xbd"},
-      {std::string("\xd8\x00\x00\x42", 4), "\xef\xbf\xbd" "B"},  // the unit after is read again
+      {std::string("\xd8\x00\x00\x42", 4),
+       "\xef\xbf\xbd"
+       "B"},  // the unit after is read again
       {b({0xdc, 0x00}), "\xef\xbf\xbd"},
       {"", ""},
       {std::string("\x00\x41\x00\x42", 4), "AB"},
@@ -302,25 +309,27 @@ TEST(PdfToUnicode, Blocks) {
       {"carriage returns alone make one line", "1 beginbfchar\r<01> <0041>\rendbfchar\r", {}},
       {"crlf lines", "1 beginbfchar\r\n<01> <0041>\r\nendbfchar\r\n", {{b({1}), "A"}}},
       {"outside a block nothing is read", "<01> <0041>\n", {}},
-      {"keyword lines lose their data", "1 beginbfchar <05> <0041>\n<01> <0042> endbfchar\n<02> <0043>\n",
-       {}},
+      {"keyword lines lose their data", "1 beginbfchar <05> <0041>\n<01> <0042> endbfchar\n<02> <0043>\n", {}},
       {"indented lines are trimmed", "  beginbfchar  \n\t<01> <0041>\t\n endbfchar\n", {{b({1}), "A"}}},
       {"bad tokens add nothing", "beginbfchar\n<0 1> <0041>\n<02> <041>\n<03> <FF>\n<04>\nendbfchar\n", {}},
       {"a second < restarts a token", "beginbfchar\n<<01> <<0041>>\nendbfchar\n", {{b({1}), "A"}}},
       {"later entries replace", "beginbfchar\n<01> <0041>\n<01> <0042>\nendbfchar\n", {{b({1}), "B"}}},
-      {"empty source codes are never stored", "beginbfchar\n<> <0041>\nendbfchar\nbeginbfrange\n<> <> <0041>\n"
-                                             "endbfrange\n",
+      {"empty source codes are never stored",
+       "beginbfchar\n<> <0041>\nendbfchar\nbeginbfrange\n<> <> <0041>\n"
+       "endbfrange\n",
        {}},
-      {"range", "beginbfrange\n<0000> <0002> <0041>\nendbfrange\n",
+      {"range",
+       "beginbfrange\n<0000> <0002> <0041>\nendbfrange\n",
        {{b({0, 0}), "A"}, {b({0, 1}), "B"}, {b({0, 2}), "C"}}},
-      {"range with carry", "beginbfrange\n<10> <11> <00FF>\nendbfrange\n",
+      {"range with carry",
+       "beginbfrange\n<10> <11> <00FF>\nendbfrange\n",
        {{b({0x10}), "\xc3\xbf"}, {b({0x11}), "\xc4\x80"}}},
       {"range lengths differ", "beginbfrange\n<00> <0100> <0041>\nendbfrange\n", {}},
       {"range reversed", "beginbfrange\n<05> <01> <0041>\nendbfrange\n", {}},
       {"range longer than four bytes", "beginbfrange\n<0000000000> <0000000001> <0041>\nendbfrange\n", {}},
-      {"array form", "beginbfrange\n<0005> <0007> [<0061> <0062>]\nendbfrange\n",
-       {{b({0, 5}), "a"}, {b({0, 6}), "b"}}},
-      {"array form skips a bad token only", "beginbfrange\n<0005> <0007> [<0061> <06 2> <0063> <0064>]\nendbfrange\n",
+      {"array form", "beginbfrange\n<0005> <0007> [<0061> <0062>]\nendbfrange\n", {{b({0, 5}), "a"}, {b({0, 6}), "b"}}},
+      {"array form skips a bad token only",
+       "beginbfrange\n<0005> <0007> [<0061> <06 2> <0063> <0064>]\nendbfrange\n",
        {{b({0, 5}), "a"}, {b({0, 7}), "c"}}},
       {"three-token range with a bad destination", "beginbfrange\n<01> <02> <00 41>\nendbfrange\n", {}},
   };
@@ -350,7 +359,8 @@ TEST(PdfToUnicode, EntryCapStopsReading) {
                                                2);
   EXPECT_TRUE(small.capped);
   EXPECT_EQ(small.map.size(), 2u);
-  CmapReadResult fits = parse_to_unicode_cmap(span_of(std::string("beginbfchar\n<01> <41>\n<02> <42>\nendbfchar\n")), 2);
+  CmapReadResult fits =
+      parse_to_unicode_cmap(span_of(std::string("beginbfchar\n<01> <41>\n<02> <42>\nendbfchar\n")), 2);
   EXPECT_FALSE(fits.capped);
   EXPECT_EQ(fits.map.size(), 2u);
 }
@@ -496,8 +506,8 @@ TEST(PdfFontLoad, StandardFontWithoutWidths) {
   auto helv = simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   EXPECT_EQ(helv->widths.at('A'), 667);
   EXPECT_EQ(helv->default_width, 500);
-  auto times = simple_font(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding << /Differences [65 /AE] >> >>");
+  auto times =
+      simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding << /Differences [65 /AE] >> >>");
   EXPECT_EQ(times->widths.at('A'), 1000);  // Times-Bold AE
   // Widths present: no standard widths.
   auto given = simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [1] >>");
@@ -569,11 +579,17 @@ TEST(PdfFontLoad, Type0WarningsAndIdentity) {
   const std::vector<Row> rows = {
       {"identity without map", "/Identity-H", false, {no_map}, true},
       {"identity-v with map", "/Identity-V", true, {}, true},
-      {"named CMap", "/UniJIS-UCS2-H", false,
-       {no_map, "Type0 font F1 uses non-Identity encoding UniJIS-UCS2-H; text positioning may be compromised"}, false},
+      {"named CMap",
+       "/UniJIS-UCS2-H",
+       false,
+       {no_map, "Type0 font F1 uses non-Identity encoding UniJIS-UCS2-H; text positioning may be compromised"},
+       false},
       {"string encoding", "(Identity-H)", true, {}, false},
-      {"other string", "(Foo)", true,
-       {"Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised"}, false},
+      {"other string",
+       "(Foo)",
+       true,
+       {"Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised"},
+       false},
       {"embedded CMap stream", "7 0 R", true, {}, false},
       {"no encoding", "", true, {}, false},
   };
@@ -615,11 +631,12 @@ TEST(PdfFontLoad, CodeLengthsAndToUnicodeCap) {
 }
 
 TEST(PdfFontLoad, DescriptorOfTheDescendantOnly) {
-  FontDoc doc({"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding /Identity-H /DescendantFonts 5 0 R "
-               "/FontDescriptor 7 0 R >>",
-               "[6 0 R]", "<< /Subtype /CIDFontType2 /FontDescriptor 8 0 R /CIDToGIDMap 9 0 R >>",
-               "<< /FontFile2 10 0 R >>", "<< /FontFile3 11 0 R >>", pdf_test::stream_object(b({0, 0, 0, 7})),
-               pdf_test::stream_object("OWN"), pdf_test::stream_object("DESCENDANT")});
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding /Identity-H /DescendantFonts 5 0 R "
+       "/FontDescriptor 7 0 R >>",
+       "[6 0 R]", "<< /Subtype /CIDFontType2 /FontDescriptor 8 0 R /CIDToGIDMap 9 0 R >>", "<< /FontFile2 10 0 R >>",
+       "<< /FontFile3 11 0 R >>", pdf_test::stream_object(b({0, 0, 0, 7})), pdf_test::stream_object("OWN"),
+       pdf_test::stream_object("DESCENDANT")});
   auto f = doc.font();
   ASSERT_TRUE(f->font_program);
   EXPECT_EQ(std::string(f->font_program->begin(), f->font_program->end()), "DESCENDANT");
@@ -634,11 +651,12 @@ TEST(PdfFontLoad, DescriptorOfTheDescendantOnly) {
 }
 
 TEST(PdfFontLoad, Type3) {
-  FontDoc doc({"<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs 5 0 R /Resources << "
-               "/ProcSet [/PDF] >> /Encoding << /Differences [65 /square /missing /circle] >> /FirstChar 65 /Widths "
-               "[10 20 30] >>",
-               "<< /square 6 0 R /circle 7 0 R /missing 5 >>", pdf_test::stream_object("0 0 10 10 re f"),
-               pdf_test::stream_object("x", "/Filter /FlateDecode")});
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs 5 0 R /Resources << "
+       "/ProcSet [/PDF] >> /Encoding << /Differences [65 /square /missing /circle] >> /FirstChar 65 /Widths "
+       "[10 20 30] >>",
+       "<< /square 6 0 R /circle 7 0 R /missing 5 >>", pdf_test::stream_object("0 0 10 10 re f"),
+       pdf_test::stream_object("x", "/Filter /FlateDecode")});
   auto f = doc.font();
   ASSERT_TRUE(f->type3);
   const double hundredth = static_cast<double>(0.01f);  // reals are 32-bit
@@ -663,8 +681,8 @@ TEST(PdfFontLoad, Type3) {
   const std::vector<Row> rows = {
       {"no glyph found", "/CharProcs << /zz 5 0 R >> /Encoding << /Differences [65 /a /b] >>", false},
       {"no encoding", "/CharProcs << /a 5 0 R >>", false},
-      {"four-number matrix", "/FontMatrix [0.01 0 0 0.01] /CharProcs << /a 5 0 R >> /Encoding << /Differences [1 /a] >>",
-       true},
+      {"four-number matrix",
+       "/FontMatrix [0.01 0 0 0.01] /CharProcs << /a 5 0 R >> /Encoding << /Differences [1 /a] >>", true},
   };
   for (const Row& r : rows) {
     FontDoc d({"<< /Type /Font /Subtype /Type3 " + r.font + " >>", pdf_test::stream_object("0 0 m")});
@@ -686,7 +704,8 @@ TEST(PdfFontLoad, KindsBySubtypeBytes) {
 }
 
 TEST(PdfFontLoad, TablesAndThePageCache) {
-  FontDoc doc({"<< /Type /Font /Subtype /Type0 /Encoding /Foo >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type0 /Encoding /Foo >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
   PdfObject resources = PdfObject::dictionary();
   PdfObject fonts = PdfObject::dictionary();
   fonts.set("F1", doc.object(4));
@@ -704,12 +723,12 @@ TEST(PdfFontLoad, TablesAndThePageCache) {
   FontTable again = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page, &cache);
   EXPECT_EQ(again.at("H"), table.at("H"));
   // Shared records still warn under each resource name, once per page.
-  EXPECT_EQ(doc.page.warnings,
-            (std::vector<std::string>{
-                "Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs",
-                "Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised",
-                "Type0 font F2 has no usable ToUnicode map; text may require replacement glyphs",
-                "Type0 font F2 uses non-Identity encoding Foo; text positioning may be compromised"}));
+  EXPECT_EQ(
+      doc.page.warnings,
+      (std::vector<std::string>{"Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs",
+                                "Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised",
+                                "Type0 font F2 has no usable ToUnicode map; text may require replacement glyphs",
+                                "Type0 font F2 uses non-Identity encoding Foo; text positioning may be compromised"}));
 
   EXPECT_TRUE(load_pdf_fonts(*doc.document, nullptr, 1 << 20, doc.page).empty());
   PdfObject no_font = PdfObject::dictionary();

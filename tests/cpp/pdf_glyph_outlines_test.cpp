@@ -69,7 +69,10 @@ TEST(PdfGlyphPath, AppendThroughMatrix) {
   const Case cases[] = {
       {"identity with shift 2", {{Kind::MoveTo, 0, 0, 0, 0, 1, 1}}, {1, 0, 0, 1, 0, 0}, 2, "M 3 1"},
       {"swapping matrix", {{Kind::MoveTo, 0, 0, 0, 0, 1, 2}}, {0, 1, 1, 0, 0, 0}, 0, "M 2 1"},
-      {"shift after the translation", {{Kind::LineTo, 0, 0, 0, 0, 1000, 500}}, {0.001, 0, 0, 0.001, 1, 2}, 0.5,
+      {"shift after the translation",
+       {{Kind::LineTo, 0, 0, 0, 0, 1000, 500}},
+       {0.001, 0, 0, 0.001, 1, 2},
+       0.5,
        "L 2.5 2.5"},
       {"curve maps its three points",
        {{Kind::CurveTo, 1, 2, 3, 4, 5, 6}, {Kind::ClosePath}},
@@ -171,11 +174,11 @@ TEST(PdfGlyphCmap, SubtablesInTableOrder) {
     std::optional<std::uint32_t> glyph;
   };
   const Case cases[] = {
-      {0x41, 0x4B},       // first subtable that maps it (format 4 before format 12)
-      {0x43, 0x4D},       // end of the segment
-      {0x44, 503},        // format 12 only
+      {0x41, 0x4B},  // first subtable that maps it (format 4 before format 12)
+      {0x43, 0x4D},  // end of the segment
+      {0x44, 503},   // format 12 only
       {0x1F600, 500 + 0x1F600 - 0x41},
-      {0x20, 3},          // format 0 after the others
+      {0x20, 3},  // format 0 after the others
       {0x1F601, std::nullopt},
       {0x10, std::nullopt},
   };
@@ -240,8 +243,8 @@ Bytes charstring(std::initializer_list<int> numbers_and_ops) {
 constexpr int kRmoveto = 1021, kRlineto = 1005, kEndchar = 1014, kCallsubr = 1010, kReturn = 1011;
 
 struct CffFixture {
-  std::vector<Bytes> glyphs;            // charstrings, glyph 0 first
-  std::vector<std::uint16_t> sids;      // charset SIDs for glyphs 1..
+  std::vector<Bytes> glyphs;        // charstrings, glyph 0 first
+  std::vector<std::uint16_t> sids;  // charset SIDs for glyphs 1..
   std::vector<Bytes> local_subrs;
   Bytes build() const {
     const Bytes header = {1, 0, 4, 2};
@@ -273,7 +276,8 @@ struct CffFixture {
     out.insert(out.end(), names.begin(), names.end());
     const Bytes tops = cff_index({top});
     out.insert(out.end(), tops.begin(), tops.end());
-    for (const Bytes* part : std::initializer_list<const Bytes*>{&strings, &globals, &charset, &char_strings, &priv, &subrs}) {
+    for (const Bytes* part :
+         std::initializer_list<const Bytes*>{&strings, &globals, &charset, &char_strings, &priv, &subrs}) {
       out.insert(out.end(), part->begin(), part->end());
     }
     return out;
@@ -404,8 +408,12 @@ TEST(PdfGlyphOutlines, BareCffStrings) {
       {"font encoding, pen moves by the width", "AA", {}, {}, a0 + " " + a_half, std::nullopt},
       {"glyph name from the PDF encoding", "x", {{'x', "B"}}, {}, a0, std::nullopt},
       {"name missing, text found through the glyph list", "x", {{'x', "nothere"}}, {{"x", "A"}}, a0, std::nullopt},
-      {"seac draws base and moved accent", "x", {{'x', "Aacute"}}, {},
-       a0 + " M 0.02 0.03 L 0.025 0.035 Z", std::nullopt},
+      {"seac draws base and moved accent",
+       "x",
+       {{'x', "Aacute"}},
+       {},
+       a0 + " M 0.02 0.03 L 0.025 0.035 Z",
+       std::nullopt},
       {"spaces without glyphs are skipped", "  ", {}, {}, "", std::nullopt},
       {"visible code without glyph", "C", {}, {}, "", std::string("CFF character code has no glyph")},
   };

@@ -27,10 +27,9 @@ class TestPdf {
   }
 
   std::shared_ptr<const Bytes> build() const {
-    std::vector<std::string> all = {"<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>",
-                                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " +
-                                        page_resources + " >>"};
+    std::vector<std::string> all = {
+        "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources " + page_resources + " >>"};
     all.insert(all.end(), objects_.begin(), objects_.end());
     std::string out = "%PDF-1.7\n";
     std::vector<std::size_t> offsets;
@@ -196,12 +195,14 @@ TEST(PdfOptionalContent, MembershipNestingIsBounded) {
   Rendering r(pdf);
   PdfObject self = r.object(5);
   EXPECT_TRUE(is_oc_visible(r.ctx, self.object_id(), self));
-  EXPECT_TRUE(has_warning(r.page, "PDF optional-content membership nesting exceeds 8 levels; deeper memberships "
-                                  "count as visible"));
+  EXPECT_TRUE(has_warning(r.page,
+                          "PDF optional-content membership nesting exceeds 8 levels; deeper memberships "
+                          "count as visible"));
   PdfObject fan = r.object(6);
   EXPECT_TRUE(is_oc_visible(r.ctx, fan.object_id(), fan));
-  EXPECT_TRUE(has_warning(r.page, "PDF optional-content membership lists more than 4096 members; the rest count "
-                                  "as visible"));
+  EXPECT_TRUE(has_warning(r.page,
+                          "PDF optional-content membership lists more than 4096 members; the rest count "
+                          "as visible"));
 }
 
 TEST(PdfOptionalContent, ShallowMembershipNestingIsEvaluated) {
@@ -231,9 +232,21 @@ TEST(PdfExtGState, EntriesApplyToTheGraphicsState) {
   using GS = const PdfGraphicsState&;
   auto fill_opacity = [](GS gs) { return std::get<PaintSolid>(gs.fill_paint).opacity; };
   const std::vector<StateCase> cases = {
-      {"ca over 1", "/ca 1.5", [&](GS gs) { EXPECT_EQ(gs.fill_alpha, 1); EXPECT_EQ(fill_opacity(gs), 1); }},
-      {"ca below 0", "/ca -0.2", [&](GS gs) { EXPECT_EQ(gs.fill_alpha, 0); EXPECT_EQ(fill_opacity(gs), 0); }},
-      {"ca half", "/ca 0.5", [&](GS gs) { EXPECT_EQ(gs.fill_alpha, 0.5); EXPECT_EQ(fill_opacity(gs), 0.5); }},
+      {"ca over 1", "/ca 1.5",
+       [&](GS gs) {
+         EXPECT_EQ(gs.fill_alpha, 1);
+         EXPECT_EQ(fill_opacity(gs), 1);
+       }},
+      {"ca below 0", "/ca -0.2",
+       [&](GS gs) {
+         EXPECT_EQ(gs.fill_alpha, 0);
+         EXPECT_EQ(fill_opacity(gs), 0);
+       }},
+      {"ca half", "/ca 0.5",
+       [&](GS gs) {
+         EXPECT_EQ(gs.fill_alpha, 0.5);
+         EXPECT_EQ(fill_opacity(gs), 0.5);
+       }},
       {"ca by reference is ignored", "/ca 4 0 R", [&](GS gs) { EXPECT_EQ(gs.fill_alpha, 1); }},
       {"CA", "/CA 0.25",
        [](GS gs) {
@@ -243,18 +256,35 @@ TEST(PdfExtGState, EntriesApplyToTheGraphicsState) {
        }},
       {"LW", "/LW 3", [](GS gs) { EXPECT_EQ(gs.line_width, 3); }},
       {"LW negative", "/LW -2", [](GS gs) { EXPECT_EQ(gs.line_width, 0); }},
-      {"LC rounded", "/LC 1.5 /LJ 1", [](GS gs) { EXPECT_EQ(gs.line_cap, 2); EXPECT_EQ(gs.line_join, 1); }},
-      {"LC out of range", "/LC 3 /LJ -1", [](GS gs) { EXPECT_EQ(gs.line_cap, 0); EXPECT_EQ(gs.line_join, 0); }},
+      {"LC rounded", "/LC 1.5 /LJ 1",
+       [](GS gs) {
+         EXPECT_EQ(gs.line_cap, 2);
+         EXPECT_EQ(gs.line_join, 1);
+       }},
+      {"LC out of range", "/LC 3 /LJ -1",
+       [](GS gs) {
+         EXPECT_EQ(gs.line_cap, 0);
+         EXPECT_EQ(gs.line_join, 0);
+       }},
       {"LC not a number", "/LC /Round", [](GS gs) { EXPECT_EQ(gs.line_cap, 0); }},
       {"ML", "/ML 4", [](GS gs) { EXPECT_EQ(gs.miter_limit, 4); }},
       {"ML below one", "/ML 0.5", [](GS gs) { EXPECT_EQ(gs.miter_limit, 1); }},
       {"D", "/D [[3 2] 1]",
-       [](GS gs) { EXPECT_EQ(gs.dash_array, (std::vector<double>{3, 2})); EXPECT_EQ(gs.dash_phase, 1); }},
+       [](GS gs) {
+         EXPECT_EQ(gs.dash_array, (std::vector<double>{3, 2}));
+         EXPECT_EQ(gs.dash_phase, 1);
+       }},
       {"D empty lengths", "/D [[] 0]", [](GS gs) { EXPECT_TRUE(gs.dash_array.empty()); }},
       {"D without lengths", "/D [5]",
-       [](GS gs) { EXPECT_TRUE(gs.dash_array.empty()); EXPECT_EQ(gs.dash_phase, 0); }},
+       [](GS gs) {
+         EXPECT_TRUE(gs.dash_array.empty());
+         EXPECT_EQ(gs.dash_phase, 0);
+       }},
       {"D skips non-numbers", "/D [[4 /x 1] (p)]",
-       [](GS gs) { EXPECT_EQ(gs.dash_array, (std::vector<double>{4, 1})); EXPECT_EQ(gs.dash_phase, 0); }},
+       [](GS gs) {
+         EXPECT_EQ(gs.dash_array, (std::vector<double>{4, 1}));
+         EXPECT_EQ(gs.dash_phase, 0);
+       }},
       {"AIS", "/AIS true", [](GS gs) { EXPECT_TRUE(gs.alpha_is_shape); }},
       {"AIS not a boolean", "/AIS 1", [](GS gs) { EXPECT_FALSE(gs.alpha_is_shape); }},
       {"BM Multiply", "/BM /Multiply", [](GS gs) { EXPECT_EQ(gs.blend_mode, "multiply"); }},
@@ -315,9 +345,9 @@ TEST(PdfExtGState, LookupPassesOverEntriesThatAreNotDictionaries) {
 Rendering soft_mask_rendering(TestPdf& pdf, const std::string& smask, const std::string& form_dict = "",
                               const std::string& form_content = "q Q", const std::string& subtype = "/Form") {
   pdf.page_resources = "<< /ExtGState << /M 4 0 R /Off << /SMask /None >> >> >>";
-  pdf.add("<< /ca 0.5 /SMask " + smask + " >>");                                       // 4
+  pdf.add("<< /ca 0.5 /SMask " + smask + " >>");                                         // 4
   pdf.add_stream("/Type /XObject /Subtype " + subtype + " " + form_dict, form_content);  // 5
-  pdf.add("<< /FunctionType 99 /Domain [0 1] >>");                                     // 6
+  pdf.add("<< /FunctionType 99 /Domain [0 1] >>");                                       // 6
   return Rendering(pdf);
 }
 
@@ -396,8 +426,8 @@ TEST(PdfSoftMask, TransferFunctions) {
     const char* tr;
     bool warns;
   };
-  for (const Case& c : {Case{"/Identity", false}, Case{"/Default", false}, Case{"6 0 R", true},
-                        Case{"/Negate", true}}) {
+  for (const Case& c :
+       {Case{"/Identity", false}, Case{"/Default", false}, Case{"6 0 R", true}, Case{"/Negate", true}}) {
     SCOPED_TRACE(c.tr);
     TestPdf pdf;
     Rendering r = soft_mask_rendering(pdf, std::string("<< /G 5 0 R /TR ") + c.tr + " >>");
@@ -429,8 +459,7 @@ struct ErrorCase {
 
 TEST(PdfSoftMask, Refusals) {
   const std::vector<ErrorCase> cases = {
-      {"no G", "<< /S /Luminosity >>", "", "/Form", ErrorKind::InvalidInput,
-       "PDF soft mask dictionary has no /G form"},
+      {"no G", "<< /S /Luminosity >>", "", "/Form", ErrorKind::InvalidInput, "PDF soft mask dictionary has no /G form"},
       {"G not a form", "<< /G 5 0 R >>", "", "/Image", ErrorKind::InvalidInput,
        "PDF soft mask /G is not a Form XObject"},
       {"G not a stream", "<< /G 4 0 R >>", "", "/Form", ErrorKind::Pdf,
@@ -483,11 +512,11 @@ TEST(PdfSoftMask, NestingAndCyclesAreRefused) {
 // Page resources with /X naming object 4, the XObject under test.
 Rendering xobject_rendering(TestPdf& pdf, const std::string& dict, const std::string& content = "q Q") {
   pdf.page_resources = "<< /XObject << /X 4 0 R /Bad 5 0 R >> /Font << /F1 6 0 R >> >>";
-  pdf.add_stream(dict, content);                                // 4
-  pdf.add("<< /Type /XObject /Subtype /Form >>");               // 5: a dictionary, not a stream
+  pdf.add_stream(dict, content);                                      // 4
+  pdf.add("<< /Type /XObject /Subtype /Form >>");                     // 5: a dictionary, not a stream
   pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");  // 6
   pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");    // 7
-  pdf.add("<< /Type /OCG >>");                                  // 8
+  pdf.add("<< /Type /OCG >>");                                        // 8
   return Rendering(pdf);
 }
 

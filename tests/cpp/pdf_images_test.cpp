@@ -39,16 +39,28 @@ TEST(PdfColorSpace, ConversionTable) {
       {"device name inside array", arr({n("DeviceGray")}), {0.3}, Rgb{0.3, 0.3, 0.3}},
       {"lab one element", arr({n("Lab")}), {100, 0, 0}, std::nullopt},
       {"calgray", arr({n("CalGray"), dict({{"Gamma", num(2.2)}})}), {0.5}, Rgb{0.50387, 0.50387, 0.50387}},
-      {"indexed", arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1), PdfObject::string(std::string("\0\0\0\xff\xff\xff", 6))}),
-       {1}, Rgb{1, 1, 1}},
-      {"indexed clamps", arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1), PdfObject::string(std::string("\0\0\0\xff\xff\xff", 6))}),
-       {7}, Rgb{1, 1, 1}},
-      {"indexed short table", arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1), PdfObject::string("abcd")}),
-       {1}, std::nullopt},
-      {"indexed lab range", arr({n("Indexed"), arr({n("Lab"), dict({{"Range", arr({num(-50), num(50), num(0), num(100)})}})}),
-                                 PdfObject::integer(0), PdfObject::string("\xff\x80\x80")}),
-       {0}, lab_to_rgb(&empty_lab.items()[1], std::vector<double>{100, 0.19608, 50.19608})},
-      {"separation without function", arr({n("Separation"), n("All"), n("DeviceCMYK"), PdfObject::integer(3)}), {1},
+      {"indexed",
+       arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1),
+            PdfObject::string(std::string("\0\0\0\xff\xff\xff", 6))}),
+       {1},
+       Rgb{1, 1, 1}},
+      {"indexed clamps",
+       arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1),
+            PdfObject::string(std::string("\0\0\0\xff\xff\xff", 6))}),
+       {7},
+       Rgb{1, 1, 1}},
+      {"indexed short table",
+       arr({n("Indexed"), n("DeviceRGB"), PdfObject::integer(1), PdfObject::string("abcd")}),
+       {1},
+       std::nullopt},
+      {"indexed lab range",
+       arr({n("Indexed"), arr({n("Lab"), dict({{"Range", arr({num(-50), num(50), num(0), num(100)})}})}),
+            PdfObject::integer(0), PdfObject::string("\xff\x80\x80")}),
+       {0},
+       lab_to_rgb(&empty_lab.items()[1], std::vector<double>{100, 0.19608, 50.19608})},
+      {"separation without function",
+       arr({n("Separation"), n("All"), n("DeviceCMYK"), PdfObject::integer(3)}),
+       {1},
        std::nullopt},
       {"pattern one element", arr({n("Pattern")}), {}, std::nullopt},
       {"pattern base", arr({n("Pattern"), n("DeviceGray")}), {0.25}, Rgb{0.25, 0.25, 0.25}},
@@ -75,11 +87,20 @@ TEST(PdfColorSpace, ConversionTable) {
 
 TEST(PdfColorSpace, ComponentCounts) {
   const std::pair<PdfObject, std::size_t> cases[] = {
-      {n("G"), 1}, {n("CMYK"), 4}, {n("DeviceRGB"), 3}, {n("Other"), 3},
-      {arr({}), 3}, {arr({n("Pattern")}), 0}, {arr({n("Pattern"), n("DeviceCMYK")}), 4},
+      {n("G"), 1},
+      {n("CMYK"), 4},
+      {n("DeviceRGB"), 3},
+      {n("Other"), 3},
+      {arr({}), 3},
+      {arr({n("Pattern")}), 0},
+      {arr({n("Pattern"), n("DeviceCMYK")}), 4},
       {arr({n("DeviceN"), arr({n("a"), n("b")}), n("DeviceRGB"), PdfObject::integer(1)}), 2},
-      {arr({n("DeviceN")}), 1}, {arr({n("Indexed"), n("DeviceRGB")}), 1}, {arr({n("Lab")}), 3},
-      {arr({n("CalGray")}), 1}, {arr({n("Separation")}), 1}, {num(5), 3},
+      {arr({n("DeviceN")}), 1},
+      {arr({n("Indexed"), n("DeviceRGB")}), 1},
+      {arr({n("Lab")}), 3},
+      {arr({n("CalGray")}), 1},
+      {arr({n("Separation")}), 1},
+      {num(5), 3},
   };
   for (const auto& [space, count] : cases) EXPECT_EQ(pdf_color_space_components(nullptr, &space), count);
   EXPECT_EQ(pdf_color_space_components(nullptr, nullptr), 3u);
@@ -140,8 +161,11 @@ TEST(PdfImageSamples, StencilCmykMerge) {
 }
 
 TEST(PdfImageSamples, InlineDictionaryExpansion) {
-  PdfObject d = dict({{"W", PdfObject::integer(2)}, {"H", PdfObject::integer(1)}, {"BPC", PdfObject::integer(8)},
-                      {"CS", n("G")}, {"F", n("Fl")}});
+  PdfObject d = dict({{"W", PdfObject::integer(2)},
+                      {"H", PdfObject::integer(1)},
+                      {"BPC", PdfObject::integer(8)},
+                      {"CS", n("G")},
+                      {"F", n("Fl")}});
   const PdfObject out = expand_inline_image_dict(PdfObject::stream(d, Bytes{1, 2})).stream_dict();
   EXPECT_EQ(out.get("Width").as_int(), 2);
   EXPECT_EQ(out.get("Height").as_int(), 1);
@@ -151,8 +175,8 @@ TEST(PdfImageSamples, InlineDictionaryExpansion) {
   EXPECT_TRUE(out.get("Subtype").is_name("Image"));
   EXPECT_TRUE(out.has_key("W"));
   PdfObject both = dict({{"CS", n("RGB")}, {"ColorSpace", n("DeviceCMYK")}});
-  EXPECT_TRUE(expand_inline_image_dict(PdfObject::stream(both, Bytes{})).stream_dict().get("ColorSpace").is_name(
-      "DeviceCMYK"));
+  EXPECT_TRUE(
+      expand_inline_image_dict(PdfObject::stream(both, Bytes{})).stream_dict().get("ColorSpace").is_name("DeviceCMYK"));
 }
 
 TEST(PdfImageSamples, JpxMatteAndComponents) {

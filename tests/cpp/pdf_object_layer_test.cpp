@@ -69,7 +69,14 @@ TEST(PdfDecode, SmallFiltersAndChains) {
       {{"AHx"}, "414", "A@"},
       {{"ASCII85Decode"}, "87cURDZ~>", "Hello"},
       {{"A85"}, "z!!~>", std::string("\0\0\0\0\0", 5)},
-      {{"RunLengthDecode"}, std::string("\x01" "ab" "\xfd" "c" "\x80", 6), "abcccc"},
+      {{"RunLengthDecode"},
+       std::string("\x01"
+                   "ab"
+                   "\xfd"
+                   "c"
+                   "\x80",
+                   6),
+       "abcccc"},
       {{"AHx", "AHx"}, "3431>", "A"},
   };
   for (const Case& c : cases) {
@@ -174,7 +181,8 @@ TEST(PdfDirectValues, ArraysShareItemsAndGoIntoDictionariesWhole) {
 }
 
 TEST(PdfContentTokenizer, OperandsOperatorsAndLenience) {
-  auto ops = tokenize_content(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
+  auto ops =
+      tokenize_content(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
   ASSERT_TRUE(ops.ok());
   ASSERT_EQ(ops->size(), 5u);
   EXPECT_EQ((*ops)[0].op, "cm");

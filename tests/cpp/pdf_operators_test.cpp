@@ -246,8 +246,9 @@ TEST(PdfOperators, FillAndStrokeWithDifferentPatternBoxesShareTheFillsBoxAndWarn
     rect(f.ctx, 0, 0, 1, 1);
     run_ok(f.ctx, "b");
   }
-  EXPECT_EQ(f.page.warnings,
-            (std::vector<std::string>{"PDF fill and stroke use different shading-pattern BBoxes; one shared clip is used"}));
+  EXPECT_EQ(
+      f.page.warnings,
+      (std::vector<std::string>{"PDF fill and stroke use different shading-pattern BBoxes; one shared clip is used"}));
   ASSERT_EQ(f.page.clips.size(), 2u);
   EXPECT_EQ(f.page.clips[0].transform, (Matrix{1, 0, 0, -1, 0, 100}));
   // Equal boxes give no warning.

@@ -60,22 +60,20 @@ TEST(PdfCcitt, KnownPatterns) {
   };
   const std::vector<Case> cases = {
       {"G4 blank row then a black start", fax(-1, 8, 2), "1 001 00110101 011 1", "WWWWWWWW BBBBWWWW"},
-      {"G4 vertical modes", fax(-1, 8, 4), "1 001 00110101 011 1 111 1 011 1",
-       "WWWWWWWW BBBBWWWW BBBBWWWW BBBBBWWW"},
+      {"G4 vertical modes", fax(-1, 8, 4), "1 001 00110101 011 1 111 1 011 1", "WWWWWWWW BBBBWWWW BBBBWWWW BBBBBWWW"},
       {"G4 vertical left", fax(-1, 8, 3), "1 001 00110101 011 1 1 010 1", "WWWWWWWW BBBBWWWW BBBWWWWW"},
       {"G4 pass mode", fax(-1, 8, 2), "001 0111 011 1 0001 1", "WWBBBBWW WWWWWWWW"},
       {"G3 one-dimensional", fax(0, 8, 2), "10011 00110101 011 1011", "WWWWWWWW BBBBWWWW"},
-      {"G3 one-dimensional with end-of-line codes",
-       with(fax(0, 8, 2), [](auto& p) { p.end_of_line = true; }),
+      {"G3 one-dimensional with end-of-line codes", with(fax(0, 8, 2), [](auto& p) { p.end_of_line = true; }),
        "000000000001 10011 000000000001 00110101 011 1011", "WWWWWWWW BBBBWWWW"},
       {"G3 mixed", with(fax(1, 8, 2), [](auto& p) { p.end_of_line = true; }),
        "000000000001 1 10011 000000000001 0 001 00110101 011 1", "WWWWWWWW BBBBWWWW"},
       {"G3 byte aligned rows", with(fax(0, 8, 2), [](auto& p) { p.encoded_byte_align = true; }),
        "10011 000 00110101 011 1011", "WWWWWWWW BBBBWWWW"},
-      {"black is 1 swaps values", with(fax(-1, 8, 2), [](auto& p) { p.black_is_1 = true; }),
-       "1 001 00110101 011 1", "BBBBBBBB WWWWBBBB"},
-      {"columns wider than the width", with(fax(0, 4, 2), [](auto& p) { p.columns = 8; }),
-       "10011 00110101 011 1011", "WWWW WWWW"},
+      {"black is 1 swaps values", with(fax(-1, 8, 2), [](auto& p) { p.black_is_1 = true; }), "1 001 00110101 011 1",
+       "BBBBBBBB WWWWBBBB"},
+      {"columns wider than the width", with(fax(0, 4, 2), [](auto& p) { p.columns = 8; }), "10011 00110101 011 1011",
+       "WWWW WWWW"},
       {"makeup code", fax(0, 70, 1), "11011 1110", std::string(70, 'W')},
   };
   for (const auto& c : cases) {
@@ -93,10 +91,8 @@ TEST(PdfCcitt, BadDataGivesNothing) {
     std::string coded;
   };
   const std::vector<Case> cases = {
-      {"row longer than columns", fax(0, 4, 1), "10011"},
-      {"too few rows", fax(-1, 8, 3), "1 1"},
-      {"code cut off by the end", fax(0, 8, 1), "0011"},
-      {"extension code", fax(-1, 8, 1), "0000001 111"},
+      {"row longer than columns", fax(0, 4, 1), "10011"}, {"too few rows", fax(-1, 8, 3), "1 1"},
+      {"code cut off by the end", fax(0, 8, 1), "0011"},  {"extension code", fax(-1, 8, 1), "0000001 111"},
       {"over the limit", fax(-1, 2000, 2000), "1"},
   };
   for (const auto& c : cases) {
@@ -300,7 +296,9 @@ TEST(PdfPredictors, PngRowsAreReconstructed) {
       {"Sub with bpp 3", {1, 10, 20, 30, 1, 2, 3}, {10, 20, 30, 11, 22, 33}},
       {"Average", {0, 10, 20, 30, 40, 50, 60, 3, 0, 0, 0, 0, 0, 0}, {10, 20, 30, 40, 50, 60, 5, 10, 15, 22, 30, 37}},
       {"Paeth", {0, 10, 20, 30, 40, 50, 60, 4, 1, 1, 1, 1, 1, 1}, {10, 20, 30, 40, 50, 60, 11, 21, 31, 41, 51, 61}},
-      {"wraps modulo 256", {2, 200, 200, 200, 0, 0, 0, 2, 100, 100, 100, 0, 0, 0}, {200, 200, 200, 0, 0, 0, 44, 44, 44, 0, 0, 0}},
+      {"wraps modulo 256",
+       {2, 200, 200, 200, 0, 0, 0, 2, 100, 100, 100, 0, 0, 0},
+       {200, 200, 200, 0, 0, 0, 44, 44, 44, 0, 0, 0}},
       {"unknown type copies", {9, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
       {"partial last row dropped", {0, 1, 2, 3, 4, 5, 6, 0, 9, 9}, {1, 2, 3, 4, 5, 6}},
       {"shorter than a row", {0, 1, 2}, {}},
@@ -318,9 +316,9 @@ TEST(PdfPredictors, ParametersAndFallbacks) {
   ASSERT_TRUE(doc);
   const Bytes data = {2, 1, 2, 3, 4, 2, 1, 1, 1, 1};
   // A DecodeParms array: the first dictionary holding Predictor is used.
-  const PdfObject array = PdfObject::array(
-      {dict_of({{"K", PdfObject::integer(0)}}),
-       dict_of({{"Predictor", PdfObject::integer(12)}, {"Columns", PdfObject::integer(4)}})});
+  const PdfObject array =
+      PdfObject::array({dict_of({{"K", PdfObject::integer(0)}}),
+                        dict_of({{"Predictor", PdfObject::integer(12)}, {"Columns", PdfObject::integer(4)}})});
   auto out = decode_predicted_stream(*doc, flate_stream(data, array), kLimit);
   ASSERT_TRUE(out.ok());
   EXPECT_EQ(*out, (Bytes{1, 2, 3, 4, 2, 3, 4, 5}));

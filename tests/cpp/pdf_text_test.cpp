@@ -55,11 +55,17 @@ TEST(PdfTextDecode, Cases) {
   const Row rows[] = {
       {&mapped, b({0x00, 0x41, 0x42, 0x01, 0x02}), "ABfi", false},
       {&mapped, b({0x42, 0x00}), "B\xEF\xBF\xBD", true},  // a lone 00 matches no length
-      {&mapped, b({0x07, 0x42}), "\xEF\xBF\xBD" "B", true},
+      {&mapped, b({0x07, 0x42}),
+       "\xEF\xBF\xBD"
+       "B",
+       true},
       {&zero_length, b({0x42, 0x43}), "B\xEF\xBF\xBD", true},  // zero lengths never match
       {&composite, b({0x00, 0x41, 0x4E, 0x2D}), "A\xE4\xB8\xAD", false},
       {&composite, b({0xD8, 0x3D, 0xDE, 0x00}), "\xF0\x9F\x98\x80", false},
-      {&composite, b({0xDE, 0x00, 0x00, 0x41}), "\xEF\xBF\xBD" "A", true},  // unpaired low surrogate
+      {&composite, b({0xDE, 0x00, 0x00, 0x41}),
+       "\xEF\xBF\xBD"
+       "A",
+       true},  // unpaired low surrogate
       {&composite, b({0xD8, 0x3D}), "\xEF\xBF\xBD", true},
       {&composite, b({0x00, 0x41, 0x42}), "A", true},  // odd last byte dropped
       {&latin1, b({0x41, 0xE9, 0x00}), std::string("A\xC3\xA9") + '\0', false},
@@ -125,7 +131,10 @@ TEST(PdfTextFamilies, Rules) {
   };
   const Row rows[] = {
       {"MS-Gothic", "a", "'MS-Gothic', 'Hiragino Sans W3', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif", {}},
-      {"Meiryo UI Bold", "a", "'Meiryo UI Bold', 'Hiragino Sans W6', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif", {}},
+      {"Meiryo UI Bold",
+       "a",
+       "'Meiryo UI Bold', 'Hiragino Sans W6', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif",
+       {}},
       {"YU-GOTHIC", "a", "'YU-GOTHIC', 'Hiragino Sans W3', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif", {}},
       {"MS Mincho", "a", "'MS Mincho', 'Hiragino Mincho ProN', 'Yu Mincho', serif", {}},
       {"Arial MT", "a", "'Arial MT', Arial, Verdana, sans-serif", {}},
@@ -150,7 +159,7 @@ TEST(PdfTextFamilies, Rules) {
 TEST(PdfTextStroke, ScaleIsTheLargerSingularValue) {
   EXPECT_DOUBLE_EQ(pdf_text_stroke_scale(1, 0, 0, -1), 1);
   EXPECT_DOUBLE_EQ(pdf_text_stroke_scale(4, 0, 0, -2), 4);
-  EXPECT_NEAR(pdf_text_stroke_scale(0, 3, -3, 0), 3, 1e-12);  // a quarter turn
+  EXPECT_NEAR(pdf_text_stroke_scale(0, 3, -3, 0), 3, 1e-12);                                   // a quarter turn
   EXPECT_NEAR(pdf_text_stroke_scale(1, 0, 1, 1), std::sqrt((3 + std::sqrt(5.0)) / 2), 1e-12);  // a shear
   EXPECT_DOUBLE_EQ(pdf_text_stroke_scale(0, 0, 0, 0), 1e-12);
 }

@@ -60,7 +60,9 @@ TEST(PdfXrefRebuild, HeadersThatAreNotObjectHeadersAreIgnored) {
       {"x8 0 obj (glued) endobj", "number glued to a letter"},
       {"9 0 objx (suffix) endobj", "obj followed by a letter"},
       {"10 0obj (no space) endobj", "no white space before obj"},
-      {"11\x00" "0 obj (nul) endobj"s, "NUL is not white space"},
+      {"11\x00"
+       "0 obj (nul) endobj"s,
+       "NUL is not white space"},
   };
   for (const Case& c : cases) {
     const std::string input = "1 0 obj <</Type/Catalog>> endobj\n" + c.body + "\n";
@@ -75,8 +77,8 @@ TEST(PdfXrefRebuild, ObjectNumber500000IsKept) {
 }
 
 TEST(PdfXrefRebuild, GivesUpWithoutObjectsCatalogOrRoot) {
-  EXPECT_EQ(appended("1 0 obj"), "<gave up>");                       // 7 bytes
-  EXPECT_EQ(appended("%PDF-1.4 nothing here /Catalog"), "<gave up>");  // no objects
+  EXPECT_EQ(appended("1 0 obj"), "<gave up>");                                // 7 bytes
+  EXPECT_EQ(appended("%PDF-1.4 nothing here /Catalog"), "<gave up>");         // no objects
   EXPECT_EQ(appended("1 0 obj (x) endobj 2 0 obj (y) endobj"), "<gave up>");  // no /Catalog
   // The only object lies after the first /Catalog: no root.
   EXPECT_EQ(appended("/Catalog here\n1 0 obj (x) endobj"), "<gave up>");
@@ -93,20 +95,10 @@ TEST(PdfEncryptName, TokensAreDecodedAndComparedExactly) {
     bool found;
   };
   const Case cases[] = {
-      {"<< /Encrypt 5 0 R >>", true},
-      {"/Encrypt", true},
-      {"/#45ncrypt", true},
-      {"/Encr#79pt", true},
-      {"/Encr#79PT", false},
-      {"/Encrypt#", false},
-      {"/Encr#7", false},
-      {"/Encr#zzpt", false},
-      {"/Encrypted", false},
-      {"/encrypt", false},
-      {"Encrypt", false},
-      {"/En crypt", false},
-      {"/Other/Encrypt(", true},
-      {"/Encrypt[", true},
+      {"<< /Encrypt 5 0 R >>", true}, {"/Encrypt", true},   {"/#45ncrypt", true}, {"/Encr#79pt", true},
+      {"/Encr#79PT", false},          {"/Encrypt#", false}, {"/Encr#7", false},   {"/Encr#zzpt", false},
+      {"/Encrypted", false},          {"/encrypt", false},  {"Encrypt", false},   {"/En crypt", false},
+      {"/Other/Encrypt(", true},      {"/Encrypt[", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(contains_encrypt_name(span_of(c.text)), c.found) << c.text;

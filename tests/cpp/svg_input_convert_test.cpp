@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -242,8 +242,8 @@ TEST(SvgInputPage, RangeBoundsAtTheirEdge) {
 // Coordinates too small for any page precision are written as 0, not as hundreds of digits.
 TEST(SvgInputPage, VanishingCoordinatesAreZero) {
   SvgGeometry geometry;
-  geometry.entities = {SvgPolyline{{}, {{1e-300, -4e-320}, {5e-13, -0.0}, {4.9e-13, 0.25}}, true, std::nullopt,
-                                   std::nullopt}};
+  geometry.entities = {
+      SvgPolyline{{}, {{1e-300, -4e-320}, {5e-13, -0.0}, {4.9e-13, 0.25}}, true, std::nullopt, std::nullopt}};
   const Page page = build_svg_input_page(geometry, "");
   ASSERT_EQ(page.nodes.size(), 1u);
   EXPECT_EQ(path_at(page, 0).d, "M 0 0 L 0.0000000000005 -0 L 0 0.25 Z");

@@ -65,7 +65,9 @@ TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
       {"", nullptr},
       {"abc\xC3\xA9", nullptr},
       {"plain \u00E9\u65E5\U0001F600", nullptr},
-      {"a\xFF" "b", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"a\xFF"
+       "b",
+       "invalid utf-8 sequence of 1 bytes from index 1"},
       {"ab\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
       {"ab\xC3", "incomplete utf-8 byte sequence from index 2"},
       {"\xC3", "incomplete utf-8 byte sequence from index 0"},
@@ -127,8 +129,8 @@ std::string_view reference_trim(std::string_view text) {
 // Every text of up to four bytes drawn from lead, continuation, white-space and ASCII
 // bytes: the fast paths give what the step-by-step definitions give.
 TEST(TextHelpersUtf8, FastPathsAgreeWithTheStepwiseDefinitions) {
-  const std::string alphabet = {' ', 'a', '\n', '\x80', '\x85', '\x8A', '\xA0', '\xA8', '\xC2', '\xE2', '\xE3', '\xF0',
-                                '\x90', '\xFF'};
+  const std::string alphabet = {' ',    'a',    '\n',   '\x80', '\x85', '\x8A', '\xA0',
+                                '\xA8', '\xC2', '\xE2', '\xE3', '\xF0', '\x90', '\xFF'};
   std::vector<std::string> texts = {""};
   for (int length = 1; length <= 4; ++length) {
     std::vector<std::string> longer;

@@ -144,16 +144,16 @@ TEST(TransformSvg, OutputStaysADocument) {
        "<metadata data-a='1' id='m'>x<b>y</b></metadata>", "<metadata id=\"m\"></metadata>"},
       {"an empty group document element stays", with([](TransformOptions& o) { o.strip_empty_groups = true; }),
        "<g id='g'> <g/> <g></g></g>", "<g id=\"g\"> <g/> </g>"},
-      {"a blank path document element stays", with([](TransformOptions& o) { o.clean_paths = true; }),
-       "<path d=' '/>", "<path d=\" \"/>"},
+      {"a blank path document element stays", with([](TransformOptions& o) { o.clean_paths = true; }), "<path d=' '/>",
+       "<path d=\" \"/>"},
       {"rounding passes over references", with([](TransformOptions& o) { o.precision = 1; }),
        "<svg><rect x='&#x2e9;1.234' y='&a1.5;' width='1.2345&amp;2.345' height='1.25&#x1e3'/></svg>",
        "<svg><rect x=\"&#x2e9;1.2\" y=\"&a1.5;\" width=\"1.2&amp;2.3\" height=\"1.2&#x1e3\"/></svg>"},
       {"path data that holds a declared entity is not cleaned", with([](TransformOptions& o) { o.clean_paths = true; }),
        entity + "<svg><path d='&a;'/><path d='M0 0 L0 0'/></svg>",
        entity + "<svg><path d=\"&a;\"/><path d=\"M 0 0\"/></svg>"},
-      {"a length of no finite number of pixels gives no viewBox", with([](TransformOptions& o) { o.responsive = true; }),
-       "<svg width='1e308in' height='1'/>", "<svg/>"},
+      {"a length of no finite number of pixels gives no viewBox",
+       with([](TransformOptions& o) { o.responsive = true; }), "<svg width='1e308in' height='1'/>", "<svg/>"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.input, c.options), c.expected) << c.name;
 }

@@ -142,10 +142,22 @@ TEST(TransformRecolor, CssText) {
 
 TEST(TransformRecolor, LengthInPixels) {
   const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-      {"10", 10.0},          {"10px", 10.0},        {" 12 PT ", 16.0},          {"1in", 96.0},
-      {"2.54cm", 96.0},      {"25.4mm", 96.0},      {"1pc", 16.0},             {"100%", std::nullopt},
-      {"2em", std::nullopt}, {"px", std::nullopt},  {"", std::nullopt},        {"inf", std::nullopt},
-      {"1e2", 100.0},        {"5 mm", 5 * 96.0 / 25.4}, {"1e308in", std::nullopt}, {"1e308", 1e308},
+      {"10", 10.0},
+      {"10px", 10.0},
+      {" 12 PT ", 16.0},
+      {"1in", 96.0},
+      {"2.54cm", 96.0},
+      {"25.4mm", 96.0},
+      {"1pc", 16.0},
+      {"100%", std::nullopt},
+      {"2em", std::nullopt},
+      {"px", std::nullopt},
+      {"", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e2", 100.0},
+      {"5 mm", 5 * 96.0 / 25.4},
+      {"1e308in", std::nullopt},
+      {"1e308", 1e308},
   };
   for (const auto& [text, expected] : cases) {
     const auto got = parse_length_px(text);

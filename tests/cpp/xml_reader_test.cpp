@@ -59,8 +59,7 @@ TEST(XmlReader, EventSequencesOfWellFormedInput) {
       {"<?xml-stylesheet href='s'?><a/>", "P(xml-stylesheet href='s') M(a) $"},
       {"<!DOCTYPE a><a/>", "Y( a) M(a) $"},
       {"<!doctype html><a/>", "Y( html) M(a) $"},
-      {"<!DOCTYPE a [<!ENTITY x \"a>b\"> <!-- ] > --> ]><a/>",
-       "Y( a [<!ENTITY x \"a>b\"> <!-- ] > --> ]) M(a) $"},
+      {"<!DOCTYPE a [<!ENTITY x \"a>b\"> <!-- ] > --> ]><a/>", "Y( a [<!ENTITY x \"a>b\"> <!-- ] > --> ]) M(a) $"},
       {"<a b='x>y'/>", "M(a b='x>y') $"},
       {"<a></a >", "S(a) E(a) $"},
       {"<p:a xmlns:p='u'></p:a>", "S(p:a xmlns:p='u') E(p:a) $"},
@@ -397,10 +396,11 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
 TEST(XmlReaderTextRuns, EndAtTheFirstDelimiterWhereverItFalls) {
   for (std::size_t length = 0; length <= 20; ++length) {
     const std::string run(length, 'x');
-    EXPECT_EQ(read_all("<r>" + run + "<a/></r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") + " M(a) E(r) $")
+    EXPECT_EQ(read_all("<r>" + run + "<a/></r>"),
+              "S(r)" + std::string(length ? " T(" + run + ")" : "") + " M(a) E(r) $")
         << length;
-    EXPECT_EQ(read_all("<r>" + run + "&amp;y</r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") +
-                                                        " R(amp) T(y) E(r) $")
+    EXPECT_EQ(read_all("<r>" + run + "&amp;y</r>"),
+              "S(r)" + std::string(length ? " T(" + run + ")" : "") + " R(amp) T(y) E(r) $")
         << length;
   }
   // Bytes above 0x7F and bytes one away from the delimiters do not end a run.
@@ -411,7 +411,9 @@ TEST(XmlReaderTextRuns, EndAtTheFirstDelimiterWhereverItFalls) {
 // Locations against a byte-by-byte count, for line feeds at every offset of a word and
 // characters of several bytes before the offset.
 TEST(XmlReaderTextRuns, LocationsCountLinesAndCharacters) {
-  const std::string input = "ab\ncd\n\n\xC3\xA9" "efghijklmnop\nq\xE2\x82\xACr\n\n\nstuvwxyz0123456789\n";
+  const std::string input =
+      "ab\ncd\n\n\xC3\xA9"
+      "efghijklmnop\nq\xE2\x82\xACr\n\n\nstuvwxyz0123456789\n";
   for (std::size_t offset = 0; offset <= input.size() + 2; ++offset) {
     XmlLocation expected;
     for (std::size_t i = 0; i < std::min(offset, input.size()); ++i) {

@@ -273,8 +273,7 @@ TEST(XmlTree, CopiesAndMovesKeepTheWholeSubtree) {
     std::string out;
     for (const XmlElement* n : all) {
       out += n->name + "[" + n->text + "]" + std::to_string(n->children.size()) + n->namespace_uri.value_or("") +
-             std::string(element_attr(*n, "x").value_or("")) + std::string(element_attr(*n, "k").value_or("")) +
-             ",";
+             std::string(element_attr(*n, "x").value_or("")) + std::string(element_attr(*n, "k").value_or("")) + ",";
     }
     return out;
   };

@@ -67,15 +67,7 @@ PyModuleDef_Slot kSlots[] = {
 };
 
 PyModuleDef kModule = {
-    PyModuleDef_HEAD_INIT,
-    "_detect",
-    "",
-    0,
-    kMethods,
-    kSlots,
-    nullptr,
-    nullptr,
-    nullptr,
+    PyModuleDef_HEAD_INIT, "_detect", "", 0, kMethods, kSlots, nullptr, nullptr, nullptr,
 };
 
 }  // namespace

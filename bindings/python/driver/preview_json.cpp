@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/temp_file.hpp"
-#include "fd_read.hpp"
 #include "driver/preview.hpp"
 #include "driver/report_json.hpp"
+#include "fd_read.hpp"
 #include "json_writer.hpp"
 
 namespace lq {
@@ -104,8 +104,9 @@ Status append_page_text(std::string& out, const Path& file, std::uint64_t number
                                std::to_string(budgets.max_total_svg_bytes) + " bytes");
   }
   std::string text(static_cast<std::size_t>(size), '\0');
-  LQ_ASSIGN_OR_RETURN(const std::size_t have,
-                      read_full(fd, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
+  LQ_ASSIGN_OR_RETURN(
+      const std::size_t have,
+      read_full(fd, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
   text.resize(have);
   if (!is_valid_utf8(text)) return ConvertError::io("stream did not contain valid UTF-8");
   append_json_string(out, text);

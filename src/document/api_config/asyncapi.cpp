@@ -11,9 +11,9 @@
 namespace lq {
 namespace {
 
-using api_config::head_is_utf8;
-using api_config::has_leading_white_space;
 using api_config::early_line_starts_with;
+using api_config::has_leading_white_space;
+using api_config::head_is_utf8;
 
 }  // namespace
 
@@ -32,6 +32,8 @@ bool sniff_asyncapi(HeadBytes head) {
   });
 }
 
-ConvertResult convert_asyncapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("asyncapi"); }
+ConvertResult convert_asyncapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("asyncapi");
+}
 
 }  // namespace lq

@@ -37,6 +37,8 @@ bool sniff_cloudevents(HeadBytes head) {
   return h.has("\"specversion\"") && h.has("\"type\"") && h.has("\"source\"") && h.has("\"id\"");
 }
 
-ConvertResult convert_cloudevents(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cloudevents"); }
+ConvertResult convert_cloudevents(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cloudevents");
+}
 
 }  // namespace lq

@@ -19,8 +19,8 @@ using api_config::head_is_utf8;
 
 bool sniff_github_actions(HeadBytes head) {
   if (!head_is_utf8(head)) return false;
-  static constexpr std::array<std::string_view, 8> kJobKeys = {"if",    "name",     "uses",       "needs",
-                                                              "steps", "runs-on", "strategy", "permissions"};
+  static constexpr std::array<std::string_view, 8> kJobKeys = {"if",    "name",    "uses",     "needs",
+                                                               "steps", "runs-on", "strategy", "permissions"};
   bool in_jobs = false;
   bool in_job = false;
   return any_line(head_view(head), [&](std::string_view line) {
@@ -45,6 +45,9 @@ bool sniff_github_actions(HeadBytes head) {
   });
 }
 
-ConvertResult convert_github_actions(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("github-actions"); }
+ConvertResult convert_github_actions(const Path& /*input_path*/, const ConvertOptions& /*options*/,
+                                     PageSink& /*sink*/) {
+  return no_converter("github-actions");
+}
 
 }  // namespace lq

@@ -117,6 +117,8 @@ bool sniff_graphql(HeadBytes head) {
   return found;
 }
 
-ConvertResult convert_graphql(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("graphql"); }
+ConvertResult convert_graphql(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("graphql");
+}
 
 }  // namespace lq

@@ -11,6 +11,8 @@ bool sniff_har(HeadBytes head) {
   return h.rest_starts_with('{') && h.has("\"log\"") && h.has("\"entries\"") && h.has("\"version\"");
 }
 
-ConvertResult convert_har(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("har"); }
+ConvertResult convert_har(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("har");
+}
 
 }  // namespace lq

@@ -44,6 +44,8 @@ bool sniff_json_api(HeadBytes head) {
   return h.has("\"data\"") && (h.has("\"relationships\"") || h.has("\"included\""));
 }
 
-ConvertResult convert_json_api(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("json-api"); }
+ConvertResult convert_json_api(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("json-api");
+}
 
 }  // namespace lq

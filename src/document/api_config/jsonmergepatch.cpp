@@ -3,6 +3,9 @@
 
 namespace lq {
 
-ConvertResult convert_jsonmergepatch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonmergepatch"); }
+ConvertResult convert_jsonmergepatch(const Path& /*input_path*/, const ConvertOptions& /*options*/,
+                                     PageSink& /*sink*/) {
+  return no_converter("jsonmergepatch");
+}
 
 }  // namespace lq

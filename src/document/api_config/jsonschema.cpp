@@ -11,8 +11,8 @@
 namespace lq {
 namespace {
 
-using api_config::head_is_utf8;
 using api_config::has_leading_white_space;
+using api_config::head_is_utf8;
 
 }  // namespace
 
@@ -23,8 +23,7 @@ bool sniff_jsonschema(HeadBytes head) {
   // title, but its "openapi" or "swagger" key makes it the API description.
   if (sniff_openapi_json(head)) return false;
   const bool dialect = h.has("\"$schema\"") && (h.has("json-schema.org") || h.has("draft-"));
-  const bool shape =
-      (h.has("\"properties\"") || h.has("\"$defs\"") || h.has("\"definitions\"")) && h.has("\"title\"");
+  const bool shape = (h.has("\"properties\"") || h.has("\"$defs\"") || h.has("\"definitions\"")) && h.has("\"title\"");
   return dialect || shape;
 }
 
@@ -46,6 +45,8 @@ bool sniff_jsonschema_yaml(HeadBytes head) {
   return any_line(text, [](std::string_view line) { return skip_unicode_white_space(line).starts_with("type:"); });
 }
 
-ConvertResult convert_jsonschema(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonschema"); }
+ConvertResult convert_jsonschema(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jsonschema");
+}
 
 }  // namespace lq

@@ -34,6 +34,8 @@ bool sniff_kubernetes(HeadBytes head) {
   });
 }
 
-ConvertResult convert_kubernetes(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("kubernetes"); }
+ConvertResult convert_kubernetes(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("kubernetes");
+}
 
 }  // namespace lq

@@ -11,9 +11,9 @@
 namespace lq {
 namespace {
 
-using api_config::head_is_utf8;
-using api_config::has_leading_white_space;
 using api_config::early_line_starts_with;
+using api_config::has_leading_white_space;
+using api_config::head_is_utf8;
 
 }  // namespace
 
@@ -35,6 +35,8 @@ bool sniff_openapi(HeadBytes head) {
   });
 }
 
-ConvertResult convert_openapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("openapi"); }
+ConvertResult convert_openapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("openapi");
+}
 
 }  // namespace lq

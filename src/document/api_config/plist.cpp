@@ -15,6 +15,8 @@ bool sniff_plist(HeadBytes head) {
   return xml::xml_root_is(bytes, "plist");
 }
 
-ConvertResult convert_plist(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("plist"); }
+ConvertResult convert_plist(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("plist");
+}
 
 }  // namespace lq

@@ -11,6 +11,8 @@ bool sniff_postman(HeadBytes head) {
   return h.rest_starts_with('{') && h.has("\"info\"") && h.has("\"item\"") && h.has("postman");
 }
 
-ConvertResult convert_postman(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("postman"); }
+ConvertResult convert_postman(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("postman");
+}
 
 }  // namespace lq

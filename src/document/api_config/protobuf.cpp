@@ -60,6 +60,8 @@ bool sniff_protobuf(HeadBytes head) {
   return syntax || (package && (message || enumeration)) || (!package && message && field);
 }
 
-ConvertResult convert_protobuf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("protobuf"); }
+ConvertResult convert_protobuf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("protobuf");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_toml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("toml"); }
+ConvertResult convert_toml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("toml");
+}
 
 }  // namespace lq

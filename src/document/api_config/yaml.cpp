@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_yaml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("yaml"); }
+ConvertResult convert_yaml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("yaml");
+}
 
 }  // namespace lq

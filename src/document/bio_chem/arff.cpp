@@ -12,9 +12,9 @@
 namespace lq {
 namespace {
 
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
 
 // An ARFF line with everything from the first '%' outside quotes cut off. A quote (' or ")
 // opens a stretch closed by the same character; inside it a backslash escapes the next
@@ -63,6 +63,8 @@ bool sniff_arff(std::span<const std::uint8_t> head) {
   return relation && attribute;
 }
 
-ConvertResult convert_arff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("arff"); }
+ConvertResult convert_arff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("arff");
+}
 
 }  // namespace lq

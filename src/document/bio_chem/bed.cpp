@@ -13,11 +13,11 @@
 namespace lq {
 namespace {
 
+using bio_chem::kU64Max;
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::trim;
-using bio_chem::kU64Max;
-using bio_chem::valid_text;
 
 // The first "BED-like" data line of a head: trimmed lines, blank, "#", "track" and
 // "browser" lines passed over, the first one of at least three fields whose first field
@@ -63,6 +63,9 @@ bool sniff_bedgraph(std::span<const std::uint8_t> head) {
   return fields.size() == 4 && parse_f64_text(std::string(fields[3])).has_value();
 }
 
-ConvertResult convert_bed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "bedgraph" : "bed"); }
+ConvertResult convert_bed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                          bool variant) {
+  return no_converter(variant ? "bedgraph" : "bed");
+}
 
 }  // namespace lq

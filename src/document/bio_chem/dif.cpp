@@ -9,9 +9,9 @@
 namespace lq {
 namespace {
 
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
 
 }  // namespace
 
@@ -43,6 +43,8 @@ bool sniff_dif(std::span<const std::uint8_t> head) {
   return !refused && found;
 }
 
-ConvertResult convert_dif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dif"); }
+ConvertResult convert_dif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dif");
+}
 
 }  // namespace lq

@@ -12,10 +12,10 @@
 namespace lq {
 namespace {
 
+using bio_chem::first_non_blank_trimmed;
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
-using bio_chem::first_non_blank_trimmed;
 
 }  // namespace
 
@@ -40,6 +40,9 @@ bool sniff_fastq(std::span<const std::uint8_t> head) {
   return lines[0].starts_with('@') && lines[2].starts_with('+') && lines[3].size() >= lines[1].size();
 }
 
-ConvertResult convert_fastx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "fastq" : "fasta"); }
+ConvertResult convert_fastx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                            bool variant) {
+  return no_converter(variant ? "fastq" : "fasta");
+}
 
 }  // namespace lq

@@ -11,13 +11,13 @@
 namespace lq {
 namespace {
 
+using bio_chem::first_non_blank_trimmed;
+using bio_chem::kU64Max;
+using bio_chem::split_tabs;
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::trim;
-using bio_chem::kU64Max;
-using bio_chem::valid_text;
-using bio_chem::first_non_blank_trimmed;
-using bio_chem::split_tabs;
 
 }  // namespace
 
@@ -44,6 +44,9 @@ bool sniff_gtf(std::span<const std::uint8_t> head) {
   return answer;
 }
 
-ConvertResult convert_gff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "gtf" : "gff3"); }
+ConvertResult convert_gff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                          bool variant) {
+  return no_converter(variant ? "gtf" : "gff3");
+}
 
 }  // namespace lq

@@ -26,7 +26,8 @@ std::size_t split_tabs(std::string_view text, std::array<std::string_view, N>& o
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = text.find('\t', start);
-    const std::string_view piece = text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    const std::string_view piece =
+        text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
     if (count < N) out[count] = piece;
     ++count;
     if (tab == std::string_view::npos) break;

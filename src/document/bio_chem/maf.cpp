@@ -10,9 +10,9 @@
 namespace lq {
 namespace {
 
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
 
 }  // namespace
 
@@ -27,6 +27,8 @@ bool sniff_maf(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_maf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("maf"); }
+ConvertResult convert_maf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("maf");
+}
 
 }  // namespace lq

@@ -33,6 +33,8 @@ bool sniff_marc21(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_marc21(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("marc21"); }
+ConvertResult convert_marc21(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("marc21");
+}
 
 }  // namespace lq

@@ -28,6 +28,8 @@ bool sniff_mol2(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_mol2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mol2"); }
+ConvertResult convert_mol2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mol2");
+}
 
 }  // namespace lq

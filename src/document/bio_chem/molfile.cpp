@@ -13,11 +13,11 @@
 namespace lq {
 namespace {
 
+using bio_chem::kU64Max;
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::trim;
-using bio_chem::kU64Max;
-using bio_chem::valid_text;
 
 // A fixed-column count field of a molfile counts line: bytes [from, to) of the line, which
 // must reach `to` with both ends on character boundaries, trimmed, an unsigned decimal.
@@ -50,6 +50,9 @@ FormatTag sniff_mol(std::span<const std::uint8_t> head) {
   return kNotMolfile;
 }
 
-ConvertResult convert_molfile(const Path& /*input_path*/, const ConvertOptions& /*options*/, FormatTag tag, PageSink& /*sink*/) { return no_converter(format_id(tag)); }
+ConvertResult convert_molfile(const Path& /*input_path*/, const ConvertOptions& /*options*/, FormatTag tag,
+                              PageSink& /*sink*/) {
+  return no_converter(format_id(tag));
+}
 
 }  // namespace lq

@@ -30,28 +30,19 @@ bool reads_as_tree(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '\'':
-        quoted = true;
-        break;
-      case '[':
-        comment = true;
-        break;
-      case '(':
-        ++depth;
-        break;
+      case '\'': quoted = true; break;
+      case '[': comment = true; break;
+      case '(': ++depth; break;
       case ')':
         if (depth == 0) return false;
         --depth;
         break;
-      case ';':
-        return depth == 0;
+      case ';': return depth == 0;
       case '{':
       case '}':
       case '=':
-      case '"':
-        return false;
-      default:
-        break;
+      case '"': return false;
+      default: break;
     }
   }
   return false;
@@ -66,6 +57,8 @@ bool sniff_newick(std::span<const std::uint8_t> head) {
   return rest.starts_with('(') && reads_as_tree(rest);
 }
 
-ConvertResult convert_newick(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("newick"); }
+ConvertResult convert_newick(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("newick");
+}
 
 }  // namespace lq

@@ -9,9 +9,9 @@
 namespace lq {
 namespace {
 
-using sniff::starts_with_upper;
-using bio_chem::valid_text;
 using bio_chem::first_non_blank_trimmed;
+using bio_chem::valid_text;
+using sniff::starts_with_upper;
 
 }  // namespace
 
@@ -21,6 +21,8 @@ bool sniff_nexus(std::span<const std::uint8_t> head) {
   return starts_with_upper(first_non_blank_trimmed(text), "#NEXUS");
 }
 
-ConvertResult convert_nexus(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("nexus"); }
+ConvertResult convert_nexus(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("nexus");
+}
 
 }  // namespace lq

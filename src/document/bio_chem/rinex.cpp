@@ -27,6 +27,8 @@ bool sniff_rinex(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_rinex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rinex"); }
+ConvertResult convert_rinex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("rinex");
+}
 
 }  // namespace lq

@@ -28,6 +28,8 @@ bool sniff_rxn(std::span<const std::uint8_t> head) {
   return first == "$RXN" || (first.size() > 4 && first.starts_with("$RXN "));
 }
 
-ConvertResult convert_rxn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rxn"); }
+ConvertResult convert_rxn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("rxn");
+}
 
 }  // namespace lq

@@ -11,12 +11,12 @@
 namespace lq {
 namespace {
 
+using bio_chem::kU64Max;
+using bio_chem::split_tabs;
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::is_unsigned_decimal;
 using sniff::trim;
-using bio_chem::kU64Max;
-using bio_chem::valid_text;
-using bio_chem::split_tabs;
 
 constexpr unsigned long long kU16Max = 0xFFFFull;
 
@@ -42,6 +42,8 @@ bool sniff_sam(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_sam(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sam"); }
+ConvertResult convert_sam(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sam");
+}
 
 }  // namespace lq

@@ -10,9 +10,9 @@
 namespace lq {
 namespace {
 
-using sniff::starts_with_upper;
-using bio_chem::valid_text;
 using bio_chem::first_non_blank_trimmed;
+using bio_chem::valid_text;
+using sniff::starts_with_upper;
 
 }  // namespace
 
@@ -23,6 +23,8 @@ bool sniff_stockholm(std::span<const std::uint8_t> head) {
   return first.size() == 15 && starts_with_upper(first, "# STOCKHOLM 1.0");
 }
 
-ConvertResult convert_stockholm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("stockholm"); }
+ConvertResult convert_stockholm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("stockholm");
+}
 
 }  // namespace lq

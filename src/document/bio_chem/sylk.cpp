@@ -10,9 +10,9 @@
 namespace lq {
 namespace {
 
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
 
 }  // namespace
 
@@ -35,6 +35,8 @@ bool sniff_sylk(std::span<const std::uint8_t> head) {
   return answer;
 }
 
-ConvertResult convert_sylk(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sylk"); }
+ConvertResult convert_sylk(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sylk");
+}
 
 }  // namespace lq

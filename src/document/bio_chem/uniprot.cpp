@@ -11,9 +11,9 @@
 namespace lq {
 namespace {
 
-using sniff::starts_with_upper;
-using bio_chem::valid_text;
 using bio_chem::first_non_blank_trimmed;
+using bio_chem::valid_text;
+using sniff::starts_with_upper;
 
 }  // namespace
 
@@ -29,6 +29,8 @@ bool sniff_uniprot(std::span<const std::uint8_t> head) {
   return contains(upper, "REVIEWED;") || contains(upper, "UNREVIEWED;");
 }
 
-ConvertResult convert_uniprot(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("uniprot"); }
+ConvertResult convert_uniprot(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("uniprot");
+}
 
 }  // namespace lq

@@ -10,8 +10,8 @@
 namespace lq {
 namespace {
 
-using sniff::for_each_line;
 using bio_chem::valid_text;
+using sniff::for_each_line;
 
 }  // namespace
 
@@ -27,6 +27,8 @@ bool sniff_vcf(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_vcf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("vcf"); }
+ConvertResult convert_vcf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("vcf");
+}
 
 }  // namespace lq

@@ -11,9 +11,9 @@
 namespace lq {
 namespace {
 
+using bio_chem::valid_text;
 using sniff::for_each_line;
 using sniff::trim;
-using bio_chem::valid_text;
 
 }  // namespace
 
@@ -29,6 +29,8 @@ bool sniff_wig(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_wig(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("wig"); }
+ConvertResult convert_wig(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("wig");
+}
 
 }  // namespace lq

@@ -42,7 +42,6 @@ int digit_value(char c, bool hex) {
   return -1;
 }
 
-
 bool ends_with_space_or_lf(const std::string& buffer) {
   return !buffer.empty() && (buffer.back() == ' ' || buffer.back() == '\n');
 }

@@ -20,6 +20,8 @@ bool sniff_cif(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_cif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cif"); }
+ConvertResult convert_cif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cif");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_dicom_sr(std::span<const std::uint8_t> head) {
   return meta && is_sr_sop_class(meta->media_storage_sop_class_uid);
 }
 
-ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter_for_path(input_path); }
+ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter_for_path(input_path);
+}
 
 }  // namespace lq

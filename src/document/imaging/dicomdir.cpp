@@ -18,6 +18,8 @@ bool sniff_dicomdir(std::span<const std::uint8_t> head) {
   return meta && meta->media_storage_sop_class_uid == kMediaStorageDirectoryStorage;
 }
 
-ConvertResult convert_dicomdir(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dicomdir"); }
+ConvertResult convert_dicomdir(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dicomdir");
+}
 
 }  // namespace lq

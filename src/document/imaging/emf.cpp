@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_emf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("emf"); }
+ConvertResult convert_emf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("emf");
+}
 
 }  // namespace lq

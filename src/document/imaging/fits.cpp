@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_fits(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("fits"); }
+ConvertResult convert_fits(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("fits");
+}
 
 }  // namespace lq

@@ -15,6 +15,10 @@ Result<bool> sniff_hdf5(InputFile& file, std::uint64_t size) {
   return found->has_value();
 }
 
-ConvertResult convert_hdf5(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, std::string_view format_id, std::string_view /*kind_label*/, std::string_view /*notice_a*/, std::string_view /*notice_b*/) { return no_converter(format_id); }
+ConvertResult convert_hdf5(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                           std::string_view format_id, std::string_view /*kind_label*/, std::string_view /*notice_a*/,
+                           std::string_view /*notice_b*/) {
+  return no_converter(format_id);
+}
 
 }  // namespace lq

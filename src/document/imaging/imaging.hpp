@@ -37,11 +37,15 @@ ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_fits(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mrc(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_netcdf(const Path& input_path, const ConvertOptions& options, PageSink& sink, std::string_view format_id, std::string_view kind_label, std::optional<std::string_view> notice);
+ConvertResult convert_netcdf(const Path& input_path, const ConvertOptions& options, PageSink& sink,
+                             std::string_view format_id, std::string_view kind_label,
+                             std::optional<std::string_view> notice);
 ConvertResult convert_cif(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_tiff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicomdir(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_hdf5(const Path& input_path, const ConvertOptions& options, PageSink& sink, std::string_view format_id, std::string_view kind_label, std::string_view notice_a, std::string_view notice_b);
+ConvertResult convert_hdf5(const Path& input_path, const ConvertOptions& options, PageSink& sink,
+                           std::string_view format_id, std::string_view kind_label, std::string_view notice_a,
+                           std::string_view notice_b);
 
 }  // namespace lq

@@ -17,6 +17,8 @@ bool sniff_jpeg2000(std::span<const std::uint8_t> head) {
          std::memcmp(head.data(), kJp2Signature.data(), kJp2Signature.size()) == 0;
 }
 
-ConvertResult convert_jpeg2000(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jpeg2000"); }
+ConvertResult convert_jpeg2000(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jpeg2000");
+}
 
 }  // namespace lq

@@ -17,6 +17,8 @@ bool sniff_mrc(std::span<const std::uint8_t> head) {
   return static_cast<std::int32_t>(le) > 0 || static_cast<std::int32_t>(be) > 0;
 }
 
-ConvertResult convert_mrc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mrc"); }
+ConvertResult convert_mrc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mrc");
+}
 
 }  // namespace lq

@@ -26,6 +26,8 @@ bool sniff_nifti(std::span<const std::uint8_t> head) {
   return head[344] == 'n' && (head[345] == 'i' || head[345] == '+') && head[346] == '1' && head[347] == 0;
 }
 
-ConvertResult convert_nifti(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("nifti"); }
+ConvertResult convert_nifti(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("nifti");
+}
 
 }  // namespace lq

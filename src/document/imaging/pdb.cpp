@@ -36,6 +36,8 @@ bool sniff_pdb(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_pdb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("pdb"); }
+ConvertResult convert_pdb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("pdb");
+}
 
 }  // namespace lq

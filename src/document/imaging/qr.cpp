@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_qr(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("qr"); }
+ConvertResult convert_qr(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("qr");
+}
 
 }  // namespace lq

@@ -20,6 +20,8 @@ bool sniff_raster(std::span<const std::uint8_t> head) {
   return begins_with_bytes(head, "GIF87a") || begins_with_bytes(head, "GIF89a");
 }
 
-ConvertResult convert_raster(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("raster"); }
+ConvertResult convert_raster(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("raster");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_tiff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("tiff"); }
+ConvertResult convert_tiff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("tiff");
+}
 
 }  // namespace lq

@@ -9,9 +9,9 @@
 namespace lq {
 namespace {
 
-using json_data::is_string_equal;
 using json_data::is_array;
 using json_data::is_object;
+using json_data::is_string_equal;
 using json_data::parse_rest;
 
 // Whether a parsed value is an Avro schema or protocol by its structure: a record with its
@@ -48,6 +48,8 @@ bool sniff_avro(HeadBytes head) {
   return h.has("\"fields\"") && h.has("\"type\"");
 }
 
-ConvertResult convert_avro(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("avro"); }
+ConvertResult convert_avro(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("avro");
+}
 
 }  // namespace lq

@@ -9,8 +9,8 @@
 namespace lq {
 namespace {
 
-using json_data::is_string_equal;
 using json_data::is_object;
+using json_data::is_string_equal;
 using json_data::parse_rest;
 
 }  // namespace
@@ -23,6 +23,8 @@ bool sniff_cityjson(HeadBytes head) {
   return h.has("\"CityObjects\"") && h.has("\"type\"");
 }
 
-ConvertResult convert_cityjson(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cityjson"); }
+ConvertResult convert_cityjson(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cityjson");
+}
 
 }  // namespace lq

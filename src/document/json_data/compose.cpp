@@ -28,8 +28,8 @@ bool sniff_compose(HeadBytes head) {
   const std::string_view text = head_view(head);
   if (!is_valid_utf8(text)) return false;
   static constexpr std::array<std::string_view, 16> kServiceKeys = {
-      "image",    "build",    "ports",      "expose",     "deploy",      "command",     "restart",       "volumes",
-      "secrets",  "profiles", "networks",   "entrypoint", "depends_on",  "environment", "healthcheck", "container_name"};
+      "image",   "build",    "ports",    "expose",     "deploy",     "command",     "restart",     "volumes",
+      "secrets", "profiles", "networks", "entrypoint", "depends_on", "environment", "healthcheck", "container_name"};
   bool in_services = false;
   bool service_seen = false;
   bool answer = false;
@@ -58,6 +58,8 @@ bool sniff_compose(HeadBytes head) {
   return answer;
 }
 
-ConvertResult convert_compose(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("compose"); }
+ConvertResult convert_compose(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("compose");
+}
 
 }  // namespace lq

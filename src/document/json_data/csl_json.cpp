@@ -19,6 +19,8 @@ bool sniff_csl_json(HeadBytes head) {
          has_any(h, {"\"issued\"", "\"container-title\"", "\"DOI\""});
 }
 
-ConvertResult convert_csl_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("csl-json"); }
+ConvertResult convert_csl_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("csl-json");
+}
 
 }  // namespace lq

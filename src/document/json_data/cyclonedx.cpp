@@ -20,6 +20,8 @@ bool sniff_cyclonedx_xml(HeadBytes head) {
          (contains(lower, "<components") || contains(lower, "<metadata") || contains(lower, "<vulnerabilities"));
 }
 
-ConvertResult convert_cyclonedx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cyclonedx"); }
+ConvertResult convert_cyclonedx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cyclonedx");
+}
 
 }  // namespace lq

@@ -26,6 +26,8 @@ bool sniff_fhir_json(HeadBytes head) {
   return first.valid && is_unicode_uppercase(first.scalar);
 }
 
-ConvertResult convert_fhir_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("fhir-json"); }
+ConvertResult convert_fhir_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("fhir-json");
+}
 
 }  // namespace lq

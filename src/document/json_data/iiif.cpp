@@ -29,6 +29,8 @@ bool sniff_iiif(HeadBytes head) {
   return false;
 }
 
-ConvertResult convert_iiif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("iiif"); }
+ConvertResult convert_iiif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("iiif");
+}
 
 }  // namespace lq

@@ -14,6 +14,8 @@ bool sniff_json(HeadBytes head) {
   return (h.rest_starts_with('[') || h.rest_starts_with('{')) && is_json_text_prefix(h.rest());
 }
 
-ConvertResult convert_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("json"); }
+ConvertResult convert_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("json");
+}
 
 }  // namespace lq

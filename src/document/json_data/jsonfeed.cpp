@@ -12,6 +12,8 @@ bool sniff_jsonfeed(HeadBytes head) {
          h.has("\"title\"");
 }
 
-ConvertResult convert_jsonfeed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonfeed"); }
+ConvertResult convert_jsonfeed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jsonfeed");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_jsonld(HeadBytes head) {
          (contains(text, "\"@graph\"") || contains(text, "\"@id\"") || contains(text, "\"@type\""));
 }
 
-ConvertResult convert_jsonld(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonld"); }
+ConvertResult convert_jsonld(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jsonld");
+}
 
 }  // namespace lq

@@ -19,6 +19,8 @@ bool sniff_jsonpatch(HeadBytes head) {
          has_any(h, {"\"add\"", "\"remove\"", "\"replace\"", "\"move\"", "\"copy\"", "\"test\""});
 }
 
-ConvertResult convert_jsonpatch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonpatch"); }
+ConvertResult convert_jsonpatch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jsonpatch");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_jsonseq(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jsonseq"); }
+ConvertResult convert_jsonseq(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jsonseq");
+}
 
 }  // namespace lq

@@ -13,6 +13,8 @@ bool sniff_lcov(HeadBytes head) {
   return contains(text, "SF:") && contains(text, "DA:") && contains(text, "end_of_record");
 }
 
-ConvertResult convert_lcov(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("lcov"); }
+ConvertResult convert_lcov(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("lcov");
+}
 
 }  // namespace lq

@@ -24,6 +24,8 @@ bool sniff_ocel_json(HeadBytes head) {
   return h.has("\"eventTypes\"") && h.has("\"events\"") && h.has("\"objectTypes\"") && h.has("\"objects\"");
 }
 
-ConvertResult convert_ocel_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ocel-json"); }
+ConvertResult convert_ocel_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ocel-json");
+}
 
 }  // namespace lq

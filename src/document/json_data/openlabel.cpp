@@ -21,6 +21,8 @@ bool sniff_openlabel(HeadBytes head) {
   return h.has("\"openlabel\"");
 }
 
-ConvertResult convert_openlabel(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("openlabel"); }
+ConvertResult convert_openlabel(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("openlabel");
+}
 
 }  // namespace lq

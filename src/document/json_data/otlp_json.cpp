@@ -37,6 +37,8 @@ bool sniff_otlp_json(HeadBytes head) {
   return false;
 }
 
-ConvertResult convert_otlp_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("otlp-json"); }
+ConvertResult convert_otlp_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("otlp-json");
+}
 
 }  // namespace lq

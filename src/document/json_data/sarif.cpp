@@ -12,6 +12,8 @@ bool sniff_sarif(HeadBytes head) {
          (h.has("2.1.0") || h.has("sarif"));
 }
 
-ConvertResult convert_sarif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sarif"); }
+ConvertResult convert_sarif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sarif");
+}
 
 }  // namespace lq

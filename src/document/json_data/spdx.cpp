@@ -27,6 +27,8 @@ bool sniff_spdx_tagvalue(HeadBytes head) {
   return version_line && h.has("SPDX-2.") && (h.has("PackageName:") || h.has("FileName:"));
 }
 
-ConvertResult convert_spdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("spdx"); }
+ConvertResult convert_spdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("spdx");
+}
 
 }  // namespace lq

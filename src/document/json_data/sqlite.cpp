@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_sqlite(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sqlite"); }
+ConvertResult convert_sqlite(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sqlite");
+}
 
 }  // namespace lq

@@ -29,6 +29,8 @@ bool sniff_stix_json(HeadBytes head) {
   return h.has("\"type\"") && h.has("\"id\"") && h.has("--") && (h.has("\"spec_version\"") || h.has("\"created\""));
 }
 
-ConvertResult convert_stix_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("stix-json"); }
+ConvertResult convert_stix_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("stix-json");
+}
 
 }  // namespace lq

@@ -38,6 +38,8 @@ bool sniff_taxii_json(HeadBytes head) {
   return (h.has("\"objects\"") && (h.has("\"date_added\"") || h.has("\"media_type\""))) || h.has("\"api_roots\"");
 }
 
-ConvertResult convert_taxii_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("taxii-json"); }
+ConvertResult convert_taxii_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("taxii-json");
+}
 
 }  // namespace lq

@@ -12,6 +12,9 @@ bool sniff_terraform_plan(HeadBytes head) {
          (h.has("\"resource_changes\"") || h.has("\"planned_values\""));
 }
 
-ConvertResult convert_terraform_plan(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("terraform-plan"); }
+ConvertResult convert_terraform_plan(const Path& /*input_path*/, const ConvertOptions& /*options*/,
+                                     PageSink& /*sink*/) {
+  return no_converter("terraform-plan");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_eml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("eml"); }
+ConvertResult convert_eml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("eml");
+}
 
 }  // namespace lq

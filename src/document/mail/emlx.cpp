@@ -18,8 +18,8 @@ namespace lq {
 // A first line of 1 to 20 ASCII digits counting 1 to 67108864 message bytes, then, among
 // the next 32 lines, a line that begins with a common message header name.
 bool sniff_emlx(std::span<const std::uint8_t> head) {
-  static constexpr std::array<std::string_view, 6> kHeaders = {"from:",         "to:",           "date:",
-                                                               "subject:",      "mime-version:", "content-type:"};
+  static constexpr std::array<std::string_view, 6> kHeaders = {
+      "from:", "to:", "date:", "subject:", "mime-version:", "content-type:"};
   const std::string_view bytes = head_view(head);
   const std::size_t lf = bytes.find('\n');
   if (lf == std::string_view::npos) return false;
@@ -48,6 +48,8 @@ bool sniff_emlx(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_emlx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("emlx"); }
+ConvertResult convert_emlx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("emlx");
+}
 
 }  // namespace lq

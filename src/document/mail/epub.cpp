@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_epub(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("epub"); }
+ConvertResult convert_epub(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("epub");
+}
 
 }  // namespace lq

@@ -53,6 +53,8 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_feed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("feed"); }
+ConvertResult convert_feed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("feed");
+}
 
 }  // namespace lq

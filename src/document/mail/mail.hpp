@@ -40,7 +40,8 @@ ConvertResult convert_emlx(const Path& input_path, const ConvertOptions& options
 ConvertResult convert_mbox(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mhtml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_msg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_ical(const Path& input_path, const ConvertOptions& options, PageSink& sink, std::string_view format_id, std::string_view version);
+ConvertResult convert_ical(const Path& input_path, const ConvertOptions& options, PageSink& sink,
+                           std::string_view format_id, std::string_view version);
 ConvertResult convert_vcard(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_warc(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_wacz(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -20,7 +20,6 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-
 bool equals_one_of_ci(std::string_view word, std::span<const std::string_view> choices) {
   if (word.size() != 3) return false;
   for (const std::string_view c : choices) {
@@ -101,6 +100,8 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
   return is_mbox_from_line(line);
 }
 
-ConvertResult convert_mbox(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mbox"); }
+ConvertResult convert_mbox(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mbox");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_mhtml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mhtml"); }
+ConvertResult convert_mhtml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mhtml");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_mobi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mobi"); }
+ConvertResult convert_mobi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mobi");
+}
 
 }  // namespace lq

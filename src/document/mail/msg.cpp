@@ -30,6 +30,8 @@ bool sniff_msg(const DetectInput& input) {
   return file.ok() && file->container_size() <= kMaxMsgBytes && file->exists("/__properties_version1.0");
 }
 
-ConvertResult convert_msg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("msg"); }
+ConvertResult convert_msg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("msg");
+}
 
 }  // namespace lq

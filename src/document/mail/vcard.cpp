@@ -34,6 +34,8 @@ bool sniff_vcard(std::span<const std::uint8_t> head) {
   return answer;
 }
 
-ConvertResult convert_vcard(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("vcard"); }
+ConvertResult convert_vcard(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("vcard");
+}
 
 }  // namespace lq

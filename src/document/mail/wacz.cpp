@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_wacz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("wacz"); }
+ConvertResult convert_wacz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("wacz");
+}
 
 }  // namespace lq

@@ -43,6 +43,8 @@ bool sniff_warc_gz(const DetectInput& input) {
   return sniff_warc({reinterpret_cast<const std::uint8_t*>(head->data()), head->size()});
 }
 
-ConvertResult convert_warc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("warc"); }
+ConvertResult convert_warc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("warc");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_asciidoc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("asciidoc"); }
+ConvertResult convert_asciidoc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("asciidoc");
+}
 
 }  // namespace lq

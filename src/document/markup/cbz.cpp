@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_cbz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cbz"); }
+ConvertResult convert_cbz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cbz");
+}
 
 }  // namespace lq

@@ -19,6 +19,8 @@ bool sniff_docbook(std::span<const std::uint8_t> head) {
          contains(text, "www.oasis-open.org/docbook") || (contains(text, "<!doctype") && contains(text, "docbook"));
 }
 
-ConvertResult convert_docbook(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("docbook"); }
+ConvertResult convert_docbook(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("docbook");
+}
 
 }  // namespace lq

@@ -19,6 +19,8 @@ bool sniff_fb2(std::span<const std::uint8_t> head) {
   return contains(text, "http://www.gribuser.ru/xml/fictionbook/2.0");
 }
 
-ConvertResult convert_fb2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("fb2"); }
+ConvertResult convert_fb2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("fb2");
+}
 
 }  // namespace lq

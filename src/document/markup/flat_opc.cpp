@@ -15,6 +15,8 @@ bool sniff_flat_opc(std::span<const std::uint8_t> head) {
          (contains(text, "<pkg:part") || contains(text, ":part"));
 }
 
-ConvertResult convert_flat_opc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("flat-opc"); }
+ConvertResult convert_flat_opc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("flat-opc");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_jupyter(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) { return no_converter("jupyter"); }
+ConvertResult convert_jupyter(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
+  return no_converter("jupyter");
+}
 
 }  // namespace lq

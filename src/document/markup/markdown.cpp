@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_markdown(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("markdown"); }
+ConvertResult convert_markdown(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("markdown");
+}
 
 }  // namespace lq

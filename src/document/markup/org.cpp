@@ -21,6 +21,8 @@ bool sniff_org(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_org(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("org"); }
+ConvertResult convert_org(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("org");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_quarto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("quarto"); }
+ConvertResult convert_quarto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("quarto");
+}
 
 }  // namespace lq

@@ -14,7 +14,6 @@
 namespace lq {
 namespace {
 
-
 // A section adornment: at least 3 ASCII bytes, all equal to the first, which is printable
 // punctuation rather than a letter, a digit or white space.
 bool is_rst_adornment(std::string_view line) {
@@ -66,6 +65,8 @@ bool sniff_rst(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_rst(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rst"); }
+ConvertResult convert_rst(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("rst");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_rtf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rtf"); }
+ConvertResult convert_rtf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("rtf");
+}
 
 }  // namespace lq

@@ -120,6 +120,9 @@ SubtitleSniff sniff_srt(std::span<const std::uint8_t> head) {
   return SubtitleSniff::Neither;
 }
 
-ConvertResult convert_subtitle(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "vtt" : "srt"); }
+ConvertResult convert_subtitle(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                               bool variant) {
+  return no_converter(variant ? "vtt" : "srt");
+}
 
 }  // namespace lq

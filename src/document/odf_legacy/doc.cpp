@@ -47,6 +47,9 @@ bool sniff_doc(const DetectInput& input) {
   return bytes.ok() && bytes->size() == 2 && (*bytes)[0] == 0xEC && (*bytes)[1] == 0xA5;
 }
 
-ConvertResult convert_doc(const Path& /*input_path*/, const ConvertOptions& /*options*/, std::string_view /*label*/, PageSink& /*sink*/) { return no_converter("doc"); }
+ConvertResult convert_doc(const Path& /*input_path*/, const ConvertOptions& /*options*/, std::string_view /*label*/,
+                          PageSink& /*sink*/) {
+  return no_converter("doc");
+}
 
 }  // namespace lq

@@ -25,7 +25,8 @@ bool sniff_ppt(const DetectInput& input);
 bool sniff_vsd(const DetectInput& input);
 
 ConvertResult convert_ppt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_doc(const Path& input_path, const ConvertOptions& options, std::string_view label, PageSink& sink);
+ConvertResult convert_doc(const Path& input_path, const ConvertOptions& options, std::string_view label,
+                          PageSink& sink);
 ConvertResult convert_odt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ods(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_odp_odg(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);

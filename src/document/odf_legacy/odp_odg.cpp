@@ -3,6 +3,9 @@
 
 namespace lq {
 
-ConvertResult convert_odp_odg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "odg" : "odp"); }
+ConvertResult convert_odp_odg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                              bool variant) {
+  return no_converter(variant ? "odg" : "odp");
+}
 
 }  // namespace lq

@@ -24,6 +24,8 @@ bool sniff_ods(const DetectInput& input) {
   return mimetype == "application/vnd.sun.xml.calc.template" || mimetype == "application/vnd.sun.xml.calc";
 }
 
-ConvertResult convert_ods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ods"); }
+ConvertResult convert_ods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ods");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_odt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("odt"); }
+ConvertResult convert_odt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("odt");
+}
 
 }  // namespace lq

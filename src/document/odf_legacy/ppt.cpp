@@ -25,6 +25,8 @@ bool sniff_ppt(const DetectInput& input) {
   return file->is_stream("Current User") && file->is_stream("PowerPoint Document");
 }
 
-ConvertResult convert_ppt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ppt"); }
+ConvertResult convert_ppt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ppt");
+}
 
 }  // namespace lq

@@ -37,6 +37,8 @@ bool sniff_vsd(const DetectInput& input) {
   }
 }
 
-ConvertResult convert_vsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("vsd"); }
+ConvertResult convert_vsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("vsd");
+}
 
 }  // namespace lq

@@ -13,10 +13,11 @@ bool sniff_access(std::span<const std::uint8_t> head) {
   if (head.size() < 15) return false;
   if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00) return false;
   const std::string_view bytes = head_view(head);
-  return contains(bytes, "Standard ACE DB") || contains(bytes, "Standard Jet DB") ||
-         contains(bytes, "MSISAM Database");
+  return contains(bytes, "Standard ACE DB") || contains(bytes, "Standard Jet DB") || contains(bytes, "MSISAM Database");
 }
 
-ConvertResult convert_access(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("access"); }
+ConvertResult convert_access(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("access");
+}
 
 }  // namespace lq

@@ -29,6 +29,8 @@ bool sniff_eps(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_eps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("eps"); }
+ConvertResult convert_eps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("eps");
+}
 
 }  // namespace lq

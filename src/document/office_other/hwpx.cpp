@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_hwpx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("hwpx"); }
+ConvertResult convert_hwpx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("hwpx");
+}
 
 }  // namespace lq

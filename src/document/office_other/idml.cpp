@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_idml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("idml"); }
+ConvertResult convert_idml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("idml");
+}
 
 }  // namespace lq

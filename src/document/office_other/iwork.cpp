@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_iwork(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("iwork"); }
+ConvertResult convert_iwork(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("iwork");
+}
 
 }  // namespace lq

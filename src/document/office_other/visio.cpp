@@ -3,8 +3,12 @@
 
 namespace lq {
 
-ConvertResult convert_visio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("visio"); }
+ConvertResult convert_visio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("visio");
+}
 
-ConvertResult convert_vsdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("visio"); }
+ConvertResult convert_vsdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("visio");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_xmind(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xmind"); }
+ConvertResult convert_xmind(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xmind");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_xps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xps"); }
+ConvertResult convert_xps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xps");
+}
 
 }  // namespace lq

@@ -19,6 +19,8 @@ bool sniff_dita(std::span<const std::uint8_t> head) {
          contains(text, "www.oasis-open.org/dita") || (contains(text, "<!doctype") && contains(text, "dita"));
 }
 
-ConvertResult convert_dita(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dita"); }
+ConvertResult convert_dita(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dita");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_jats(std::span<const std::uint8_t> head) {
          contains(text, "article-meta");
 }
 
-ConvertResult convert_jats(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jats"); }
+ConvertResult convert_jats(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jats");
+}
 
 }  // namespace lq

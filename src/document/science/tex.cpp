@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_tex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("tex"); }
+ConvertResult convert_tex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("tex");
+}
 
 }  // namespace lq

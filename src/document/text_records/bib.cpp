@@ -18,15 +18,17 @@ using sniff::trim;
 // ("@format_doc(x, ...)") opens like an entry, but its name is no entry type.
 bool is_entry_type(std::string_view word) {
   static constexpr std::string_view kTypes[] = {
-      "article",      "book",          "booklet",       "conference",    "inbook",       "incollection",
-      "inproceedings", "manual",       "mastersthesis", "misc",          "phdthesis",    "proceedings",
-      "techreport",   "unpublished",   "string",        "preamble",      "comment",      "online",
-      "electronic",   "www",           "webpage",       "thesis",        "report",       "dataset",
-      "software",     "patent",        "periodical",    "collection",    "reference",    "inreference",
-      "mvbook",       "mvcollection",  "mvproceedings", "mvreference",   "bookinbook",   "suppbook",
-      "suppcollection", "suppperiodical", "set",        "xdata",         "artwork",      "audio",
-      "image",        "movie",         "music",         "performance",   "video",        "standard",
-      "legal",        "legislation",   "letter",        "review",        "jurisdiction",
+      "article",      "book",           "booklet",        "conference",    "inbook",
+      "incollection", "inproceedings",  "manual",         "mastersthesis", "misc",
+      "phdthesis",    "proceedings",    "techreport",     "unpublished",   "string",
+      "preamble",     "comment",        "online",         "electronic",    "www",
+      "webpage",      "thesis",         "report",         "dataset",       "software",
+      "patent",       "periodical",     "collection",     "reference",     "inreference",
+      "mvbook",       "mvcollection",   "mvproceedings",  "mvreference",   "bookinbook",
+      "suppbook",     "suppcollection", "suppperiodical", "set",           "xdata",
+      "artwork",      "audio",          "image",          "movie",         "music",
+      "performance",  "video",          "standard",       "legal",         "legislation",
+      "letter",       "review",         "jurisdiction",
   };
   std::string lower(word);
   for (char& c : lower) {
@@ -75,6 +77,8 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_bib(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("bib"); }
+ConvertResult convert_bib(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("bib");
+}
 
 }  // namespace lq

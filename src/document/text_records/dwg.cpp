@@ -14,6 +14,8 @@ bool sniff_dwg(std::span<const std::uint8_t> head) {
          is_ascii_digit(static_cast<char>(head[5]));
 }
 
-ConvertResult convert_dwg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dwg"); }
+ConvertResult convert_dwg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dwg");
+}
 
 }  // namespace lq

@@ -25,6 +25,9 @@ bool sniff_energyplus_epw(std::span<const std::uint8_t> head) {
   return !first.empty() && sniff::starts_with_upper(first, "LOCATION,");
 }
 
-ConvertResult convert_energyplus_epw(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("energyplus-epw"); }
+ConvertResult convert_energyplus_epw(const Path& /*input_path*/, const ConvertOptions& /*options*/,
+                                     PageSink& /*sink*/) {
+  return no_converter("energyplus-epw");
+}
 
 }  // namespace lq

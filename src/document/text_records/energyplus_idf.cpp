@@ -18,8 +18,9 @@ using sniff::trim;
 }  // namespace
 
 bool sniff_energyplus_idf(std::span<const std::uint8_t> head) {
-  static constexpr std::array<std::string_view, 9> kObjectStarts = {
-      "version,", "building,", "zone,", "material,", "construction,", "schedule:", "output:", "simulationcontrol,", "site:"};
+  static constexpr std::array<std::string_view, 9> kObjectStarts = {"version,",  "building,",          "zone,",
+                                                                    "material,", "construction,",      "schedule:",
+                                                                    "output:",   "simulationcontrol,", "site:"};
   const std::string text = head_text(head);
   // Class names also stand in import lists ("Material,") and annotations ("output: X") of
   // program source, which an input data file never holds.
@@ -37,6 +38,9 @@ bool sniff_energyplus_idf(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_energyplus_idf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("energyplus-idf"); }
+ConvertResult convert_energyplus_idf(const Path& /*input_path*/, const ConvertOptions& /*options*/,
+                                     PageSink& /*sink*/) {
+  return no_converter("energyplus-idf");
+}
 
 }  // namespace lq

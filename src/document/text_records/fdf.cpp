@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_fdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("fdf"); }
+ConvertResult convert_fdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("fdf");
+}
 
 }  // namespace lq

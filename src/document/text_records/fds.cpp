@@ -14,6 +14,8 @@ bool sniff_fds(std::span<const std::uint8_t> head) {
   return contains(text, "&HEAD") && contains(text, "CHID");
 }
 
-ConvertResult convert_fds(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("fds"); }
+ConvertResult convert_fds(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("fds");
+}
 
 }  // namespace lq

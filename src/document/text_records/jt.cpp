@@ -16,6 +16,8 @@ bool sniff_jt(std::span<const std::uint8_t> head) {
   return view.starts_with("Version ") && contains(view.substr(0, std::min<std::size_t>(view.size(), 96)), " JT");
 }
 
-ConvertResult convert_jt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("jt"); }
+ConvertResult convert_jt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("jt");
+}
 
 }  // namespace lq

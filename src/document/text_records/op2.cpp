@@ -53,6 +53,8 @@ bool sniff_op2(std::span<const std::uint8_t> head) {
   return named && op2_framing_found(head);
 }
 
-ConvertResult convert_op2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("op2"); }
+ConvertResult convert_op2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("op2");
+}
 
 }  // namespace lq

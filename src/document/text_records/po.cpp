@@ -29,6 +29,8 @@ bool sniff_po(std::span<const std::uint8_t> head) {
   return msgid && msgstr;
 }
 
-ConvertResult convert_po(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("po"); }
+ConvertResult convert_po(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("po");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_properties(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("properties"); }
+ConvertResult convert_properties(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("properties");
+}
 
 }  // namespace lq

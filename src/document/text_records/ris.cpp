@@ -26,10 +26,12 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
     first = t;
     return false;
   });
-  return first.size() >= 5 && ascii_upper(first[0]) == 'T' && ascii_upper(first[1]) == 'Y' &&
-         first[2] == ' ' && first[3] == ' ' && first[4] == '-';
+  return first.size() >= 5 && ascii_upper(first[0]) == 'T' && ascii_upper(first[1]) == 'Y' && first[2] == ' ' &&
+         first[3] == ' ' && first[4] == '-';
 }
 
-ConvertResult convert_ris(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ris"); }
+ConvertResult convert_ris(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ris");
+}
 
 }  // namespace lq

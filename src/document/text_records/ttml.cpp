@@ -52,11 +52,9 @@ bool sniff_ttml(std::span<const std::uint8_t> head) {
     if (!event.ok()) return false;
     switch (event->kind) {
       case xml::XmlEventKind::Eof:
-      case xml::XmlEventKind::DocType:
-        return false;
+      case xml::XmlEventKind::DocType: return false;
       case xml::XmlEventKind::Start:
-      case xml::XmlEventKind::Empty:
-        return is_ttml_root_tag(event->tag);
+      case xml::XmlEventKind::Empty: return is_ttml_root_tag(event->tag);
       default:
         if (++skips == 128) return false;
         break;
@@ -64,6 +62,8 @@ bool sniff_ttml(std::span<const std::uint8_t> head) {
   }
 }
 
-ConvertResult convert_ttml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ttml"); }
+ConvertResult convert_ttml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ttml");
+}
 
 }  // namespace lq

@@ -15,6 +15,8 @@ bool sniff_xliff(std::span<const std::uint8_t> head) {
          xml::xml_root_is(view, "xliff", "urn:oasis:names:tc:xliff:document:2.0");
 }
 
-ConvertResult convert_xliff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xliff"); }
+ConvertResult convert_xliff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xliff");
+}
 
 }  // namespace lq

@@ -73,6 +73,8 @@ bool sniff_aasx(const Path& input_path) {
   return false;
 }
 
-ConvertResult convert_aasx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("aasx"); }
+ConvertResult convert_aasx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("aasx");
+}
 
 }  // namespace lq

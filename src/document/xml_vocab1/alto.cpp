@@ -19,6 +19,8 @@ bool sniff_alto(std::span<const std::uint8_t> head) {
   return contains(text, "<page") || contains(text, "<string");
 }
 
-ConvertResult convert_alto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("alto"); }
+ConvertResult convert_alto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("alto");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_bcfzip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("bcfzip"); }
+ConvertResult convert_bcfzip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("bcfzip");
+}
 
 }  // namespace lq

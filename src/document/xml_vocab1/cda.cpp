@@ -18,6 +18,8 @@ bool sniff_cda(std::span<const std::uint8_t> head) {
   return root_is(head, "ClinicalDocument") && contains(folded_head(head), kHl7V3Ns);
 }
 
-ConvertResult convert_cda(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cda"); }
+ConvertResult convert_cda(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cda");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_cml(std::span<const std::uint8_t> head) {
   return root_is(head, "cml") && contains(folded_head(head), kCmlStem);
 }
 
-ConvertResult convert_cml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cml"); }
+ConvertResult convert_cml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cml");
+}
 
 }  // namespace lq

@@ -10,8 +10,8 @@ namespace lq {
 namespace {
 
 using vocab_sniff::root_is;
-using xml_vocab1::ResolvedRoot;
 using xml_vocab1::resolved_root;
+using xml_vocab1::ResolvedRoot;
 
 constexpr std::array<std::string_view, 5> kDmnNamespaces = {
     "http://www.omg.org/spec/DMN/20151101/dmn.xsd",  // DMN 1.1
@@ -37,6 +37,8 @@ bool sniff_dmn(std::span<const std::uint8_t> head) {
   return root && root->local == "definitions" && root->ns && is_dmn_namespace(*root->ns);
 }
 
-ConvertResult convert_dmn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dmn"); }
+ConvertResult convert_dmn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dmn");
+}
 
 }  // namespace lq

@@ -22,6 +22,8 @@ bool sniff_dublin_core(std::span<const std::uint8_t> head) {
   return contains(text, ":title") || contains(text, "<title");
 }
 
-ConvertResult convert_dublin_core(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("dublin-core"); }
+ConvertResult convert_dublin_core(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("dublin-core");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_ead(std::span<const std::uint8_t> head) {
   return root_is(head, "ead") && contains_any(folded_head(head), {"<archdesc", "<eadheader", "<c01"});
 }
 
-ConvertResult convert_ead(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ead"); }
+ConvertResult convert_ead(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ead");
+}
 
 }  // namespace lq

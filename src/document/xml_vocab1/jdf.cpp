@@ -24,6 +24,9 @@ bool sniff_xjdf(std::span<const std::uint8_t> head) {
   return contains(text, kCip4Core) && contains(text, "<xjdf");
 }
 
-ConvertResult convert_jdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/, bool variant) { return no_converter(variant ? "xjdf" : "jdf"); }
+ConvertResult convert_jdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
+                          bool variant) {
+  return no_converter(variant ? "xjdf" : "jdf");
+}
 
 }  // namespace lq

@@ -21,6 +21,8 @@ bool sniff_opensearch(std::span<const std::uint8_t> head) {
   return root_is(head, "OpenSearchDescription") && contains(folded_head(head), kOpenSearchNs);
 }
 
-ConvertResult convert_opensearch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("opensearch"); }
+ConvertResult convert_opensearch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("opensearch");
+}
 
 }  // namespace lq

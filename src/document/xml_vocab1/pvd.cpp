@@ -16,6 +16,8 @@ bool sniff_pvd(std::span<const std::uint8_t> head) {
   return contains(text, "<vtkfile") && contains(text, "type=\"collection\"");
 }
 
-ConvertResult convert_pvd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("pvd"); }
+ConvertResult convert_pvd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("pvd");
+}
 
 }  // namespace lq

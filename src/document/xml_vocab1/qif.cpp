@@ -18,6 +18,8 @@ bool sniff_qif(std::span<const std::uint8_t> head) {
   return contains(text, "<qifdocument") && contains(text, kQifStem);
 }
 
-ConvertResult convert_qif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("qif"); }
+ConvertResult convert_qif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("qif");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_spreadsheetml(std::span<const std::uint8_t> head) {
   return root_is(head, "Workbook") && contains(folded_head(head), kSpreadsheetNs);
 }
 
-ConvertResult convert_spreadsheetml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("spreadsheetml"); }
+ConvertResult convert_spreadsheetml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("spreadsheetml");
+}
 
 }  // namespace lq

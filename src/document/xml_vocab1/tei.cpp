@@ -16,6 +16,8 @@ bool sniff_tei(std::span<const std::uint8_t> head) {
   return root_is(head, "TEI", kTeiNs) || root_is(head, "tei", kTeiNs);
 }
 
-ConvertResult convert_tei(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("tei"); }
+ConvertResult convert_tei(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("tei");
+}
 
 }  // namespace lq

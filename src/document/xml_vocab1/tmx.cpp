@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_tmx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("tmx"); }
+ConvertResult convert_tmx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("tmx");
+}
 
 }  // namespace lq

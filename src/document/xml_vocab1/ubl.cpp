@@ -17,10 +17,16 @@ constexpr std::string_view kUblStem = "urn:oasis:names:specification:ubl:schema:
 
 // The 19 UBL document names, in the order the sniffer tries them.
 constexpr std::array<std::string_view, 19> kUblDocuments = {
-    "Invoice",       "Order",          "CreditNote",        "DebitNote",         "ReceiptAdvice",
-    "DespatchAdvice", "Catalogue",     "ApplicationResponse", "SelfBilledInvoice", "OrderResponse",
-    "OrderChange",   "OrderCancellation", "Quotation",      "Tender",            "Statement",
-    "RemittanceAdvice", "Waybill",     "TransportationStatus", "FreightInvoice",
+    "Invoice",           "Order",
+    "CreditNote",        "DebitNote",
+    "ReceiptAdvice",     "DespatchAdvice",
+    "Catalogue",         "ApplicationResponse",
+    "SelfBilledInvoice", "OrderResponse",
+    "OrderChange",       "OrderCancellation",
+    "Quotation",         "Tender",
+    "Statement",         "RemittanceAdvice",
+    "Waybill",           "TransportationStatus",
+    "FreightInvoice",
 };
 
 }  // namespace
@@ -39,6 +45,8 @@ bool sniff_ubl(std::span<const std::uint8_t> head) {
   return contains_any(text, {"<cbc:id", "<cbc:issuedate", "<cac:", "<ublversionid"});
 }
 
-ConvertResult convert_ubl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ubl"); }
+ConvertResult convert_ubl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ubl");
+}
 
 }  // namespace lq

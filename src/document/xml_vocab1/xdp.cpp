@@ -18,6 +18,8 @@ bool sniff_xdp(std::span<const std::uint8_t> head) {
   return root_is(head, "xdp") && contains(folded_head(head), kXdpNs);
 }
 
-ConvertResult convert_xdp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xdp"); }
+ConvertResult convert_xdp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xdp");
+}
 
 }  // namespace lq

@@ -9,8 +9,8 @@
 namespace lq {
 namespace {
 
-using xml_vocab1::ResolvedRoot;
 using xml_vocab1::resolved_root;
+using xml_vocab1::ResolvedRoot;
 
 constexpr std::array<std::string_view, 5> kXmiNamespaces = {
     "http://www.omg.org/XMI",                // XMI 2.0
@@ -31,6 +31,8 @@ bool sniff_xmi(std::span<const std::uint8_t> head) {
   return false;
 }
 
-ConvertResult convert_xmi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xmi"); }
+ConvertResult convert_xmi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xmi");
+}
 
 }  // namespace lq

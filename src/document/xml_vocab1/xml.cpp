@@ -14,6 +14,8 @@ bool sniff_xml(std::span<const std::uint8_t> head) {
   return rest[0] == '<' && (is_ascii_letter(rest[1]) || rest[1] == ':' || rest[1] == '_');
 }
 
-ConvertResult convert_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xml"); }
+ConvertResult convert_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xml");
+}
 
 }  // namespace lq

@@ -21,6 +21,8 @@ bool sniff_xmp(std::span<const std::uint8_t> head) {
   return contains(text, kXmpWrapperNs) || contains(text, kXmpBasicNs);
 }
 
-ConvertResult convert_xmp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xmp"); }
+ConvertResult convert_xmp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xmp");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_xsd(std::span<const std::uint8_t> head) {
   return root_is(head, "schema") && contains(folded_head(head), kXsdNs);
 }
 
-ConvertResult convert_xsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xsd"); }
+ConvertResult convert_xsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xsd");
+}
 
 }  // namespace lq

@@ -24,6 +24,8 @@ bool sniff_b2mml(std::span<const std::uint8_t> head) {
          contains_any(text, {"productionschedule", "productionperformance", "materialdefinition", "equipment"});
 }
 
-ConvertResult convert_b2mml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("b2mml"); }
+ConvertResult convert_b2mml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("b2mml");
+}
 
 }  // namespace lq

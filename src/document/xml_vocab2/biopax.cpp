@@ -20,6 +20,8 @@ bool sniff_biopax(std::span<const std::uint8_t> head) {
   return contains(text, kBiopaxFragment) && (contains(text, "rdf:rdf") || contains(text, "<rdf"));
 }
 
-ConvertResult convert_biopax(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("biopax"); }
+ConvertResult convert_biopax(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("biopax");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_cellml(std::span<const std::uint8_t> head) {
   return root_is(head, "model") && contains(folded_head(head), kCellmlFragment);
 }
 
-ConvertResult convert_cellml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cellml"); }
+ConvertResult convert_cellml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("cellml");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_gbxml(std::span<const std::uint8_t> head) {
   return root_is(head, "gbXML") && contains(folded_head(head), kGbxmlFragment);
 }
 
-ConvertResult convert_gbxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("gbxml"); }
+ConvertResult convert_gbxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("gbxml");
+}
 
 }  // namespace lq

@@ -15,6 +15,8 @@ bool sniff_junit(std::span<const std::uint8_t> head) {
   return local == "testsuites" || local == "testsuite";
 }
 
-ConvertResult convert_junit(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("junit"); }
+ConvertResult convert_junit(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("junit");
+}
 
 }  // namespace lq

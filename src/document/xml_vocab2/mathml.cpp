@@ -18,6 +18,8 @@ bool sniff_mathml(std::span<const std::uint8_t> head) {
   return root_is(head, "math") && contains(folded_head(head), kMathmlFragment);
 }
 
-ConvertResult convert_mathml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mathml"); }
+ConvertResult convert_mathml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mathml");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_mets(std::span<const std::uint8_t> head) {
   return root_is(head, "mets") && contains_any(folded_head(head), {"<filesec", "<structmap"});
 }
 
-ConvertResult convert_mets(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mets"); }
+ConvertResult convert_mets(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mets");
+}
 
 }  // namespace lq

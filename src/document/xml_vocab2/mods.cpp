@@ -17,6 +17,8 @@ bool sniff_mods(std::span<const std::uint8_t> head) {
   return contains_any(folded_head(head), {"<titleinfo", "<datafield", "<name"});
 }
 
-ConvertResult convert_mods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("mods"); }
+ConvertResult convert_mods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("mods");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_omex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("omex"); }
+ConvertResult convert_omex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("omex");
+}
 
 }  // namespace lq

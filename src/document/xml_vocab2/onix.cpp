@@ -18,6 +18,8 @@ bool sniff_onix(std::span<const std::uint8_t> head) {
   return root_is(head, "ONIXMessage") && contains(folded_head(head), kOnixFragment);
 }
 
-ConvertResult convert_onix(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("onix"); }
+ConvertResult convert_onix(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("onix");
+}
 
 }  // namespace lq

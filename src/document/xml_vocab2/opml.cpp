@@ -13,9 +13,7 @@ using vocab_sniff::contains_any;
 using vocab_sniff::folded_head;
 using vocab_sniff::root_is;
 
-bool is_tag_end(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>';
-}
+bool is_tag_end(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
 
 }  // namespace
 
@@ -39,6 +37,8 @@ bool sniff_opml(std::span<const std::uint8_t> head) {
   return head_contains_tag(text, "head") && head_contains_tag(text, "body");
 }
 
-ConvertResult convert_opml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("opml"); }
+ConvertResult convert_opml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("opml");
+}
 
 }  // namespace lq

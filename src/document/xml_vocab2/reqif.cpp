@@ -18,6 +18,8 @@ bool sniff_reqif(std::span<const std::uint8_t> head) {
   return first && first->name == "REQ-IF" && first->state == xml::XmlNsState::Bound && first->uri == kReqifNs;
 }
 
-ConvertResult convert_reqif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("reqif"); }
+ConvertResult convert_reqif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("reqif");
+}
 
 }  // namespace lq

@@ -19,6 +19,8 @@ bool sniff_saml(std::span<const std::uint8_t> head) {
   return contains_any(text, {"entitydescriptor", "entitiesdescriptor"}) && contains(text, "saml:2.0:metadata");
 }
 
-ConvertResult convert_saml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("saml"); }
+ConvertResult convert_saml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("saml");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_sbml(std::span<const std::uint8_t> head) {
   return root_is(head, "sbml") && contains(folded_head(head), kSbmlStem);
 }
 
-ConvertResult convert_sbml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sbml"); }
+ConvertResult convert_sbml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sbml");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_sedml(std::span<const std::uint8_t> head) {
   return root_is(head, "sedML") && contains(folded_head(head), kSedmlFragment);
 }
 
-ConvertResult convert_sedml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sedml"); }
+ConvertResult convert_sedml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sedml");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_wadl(std::span<const std::uint8_t> head) {
   return root_is(head, "application") && contains(folded_head(head), kWadlNs);
 }
 
-ConvertResult convert_wadl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("wadl"); }
+ConvertResult convert_wadl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("wadl");
+}
 
 }  // namespace lq

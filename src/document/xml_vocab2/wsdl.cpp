@@ -17,6 +17,8 @@ bool sniff_wsdl(std::span<const std::uint8_t> head) {
   return root_is(head, "definitions", kWsdl11Ns) || root_is(head, "description", kWsdl20Ns);
 }
 
-ConvertResult convert_wsdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("wsdl"); }
+ConvertResult convert_wsdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("wsdl");
+}
 
 }  // namespace lq

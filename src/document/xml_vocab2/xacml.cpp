@@ -18,6 +18,8 @@ bool sniff_xacml(std::span<const std::uint8_t> head) {
   return contains(text, "<policy") && contains(text, "xacml:3.0:core:schema");
 }
 
-ConvertResult convert_xacml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xacml"); }
+ConvertResult convert_xacml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xacml");
+}
 
 }  // namespace lq

@@ -18,6 +18,8 @@ bool sniff_xbrl(std::span<const std::uint8_t> head) {
   return root_is(head, "xbrl") && contains(folded_head(head), kXbrlInstanceNs);
 }
 
-ConvertResult convert_xbrl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xbrl"); }
+ConvertResult convert_xbrl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xbrl");
+}
 
 }  // namespace lq

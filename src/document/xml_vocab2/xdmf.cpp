@@ -16,6 +16,8 @@ bool sniff_xdmf(std::span<const std::uint8_t> head) {
   return root_is(head, "Xdmf") && contains(folded_head(head), "version=");
 }
 
-ConvertResult convert_xdmf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xdmf"); }
+ConvertResult convert_xdmf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xdmf");
+}
 
 }  // namespace lq

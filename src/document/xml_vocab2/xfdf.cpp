@@ -18,6 +18,8 @@ bool sniff_xfdf(std::span<const std::uint8_t> head) {
   return root_is(head, "xfdf") && contains(folded_head(head), kXfdfFragment);
 }
 
-ConvertResult convert_xfdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xfdf"); }
+ConvertResult convert_xfdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xfdf");
+}
 
 }  // namespace lq

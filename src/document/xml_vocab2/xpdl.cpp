@@ -18,6 +18,8 @@ bool sniff_xpdl(std::span<const std::uint8_t> head) {
   return root_is(head, "Package") && contains(folded_head(head), kWfmcDomain);
 }
 
-ConvertResult convert_xpdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xpdl"); }
+ConvertResult convert_xpdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xpdl");
+}
 
 }  // namespace lq

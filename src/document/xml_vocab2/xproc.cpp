@@ -21,6 +21,8 @@ bool sniff_xproc(std::span<const std::uint8_t> head) {
   return contains_any(text, {"<p:declare-step", "<p:pipeline"}) && contains(text, kXprocNs);
 }
 
-ConvertResult convert_xproc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xproc"); }
+ConvertResult convert_xproc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xproc");
+}
 
 }  // namespace lq

@@ -21,6 +21,8 @@ bool sniff_xsl_fo(std::span<const std::uint8_t> head) {
   return contains_any(text, {"<fo:root", "<root"}) && contains(text, kXslFoFragment);
 }
 
-ConvertResult convert_xsl_fo(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xsl-fo"); }
+ConvertResult convert_xsl_fo(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xsl-fo");
+}
 
 }  // namespace lq

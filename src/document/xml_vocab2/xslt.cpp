@@ -21,6 +21,8 @@ bool sniff_xslt(std::span<const std::uint8_t> head) {
   return contains_any(text, {"<xsl:stylesheet", "<xsl:transform", "<stylesheet"}) && contains(text, kXsltFragment);
 }
 
-ConvertResult convert_xslt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xslt"); }
+ConvertResult convert_xslt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("xslt");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_3dm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("3dm"); }
+ConvertResult convert_3dm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("3dm");
+}
 
 }  // namespace lq

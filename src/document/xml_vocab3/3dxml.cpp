@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_3dxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("3dxml"); }
+ConvertResult convert_3dxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("3dxml");
+}
 
 }  // namespace lq

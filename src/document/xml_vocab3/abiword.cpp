@@ -16,6 +16,8 @@ bool sniff_abiword(std::span<const std::uint8_t> head) {
   return root_is(head, "abiword") && contains(folded_head(head), "abiword");
 }
 
-ConvertResult convert_abiword(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("abiword"); }
+ConvertResult convert_abiword(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("abiword");
+}
 
 }  // namespace lq

@@ -3,6 +3,8 @@
 
 namespace lq {
 
-ConvertResult convert_citygml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("citygml"); }
+ConvertResult convert_citygml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("citygml");
+}
 
 }  // namespace lq

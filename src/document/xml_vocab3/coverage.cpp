@@ -18,6 +18,8 @@ bool sniff_coverage(std::span<const std::uint8_t> head) {
   return head.size() >= 8 && contains(head_view(head), "<package");
 }
 
-ConvertResult convert_coverage(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("coverage"); }
+ConvertResult convert_coverage(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("coverage");
+}
 
 }  // namespace lq

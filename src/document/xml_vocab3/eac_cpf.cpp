@@ -16,6 +16,8 @@ bool sniff_eac_cpf(std::span<const std::uint8_t> head) {
   return root_is(head, "eac-cpf") && contains_any(folded_head(head), {"<cpfdescription", "<identity", "<relations"});
 }
 
-ConvertResult convert_eac_cpf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("eac-cpf"); }
+ConvertResult convert_eac_cpf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("eac-cpf");
+}
 
 }  // namespace lq

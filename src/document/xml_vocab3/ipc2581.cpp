@@ -15,6 +15,8 @@ bool sniff_ipc2581(std::span<const std::uint8_t> head) {
   return contains_any(folded_head(head), {"<ipc-2581", ":ipc-2581"});
 }
 
-ConvertResult convert_ipc2581(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ipc2581"); }
+ConvertResult convert_ipc2581(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ipc2581");
+}
 
 }  // namespace lq

@@ -25,6 +25,8 @@ bool sniff_iso19115(std::span<const std::uint8_t> head) {
   return contains_any(text, {"identificationinfo", "referencesysteminfo", "dataqualityinfo"});
 }
 
-ConvertResult convert_iso19115(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("iso19115"); }
+ConvertResult convert_iso19115(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("iso19115");
+}
 
 }  // namespace lq

@@ -21,6 +21,8 @@ bool sniff_iso20022(std::span<const std::uint8_t> head) {
   return contains(text, kIso20022Marker) && contains_any(text, {"<document", "<apphdr", "<busmsg"});
 }
 
-ConvertResult convert_iso20022(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("iso20022"); }
+ConvertResult convert_iso20022(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("iso20022");
+}
 
 }  // namespace lq

@@ -24,6 +24,8 @@ bool sniff_landxml(std::span<const std::uint8_t> head) {
   return contains_any(text, {"<surfaces", "<alignments", "<cgpoints", "<pipenetworks", "<parcels"});
 }
 
-ConvertResult convert_landxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("landxml"); }
+ConvertResult convert_landxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("landxml");
+}
 
 }  // namespace lq

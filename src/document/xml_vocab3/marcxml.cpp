@@ -17,6 +17,8 @@ bool sniff_marcxml(std::span<const std::uint8_t> head) {
   return contains_any(folded_head(head), {"<datafield", "<controlfield", "<leader"});
 }
 
-ConvertResult convert_marcxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("marcxml"); }
+ConvertResult convert_marcxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("marcxml");
+}
 
 }  // namespace lq

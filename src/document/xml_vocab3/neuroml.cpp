@@ -18,6 +18,8 @@ bool sniff_neuroml(std::span<const std::uint8_t> head) {
   return root_is(head, "neuroml") && contains(folded_head(head), kNeuromlFragment);
 }
 
-ConvertResult convert_neuroml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("neuroml"); }
+ConvertResult convert_neuroml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("neuroml");
+}
 
 }  // namespace lq

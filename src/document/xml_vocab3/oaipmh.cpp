@@ -18,6 +18,8 @@ bool sniff_oaipmh(std::span<const std::uint8_t> head) {
   return root_is(head, "OAI-PMH") && contains(folded_head(head), kOaipmhFragment);
 }
 
-ConvertResult convert_oaipmh(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("oaipmh"); }
+ConvertResult convert_oaipmh(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("oaipmh");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_ocel_xml(std::span<const std::uint8_t> head) {
   return root_is(head, "log") && contains(folded_head(head), "event-types");
 }
 
-ConvertResult convert_ocel_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ocel-xml"); }
+ConvertResult convert_ocel_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("ocel-xml");
+}
 
 }  // namespace lq

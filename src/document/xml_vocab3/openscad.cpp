@@ -18,11 +18,10 @@ using vocab_sniff::contains_any;
 // The calls and declarations that open OpenSCAD statements: primitives, transforms,
 // booleans, extrusions and imports, then the declaration and library keywords.
 constexpr std::string_view kStatementCalls[] = {
-    "cube",      "sphere",     "cylinder",     "polyhedron",     "square",         "circle",
-    "polygon",   "text",       "translate",    "rotate",         "scale",          "resize",
-    "mirror",    "multmatrix", "color",        "offset",         "hull",           "minkowski",
-    "union",     "difference", "intersection", "linear_extrude", "rotate_extrude", "import",
-    "surface",   "projection", "render",       "children",
+    "cube",           "sphere",         "cylinder", "polyhedron", "square",     "circle",     "polygon",
+    "text",           "translate",      "rotate",   "scale",      "resize",     "mirror",     "multmatrix",
+    "color",          "offset",         "hull",     "minkowski",  "union",      "difference", "intersection",
+    "linear_extrude", "rotate_extrude", "import",   "surface",    "projection", "render",     "children",
 };
 
 // Whether a statement (a line, or a piece of one after a ';') opens like OpenSCAD: an
@@ -94,6 +93,8 @@ bool sniff_openscad(std::span<const std::uint8_t> head) {
   return statement && !script;
 }
 
-ConvertResult convert_openscad(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("openscad"); }
+ConvertResult convert_openscad(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("openscad");
+}
 
 }  // namespace lq

@@ -20,6 +20,8 @@ bool sniff_plmxml(std::span<const std::uint8_t> head) {
   return contains(text, "<plmxml") && contains(text, kPlmxmlFragment);
 }
 
-ConvertResult convert_plmxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("plmxml"); }
+ConvertResult convert_plmxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("plmxml");
+}
 
 }  // namespace lq

@@ -16,6 +16,8 @@ bool sniff_premis(std::span<const std::uint8_t> head) {
   return root_is(head, "premis") && contains_any(folded_head(head), {"<object", "<event", "<agent", "<rights"});
 }
 
-ConvertResult convert_premis(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("premis"); }
+ConvertResult convert_premis(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("premis");
+}
 
 }  // namespace lq

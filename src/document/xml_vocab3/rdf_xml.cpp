@@ -16,6 +16,8 @@ bool sniff_rdf_xml(std::span<const std::uint8_t> head) {
   return root_is(head, "RDF") && contains(folded_head(head), "1999/02/22-rdf-syntax-ns");
 }
 
-ConvertResult convert_rdf_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("rdf-xml"); }
+ConvertResult convert_rdf_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("rdf-xml");
+}
 
 }  // namespace lq

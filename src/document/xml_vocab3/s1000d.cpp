@@ -16,6 +16,8 @@ bool sniff_s1000d(std::span<const std::uint8_t> head) {
   return root_is(head, "dmodule") && contains_any(folded_head(head), {"<dmc", "<dmaddress", "<content"});
 }
 
-ConvertResult convert_s1000d(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("s1000d"); }
+ConvertResult convert_s1000d(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("s1000d");
+}
 
 }  // namespace lq

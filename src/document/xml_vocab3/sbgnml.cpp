@@ -18,6 +18,8 @@ bool sniff_sbgnml(std::span<const std::uint8_t> head) {
   return root_is(head, "map") && contains(folded_head(head), kSbgnFragment);
 }
 
-ConvertResult convert_sbgnml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sbgnml"); }
+ConvertResult convert_sbgnml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("sbgnml");
+}
 
 }  // namespace lq

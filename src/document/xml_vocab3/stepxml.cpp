@@ -20,6 +20,8 @@ bool sniff_stepxml(std::span<const std::uint8_t> head) {
          contains_any(text, {"product_definition", "cartesian_point"});
 }
 
-ConvertResult convert_stepxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("stepxml"); }
+ConvertResult convert_stepxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("stepxml");
+}
 
 }  // namespace lq

@@ -277,7 +277,8 @@ PathToken next_path_token(std::string_view& cursor) {
   std::size_t n = 0;
   if (c == '+' || c == '-') n = 1;
   const bool starts_number =
-      n < cursor.size() && (is_ascii_digit(cursor[n]) || (cursor[n] == '.' && n + 1 < cursor.size() && is_ascii_digit(cursor[n + 1])));
+      n < cursor.size() &&
+      (is_ascii_digit(cursor[n]) || (cursor[n] == '.' && n + 1 < cursor.size() && is_ascii_digit(cursor[n + 1])));
   if (!starts_number) {
     // A lone sign or point, punctuation, or a non-ASCII character (taken whole when it is
     // valid UTF-8, else byte by byte).
