@@ -4,7 +4,7 @@ converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg
 `pdftocairo -svg`, each conversion in its own process so that peak memory is its own.
 Prints pages/s, peak RSS and our ratio to each peer.
 
-Run: PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N]
+Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N]
 """
 
 import argparse
@@ -20,7 +20,26 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
 from pdf_builder import PdfBuilder  # noqa: E402
 
-REAL_PDFS = sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
+# Real documents: those bench/fetch_pdfs.sh collected (a fixed, varied choice of producers
+# and sizes), else the PDFs installed under /usr/share/doc.
+FETCHED = os.path.expanduser("~/.cache/lanternquill-bench/pdf/files")
+REAL_CHOICE = [
+    "texlive-pictures-doc--pgfmanual.pdf",          # pdfTeX, 1321 vector-heavy pages
+    "texlive-pictures-doc--tikz-among-us.pdf",      # pdfTeX, TikZ drawings
+    "valgrind--valgrind_manual.pdf",                # Apache FOP
+    "python-reportlab-doc--reportlab-userguide.pdf",  # ReportLab
+    "xfig-doc--xfig_ref_en.pdf",                    # htmldoc
+    "graphviz-doc--dot.1.pdf",                      # groff through Ghostscript
+    "cairo--graphviz-doc--dotguide.pdf",            # cairo
+    "texlive-latex-recommended-doc--beameruserguide.pdf",  # pdfTeX slides
+]
+
+
+def real_pdfs():
+    chosen = [os.path.join(FETCHED, n) for n in REAL_CHOICE if os.path.exists(os.path.join(FETCHED, n))]
+    if chosen:
+        return chosen
+    return sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
 
 
 def generated(pages, paths_per_page, compress=True):
@@ -39,17 +58,45 @@ def generated(pages, paths_per_page, compress=True):
     return pdf.build()
 
 
+def vm_hwm_kib(pid):
+    """The process's peak resident set (VmHWM) in KiB, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        return None
+    return None
+
+
 def measure(argv):
-    """Runs argv in a fresh process: (seconds, peak RSS in MiB, exit status)."""
+    """Runs argv in a fresh process: (seconds, peak RSS in MiB, exit status).
+
+    The peak is the child's own VmHWM, sampled from /proc while it runs (a high-water mark,
+    so a sample late in the run holds the peak so far), and for our runs also printed by
+    the child itself at its end. The rusage of waited-for children is not used: a child
+    forked from this interpreter starts with the interpreter's peak as its own."""
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss / 1024.0, status
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    peak = 0
+    while proc.poll() is None:
+        hwm = vm_hwm_kib(proc.pid)
+        if hwm:
+            peak = max(peak, hwm)
+        time.sleep(0.002)
+    seconds = time.perf_counter() - start
+    out = proc.stdout.read().decode(errors="replace")
+    for line in out.splitlines():
+        if line.startswith("VmHWM:"):
+            peak = max(peak, int(line.split()[1]))
+    return seconds, peak / 1024.0, proc.returncode
 
 
 def ours(path, out, jobs):
     code = ("import sys; from lanternquill import _native; "
-            f"_native._convert_json({path!r}, {out!r}, jobs={jobs})")
+            f"_native._convert_json({path!r}, {out!r}, jobs={jobs}); "
+            "print([l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())")
     return [sys.executable, "-c", code]
 
 
@@ -75,7 +122,7 @@ def main():
         with open(path, "wb") as f:
             f.write(generated(pages, paths))
         inputs.append(path)
-    inputs += REAL_PDFS
+    inputs += real_pdfs()
     tools = [("ours jobs=1", lambda p, o: ours(p, o, 1)), ("ours jobs=4", lambda p, o: ours(p, o, 4))]
     if shutil.which("mutool"):
         tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))
@@ -83,6 +130,7 @@ def main():
         tools.append(("pdftocairo", lambda p, o: ["pdftocairo", "-svg", p, os.path.join(o, "all.svg")]))
     # The interpreter's start-up is not conversion time: it is measured once and taken off.
     startup = min(measure([sys.executable, "-c", "from lanternquill import _native"])[0] for _ in range(3))
+    totals = {}
     print(f"python start-up {startup * 1000:.0f} ms is subtracted from our runs")
     print(f"{'input':40} {'tool':12} {'pages/s':>9} {'peak MiB':>9}")
     for path in inputs:
@@ -107,11 +155,21 @@ def main():
                 print(f"{os.path.basename(path):40} {name:12} {'failed':>9}")
                 continue
             rates[name] = pages / best
+            pages_done, seconds_done = totals.get(name, (0, 0.0))
+            totals[name] = (pages_done + pages, seconds_done + best)
             print(f"{os.path.basename(path):40} {name:12} {rates[name]:9.1f} {peak:9.1f}")
         for peer in ("mutool", "pdftocairo"):
             if peer in rates and "ours jobs=1" in rates:
                 print(f"{'':40} ratio to {peer}: jobs=1 {rates['ours jobs=1'] / rates[peer]:.2f}x, "
                       f"jobs=4 {rates['ours jobs=4'] / rates[peer]:.2f}x")
+    print("\nall inputs (pages / summed best seconds):")
+    for name, (pages_done, seconds_done) in totals.items():
+        print(f"  {name:12} {pages_done / seconds_done:9.1f} pages/s")
+    if "ours jobs=1" in totals:
+        ours1 = totals["ours jobs=1"][0] / totals["ours jobs=1"][1]
+        for name, (pages_done, seconds_done) in totals.items():
+            if not name.startswith("ours"):
+                print(f"  ours jobs=1 / {name}: {ours1 / (pages_done / seconds_done):.2f}x")
     shutil.rmtree(work, ignore_errors=True)
 
 

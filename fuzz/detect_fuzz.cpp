@@ -24,7 +24,7 @@ namespace {
 // work.
 constexpr const char* kArmNames[] = {
     "x.xml", "x.json", "x.yaml", "x.gml", "x.geojson", "x.rss", "x.ifc", "x.vcf", "x.dcm",
-    "x.asc", "x.dat",  "x.sch",  "x.nc",  "x.key",     "x.dot", "x.stc", "x.vsd",
+    "x.asc", "x.dat",  "x.sch",  "x.nc",  "x.key",     "x.map", "x.msg", "x.dot", "x.stc", "x.vsd",
 };
 
 }  // namespace

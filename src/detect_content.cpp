@@ -7,6 +7,8 @@
 
 #include "detect_internal.hpp"
 #include "detect_tags.hpp"
+#include "read_input.hpp"
+#include "sniff_text.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -48,7 +50,11 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   // 1. ZIP containers by their entry names.
   if (auto tag = detect::probe_containers(input)) return *tag;
   // 2. The head, read once and shared by every later stage.
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> head, input.head());
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
+  // Markup saved as UTF-16 is tested in UTF-8, like every other text.
+  if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
+  // Decoded once here for every sniffer of the later stages.
+  const ScopedHeadTexts head_texts(head);
   // 3. HDF5 (and CGNS, which is stored as HDF5).
   if (detect::probe_hdf5(input)) return detect_tags::kTagHdf5;
   // 4. The ordered head tests, with the late ZIP pass among them.

@@ -22,6 +22,7 @@ using namespace detect_tags;
 struct HeadInput {
   const DetectInput& input;
   Bytes head;
+  Bytes text_head;  // the head up to its first NUL byte
 };
 
 // A row's answer: a tag, no match (nullopt), or an error that ends content sniffing.
@@ -32,6 +33,11 @@ using HeadRow = RowAnswer (*)(const HeadInput&);
 template <bool (*Test)(Bytes), FormatTag Tag>
 RowAnswer when(const HeadInput& in) {
   return Test(in.head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+// A row whose test reads text: it sees the head only up to the first NUL byte.
+template <bool (*Test)(Bytes), FormatTag Tag>
+RowAnswer when_text(const HeadInput& in) {
+  return Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 
 constexpr std::string_view kBpmnNamespace = "http://www.omg.org/spec/BPMN/20100524/MODEL";
@@ -98,7 +104,26 @@ bool begins_with_any(Bytes h, const std::array<std::string_view, N>& leads) {
   return false;
 }
 
-bool is_gerber(Bytes h) { return begins_with_any(h, std::array<std::string_view, 3>{"%FSLA", "%MO", "G04"}); }
+// Gerber: a comment (G04), the arc mode block that many board-house exports open with
+// (G75*), or an extended command: '%', a two-letter command code, and "*%" closing it on
+// the first line (%FSLAX26Y26*%, %TF.FileFunction,Copper*%). Leading white space and empty
+// blocks ('*' alone) are passed over.
+bool is_gerber(Bytes h) {
+  if (begins_with_any(h, std::array<std::string_view, 3>{"%FSLA", "%MO", "G04"})) return true;
+  std::string_view t = as_chars(h);
+  while (!t.empty() && (t.front() == '*' || t.front() == ' ' || t.front() == '\t' || t.front() == '\r' ||
+                        t.front() == '\n')) {
+    t.remove_prefix(1);
+  }
+  if (t.starts_with("G04") || t.starts_with("G75*")) return true;
+  static constexpr std::string_view kExtendedCodes[] = {"FS", "MO", "AD", "AM", "TF", "TA", "TO", "TD",
+                                                        "LP", "SR", "IN", "IP", "LN", "OF", "SF"};
+  if (!t.starts_with('%') || t.size() < 3) return false;
+  const std::string_view code = t.substr(1, 2);
+  if (std::find(std::begin(kExtendedCodes), std::end(kExtendedCodes), code) == std::end(kExtendedCodes)) return false;
+  const std::string_view first_line = t.substr(0, t.find('\n'));
+  return first_line.find("*%") != std::string_view::npos;
+}
 bool is_hpgl(Bytes h) { return begins_with_any(h, std::array<std::string_view, 4>{"IN;", "SP", "PU", "PD"}); }
 bool is_excellon(Bytes h) { return begins_with_any(h, std::array<std::string_view, 3>{"M48", "T01", "FMAT,2"}); }
 bool is_gcode(Bytes h) {
@@ -130,7 +155,7 @@ RowAnswer jdf_or_xjdf(const HeadInput& in) {
 }
 
 RowAnswer molfile(const HeadInput& in) {
-  const FormatTag tag = sniff_mol(in.head);
+  const FormatTag tag = sniff_mol(in.text_head);
   if (tag == kNotMolfile) return std::nullopt;
   return std::optional<FormatTag>(tag);
 }
@@ -164,7 +189,7 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_access, kTagAccess>,                      // 4
     when<sniff_flat_opc, kTagFlatOpc>,                   // 5
     when<sniff_ipc2581, kTagIpc2581>,                    // 6
-    when<sniff_openscad, kTagOpenscad>,                  // 7
+    when_text<sniff_openscad, kTagOpenscad>,             // 7
     when<sniff_amf, kTagAmf>,                            // 8
     when<sniff_plmxml, kTagPlmxml>,                      // 9
     when<sniff_stepxml, kTagStepxml>,                    // 10
@@ -183,9 +208,9 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_sbml, kTagSbml>,                          // 23
     when<sniff_cellml, kTagCellml>,                      // 24
     when<sniff_ocel_xml, kTagOcelXml>,                   // 25
-    when<sniff_energyplus_idf, kTagEnergyplusIdf>,       // 26
-    when<sniff_energyplus_epw, kTagEnergyplusEpw>,       // 27
-    when<sniff_rinex, kTagRinex>,                        // 28
+    when_text<sniff_energyplus_idf, kTagEnergyplusIdf>,  // 26
+    when_text<sniff_energyplus_epw, kTagEnergyplusEpw>,  // 27
+    when_text<sniff_rinex, kTagRinex>,                   // 28
     when<sniff_sat, kTagSat>,                            // 29
     when<sniff_sedml, kTagSedml>,                        // 30
     when<sniff_sbgnml, kTagSbgnml>,                      // 31
@@ -208,39 +233,39 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_openfoam_field, kTagOpenfoamField>,       // 48
     when<sniff_nifti, kTagNifti>,                        // 49
     when<is_fits, kTagFits>,                             // 50
-    when<sniff_gff3, kTagGff3>,                          // 51
-    when<sniff_gtf, kTagGtf>,                            // 52
-    when<sniff_sam, kTagSam>,                            // 53
-    when<sniff_maf, kTagMaf>,                            // 54
-    when<sniff_newick, kTagNewick>,                      // 55
-    when<sniff_stockholm, kTagStockholm>,                // 56
-    when<sniff_clustal, kTagClustal>,                    // 57
-    when<sniff_nexus, kTagNexus>,                        // 58
-    when<sniff_genbank, kTagGenbank>,                    // 59
-    when<sniff_uniprot, kTagUniprot>,                    // 60
-    when<sniff_ris, kTagRis>,                            // 61
-    when<sniff_spice, kTagSpice>,                        // 62
-    when<sniff_embl, kTagEmbl>,                          // 63
+    when_text<sniff_gff3, kTagGff3>,                     // 51
+    when_text<sniff_gtf, kTagGtf>,                       // 52
+    when_text<sniff_sam, kTagSam>,                       // 53
+    when_text<sniff_maf, kTagMaf>,                       // 54
+    when_text<sniff_newick, kTagNewick>,                 // 55
+    when_text<sniff_stockholm, kTagStockholm>,           // 56
+    when_text<sniff_clustal, kTagClustal>,               // 57
+    when_text<sniff_nexus, kTagNexus>,                   // 58
+    when_text<sniff_genbank, kTagGenbank>,               // 59
+    when_text<sniff_uniprot, kTagUniprot>,               // 60
+    when_text<sniff_ris, kTagRis>,                       // 61
+    when_text<sniff_spice, kTagSpice>,                   // 62
+    when_text<sniff_embl, kTagEmbl>,                     // 63
     when<sniff_mrc, kTagMrc>,                            // 64
     when<is_netcdf_head, kTagNetcdf>,                    // 65
     when<sniff_geopackage, kTagGeopackage>,              // 66
     when<is_sqlite, kTagSqlite>,                         // 67
-    when<sniff_sylk, kTagSylk>,                          // 68
-    when<sniff_dif, kTagDif>,                            // 69
-    when<sniff_fastq, kTagFastq>,                        // 70
-    when<sniff_fasta, kTagFasta>,                        // 71
-    when<sniff_vcf, kTagVcf>,                            // 72
-    when<sniff_wig, kTagWig>,                            // 73
-    when<sniff_cif, kTagCif>,                            // 74
+    when_text<sniff_sylk, kTagSylk>,                     // 68
+    when_text<sniff_dif, kTagDif>,                       // 69
+    when_text<sniff_fastq, kTagFastq>,                   // 70
+    when_text<sniff_fasta, kTagFasta>,                   // 71
+    when_text<sniff_vcf, kTagVcf>,                       // 72
+    when_text<sniff_wig, kTagWig>,                       // 73
+    when_text<sniff_cif, kTagCif>,                       // 74
     when<sniff_cml, kTagCml>,                            // 75
-    when<sniff_mol2, kTagMol2>,                          // 76
-    when<sniff_turtle, kTagTurtle>,                      // 77
+    when_text<sniff_mol2, kTagMol2>,                     // 76
+    when_text<sniff_turtle, kTagTurtle>,                 // 77
     when<sniff_eps, kTagEps>,                            // 78
-    when<sniff_rxn, kTagRxn>,                            // 79
+    when_text<sniff_rxn, kTagRxn>,                       // 79
     molfile,                                             // 80
     when<sniff_collada, kTagCollada>,                    // 81
     when<sniff_x3d, kTagX3d>,                            // 82
-    when<sniff_vrml, kTagVrml>,                          // 83
+    when_text<sniff_vrml, kTagVrml>,                     // 83
     when<sniff_topojson, kTagTopojson>,                  // 84
     when<sniff_geojsonseq, kTagGeojsonseq>,              // 85
     when<is_json_seq, kTagJsonseq>,                      // 86
@@ -255,15 +280,15 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_spdx, kTagSpdx>,                          // 95
     when<sniff_stix_json, kTagStixJson>,                 // 96
     when<sniff_taxii_json, kTagTaxiiJson>,               // 97
-    when<sniff_spdx_tagvalue, kTagSpdx>,                 // 98
-    when<sniff_protobuf, kTagProtobuf>,                  // 99
-    when<sniff_graphql, kTagGraphql>,                    // 100
+    when_text<sniff_spdx_tagvalue, kTagSpdx>,            // 98
+    when_text<sniff_protobuf, kTagProtobuf>,             // 99
+    when_text<sniff_graphql, kTagGraphql>,               // 100
     when<sniff_openapi_json, kTagOpenapi>,               // 101
     when<sniff_asyncapi_json, kTagAsyncapi>,             // 102
     when<sniff_jsonschema, kTagJsonschema>,              // 103
-    when<sniff_arff, kTagArff>,                          // 104
-    when<sniff_bedgraph, kTagBedgraph>,                  // 105
-    when<sniff_bed, kTagBed>,                            // 106
+    when_text<sniff_arff, kTagArff>,                     // 104
+    when_text<sniff_bedgraph, kTagBedgraph>,             // 105
+    when_text<sniff_bed, kTagBed>,                       // 106
     when<sniff_jsonld, kTagJsonld>,                      // 107
     when<sniff_graphml, kTagGraphml>,                    // 108
     when<sniff_gexf, kTagGexf>,                          // 109
@@ -292,7 +317,7 @@ constexpr HeadRow kHeadRows[] = {
     when<is_dicom, kTagDicom>,                           // 132
     when<is_shapefile, kTagShapefile>,                   // 133
     when<sniff_dbf, kTagDbf>,                            // 134
-    when<sniff_esri_ascii_grid, kTagEsriAsciiGrid>,      // 135
+    when_text<sniff_esri_ascii_grid, kTagEsriAsciiGrid>, // 135
     when<sniff_ltspice_asc, kTagLtspiceAsc>,             // 136
     when<sniff_cdb, kTagCdb>,                            // 137
     when<sniff_su2, kTagSu2>,                            // 138
@@ -310,11 +335,11 @@ constexpr HeadRow kHeadRows[] = {
     when<sniff_raster, kTagRaster>,                      // 150
     when<is_webp, kTagRaster>,                           // 151
     zip_by_entries,                                      // 152
-    when<sniff_ifc, kTagIfc>,                            // 153
+    when_text<sniff_ifc, kTagIfc>,                       // 153
     when<sniff_step, kTagStep>,                          // 154
-    when<sniff_kicad_pcb, kTagKicadPcb>,                 // 155
-    when<sniff_kicad_sch, kTagKicadSch>,                 // 156
-    when<sniff_kicad_sch_legacy, kTagKicadSchLegacy>,    // 157
+    when_text<sniff_kicad_pcb, kTagKicadPcb>,            // 155
+    when_text<sniff_kicad_sch, kTagKicadSch>,            // 156
+    when_text<sniff_kicad_sch_legacy, kTagKicadSchLegacy>, // 157
     when<sniff_eagle_sch, kTagEagleSch>,                 // 158
     when<is_ascii_dxf, kTagDxf>,                         // 159
     when<is_gerber, kTagGerber>,                         // 160
@@ -324,12 +349,12 @@ constexpr HeadRow kHeadRows[] = {
     when<is_ascii_stl, kTagStl>,                         // 164
     when<is_ply, kTagPly>,                               // 165
     when<sniff_pcd, kTagPcd>,                            // 166
-    when<sniff_ptx, kTagPtx>,                            // 167
-    when<sniff_pts, kTagPts>,                            // 168
+    when_text<sniff_ptx, kTagPtx>,                       // 167
+    when_text<sniff_pts, kTagPts>,                       // 168
     when<is_e57, kTagE57>,                               // 169
-    when<sniff_xyz, kTagXyz>,                            // 170
+    when_text<sniff_xyz, kTagXyz>,                       // 170
     when<is_simulation_mesh, kTagSimulation>,            // 171
-    when<sniff_unv, kTagUnv>,                            // 172
+    when_text<sniff_unv, kTagUnv>,                       // 172
     when<sniff_op2, kTagOp2>,                            // 173
     when<sniff_iges, kTagIges>,                          // 174
     when<is_metafile, kTagEmf>,                          // 175
@@ -340,7 +365,7 @@ static_assert(std::size(kHeadRows) == 175);
 }  // namespace
 
 Result<std::optional<FormatTag>> run_head_tests(const DetectInput& input, Bytes head) {
-  const HeadInput in{input, head};
+  const HeadInput in{input, head, text_part(head)};
   for (const HeadRow row : kHeadRows) {
     RowAnswer answer = row(in);
     if (!answer.ok() || answer->has_value()) return answer;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
@@ -34,6 +35,15 @@ inline bool begins_with(Bytes bytes, std::string_view prefix) { return as_chars(
 inline bool occurs_in(Bytes bytes, std::string_view needle) {
   return as_chars(bytes).find(needle) != std::string_view::npos;
 }
+// The head as far as text sniffers read it: up to its first NUL byte. No text format of
+// ours holds a NUL, while binaries (executables, gzip streams, images) have them within
+// their first bytes; a run of NULs must not pass for blank padding or an underline.
+inline Bytes text_part(Bytes head) {
+  for (std::size_t at = 0; at < head.size(); ++at) {
+    if (head[at] == 0) return head.first(at);
+  }
+  return head;
+}
 
 // ---- Unicode text ----------------------------------------------------------------------
 // These work on valid UTF-8 (lossy copies of the head, head_text of sniff_text.hpp);
@@ -47,6 +57,12 @@ std::string_view skip_byte_order_marks(std::string_view text);
 std::string_view first_word(std::string_view text);
 // Whether the text holds at least two words.
 bool has_two_words(std::string_view text);
+
+// A head in UTF-16 with a byte-order mark whose text opens a tag (XML and its vocabularies
+// saved by tools that write UTF-16), decoded to UTF-8 without the mark and cut to at most
+// 4096 bytes at a character boundary; nullopt for any other head. Unpaired surrogates
+// become U+FFFD. The XML sniffers then read it like any UTF-8 head.
+std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head);
 
 // ---- tests shared by both detection paths ----------------------------------------------
 

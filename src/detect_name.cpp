@@ -11,6 +11,9 @@
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
+#include "json_prefix.hpp"
+#include "read_input.hpp"
+#include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -113,6 +116,19 @@ constexpr HeadRule kExodusRules[] = {{detect::is_netcdf_head, kTagExodus}};
 bool begins_like_zip(Bytes head) { return detect::begins_with(head, "PK\x03\x04"); }
 constexpr HeadRule kKeyRules[] = {{begins_like_zip, kTagIwork}};
 
+// Two extensions that other kinds of file share. A density map (.map) is binary, while a
+// source map beside a script is JSON: JSON goes to content sniffing, anything else stays
+// a density map. An Outlook item (.msg) is a compound file, while message catalogues of
+// scripts are text: without the compound-file signature the content decides.
+bool is_not_json_text(Bytes head) {
+  return !is_json_text_prefix(trim_unicode_white_space(head_text(detect::text_part(head))));
+}
+bool begins_like_compound_file(Bytes head) {
+  return detect::begins_with(head, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+}
+constexpr HeadRule kMapRules[] = {{is_not_json_text, kTagMrc}};
+constexpr HeadRule kMsgRules[] = {{begins_like_compound_file, kTagMsg}};
+
 // What an arm sees: the input, the head it read, and the lower-cased name when the file
 // name is valid UTF-8.
 struct ArmInput {
@@ -169,12 +185,18 @@ const ContentArm kContentArms[] = {
     {"nc", kNetcdfRules, kTagGcode},
     {"e", kExodusRules, std::nullopt},
     {"key", kKeyRules, kTagLsdyna},
+    {"map", kMapRules, std::nullopt},
+    {"msg", kMsgRules, std::nullopt},
 };
 
 Result<FormatTag> run_content_arm(const ContentArm& arm, const DetectInput& input,
                                   const std::optional<std::string>& name) {
   // A head that cannot be read ends detection with its Io error; no other arm is tried.
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> head, input.head());
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
+  // Markup saved as UTF-16 is tested in UTF-8, like every other text.
+  if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
+  // Decoded once here for every sniffer of the arm.
+  const ScopedHeadTexts head_texts(head);
   const ArmInput in{input, head, name};
   if (arm.before) {
     if (auto tag = arm.before(in)) return *tag;

@@ -6,6 +6,8 @@
 // never joins or splits ASCII bytes, so the answers are the same without the copy.
 #include "detect_sniffers.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "detect_internal.hpp"
@@ -43,16 +45,44 @@ std::string_view first_significant_line(const std::string& text) {
   return found;
 }
 
-// The first field of a Nastran card line, or nullopt when the line cannot carry one.
-std::optional<std::string_view> nastran_first_field(std::string_view line) {
+// The first two fields of a Nastran card line, or nullopt when the line cannot carry a
+// first one. The second is empty when the line ends after the first.
+struct NastranFields {
+  std::string_view first;
+  std::string_view second;
+};
+
+std::optional<NastranFields> nastran_fields(std::string_view line) {
   const std::size_t comma = line.find(',');
-  if (comma != std::string_view::npos) return trim_unicode_white_space(line.substr(0, comma));
+  if (comma != std::string_view::npos) {
+    // Free-field format: fields between commas.
+    const std::string_view rest = line.substr(comma + 1);
+    return NastranFields{trim_unicode_white_space(line.substr(0, comma)),
+                         trim_unicode_white_space(rest.substr(0, rest.find(',')))};
+  }
   // Small- and large-field cards: the first eight columns, when they end on a character.
   const bool boundary = line.size() == 8 || (line.size() > 8 && (static_cast<unsigned char>(line[8]) & 0xC0) != 0x80);
   if (line.size() < 8 || !boundary) return std::nullopt;
   const std::string_view columns = line.substr(0, 8);
-  if (detect::has_two_words(columns)) return detect::first_word(line);
-  return trim_unicode_white_space(columns);
+  if (detect::has_two_words(columns)) {
+    // Not column-aligned: fields are words.
+    const std::string_view first = detect::first_word(line);
+    const std::size_t after = static_cast<std::size_t>(first.data() + first.size() - line.data());
+    return NastranFields{first, detect::first_word(line.substr(after))};
+  }
+  const std::string_view first = trim_unicode_white_space(columns);
+  // A large-field card (its name ends in '*') has fields of sixteen columns.
+  const std::size_t width = first.ends_with('*') ? 16 : 8;
+  const std::string_view rest = line.substr(8);
+  return NastranFields{first, trim_unicode_white_space(rest.substr(0, std::min(width, rest.size())))};
+}
+
+bool is_decimal_id(std::string_view field) {
+  if (field.empty()) return false;
+  for (char c : field) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -238,8 +268,12 @@ bool sniff_nastran(std::span<const std::uint8_t> head) {
     while (line.ends_with('\r')) line.remove_suffix(1);
     const std::string_view content = skip_unicode_white_space(line);
     if (content.empty() || content.starts_with('$')) return true;
-    const std::optional<std::string_view> field = nastran_first_field(line);
-    found = field && (equals_ascii_ci(*field, "GRID") || equals_ascii_ci(*field, "GRID*"));
+    // A GRID card names its point by a number in the next field: a line such as
+    // "    grid_samples = 1" in a script has the letters in the first columns but no id.
+    const std::optional<NastranFields> fields = nastran_fields(line);
+    found = fields &&
+            (equals_ascii_ci(fields->first, "GRID") || equals_ascii_ci(fields->first, "GRID*")) &&
+            is_decimal_id(fields->second);
     return !found;
   });
   return found;

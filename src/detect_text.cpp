@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "detect_internal.hpp"
+#include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
 
@@ -35,6 +36,48 @@ bool has_two_words(std::string_view text) {
   if (word.empty()) return false;
   const std::size_t after = static_cast<std::size_t>(word.data() - text.data()) + word.size();
   return !first_word(text.substr(after)).empty();
+}
+
+std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
+  static constexpr std::size_t kMaxOut = 4096;
+  if (head.size() < 4) return std::nullopt;
+  const bool little = head[0] == 0xFF && head[1] == 0xFE;
+  const bool big = head[0] == 0xFE && head[1] == 0xFF;
+  if (!little && !big) return std::nullopt;
+  const auto unit_at = [&](std::size_t at) -> char16_t {
+    return static_cast<char16_t>(little ? head[at] | head[at + 1] << 8 : head[at] << 8 | head[at + 1]);
+  };
+  std::string out;
+  out.reserve(head.size() * 3 / 2);
+  std::size_t at = 2;
+  while (at + 1 < head.size()) {
+    char32_t scalar = unit_at(at);
+    at += 2;
+    if (scalar >= 0xD800 && scalar <= 0xDBFF) {
+      // A high surrogate takes the low one after it; one cut off by the end of the head
+      // ends the text.
+      if (at + 1 >= head.size()) break;
+      const char16_t low = unit_at(at);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      } else {
+        scalar = 0xFFFD;
+      }
+    } else if (scalar >= 0xDC00 && scalar <= 0xDFFF) {
+      scalar = 0xFFFD;
+    }
+    const std::size_t before = out.size();
+    append_utf8(out, scalar);
+    if (out.size() > kMaxOut) {
+      out.resize(before);
+      break;
+    }
+  }
+  // Markup only: the first character after white space opens a tag.
+  const std::string_view text = skip_unicode_white_space(out);
+  if (!text.starts_with('<')) return std::nullopt;
+  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 bool is_netcdf_head(Bytes head) {

@@ -4,12 +4,14 @@
 // work splits: a head that looks like XML always ends with a tag (generic XML at the
 // least); anything else ends with the comma/tab-separated test, or with nothing.
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "detect_family_sniffers.hpp"
 #include "detect_internal.hpp"
 #include "detect_sniffers.hpp"
 #include "detect_tags.hpp"
+#include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "xml/xml_tree.hpp"
 
@@ -21,13 +23,20 @@ using namespace detect_tags;
 struct TailInput {
   const DetectInput& input;
   Bytes head;
-  std::string_view text;  // the text view
+  Bytes text_head;        // the head up to its first NUL byte
+  std::string_view text;  // the text view, made from text_head
 };
 
 using TailRow = std::optional<FormatTag> (*)(const TailInput&);
 
+// Text sniffers read the head up to its first NUL byte; the few binary formats of the
+// tail (Palm databases, MARC records, binary meshes, OpenCRG data) get all of it.
 template <bool (*Test)(Bytes), FormatTag Tag>
 std::optional<FormatTag> on_head(const TailInput& in) {
+  return Test(in.text_head) ? std::optional<FormatTag>(Tag) : std::nullopt;
+}
+template <bool (*Test)(Bytes), FormatTag Tag>
+std::optional<FormatTag> on_bytes(const TailInput& in) {
   return Test(in.head) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 template <bool (*Test)(std::string_view), FormatTag Tag>
@@ -73,7 +82,7 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 }
 
 std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
-  switch (sniff_srt(in.head)) {
+  switch (sniff_srt(in.text_head)) {
     case SubtitleSniff::SubRip:
       return kTagSrt;
     case SubtitleSniff::WebVtt:
@@ -81,12 +90,12 @@ std::optional<FormatTag> subtitle_or_nastran(const TailInput& in) {
     case SubtitleSniff::Neither:
       break;
   }
-  return sniff_nastran(in.head) ? std::optional<FormatTag>(kTagNastran) : std::nullopt;
+  return sniff_nastran(in.text_head) ? std::optional<FormatTag>(kTagNastran) : std::nullopt;
 }
 
 bool is_drawio(const TailInput& in) {
   return contains_any(in.text, {"<mxfile", "<mxGraphModel", "<diagram"}) ||
-         xml::xml_root_is(as_chars(in.head), "mxlibrary") || xml::xml_root_is(as_chars(in.head), "shapes");
+         xml::xml_root_is(as_chars(in.text_head), "mxlibrary") || xml::xml_root_is(as_chars(in.text_head), "shapes");
 }
 std::optional<FormatTag> drawio(const TailInput& in) {
   return is_drawio(in) ? std::optional<FormatTag>(kTagDrawio) : std::nullopt;
@@ -95,7 +104,12 @@ std::optional<FormatTag> drawio(const TailInput& in) {
 bool is_svg_text(std::string_view t) {
   return begins_with_any(t, {"<svg", "<SVG"}) || (t.starts_with("<?xml") && contains_any(t, {"<svg", "<SVG"}));
 }
-bool is_html_text(std::string_view t) { return contains_any(t, {"<!DOCTYPE html", "<html"}); }
+// HTML: the doctype or the root tag. Source code that builds pages holds them in strings,
+// so a text that does not open with markup must hold no line of program source.
+bool is_html_text(std::string_view t) {
+  return contains_any(t, {"<!DOCTYPE html", "<html"}) &&
+         (skip_byte_order_marks(t).starts_with('<') || !has_program_source_line(t));
+}
 
 bool is_plantuml_text(std::string_view t) { return contains(t, "@startuml"); }
 bool is_digraph_text(std::string_view t) { return begins_with_any(t, {"digraph", "strict digraph"}); }
@@ -109,7 +123,7 @@ bool is_tex_text(std::string_view t) { return begins_with_any(t, {"\\documentcla
 
 // Any JSON document ends sniffing here: a chart, a drawing, or generic JSON.
 std::optional<FormatTag> json_document(const TailInput& in) {
-  if (!sniff_json(in.head)) return std::nullopt;
+  if (!sniff_json(in.text_head)) return std::nullopt;
   if (sniff_chart(in.text)) return kTagChart;
   if (sniff_excalidraw(in.text)) return kTagExcalidraw;
   return kTagJson;
@@ -117,13 +131,89 @@ std::optional<FormatTag> json_document(const TailInput& in) {
 
 bool is_asciidoc_text(std::string_view t) { return begins_with_any(t, {"= ", "== "}); }
 
+// Whether a line reads as a statement of a script or a configuration file rather than
+// prose: an INI or unit-file section ("[Unit]"), an assignment or key ("name = 1",
+// "Description=x"), a "name=value" word ("options bonding max_bonds=0"), a POD command
+// ("=head1"), a line that opens a block, ends a statement or declares a shell function
+// ('{', ';' or "()" at its end), a variable or test of a shell, or a line opened by a
+// keyword that scripts start with.
+bool is_code_line(std::string_view line) {
+  const std::string_view trimmed = trim_unicode_white_space(line);
+  if (trimmed.empty()) return false;
+  if (trimmed.size() >= 3 && trimmed.front() == '[' && trimmed.back() == ']') return true;
+  if (trimmed.back() == '{' || trimmed.back() == ';' || trimmed.ends_with("()")) return true;
+  // A variable of Perl, PHP or a shell ("$x = 1", "${HOME}"), and a shell test ("[[ -n x ]]").
+  if (line.size() >= 2 && line[0] == '$' && (std::isalpha(static_cast<unsigned char>(line[1])) || line[1] == '{' ||
+                                             line[1] == '_')) {
+    return true;
+  }
+  if (line.starts_with("[[ ") || line.starts_with("[ -")) return true;
+  if (line.size() >= 2 && line[0] == '=' && line[1] >= 'a' && line[1] <= 'z') return true;
+  static constexpr std::string_view kOpeners[] = {
+      "import ", "from ",   "def ",   "class ",  "package ", "use ",    "sub ",       "require ", "my ",
+      "our ",    "set ",    "proc ",  "source ", "export ",  "module ", "include ",   "\"\"\"",   "'''",
+      "#!",      "__",      "@",      "try:",    "if ",      "local ",  "function ",  "const ",   "namespace ",
+      "require_relative ", "complete ",
+  };
+  for (std::string_view opener : kOpeners) {
+    if (line.starts_with(opener)) return true;
+  }
+  const auto is_name_start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto is_name_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
+  };
+  // An identifier (with dots or dashes) followed by '=' but not "==", at the start of the
+  // line (spaces allowed before the '=') or as a word of its own (no spaces around it).
+  bool line_start = true;
+  for (std::size_t at = 0; at < line.size();) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      line_start = false;
+      ++at;
+      continue;
+    }
+    const std::size_t word = at;
+    while (at < line.size() && is_name_char(line[at])) ++at;
+    std::size_t eq = at;
+    if (line_start) {
+      while (eq < line.size() && (line[eq] == ' ' || line[eq] == '\t')) ++eq;
+    }
+    if (at > word && is_name_start(line[word]) && eq < line.size() && line[eq] == '=' &&
+        (eq + 1 == line.size() || line[eq + 1] != '=')) {
+      return true;
+    }
+    line_start = false;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+  }
+  return false;
+}
+
+// Whether '#' lines at the top of a text are comments of a script or a configuration
+// file rather than Markdown headings: the first line after the leading '#' lines and
+// blank lines reads as code. A head of comments only, and an OBJ file whose comments are
+// followed by its statements, stay Markdown.
+bool hash_lines_comment_code(std::string_view t) {
+  bool code = false;
+  for_each_line(t, [&](std::string_view line) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with('#') || trim_unicode_white_space(line).empty()) return true;
+    code = is_code_line(line);
+    return false;
+  });
+  return code;
+}
+
 bool is_markdown_text(std::string_view t) {
-  if (t.size() >= 2 && t.starts_with("# ")) return true;
-  if (contains(t, "\n## ") || contains(t, "\n| ---")) return true;
+  const bool headings = (t.size() >= 2 && t.starts_with("# ")) || contains(t, "\n## ");
+  if (headings && !hash_lines_comment_code(t)) return true;
+  if (contains(t, "\n| ---")) return true;
   return t.starts_with('|') && contains(t, " | ") && contains(t, "\n|");
 }
 
-bool is_d2_text(std::string_view t) { return contains(t, "->") && contains_any(t, {": {", "shape:", "direction:"}); }
+// D2: an arrow and a block, a shape or a direction. Method calls ("$self->{x}") and
+// pointers of program source have arrows and braces too.
+bool is_d2_text(std::string_view t) {
+  return contains(t, "->") && contains_any(t, {": {", "shape:", "direction:"}) && !has_program_source_line(t);
+}
 
 bool is_obj_text(std::string_view t) {
   const bool lead = (t.size() >= 2 && t.starts_with("v ")) || t.starts_with('#');
@@ -155,7 +245,7 @@ bool is_delimited_text(std::string_view t) {
 
 // Rows 176 to 231, before the split.
 constexpr TailRow kCommonRows[] = {
-    on_head<sniff_opencrg, kTagOpencrg>,
+    on_bytes<sniff_opencrg, kTagOpencrg>,
     on_text<sniff_visio, kTagVisio>,
     on_head<sniff_ttml, kTagTtml>,
     on_head<sniff_xliff, kTagXliff>,
@@ -183,12 +273,12 @@ constexpr TailRow kCommonRows[] = {
     on_head<sniff_alto, kTagAlto>,
     on_head<sniff_mets, kTagMets>,
     on_head<sniff_marcxml, kTagMarcxml>,
-    on_head<sniff_marc21, kTagMarc21>,
+    on_bytes<sniff_marc21, kTagMarc21>,
     on_head<sniff_mods, kTagMods>,
     on_head<sniff_docbook, kTagDocbook>,
     on_head<sniff_dita, kTagDita>,
-    on_head<sniff_pdb, kTagPdb>,
-    on_head<is_mobi, kTagMobi>,
+    on_bytes<sniff_pdb, kTagPdb>,
+    on_bytes<is_mobi, kTagMobi>,
     on_input<sniff_vsd, kTagVsd>,
     on_input<sniff_doc, kTagDoc>,
     on_input<sniff_ppt, kTagPpt>,
@@ -199,7 +289,7 @@ constexpr TailRow kCommonRows[] = {
     on_head<sniff_eml, kTagEml>,
     on_head<sniff_jupyter, kTagJupyter>,
     on_head<sniff_medit, kTagMedit>,
-    on_head<sniff_medit_binary, kTagMedit>,
+    on_bytes<sniff_medit_binary, kTagMedit>,
     on_head<sniff_off, kTagOff>,
     on_head<sniff_lsdyna, kTagLsdyna>,
     on_head<sniff_rst, kTagRst>,
@@ -269,10 +359,11 @@ std::optional<FormatTag> first_answer(std::span<const TailRow> rows, const TailI
 }  // namespace
 
 std::optional<FormatTag> run_text_tail(const DetectInput& input, Bytes head) {
-  const std::string decoded = head_text(head);
-  const TailInput in{input, head, trim_unicode_white_space(decoded)};
+  const Bytes text_head = text_part(head);
+  const std::string decoded = head_text(text_head);
+  const TailInput in{input, head, text_head, trim_unicode_white_space(decoded)};
   if (auto tag = first_answer(kCommonRows, in)) return tag;
-  if (sniff_xml(head)) {
+  if (sniff_xml(text_head)) {
     if (auto tag = first_answer(kXmlRows, in)) return tag;
     return kTagXml;
   }

@@ -1,14 +1,31 @@
 #include "text_utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace lq {
 
 namespace {
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The length of the leading run of ASCII bytes, eight at a time where it can.
+std::size_t ascii_prefix(std::string_view text) {
+  static constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  while (i + 8 <= text.size()) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, text.data() + i, 8);
+    if (chunk & kHighBits) break;
+    i += 8;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
-Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
+Utf8Step decode_utf8_multibyte_at(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = byte(at);
   if (b0 < 0x80) return {b0, 1, true};
@@ -50,7 +67,9 @@ Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const Utf8Step s = decode_utf8_at(text, i);
+    i += ascii_prefix(text.substr(i));
+    if (i >= text.size()) break;
+    const Utf8Step s = decode_utf8_multibyte_at(text, i);
     if (!s.valid) return false;
     i += s.length;
   }
@@ -94,11 +113,17 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 std::string utf8_lossy(std::string_view text) {
+  // Well-formed text, by far the most common, is its own lossy form.
+  if (is_valid_utf8(text)) return std::string(text);
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 16);
   std::size_t i = 0;
   while (i < text.size()) {
-    const Utf8Step s = decode_utf8_at(text, i);
+    const std::size_t run = ascii_prefix(text.substr(i));
+    out.append(text.substr(i, run));
+    i += run;
+    if (i >= text.size()) break;
+    const Utf8Step s = decode_utf8_multibyte_at(text, i);
     if (s.valid) {
       out.append(text.substr(i, s.length));
     } else {
@@ -128,14 +153,17 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     if (!s.valid || !is_unicode_white_space(s.scalar)) break;
     begin += s.length;
   }
-  // Trailing white space: walk forward remembering where the last non-space step ended, so
-  // that decoding always starts at a sequence boundary.
-  std::size_t end = begin;
-  std::size_t i = begin;
-  while (i < text.size()) {
-    const Utf8Step s = decode_utf8_at(text, i);
-    i += s.length;
-    if (!s.valid || !is_unicode_white_space(s.scalar)) end = i;
+  // Trailing white space, walked backwards. Every byte that is no continuation byte starts
+  // a step of the forward decoding, so the step that ends the text starts at the last such
+  // byte within four bytes of the end; when decoding there does not reach the end, the
+  // trailing bytes are ill-formed and stop the trimming.
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    const Utf8Step s = decode_utf8_at(text, start);
+    if (!s.valid || start + s.length != end || !is_unicode_white_space(s.scalar)) break;
+    end = start;
   }
   return text.substr(begin, end - begin);
 }

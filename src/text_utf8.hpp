@@ -19,8 +19,16 @@ struct Utf8Step {
   bool valid = false;
 };
 
-// Decodes the scalar value starting at `at` (which must be < text.size()).
-Utf8Step decode_utf8_at(std::string_view text, std::size_t at);
+// Decodes a sequence that starts with a byte of 0x80 or more.
+Utf8Step decode_utf8_multibyte_at(std::string_view text, std::size_t at);
+
+// Decodes the scalar value starting at `at` (which must be < text.size()). ASCII, most
+// of what sniffers and text readers meet, is answered inline.
+inline Utf8Step decode_utf8_at(std::string_view text, std::size_t at) {
+  const auto b0 = static_cast<unsigned char>(text[at]);
+  if (b0 < 0x80) return {b0, 1, true};
+  return decode_utf8_multibyte_at(text, at);
+}
 
 bool is_valid_utf8(std::string_view text);
 

@@ -490,8 +490,9 @@ JSON_ORDER_CASES = [
         "variable": [{"key": "base", "value": "https://geo.example.com"},
                      {"key": "responseType", "value": "FeatureCollection"}]})),
     # An OpenAPI document with a titled info block and component schemas has the shape the
-    # JSON Schema test looks for, and that test comes first.
-    ("jsonschema", "orders-api.json", pretty({
+    # JSON Schema test looks for, and that test comes first; its "openapi" key makes the
+    # JSON Schema test step aside.
+    ("openapi", "orders-api.json", pretty({
         "openapi": "3.0.3", "info": {"title": "Orders", "version": "1.0.0"}, "paths": {},
         "components": {"schemas": {"Order": {"type": "object", "properties": {"id": {"type": "integer"}}}}}})),
     # A GeoJSON feature whose properties carry chart-like keys is still GeoJSON.

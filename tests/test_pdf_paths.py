@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from lanternquill import _native
-from pdf_builder import PdfBuilder, simple_pdf
+from pdf_builder import PdfBuilder, ref, simple_pdf
 
 SVG = "{http://www.w3.org/2000/svg}"
 PAGE = "matrix(1 0 0 -1 0 100)"  # the page matrix of a 200 x 100 MediaBox at the origin
@@ -83,6 +83,9 @@ def only_d(tmp_path, content):
     (b"1 2 3 4 v 0 0 m 5 5 l S", "M 0 0 L 5 5"),
     (b"0 0 m 1 2 3 y 1 2 3 re 4 4 l S", "M 0 0 L 4 4"),
     (b"0 0 m 1 2 /x 4 5 6 c 3 3 l S", "M 0 0 L 3 3"),
+    # a close before anything else would start the path data with Z: dropped
+    (b"h 0 0 m 1 1 l S", "M 0 0 L 1 1"),
+    (b"0 0 m h h S", "M 0 0 Z Z"),
     # surplus operands beyond the count are ignored
     (b"0 0 9 m 1 1 l S", "M 0 0 L 1 1"),
 ])
@@ -123,7 +126,7 @@ def test_exact_node_text_of_a_filled_and_stroked_path(tmp_path):
     assert warnings == []
 
 
-@pytest.mark.parametrize("content", [b"f", b"S", b"B", b"n", b"0 0 m 1 1 l n f", b"0 0 1 1 re n S"])
+@pytest.mark.parametrize("content", [b"f", b"S", b"B", b"n", b"s", b"b", b"b*", b"0 0 m 1 1 l n f", b"0 0 1 1 re n s"])
 def test_painting_without_a_path_draws_nothing(tmp_path, content):
     assert only_d(tmp_path, content) == []
 
@@ -185,6 +188,16 @@ def test_zero_width_filled_rectangles_become_hairlines(tmp_path, content, d, fil
 def test_stroke_properties(tmp_path, state, expected):
     (node,) = nodes(page_svg(tmp_path, state + b" 0 0 m 10 10 l S")[0])
     assert {key: node.get(key) for key in expected} == expected
+
+
+def test_a_dash_array_is_cut_to_64_entries(tmp_path):
+    dashes = " ".join(str(i % 9 + 1) for i in range(65)).encode()
+    svg, warnings = page_svg(tmp_path, b"[" + dashes + b"] 0 d 0 0 m 10 10 l S 0 0 m 5 5 l S")
+    expected = " ".join(str(i % 9 + 1) for i in range(64))
+    assert [n["stroke-dasharray"] for n in nodes(svg)] == [expected, expected]
+    assert warnings == ["PDF dash array has more than 64 entries; only the first 64 are used"]
+    _, warnings = page_svg(tmp_path, b"[" + dashes[:-2] + b"] 0 d 0 0 m 10 10 l S", name="64.pdf")
+    assert warnings == []
 
 
 def test_stroke_properties_are_saved_by_q_and_restored_by_q(tmp_path):
@@ -327,7 +340,7 @@ def test_marked_content_without_optional_content_draws_everything(tmp_path):
     (b"BX BX EX foo EX", False),
     (b"BX EX foo", True),
     (b"EX EX BX foo EX", False),
-    (b"i 1 ri d0 d1 /a MP /a <<>> DP", False),
+    (b"i 1 ri d0 d1 /a MP /a <<>> DP T_s T_w T_L T_c", False),
 ])
 def test_unknown_operators_warn_once_per_page_outside_compatibility_sections(tmp_path, content, warned):
     svg, warnings = page_svg(tmp_path, content + b" 0 0 1 1 re f")
@@ -370,3 +383,49 @@ def test_a_q_at_256_saved_states_ends_the_conversion_with_the_limit(tmp_path):
     with pytest.raises(ValueError) as info:
         _native._convert_json(str(source), str(out))
     assert str(info.value) == "safety limit exceeded: PDF graphics-state stack exceeds 256"
+
+
+# -- golden inputs -------------------------------------------------------------------------
+
+def test_golden_pdf_inputs_are_the_ones_the_builder_makes():
+    """tests/golden/pdf/ holds PDFs as text; they must stay what make_pdf_golden.py builds."""
+    import make_pdf_golden
+    for name, build in make_pdf_golden.CASES.items():
+        assert (make_pdf_golden.GOLDEN_PDF / name).read_bytes() == build(), f"run tests/make_pdf_golden.py ({name})"
+
+
+# -- optional content ----------------------------------------------------------------------
+
+def optional_content_page(content):
+    """A page whose Properties /H names a group hidden by default and /V a visible one."""
+    pdf = PdfBuilder()
+    hidden = pdf.add("<< /Type /OCG /Name (Hidden) >>")
+    shown = pdf.add("<< /Type /OCG /Name (Shown) >>")
+    pdf.catalog_extra = f"/OCProperties << /OCGs [{ref(hidden)} {ref(shown)}] /D << /OFF [{ref(hidden)}] >> >>".encode()
+    resources = (f"<< /Properties << /H {ref(hidden)} /V {ref(shown)} "
+                 f"/AllOff << /Type /OCMD /OCGs [{ref(hidden)}] /P /AllOff >> "
+                 f"/AnyOn << /Type /OCMD /OCGs [{ref(hidden)}] /P /AnyOn >> >> >>")
+    pdf.page(content, media_box=(0, 0, 200, 100), resources=resources)
+    return pdf.build()
+
+
+@pytest.mark.parametrize("content, drawn", [
+    (b"/OC /H BDC 0 0 1 1 re f EMC 0 0 2 2 re f", ["M 0 0 L 2 0 L 2 2 L 0 2 Z"]),
+    (b"/OC /V BDC 0 0 1 1 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+    # a visible group inside a hidden one stays hidden, and BMC inherits the state
+    (b"/OC /H BDC /OC /V BDC 0 0 1 1 re f EMC /Span BMC 0 0 3 3 re f EMC EMC 0 0 2 2 re f",
+     ["M 0 0 L 2 0 L 2 2 L 0 2 Z"]),
+    (b"/OC /AllOff BDC 0 0 1 1 re f EMC /OC /AnyOn BDC 0 0 3 3 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+    # only the tag OC selects optional content
+    (b"/Span /H BDC 0 0 1 1 re f EMC", ["M 0 0 L 1 0 L 1 1 L 0 1 Z"]),
+])
+def test_optional_content_hides_marked_content(tmp_path, content, drawn):
+    report, out = convert(tmp_path, optional_content_page(content))
+    assert [n["d"] for n in nodes((out / "page-0001.svg").read_text())] == drawn
+    assert report["pages"][0]["warnings"] == []
+
+
+def test_hidden_content_still_clips_and_takes_no_node_number(tmp_path):
+    _, out = convert(tmp_path, optional_content_page(b"/OC /H BDC 0 0 5 5 re W f 0 0 9 9 re f EMC 0 0 1 1 re f"))
+    svg = (out / "page-0001.svg").read_text()
+    assert [(n["id"], n["clips"]) for n in nodes(svg)] == [("pdf-path-1-1", ["pdf-clip-1-1"])]

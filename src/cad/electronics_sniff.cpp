@@ -28,7 +28,7 @@ std::optional<std::string_view> first_non_blank_line(std::string_view text) {
 }  // namespace
 
 bool sniff_eagle_sch(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   const std::optional<std::string_view> first = first_non_blank_line(text);
   if (!first) return false;
   const bool declaration = first->size() > 4 && first->starts_with("<?xml");

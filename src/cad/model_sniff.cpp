@@ -72,12 +72,12 @@ bool names_ifc_schema(std::string_view window, std::size_t from) {
 }  // namespace
 
 bool sniff_amf(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<amf") && (contains(text, "<object") || contains(text, "<mesh"));
 }
 
 bool sniff_collada(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<collada") && contains(text, "library_geometries");
 }
 
@@ -154,11 +154,13 @@ std::optional<std::string_view> acis_entity_name(std::string_view line) {
 }
 
 bool sniff_sat(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   // ACIS text begins with its version line, never with '<'; an HTML page with a <body>
   // line and a word such as "conversation" would otherwise pass the tests below.
   if (begins_like_markup(text)) return false;
   if (!contains(text, "acis") && !contains(text, "sat")) return false;
+  // Entity names ("body", "face") also open assignments of program source.
+  if (has_program_source_line(text)) return false;
   std::size_t lf = text.find('\n');
   while (lf != std::string::npos) {
     const std::size_t start = lf + 1;
@@ -177,7 +179,7 @@ bool sniff_vrml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_x3d(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<x3d") && (contains(text, "indexedfaceset") || contains(text, "coordinate"));
 }
 

@@ -33,7 +33,7 @@ bool declares_project_namespace(const xml::XmlTag& tag) {
 }
 
 bool sniff_gexf(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<gexf") && contains(text, "<node");
 }
 
@@ -60,7 +60,7 @@ bool sniff_graphgml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_graphml(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<graphml") && contains(text, "<node");
 }
 
@@ -75,7 +75,7 @@ bool sniff_projectxml(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_xgmml(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "<graph") && contains(text, "directed=") && contains(text, "<node") && contains(text, "xgmml");
 }
 

@@ -6,7 +6,7 @@
 
 namespace lq::vocab_sniff {
 
-std::string folded_head(HeadBytes head) { return ascii_lower(head_text(head)); }
+std::string folded_head(HeadBytes head) { return head_lower_text(head); }
 
 bool root_is(HeadBytes head, std::string_view local, std::optional<std::string_view> ns) {
   return xml::xml_root_is(head_view(head), local, ns);

@@ -82,7 +82,7 @@ bool sniff_geopackage(std::span<const std::uint8_t> head) {
 
 bool sniff_georss(std::span<const std::uint8_t> head) {
   if (!contains(ascii_lower(head_view(head)), kGeoRssNamespace)) return false;
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   bool marker = false;
   for (std::string_view m : {":point", ":line", ":polygon", ":box", "<point", "<line", "<polygon", "<box"}) {
     if (contains(text, m)) {
@@ -108,7 +108,7 @@ bool sniff_gml(std::span<const std::uint8_t> head) {
   }
   // A feature collection of another vocabulary that holds GML geometry. The GML 3.2 URI
   // begins with the GML URI, so one search covers both.
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   return contains(text, "featurecollection") && contains(text, kGmlNamespace) &&
          xml::xml_root_is(bytes, "FeatureCollection");
 }

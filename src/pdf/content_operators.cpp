@@ -4,6 +4,8 @@
 // missing or wrongly typed operand falls back to a default or makes the operator do
 // nothing. Only the graphics-state stack limit and the errors of the drawing code that an
 // operator hands over to (gs, Do, sh, BI, colour selection and text) end the content.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +26,10 @@ constexpr const char* kPatternVariantWarning =
     "PDF pattern paints reached their bounded re-expression budget; later transforms keep the earlier pattern "
     "placement";
 constexpr std::string_view kVariantPrefix = "pdf-pattern-variant-";
+
+// Dash arrays in real content have a handful of entries; longer ones are cut.
+constexpr std::size_t kMaxDashEntries = 64;
+constexpr const char* kDashWarning = "PDF dash array has more than 64 entries; only the first 64 are used";
 
 // Every operator with a behaviour has at most three bytes: its key packs them and the
 // length into one integer so that the table below is a single switch. Longer names get 0,
@@ -65,13 +71,31 @@ std::int64_t integer_setting(Operands ops, std::size_t index) {
 
 int style_value(std::int64_t v) { return v == 1 || v == 2 ? static_cast<int>(v) : 0; }
 
+// The numbers among the first `limit` (at most six) operands, as pdf_number_array gives
+// them, without a heap allocation: path operators run millions of times on large pages.
+struct FewNumbers {
+  std::array<double, 6> v{};
+  std::size_t size = 0;
+  std::span<const double> span() const { return {v.data(), size}; }
+  double operator[](std::size_t i) const { return v[i]; }
+};
+
+FewNumbers numbers_among(Operands ops, std::size_t limit) {
+  FewNumbers out;
+  const std::size_t n = std::min({limit, ops.size(), out.v.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto x = ops[i].as_number()) out.v[out.size++] = *x;
+  }
+  return out;
+}
+
 void append_numbers(PdfPathBuilder& path, char letter, Operands ops, std::size_t count) {
-  std::vector<double> numbers = pdf_number_array(ops, count);
-  if (numbers.size() != count) return;
+  const FewNumbers numbers = numbers_among(ops, count);
+  if (numbers.size != count) return;
   if (letter == 'R') {
     append_path_rect(path, numbers[0], numbers[1], numbers[2], numbers[3]);
   } else {
-    append_path_segment(path, letter, numbers);
+    append_path_segment(path, letter, numbers.span());
   }
 }
 
@@ -111,7 +135,10 @@ Status show_string(PdfRenderContext& ctx, const PdfObject* text) {
 void set_dash(PdfRenderContext& ctx, Operands ops) {
   const PdfObject* array = operand(ops, 0);
   if (array != nullptr && array->is_array()) {
-    ctx.gs.dash_array = pdf_number_array(*array);
+    // Every path node carries its own copy of the dash array: an array of millions of
+    // entries would be copied into each of up to the node budget's nodes.
+    ctx.gs.dash_array = pdf_number_array(*array, kMaxDashEntries);
+    if (array->size() > kMaxDashEntries) add_warning_str(*ctx.page, kDashWarning);
   } else {
     ctx.gs.dash_array.clear();
   }
@@ -119,8 +146,8 @@ void set_dash(PdfRenderContext& ctx, Operands ops) {
 }
 
 void concat_ctm(PdfRenderContext& ctx, Operands ops) {
-  std::vector<double> m = pdf_number_array(ops, 6);
-  if (m.size() != 6) return;
+  const FewNumbers m = numbers_among(ops, 6);
+  if (m.size != 6) return;
   const Matrix old_ctm = ctx.gs.ctm;
   ctx.gs.ctm = concat_matrix(old_ctm, Matrix{m[0], m[1], m[2], m[3], m[4], m[5]});
   reexpress_pattern_paint(ctx, ctx.gs.fill_paint, old_ctm);
@@ -294,22 +321,23 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       append_numbers(ctx.path, 'C', ops, 6);
       return ok_status();
     case "v"_op: {
-      std::vector<double> n = pdf_number_array(ops, 4);
-      if (n.size() != 4 || !ctx.path.has_current_point) return ok_status();
+      const FewNumbers n = numbers_among(ops, 4);
+      if (n.size != 4 || !ctx.path.has_current_point) return ok_status();
       const PdfPoint p = ctx.path.current_point;
       const double c[6] = {p.x, p.y, n[0], n[1], n[2], n[3]};
       append_path_segment(ctx.path, 'C', c);
       return ok_status();
     }
     case "y"_op: {
-      std::vector<double> n = pdf_number_array(ops, 4);
-      if (n.size() != 4) return ok_status();
+      const FewNumbers n = numbers_among(ops, 4);
+      if (n.size != 4) return ok_status();
       const double c[6] = {n[0], n[1], n[2], n[3], n[2], n[3]};
       append_path_segment(ctx.path, 'C', c);
       return ok_status();
     }
     case "h"_op:
-      append_path_segment(ctx.path, 'Z', {});
+      // Path data must begin with a move: a close before anything else is dropped.
+      if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
       return ok_status();
     case "re"_op:
       append_numbers(ctx.path, 'R', ops, 4);
@@ -359,16 +387,16 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
       set_solid_color(ctx, true, "DeviceGray", gray_paint(number_or(ops, 0, 0), gs.stroke_alpha));
       return ok_status();
     case "rg"_op:
-      set_solid_color(ctx, false, "DeviceRGB", rgb_paint(pdf_number_array(ops, 3), gs.fill_alpha));
+      set_solid_color(ctx, false, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.fill_alpha));
       return ok_status();
     case "RG"_op:
-      set_solid_color(ctx, true, "DeviceRGB", rgb_paint(pdf_number_array(ops, 3), gs.stroke_alpha));
+      set_solid_color(ctx, true, "DeviceRGB", rgb_paint(numbers_among(ops, 3).span(), gs.stroke_alpha));
       return ok_status();
     case "k"_op:
-      set_solid_color(ctx, false, "DeviceCMYK", cmyk_paint(pdf_number_array(ops, 4), gs.fill_alpha));
+      set_solid_color(ctx, false, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.fill_alpha));
       return ok_status();
     case "K"_op:
-      set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(pdf_number_array(ops, 4), gs.stroke_alpha));
+      set_solid_color(ctx, true, "DeviceCMYK", cmyk_paint(numbers_among(ops, 4).span(), gs.stroke_alpha));
       return ok_status();
     case "cs"_op:
       set_color_space(ctx, false, ops);

@@ -197,17 +197,28 @@ std::optional<Recovered> exact_length_image(ByteSpan b, std::size_t d, const Inl
 
 // The end-marker search: candidates in order, the first that decodes wins.
 std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const InlineImageParams& p,
-                                          std::uint64_t limit) {
+                                          std::uint64_t limit, std::uint64_t& budget) {
   if (p.width == 0 || p.height == 0) return std::nullopt;  // no candidate can decode
+  // Bytes examined are charged to the stream's search budget; a spent budget ends the
+  // search as if no candidate decoded.
+  auto charge = [&](std::uint64_t n) {
+    if (n > budget) {
+      budget = 0;
+      return false;
+    }
+    budget -= n;
+    return true;
+  };
   auto accept = [&](std::size_t q) -> std::optional<Recovered> {
     const std::size_t u = trimmed_end(b, d, q);
+    if (!charge(u - d)) return std::nullopt;
     auto image = decode_inline_image(p, b.subspan(d, u - d), limit);
     if (!image) return std::nullopt;
     return Recovered{std::move(image), q + 2};
   };
   if (is_ccitt_filter(p.filter)) {
     std::size_t tried = 0;
-    for (auto q = find_inline_image_end(b, d); q && tried < kMaxCcittInlineCandidates;
+    for (auto q = find_inline_image_end(b, d); q && tried < kMaxCcittInlineCandidates && budget > 0;
          q = find_inline_image_end(b, *q + 2), ++tried) {
       if (auto hit = accept(*q)) return hit;
     }
@@ -219,6 +230,7 @@ std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const Inlin
   std::size_t fed = d;
   for (auto q = find_inline_image_end(b, d); q; q = find_inline_image_end(b, *q + 2)) {
     const std::size_t u = trimmed_end(b, d, *q);
+    if (!charge(u - fed)) return std::nullopt;
     probe->feed(b.subspan(fed, u - fed));
     fed = u;
     const auto length = probe->decoded_length();
@@ -321,7 +333,7 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   if (!params.filter) {
     samples.assign(data.begin(), data.end());
   } else if (ccitt) {
-    auto pixels = decode_ccitt_fax(params, data);
+    auto pixels = decode_ccitt_fax(params, data, content_limit);
     if (!pixels) return std::nullopt;
     samples = std::move(*pixels);
   } else {
@@ -366,6 +378,10 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
 Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::uint64_t content_limit, Page& page) {
   std::vector<PdfOperation> operations;
   std::size_t cursor = 0;
+  // The end-marker searches of one stream may run into the data of the images after them;
+  // together they examine a bounded multiple of the stream, so that a stream of many
+  // unrecoverable images stays linear.
+  std::uint64_t search_budget = sat_add(sat_mul(content.size(), kInlineSearchWorkFactor), kInlineSearchMinimumWork);
   for (auto bi = find_content_keyword(content, 0, "BI"); bi; bi = find_content_keyword(content, cursor, "BI")) {
     const std::size_t b = *bi;
     if (cursor < b) LQ_TRY(append_segment(content.subspan(cursor, b - cursor), operations));
@@ -381,7 +397,7 @@ Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::u
     }
 
     std::optional<Recovered> found = exact_length_image(content, d, params, content_limit);
-    if (!found) found = search_image_end(content, d, params, content_limit);
+    if (!found) found = search_image_end(content, d, params, content_limit, search_budget);
     if (found) {
       operations.push_back(PdfOperation{"BI", {std::move(*found->image)}});
       cursor = found->resume;

@@ -75,18 +75,21 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
   const bool outline = options.outline_embedded_pdf_text;
 
   // Pages are rendered on the calling thread with the document loaded above, or on a pool
-  // whose workers each load their own document over the same bytes (the library's objects
-  // stay on the thread that made them). Pages leave in page order either way.
-  const bool inline_mode = pages.size() < 2 || options.jobs < 2;
-  auto make_context = [&](std::size_t) -> Result<std::unique_ptr<PdfDocument>> {
-    if (inline_mode && document) return std::move(document);
+  // whose workers each have a document of their own over the same bytes: the first worker
+  // takes the one loaded above (its objects already read for the page list, and no longer
+  // touched here), the others load theirs. A document is only ever used by one thread.
+  // Pages leave in page order either way.
+  auto make_context = [&](std::size_t worker) -> Result<std::unique_ptr<PdfDocument>> {
+    if (worker == 0 && document) {
+      document->use_on_this_thread();
+      return std::move(document);
+    }
     return PdfDocument::load(bytes, stream_limit);
   };
   auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
     const PdfPageRef& ref = pages[index];
     return render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
   };
-  if (!inline_mode) document.reset();
   WarningCollector collector(warnings, sink);
   LQ_TRY(emit_pages_in_order(pages.size(), options, "PDF", make_context, render_page, collector));
   return dedup_strings(std::move(warnings));

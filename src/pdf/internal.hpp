@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -248,6 +249,11 @@ class InlineDataProbe {
 // CCITT inline images have no incremental probe: each candidate end is decoded, and the
 // search stops after this many candidates so that crafted data stay linear.
 inline constexpr std::size_t kMaxCcittInlineCandidates = 64;
+// The end-marker searches of one stream together examine at most this multiple of the
+// stream's size (and at least kInlineSearchMinimumWork bytes); past that, an image whose
+// end is not found yet is treated as not recoverable.
+inline constexpr std::uint64_t kInlineSearchWorkFactor = 8;
+inline constexpr std::uint64_t kInlineSearchMinimumWork = 1 << 20;
 
 // Content bytes to operations: comments removed, inline images cut out and decoded.
 Result<std::vector<PdfOperation>> recover_inline_images(std::span<const std::uint8_t> content,
@@ -277,7 +283,25 @@ struct CcittSettings {
   bool encoded_byte_align = false;
   bool black_is_1 = false;
 };
-std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span<const std::uint8_t> data);
+// The first width x height pixel bytes (0 black, 255 white; swapped with BlackIs1), or
+// none when the data do not decode (after the damaged-row recovery) or when width x height
+// is above `limit`.
+std::optional<Bytes> decode_ccitt_fax(const InlineImageParams& params, std::span<const std::uint8_t> data,
+                                      std::uint64_t limit);
+// ccitt_decoder.cpp: the fax decoder. Decodes rows until `settings.rows` rows are complete,
+// the end of the block or the end of the data; stores at most `max_pixels` pixel bytes
+// (`pixels_written` counts them all). A row whose pixel count differs from the columns
+// setting, an invalid code or a code cut off by the end of the data set `failed`.
+struct CcittRun {
+  Bytes pixels;
+  std::uint64_t pixels_written = 0;
+  std::uint32_t rows_done = 0;
+  bool failed = false;
+};
+CcittRun run_ccitt_decoder(std::span<const std::uint8_t> data, const CcittSettings& settings,
+                           std::uint64_t max_pixels);
+// The decoder settings of a parameter record.
+CcittSettings ccitt_settings(const InlineImageParams& params);
 InlineImageParams read_ccitt_params(const PdfObject& image_stream, std::uint64_t width, std::uint64_t height);
 Result<Bytes> decode_predicted_stream(PdfDocument& document, const PdfObject& image_stream,
                                       std::uint64_t content_limit);
@@ -290,9 +314,10 @@ std::optional<Bytes> try_ccitt_decode(std::span<const std::uint8_t> bytes, const
 // Hooks of the text, image, shading and colour code (text_image_hooks.cpp until those
 // parts land; each keeps the signature below)
 
-// Tj, ', ": shows one string with the current font.
+// text_show.cpp: Tj, ', ": shows one string with the current font. Fails only when a
+// Type3 glyph spends the page's operation budget.
 Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes);
-// TJ: the array operand.
+// text_show.cpp: TJ: strings shown, numbers move the text matrix, anything else skipped.
 Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array);
 // sh.
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view name);
@@ -304,7 +329,8 @@ PdfObject resolve_color_space_operand(PdfRenderContext& ctx, std::string_view na
 PdfObject expand_inline_image_dict(const PdfObject& image);
 // Image XObjects and inline images.
 Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& image, std::string_view name);
-// Fonts (loaded once per page through the context's resource cache when one is given).
+// Fonts (font_load.cpp; loaded once per page through the context's resource cache when one
+// is given). load_pdf_font always returns a record: problems become page warnings.
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache = nullptr);
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
@@ -318,5 +344,264 @@ std::optional<Rgb> parse_pdf_color_space(PdfDocument* document, const PdfObject*
 std::size_t pdf_color_space_components(PdfDocument* document, const PdfObject* color_space);
 std::optional<std::vector<double>> parse_pdf_function(PdfDocument& document, const PdfObject& function,
                                                       std::span<const double> inputs, int depth);
+
+// ---------------------------------------------------------------------------------------
+// Colour spaces (color_space.cpp). parse_pdf_color_space, pdf_color_space_components and
+// resolve_color_space_operand above live there too.
+
+inline constexpr int kMaxColorSpaceDepth = 16;
+// Indexed lookup streams decode under this bound (a palette needs at most 256 entries).
+inline constexpr std::uint64_t kMaxPaletteStreamBytes = 1u << 20;
+std::optional<Rgb> lab_to_rgb(const PdfObject* lab_dict, std::span<const double> components);
+std::optional<Rgb> cal_rgb_to_rgb(const PdfObject* cal_rgb_dict, std::span<const double> components);
+Rgb cmyk_to_rgb(std::span<const double> components);
+// A String's bytes, or a stream decoded (its raw bytes when decoding fails or gives nothing).
+std::optional<Bytes> indexed_lookup_bytes(const PdfObject& lookup, PdfDocument* document);
+// The Integer N of an ICC stream's dictionary (values below 2 count as 1).
+std::optional<std::size_t> icc_stream_component_count(const PdfObject& stream);
+std::array<double, 4> default_lab_range();
+// The Range of a [/Lab dict] array when it holds exactly four numbers, else the default.
+std::array<double, 4> lab_range_of(const PdfObject& lab_space);
+
+// ---------------------------------------------------------------------------------------
+// Image samples (image_samples.cpp)
+
+// One byte per component, Decode applied (palette indexes for Indexed, raw fraction x 255
+// for Lab); none when the data is short, a size overflows or bits are not 1..16.
+std::optional<Bytes> unpack_image_samples(const PdfObject& image_dict, std::span<const std::uint8_t> data,
+                                          std::uint64_t width, std::uint64_t height, std::uint64_t bits,
+                                          std::uint64_t components, const PdfObject* color_space);
+// RGBA pixels of a stencil mask in the fill colour; none as above.
+std::optional<Bytes> stencil_mask_to_rgba(const PdfObject& image_dict, std::span<const std::uint8_t> data,
+                                          std::uint64_t width, std::uint64_t height, std::uint64_t bits,
+                                          const Paint& fill);
+Bytes cmyk_bytes_to_rgb(std::span<const std::uint8_t> cmyk);
+std::array<std::uint8_t, 3> rgb_to_bytes(double r, double g, double b);
+// Colour pixels and a mask resampled (nearest neighbour) to out_w x out_h, the mask byte
+// appended to each pixel. Callers check the output size first.
+Bytes merge_soft_mask(std::span<const std::uint8_t> color, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t channels, std::span<const std::uint8_t> mask, std::uint64_t mask_width,
+                      std::uint64_t mask_height, std::uint64_t out_width, std::uint64_t out_height);
+struct JpxMatteLayout {
+  std::uint64_t stride = 0, width = 0, height = 0, components = 0, bits = 0;
+};
+Status unpremultiply_jpx_matte(Bytes& packed, const JpxMatteLayout& layout, std::span<const std::uint32_t> alpha,
+                               std::uint32_t alpha_max, std::span<const double> matte);
+struct JpxComponentInfo {
+  std::uint64_t width = 0, height = 0;
+  std::uint32_t precision = 0;
+  bool is_signed = false;
+  bool alpha = false;
+};
+bool jpx_components_differ(std::span<const JpxComponentInfo> components, std::optional<std::size_t> opacity_index,
+                           std::uint32_t precision, std::uint64_t width, std::uint64_t height);
+// The stream decoded through every filter but the last (the image codec's input).
+Result<Bytes> decode_leading_filters(const PdfObject& stream, std::uint64_t limit);
+bool has_ccitt_jbig2_or_jpx_filter(std::span<const std::string> filters);
+ConvertError jpeg_decode_error(std::string_view error);
+ConvertError jpeg_soft_mask_decode_error(std::string_view error);
+
+// ---------------------------------------------------------------------------------------
+// Image pixels, encoders and placement (image_convert.cpp, image_xobject.cpp, jpeg2000.cpp)
+
+// PNG colour types.
+enum class PixelType : std::uint8_t { Gray = 0, Rgb = 2, GrayAlpha = 4, Rgba = 6 };
+std::size_t pixel_channels(PixelType type);
+struct ImagePixels {
+  Bytes bytes;
+  std::uint64_t width = 0, height = 0;
+  PixelType type = PixelType::Gray;
+};
+struct EncodedImage {
+  Bytes data;
+  std::string media_type;
+};
+// image_convert.cpp: component bytes to grey or RGB pixels with the soft mask as alpha.
+Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObject& image_dict, Bytes components,
+                                             std::uint64_t width, std::uint64_t height, std::string_view name);
+// image_xobject.cpp: the ColorSpace value, a Name through resolve_color_space_operand.
+PdfObject resolve_image_color_space(PdfRenderContext& ctx, const PdfObject& value);
+// image_convert.cpp: the JPEG decoder. One decoded frame in 8-bit grey, RGB or CMYK bytes
+// (16-bit grey reduced to its high byte; CMYK as stored, not inverted).
+struct JpegFrame {
+  std::uint64_t width = 0, height = 0;
+  std::size_t bytes_per_pixel = 0;  // 1, 2, 3 or 4 as the decoder reports the format
+};
+// header: errors are the decoder's text (callers word the message).
+std::optional<std::string> read_jpeg_header(std::span<const std::uint8_t> data, JpegFrame& frame, bool& has_frame);
+std::optional<std::string> decode_jpeg_pixels(std::span<const std::uint8_t> data, const JpegFrame& frame, Bytes& out);
+// PNG (8-bit) and baseline JPEG encoders; the error is the encoder's text, header_failed
+// tells a header failure from a pixel-data failure.
+std::optional<std::string> encode_png(const ImagePixels& pixels, Bytes& out, bool& header_failed);
+std::optional<std::string> encode_jpeg(const ImagePixels& pixels, int quality, Bytes& out);
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+// jpeg2000.cpp: the JPEG 2000 header of a raw codestream or a JP2 file (our own reader).
+struct Jp2Header {
+  std::uint64_t width = 0, height = 0;
+  std::vector<JpxComponentInfo> components;
+};
+Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data);
+// jpeg2000.cpp: the JPXDecode route; the picture (PNG or the data embedded) or an error.
+Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name,
+                                      std::uint64_t width, std::uint64_t height, const std::optional<PdfObject>& color_space);
+
+// ---------------------------------------------------------------------------------------
+// Fonts: load_pdf_font(s) above live in font_load.cpp; the encodings, ToUnicode maps and
+// standard widths in font_encoding.cpp, over the generated tables of
+// standard_font_metrics.cpp and glyph_list.cpp.
+
+// Total entries one font's ToUnicode map and width table may take (each bfrange line or W
+// range adds at most 65537); past it the rest are dropped with a page warning.
+inline constexpr std::size_t kMaxFontMapEntries = 262144;
+
+using GlyphNameMap = std::map<std::uint8_t, std::string>;
+using ToUnicodeMap = std::map<std::string, std::string>;
+using WidthMap = std::unordered_map<std::uint32_t, double>;
+
+// Base encodings.
+enum class BaseEncoding { Standard, WinAnsi, MacRoman, Symbol, ZapfDingbats };
+// "WinAnsiEncoding", "MacRomanEncoding", "SymbolEncoding", "ZapfDingbatsEncoding"; any
+// other name Standard.
+BaseEncoding base_encoding_by_name(std::string_view name);
+// The glyph name of a code in a base encoding; ".notdef" for unused codes.
+std::string_view base_encoding_glyph(BaseEncoding encoding, std::uint8_t code);
+// Code -> glyph name from the resolved Encoding value (null: empty map).
+GlyphNameMap build_glyph_names(const PdfObject& encoding);
+// Unicode text (UTF-8) of a glyph name: the glyph list, then the uniXXXX / uXXXX[XX]
+// forms, with a suffix after "." dropped and "_" ligatures joined.
+std::optional<std::string> glyph_name_to_unicode(std::string_view name);
+
+// ToUnicode CMap reading (bfchar, bfrange with the array form).
+struct CmapReadResult {
+  ToUnicodeMap map;
+  bool capped = false;  // more than `entry_cap` entries were asked for; the rest dropped
+};
+CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::size_t entry_cap = kMaxFontMapEntries);
+// The characters between "<" and ">": bytes, or none when not an even count of hex digits.
+std::optional<std::string> parse_cmap_hex(std::string_view text);
+// Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.
+std::optional<std::string> decode_cmap_destination(std::string_view bytes);
+// Our own text decoding of a simple font's one-byte codes (its Encoding, else the base
+// font's built-in encoding), through the glyph list.
+ToUnicodeMap fallback_simple_font_text(const PdfObject& font);
+// Widths of the standard 14 fonts for a simple font without Widths; empty when the base
+// name is none of them.
+WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
+
+// ---------------------------------------------------------------------------------------
+// Text showing (text_show.cpp) and Type3 glyph procedures (type3_glyphs.cpp)
+
+inline constexpr const char* kDefaultPdfFontFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+// Bytes per code: a composite font's first codespace length (2 without one, at least 1);
+// 1 for every other font. A string's last code may be shorter.
+std::size_t pdf_text_code_length(const PdfFont& font);
+// Big-endian value of a code's bytes, saturating at 4294967295.
+std::uint32_t pdf_code_value(std::string_view code);
+// Width of one code in thousandths of text space (its `widths` entry, else default_width).
+double pdf_code_width(const PdfFont& font, std::string_view code);
+
+struct DecodedPdfText {
+  std::string text;  // UTF-8
+  bool replaced = false;
+};
+// Unicode text of a string or of one code: the ToUnicode map split by codespace lengths,
+// else UTF-16BE for composite fonts, else Latin-1.
+DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes);
+// Width of a string in text space per unit font size.
+double pdf_text_width(const PdfFont& font, std::string_view bytes);
+// Moves the text matrix past a string shown with the current font (`text` is its decoded
+// text, whose U+0020 characters take the word spacing).
+void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text);
+
+struct PdfFamilyList {
+  std::string families;                    // CSS font-family text
+  std::optional<std::string> symbol_text;  // shown in place of the decoded text
+};
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text);
+
+// The x position of every character of a run, in the run's own space; empty when a code
+// does not decode to exactly one character or the count differs from `run_text`.
+std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        double th, std::string_view run_text);
+// The larger singular value of a 2x2 matrix (a b c d), at least 1e-12.
+double pdf_text_stroke_scale(double a, double b, double c, double d);
+
+// What the glyph-outline code made of a string: path data (possibly empty), or the reason
+// it could not. `attempted` is false while no outline code is part of the build.
+struct PdfTextOutline {
+  bool attempted = false;
+  std::string path_data;
+  std::optional<std::string> failure;
+};
+// Emits non-empty outline path data of the current string: the pending text clip for modes
+// 4 to 7, the path node (not for mode 7), the explicit-outline warning, then the advance.
+void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
+                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           std::string_view decoded_text);
+
+// type3_glyphs.cpp: Type3 glyph procedures that show Type3 text again nest at most this
+// deep (each procedure restarts at content depth 1, so forms' depth does not bound them).
+inline constexpr int kMaxType3Depth = 8;
+// Runs the glyph procedure of every code in a nested context and emits one group of what
+// they drew; always advances the text matrix. Fails only on the page's operation budget.
+Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfFont& font, std::string_view text);
+
+// Glyph outlines of embedded font programs: outline_pdf_text in glyph_outlines.cpp, the
+// path writers in glyph_path.cpp; the font program readers behind them (freetype_face.cpp,
+// cff_reader.cpp) are private to those files (glyph_program.hpp).
+
+// What outlining a string gave: path data in em units of the font (possibly empty: a string
+// of spaces), or the fixed reason it could not be outlined, in which case the string is
+// shown as text instead.
+struct PdfGlyphOutline {
+  std::string path_data;
+  std::optional<std::string> failure;
+};
+// The string's glyph outlines from the font's embedded program, each glyph at its pen
+// position (em units, y up). Reads the font record only, except its parsed program cache,
+// which it fills on first use (one parse per record).
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw);
+
+// One element of a ready-made glyph outline, in glyph space.
+struct GlyphPathElement {
+  enum class Kind : std::uint8_t { MoveTo, LineTo, CurveTo, ClosePath };
+  Kind kind = Kind::MoveTo;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // CurveTo control points
+  double x = 0, y = 0;                    // end point (not ClosePath)
+};
+// Appends the elements as path commands ("M", "L", "C", "Z"), one space before each when the
+// text is not empty; each point goes through `m` and then `shift` is added to x.
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift);
+inline void append_outline_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m,
+                                double shift) {
+  append_glyph_path(out, elements, m, shift);
+}
+// The pen a font program reader drives over one glyph after another: every command is
+// appended to `out` (one space before it when `out` is not empty), each point divided by
+// `divisor` (at least 1 is the caller's business) with `shift` added to x; y is not flipped.
+class GlyphPathPen {
+ public:
+  GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
+  void move_to(float x, float y);
+  void line_to(float x, float y);
+  void quad_to(float cx, float cy, float x, float y);
+  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
+  void close();
+  void set_shift(double shift) { shift_ = shift; }
+
+ private:
+  void command(char letter);
+  void point(float x, float y);
+  std::string& out_;
+  double divisor_;
+  double shift_;
+};
+using glyph_path_pen = GlyphPathPen;
+
+// The glyph id the first subtable of a raw OpenType cmap table (in the order of its encoding
+// records; formats 0, 4, 6, 10, 12 and 13, others skipped) gives a value; none when no
+// subtable maps it to a glyph other than 0. Bounded by the table: nothing outside is read.
+std::optional<std::uint32_t> cmap_lookup_any(std::span<const std::uint8_t> cmap, std::uint32_t value);
 
 }  // namespace lq::pdf

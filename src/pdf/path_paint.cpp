@@ -131,8 +131,10 @@ void append_path_rect(PdfPathBuilder& path, double x, double y, double w, double
 
 void paint_pdf_path(PdfRenderContext& ctx, bool fill, bool stroke, bool close, std::string_view fill_rule) {
   PdfPathBuilder& path = ctx.path;
-  if (close) append_path_segment(path, 'Z', {});
+  // Closing an empty path would leave the path data "Z", which is no path at all: a
+  // painting operator on an empty path does nothing, closing or not.
   if (!path.has_data) return;  // nothing painted; a pending clip waits for a path with data
+  if (close) append_path_segment(path, 'Z', {});
 
   // A filled rectangle of zero width or height would vanish: it is drawn as a line one
   // unit wide after the CTM instead.

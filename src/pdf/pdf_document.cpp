@@ -46,6 +46,8 @@ Result<std::unique_ptr<PdfDocument>> PdfDocument::load(std::shared_ptr<const Byt
 
 PdfDocument::~PdfDocument() = default;
 
+void PdfDocument::use_on_this_thread() const { set_library_stream_limit(stream_limit_); }
+
 PdfObject PdfDocument::trailer() const {
   try {
     return PdfObjectAccess::wrap(impl_->qpdf.getTrailer());

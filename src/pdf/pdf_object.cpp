@@ -2,6 +2,8 @@
 // or getter that the library cannot answer (damaged object, broken reference) reads as
 // null or none.
 #include <cfloat>
+#include <charconv>
+#include <optional>
 #include <cstring>
 #include <new>
 
@@ -20,9 +22,6 @@ struct PdfObject::OwnedStream {
 namespace {
 
 QPDFObjectHandle* slot(std::byte* storage) { return std::launder(reinterpret_cast<QPDFObjectHandle*>(storage)); }
-const QPDFObjectHandle* slot(const std::byte* storage) {
-  return std::launder(reinterpret_cast<const QPDFObjectHandle*>(storage));
-}
 
 template <class F, class T>
 T guarded(F&& f, T fallback) {
@@ -43,67 +42,205 @@ std::string slash(std::string_view key) {
 
 }  // namespace
 
-QPDFObjectHandle& PdfObjectAccess::handle(PdfObject& object) { return *slot(object.handle_); }
-const QPDFObjectHandle& PdfObjectAccess::handle(const PdfObject& object) { return *slot(object.handle_); }
+namespace {
+
+// A real as PDF readers keep it: the 32-bit value, widened; NaN reads as 0.
+double as_pdf_real(double v) {
+  if (v != v) return 0.0;
+  if (v > FLT_MAX) v = FLT_MAX;
+  if (v < -FLT_MAX) v = -FLT_MAX;
+  return static_cast<double>(static_cast<float>(v));
+}
+
+// Plain decimal digits (an optional '-', digits with at most one point, at least one
+// digit): the form a real operand takes. Anything else is left to the library.
+std::optional<double> parse_plain_real(std::string_view text) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  bool digit = false, point = false;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] >= '0' && text[k] <= '9') {
+      digit = true;
+    } else if (text[k] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  if (ptr != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Too many digits for a double: the sign decides which end it is clamped to.
+    v = i == 1 ? -FLT_MAX : FLT_MAX;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace
+
+QPDFObjectHandle PdfObjectAccess::fresh_handle(const PdfObject& object) {
+  using Rep = PdfObject::Rep;
+  if (object.owned_) return QPDFObjectHandle::newNull();
+  if (object.rep_ == Rep::Library) return *slot(object.handle_);
+  return guarded(
+      [&] {
+        switch (object.rep_) {
+          case Rep::Bool:
+            return QPDFObjectHandle::newBool(object.scalar_.boolean);
+          case Rep::Int:
+            return QPDFObjectHandle::newInteger(static_cast<long long>(object.scalar_.integer));
+          case Rep::Real:
+            return object.text_.empty() ? QPDFObjectHandle::newReal(object.scalar_.real, 6, true)
+                                        : QPDFObjectHandle::newReal(object.text_);
+          case Rep::Name:
+            return QPDFObjectHandle::newName(slash(object.text_));
+          case Rep::String:
+            return QPDFObjectHandle::newString(object.text_);
+          case Rep::Array: {
+            std::vector<QPDFObjectHandle> handles;
+            handles.reserve(object.items_->size());
+            for (const PdfObject& item : *object.items_) handles.push_back(fresh_handle(item));
+            return QPDFObjectHandle::newArray(handles);
+          }
+          default:
+            return QPDFObjectHandle::newNull();
+        }
+      },
+      QPDFObjectHandle::newNull());
+}
+
+void PdfObject::make_handle() const {
+  if (handle_live_) return;
+  new (handle_) QPDFObjectHandle(PdfObjectAccess::fresh_handle(*this));
+  handle_live_ = true;
+}
+
+void PdfObject::drop_handle() noexcept {
+  if (handle_live_) slot(handle_)->~QPDFObjectHandle();
+  handle_live_ = false;
+}
+
+QPDFObjectHandle& PdfObjectAccess::handle(PdfObject& object) {
+  object.make_handle();
+  return *slot(object.handle_);
+}
+const QPDFObjectHandle& PdfObjectAccess::handle(const PdfObject& object) {
+  object.make_handle();
+  return *slot(object.handle_);
+}
 PdfObject PdfObjectAccess::wrap(QPDFObjectHandle handle) {
   PdfObject out;
-  *slot(out.handle_) = std::move(handle);
+  new (out.handle_) QPDFObjectHandle(std::move(handle));
+  out.handle_live_ = true;
+  out.rep_ = PdfObject::Rep::Library;
   return out;
 }
 
-PdfObject::PdfObject() { new (handle_) QPDFObjectHandle(QPDFObjectHandle::newNull()); }
-PdfObject::PdfObject(const PdfObject& other) : owned_(other.owned_) {
-  new (handle_) QPDFObjectHandle(*slot(other.handle_));
+
+PdfObject::PdfObject() = default;
+PdfObject::PdfObject(const PdfObject& other)
+    : rep_(other.rep_), scalar_(other.scalar_), text_(other.text_), items_(other.items_), owned_(other.owned_) {
+  if (other.library()) {
+    new (handle_) QPDFObjectHandle(*slot(other.handle_));
+    handle_live_ = true;
+  }
 }
-PdfObject::PdfObject(PdfObject&& other) noexcept : owned_(std::move(other.owned_)) {
+void PdfObject::take_handle(PdfObject& other) noexcept {
   new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
+  handle_live_ = true;
 }
 PdfObject& PdfObject::operator=(const PdfObject& other) {
   if (this != &other) {
-    *slot(handle_) = *slot(other.handle_);
+    drop_handle();
+    rep_ = other.rep_;
+    scalar_ = other.scalar_;
+    text_ = other.text_;
+    items_ = other.items_;
     owned_ = other.owned_;
+    if (other.library()) {
+      new (handle_) QPDFObjectHandle(*slot(other.handle_));
+      handle_live_ = true;
+    }
   }
   return *this;
 }
 PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
   if (this != &other) {
-    *slot(handle_) = std::move(*slot(other.handle_));
+    drop_handle();
+    rep_ = other.rep_;
+    scalar_ = other.scalar_;
+    text_ = std::move(other.text_);
+    items_ = std::move(other.items_);
     owned_ = std::move(other.owned_);
+    if (other.library()) {
+      new (handle_) QPDFObjectHandle(std::move(*slot(other.handle_)));
+      handle_live_ = true;
+    }
   }
   return *this;
 }
-PdfObject::~PdfObject() { slot(handle_)->~QPDFObjectHandle(); }
 
 PdfObject PdfObject::null() { return PdfObject(); }
-PdfObject PdfObject::boolean(bool value) { return PdfObjectAccess::wrap(QPDFObjectHandle::newBool(value)); }
+PdfObject PdfObject::boolean(bool value) {
+  PdfObject out;
+  out.rep_ = Rep::Bool;
+  out.scalar_.boolean = value;
+  return out;
+}
 PdfObject PdfObject::integer(std::int64_t value) {
-  return PdfObjectAccess::wrap(QPDFObjectHandle::newInteger(static_cast<long long>(value)));
+  PdfObject out;
+  out.rep_ = Rep::Int;
+  out.scalar_.integer = value;
+  return out;
 }
 PdfObject PdfObject::real(double value) {
-  return guarded([&] { return PdfObjectAccess::wrap(QPDFObjectHandle::newReal(value, 6, true)); }, PdfObject());
+  PdfObject out;
+  out.rep_ = Rep::Real;
+  out.scalar_.real = as_pdf_real(value);
+  return out;
 }
 PdfObject PdfObject::real_from_text(std::string_view text) {
+  if (auto v = parse_plain_real(text)) {
+    PdfObject out;
+    out.rep_ = Rep::Real;
+    out.scalar_.real = as_pdf_real(*v);
+    out.text_.assign(text);
+    return out;
+  }
   return guarded([&] { return PdfObjectAccess::wrap(QPDFObjectHandle::newReal(std::string(text))); }, PdfObject());
 }
-PdfObject PdfObject::name(std::string_view bytes) { return PdfObjectAccess::wrap(QPDFObjectHandle::newName(slash(bytes))); }
+PdfObject PdfObject::name(std::string_view bytes) {
+  PdfObject out;
+  out.rep_ = Rep::Name;
+  out.text_.assign(bytes);
+  return out;
+}
 PdfObject PdfObject::string(std::string_view bytes) {
-  return PdfObjectAccess::wrap(QPDFObjectHandle::newString(std::string(bytes)));
+  PdfObject out;
+  out.rep_ = Rep::String;
+  out.text_.assign(bytes);
+  return out;
 }
 PdfObject PdfObject::array(std::vector<PdfObject> items) {
-  std::vector<QPDFObjectHandle> handles;
-  handles.reserve(items.size());
-  for (auto& item : items) {
-    // A stream built here cannot live inside a library array; it reads as null there.
-    handles.push_back(item.owned_ ? QPDFObjectHandle::newNull() : std::move(*slot(item.handle_)));
+  // A stream built here cannot be an array item; it reads as null there.
+  for (PdfObject& item : items) {
+    if (item.owned_) item = PdfObject();
   }
-  return PdfObjectAccess::wrap(QPDFObjectHandle::newArray(handles));
+  PdfObject out;
+  out.rep_ = Rep::Array;
+  out.items_ = std::make_shared<std::vector<PdfObject>>(std::move(items));
+  return out;
 }
 PdfObject PdfObject::dictionary() { return PdfObjectAccess::wrap(QPDFObjectHandle::newDictionary()); }
 PdfObject PdfObject::stream(const PdfObject& dict, Bytes raw) {
   PdfObject out;
   auto owned = std::make_shared<OwnedStream>();
-  owned->dict = guarded([&] { return dict.has_dict() ? PdfObjectAccess::handle(dict.dict_copy()) : QPDFObjectHandle::newDictionary(); },
-                        QPDFObjectHandle::newDictionary());
+  owned->dict = guarded(
+      [&] { return dict.has_dict() ? PdfObjectAccess::handle(dict.dict_copy()) : QPDFObjectHandle::newDictionary(); },
+      QPDFObjectHandle::newDictionary());
   owned->raw = std::move(raw);
   out.owned_ = std::move(owned);
   return out;
@@ -111,6 +248,24 @@ PdfObject PdfObject::stream(const PdfObject& dict, Bytes raw) {
 
 PdfKind PdfObject::kind() const {
   if (owned_) return PdfKind::Stream;
+  switch (rep_) {
+    case Rep::Library:
+      break;
+    case Rep::Bool:
+      return PdfKind::Bool;
+    case Rep::Int:
+      return PdfKind::Int;
+    case Rep::Real:
+      return PdfKind::Real;
+    case Rep::Name:
+      return PdfKind::Name;
+    case Rep::String:
+      return PdfKind::String;
+    case Rep::Array:
+      return PdfKind::Array;
+    default:
+      return PdfKind::Null;
+  }
   return guarded(
       [&] {
         switch (const_cast<QPDFObjectHandle*>(slot(handle_))->getTypeCode()) {
@@ -147,7 +302,7 @@ bool PdfObject::has_dict() const {
   return k == PdfKind::Dict || k == PdfKind::Stream;
 }
 
-bool PdfObject::is_indirect() const { return !owned_ && slot(handle_)->isIndirect(); }
+bool PdfObject::is_indirect() const { return !owned_ && library() && slot(handle_)->isIndirect(); }
 
 std::optional<PdfObjectId> PdfObject::object_id() const {
   if (!is_indirect()) return std::nullopt;
@@ -160,12 +315,14 @@ std::optional<PdfObjectId> PdfObject::object_id() const {
 
 std::optional<bool> PdfObject::as_bool() const {
   if (kind() != PdfKind::Bool) return std::nullopt;
+  if (!library()) return scalar_.boolean;
   return guarded([&]() -> std::optional<bool> { return const_cast<QPDFObjectHandle*>(slot(handle_))->getBoolValue(); },
                  std::optional<bool>());
 }
 
 std::optional<std::int64_t> PdfObject::as_int() const {
   if (kind() != PdfKind::Int) return std::nullopt;
+  if (!library()) return scalar_.integer;
   return guarded(
       [&]() -> std::optional<std::int64_t> { return const_cast<QPDFObjectHandle*>(slot(handle_))->getIntValue(); },
       std::optional<std::int64_t>());
@@ -173,25 +330,26 @@ std::optional<std::int64_t> PdfObject::as_int() const {
 
 std::optional<double> PdfObject::as_real() const {
   if (kind() != PdfKind::Real) return std::nullopt;
+  if (!library()) return scalar_.real;
   return guarded(
       [&]() -> std::optional<double> {
-        double v = const_cast<QPDFObjectHandle*>(slot(handle_))->getNumericValue();
-        if (v != v) return 0.0;
-        // PDF reals are 32-bit values; the widened float is what every reader computes with.
-        if (v > FLT_MAX) v = FLT_MAX;
-        if (v < -FLT_MAX) v = -FLT_MAX;
-        return static_cast<double>(static_cast<float>(v));
+        return as_pdf_real(const_cast<QPDFObjectHandle*>(slot(handle_))->getNumericValue());
       },
       std::optional<double>());
 }
 
 std::optional<double> PdfObject::as_number() const {
+  if (!owned_) {
+    if (rep_ == Rep::Int) return static_cast<double>(scalar_.integer);
+    if (rep_ == Rep::Real) return scalar_.real;
+  }
   if (auto i = as_int()) return static_cast<double>(*i);
   return as_real();
 }
 
 std::optional<std::string> PdfObject::as_name() const {
   if (kind() != PdfKind::Name) return std::nullopt;
+  if (!library()) return text_;
   return guarded(
       [&]() -> std::optional<std::string> {
         std::string n = const_cast<QPDFObjectHandle*>(slot(handle_))->getName();
@@ -202,12 +360,14 @@ std::optional<std::string> PdfObject::as_name() const {
 }
 
 bool PdfObject::is_name(std::string_view bytes) const {
+  if (!owned_ && rep_ == Rep::Name) return text_ == bytes;
   auto n = as_name();
   return n && *n == bytes;
 }
 
 std::optional<std::string> PdfObject::as_string() const {
   if (kind() != PdfKind::String) return std::nullopt;
+  if (!library()) return text_;
   return guarded(
       [&]() -> std::optional<std::string> { return const_cast<QPDFObjectHandle*>(slot(handle_))->getStringValue(); },
       std::optional<std::string>());
@@ -215,6 +375,7 @@ std::optional<std::string> PdfObject::as_string() const {
 
 std::size_t PdfObject::size() const {
   if (kind() != PdfKind::Array) return 0;
+  if (!library()) return items_->size();
   return guarded(
       [&]() -> std::size_t {
         int n = const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayNItems();
@@ -225,6 +386,7 @@ std::size_t PdfObject::size() const {
 
 PdfObject PdfObject::at(std::size_t index) const {
   if (kind() != PdfKind::Array || index > static_cast<std::size_t>(INT32_MAX)) return PdfObject();
+  if (!library()) return index < items_->size() ? (*items_)[index] : PdfObject();
   return guarded(
       [&] {
         return PdfObjectAccess::wrap(const_cast<QPDFObjectHandle*>(slot(handle_))->getArrayItem(static_cast<int>(index)));
@@ -233,6 +395,7 @@ PdfObject PdfObject::at(std::size_t index) const {
 }
 
 std::vector<PdfObject> PdfObject::items() const {
+  if (!owned_ && rep_ == Rep::Array) return *items_;
   std::vector<PdfObject> out;
   std::size_t n = size();
   out.reserve(n);
@@ -242,19 +405,25 @@ std::vector<PdfObject> PdfObject::items() const {
 
 void PdfObject::push_back(const PdfObject& item) {
   if (owned_ || kind() != PdfKind::Array || is_indirect()) return;
+  if (!library()) {
+    items_->push_back(item.owned_ ? PdfObject() : item);
+    drop_handle();  // a handle made before no longer holds every item
+    return;
+  }
   guarded(
       [&] {
-        slot(handle_)->appendItem(item.owned_ ? QPDFObjectHandle::newNull() : *slot(item.handle_));
+        slot(handle_)->appendItem(PdfObjectAccess::fresh_handle(item));
         return 0;
       },
       0);
 }
 
-static QPDFObjectHandle dict_handle(const PdfObject& object, const std::shared_ptr<const PdfObject::OwnedStream>& owned,
-                                    const QPDFObjectHandle& handle) {
-  (void)object;
+// The dictionary of a dictionary or stream; null for anything else.
+static QPDFObjectHandle dict_handle(const std::shared_ptr<const PdfObject::OwnedStream>& owned, bool library,
+                                    const QPDFObjectHandle* handle) {
   if (owned) return owned->dict;
-  QPDFObjectHandle h = handle;
+  if (!library) return QPDFObjectHandle::newNull();
+  QPDFObjectHandle h = *handle;
   if (h.isStream()) return h.getDict();
   return h;
 }
@@ -262,7 +431,7 @@ static QPDFObjectHandle dict_handle(const PdfObject& object, const std::shared_p
 PdfObject PdfObject::get(std::string_view key) const {
   return guarded(
       [&] {
-        QPDFObjectHandle d = dict_handle(*this, owned_, *slot(handle_));
+        QPDFObjectHandle d = dict_handle(owned_, library(), slot(handle_));
         if (!d.isDictionary()) return PdfObject();
         return PdfObjectAccess::wrap(d.getKey(slash(key)));
       },
@@ -272,7 +441,7 @@ PdfObject PdfObject::get(std::string_view key) const {
 bool PdfObject::has_key(std::string_view key) const {
   return guarded(
       [&] {
-        QPDFObjectHandle d = dict_handle(*this, owned_, *slot(handle_));
+        QPDFObjectHandle d = dict_handle(owned_, library(), slot(handle_));
         return d.isDictionary() && d.hasKey(slash(key));
       },
       false);
@@ -282,7 +451,7 @@ std::vector<std::string> PdfObject::keys() const {
   return guarded(
       [&] {
         std::vector<std::string> out;
-        QPDFObjectHandle d = dict_handle(*this, owned_, *slot(handle_));
+        QPDFObjectHandle d = dict_handle(owned_, library(), slot(handle_));
         if (!d.isDictionary()) return out;
         for (const std::string& k : d.getKeys()) out.push_back(k.size() > 0 && k[0] == '/' ? k.substr(1) : k);
         return out;
@@ -291,11 +460,11 @@ std::vector<std::string> PdfObject::keys() const {
 }
 
 void PdfObject::set(std::string_view key, const PdfObject& value) {
-  if (owned_ || is_indirect()) return;
+  if (owned_ || !library() || is_indirect()) return;
   guarded(
       [&] {
         if (slot(handle_)->isDictionary()) {
-          slot(handle_)->replaceKey(slash(key), value.owned_ ? QPDFObjectHandle::newNull() : *slot(value.handle_));
+          slot(handle_)->replaceKey(slash(key), PdfObjectAccess::fresh_handle(value));
         }
         return 0;
       },
@@ -303,7 +472,7 @@ void PdfObject::set(std::string_view key, const PdfObject& value) {
 }
 
 void PdfObject::remove(std::string_view key) {
-  if (owned_ || is_indirect()) return;
+  if (owned_ || !library() || is_indirect()) return;
   guarded(
       [&] {
         if (slot(handle_)->isDictionary()) slot(handle_)->removeKey(slash(key));
@@ -315,7 +484,7 @@ void PdfObject::remove(std::string_view key) {
 PdfObject PdfObject::dict_copy() const {
   return guarded(
       [&] {
-        QPDFObjectHandle d = dict_handle(*this, owned_, *slot(handle_));
+        QPDFObjectHandle d = dict_handle(owned_, library(), slot(handle_));
         if (!d.isDictionary()) return PdfObject();
         return PdfObjectAccess::wrap(d.shallowCopy());
       },
@@ -324,6 +493,7 @@ PdfObject PdfObject::dict_copy() const {
 
 PdfObject PdfObject::stream_dict() const {
   if (owned_) return PdfObjectAccess::wrap(owned_->dict);
+  if (!library()) return PdfObject();
   return guarded(
       [&] {
         QPDFObjectHandle h = *slot(handle_);
@@ -335,6 +505,7 @@ PdfObject PdfObject::stream_dict() const {
 
 Result<Bytes> PdfObject::raw_bytes() const {
   if (owned_) return owned_->raw;
+  if (!library()) return Bytes{};
   try {
     QPDFObjectHandle h = *slot(handle_);
     if (!h.isStream()) return Bytes{};

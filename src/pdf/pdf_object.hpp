@@ -52,16 +52,30 @@ class PdfDocument;
 // remembers that reference (`object_id`); every other accessor sees the referenced object
 // (references are followed transparently; a broken reference reads as null).
 //
+// Scalars and arrays made here (null, booleans, numbers, names, strings, arrays of them:
+// every content operand) are held by value, without a library object; one is made from
+// them only when such a value is put into a library dictionary. Copies of an array share
+// its items, as copies of a document's array do.
+//
 // Streams come in two forms with one interface: streams of the document, and streams built
 // here (inline images, copies with new filters), which own their dictionary and raw bytes.
 class PdfObject {
  public:
   PdfObject();  // null
   PdfObject(const PdfObject& other);
-  PdfObject(PdfObject&& other) noexcept;
+  PdfObject(PdfObject&& other) noexcept
+      : rep_(other.rep_),
+        scalar_(other.scalar_),
+        text_(std::move(other.text_)),
+        items_(std::move(other.items_)),
+        owned_(std::move(other.owned_)) {
+    if (rep_ == Rep::Library) take_handle(other);
+  }
   PdfObject& operator=(const PdfObject& other);
   PdfObject& operator=(PdfObject&& other) noexcept;
-  ~PdfObject();
+  ~PdfObject() {
+    if (handle_live_) drop_handle();
+  }
 
   // Constructors of direct values (no document needed), used by the content tokenizer and
   // the inline-image decoder.
@@ -150,7 +164,25 @@ class PdfObject {
   struct OwnedStream;  // defined in pdf_object.cpp
 
  private:
-  alignas(8) std::byte handle_[16];  // the library's handle (a shared pointer), by value
+  // What the value is: the library's handle, or a scalar held here.
+  enum class Rep : std::uint8_t { Library, Null, Bool, Int, Real, Name, String, Array };
+
+  // The library handle of a scalar held here, made on first use.
+  void make_handle() const;
+  void drop_handle() noexcept;
+  void take_handle(PdfObject& other) noexcept;  // moves other's library handle into this
+  bool library() const { return rep_ == Rep::Library; }
+
+  Rep rep_ = Rep::Null;
+  mutable bool handle_live_ = false;  // handle_ holds a constructed library handle
+  union Scalar {
+    bool boolean;
+    std::int64_t integer;
+    double real;  // already the 32-bit value as_real answers
+  } scalar_{};
+  std::string text_;  // name or string bytes; a real's digits as written (may be empty)
+  std::shared_ptr<std::vector<PdfObject>> items_;  // the items of an array made here
+  alignas(8) mutable std::byte handle_[16];  // the library's handle (a shared pointer), by value
   std::shared_ptr<const OwnedStream> owned_;  // set for streams built here
 };
 
@@ -189,14 +221,6 @@ DecodeResult decode_stream(const PdfObject& stream, std::uint64_t limit);
 DecodeResult decode_with_filters(std::span<const std::uint8_t> raw, const std::vector<std::string>& filters,
                                  const PdfObject& decode_parms, std::uint64_t limit);
 
-// Parses content-stream bytes (comments already removed, no inline images) with the
-// library's content parser into operator names and operand lists, in stream order.
-struct ParsedOperation {
-  std::string op;
-  std::vector<PdfObject> operands;
-};
-Result<std::vector<ParsedOperation>> parse_content_bytes(std::span<const std::uint8_t> bytes);
-
 // One entry of the page list.
 struct PdfPageRef {
   std::uint32_t number = 0;  // from 1
@@ -232,6 +256,10 @@ class PdfDocument {
   Result<std::vector<std::pair<std::string, PdfObject>>> page_fonts(PdfObjectId page_id) const;
 
   std::uint64_t stream_limit() const { return stream_limit_; }
+  // Makes the calling thread the one that uses this document from now on: the library's
+  // own stream decoding on it observes this document's stream limit. For a document
+  // handed to another thread before that thread's first use (never used by two at once).
+  void use_on_this_thread() const;
   const std::shared_ptr<const Bytes>& bytes() const { return bytes_; }
 
  private:

@@ -15,6 +15,8 @@ struct PdfObjectAccess {
   static QPDFObjectHandle& handle(PdfObject& object);
   static const QPDFObjectHandle& handle(const PdfObject& object);
   static PdfObject wrap(QPDFObjectHandle handle);
+  // A new library object for a value held here (the shared handle for a library value).
+  static QPDFObjectHandle fresh_handle(const PdfObject& object);
   static bool is_owned_stream(const PdfObject& object) { return object.owned_ != nullptr; }
 };
 

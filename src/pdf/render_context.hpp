@@ -111,31 +111,36 @@ struct PendingTextClip {
   Matrix matrix = kIdentityMatrix;
 };
 
-// The loaded record of one font resource (filled by the font loader of the text code).
+// The loaded record of one font resource (font_load.cpp fills it; text code reads it).
 struct Type3Font {
-  std::optional<PdfObject> resources;
-  std::map<std::uint8_t, PdfObject> char_procs;
-  Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};
+  std::optional<PdfObject> resources;               // copy of the font's Resources dictionary
+  std::map<std::uint8_t, PdfObject> char_procs;     // code -> copy of its glyph procedure stream
+  Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};  // FontMatrix when exactly six numbers
 };
 
 struct PdfFont {
+  // Family for SVG text: BaseFont without its subset tag, "," and "-" as spaces.
   std::string family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+  // Distinct byte lengths of the `to_unicode` keys, ascending (the order a string is split in).
   std::vector<std::uint8_t> codespace_lengths;
-  std::map<std::uint8_t, std::string> glyph_names;
-  std::map<std::string, std::string> to_unicode;
+  std::map<std::uint8_t, std::string> glyph_names;  // code -> glyph name (Encoding, Differences)
+  std::map<std::string, std::string> to_unicode;    // code bytes -> UTF-8 text
+  // Code (simple font) or CID (Type0) -> width; thousandths of text space except Type3.
   std::unordered_map<std::uint32_t, double> widths;
-  double default_width = 0;
-  std::shared_ptr<const Bytes> font_program;
-  std::shared_ptr<const Type3Font> type3;
-  std::optional<Bytes> cid_to_gid;
+  double default_width = 500;  // Type0: DW or 1000; simple: MissingWidth or 500
+  std::shared_ptr<const Bytes> font_program;  // FontFile, FontFile2 or FontFile3, decoded
+  std::shared_ptr<const Type3Font> type3;     // Type3 fonts with at least one glyph procedure
+  std::optional<Bytes> cid_to_gid;            // decoded CIDToGIDMap stream of the descendant
   bool bold = false;
   bool italic = false;
-  bool custom_font = false;
-  bool composite = false;
-  bool identity_encoding = false;
+  bool custom_font = false;  // embeds a program and names no well-known family
+  bool composite = false;    // Subtype Type0
+  bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
   // Parsed program cache of the outline code: filled on first use, one parse per record.
-  std::shared_ptr<void> program_cache;
-  bool program_parse_failed = false;
+  // Mutable: the outline code fills it through the const record the text code holds (a
+  // record belongs to one page, and a page is drawn on one thread).
+  mutable std::shared_ptr<void> program_cache;
+  mutable bool program_parse_failed = false;
 };
 
 // Font resource name -> loaded font. Entries are shared: copying a table for a nested
@@ -154,6 +159,9 @@ struct PageResourceCache {
   // Silhouette nodes copied into knockout-group masks on the page so far (form_xobject.cpp
   // bounds them: the copies grow with the square of a group's members).
   std::uint64_t knockout_shapes = 0;
+  // Type3 glyph procedures running on the page, nested (type3_glyphs.cpp bounds them by
+  // kMaxType3Depth; kept here because every nested context of the page shares this cache).
+  int type3_depth = 0;
 };
 
 using ObjectIdSet = std::unordered_set<PdfObjectId, PdfObjectIdHash>;

@@ -1,5 +1,8 @@
 #include "xml/xml_reader.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "xml/xml_escape.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -59,14 +62,27 @@ std::string_view trim_xml_space(std::string_view text) {
 XmlLocation xml_location(std::string_view input, std::size_t offset) {
   XmlLocation loc;
   const std::size_t end = offset < input.size() ? offset : input.size();
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto b = static_cast<unsigned char>(input[i]);
-    if (b == '\n') {
-      ++loc.line;
-      loc.column = 1;
-    } else if ((b & 0xC0) != 0x80) {
-      ++loc.column;  // continuation bytes belong to the character before them
-    }
+  // Lines: the line feeds before the offset, counted eight bytes at a time (a byte of
+  // the word xor the line feeds is zero exactly where a line feed stands).
+  static constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, input.data() + i, 8);
+    const std::uint64_t x = word ^ (kOnes * '\n');
+    const std::uint64_t zero_bytes = ~(((x & kLows) + kLows) | x | kLows);
+    // One bit per line feed at the top of its byte: shifted down and summed by a multiply
+    // (no population-count instruction is assumed).
+    loc.line += ((zero_bytes >> 7) * kOnes) >> 56;
+  }
+  for (; i < end; ++i) loc.line += input[i] == '\n' ? 1 : 0;
+  // Column: the characters after the last line feed; continuation bytes belong to the
+  // character before them.
+  const std::size_t last_feed = input.substr(0, end).rfind('\n');
+  const std::size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
+  for (std::size_t j = line_start; j < end; ++j) {
+    if ((static_cast<unsigned char>(input[j]) & 0xC0) != 0x80) ++loc.column;
   }
   return loc;
 }
@@ -130,6 +146,20 @@ Result<XmlEvent> XmlReader::read_text() {
   // bytes after it are left for the next event and every byte is looked at once.
   const std::size_t start = pos_;
   std::size_t end = start;
+  // Eight bytes at a time while none of them is a delimiter (the usual test for a zero
+  // byte in a word, applied to the word xor each delimiter), then byte by byte.
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  static constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const auto holds = [](std::uint64_t word, char c) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  while (end + 8 <= input_.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, input_.data() + end, 8);
+    if (holds(word, '<') || holds(word, '&')) break;
+    end += 8;
+  }
   while (end < input_.size() && !ends_text(input_[end])) ++end;
   pos_ = end;
   XmlEvent ev = make_event(XmlEventKind::Text, start, end, start, end);

@@ -218,6 +218,28 @@ TEST(ImagingSniff, Nifti) {
   EXPECT_FALSE(sniff_nifti(short_head));
 }
 
+// A NIfTI-2 header: the 540-byte size word, the magic at byte 4 and the check bytes.
+Bytes nifti2_head(std::uint32_t size, const char magic[4], std::size_t length = 540) {
+  Bytes b(length, 0);
+  for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((size >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i) b[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(magic[i]);
+  const std::uint8_t check[] = {'\r', '\n', 0x1A, '\n'};
+  for (int i = 0; i < 4; ++i) b[8 + static_cast<std::size_t>(i)] = check[i];
+  return b;
+}
+
+TEST(ImagingSniff, Nifti2) {
+  EXPECT_TRUE(sniff_nifti(nifti2_head(540, "n+2")));
+  EXPECT_TRUE(sniff_nifti(nifti2_head(540, "ni2")));
+  EXPECT_TRUE(sniff_nifti(nifti2_head(0x1C020000u, "n+2")));
+  EXPECT_FALSE(sniff_nifti(nifti2_head(540, "n+1")));
+  EXPECT_FALSE(sniff_nifti(nifti2_head(348, "n+2")));
+  EXPECT_FALSE(sniff_nifti(nifti2_head(540, "n+2", 539)));
+  Bytes bad_check = nifti2_head(540, "n+2");
+  bad_check[9] = '\r';  // a header that went through a line-ending conversion
+  EXPECT_FALSE(sniff_nifti(bad_check));
+}
+
 Bytes mrc_head(std::uint8_t b0, std::uint8_t b3, std::size_t size = 216) {
   Bytes b(size, 0);
   b[0] = b0;

@@ -129,7 +129,7 @@ TEST(PdfResources, InnermostFirstThenPageThenAncestors) {
   EXPECT_FALSE(lookup_pdf_resource(l->ctx, "ColorSpace", "C"));  // broken reference
   EXPECT_FALSE(lookup_pdf_resource(l->ctx, "Pattern", "A"));     // category not a dictionary
   // A form's Resources hide the page's.
-  auto ops = parse_content_bytes(std::span<const std::uint8_t>(
+  auto ops = tokenize_content(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>("<< /ColorSpace << /A /FromForm >> >> x"), 38));
   ASSERT_TRUE(ops.ok());
   l->ctx.resource_stack.push_back((*ops)[0].operands[0]);

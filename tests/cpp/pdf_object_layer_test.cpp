@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "pdf/internal.hpp"
 #include "pdf/pdf_entries.hpp"
@@ -90,8 +93,88 @@ TEST(PdfDecode, PngPredictorRows) {
   EXPECT_EQ(r.bytes(), (Bytes{1, 2, 3, 2, 3, 4}));
 }
 
-TEST(PdfContentParser, OperandsOperatorsAndLenience) {
-  auto ops = parse_content_bytes(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
+// Values made here answer like the library's own, inside and outside library containers.
+TEST(PdfDirectValues, ScalarsAnswerTheirOwnKindOnly) {
+  struct Case {
+    PdfObject value;
+    PdfKind kind;
+    std::optional<double> number;
+  };
+  const Case cases[] = {
+      {PdfObject(), PdfKind::Null, std::nullopt},
+      {PdfObject::boolean(true), PdfKind::Bool, std::nullopt},
+      {PdfObject::integer(-7), PdfKind::Int, -7.0},
+      {PdfObject::real_from_text("0.1"), PdfKind::Real, static_cast<double>(0.1f)},
+      {PdfObject::real_from_text("-12.5"), PdfKind::Real, -12.5},
+      {PdfObject::real_from_text("1" + std::string(400, '0') + ".0"), PdfKind::Real,
+       static_cast<double>(std::numeric_limits<float>::max())},
+      {PdfObject::real(3.25), PdfKind::Real, 3.25},
+      {PdfObject::name("F1"), PdfKind::Name, std::nullopt},
+      {PdfObject::string(std::string("a\0b", 3)), PdfKind::String, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value.kind(), c.kind);
+    EXPECT_EQ(c.value.as_number(), c.number);
+    EXPECT_FALSE(c.value.is_indirect());
+    EXPECT_TRUE(c.value.get("Type").is_null());
+    EXPECT_EQ(c.value.size(), 0u);
+    EXPECT_FALSE(c.value.dict_copy().is_dict());
+    EXPECT_TRUE(c.value.raw_bytes().ok());
+  }
+  EXPECT_EQ(PdfObject::integer(-7).as_int(), -7);
+  EXPECT_FALSE(PdfObject::integer(-7).as_real().has_value());
+  EXPECT_EQ(PdfObject::boolean(false).as_bool(), false);
+  EXPECT_EQ(PdfObject::name("F1").as_name(), "F1");
+  EXPECT_TRUE(PdfObject::name("F1").is_name("F1"));
+  EXPECT_FALSE(PdfObject::name("F1").is_name("F2"));
+  EXPECT_FALSE(PdfObject::string("F1").is_name("F1"));
+  EXPECT_EQ(PdfObject::string(std::string("a\0b", 3)).as_string(), std::string("a\0b", 3));
+}
+
+TEST(PdfDirectValues, ArraysShareItemsAndGoIntoDictionariesWhole) {
+  PdfObject inner = PdfObject::array({PdfObject::integer(1), PdfObject::name("N")});
+  PdfObject array = PdfObject::array({PdfObject::real_from_text("2.5"), inner});
+  PdfObject copy = array;
+  copy.push_back(PdfObject::string("s"));
+  ASSERT_EQ(array.size(), 3u);  // copies share the items, as library arrays do
+  EXPECT_EQ(array.at(0).as_number(), 2.5);
+  EXPECT_EQ(array.at(1).at(1).as_name(), "N");
+  EXPECT_TRUE(array.at(3).is_null());
+  EXPECT_EQ(array.items().size(), 3u);
+
+  // A stream made here reads as null inside an array.
+  PdfObject stream = PdfObject::stream(PdfObject::dictionary(), Bytes{'x'});
+  PdfObject with_stream = PdfObject::array({stream});
+  EXPECT_TRUE(with_stream.at(0).is_null());
+
+  PdfObject dict = PdfObject::dictionary();
+  dict.set("A", array);
+  dict.set("B", PdfObject::real_from_text("-0.75"));
+  dict.set("C", PdfObject::name("DeviceRGB"));
+  PdfObject a = dict.get("A");
+  ASSERT_TRUE(a.is_array());
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a.at(1).at(0).as_int(), 1);
+  EXPECT_EQ(a.at(2).as_string(), "s");
+  EXPECT_EQ(dict.get("B").as_real(), -0.75);
+  EXPECT_TRUE(dict.get("C").is_name("DeviceRGB"));
+  // Items added after the value went into the dictionary stay out of the dictionary's copy.
+  array.push_back(PdfObject::integer(9));
+  EXPECT_EQ(dict.get("A").size(), 3u);
+  EXPECT_EQ(array.size(), 4u);
+
+  // Decode parameters built here reach the decoders.
+  PdfObject parms = PdfObject::dictionary();
+  parms.set("Predictor", PdfObject::integer(12));
+  parms.set("Columns", PdfObject::integer(1));
+  const std::string rows = std::string("\x02\x05\x02\x01", 4);
+  DecodeResult r = decode_with_filters(span_of(zlib_of(rows)), {"FlateDecode"}, parms, 100);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(text_of(r.bytes()), std::string("\x05\x06", 2));
+}
+
+TEST(PdfContentTokenizer, OperandsOperatorsAndLenience) {
+  auto ops = tokenize_content(span_of("1 0 0 -1.5 .5 +3 cm /F1 12 Tf [(a\\)b) -20 <414>] TJ << /K [1 2] >> BDC ] >> EMC"));
   ASSERT_TRUE(ops.ok());
   ASSERT_EQ(ops->size(), 5u);
   EXPECT_EQ((*ops)[0].op, "cm");
@@ -105,13 +188,13 @@ TEST(PdfContentParser, OperandsOperatorsAndLenience) {
   EXPECT_EQ((*ops)[3].op, "BDC");
 }
 
-TEST(PdfContentParser, NestingIsBounded) {
+TEST(PdfContentTokenizer, NestingIsBounded) {
   std::string deep(300, '[');
-  auto ops = parse_content_bytes(span_of(deep + " x"));
+  auto ops = tokenize_content(span_of(deep + " x"));
   ASSERT_FALSE(ops.ok());
   EXPECT_EQ(ops.error().kind, ErrorKind::Pdf);
   std::string fine(200, '[');
-  EXPECT_TRUE(parse_content_bytes(span_of(fine + " x")).ok());
+  EXPECT_TRUE(tokenize_content(span_of(fine + " x")).ok());
 }
 
 // A document whose page tree root lives in a compressed object stream, reached through a
@@ -157,6 +240,23 @@ TEST(PdfDocumentLoad, TheLibrarysObjectStreamDecodingIsCapped) {
   ASSERT_TRUE(tight.ok()) << tight.error().message;
   EXPECT_FALSE((*tight)->catalog().get("Pages").is_dict());
   EXPECT_TRUE(decode_stream((*tight)->object(PdfObjectId{2, 0}), 1000).limit_hit());
+}
+
+// A document handed to another thread (the first page worker takes the one the page list
+// was read from) keeps its own stream limit there, not that thread's default.
+TEST(PdfDocumentLoad, TheLimitFollowsTheDocumentToTheThreadThatUsesIt) {
+  auto bytes = std::make_shared<const Bytes>(bytes_of(object_stream_pdf(200000)));
+  for (bool roomy : {false, true}) {
+    auto loaded = PdfDocument::load(bytes, roomy ? 1000000 : 1000);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    bool pages_resolved = !roomy;
+    std::thread worker([&] {
+      (*loaded)->use_on_this_thread();
+      pages_resolved = (*loaded)->catalog().get("Pages").is_dict();
+    });
+    worker.join();
+    EXPECT_EQ(pages_resolved, roomy);
+  }
 }
 
 TEST(PdfDocumentLoad, FailuresAreValuesWithTheLibraryText) {

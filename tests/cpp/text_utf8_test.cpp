@@ -1,6 +1,10 @@
 // UTF-8 decoding, lossy conversion and Unicode white space trimming.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -83,6 +87,65 @@ TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
     } else {
       ASSERT_TRUE(fault.has_value()) << c.fault;
       EXPECT_EQ(*fault, c.fault);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lq
+
+namespace lq {
+namespace {
+
+// The definitions, step by step from the start of the text: what the fast paths of the
+// helpers must agree with.
+std::string reference_lossy(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step s = decode_utf8_multibyte_at(text, i);
+    out += s.valid ? std::string(text.substr(i, s.length)) : std::string("\xEF\xBF\xBD");
+    i += s.length;
+  }
+  return out;
+}
+
+std::string_view reference_trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool leading = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step s = decode_utf8_multibyte_at(text, i);
+    const bool space = s.valid && is_unicode_white_space(s.scalar);
+    if (leading && space) begin = i + s.length;
+    if (!space) leading = false;
+    i += s.length;
+    if (!space) end = i;
+  }
+  return end > begin ? text.substr(begin, end - begin) : text.substr(begin, 0);
+}
+
+// Every text of up to four bytes drawn from lead, continuation, white-space and ASCII
+// bytes: the fast paths give what the step-by-step definitions give.
+TEST(TextHelpersUtf8, FastPathsAgreeWithTheStepwiseDefinitions) {
+  const std::string alphabet = {' ', 'a', '\n', '\x80', '\x85', '\x8A', '\xA0', '\xA8', '\xC2', '\xE2', '\xE3', '\xF0',
+                                '\x90', '\xFF'};
+  std::vector<std::string> texts = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : texts) {
+      if (static_cast<int>(t.size()) != length - 1) continue;
+      for (char c : alphabet) longer.push_back(t + c);
+    }
+    texts.insert(texts.end(), longer.begin(), longer.end());
+  }
+  for (const std::string& t : texts) {
+    const std::string padded = "  " + t + " ";
+    for (const std::string& text : {t, padded, std::string(13, 'x') + t + std::string(9, 'y')}) {
+      ASSERT_EQ(utf8_lossy(text), reference_lossy(text)) << text;
+      ASSERT_EQ(trim_unicode_white_space(text), reference_trim(text)) << text;
+      // The alphabet holds no byte of U+FFFD, so a text is valid exactly when it is its own
+      // lossy form.
+      ASSERT_EQ(is_valid_utf8(text), reference_lossy(text) == text) << text;
     }
   }
 }

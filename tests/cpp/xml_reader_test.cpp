@@ -2,6 +2,7 @@
 // resolution, attribute iteration with its duplicate check, unescaping and UTF-8 checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,42 @@ TEST(XmlUtf8, TrimUnicodeSpace) {
       {" \xFF ", "\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_white_space(c.input), c.expected) << c.input;
+}
+
+// Text runs are scanned eight bytes at a time: a delimiter at any offset of a word, and
+// runs shorter and longer than a word, end the run exactly there.
+TEST(XmlReaderTextRuns, EndAtTheFirstDelimiterWhereverItFalls) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string run(length, 'x');
+    EXPECT_EQ(read_all("<r>" + run + "<a/></r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") + " M(a) E(r) $")
+        << length;
+    EXPECT_EQ(read_all("<r>" + run + "&amp;y</r>"), "S(r)" + std::string(length ? " T(" + run + ")" : "") +
+                                                        " R(amp) T(y) E(r) $")
+        << length;
+  }
+  // Bytes above 0x7F and bytes one away from the delimiters do not end a run.
+  EXPECT_EQ(read_all("<r>\xC3\xA9;=%'=>\x3B\x3D\x25\x27\xFF\xFE<a/></r>"),
+            "S(r) T(\xC3\xA9;=%'=>;=%'\xFF\xFE) M(a) E(r) $");
+}
+
+// Locations against a byte-by-byte count, for line feeds at every offset of a word and
+// characters of several bytes before the offset.
+TEST(XmlReaderTextRuns, LocationsCountLinesAndCharacters) {
+  const std::string input = "ab\ncd\n\n\xC3\xA9" "efghijklmnop\nq\xE2\x82\xACr\n\n\nstuvwxyz0123456789\n";
+  for (std::size_t offset = 0; offset <= input.size() + 2; ++offset) {
+    XmlLocation expected;
+    for (std::size_t i = 0; i < std::min(offset, input.size()); ++i) {
+      if (input[i] == '\n') {
+        ++expected.line;
+        expected.column = 1;
+      } else if ((static_cast<unsigned char>(input[i]) & 0xC0) != 0x80) {
+        ++expected.column;
+      }
+    }
+    const XmlLocation got = xml_location(input, offset);
+    EXPECT_EQ(got.line, expected.line) << offset;
+    EXPECT_EQ(got.column, expected.column) << offset;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ using api_config::has_leading_white_space;
 bool sniff_jsonschema(HeadBytes head) {
   const DecodedHead h = decode_head(head);
   if (!h.rest_starts_with('{')) return false;
+  // An API description holds schemas under "definitions" or "components" and has a
+  // title, but its "openapi" or "swagger" key makes it the API description.
+  if (sniff_openapi_json(head)) return false;
   const bool dialect = h.has("\"$schema\"") && (h.has("json-schema.org") || h.has("draft-"));
   const bool shape =
       (h.has("\"properties\"") || h.has("\"$defs\"") || h.has("\"definitions\"")) && h.has("\"title\"");

@@ -15,7 +15,7 @@ bool sniff_cyclonedx(HeadBytes head) {
 }
 
 bool sniff_cyclonedx_xml(HeadBytes head) {
-  const std::string lower = ascii_lower(head_text(head));
+  const std::string lower = head_lower_text(head);
   return contains(lower, "<bom") && contains(lower, "cyclonedx.org/schema/bom/") &&
          (contains(lower, "<components") || contains(lower, "<metadata") || contains(lower, "<vulnerabilities"));
 }

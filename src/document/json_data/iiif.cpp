@@ -11,7 +11,7 @@
 namespace lq {
 
 bool sniff_iiif(HeadBytes head) {
-  const std::string lower = ascii_lower(head_text(head));
+  const std::string lower = head_lower_text(head);
   const std::string_view rest = skip_unicode_white_space(lower);
   if (rest.empty() || rest.front() != '{') return false;
   std::string compact;

@@ -10,6 +10,8 @@ namespace lq {
 
 bool sniff_jsonld(HeadBytes head) {
   const std::string text = head_text(head);
+  // JSON-LD is JSON: a script that builds a context in its code holds the same keys.
+  if (!sniff_json(head)) return false;
   return contains(text, "\"@context\"") &&
          (contains(text, "\"@graph\"") || contains(text, "\"@id\"") || contains(text, "\"@type\""));
 }

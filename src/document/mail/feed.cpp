@@ -45,7 +45,7 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
       break;
     }
   }
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   if ((root.size() == 3 && (starts_with_ascii_ci(root, "rss") || starts_with_ascii_ci(root, "rdf")))) {
     return head_has_tag(text, "channel") || head_has_tag(text, "item");
   }

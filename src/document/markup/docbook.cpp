@@ -11,7 +11,7 @@ namespace lq {
 // The lower-cased head opens a DocBook element and names the DocBook 5 namespace, the DocBook
 // 4 DTD path, or has a document type declaration that mentions docbook.
 bool sniff_docbook(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   const bool element = contains(text, "<book") || contains(text, "<article") || contains(text, "<chapter") ||
                        contains(text, "<section") || contains(text, "<topic");
   if (!element) return false;

@@ -48,6 +48,9 @@ bool is_rst_directive_line(std::string_view trimmed) {
 // is underlined by an adornment at least as long as it.
 bool sniff_rst(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
+  // A script's comment banners ("#####") under a docstring read as a title; program
+  // statements at the margin never stand in a reStructuredText document.
+  if (has_unindented_program_line(text)) return false;
   std::vector<std::string_view> lines;
   for (const std::string_view line : collect_lines(text, 8)) {
     const std::string_view t = trim_unicode_white_space(line);

@@ -11,7 +11,7 @@ namespace lq {
 // namespaces and document types are published, or has a document type declaration that
 // mentions dita.
 bool sniff_dita(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   const bool element = contains(text, "<topic") || contains(text, "<concept") || contains(text, "<task") ||
                        contains(text, "<reference") || contains(text, "<map");
   if (!element) return false;

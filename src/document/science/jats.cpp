@@ -10,7 +10,7 @@ namespace lq {
 // The lower-cased head opens an article and names the tag suite, its publisher's host or
 // one of the article's metadata elements.
 bool sniff_jats(std::span<const std::uint8_t> head) {
-  const std::string text = ascii_lower(head_text(head));
+  const std::string text = head_lower_text(head);
   if (!contains(text, "<article")) return false;
   return contains(text, "jats") || contains(text, "www.niso.org") || contains(text, "journal-meta") ||
          contains(text, "article-meta");

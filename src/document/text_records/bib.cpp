@@ -14,8 +14,32 @@ namespace {
 using sniff::for_each_line;
 using sniff::trim;
 
-// Whether a line, after its leading white space, opens a BibTeX entry: '@', a type word,
-// optional white space, '{' or '(', and on the same line a comma with a key before it that
+// The entry and record types of BibTeX and BibLaTeX. A decorator line of a script
+// ("@format_doc(x, ...)") opens like an entry, but its name is no entry type.
+bool is_entry_type(std::string_view word) {
+  static constexpr std::string_view kTypes[] = {
+      "article",      "book",          "booklet",       "conference",    "inbook",       "incollection",
+      "inproceedings", "manual",       "mastersthesis", "misc",          "phdthesis",    "proceedings",
+      "techreport",   "unpublished",   "string",        "preamble",      "comment",      "online",
+      "electronic",   "www",           "webpage",       "thesis",        "report",       "dataset",
+      "software",     "patent",        "periodical",    "collection",    "reference",    "inreference",
+      "mvbook",       "mvcollection",  "mvproceedings", "mvreference",   "bookinbook",   "suppbook",
+      "suppcollection", "suppperiodical", "set",        "xdata",         "artwork",      "audio",
+      "image",        "movie",         "music",         "performance",   "video",        "standard",
+      "legal",        "legislation",   "letter",        "review",        "jurisdiction",
+  };
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (std::string_view type : kTypes) {
+    if (lower == type) return true;
+  }
+  return false;
+}
+
+// Whether a line, after its leading white space, opens a BibTeX entry: '@', a type word
+// (one of the entry types), optional white space, '{' or '(', and on the same line a comma with a key before it that
 // is not empty and does not start with the closing delimiter.
 bool is_bib_entry_line(std::string_view line) {
   std::string_view rest = skip_unicode_white_space(line);
@@ -27,7 +51,7 @@ bool is_bib_entry_line(std::string_view line) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) break;
     ++word;
   }
-  if (word == 0) return false;
+  if (word == 0 || !is_entry_type(rest.substr(0, word))) return false;
   rest = skip_unicode_white_space(rest.substr(word));
   if (rest.empty() || (rest.front() != '{' && rest.front() != '(')) return false;
   const char closer = rest.front() == '{' ? '}' : ')';

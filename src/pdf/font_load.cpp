@@ -1,0 +1,324 @@
+// Font resources of a content stream: one PdfFont record per entry of a Font dictionary.
+// Loading never fails: what is missing or malformed keeps its default; the only messages
+// are the two Type0 warnings and the entry caps.
+#include <array>
+#include <cmath>
+
+#include "pdf/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+constexpr std::string_view kFallbackFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+constexpr std::array<std::string_view, 16> kWellKnownFamilies = {
+    "arial",    "helvetica", "times",     "courier",   "calibri",   "cambria",  "verdana",   "georgia",
+    "tahoma",   "trebuchet", "meiryo",    "yu gothic", "yugothic",  "hiragino", "noto sans", "noto serif"};
+
+constexpr std::array<std::string_view, 3> kProgramKeys = {"FontFile", "FontFile2", "FontFile3"};
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+std::string family_of(const std::string& decoded) {
+  std::string_view name = decoded;
+  if (auto plus = name.find('+'); plus != std::string_view::npos) name.remove_prefix(plus + 1);
+  if (name == "ArialMT" || name == "Arial-BoldMT" || name == "Arial-ItalicMT" || name == "Arial-BoldItalicMT") {
+    return "Arial";
+  }
+  std::string out(name);
+  for (char& c : out) {
+    if (c == ',' || c == '-') c = ' ';
+  }
+  return out;
+}
+
+// A code number: an Integer, or a Real rounded half away from zero, within 0..2^32-1.
+std::optional<std::uint32_t> code_number(const PdfObject& v) {
+  double d = 0;
+  if (auto i = v.as_int()) {
+    if (*i < 0 || *i > 0xFFFFFFFFll) return std::nullopt;
+    return static_cast<std::uint32_t>(*i);
+  }
+  if (auto r = v.as_real()) {
+    d = std::round(*r);
+    if (!(d >= 0 && d <= 4294967295.0)) return std::nullopt;
+    return static_cast<std::uint32_t>(d);
+  }
+  return std::nullopt;
+}
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint64_t b) {
+  std::uint64_t s = std::uint64_t{a} + b;
+  return s > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(s);
+}
+
+// Stores widths under a total cap of entries written.
+struct WidthWriter {
+  WidthMap& widths;
+  std::size_t written = 0;
+  bool capped = false;
+  bool put(std::uint32_t code, double width) {
+    if (written >= kMaxFontMapEntries) {
+      capped = true;
+      return false;
+    }
+    ++written;
+    widths[code] = width;
+    return true;
+  }
+};
+
+void read_cid_widths(const PdfObject& w, WidthWriter& out) {
+  std::size_t n = w.size();
+  std::size_t i = 0;
+  while (i < n) {
+    auto first = code_number(w.at(i));
+    if (!first || i + 1 >= n) return;
+    PdfObject next = w.at(i + 1);
+    if (next.is_array()) {
+      std::size_t m = next.size();
+      for (std::size_t j = 0; j < m; ++j) {
+        auto width = next.at(j).as_number();
+        if (width && !out.put(saturating_add(*first, j), *width)) return;
+      }
+      i += 2;
+      continue;
+    }
+    auto last = code_number(next);
+    if (!last || i + 2 >= n) return;
+    auto width = w.at(i + 2).as_number();
+    if (!width) return;
+    if (*last >= *first && *last - *first <= 65536) {
+      for (std::uint64_t c = *first; c <= *last; ++c) {
+        if (!out.put(static_cast<std::uint32_t>(c), *width)) return;
+      }
+    }
+    i += 3;
+  }
+}
+
+void read_simple_widths(const PdfObject& font, WidthWriter& out) {
+  std::optional<std::uint32_t> first;
+  PdfObject first_char = font.get("FirstChar");
+  if (auto i = first_char.as_int()) {
+    if (*i >= 0 && *i <= 0xFFFFFFFFll) first = static_cast<std::uint32_t>(*i);
+  } else if (first_char.is_real()) {
+    first = code_number(first_char);
+  }
+  PdfObject widths = font.get("Widths");
+  if (!widths.is_array()) return;
+  std::size_t n = widths.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto width = widths.at(i).as_number();
+    if (!width) continue;
+    std::uint32_t code = first ? saturating_add(*first, i) : saturating_add(0, i);
+    if (!out.put(code, *width)) return;
+  }
+}
+
+// The decoded bytes of a stream under the limit, or none.
+std::optional<Bytes> decoded(const PdfObject& stream, std::uint64_t limit) {
+  if (!stream.is_stream()) return std::nullopt;
+  DecodeResult r = decode_stream(stream, limit);
+  if (!r.ok()) return std::nullopt;
+  return std::move(r.bytes());
+}
+
+std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNameMap& glyph_names) {
+  PdfObject procs = font.get("CharProcs");
+  if (!procs.is_dict()) return nullptr;
+  auto type3 = std::make_shared<Type3Font>();
+  for (const auto& [code, name] : glyph_names) {
+    PdfObject proc = procs.get(name);
+    if (!proc.is_stream()) continue;
+    Result<Bytes> raw = proc.raw_bytes();
+    if (!raw) continue;
+    type3->char_procs.emplace(code, PdfObject::stream(proc.stream_dict(), std::move(*raw)));
+  }
+  if (type3->char_procs.empty()) return nullptr;
+  PdfObject matrix = font.get("FontMatrix");
+  if (matrix.is_array()) {
+    if (auto m = read_pdf_matrix(matrix)) type3->font_matrix = *m;
+  }
+  PdfObject resources = font.get("Resources");
+  if (resources.is_dict()) type3->resources = resources.dict_copy();
+  return type3;
+}
+
+// The two Type0 warnings, under the resource name the font is used by.
+void add_type0_warnings(const PdfFont& f, const PdfObject& encoding, const std::string& name, Page& page) {
+  if (f.to_unicode.empty()) {
+    add_warning(page, "Type0 font " + name + " has no usable ToUnicode map; text may require replacement glyphs");
+  }
+  std::optional<std::string> enc_text = encoding.as_name();
+  if (!enc_text) enc_text = encoding.as_string();
+  if (enc_text) {
+    std::string text = utf8_lossy(*enc_text);
+    if (text != "Identity-H" && text != "Identity-V") {
+      add_warning(page, "Type0 font " + name + " uses non-Identity encoding " + text +
+                            "; text positioning may be compromised");
+    }
+  }
+}
+
+void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
+               std::uint64_t limit, Page& page) {
+  // 1-3: names and style.
+  std::string raw_base;
+  PdfObject base_font = font.get("BaseFont");
+  if (auto base = base_font.as_name()) {
+    raw_base = utf8_lossy(*base);
+    f.family = family_of(raw_base);
+  } else {
+    f.family = std::string(kFallbackFamily);
+  }
+  std::string lower = ascii_lower(f.family);
+  f.bold = contains(lower, "bold") || contains(lower, "black");
+  f.italic = contains(lower, "italic") || contains(lower, "oblique");
+
+  // 4: kind.
+  std::optional<std::string> subtype = font.get("Subtype").as_name();
+  bool type0 = subtype && *subtype == "Type0";
+  bool type3 = subtype && *subtype == "Type3";
+  f.composite = type0;
+
+  // 5: descriptor (of the first descendant for Type0).
+  PdfObject descendant;
+  if (type0) {
+    PdfObject descendants = font.get("DescendantFonts");
+    if (descendants.is_array() && descendants.size() > 0) {
+      PdfObject first = descendants.at(0);
+      if (first.is_dict()) descendant = first;
+    }
+  }
+  PdfObject descriptor = type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject())
+                               : font.get("FontDescriptor");
+  bool has_descriptor = descriptor.is_dict();
+
+  // 6-7: embedded program.
+  if (has_descriptor) {
+    bool any_program_key = false;
+    for (std::string_view key : kProgramKeys) {
+      if (descriptor.has_key(key)) any_program_key = true;
+      if (f.font_program) continue;
+      auto bytes = decoded(descriptor.get(key), limit);
+      if (bytes && !bytes->empty()) f.font_program = std::make_shared<const Bytes>(std::move(*bytes));
+    }
+    bool well_known = false;
+    for (std::string_view family : kWellKnownFamilies) {
+      if (contains(lower, family)) {
+        well_known = true;
+        break;
+      }
+    }
+    f.custom_font = any_program_key && !well_known;
+  }
+
+  // 8: glyph names.
+  PdfObject encoding = font.get("Encoding");
+  f.glyph_names = build_glyph_names(encoding);
+
+  // 10: text map and code lengths.
+  std::string name = utf8_lossy(resource_name);
+  if (auto bytes = decoded(font.get("ToUnicode"), limit)) {
+    CmapReadResult cmap = parse_to_unicode_cmap(*bytes);
+    f.to_unicode = std::move(cmap.map);
+    if (cmap.capped) {
+      add_warning(page, "PDF font " + name + " has more than " + std::to_string(kMaxFontMapEntries) +
+                            " ToUnicode entries; the rest are ignored");
+    }
+  }
+  if (f.to_unicode.empty() && !type0) f.to_unicode = fallback_simple_font_text(font);
+  f.codespace_lengths.clear();
+  for (const auto& entry : f.to_unicode) {
+    std::size_t len = std::min<std::size_t>(entry.first.size(), 255);
+    auto l = static_cast<std::uint8_t>(len);
+    if (std::find(f.codespace_lengths.begin(), f.codespace_lengths.end(), l) == f.codespace_lengths.end()) {
+      f.codespace_lengths.push_back(l);
+    }
+  }
+  std::sort(f.codespace_lengths.begin(), f.codespace_lengths.end());
+
+  // 11: widths.
+  WidthWriter writer{f.widths};
+  if (type0) {
+    f.default_width = 1000;
+    if (descendant.is_dict()) {
+      if (auto dw = descendant.get("DW").as_number()) f.default_width = *dw;
+      PdfObject w = descendant.get("W");
+      if (w.is_array()) read_cid_widths(w, writer);
+    }
+  } else {
+    read_simple_widths(font, writer);
+    f.default_width = 500;
+    if (has_descriptor) {
+      if (auto mw = descriptor.get("MissingWidth").as_number()) f.default_width = *mw;
+    }
+    if (f.widths.empty()) f.widths = standard_font_widths(raw_base, f.glyph_names);
+  }
+  if (writer.capped) {
+    add_warning(page, "PDF font " + name + " has more than " + std::to_string(kMaxFontMapEntries) +
+                          " width entries; the rest take the default width");
+  }
+
+  // 12: Type3 glyph procedures.
+  if (type3) f.type3 = load_type3(font, f.glyph_names);
+
+  // 13-14: Type0 warnings and the identity flag.
+  if (type0) {
+    add_type0_warnings(f, encoding, name, page);
+    f.identity_encoding = encoding.is_name("Identity-H") || encoding.is_name("Identity-V");
+
+    // 15: CID to glyph map.
+    if (descendant.is_dict()) {
+      if (auto bytes = decoded(descendant.get("CIDToGIDMap"), limit)) f.cid_to_gid = std::move(*bytes);
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
+                                       std::uint64_t content_limit, Page& page, PageResourceCache* cache) {
+  auto id = font.object_id();
+  if (cache != nullptr && id) {
+    if (auto it = cache->fonts.find(*id); it != cache->fonts.end()) {
+      // Loaded already for this page: the record is shared, its warnings still name this
+      // resource name.
+      if (it->second->composite) add_type0_warnings(*it->second, font.get("Encoding"), utf8_lossy(resource_name), page);
+      return it->second;
+    }
+  }
+  auto loaded = std::make_shared<PdfFont>();
+  fill_font(*loaded, document, resource_name, font, content_limit, page);
+  if (cache != nullptr && id) cache->fonts.emplace(*id, loaded);
+  return loaded;
+}
+
+FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
+                         PageResourceCache* cache) {
+  FontTable table;
+  if (resources == nullptr || !resources->is_dict()) return table;
+  PdfObject fonts = resources->get("Font");
+  if (!fonts.is_dict()) return table;
+  for (const std::string& key : fonts.keys()) {
+    PdfObject font = fonts.get(key);
+    if (!font.is_dict()) continue;
+    table[key] = load_pdf_font(document, key, font, content_limit, page, cache);
+  }
+  return table;
+}
+
+}  // namespace lq::pdf

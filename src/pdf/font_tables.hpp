@@ -1,0 +1,44 @@
+// The generated font data tables (standard_font_metrics.cpp, glyph_list.cpp; made by
+// scripts/gen_pdf_font_tables.py). Private to the font files of src/pdf.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "pdf/internal.hpp"
+
+namespace lq::pdf {
+
+struct GlyphWidth {
+  std::string_view name;
+  std::uint16_t width;  // 1/1000 em
+};
+
+enum class StandardMetricSet {
+  Helvetica,
+  HelveticaBold,
+  TimesRoman,
+  TimesBold,
+  TimesItalic,
+  TimesBoldItalic,
+  Symbol,
+  ZapfDingbats
+};
+
+// The metric set's glyphs, sorted by name bytes.
+std::span<const GlyphWidth> standard_metrics(StandardMetricSet set);
+
+// 256 glyph names, ".notdef" for unused codes.
+const std::array<std::string_view, 256>& base_encoding_table(BaseEncoding encoding);
+
+struct GlyphUnicode {
+  std::string_view name;
+  std::string_view text;  // UTF-8
+};
+
+// Glyph name -> text, sorted by name bytes.
+std::span<const GlyphUnicode> glyph_list();
+
+}  // namespace lq::pdf

@@ -1,0 +1,183 @@
+// FreeType behind the glyph outlines: one library per thread (FreeType libraries are not
+// safe to share between threads), faces opened from memory under a size bound, outlines
+// handed to our pen, every error a value. FreeType never prints; nothing here throws.
+#include <cstring>
+#include <memory>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
+#include FT_TYPE1_TABLES_H
+
+#include "pdf/glyph_program.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+struct LibraryHolder {
+  FT_Library library = nullptr;
+  ~LibraryHolder() {
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+// The calling thread's library, made on first use. Faces hold a reference, so a face that
+// outlives its thread's cache entry still closes before its library.
+std::shared_ptr<LibraryHolder> thread_library() {
+  thread_local std::shared_ptr<LibraryHolder> holder;
+  if (!holder) {
+    auto made = std::make_shared<LibraryHolder>();
+    if (FT_Init_FreeType(&made->library) != 0) return nullptr;
+    holder = std::move(made);
+  }
+  return holder;
+}
+
+struct PenBridge {
+  GlyphPathPen* pen;
+};
+
+int move_to(const FT_Vector* to, void* user) {
+  static_cast<PenBridge*>(user)->pen->move_to(static_cast<float>(to->x), static_cast<float>(to->y));
+  return 0;
+}
+int line_to(const FT_Vector* to, void* user) {
+  static_cast<PenBridge*>(user)->pen->line_to(static_cast<float>(to->x), static_cast<float>(to->y));
+  return 0;
+}
+int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
+  static_cast<PenBridge*>(user)->pen->quad_to(static_cast<float>(c->x), static_cast<float>(c->y),
+                                              static_cast<float>(to->x), static_cast<float>(to->y));
+  return 0;
+}
+int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  static_cast<PenBridge*>(user)->pen->cubic_to(static_cast<float>(c1->x), static_cast<float>(c1->y),
+                                               static_cast<float>(c2->x), static_cast<float>(c2->y),
+                                               static_cast<float>(to->x), static_cast<float>(to->y));
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<FreeTypeFace> FreeTypeFace::open(std::shared_ptr<const Bytes> program) {
+  if (!program || program->empty() || program->size() > kMaxFontProgramBytes) return nullptr;
+  std::shared_ptr<LibraryHolder> holder = thread_library();
+  if (!holder) return nullptr;
+  std::unique_ptr<FreeTypeFace> face(new FreeTypeFace());
+  face->library_ = holder;
+  face->program_ = std::move(program);
+  FT_Face ft = nullptr;
+  if (FT_New_Memory_Face(holder->library, face->program_->data(), static_cast<FT_Long>(face->program_->size()), 0,
+                         &ft) != 0) {
+    return nullptr;
+  }
+  face->face_ = ft;
+  face->unicode_charmap_ = FT_Select_Charmap(ft, FT_ENCODING_UNICODE) == 0;
+  return face;
+}
+
+FreeTypeFace::~FreeTypeFace() {
+  if (face_ != nullptr) FT_Done_Face(face_);
+}
+
+bool FreeTypeFace::is_sfnt() const { return FT_IS_SFNT(face_); }
+
+std::string_view FreeTypeFace::format() const {
+  const char* name = FT_Get_Font_Format(face_);
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
+
+std::uint32_t FreeTypeFace::glyph_count() const {
+  return face_->num_glyphs > 0 ? static_cast<std::uint32_t>(face_->num_glyphs) : 0;
+}
+
+std::uint32_t FreeTypeFace::units_per_em() const { return face_->units_per_EM >= 1 ? face_->units_per_EM : 1; }
+
+std::optional<Bytes> FreeTypeFace::table(std::uint32_t tag) const {
+  if (!FT_IS_SFNT(face_)) return std::nullopt;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face_, tag, 0, nullptr, &length) != 0) return std::nullopt;
+  if (length > kMaxSfntTableBytes) return std::nullopt;
+  Bytes out(length);
+  if (length > 0 && FT_Load_Sfnt_Table(face_, tag, 0, out.data(), &length) != 0) return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::uint32_t FreeTypeFace::unicode_glyph(std::uint32_t code_point) const {
+  if (!unicode_charmap_) return 0;
+  return FT_Get_Char_Index(face_, code_point);
+}
+
+std::optional<std::string> FreeTypeFace::glyph_name(std::uint32_t glyph) const {
+  if (!FT_HAS_GLYPH_NAMES(face_) || glyph >= glyph_count()) return std::nullopt;
+  char buffer[256];
+  if (FT_Get_Glyph_Name(face_, glyph, buffer, sizeof buffer) != 0) return std::nullopt;
+  buffer[sizeof buffer - 1] = '\0';
+  return std::string(buffer);
+}
+
+std::optional<std::uint32_t> FreeTypeFace::glyph_by_name(const std::string& name) const {
+  if (!FT_HAS_GLYPH_NAMES(face_) || name.empty()) return std::nullopt;
+  const FT_UInt glyph = FT_Get_Name_Index(face_, name.c_str());
+  // Index 0 also means "not found": it counts only when glyph 0 really has that name.
+  if (glyph == 0) {
+    std::optional<std::string> first = glyph_name(0);
+    if (!first || *first != name) return std::nullopt;
+  }
+  return glyph;
+}
+
+bool FreeTypeFace::type1_standard_encoding() const {
+  T1_EncodingType type = T1_ENCODING_TYPE_NONE;
+  FT_Long got = FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_TYPE, 0, &type, sizeof type);
+  return got == static_cast<FT_Long>(sizeof type) && type == T1_ENCODING_TYPE_STANDARD;
+}
+
+std::optional<std::string> FreeTypeFace::type1_encoding_name(std::uint8_t code) const {
+  char buffer[256];
+  FT_Long got = FT_Get_PS_Font_Value(face_, PS_DICT_ENCODING_ENTRY, code, buffer, sizeof buffer);
+  if (got <= 0 || static_cast<std::size_t>(got) > sizeof buffer) return std::nullopt;
+  buffer[sizeof buffer - 1] = '\0';
+  return std::string(buffer);
+}
+
+GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const {
+  if (glyph >= glyph_count()) return GlyphDrawStatus::Missing;
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
+    return GlyphDrawStatus::Missing;
+  }
+  if (face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return GlyphDrawStatus::Missing;
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = move_to;
+  funcs.line_to = line_to;
+  funcs.conic_to = conic_to;
+  funcs.cubic_to = cubic_to;
+  FT_Outline& outline = face_->glyph->outline;
+  if (outline.n_contours == 0) return GlyphDrawStatus::Ok;
+  // FreeType closes contours implicitly; the pen gets an explicit close after each. The
+  // outline is walked one contour at a time for that.
+  PenBridge bridge{&pen};
+  short first = 0;
+  for (short c = 0; c < outline.n_contours; ++c) {
+    const short last = outline.contours[c];
+    if (last < first || last >= outline.n_points) return GlyphDrawStatus::Failed;
+    FT_Outline one{};
+    one.n_contours = 1;
+    one.n_points = static_cast<short>(last - first + 1);
+    one.points = outline.points + first;
+    one.tags = outline.tags + first;
+    short end = static_cast<short>(last - first);
+    one.contours = &end;
+    one.flags = outline.flags;
+    if (FT_Outline_Decompose(&one, &funcs, &bridge) != 0) return GlyphDrawStatus::Failed;
+    pen.close();
+    first = static_cast<short>(last + 1);
+  }
+  return GlyphDrawStatus::Ok;
+}
+
+}  // namespace lq::pdf

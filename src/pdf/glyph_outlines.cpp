@@ -1,0 +1,388 @@
+// Strings of embedded fonts as glyph outlines. The program kind is found in a fixed order
+// (OpenType, the cached Type 1 parse, bare CFF); each code selects a glyph by the kind's own
+// rules, its outline is placed at the pen position and the pen moves by the code's width
+// and spacing. The first failure ends the string with its fixed reason and nothing of the
+// partly built path is kept.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "byte_cursor.hpp"
+#include "pdf/glyph_program.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+constexpr double kMinFontSize = 1e-12;
+
+PdfGlyphOutline failed(std::string reason) { return PdfGlyphOutline{{}, std::move(reason)}; }
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t at = 0; at < text.size();) {
+    Utf8Step step = decode_utf8_at(text, at);
+    out.push_back(step.valid ? step.scalar : U'\uFFFD');
+    at += step.length;
+  }
+  return out;
+}
+
+bool has_visible_char(std::string_view text) {
+  for (const char32_t c : code_points(text)) {
+    if (!is_unicode_white_space(c)) return true;
+  }
+  return false;
+}
+
+// Walks the string code by code, keeping the pen position.
+class CodeWalk {
+ public:
+  CodeWalk(const PdfFont& font, std::string_view bytes, std::size_t code_length, double tfs, double tc, double tw)
+      : font_(font), bytes_(bytes), length_(std::max<std::size_t>(code_length, 1)) {
+    const double size = std::max(tfs, kMinFontSize);
+    tc_ = tc / size;
+    tw_ = tw / size;
+  }
+  bool next() {
+    if (started_) {
+      pen_ += pdf_code_width(font_, code_) / 1000.0 + tc_ + (decoded_.text == " " ? tw_ : 0.0);
+      pos_ += length_;
+    }
+    started_ = true;
+    if (pos_ >= bytes_.size()) return false;
+    code_ = bytes_.substr(pos_, std::min(length_, bytes_.size() - pos_));
+    decoded_ = decode_pdf_text(font_, code_);
+    return true;
+  }
+  std::string_view code() const { return code_; }
+  std::uint32_t value() const { return pdf_code_value(code_); }
+  std::uint8_t first_byte() const { return static_cast<std::uint8_t>(code_.front()); }
+  const DecodedPdfText& decoded() const { return decoded_; }
+  double pen() const { return pen_; }
+
+ private:
+  const PdfFont& font_;
+  std::string_view bytes_;
+  std::size_t length_;
+  std::size_t pos_ = 0;
+  bool started_ = false;
+  double tc_ = 0, tw_ = 0;
+  double pen_ = 0;
+  std::string_view code_;
+  DecodedPdfText decoded_;
+};
+
+std::optional<std::string> glyph_name_of(const PdfFont& font, std::uint8_t code) {
+  auto it = font.glyph_names.find(code);
+  if (it == font.glyph_names.end()) return std::nullopt;
+  return it->second;
+}
+
+// ---------------------------------------------------------------------------------------
+// OpenType
+
+PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
+                                  double tc, double tw) {
+  std::optional<Bytes> head = face.table(0x68656164);  // 'head'
+  if (!head || head->size() < 54) return failed("embedded font has no valid head table");
+  const double units_per_em = std::max<std::uint16_t>(load_u16be(*head, 18), 1);
+  std::optional<Bytes> cmap = face.table(0x636d6170);  // 'cmap'
+  if (cmap && cmap->size() < 4) cmap.reset();
+  std::optional<Bytes> post = face.table(0x706f7374);  // 'post'
+  const bool has_post = post && post->size() >= 32;
+  // The post names, made only when a code needs them.
+  std::optional<std::unordered_map<std::string, std::uint32_t>> post_names;
+  auto post_glyph = [&](const std::string& name) -> std::optional<std::uint32_t> {
+    if (!has_post) return std::nullopt;
+    if (!post_names) {
+      post_names.emplace();
+      for (std::uint32_t g = 0; g < face.glyph_count(); ++g) {
+        if (std::optional<std::string> n = face.glyph_name(g)) (*post_names)[*n] = g;
+      }
+    }
+    auto it = post_names->find(name);
+    if (it == post_names->end()) return std::nullopt;
+    return it->second;
+  };
+  std::vector<std::uint16_t> cff_cids;
+  bool has_cff_cids = false;
+  if (font.identity_encoding) {
+    if (std::optional<Bytes> cff = face.table(0x43464620)) {  // 'CFF '
+      std::optional<CffFontSet> set = parse_cff_font_set(std::make_shared<const Bytes>(std::move(*cff)));
+      if (set && !set->fonts.empty()) {
+        cff_cids = std::move(set->fonts.front().cid_to_glyph);
+        has_cff_cids = true;
+      }
+    }
+  }
+
+  std::string path;
+  GlyphPathPen pen(path, units_per_em, 0);
+  bool visible = false;
+  auto draw = [&](std::uint32_t glyph) -> std::optional<std::string> {
+    switch (face.draw(glyph, pen)) {
+      case GlyphDrawStatus::Ok:
+        return std::nullopt;
+      case GlyphDrawStatus::Missing:
+        return "embedded font glyph outline is unavailable";
+      case GlyphDrawStatus::Failed:
+        break;
+    }
+    return "embedded font glyph outline could not be decoded";
+  };
+  CodeWalk walk(font, bytes, pdf_text_code_length(font), tfs, tc, tw);
+  const std::string no_glyph = "Unicode character has no glyph in the embedded font";
+  while (walk.next()) {
+    const DecodedPdfText& decoded = walk.decoded();
+    if (has_visible_char(decoded.text) || (font.identity_encoding && decoded.replaced)) visible = true;
+    pen.set_shift(walk.pen());
+    if (font.identity_encoding) {
+      const std::uint32_t cid = walk.value();
+      std::uint32_t glyph = cid;
+      if (has_cff_cids) {
+        glyph = cid < cff_cids.size() ? cff_cids[cid] : 0;
+      } else if (font.cid_to_gid) {
+        const std::uint64_t at = 2ull * cid;
+        glyph = at + 2 <= font.cid_to_gid->size() ? load_u16be(*font.cid_to_gid, at) : 0;
+      }
+      if (std::optional<std::string> error = draw(glyph)) return failed(*error);
+      continue;
+    }
+    if (decoded.text.empty()) continue;
+    const bool with_names = !font.glyph_names.empty();
+    if (!with_names && !cmap && !face.has_unicode_charmap()) return failed(no_glyph);
+    for (const char32_t c : code_points(decoded.text)) {
+      std::optional<std::uint32_t> glyph;
+      auto charmap = [&]() -> std::optional<std::uint32_t> {
+        const std::uint32_t g = face.unicode_glyph(static_cast<std::uint32_t>(c));
+        return g != 0 ? std::optional<std::uint32_t>(g) : std::nullopt;
+      };
+      if (with_names) {
+        glyph = charmap();
+        if (!glyph && cmap) glyph = cmap_lookup_any(*cmap, static_cast<std::uint32_t>(c));
+        if (!glyph && cmap) glyph = cmap_lookup_any(*cmap, walk.value());
+      } else {
+        if (cmap) glyph = cmap_lookup_any(*cmap, walk.value());
+        if (!glyph) glyph = charmap();
+        if (!glyph && cmap) glyph = cmap_lookup_any(*cmap, static_cast<std::uint32_t>(c));
+      }
+      if (!glyph) {
+        std::optional<std::string> name = with_names ? glyph_name_of(font, walk.first_byte()) : std::nullopt;
+        if (name) glyph = post_glyph(*name);
+        if (!glyph) return failed(no_glyph);
+      }
+      if (std::optional<std::string> error = draw(*glyph)) return failed(*error);
+    }
+  }
+  if (path.empty() && visible) return failed("text contains no visible glyph outlines");
+  return PdfGlyphOutline{std::move(path), std::nullopt};
+}
+
+// ---------------------------------------------------------------------------------------
+// Type 1 (parsed once per font record)
+
+struct Type1Program {
+  std::unique_ptr<FreeTypeFace> face;
+};
+
+// The record's cached Type 1 parse; none when the program is no Type 1 font (remembered).
+const Type1Program* cached_type1(const PdfFont& font, std::unique_ptr<FreeTypeFace>& opened) {
+  if (font.program_cache) return static_cast<const Type1Program*>(font.program_cache.get());
+  if (font.program_parse_failed) return nullptr;
+  if (opened && opened->format() == "Type 1") {
+    auto program = std::make_shared<Type1Program>();
+    program->face = std::move(opened);
+    font.program_cache = program;
+    return program.get();
+  }
+  font.program_parse_failed = true;
+  return nullptr;
+}
+
+PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
+                              double tc, double tw) {
+  std::string path;
+  GlyphPathPen pen(path, face.units_per_em(), 0);
+  bool visible = false;
+  const bool standard = face.type1_standard_encoding();
+  auto own_encoding = [&](std::uint32_t code) -> std::optional<std::string> {
+    if (code > 255) return std::nullopt;
+    if (standard) return std::string(base_encoding_glyph(BaseEncoding::Standard, static_cast<std::uint8_t>(code)));
+    return face.type1_encoding_name(static_cast<std::uint8_t>(code));
+  };
+  const std::string absent = "Type1 glyph name is absent from CharStrings";
+  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw);
+  while (walk.next()) {
+    const std::string& text = walk.decoded().text;
+    const bool visible_code = has_visible_char(text);
+    if (visible_code) visible = true;
+    std::optional<std::string> name;
+    if (!font.identity_encoding) name = glyph_name_of(font, walk.first_byte());
+    if (!name) name = own_encoding(walk.value());
+    if (name && (name->empty() || *name == ".notdef")) name.reset();
+    std::optional<std::uint32_t> glyph;
+    if (name) {
+      glyph = face.glyph_by_name(*name);
+      if (!glyph) {
+        if (!visible_code) continue;
+        return failed(absent);
+      }
+    } else {
+      if (text.empty()) return failed("Type1 character code has no glyph name");
+      glyph = face.glyph_by_name(text);
+      if (!glyph) {
+        if (!visible_code) continue;
+        return failed(absent);
+      }
+    }
+    pen.set_shift(walk.pen());
+    if (face.draw(*glyph, pen) != GlyphDrawStatus::Ok) return failed("Type1 glyph outline could not be decoded");
+  }
+  if (path.empty() && visible) return failed("Type1 text contains no visible glyph outlines");
+  return PdfGlyphOutline{std::move(path), std::nullopt};
+}
+
+// ---------------------------------------------------------------------------------------
+// Bare CFF
+
+// Lookups over the charset's names, each made once per string on first need (first glyph
+// of a name wins), so that a long string costs one pass over the charset.
+class CffNames {
+ public:
+  CffNames(const CffFontSet& set, const CffFont& font) : set_(set), font_(font) {}
+  std::optional<std::uint32_t> by_name(std::string_view name) {
+    if (font_.cid_keyed) return std::nullopt;
+    if (!names_) {
+      names_.emplace();
+      for (std::size_t g = 0; g < font_.charset.size(); ++g) {
+        if (std::optional<std::string_view> n = cff_string(set_, font_.charset[g])) {
+          names_->try_emplace(*n, static_cast<std::uint32_t>(g));
+        }
+      }
+    }
+    auto it = names_->find(name);
+    if (it == names_->end()) return std::nullopt;
+    return it->second;
+  }
+  // The first glyph whose name the glyph list maps to exactly `c`.
+  std::optional<std::uint32_t> by_unicode(char32_t c) {
+    if (font_.cid_keyed) return std::nullopt;
+    if (!unicode_) {
+      unicode_.emplace();
+      for (std::size_t g = 0; g < font_.charset.size(); ++g) {
+        std::optional<std::string_view> n = cff_string(set_, font_.charset[g]);
+        if (!n) continue;
+        std::optional<std::string> text = glyph_name_to_unicode(*n);
+        if (!text || text->empty()) continue;
+        std::vector<char32_t> chars = code_points(*text);
+        if (chars.size() == 1) unicode_->try_emplace(chars[0], static_cast<std::uint32_t>(g));
+      }
+    }
+    auto it = unicode_->find(c);
+    if (it == unicode_->end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  const CffFontSet& set_;
+  const CffFont& font_;
+  std::optional<std::unordered_map<std::string_view, std::uint32_t>> names_;
+  std::optional<std::unordered_map<char32_t, std::uint32_t>> unicode_;
+};
+
+PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::string_view bytes, double tfs, double tc,
+                            double tw) {
+  const CffFont& cff = set.fonts.front();
+  std::string path;
+  bool visible = false;
+  std::vector<GlyphPathElement> elements;
+  CffNames names(set, cff);
+  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw);
+  while (walk.next()) {
+    const std::string& text = walk.decoded().text;
+    const bool visible_code = has_visible_char(text);
+    if (visible_code) visible = true;
+    std::optional<std::uint32_t> glyph;
+    if (font.identity_encoding) {
+      const std::uint32_t cid = walk.value();
+      if (cff.cid_keyed) {
+        if (cid < cff.cid_to_glyph.size() && cff.cid_to_glyph[cid] != 65535) glyph = cff.cid_to_glyph[cid];
+      } else {
+        // A font that is not CID-keyed takes its CIDs as glyph ids.
+        glyph = cid;
+      }
+    } else {
+      if (std::optional<std::string> name = glyph_name_of(font, walk.first_byte())) {
+        glyph = names.by_name(*name);
+      }
+      if (!glyph) {
+        std::vector<char32_t> chars = code_points(text);
+        if (chars.size() == 1 && chars[0] < 0x10000) {
+          glyph = names.by_unicode(chars[0]);
+        }
+      }
+      if (!glyph && cff.encoding[walk.first_byte()] != 0) glyph = cff.encoding[walk.first_byte()];
+    }
+    if (!glyph) {
+      if (!visible_code) continue;
+      return failed("CFF character code has no glyph");
+    }
+    if (*glyph >= cff.char_strings.items.size()) return failed("CFF glyph index is outside CharStrings");
+    Matrix matrix = cff.font_matrix;
+    if (cff.cid_keyed) {
+      const std::size_t fd = *glyph < cff.fd_select.size() ? cff.fd_select[*glyph] : 0;
+      if (fd >= cff.font_dicts.size()) return failed("CFF CID glyph has no font dictionary");
+      if (cff.font_dicts[fd].font_matrix) matrix = *cff.font_dicts[fd].font_matrix;
+    }
+    elements.clear();
+    std::optional<CffSeac> seac;
+    if (!interpret_cff_charstring(set, cff, *glyph, elements, seac)) {
+      return failed("CFF Type2 glyph outline could not be decoded");
+    }
+    if (!seac) {
+      append_glyph_path(path, elements, matrix, walk.pen());
+      continue;
+    }
+    // Accented character: the base at the pen position, the accent moved by (adx, ady).
+    auto part = [&](std::uint8_t code, double dx, double dy) {
+      std::string_view name = base_encoding_glyph(BaseEncoding::Standard, code);
+      std::optional<std::uint32_t> g = names.by_name(name);
+      if (!g) return;
+      std::vector<GlyphPathElement> part_elements;
+      std::optional<CffSeac> nested;
+      if (!interpret_cff_charstring(set, cff, *g, part_elements, nested)) return;
+      Matrix moved = matrix;
+      moved[4] += matrix[0] * dx + matrix[2] * dy;
+      moved[5] += matrix[1] * dx + matrix[3] * dy;
+      append_glyph_path(path, part_elements, moved, walk.pen());
+    };
+    part(seac->base, 0, 0);
+    part(seac->accent, seac->adx, seac->ady);
+  }
+  if (path.empty() && visible) return failed("CFF text contains no visible glyph outlines");
+  return PdfGlyphOutline{std::move(path), std::nullopt};
+}
+
+}  // namespace
+
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw) {
+  const std::string neither = "embedded font program is neither OpenType, Type1, nor CFF";
+  if (!font.font_program || font.font_program->empty()) return failed(neither);
+  // A cached Type 1 parse means the program is neither OpenType nor anything else.
+  std::unique_ptr<FreeTypeFace> face;
+  if (!font.program_cache) face = FreeTypeFace::open(font.font_program);
+  if (face && face->is_sfnt()) return outline_open_type(font, *face, bytes, tfs, tc, tw);
+  if (const Type1Program* type1 = cached_type1(font, face)) return outline_type1(font, *type1->face, bytes, tfs, tc, tw);
+  if (std::optional<CffFontSet> set = parse_cff_font_set(font.font_program)) {
+    if (set->fonts.empty()) return failed("CFF font set is empty");
+    return outline_cff(font, *set, bytes, tfs, tc, tw);
+  }
+  return failed(neither);
+}
+
+}  // namespace lq::pdf

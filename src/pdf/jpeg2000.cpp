@@ -1,0 +1,436 @@
+// JPEG 2000 images: our own header checks first (container, codestream size, components,
+// every cap), then the codec decodes from memory, the result is repacked as ordinary
+// samples and takes the normal colour pipeline into a PNG. What cannot be reproduced that
+// way is embedded as it stands, with a page warning.
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "byte_cursor.hpp"
+#include "pdf/internal.hpp"
+
+namespace lq::pdf {
+
+namespace {
+
+constexpr std::uint64_t kJpxPixelCap = 20000000;
+constexpr std::uint64_t kJpxSampleCap = 134217728;
+constexpr std::uint64_t kJpxPixelByteCap = 67108864;
+constexpr std::uint8_t kJp2Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+
+std::string str(std::uint64_t v) { return std::to_string(v); }
+
+struct Jp2Box {
+  std::uint32_t type = 0;
+  std::span<const std::uint8_t> body;
+};
+
+// Boxes of one level, in order; none when a box header is broken.
+std::optional<std::vector<Jp2Box>> read_boxes(std::span<const std::uint8_t> data) {
+  std::vector<Jp2Box> boxes;
+  ByteCursor cur(data, Endian::Big);
+  while (!cur.at_end()) {
+    if (cur.remaining() < 8) return std::nullopt;
+    const std::size_t start = cur.position();
+    std::uint64_t length = cur.u32be();
+    const std::uint32_t type = cur.u32be();
+    std::size_t header = 8;
+    if (length == 1) {
+      if (cur.remaining() < 8) return std::nullopt;
+      length = cur.u64be();
+      header = 16;
+    } else if (length == 0) {
+      length = data.size() - start;
+    }
+    if (length < header || length > data.size() - start) return std::nullopt;
+    boxes.push_back({type, data.subspan(start + header, static_cast<std::size_t>(length) - header)});
+    if (!cur.seek(start + length)) return std::nullopt;
+  }
+  return boxes;
+}
+
+constexpr std::uint32_t box_type(const char (&s)[5]) {
+  return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : a / b + (a % b != 0); }
+
+Result<Jp2Header> read_siz(std::span<const std::uint8_t> codestream) {
+  ByteCursor cur(codestream, Endian::Big);
+  const auto bad = [] { return ConvertError::invalid("JPEG 2000 codestream has no valid SIZ header"); };
+  if (cur.u16be() != 0xFF4F || cur.u16be() != 0xFF51 || !cur.ok()) return bad();
+  const std::uint16_t lsiz = cur.u16be();
+  cur.skip(2);
+  const std::uint64_t xsiz = cur.u32be(), ysiz = cur.u32be(), xo = cur.u32be(), yo = cur.u32be();
+  cur.skip(16);
+  const std::uint16_t csiz = cur.u16be();
+  if (!cur.ok() || csiz == 0 || lsiz != 38 + 3 * csiz || xo >= xsiz || yo >= ysiz) return bad();
+  Jp2Header h;
+  h.width = xsiz - xo;
+  h.height = ysiz - yo;
+  for (std::uint16_t i = 0; i < csiz; ++i) {
+    const std::uint8_t ssiz = cur.u8(), xr = cur.u8(), yr = cur.u8();
+    if (!cur.ok() || xr == 0 || yr == 0 || (ssiz & 0x7F) > 37) return bad();
+    JpxComponentInfo c;
+    c.precision = (ssiz & 0x7Fu) + 1;
+    c.is_signed = (ssiz & 0x80) != 0;
+    c.width = ceil_div(xsiz, xr) - ceil_div(xo, xr);
+    c.height = ceil_div(ysiz, yr) - ceil_div(yo, yr);
+    h.components.push_back(c);
+  }
+  return h;
+}
+
+struct MemoryStream {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+};
+
+OPJ_SIZE_T read_fn(void* buffer, OPJ_SIZE_T n, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  const std::size_t left = s->data.size() - s->pos;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  const std::size_t take = std::min<std::size_t>(n, left);
+  std::copy_n(s->data.data() + s->pos, take, static_cast<std::uint8_t*>(buffer));
+  s->pos += take;
+  return take;
+}
+OPJ_OFF_T skip_fn(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  if (n < 0) {
+    const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(-n), s->pos);
+    s->pos -= back;
+    return -static_cast<OPJ_OFF_T>(back);
+  }
+  const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(n), s->data.size() - s->pos);
+  s->pos += step;
+  return static_cast<OPJ_OFF_T>(step);
+}
+OPJ_BOOL seek_fn(OPJ_OFF_T n, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  if (n < 0 || static_cast<std::uint64_t>(n) > s->data.size()) return OPJ_FALSE;
+  s->pos = static_cast<std::size_t>(n);
+  return OPJ_TRUE;
+}
+void quiet(const char*, void*) {}
+
+struct ImageDeleter {
+  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+using OpjImage = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+// The whole codestream decoded by the codec; none on any decoder failure.
+OpjImage decode_with_codec(std::span<const std::uint8_t> data, bool jp2) {
+  std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K),
+                                                            opj_destroy_codec);
+  if (!codec) return nullptr;
+  opj_set_error_handler(codec.get(), quiet, nullptr);
+  opj_set_warning_handler(codec.get(), quiet, nullptr);
+  opj_set_info_handler(codec.get(), quiet, nullptr);
+  opj_dparameters_t params;
+  opj_set_default_decoder_parameters(&params);
+  if (!opj_setup_decoder(codec.get(), &params)) return nullptr;
+  MemoryStream mem{data, 0};
+  std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(64 * 1024, OPJ_TRUE),
+                                                                opj_stream_destroy);
+  if (!stream) return nullptr;
+  opj_stream_set_user_data(stream.get(), &mem, nullptr);
+  opj_stream_set_user_data_length(stream.get(), data.size());
+  opj_stream_set_read_function(stream.get(), read_fn);
+  opj_stream_set_skip_function(stream.get(), skip_fn);
+  opj_stream_set_seek_function(stream.get(), seek_fn);
+  opj_image_t* raw = nullptr;
+  if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+    if (raw != nullptr) opj_image_destroy(raw);
+    return nullptr;
+  }
+  OpjImage image(raw);
+  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
+    return nullptr;
+  }
+  return image;
+}
+
+std::optional<std::size_t> expected_components(const std::optional<PdfObject>& cs) {
+  if (!cs) return std::nullopt;
+  if (cs->is_name("G") || cs->is_name("DeviceGray")) return 1;
+  if (cs->is_name("RGB") || cs->is_name("DeviceRGB")) return 3;
+  if (cs->is_array() && cs->size() > 0) {
+    if (cs->at(0).is_name("CalGray")) return 1;
+    if (cs->at(0).is_name("CalRGB")) return 3;
+  }
+  return std::nullopt;
+}
+
+// The soft mask is one the normal pipeline can apply.
+bool soft_mask_is_plain(PdfRenderContext& ctx, const PdfObject& dict, std::uint64_t w, std::uint64_t h) {
+  const PdfObject mask = dict.get("SMask");
+  if (!mask.is_stream()) return false;
+  const PdfObject md = mask.stream_dict();
+  if (md.has_key("Matte") || md.has_key("Mask") || md.has_key("SMask")) return false;
+  if (md.get("ImageMask").as_bool().value_or(false)) return false;
+  const PdfObject cs = resolve_image_color_space(ctx, md.get("ColorSpace"));
+  if (!cs.is_name("G") && !cs.is_name("DeviceGray")) return false;
+  const auto bpc = md.get("BitsPerComponent").as_int();
+  if (!bpc || (*bpc != 1 && *bpc != 2 && *bpc != 4 && *bpc != 8 && *bpc != 16)) return false;
+  const auto mw = md.get("Width").as_int(), mh = md.get("Height").as_int();
+  if (!md.get("Width").is_int() || !md.get("Height").is_int() || *mw <= 0 || *mh <= 0) return false;
+  std::uint64_t mp = 0, op = 0;
+  const std::uint64_t ow = std::max(w, static_cast<std::uint64_t>(*mw)), oh = std::max(h, static_cast<std::uint64_t>(*mh));
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(*mw), static_cast<std::uint64_t>(*mh), &mp) ||
+      __builtin_mul_overflow(ow, oh, &op) || mp > kJpxPixelCap || op > kJpxPixelCap) {
+    return false;
+  }
+  if (op * 4 > std::min(ctx.content_limit, kJpxPixelByteCap)) return false;
+  const std::vector<std::string> filters = mask.filter_names();
+  for (const std::string& f : filters) {
+    if (f == "JPXDecode" || f == "JBIG2Decode" || f == "CCITTFaxDecode") return false;
+  }
+  return true;
+}
+
+struct EmbedJpx {};  // the image is embedded as it stands
+
+}  // namespace
+
+Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data) {
+  if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0x4F) return read_siz(data);
+  if (data.size() < 12 || data[4] != 0x6A || data[5] != 0x50 || data[6] != 0x20 || data[7] != 0x20) {
+    return ConvertError::invalid("JPXDecode data is neither a raw JPEG 2000 codestream nor a JP2 file");
+  }
+  if (!std::equal(data.begin(), data.begin() + 12, kJp2Signature)) {
+    return ConvertError::invalid("invalid JP2 signature box");
+  }
+  auto boxes = read_boxes(data);
+  if (!boxes) return ConvertError::invalid("JP2 file has no jp2h/ihdr image header");
+  std::optional<std::span<const std::uint8_t>> ihdr, codestream;
+  std::size_t codestreams = 0;
+  for (const Jp2Box& box : *boxes) {
+    if (box.type == box_type("jp2h") && !ihdr) {
+      if (auto inner = read_boxes(box.body)) {
+        for (const Jp2Box& sub : *inner) {
+          if (sub.type == box_type("ihdr") && sub.body.size() >= 14) {
+            ihdr = sub.body;
+            break;
+          }
+        }
+      }
+    } else if (box.type == box_type("jp2c")) {
+      ++codestreams;
+      if (!codestream) codestream = box.body;
+    }
+  }
+  if (!ihdr) return ConvertError::invalid("JP2 file has no jp2h/ihdr image header");
+  if (!codestream) return ConvertError::invalid("JP2 file has no jp2c codestream");
+  if (codestreams > 1) return ConvertError::unsupported("multi-codestream JP2 images are not supported");
+  LQ_ASSIGN_OR_RETURN(Jp2Header header, read_siz(*codestream));
+  ByteCursor cur(*ihdr, Endian::Big);
+  const std::uint64_t height = cur.u32be(), width = cur.u32be();
+  const std::uint16_t nc = cur.u16be();
+  if (height != header.height || width != header.width || nc != header.components.size()) {
+    return ConvertError::invalid("JP2 ihdr dimensions/components do not match its JPEG 2000 codestream");
+  }
+  return header;
+}
+
+Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name,
+                                      std::uint64_t width, std::uint64_t height,
+                                      const std::optional<PdfObject>& color_space) {
+  const PdfObject dict = image.stream_dict();
+  const std::uint64_t limit = ctx.content_limit;
+  LQ_ASSIGN_OR_RETURN(Bytes data, decode_leading_filters(image, limit));
+  auto embed = [&]() -> Result<EncodedImage> {
+    add_warning(*ctx.page, "PDF JPX image " + std::string(name) +
+                               " has color, mask, or alpha features that could not be safely normalized; its "
+                               "original JPX data was embedded, so PDF-level masks may not be preserved and a "
+                               "JPX-capable viewer may be required");
+    const bool jp2 = data.size() >= 12 && std::equal(data.begin(), data.begin() + 12, kJp2Signature);
+    return EncodedImage{std::move(data), jp2 ? "image/jp2" : "image/j2c"};
+  };
+  const PdfObject in_data_obj = dict.get("SMaskInData");
+  const std::int64_t in_data = in_data_obj.is_int() ? *in_data_obj.as_int() : 0;
+  const bool has_smask = dict.has_key("SMask");
+  if (dict.get("ImageMask").as_bool().value_or(false) || dict.has_key("Mask") || in_data >= 3 ||
+      (has_smask && in_data != 0) || (has_smask && !soft_mask_is_plain(ctx, dict, width, height))) {
+    return embed();
+  }
+  if (data.size() > limit) return ConvertError::limit("PDF JPX image stream exceeds " + str(limit) + " bytes");
+  LQ_ASSIGN_OR_RETURN(Jp2Header header, extract_jp2_codestream(data));
+  if (header.width >= (std::uint64_t{1} << 32)) return ConvertError::limit("PDF JPX width exceeds 32-bit range");
+  if (header.height >= (std::uint64_t{1} << 32)) return ConvertError::limit("PDF JPX height exceeds 32-bit range");
+  if (header.width != width || header.height != height) {
+    return ConvertError::invalid("PDF JPX image is " + str(header.width) + "x" + str(header.height) +
+                                 "; image dictionary declares " + str(width) + "x" + str(height));
+  }
+  const std::uint64_t pixels = width * height;  // both below 2^32
+  if (pixels > kJpxPixelCap) {
+    return ConvertError::limit("PDF JPX image contains " + str(pixels) + " pixels; maximum is " + str(kJpxPixelCap));
+  }
+  const std::size_t n = header.components.size();
+  const std::optional<std::size_t> e = expected_components(color_space);
+  if (!color_space) {
+    if (n < 1 || n > 4) return embed();
+  } else if (e && n >= 1 && n <= 4) {
+    const bool fits = in_data == 0 ? (n == *e || n == *e + 1) : n == *e + 1;
+    if (!fits) {
+      return ConvertError::invalid("PDF JPX has " + str(n) + " components, inconsistent with its color space and "
+                                   "embedded mask");
+    }
+  } else {
+    return embed();
+  }
+  const std::uint32_t p = header.components[0].precision;
+  if (p < 1 || p > 16 || jpx_components_differ(header.components, std::nullopt, p, width, height)) return embed();
+  std::uint64_t samples = 0;
+  if (__builtin_mul_overflow(static_cast<std::uint64_t>(n), pixels, &samples) || samples >= (std::uint64_t{1} << 62)) {
+    return ConvertError::limit("PDF JPX decoded sample size overflowed");
+  }
+  const std::uint64_t sample_cap = std::min(limit, kJpxSampleCap);
+  if (4 * samples > sample_cap) {
+    return ConvertError::limit("PDF JPX image needs " + str(4 * samples) + " decoded sample bytes; limit is " +
+                               str(sample_cap));
+  }
+  const bool jp2 = !(data.size() >= 2 && data[0] == 0xFF && data[1] == 0x4F);
+  OpjImage decoded = decode_with_codec(data, jp2);
+  if (!decoded) return embed();
+  if (decoded->numcomps != n || decoded->comps[0].w != width || decoded->comps[0].h != height) {
+    return ConvertError::invalid("PDF JPX decoder dimensions/components do not match the validated header");
+  }
+  // Opacity component.
+  std::optional<std::size_t> opacity;
+  std::size_t flagged = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (decoded->comps[i].alpha != 0) {
+      ++flagged;
+      opacity = i;
+    }
+  }
+  if (flagged > 1) return embed();
+  if (flagged == 0) {
+    if (in_data == 1 || in_data == 2) {
+      const bool fits = color_space ? (e && n == *e + 1) : (n == 2 || n == 4);
+      if (!fits) return embed();
+      opacity = n - 1;
+    } else if (color_space && e && n == *e + 1) {
+      opacity = n - 1;
+    }
+  }
+  std::vector<std::size_t> colors;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!opacity || i != *opacity) colors.push_back(i);
+  }
+  const std::size_t c = colors.size();
+  if ((c != 1 && c != 3) || (e && c != *e)) return embed();
+  const OPJ_COLOR_SPACE space = decoded->color_space;
+  const bool plain = space == OPJ_CLRSPC_UNKNOWN || space == OPJ_CLRSPC_UNSPECIFIED;
+  if (c == 3 && !(plain || space == OPJ_CLRSPC_SRGB)) return embed();
+  if (c == 1 && !(plain || space == OPJ_CLRSPC_GRAY)) return embed();
+  for (std::size_t i = 0; i < n; ++i) {
+    const opj_image_comp_t& comp = decoded->comps[i];
+    if (comp.sgnd != 0 || comp.prec != p || comp.w != width || comp.h != height || comp.data == nullptr) return embed();
+  }
+  std::vector<double> matte;
+  if (in_data == 2) {
+    const bool device = !color_space || expected_components(color_space) == c;
+    const PdfObject m = dict.get("Matte");
+    if (!device || !m.is_array() || m.size() != c) return embed();
+    matte = pdf_number_array(m);
+    if (matte.size() != c ||
+        std::any_of(matte.begin(), matte.end(), [](double v) { return !std::isfinite(v) || v < 0 || v > 1; })) {
+      return embed();
+    }
+  }
+  // Repack the colour components as ordinary samples.
+  std::uint64_t row_bits = 0, row_bytes = 0, total = 0;
+  if (__builtin_mul_overflow(width, static_cast<std::uint64_t>(c) * p, &row_bits)) {
+    return ConvertError::limit("PDF JPX row size overflowed");
+  }
+  row_bytes = row_bits / 8 + (row_bits % 8 != 0);
+  if (__builtin_mul_overflow(row_bytes, height, &total)) return ConvertError::limit("PDF JPX sample buffer size overflowed");
+  if (total > sample_cap) {
+    return ConvertError::limit("PDF JPX packed samples need " + str(total) + " bytes; limit is " + str(sample_cap));
+  }
+  const std::uint32_t max = p == 32 ? 0xFFFFFFFFu : (1u << p) - 1;
+  Bytes packed(total, 0);
+  for (std::uint64_t y = 0; y < height; ++y) {
+    std::uint64_t bit = y * row_bytes * 8;
+    for (std::uint64_t x = 0; x < width; ++x) {
+      for (std::size_t k : colors) {
+        const OPJ_INT32 s = decoded->comps[k].data[y * width + x];
+        if (s < 0 || static_cast<std::uint32_t>(s) > max) {
+          return ConvertError::invalid("PDF JPX sample is outside its declared precision");
+        }
+        for (std::uint32_t i = 0; i < p; ++i, ++bit) {
+          if ((static_cast<std::uint32_t>(s) >> (p - 1 - i)) & 1u) {
+            packed[bit / 8] = static_cast<std::uint8_t>(packed[bit / 8] | (0x80u >> (bit % 8)));
+          }
+        }
+      }
+    }
+  }
+  std::vector<std::uint32_t> alpha;
+  if (opacity && (in_data == 1 || in_data == 2)) {
+    alpha.resize(pixels);
+    for (std::uint64_t i = 0; i < pixels; ++i) {
+      const OPJ_INT32 a = decoded->comps[*opacity].data[i];
+      if (a < 0 || static_cast<std::uint32_t>(a) > max) {
+        return ConvertError::invalid("PDF JPX alpha sample is outside its declared precision");
+      }
+      alpha[i] = static_cast<std::uint32_t>(a);
+    }
+  }
+  if (in_data == 2) {
+    if (!opacity) return ConvertError::invalid("PDF JPX SMaskInData=2 image has no opacity component");
+    LQ_TRY(unpremultiply_jpx_matte(packed, JpxMatteLayout{row_bytes, width, height, c, p}, alpha, max, matte));
+  }
+  decoded.reset();
+  PdfObject plain_dict = dict.dict_copy();
+  plain_dict.remove("Decode");
+  auto components =
+      unpack_image_samples(plain_dict, packed, width, height, p, c, color_space ? &*color_space : nullptr);
+  if (!components) return ConvertError::invalid("PDF JPX samples cannot be normalized");
+  packed = Bytes();
+  LQ_ASSIGN_OR_RETURN(ImagePixels pixels_out,
+                      convert_pdf_image_pixels(ctx, plain_dict, std::move(*components), width, height, name));
+  if (pixels_out.width != width || pixels_out.height != height) {
+    return ConvertError::invalid("PDF JPX image dimensions changed during sample normalization");
+  }
+  const std::uint64_t pixel_cap = std::min(limit, kJpxPixelByteCap);
+  if (in_data == 1 || in_data == 2) {
+    const std::size_t channels = pixel_channels(pixels_out.type);
+    if ((pixels_out.type != PixelType::Gray && pixels_out.type != PixelType::Rgb) ||
+        pixels_out.bytes.size() != channels * pixels) {
+      return embed();
+    }
+    const std::uint64_t need = (channels + 1) * pixels;
+    if (need > pixel_cap) {
+      return ConvertError::limit("PDF JPX image with alpha needs " + str(need) + " normalized bytes; limit is " +
+                                 str(pixel_cap));
+    }
+    Bytes with_alpha(need);
+    for (std::uint64_t i = 0; i < pixels; ++i) {
+      std::copy_n(&pixels_out.bytes[i * channels], channels, &with_alpha[i * (channels + 1)]);
+      with_alpha[i * (channels + 1) + channels] =
+          static_cast<std::uint8_t>((std::uint64_t{alpha[i]} * 255 + max / 2) / max);
+    }
+    pixels_out.bytes = std::move(with_alpha);
+    pixels_out.type = channels == 1 ? PixelType::GrayAlpha : PixelType::Rgba;
+  }
+  if (pixels_out.bytes.size() > pixel_cap) {
+    return ConvertError::limit("PDF JPX normalized image exceeds " + str(pixel_cap) + " bytes");
+  }
+  EncodedImage out;
+  bool header_failed = false;
+  if (auto err = encode_png(pixels_out, out.data, header_failed)) {
+    return ConvertError::invalid((header_failed ? "cannot encode PDF JPX PNG: " : "cannot encode PDF JPX PNG samples: ") +
+                                 *err);
+  }
+  if (out.data.size() > pixel_cap) return ConvertError::limit("PDF JPX PNG exceeds " + str(pixel_cap) + " bytes");
+  out.media_type = "image/png";
+  return out;
+}
+
+}  // namespace lq::pdf

@@ -1,0 +1,453 @@
+// Text showing: Tj, ', " and TJ. Each string is decoded to Unicode through its font, drawn
+// as one SVG text node (or as glyph outlines, or as what its Type3 glyph procedures draw)
+// and the text matrix is moved past it. Nothing here fails a page except a Type3 glyph
+// that spends the page's operation budget.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "pdf/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::pdf {
+namespace {
+
+constexpr double kTiny = 1e-12;
+
+bool mode_fills(std::int64_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 6; }
+bool mode_strokes(std::int64_t mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
+
+std::string node_id(const PdfRenderContext& ctx, std::string_view role, std::uint64_t count) {
+  std::string id = "pdf-";
+  id += role;
+  id += '-';
+  id += std::to_string(ctx.page->number);
+  id += '-';
+  id += std::to_string(count);
+  return id;
+}
+
+const PdfFont* current_font(const PdfRenderContext& ctx) {
+  auto it = ctx.font_table.find(ctx.font_name);
+  if (it == ctx.font_table.end() || !it->second) return nullptr;
+  return it->second.get();
+}
+
+std::string latin1_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+std::size_t count_spaces(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')); }
+
+std::size_t code_count(std::size_t byte_count, std::size_t code_length) {
+  return byte_count / code_length + (byte_count % code_length != 0 ? 1 : 0);
+}
+
+// The one character of a UTF-8 text, when it has exactly one.
+std::optional<char32_t> single_scalar(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const Utf8Step step = decode_utf8_at(text, 0);
+  if (!step.valid || step.length != text.size()) return std::nullopt;
+  return step.scalar;
+}
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) ++count;
+  return count;
+}
+
+// Composite fonts without a ToUnicode map: UTF-16BE, unpaired surrogates and an odd last
+// byte replaced.
+void decode_utf16be(std::string_view bytes, DecodedPdfText& out) {
+  const std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t i) {
+    return static_cast<char32_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
+                                 static_cast<unsigned char>(bytes[2 * i + 1]));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      append_utf8(out.text, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      append_utf8(out.text, 0xFFFD);
+      out.replaced = true;
+    } else {
+      append_utf8(out.text, u);
+    }
+  }
+  if (bytes.size() % 2 != 0) out.replaced = true;
+}
+
+// Walks a string code by code with the code length of the font (last code may be shorter).
+template <class F>
+void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
+  const std::size_t length = pdf_text_code_length(font);
+  for (std::size_t pos = 0; pos < bytes.size(); pos += length) visit(bytes.substr(pos, length));
+}
+
+// Outlines of embedded font programs (glyph_outlines.cpp).
+PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing);
+  return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
+}
+
+// Stroke of a text or outline node: widths and dashes divided by the scale of its own
+// text-space matrix, the rest copied.
+Stroke text_stroke(const PdfRenderContext& ctx, double s) {
+  Stroke stroke;
+  stroke.paint = ctx.gs.stroke_paint;
+  stroke.width = ctx.gs.line_width / s;
+  stroke.dash_array.reserve(ctx.gs.dash_array.size());
+  for (const double v : ctx.gs.dash_array) stroke.dash_array.push_back(v / s);
+  stroke.dash_offset = ctx.gs.dash_phase / s;
+  stroke.miter_limit = ctx.gs.miter_limit;
+  stroke.line_cap = ctx.gs.line_cap == 1 ? LineCap::Round : ctx.gs.line_cap == 2 ? LineCap::Square : LineCap::Butt;
+  stroke.line_join =
+      ctx.gs.line_join == 1 ? LineJoin::Round : ctx.gs.line_join == 2 ? LineJoin::Bevel : LineJoin::Miter;
+  return stroke;
+}
+
+NodeMeta text_meta(const PdfRenderContext& ctx, std::string_view kind, std::string_view alt_text) {
+  NodeMeta meta;
+  meta.kind = std::string(kind);
+  meta.source_id = "page:" + std::to_string(ctx.page->number) + ":font:" + utf8_lossy(ctx.font_name);
+  meta.semantic_role = "text";
+  meta.alt_text = std::string(alt_text);
+  meta.blend_mode = ctx.gs.blend_mode;
+  meta.mask_id = ctx.gs.soft_mask_id.value_or(std::string());
+  meta.alpha_is_shape = ctx.gs.alpha_is_shape;
+  return meta;
+}
+
+// Steps 1 and 2 of showing a string: the shading-pattern box of the paint the mode uses,
+// registered as a clip under the current one.
+std::optional<std::string> string_clip(PdfRenderContext& ctx) {
+  const std::int64_t mode = ctx.text_render_mode;
+  const std::optional<PatternBox>* fill = mode_fills(mode) && ctx.gs.fill_pattern_box ? &ctx.gs.fill_pattern_box : nullptr;
+  const std::optional<PatternBox>* stroke =
+      mode_strokes(mode) && ctx.gs.stroke_pattern_box ? &ctx.gs.stroke_pattern_box : nullptr;
+  if (fill != nullptr && stroke != nullptr) {
+    const PatternBox& f = **fill;
+    const PatternBox& s = **stroke;
+    if (f.x0 != s.x0 || f.y0 != s.y0 || f.x1 != s.x1 || f.y1 != s.y1 || f.matrix != s.matrix) {
+      add_warning_str(*ctx.page, "PDF fill and stroke use different shading-pattern BBoxes; one shared clip is used");
+    }
+  }
+  if (fill != nullptr) return add_pattern_clip(ctx, *fill);
+  if (stroke != nullptr) return add_pattern_clip(ctx, *stroke);
+  return add_pattern_clip(ctx, std::nullopt);
+}
+
+}  // namespace
+
+std::size_t pdf_text_code_length(const PdfFont& font) {
+  if (!font.composite) return 1;
+  if (font.codespace_lengths.empty()) return 2;
+  return std::max<std::size_t>(1, font.codespace_lengths.front());
+}
+
+std::uint32_t pdf_code_value(std::string_view code) {
+  std::uint64_t value = 0;
+  for (const char c : code) {
+    value = (value << 8) | static_cast<unsigned char>(c);
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::numeric_limits<std::uint32_t>::max();
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+double pdf_code_width(const PdfFont& font, std::string_view code) {
+  if (auto it = font.widths.find(pdf_code_value(code)); it != font.widths.end()) return it->second;
+  return font.default_width;
+}
+
+DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
+  DecodedPdfText out;
+  if (!font.to_unicode.empty()) {
+    std::size_t pos = 0;
+    std::string key;
+    while (pos < bytes.size()) {
+      bool matched = false;
+      for (const std::uint8_t length : font.codespace_lengths) {
+        // A zero length would match an empty key without moving on.
+        if (length == 0 || length > bytes.size() - pos) continue;
+        key.assign(bytes.substr(pos, length));
+        if (auto it = font.to_unicode.find(key); it != font.to_unicode.end()) {
+          out.text += it->second;
+          pos += length;
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) {
+        append_utf8(out.text, 0xFFFD);
+        out.replaced = true;
+        ++pos;
+      }
+    }
+    return out;
+  }
+  if (font.composite) {
+    decode_utf16be(bytes, out);
+    return out;
+  }
+  out.text = latin1_text(bytes);
+  return out;
+}
+
+double pdf_text_width(const PdfFont& font, std::string_view bytes) {
+  double sum = 0;
+  for_each_code(font, bytes, [&](std::string_view code) { sum += pdf_code_width(font, code); });
+  return sum / 1000;
+}
+
+void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text) {
+  double width = 0;
+  std::size_t codes = 0;
+  if (const PdfFont* font = current_font(ctx)) {
+    width = pdf_text_width(*font, bytes);
+    codes = code_count(bytes.size(), pdf_text_code_length(*font));
+  } else {
+    width = 0.5 * static_cast<double>(bytes.size());
+    codes = bytes.size();
+  }
+  const double tx = width * ctx.font_size * ctx.horizontal_scale + ctx.char_spacing * static_cast<double>(codes) +
+                    ctx.word_spacing * static_cast<double>(count_spaces(text));
+  ctx.text_matrix[4] += tx * ctx.text_matrix[0];
+  ctx.text_matrix[5] += tx * ctx.text_matrix[1];
+}
+
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text) {
+  // Lower-cased without white space. Only ASCII letters are folded: every keyword below is
+  // ASCII, and no other character lower-cases to one of their letters (U+212A KELVIN SIGN
+  // gives "k", which none of them holds; U+0130 gives "i" followed by a combining dot, which
+  // breaks the match either way), so the matches equal those of full case folding.
+  std::string key1;
+  key1.reserve(family.size());
+  for (std::size_t pos = 0; pos < family.size();) {
+    const Utf8Step step = decode_utf8_at(family, pos);
+    if (!(step.valid && is_unicode_white_space(step.scalar))) {
+      for (std::size_t i = pos; i < pos + step.length; ++i) {
+        const char c = family[i];
+        key1 += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      }
+    }
+    pos += step.length;
+  }
+  PdfFamilyList out;
+  if (key1.starts_with("wingdings")) {
+    if (decoded_text == "\u26AB") {
+      out.symbol_text = "\u25CF";
+    } else if (decoded_text == "\u25C6" || decoded_text == "\u2713" || decoded_text == "\u27A2") {
+      out.symbol_text = std::string(decoded_text);
+    }
+  }
+  if (out.symbol_text) {
+    out.families = kDefaultPdfFontFamily;
+    return out;
+  }
+  if (family.find(',') != std::string_view::npos) {
+    out.families = std::string(family);
+    return out;
+  }
+  std::string key2;
+  key2.reserve(key1.size());
+  for (const char c : key1) {
+    if (c != '-') key2 += c;
+  }
+  auto has = [&](std::string_view word) { return key2.find(word) != std::string::npos; };
+  const std::string quoted = "'" + std::string(family) + "'";
+  if (has("meiryo") || has("msgothic") || has("yugothic") || has("gothic")) {
+    const char* weight = has("bold") ? "Hiragino Sans W6" : "Hiragino Sans W3";
+    out.families = quoted + ", '" + weight + "', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif";
+  } else if (has("mincho")) {
+    out.families = quoted + ", 'Hiragino Mincho ProN', 'Yu Mincho', serif";
+  } else if (has("arial") || has("calibri") || has("trebuchet")) {
+    out.families = quoted + ", Arial, Verdana, sans-serif";
+  } else {
+    out.families = std::string(family);
+  }
+  return out;
+}
+
+std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                        double th, std::string_view run_text) {
+  std::vector<double> offsets;
+  const double th_abs = std::max(std::fabs(th), kTiny);
+  double x = 0;
+  bool usable = true;
+  for_each_code(font, bytes, [&](std::string_view code) {
+    if (!usable) return;
+    const DecodedPdfText one = decode_pdf_text(font, code);
+    const std::optional<char32_t> c = single_scalar(one.text);
+    if (one.replaced || !c) {
+      usable = false;
+      return;
+    }
+    offsets.push_back(x);
+    x += pdf_code_width(font, code) / 1000 * tfs + (tc + (*c == U' ' ? tw : 0)) / th_abs;
+  });
+  if (!usable || offsets.size() != scalar_count(run_text)) offsets.clear();
+  return offsets;
+}
+
+double pdf_text_stroke_scale(double a, double b, double c, double d) {
+  const double sum = a * a + b * b + c * c + d * d;
+  const double s = std::sqrt(std::max(0.0, (sum + std::hypot(a * a + b * b - c * c - d * d, 2 * (a * c + b * d))) / 2));
+  return std::isfinite(s) ? std::max(s, kTiny) : kTiny;
+}
+
+void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::string path_data,
+                           const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
+                           std::string_view decoded_text) {
+  const std::int64_t mode = ctx.text_render_mode;
+  const double tfs = ctx.font_size;
+  const double th = ctx.horizontal_scale;
+  const Matrix& tm = ctx.text_matrix;
+  const Matrix glyph_space = {tfs * th, 0, 0, tfs, 0, ctx.text_rise};
+  const Matrix transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
+  if (mode >= 4 && mode <= 7) {
+    ctx.pending_text_clips.push_back(PendingTextClip{mode == 7 ? std::move(path_data) : path_data, transform});
+    if (mode == 7) {
+      advance_pdf_text(ctx, bytes, decoded_text);
+      return;
+    }
+  }
+  PathNode node;
+  node.id = node_id(ctx, "text-outline", ctx.content_node_count);
+  node.d = std::move(path_data);
+  node.fill_rule = "nonzero";
+  node.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
+  if (mode_strokes(mode)) {
+    node.stroke = text_stroke(ctx, pdf_text_stroke_scale(tfs * th * tm[0], tfs * th * tm[1], tfs * tm[2], tfs * tm[3]));
+  }
+  node.transform = transform;
+  node.clip_id = clip_id;
+  node.meta = text_meta(ctx, "text-outline", decoded_text);
+  ctx.page->nodes.push_back(Node(std::move(node)));
+  if (explicit_outline) {
+    add_warning(*ctx.page, "embedded font " + font.family +
+                               " was outlined by explicit fidelity mode; verify the source font's outline and "
+                               "embedding rights");
+  }
+  advance_pdf_text(ctx, bytes, decoded_text);
+}
+
+Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
+  const std::int64_t mode = ctx.text_render_mode;
+  std::optional<std::string> clip_id = string_clip(ctx);
+
+  const PdfFont* font = current_font(ctx);
+  DecodedPdfText decoded;
+  if (font != nullptr) {
+    decoded = decode_pdf_text(*font, bytes);
+  } else {
+    decoded.text = latin1_text(bytes);
+    decoded.replaced = true;
+  }
+  if (decoded.replaced) {
+    add_warning(*ctx.page, "font " + utf8_lossy(ctx.font_name) + " required replacement glyphs while decoding text");
+  }
+  if (ctx.hidden) {
+    advance_pdf_text(ctx, bytes, decoded.text);
+    return ok_status();
+  }
+  if (font != nullptr && font->type3) return show_type3_text(ctx, bytes, *font, decoded.text);
+
+  ++ctx.content_node_count;
+  const PdfFamilyList families = pdf_font_family_list(font != nullptr ? font->family : kDefaultPdfFontFamily, decoded.text);
+
+  std::optional<std::string> failure;
+  if (mode != 3 && font != nullptr && !families.symbol_text) {
+    const bool custom = font->custom_font;
+    const bool has_program = font->font_program != nullptr;
+    if (custom && !has_program) {
+      failure = "embedded font program is unavailable";
+    } else if (has_program && (custom || ctx.outline_embedded_pdf_text)) {
+      PdfTextOutline outline = outline_string(ctx, *font, bytes);
+      if (outline.attempted && !outline.failure) {
+        if (!outline.path_data.empty()) {
+          emit_pdf_text_outline(ctx, *font, std::move(outline.path_data), clip_id, !custom, bytes, decoded.text);
+        } else {
+          advance_pdf_text(ctx, bytes, decoded.text);
+        }
+        return ok_status();
+      }
+      failure = std::move(outline.failure);
+    }
+    if (custom) {
+      add_warning(*ctx.page, "embedded custom font " + font->family + " is emitted as editable fallback text: " +
+                                 failure.value_or("glyph outline recovery is pending"));
+    }
+  }
+  if (mode >= 4) {
+    add_warning(*ctx.page, "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
+    if (mode == 7) {
+      advance_pdf_text(ctx, bytes, decoded.text);
+      return ok_status();
+    }
+  }
+
+  const double tfs = ctx.font_size;
+  const double th = ctx.horizontal_scale;
+  const Matrix& tm = ctx.text_matrix;
+  TextRun run;
+  run.text = families.symbol_text ? *families.symbol_text : decoded.text;
+  run.font_family = families.families;
+  run.font_size = tfs;
+  run.baseline_shift = 0;
+  run.bold = font != nullptr && font->bold;
+  run.italic = font != nullptr && font->italic;
+  run.fill = mode_fills(mode) ? ctx.gs.fill_paint : Paint{PaintNone{}};
+  double width = 0;
+  std::size_t codes = bytes.size();
+  if (font != nullptr) {
+    run.glyph_x_offsets =
+        pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+    width = pdf_text_width(*font, bytes);
+    codes = code_count(bytes.size(), pdf_text_code_length(*font));
+  } else {
+    width = 0.5 * static_cast<double>(bytes.size());
+  }
+  const double target = width * tfs + (ctx.char_spacing * static_cast<double>(codes) +
+                                       ctx.word_spacing * static_cast<double>(count_spaces(decoded.text))) /
+                                          std::max(std::fabs(th), kTiny);
+  if (std::isfinite(target) && target > 0) run.target_advance = target;
+
+  TextNode node;
+  node.id = node_id(ctx, "text", ctx.content_node_count);
+  node.x = 0;
+  node.y = 0;
+  node.anchor = TextAnchor::Start;
+  node.opacity = 1;
+  const Matrix run_space = {th, 0, 0, -1, 0, ctx.text_rise};
+  node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, run_space)));
+  if (mode_strokes(mode)) node.stroke = text_stroke(ctx, pdf_text_stroke_scale(th * tm[0], th * tm[1], -tm[2], -tm[3]));
+  node.clip_id = std::move(clip_id);
+  node.meta = text_meta(ctx, "text", decoded.text);
+  node.runs.push_back(std::move(run));
+  ctx.page->nodes.push_back(Node(std::move(node)));
+  advance_pdf_text(ctx, bytes, decoded.text);
+  return ok_status();
+}
+
+Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array) {
+  if (!array.is_array()) return ok_status();
+  for (const PdfObject& element : array.items()) {
+    if (auto bytes = pdf_string_bytes(&element)) {
+      LQ_TRY(render_pdf_text(ctx, *bytes));
+    } else if (auto n = element.as_number()) {
+      const double tx = -*n / 1000 * ctx.font_size * ctx.horizontal_scale;
+      ctx.text_matrix[4] += tx * ctx.text_matrix[0];
+      ctx.text_matrix[5] += tx * ctx.text_matrix[1];
+    }
+  }
+  return ok_status();
+}
+
+}  // namespace lq::pdf

@@ -1,0 +1,78 @@
+"""Writes the PDF inputs of tests/golden/pdf/ with tests/pdf_builder.py.
+
+The inputs are small uncompressed documents whose cross-reference offsets the builder
+computes, committed as text beside their expected pages. After changing a case here, run
+this script, then `pytest tests/test_golden.py --update-golden`, and review both diffs;
+tests/test_pdf_paths.py checks that the committed inputs are what this script builds."""
+
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+
+from pdf_builder import PdfBuilder  # noqa: E402
+
+GOLDEN_PDF = pathlib.Path(__file__).parent / "golden" / "pdf"
+
+# Nested clip chains under q/Q with a transform between them, every painting operator,
+# stroke styles, a hairline and an even-odd clip, on one 200 x 100 page.
+PATHS_AND_CLIPS = b"""\
+q
+0 0 200 100 re W n
+0.9 g 0 0 200 100 re f
+q
+1 0 0 1 20 10 cm
+0 0 80 80 re W* n
+1 0 0 rg 0 0 1 RG 2 w
+0 0 m 40 0 l 40 40 l b
+0 0.5 0 rg 50 0 20 20 re f*
+q
+0.5 0 0 0.5 0 40 cm
+10 10 60 60 re W n
+0 0 m 30 60 l 60 0 l s
+1 J 1 j [6 2] 1 d 0 0 m 60 60 l S
+Q
+2 J 2 j 1.5 M 5 70 m 30 50 l 60 70 l S
+Q
+0 0 0 1 k 0 0 1 0 K
+110 10 0 80 re f
+120 10 m 160 10 l 160 50 l 120 50 l h B*
+0.25 0.5 0.75 rg 120 60 m 130 90 140 60 150 90 c 160 90 170 60 v 180 90 190 60 y F
+Q
+"""
+
+# A rotated page with a UserUnit: paths and a clip keep user-space data, the page matrix
+# carries the turn and the scale.
+ROTATED_USER_UNIT = b"""\
+q 10 10 80 40 re W n
+1 0 0 rg 0 0 100 50 re f
+0 0 1 RG 3 w 1 0 0 1 20 5 cm 0 0 m 60 40 l S
+Q
+0 g 0 0 50 0 re f
+"""
+
+
+def paths_and_clips():
+    pdf = PdfBuilder()
+    pdf.page(PATHS_AND_CLIPS, media_box=(0, 0, 200, 100))
+    return pdf.build()
+
+
+def rotated_user_unit():
+    pdf = PdfBuilder()
+    pdf.page(ROTATED_USER_UNIT, media_box=(0, 0, 100, 50), extra="/Rotate 90 /UserUnit 2")
+    return pdf.build()
+
+
+CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
+
+
+def main():
+    GOLDEN_PDF.mkdir(parents=True, exist_ok=True)
+    for name, build in CASES.items():
+        (GOLDEN_PDF / name).write_bytes(build())
+        print(f"wrote {GOLDEN_PDF / name}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,86 @@
+"""Embedded font programs drawn as glyph outlines end to end: custom TrueType and Type 1
+fonts from Debian font packages (read when installed, never stored), strings of spaces,
+the clipping modes and the fallback to text. Pages are built with tests/pdf_builder.py."""
+
+import json
+import pathlib
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lanternquill import _native
+from pdf_builder import PdfBuilder, ref
+
+SVG = "{http://www.w3.org/2000/svg}"
+DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+NIMBUS_T1 = pathlib.Path("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")
+
+
+def convert(tmp_path, data, **options):
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(data)
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), **options))
+    return (out / "page-0001.svg").read_text(), report["pages"][0]["warnings"]
+
+
+def embedded_font_page(tmp_path, program, content, file_key="FontFile2", subtype="TrueType",
+                       base="QZXWVU+Lanternish", stream_extra="", **options):
+    pdf = PdfBuilder()
+    program_ref = pdf.stream(program, stream_extra)
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} /Flags 32 /{file_key} {ref(program_ref)} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /{subtype} /BaseFont /{base} /FirstChar 32 /LastChar 66 "
+                   f"/Widths [{' '.join(['600'] * 35)}] /FontDescriptor {ref(descriptor)} >>")
+    pdf.page(content, media_box=(0, 0, 200, 100), resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    return convert(tmp_path, pdf.build(), **options)
+
+
+def outline_paths(svg):
+    return [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-text-outline-")]
+
+
+def text_nodes(svg):
+    return list(ET.fromstring(svg).iter(SVG + "text"))
+
+
+def require(path):
+    if not path.exists():
+        pytest.skip(f"{path.name} is not installed (scripts/debian-packages.txt)")
+    return path.read_bytes()
+
+
+def test_custom_truetype_font_becomes_one_outline_path(tmp_path):
+    program = require(DEJAVU)
+    svg, warnings = embedded_font_page(tmp_path, program, b"BT /F1 20 Tf 10 40 Td (AB) Tj ET")
+    paths = outline_paths(svg)
+    assert len(paths) == 1 and not text_nodes(svg)
+    path = paths[0]
+    assert path.get("id").startswith("pdf-text-outline-1-")
+    assert path.get("fill-rule") == "nonzero"
+    # Two glyphs, the second 0.6 em to the right: em units under a transform scaled by Tfs.
+    assert path.get("d").startswith("M ") and path.get("d").count("M ") >= 2
+    assert warnings == []
+
+
+@pytest.mark.parametrize("content, nodes", [
+    (b"BT /F1 20 Tf (   ) Tj ET", 0),   # spaces: nothing drawn, nothing said
+    (b"BT /F1 20 Tf 7 Tr (A) Tj ET", 0),  # clip only: the outline waits for ET as a clip
+    (b"BT /F1 20 Tf 6 Tr (A) Tj ET", 1),  # fill, stroke and clip
+])
+def test_outlined_strings_by_mode(tmp_path, content, nodes):
+    program = require(DEJAVU)
+    svg, warnings = embedded_font_page(tmp_path, program, content)
+    assert len(outline_paths(svg)) == nodes and not text_nodes(svg)
+    # Only the page's own notice when it drew nothing at all.
+    assert [w for w in warnings if "drew nothing" not in w] == []
+    if nodes:
+        assert outline_paths(svg)[0].get("stroke") not in (None, "none")
+
+
+def test_custom_type1_font_outlines(tmp_path):
+    program = require(NIMBUS_T1)
+    svg, warnings = embedded_font_page(tmp_path, program, b"BT /F1 20 Tf (AB) Tj ET", file_key="FontFile",
+                                       subtype="Type1")
+    assert len(outline_paths(svg)) == 1 and not text_nodes(svg)
+    assert warnings == []
