@@ -5,8 +5,9 @@
 # diff when a touched line is misformatted. Files not yet added to git are not seen.
 #
 # The change is everything (committed or not) since the merge-base with main; on main
-# itself (as CI sees a fresh clone) it is the last commit. Set LQ_FORMAT_BASE to compare
-# with another commit.
+# itself (as CI sees a fresh clone) it is the last commit, for a merge what it brings in.
+# For a branch whose commits are all on main, only uncommitted lines count. Set
+# LQ_FORMAT_BASE to compare with another commit.
 #   scripts/check-format.sh           check
 #   git clang-format-14 <base>        reformat the touched lines in place
 set -euo pipefail
@@ -19,16 +20,21 @@ fi
 
 base=${LQ_FORMAT_BASE:-}
 if [[ -z "$base" ]]; then
+  head=$(git rev-parse HEAD)
   for main in main origin/main; do
-    if git rev-parse -q --verify "$main^{commit}" > /dev/null; then
+    main_commit=$(git rev-parse -q --verify "$main^{commit}") || continue
+    if [[ "$main_commit" == "$head" ]]; then
+      # On main itself (as CI sees a fresh clone): the last commit is the change; for a
+      # merge, what it brings into its first parent.
+      base=$(git rev-parse -q --verify 'HEAD~1^{commit}' || true)
+    else
+      # A branch whose commits are all on main already: only uncommitted lines are new.
       base=$(git merge-base HEAD "$main" || true)
-      break
     fi
+    break
   done
-  if [[ -z "$base" || "$base" == "$(git rev-parse HEAD)" ]]; then
-    # On main (or without it): the last commit is the change.
-    base=$(git rev-parse -q --verify 'HEAD~1^{commit}' || true)
-  fi
+  # Without main at all: the last commit.
+  [[ -n "$base" ]] || base=$(git rev-parse -q --verify 'HEAD~1^{commit}' || true)
 fi
 if [[ -z "$base" ]]; then
   echo "format check: no parent commit to compare with (a root commit or a one-commit clone)"
