@@ -1,21 +1,32 @@
-"""Visual fidelity of PDF pages: each page of a set of real PDFs is converted by us,
-rasterised from our SVG with rsvg-convert and, at the same pixel size, from the PDF with
-pdftoppm; the score of a page is the share of pixels whose channels differ by more than a
-threshold. Prints every page's score and the worst pages. Text is not drawn yet, so pages
-of running text score poorly until the text code lands; vector pages should be near 0.
+"""Fidelity of PDF pages against poppler, two scores per page.
+
+Pixels: each page is converted by us, rasterised from our SVG with rsvg-convert and, at the
+same pixel size, from the PDF with pdftoppm; the pixel score is the share of pixels whose
+channels differ by more than a threshold (0 is identical).
+
+Text: the words pdftotext finds on the page, and the share of them that our page's text
+holds (the characters of its text nodes and the labels of its glyph outlines, in page
+order, compared without spaces and case after NFKC, so a word split by kerning or a
+ligature still counts). 100% keeps every word; pages without words are not scored.
+
+Prints every page's scores, the worst pages by each, and the totals.
 
 Run: PYTHONPATH=python python3 bench/pdf_fidelity.py [pdf ...] [--width 400] [--worst 10]
+     PYTHONPATH=python python3 bench/pdf_fidelity.py --dir ~/.cache/lanternquill-bench/pdf/files
 """
 
 import argparse
 import glob
+import html
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import zlib
 
 from lanternquill import _native
@@ -87,6 +98,46 @@ def difference(a, b, threshold):
     return differing / max(1, width * height)
 
 
+TEXT_ELEMENT = re.compile(r"<text\b[^>]*>(.*?)</text>", re.S)
+OUTLINE_LABEL = re.compile(r'<path\b[^>]*data-content-kind="text-outline"[^>]*?aria-label="([^"]*)"')
+TAG = re.compile(r"<[^>]+>")
+
+
+def squeeze(text):
+    """Text compared: NFKC, case-folded, without whitespace."""
+    return "".join(unicodedata.normalize("NFKC", text).casefold().split())
+
+
+def page_text(svg_path):
+    """Our page's text in document order: text elements and glyph outline labels."""
+    data = open(svg_path, encoding="utf-8").read()
+    pieces = []
+    for m in re.finditer(TEXT_ELEMENT.pattern + "|" + OUTLINE_LABEL.pattern, data, re.S):
+        body = m.group(1) if m.group(1) is not None else m.group(2)
+        pieces.append(html.unescape(TAG.sub("", body)))
+    return squeeze("".join(pieces))
+
+
+def reference_words(pdf, n):
+    out = subprocess.run(["pdftotext", "-q", "-f", str(n), "-l", str(n), pdf, "-"],
+                         capture_output=True, text=True, errors="replace").stdout
+    words = []
+    for w in out.split():
+        w = squeeze(w.strip(".,;:!?()[]{}\"'"))
+        if w:
+            words.append(w)
+    return words
+
+
+def text_score(pdf, n, svg_path):
+    """(words held, words found by pdftotext) for one page."""
+    words = reference_words(pdf, n)
+    if not words:
+        return 0, 0
+    ours = page_text(svg_path)
+    return sum(1 for w in words if w in ours), len(words)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("pdfs", nargs="*")
@@ -94,21 +145,39 @@ def main():
     ap.add_argument("--threshold", type=int, default=48)
     ap.add_argument("--worst", type=int, default=10)
     ap.add_argument("--max-pages", type=int, default=8)
+    ap.add_argument("--dir", help="score every PDF in this folder")
+    ap.add_argument("--no-pixels", action="store_true", help="text score only (fast)")
     args = ap.parse_args()
-    for tool in ("rsvg-convert", "pdftoppm"):
+    for tool in ("rsvg-convert", "pdftoppm", "pdftotext"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is not installed")
-    pdfs = args.pdfs or sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
-    scores = []
+    pdfs = list(args.pdfs)
+    if args.dir:
+        pdfs += sorted(glob.glob(os.path.join(os.path.expanduser(args.dir), "*.pdf")))
+    if not pdfs:
+        pdfs = sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
+    scores, text_scores, failures = [], [], {}
+    words_held = words_total = 0
     for pdf in pdfs:
         work = tempfile.mkdtemp()
         try:
             report = json.loads(_native._convert_json(pdf, work))
         except Exception as e:  # noqa: BLE001 - reported, not fatal
             print(f"{os.path.basename(pdf)}: conversion failed: {e}")
+            failures.setdefault(f"{type(e).__name__}: {e}", []).append(os.path.basename(pdf))
+            shutil.rmtree(work, ignore_errors=True)
             continue
         for page in report["pages"][:args.max_pages]:
             n = page["number"]
+            held, total = text_score(pdf, n, os.path.join(work, page["svg"]))
+            words_held += held
+            words_total += total
+            text = f"text {100 * held / total:6.2f}% of {total:4} words" if total else "text    -"
+            if total:
+                text_scores.append((held / total, os.path.basename(pdf), n, total))
+            if args.no_pixels:
+                print(f"{os.path.basename(pdf):40} page {n:4} {text}")
+                continue
             ours_png = os.path.join(work, f"ours-{n}.png")
             w = args.width
             h = max(1, round(w * page["height_points"] / page["width_points"]))
@@ -119,11 +188,26 @@ def main():
                             "-singlefile", pdf, ref], check=True)
             score = difference(read_png_rgb(ours_png), read_ppm(ref + ".ppm"), args.threshold)
             scores.append((score, os.path.basename(pdf), n))
-            print(f"{os.path.basename(pdf):40} page {n:4} differing pixels {score * 100:6.2f}%")
+            print(f"{os.path.basename(pdf):40} page {n:4} differing pixels {score * 100:6.2f}%  {text}")
         shutil.rmtree(work, ignore_errors=True)
-    print("worst pages:")
-    for score, name, n in sorted(scores, reverse=True)[:args.worst]:
-        print(f"  {name} page {n}: {score * 100:.2f}%")
+    if scores:
+        print("worst pages by pixels:")
+        for score, name, n in sorted(scores, reverse=True)[:args.worst]:
+            print(f"  {name} page {n}: {score * 100:.2f}%")
+    if text_scores:
+        print("worst pages by text:")
+        for score, name, n, total in sorted(text_scores)[:args.worst]:
+            print(f"  {name} page {n}: {score * 100:.2f}% of {total} words")
+    print(f"files {len(pdfs)}, failed {sum(len(v) for v in failures.values())}")
+    for message, names in sorted(failures.items()):
+        print(f"  {len(names)} x {message}: {', '.join(names[:5])}")
+    if scores:
+        mean = sum(s for s, _, _ in scores) / len(scores)
+        median = sorted(s for s, _, _ in scores)[len(scores) // 2]
+        print(f"pages {len(scores)}: mean differing pixels {100 * mean:.2f}%, median {100 * median:.2f}%")
+    if words_total:
+        print(f"text: {words_held} of {words_total} words kept ({100 * words_held / words_total:.2f}%) "
+              f"on {len(text_scores)} pages")
 
 
 if __name__ == "__main__":

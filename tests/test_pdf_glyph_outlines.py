@@ -84,3 +84,18 @@ def test_custom_type1_font_outlines(tmp_path):
                                        subtype="Type1")
     assert len(outline_paths(svg)) == 1 and not text_nodes(svg)
     assert warnings == []
+
+
+SYMBOLS_T1 = pathlib.Path("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1")
+
+
+def test_font_without_encoding_or_tounicode_reads_its_programs_own_encoding(tmp_path):
+    # A subset symbol font under a made-up name (no standard-14 name to fall back on), no
+    # Encoding entry, no ToUnicode: the program's Encoding array names code 0x61 "alpha".
+    # Its text must say so, not fall back to StandardEncoding's "a".
+    program = require(SYMBOLS_T1)
+    svg, warnings = embedded_font_page(tmp_path, program, b"BT /F1 20 Tf 10 40 Td (ab) Tj ET", file_key="FontFile",
+                                       subtype="Type1", base="QZXWVU+MathSymbols")
+    paths = outline_paths(svg)
+    assert len(paths) == 1 and paths[0].get("aria-label") == "\u03b1\u03b2"
+    assert not any("replacement glyphs" in w for w in warnings)

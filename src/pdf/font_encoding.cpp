@@ -338,7 +338,7 @@ CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::s
   return result;
 }
 
-ToUnicodeMap fallback_simple_font_text(const PdfObject& font) {
+ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap& program_encoding) {
   ToUnicodeMap map;
   std::string raw_base;
   if (auto base = font.get("BaseFont").as_name()) raw_base = utf8_lossy(*base);
@@ -348,11 +348,18 @@ ToUnicodeMap fallback_simple_font_text(const PdfObject& font) {
                                                                    : BaseEncoding::Standard;
   PdfObject encoding = font.get("Encoding");
   GlyphNameMap names;
+  auto own_encoding = [&] {
+    if (program_encoding.empty()) {
+      fill_from_table(names, built_in_base);
+    } else {
+      names = program_encoding;
+    }
+  };
   if (encoding.is_null()) {
-    fill_from_table(names, built_in_base);
+    own_encoding();
   } else if (encoding.is_dict() && !encoding.get("BaseEncoding").is_name()) {
     // Differences over the font's own encoding.
-    fill_from_table(names, built_in_base);
+    own_encoding();
     apply_differences(names, encoding.get("Differences"));
   } else {
     names = build_glyph_names(encoding);

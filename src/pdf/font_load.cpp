@@ -208,13 +208,17 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   bool has_descriptor = descriptor.is_dict();
 
   // 6-7: embedded program.
+  std::string_view program_key;
   if (has_descriptor) {
     bool any_program_key = false;
     for (std::string_view key : kProgramKeys) {
       if (descriptor.has_key(key)) any_program_key = true;
       if (f.font_program) continue;
       auto bytes = decoded(descriptor.get(key), limit);
-      if (bytes && !bytes->empty()) f.font_program = std::make_shared<const Bytes>(std::move(*bytes));
+      if (bytes && !bytes->empty()) {
+        f.font_program = std::make_shared<const Bytes>(std::move(*bytes));
+        program_key = key;
+      }
     }
     bool well_known = false;
     for (std::string_view family : kWellKnownFamilies) {
@@ -240,7 +244,11 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
                             " ToUnicode entries; the rest are ignored");
     }
   }
-  if (f.to_unicode.empty() && !type0) f.to_unicode = fallback_simple_font_text(font);
+  if (f.to_unicode.empty() && !type0 && !type3) {
+    f.to_unicode = fallback_simple_font_text(font, embedded_program_encoding(f.font_program, program_key));
+  } else if (f.to_unicode.empty() && !type0) {
+    f.to_unicode = fallback_simple_font_text(font);
+  }
   f.codespace_lengths.clear();
   for (const auto& entry : f.to_unicode) {
     std::size_t len = std::min<std::size_t>(entry.first.size(), 255);

@@ -480,9 +480,16 @@ CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::s
 std::optional<std::string> parse_cmap_hex(std::string_view text);
 // Destination bytes: odd length UTF-8 (none when invalid), even length UTF-16BE.
 std::optional<std::string> decode_cmap_destination(std::string_view bytes);
-// Our own text decoding of a simple font's one-byte codes (its Encoding, else the base
-// font's built-in encoding), through the glyph list.
-ToUnicodeMap fallback_simple_font_text(const PdfObject& font);
+// Our own text decoding of a simple font's one-byte codes (its Encoding, else the embedded
+// program's own encoding when it has one, else the base font's built-in encoding), through
+// the glyph list.
+ToUnicodeMap fallback_simple_font_text(const PdfObject& font, const GlyphNameMap& program_encoding = {});
+
+// program_encoding.cpp
+// The code -> glyph name table an embedded program carries (a Type 1 Encoding array, a
+// non-CID CFF encoding); empty when it uses StandardEncoding, is CID-keyed or does not parse.
+// `program_key` is the descriptor key it came from ("FontFile", "FontFile2", "FontFile3").
+GlyphNameMap embedded_program_encoding(const std::shared_ptr<const Bytes>& program, std::string_view program_key);
 // Widths of the standard 14 fonts for a simple font without Widths; empty when the base
 // name is none of them.
 WidthMap standard_font_widths(std::string_view raw_base_name, const GlyphNameMap& glyph_names);
