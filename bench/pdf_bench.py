@@ -4,7 +4,7 @@ converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg
 `pdftocairo -svg`, each conversion in its own process so that peak memory is its own.
 Prints pages/s, peak RSS and our ratio to each peer.
 
-Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N]
+Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
 """
 
 import argparse
@@ -35,8 +35,21 @@ REAL_CHOICE = [
 ]
 
 
-def real_pdfs():
-    chosen = [os.path.join(FETCHED, n) for n in REAL_CHOICE if os.path.exists(os.path.join(FETCHED, n))]
+# Running text from several producers: the text benchmark (--set text).
+TEXT_CHOICE = [
+    "valgrind--valgrind_manual.pdf",                # Apache FOP, Type 1 and TrueType
+    "python-reportlab-doc--reportlab-userguide.pdf",  # ReportLab, standard 14 fonts
+    "gnucobol3--gnucobol.pdf",                      # texinfo through pdfTeX, Type 1
+    "fontconfig--fontconfig-user.pdf",              # DocBook through a print formatter
+    "libtasn1-doc--libtasn1.pdf",                   # texinfo, Computer Modern Type 1
+    "texlive-pictures-doc--manDCPiCpt.pdf",         # LaTeX, accented text
+    "fop-doc--cid-fonts.pdf",                       # Apache FOP, CID fonts
+    "cairo--graphviz-doc--dotguide.pdf",            # cairo, CFF subsets
+]
+
+
+def real_pdfs(choice=REAL_CHOICE):
+    chosen = [os.path.join(FETCHED, n) for n in choice if os.path.exists(os.path.join(FETCHED, n))]
     if chosen:
         return chosen
     return sorted(glob.glob("/usr/share/doc/*/*.pdf") + glob.glob("/usr/share/doc/*/*/*.pdf"))[:6]
@@ -114,15 +127,20 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pages", type=int, default=40)
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--set", choices=("vector", "text"), default="vector",
+                    help="vector: generated and vector-heavy real PDFs; text: running-text PDFs")
     args = ap.parse_args()
     work = tempfile.mkdtemp()
     inputs = []
-    for pages, paths in ((args.pages, 400), (args.pages * 4, 100)):
-        path = os.path.join(work, f"gen-{pages}x{paths}.pdf")
-        with open(path, "wb") as f:
-            f.write(generated(pages, paths))
-        inputs.append(path)
-    inputs += real_pdfs()
+    if args.set == "vector":
+        for pages, paths in ((args.pages, 400), (args.pages * 4, 100)):
+            path = os.path.join(work, f"gen-{pages}x{paths}.pdf")
+            with open(path, "wb") as f:
+                f.write(generated(pages, paths))
+            inputs.append(path)
+        inputs += real_pdfs()
+    else:
+        inputs += real_pdfs(TEXT_CHOICE)
     tools = [("ours jobs=1", lambda p, o: ours(p, o, 1)), ("ours jobs=4", lambda p, o: ours(p, o, 4))]
     if shutil.which("mutool"):
         tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))

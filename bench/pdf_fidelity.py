@@ -6,8 +6,9 @@ channels differ by more than a threshold (0 is identical).
 
 Text: the words pdftotext finds on the page, and the share of them that our page's text
 holds (the characters of its text nodes and the labels of its glyph outlines, in page
-order, compared without spaces and case after NFKC, so a word split by kerning or a
-ligature still counts). 100% keeps every word; pages without words are not scored.
+order, compared after NFKD without spaces, case, control characters and accents, so a
+word split by kerning, a ligature or an accent drawn as its own glyph still counts). 100%
+keeps every word; pages without words are not scored.
 
 Prints every page's scores, the worst pages by each, and the totals.
 
@@ -103,9 +104,15 @@ OUTLINE_LABEL = re.compile(r'<path\b[^>]*data-content-kind="text-outline"[^>]*?a
 TAG = re.compile(r"<[^>]+>")
 
 
+DROPPED_CATEGORIES = {"Mn", "Mc", "Me", "Sk", "Cc", "Cf"}
+
+
 def squeeze(text):
-    """Text compared: NFKC, case-folded, without whitespace."""
-    return "".join(unicodedata.normalize("NFKC", text).casefold().split())
+    """Text compared: case-folded, without whitespace, control characters and accents.
+    Accents go because TeX draws many as a separate glyph over the letter, which pdftotext
+    merges into one character and a glyph-by-glyph page keeps as two."""
+    decomposed = unicodedata.normalize("NFKD", text).casefold()
+    return "".join(c for c in decomposed if not c.isspace() and unicodedata.category(c) not in DROPPED_CATEGORIES)
 
 
 def page_text(svg_path):
@@ -135,7 +142,9 @@ def text_score(pdf, n, svg_path):
     if not words:
         return 0, 0
     ours = page_text(svg_path)
-    return sum(1 for w in words if w in ours), len(words)
+    # pdftotext joins words hyphenated at a line end; our text keeps the hyphen.
+    joined = ours.replace("-", "").replace("\u00ad", "")
+    return sum(1 for w in words if w in ours or w.replace("-", "") in joined), len(words)
 
 
 def main():
