@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,17 @@ void append_json_number(std::string& out, double value);
 void append_json_u64(std::string& out, std::uint64_t value);
 void append_json_u128(std::string& out, unsigned __int128 value);
 
+// Whether any of eight bytes (a word loaded in either byte order) is below 0x20, a
+// quotation mark or a backslash. A word that says yes is looked at byte by byte, so an
+// occasional false yes costs only time.
+constexpr bool json_word_may_need_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
+  return below_space || has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\'));
+}
+
 // Walks the content of a JSON string (without its quotation marks): calls
 // `piece(std::string_view text, bool escaped)` in order for each run of bytes that stand as
 // themselves (escaped false, never empty) and for each escape (escaped true). A writer that
@@ -41,6 +53,14 @@ void for_each_json_string_piece(std::string_view text, Piece&& piece) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Long plain runs (path data, text) go eight bytes at a time.
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (json_word_may_need_escape(word)) break;
+      i += 8;
+    }
+    if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     if (i > run) piece(text.substr(run, i - run), false);

@@ -2,6 +2,7 @@
 // safe to share between threads), faces opened from memory under a size bound, outlines
 // handed to our pen, every error a value. FreeType never prints; nothing here throws.
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include <ft2build.h>
@@ -36,28 +37,45 @@ std::shared_ptr<LibraryHolder> thread_library() {
   return holder;
 }
 
-struct PenBridge {
-  GlyphPathPen* pen;
-};
+// FreeType's outline callbacks record into the glyph being loaded.
+using Recorded = FreeTypeFace::RecordedGlyph;
+
+void put(Recorded& r, char command, std::initializer_list<const FT_Vector*> points) {
+  r.commands.push_back(command);
+  for (const FT_Vector* v : points) {
+    r.coords.push_back(static_cast<float>(v->x));
+    r.coords.push_back(static_cast<float>(v->y));
+  }
+}
 
 int move_to(const FT_Vector* to, void* user) {
-  static_cast<PenBridge*>(user)->pen->move_to(static_cast<float>(to->x), static_cast<float>(to->y));
+  put(*static_cast<Recorded*>(user), 'M', {to});
   return 0;
 }
 int line_to(const FT_Vector* to, void* user) {
-  static_cast<PenBridge*>(user)->pen->line_to(static_cast<float>(to->x), static_cast<float>(to->y));
+  put(*static_cast<Recorded*>(user), 'L', {to});
   return 0;
 }
 int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
-  static_cast<PenBridge*>(user)->pen->quad_to(static_cast<float>(c->x), static_cast<float>(c->y),
-                                              static_cast<float>(to->x), static_cast<float>(to->y));
+  put(*static_cast<Recorded*>(user), 'Q', {c, to});
   return 0;
 }
 int cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  static_cast<PenBridge*>(user)->pen->cubic_to(static_cast<float>(c1->x), static_cast<float>(c1->y),
-                                               static_cast<float>(c2->x), static_cast<float>(c2->y),
-                                               static_cast<float>(to->x), static_cast<float>(to->y));
+  put(*static_cast<Recorded*>(user), 'C', {c1, c2, to});
   return 0;
+}
+
+void replay(const Recorded& r, GlyphPathPen& pen) {
+  const float* c = r.coords.data();
+  for (char command : r.commands) {
+    switch (command) {
+      case 'M': pen.move_to(c[0], c[1]), c += 2; break;
+      case 'L': pen.line_to(c[0], c[1]), c += 2; break;
+      case 'Q': pen.quad_to(c[0], c[1], c[2], c[3]), c += 4; break;
+      case 'C': pen.cubic_to(c[0], c[1], c[2], c[3], c[4], c[5]), c += 6; break;
+      default: pen.close(); break;
+    }
+  }
 }
 
 }  // namespace
@@ -145,26 +163,29 @@ std::optional<std::string> FreeTypeFace::type1_encoding_name(std::uint8_t code) 
   return std::string(buffer);
 }
 
-GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const {
-  if (glyph >= glyph_count()) return GlyphDrawStatus::Missing;
-  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
-    return GlyphDrawStatus::Missing;
+FreeTypeFace::RecordedGlyph FreeTypeFace::record(std::uint32_t glyph) const {
+  RecordedGlyph r;
+  if (glyph >= glyph_count() ||
+      FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    r.status = GlyphDrawStatus::Missing;
+    return r;
   }
-  if (face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return GlyphDrawStatus::Missing;
   FT_Outline_Funcs funcs{};
   funcs.move_to = move_to;
   funcs.line_to = line_to;
   funcs.conic_to = conic_to;
   funcs.cubic_to = cubic_to;
   FT_Outline& outline = face_->glyph->outline;
-  if (outline.n_contours == 0) return GlyphDrawStatus::Ok;
   // FreeType closes contours implicitly; the pen gets an explicit close after each. The
   // outline is walked one contour at a time for that.
-  PenBridge bridge{&pen};
   short first = 0;
   for (short c = 0; c < outline.n_contours; ++c) {
     const short last = outline.contours[c];
-    if (last < first || last >= outline.n_points) return GlyphDrawStatus::Failed;
+    if (last < first || last >= outline.n_points) {
+      r.status = GlyphDrawStatus::Failed;
+      return r;
+    }
     FT_Outline one{};
     one.n_contours = 1;
     one.n_points = static_cast<short>(last - first + 1);
@@ -173,11 +194,29 @@ GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const
     short end = static_cast<short>(last - first);
     one.contours = &end;
     one.flags = outline.flags;
-    if (FT_Outline_Decompose(&one, &funcs, &bridge) != 0) return GlyphDrawStatus::Failed;
-    pen.close();
+    if (FT_Outline_Decompose(&one, &funcs, &r) != 0) {
+      r.status = GlyphDrawStatus::Failed;
+      return r;
+    }
+    r.commands.push_back('Z');
     first = static_cast<short>(last + 1);
   }
-  return GlyphDrawStatus::Ok;
+  return r;
+}
+
+GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const {
+  if (auto it = recorded_.find(glyph); it != recorded_.end()) {
+    replay(it->second, pen);
+    return it->second.status;
+  }
+  RecordedGlyph r = record(glyph);
+  replay(r, pen);
+  const GlyphDrawStatus status = r.status;
+  if (recorded_coords_ + r.coords.size() <= kMaxRecordedGlyphCoords) {
+    recorded_coords_ += r.coords.size();
+    recorded_.emplace(glyph, std::move(r));
+  }
+  return status;
 }
 
 }  // namespace lq::pdf

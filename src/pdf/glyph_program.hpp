@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdf/internal.hpp"
@@ -22,6 +23,8 @@ namespace lq::pdf {
 inline constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
 // A sfnt table copied out of a face is at most this large.
 inline constexpr std::size_t kMaxSfntTableBytes = 16u << 20;
+// Coordinates of recorded glyph outlines one face keeps for replay (16 MiB of floats).
+inline constexpr std::size_t kMaxRecordedGlyphCoords = 4u << 20;
 
 enum class GlyphDrawStatus { Ok, Missing, Failed };
 
@@ -56,11 +59,24 @@ class FreeTypeFace {
   std::optional<std::string> type1_encoding_name(std::uint8_t code) const;
   bool type1_standard_encoding() const;
 
-  // The unhinted outline of a glyph in font units through the pen.
+  // The unhinted outline of a glyph in font units through the pen. A glyph is loaded from
+  // the program once: its outline is kept (up to kMaxRecordedGlyphCoords coordinates per
+  // face) and replayed when the glyph comes again.
   GlyphDrawStatus draw(std::uint32_t glyph, GlyphPathPen& pen) const;
+
+  // One glyph's outline as the pen received it: commands 'M', 'L', 'Q', 'C' and 'Z' with
+  // their coordinates in order.
+  struct RecordedGlyph {
+    GlyphDrawStatus status = GlyphDrawStatus::Ok;
+    std::vector<char> commands;
+    std::vector<float> coords;
+  };
 
  private:
   FreeTypeFace() = default;
+  RecordedGlyph record(std::uint32_t glyph) const;
+  mutable std::unordered_map<std::uint32_t, RecordedGlyph> recorded_;
+  mutable std::size_t recorded_coords_ = 0;
   std::shared_ptr<void> library_;
   std::shared_ptr<const Bytes> program_;
   FT_FaceRec_* face_ = nullptr;

@@ -3,11 +3,64 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
+
+namespace {
+
+// Coordinates are written by the million: the common case (magnitude below 10^6, not within
+// 10^-4 of a rounding tie at the fifth decimal) is formatted from the scaled integer, which
+// is then exactly what correct rounding gives. Everything else goes through to_chars.
+bool append_pdf_number_fast(std::string& out, double value) {
+  if (!(value > -1e6 && value < 1e6)) return false;
+  const double scaled = value * 1e5;
+  const double floor_scaled = std::floor(scaled);
+  const double fraction = scaled - floor_scaled;
+  if (std::fabs(fraction - 0.5) < 1e-4) return false;
+  auto units = static_cast<std::int64_t>(fraction > 0.5 ? floor_scaled + 1 : floor_scaled);
+  const bool negative = std::signbit(value);
+  if (units < 0) units = -units;
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
+      "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  auto whole = static_cast<std::uint64_t>(units / 100000);
+  const auto decimals = static_cast<std::uint32_t>(units % 100000);
+  if (decimals != 0) {
+    char digits[6];
+    digits[0] = static_cast<char>('0' + decimals / 10000);
+    const std::uint32_t rest = decimals % 10000;
+    std::memcpy(digits + 1, kPairs + 2 * (rest / 100), 2);
+    std::memcpy(digits + 3, kPairs + 2 * (rest % 100), 2);
+    int length = 5;
+    while (digits[length - 1] == '0') --length;
+    p -= length;
+    std::memcpy(p, digits, static_cast<std::size_t>(length));
+    *--p = '.';
+  }
+  while (whole >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    whole /= 100;
+  }
+  if (whole >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * whole, 2);
+  } else {
+    *--p = static_cast<char>('0' + whole);
+  }
+  if (negative) *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
+}  // namespace
 
 void append_pdf_number(std::string& out, double value) {
   // Non-finite values have no coordinate text; they are written as 0.
@@ -15,6 +68,7 @@ void append_pdf_number(std::string& out, double value) {
     out.push_back('0');
     return;
   }
+  if (append_pdf_number_fast(out, value)) return;
   // The largest finite double has 309 integer digits; five decimals and a sign fit in 320.
   std::array<char, 330> buffer;
   auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 5);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "text_utf8.hpp"
 
@@ -52,6 +53,20 @@ std::string_view entity_for(unsigned char c) {
   }
 }
 
+// Whether any of eight bytes may not be copied as it is: a byte below 0x20 or from 0x80, or
+// one of & < > (and " ' in attributes). Exact in saying no; a yes is looked at byte by byte.
+bool word_may_need_escape(std::uint64_t w, bool attribute) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has = [&](char c) {
+    const std::uint64_t v = w ^ (kOnes * static_cast<unsigned char>(c));
+    return ((v - kOnes) & ~v & kHighs) != 0;
+  };
+  if ((w & kHighs) != 0 || ((w - kOnes * 0x20) & ~w & kHighs) != 0) return true;
+  if (has('&') || has('<') || has('>')) return true;
+  return attribute && (has('"') || has('\''));
+}
+
 // Shared by the string and the buffer forms; Sink has put(std::string_view).
 template <class Sink>
 void escape_into(Sink& sink, std::string_view text, bool attribute) {
@@ -63,6 +78,14 @@ void escape_into(Sink& sink, std::string_view text, bool attribute) {
     if (end > run_start) sink.put(text.substr(run_start, end - run_start));
   };
   while (i < n) {
+    // Long plain runs (path data, text) go eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word_may_need_escape(word, attribute)) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(text[i]);
     const std::uint8_t cls = classes[c];
     if (cls == kCopy) {

@@ -102,6 +102,23 @@ TEST(JsonWriter, StringEscapes) {
   }
 }
 
+// Plain runs are skipped eight bytes at a time: an escape is found at every position of a
+// word, and bytes from 0x80 (which the word test must not mistake) stand as themselves.
+TEST(JsonWriter, EscapeAtEveryWordPosition) {
+  const std::pair<std::string, std::string> specials[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
+      {"\x1F", "\\u001f"}, {"\xC3\xA9", "\xC3\xA9"}, {"\x7F", "\x7F"}, {"!", "!"},
+  };
+  for (const auto& [byte, escaped] : specials) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      const std::string before(at, 'a'), after(23 - at, '\xA0');
+      std::string out;
+      append_json_string(out, before + byte + after);
+      EXPECT_EQ(out, "\"" + before + escaped + after + "\"") << at;
+    }
+  }
+}
+
 TEST(JsonWriter, StringPiecesSeparatePlainRunsFromEscapes) {
   std::vector<std::pair<std::string, bool>> pieces;
   for_each_json_string_piece(std::string_view("ab\"\x01\ncd\\", 8),

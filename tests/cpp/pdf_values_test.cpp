@@ -2,8 +2,12 @@
 // matrix product of the PDF renderer.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "pdf/internal.hpp"
 
@@ -33,6 +37,39 @@ TEST(PdfNumbers, FormatTable) {
   for (const Case& c : cases) EXPECT_EQ(format_pdf_number(c.value), c.text) << c.value;
   // The largest double still fits the buffer.
   EXPECT_EQ(format_pdf_number(std::numeric_limits<double>::max()).size(), 309u);
+}
+
+// The coordinate text is what correctly rounded fixed notation with five decimals gives,
+// trailing zeros and a bare point dropped: the fast integer path must never differ from it,
+// near rounding ties and signed zeros included.
+std::string reference_number(double value) {
+  std::array<char, 330> buffer;
+  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 5);
+  if (ec != std::errc()) return "0";
+  char* last = end;
+  while (last > buffer.data() && last[-1] == '0') --last;
+  if (last > buffer.data() && last[-1] == '.') --last;
+  return std::string(buffer.data(), last);
+}
+
+TEST(PdfNumbers, FormatMatchesCorrectRoundingEverywhere) {
+  std::mt19937_64 random(20261217);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-9, 8);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = unit(random) * std::pow(10.0, exponent(random));
+    ASSERT_EQ(format_pdf_number(value), reference_number(value)) << value;
+  }
+  // Ties and near-ties at the fifth decimal, integers and their neighbours, signed zeros.
+  for (std::int64_t units = -300000; units <= 300000; units += 7) {
+    for (double offset : {0.5, 0.4999999, 0.5000001, 0.0, 1e-9}) {
+      const double value = (static_cast<double>(units) + offset) / 1e5;
+      ASSERT_EQ(format_pdf_number(value), reference_number(value)) << value;
+    }
+  }
+  for (double value : {0.0, -0.0, -1e-9, 1e-9, 999999.999995, -999999.999995, 1e6, -1e6, 0.000015, 2.675}) {
+    EXPECT_EQ(format_pdf_number(value), reference_number(value)) << value;
+  }
 }
 
 TEST(PdfNumbers, RectPathData) {

@@ -68,6 +68,30 @@ TEST(SvgEscape, LongTextCrossesBufferBoundaries) {
   EXPECT_EQ(buffered, expected);
 }
 
+// Plain runs are skipped eight bytes at a time: a byte that needs escaping is found at
+// every position of a word, in text and in attributes.
+TEST(SvgEscape, SpecialByteAtEveryWordPosition) {
+  const std::string fffd = kFFFD;
+  struct Special {
+    std::string byte;
+    std::string text;       // escaped in text content
+    std::string attribute;  // escaped in an attribute value
+  };
+  const Special specials[] = {
+      {"&", "&amp;", "&amp;"},   {"<", "&lt;", "&lt;"},  {">", "&gt;", "&gt;"},     {"\"", "\"", "&quot;"},
+      {"'", "'", "&apos;"},      {"\n", "\n", "&#10;"}, {"\x01", "", ""},           {"\xFF", fffd, fffd},
+      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const Special& special : specials) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      const std::string before(at, 'a'), after(23 - at, 'b');
+      const std::string input = before + special.byte + after;
+      EXPECT_EQ(escape_xml_text(input, false), before + special.text + after) << at;
+      EXPECT_EQ(escape_xml_text(input, true), before + special.attribute + after) << at;
+    }
+  }
+}
+
 TEST(SvgEscape, ScalarValueCount) {
   EXPECT_EQ(count_scalar_values(""), 0u);
   EXPECT_EQ(count_scalar_values("abc"), 3u);
