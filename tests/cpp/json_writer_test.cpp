@@ -106,7 +106,7 @@ TEST(JsonWriter, StringEscapes) {
 // word, and bytes from 0x80 (which the word test must not mistake) stand as themselves.
 TEST(JsonWriter, EscapeAtEveryWordPosition) {
   const std::pair<std::string, std::string> specials[] = {
-      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
+      {"\"", "\\\""},      {"\\", "\\\\"},           {"\n", "\\n"},    {std::string(1, '\0'), "\\u0000"},
       {"\x1F", "\\u001f"}, {"\xC3\xA9", "\xC3\xA9"}, {"\x7F", "\x7F"}, {"!", "!"},
   };
   for (const auto& [byte, escaped] : specials) {

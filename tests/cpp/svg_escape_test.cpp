@@ -78,9 +78,9 @@ TEST(SvgEscape, SpecialByteAtEveryWordPosition) {
     std::string attribute;  // escaped in an attribute value
   };
   const Special specials[] = {
-      {"&", "&amp;", "&amp;"},   {"<", "&lt;", "&lt;"},  {">", "&gt;", "&gt;"},     {"\"", "\"", "&quot;"},
-      {"'", "'", "&apos;"},      {"\n", "\n", "&#10;"}, {"\x01", "", ""},           {"\xFF", fffd, fffd},
-      {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"&", "&amp;", "&amp;"}, {"<", "&lt;", "&lt;"}, {">", "&gt;", "&gt;"},
+      {"\"", "\"", "&quot;"},  {"'", "'", "&apos;"},  {"\n", "\n", "&#10;"},
+      {"\x01", "", ""},        {"\xFF", fffd, fffd},  {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
   };
   for (const Special& special : specials) {
     for (std::size_t at = 0; at < 24; ++at) {
