@@ -12,10 +12,13 @@ void GlyphPathPen::command(char letter) {
 }
 
 void GlyphPathPen::point(float x, float y) {
-  out_.push_back(' ');
-  append_pdf_number(out_, static_cast<double>(x) / divisor_ + shift_);
-  out_.push_back(' ');
-  append_pdf_number(out_, static_cast<double>(y) / divisor_);
+  char buffer[2 * kPdfNumberCapacity + 2];
+  char* p = buffer;
+  *p++ = ' ';
+  p = write_pdf_number(p, static_cast<double>(x) / divisor_ + shift_);
+  *p++ = ' ';
+  p = write_pdf_number(p, static_cast<double>(y) / divisor_);
+  out_.append(buffer, p);
 }
 
 void GlyphPathPen::move_to(float x, float y) {

@@ -49,6 +49,10 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
 // Five decimals, then trailing zeros and a trailing point removed ("-0" keeps its sign).
 std::string format_pdf_number(double value);
 void append_pdf_number(std::string& out, double value);
+// The same text written at `out`, which has room for kPdfNumberCapacity bytes; returns the
+// end. (The largest finite double has 309 integer digits; five decimals and a sign fit.)
+inline constexpr std::size_t kPdfNumberCapacity = 330;
+char* write_pdf_number(char* out, double value);
 // "M x y H x+w V y+h H x Z".
 std::string rect_path_data(double x, double y, double w, double h);
 inline constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);

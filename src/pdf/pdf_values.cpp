@@ -1,6 +1,5 @@
 // Small value functions of the PDF renderer: coordinate text, rectangle path data, numbers,
 // names, strings and matrices out of PDF objects, colour texts and matrix products.
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,12 +14,12 @@ namespace {
 // Coordinates are written by the million: the common case (magnitude below 10^6, not within
 // 10^-4 of a rounding tie at the fifth decimal) is formatted from the scaled integer, which
 // is then exactly what correct rounding gives. Everything else goes through to_chars.
-bool append_pdf_number_fast(std::string& out, double value) {
-  if (!(value > -1e6 && value < 1e6)) return false;
+char* pdf_number_fast(char* out, double value) {
+  if (!(value > -1e6 && value < 1e6)) return nullptr;
   const double scaled = value * 1e5;
   const double floor_scaled = std::floor(scaled);
   const double fraction = scaled - floor_scaled;
-  if (std::fabs(fraction - 0.5) < 1e-4) return false;
+  if (std::fabs(fraction - 0.5) < 1e-4) return nullptr;
   auto units = static_cast<std::int64_t>(fraction > 0.5 ? floor_scaled + 1 : floor_scaled);
   const bool negative = std::signbit(value);
   if (units < 0) units = -units;
@@ -56,30 +55,34 @@ bool append_pdf_number_fast(std::string& out, double value) {
     *--p = static_cast<char>('0' + whole);
   }
   if (negative) *--p = '-';
-  out.append(p, end);
-  return true;
+  const auto length = static_cast<std::size_t>(end - p);
+  std::memcpy(out, p, length);
+  return out + length;
 }
 
 }  // namespace
 
-void append_pdf_number(std::string& out, double value) {
+char* write_pdf_number(char* out, double value) {
   // Non-finite values have no coordinate text; they are written as 0.
   if (!std::isfinite(value)) {
-    out.push_back('0');
-    return;
+    *out = '0';
+    return out + 1;
   }
-  if (append_pdf_number_fast(out, value)) return;
-  // The largest finite double has 309 integer digits; five decimals and a sign fit in 320.
-  std::array<char, 330> buffer;
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 5);
+  if (char* end = pdf_number_fast(out, value)) return end;
+  auto [end, ec] = std::to_chars(out, out + kPdfNumberCapacity, value, std::chars_format::fixed, 5);
   if (ec != std::errc()) {
-    out.push_back('0');
-    return;
+    *out = '0';
+    return out + 1;
   }
   char* last = end;
-  while (last > buffer.data() && last[-1] == '0') --last;
-  if (last > buffer.data() && last[-1] == '.') --last;
-  out.append(buffer.data(), last);
+  while (last > out && last[-1] == '0') --last;
+  if (last > out && last[-1] == '.') --last;
+  return last;
+}
+
+void append_pdf_number(std::string& out, double value) {
+  char buffer[kPdfNumberCapacity];
+  out.append(buffer, write_pdf_number(buffer, value));
 }
 
 std::string format_pdf_number(double value) {
