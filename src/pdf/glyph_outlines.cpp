@@ -16,6 +16,10 @@
 
 namespace lq::pdf {
 
+// Path text a shown byte usually takes (a glyph of a dozen curves); the outline of a string
+// is reserved at this size so it grows without copying in the common case.
+constexpr std::size_t kOutlineBytesPerCode = 256;
+
 namespace {
 
 constexpr double kMinFontSize = 1e-12;
@@ -122,6 +126,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
   }
 
   std::string path;
+  path.reserve(kOutlineBytesPerCode * bytes.size());
   GlyphPathPen pen(path, units_per_em, 0);
   bool visible = false;
   auto draw = [&](std::uint32_t glyph) -> std::optional<std::string> {
@@ -204,6 +209,7 @@ const Type1Program* cached_type1(const PdfFont& font, std::unique_ptr<FreeTypeFa
 PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
                               double tc, double tw) {
   std::string path;
+  path.reserve(kOutlineBytesPerCode * bytes.size());
   GlyphPathPen pen(path, face.units_per_em(), 0);
   bool visible = false;
   const bool standard = face.type1_standard_encoding();
@@ -296,6 +302,7 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::str
                             double tw) {
   const CffFont& cff = set.fonts.front();
   std::string path;
+  path.reserve(kOutlineBytesPerCode * bytes.size());
   bool visible = false;
   std::vector<GlyphPathElement> elements;
   CffNames names(set, cff);

@@ -17,10 +17,13 @@ namespace {
 char* pdf_number_fast(char* out, double value) {
   if (!(value > -1e6 && value < 1e6)) return nullptr;
   const double scaled = value * 1e5;
-  const double floor_scaled = std::floor(scaled);
-  const double fraction = scaled - floor_scaled;
-  if (std::fabs(fraction - 0.5) < 1e-4) return nullptr;
-  auto units = static_cast<std::int64_t>(fraction > 0.5 ? floor_scaled + 1 : floor_scaled);
+  // |scaled| < 10^11: the truncating conversion is exact, and one step down makes it floor
+  // (without a call into the maths library on baseline x86-64).
+  auto units = static_cast<std::int64_t>(scaled);
+  if (static_cast<double>(units) > scaled) --units;
+  const double fraction = scaled - static_cast<double>(units);
+  if (fraction > 0.5 - 1e-4 && fraction < 0.5 + 1e-4) return nullptr;
+  if (fraction > 0.5) ++units;
   const bool negative = std::signbit(value);
   if (units < 0) units = -units;
   static constexpr char kPairs[] =
