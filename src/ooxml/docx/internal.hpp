@@ -292,8 +292,8 @@ struct DocxLayout {
 
 // Picture data past these budgets is drawn as a placeholder with a notice, so that many
 // references to one large part cannot multiply the output.
-inline constexpr std::uint64_t kMaxPageImageBytes = 32ull << 20;
-inline constexpr std::uint64_t kMaxDocumentImageBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxPageImageBytes = 16ull << 20;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
 inline constexpr std::string_view kImageBudgetNotice =
     "DOCX picture data beyond the embedding budget was drawn as a placeholder";
 
