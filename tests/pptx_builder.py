@@ -72,7 +72,16 @@ def build_pptx(slides, layouts=None, masters=None, theme=None, size=(9144000, 68
     buf = io.BytesIO()
     layouts = layouts or []
     masters = masters or []
-    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    parts = {}
+
+    class Parts:
+        """Collects the parts so that `extra_parts` can replace any of them."""
+        @staticmethod
+        def writestr(name, data):
+            parts[name] = data
+
+    z = Parts()
+    if True:
         z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/'
                    'package/2006/content-types"><Default Extension="xml" ContentType="application/xml"/></Types>')
         z.writestr("_rels/.rels", rels([("rId1", "officeDocument", "ppt/presentation.xml")]))
@@ -103,6 +112,8 @@ def build_pptx(slides, layouts=None, masters=None, theme=None, size=(9144000, 68
             if theme is not None:
                 z.writestr(f"ppt/slideMasters/_rels/slideMaster{i + 1}.xml.rels",
                            rels([("rIdT", "theme", "../theme/theme1.xml")]))
-        for name, data in (extra_parts or {}).items():
-            z.writestr(name, data)
+        parts.update(extra_parts or {})
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in parts.items():
+            archive.writestr(name, data)
     return buf.getvalue()

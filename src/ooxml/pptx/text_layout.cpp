@@ -209,7 +209,8 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
           natural += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * run.font_size;
         }
       }
-      wrap = std::max(wrap, natural);
+      // The margin keeps the sum of the same advances, added in another order, from breaking.
+      wrap = std::max(wrap, natural + 1e-6 * std::max(natural, 1.0));
     }
     const std::vector<TextLine> lines = break_text_lines(runs, wrap);
     const std::string bullet = para.bullet ? *para.bullet : d.bullet;
