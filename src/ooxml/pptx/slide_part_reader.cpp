@@ -246,6 +246,10 @@ void SlideReader::finish_background() {
   if (std::holds_alternative<PaintLinearGradient>(background_.fill) ||
       std::holds_alternative<PaintRadialGradient>(background_.fill)) {
     paint = background_.fill;
+  } else if (background_color_ && std::holds_alternative<PaintSolid>(background_.fill)) {
+    // The record's solid fill is the background colour after its modifiers (lumMod, alpha
+    // and the rest), which the colour slot alone would lose.
+    paint = background_.fill;
   } else if (background_color_) {
     paint = solid_paint(*background_color_, 1);
   } else {
