@@ -217,7 +217,7 @@ std::string format_date(const XlsxStyles& styles, double value, std::string_view
     epoch_days = days - 24107;
     civil_from_days(epoch_days, year, month, day);
   } else if (days == 60) {
-    epoch_days = -25509;  // shown as Thursday, 29 February 1900
+    epoch_days = -25508;  // a Thursday: the weekday after 28 February 1900
   } else {
     // Serials 1 to 59 count from 31 December 1899; from 61 on the stored serials skip the
     // 29 February 1900 that serial 60 stands for.
