@@ -116,10 +116,16 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     for (const auto& [id, target] : drawing_rels) {
       auto drawing_part = resolve_rel_id(sheet_rels, id, *part);
       if (!drawing_part) continue;
-      LQ_ASSIGN_OR_RETURN(auto drawing_bytes, read_package_entry(package, *drawing_part, cap));
+      // A relationship to a drawing part the package lacks (some writers leave them behind)
+      // costs the drawing, not the sheet.
+      LQ_ASSIGN_OR_RETURN(auto drawing_bytes, read_package_entry_opt(package, *drawing_part, cap));
+      if (!drawing_bytes) {
+        add_warning_to_list(sheet.warnings, "XLSX drawing part " + *drawing_part + " is missing");
+        continue;
+      }
       LQ_ASSIGN_OR_RETURN(RelationshipMap rels, read_part_rels(package, *drawing_part, events, cap));
       LQ_ASSIGN_OR_RETURN(DrawingRead read,
-                          read_sheet_drawing(as_text(drawing_bytes), rels, *drawing_part, package, events, images));
+                          read_sheet_drawing(as_text(*drawing_bytes), rels, *drawing_part, package, events, images));
       for (auto& object : read.objects) {
         const DrawingMarker& m = object.anchor.to ? *object.anchor.to : object.anchor.from;
         if (m.row >= kMaxSheetRows || m.column >= kMaxSheetColumns || object.anchor.from.row >= kMaxSheetRows ||
