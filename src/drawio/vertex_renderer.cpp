@@ -90,6 +90,18 @@ std::string glass_path(const DrawioStyle& style, const ShapeRect& box) {
 
 double start_size(const DrawioStyle& style) { return std::max(style_number_or(style, "startsize", 23), 0.0); }
 
+// The header box of a swimlane with a positive start size and a non-empty body.
+std::optional<ShapeRect> swimlane_header(const DrawioStyle& style, const ShapeRect& box) {
+  const double s = start_size(style);
+  if (!(s > 0)) return std::nullopt;
+  if (style_value(style, "horizontal") == "0") {
+    if (!(box.width - s > 0)) return std::nullopt;
+    return ShapeRect{box.x, box.y, s, box.height};
+  }
+  if (!(box.height - s > 0)) return std::nullopt;
+  return ShapeRect{box.x, box.y, box.width, s};
+}
+
 ShapeRect label_box_for(std::string_view kind, const ShapeRect& r, const DrawioStyle& style) {
   if (kind == "umlFrame") return uml_frame_label_rect(r, style);
   if (kind == "swimlane") {
@@ -220,10 +232,21 @@ void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutp
   const ShapePaint paint = resolve_shape_paint(style, box, default_fill, default_stroke);
   const Stroke stroke = paint.stroke ? *paint.stroke : no_stroke();
   const std::string role = kind.unresolved_shape ? *kind.unresolved_shape : std::string(kind.kind);
+  // A swimlane's fill colour paints its header only: filling the whole lane would cover the
+  // edges and shapes that come before it in the drawing order (its body shows the lane fill
+  // colour, when the style has one).
+  Paint outline_fill = paint.fill;
+  const std::optional<ShapeRect> header = kind.kind == "swimlane" ? swimlane_header(style, box) : std::nullopt;
+  if (header) outline_fill = PaintNone{};
   if (!outline.outline.empty()) {
     if (paint.shadow) out.nodes.push_back(shadow_path_node(id + "-shadow", outline.outline, paint, transform));
-    out.nodes.push_back(vertex_path_node(id, outline.outline, paint.fill, outline.stroked ? stroke : no_stroke(),
-                                         transform, "drawio-shape", cell.id, role));
+    if (header && !std::holds_alternative<PaintNone>(paint.fill)) {
+      out.nodes.push_back(vertex_path_node(id + "-header", drawio_rect_path(*header), paint.fill, no_stroke(),
+                                           transform, "drawio-swimlane-header", cell.id));
+    }
+    out.nodes.push_back(vertex_path_node(id, outline.outline, std::move(outline_fill),
+                                         outline.stroked ? stroke : no_stroke(), transform, "drawio-shape", cell.id,
+                                         role));
     if (style_flag(style, "glass")) {
       PaintLinearGradient glass{box.x,
                                 box.y,
