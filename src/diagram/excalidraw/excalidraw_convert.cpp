@@ -19,7 +19,7 @@ using diagram::append_point;
 constexpr std::string_view kLabel = "excalidraw file";
 // The JSON tree of a scene is about a hundred bytes per value; without a budget a large
 // file of tiny values would take many times its size in memory.
-constexpr std::uint64_t kMaxExcalidrawJsonValues = 4000000;
+constexpr std::uint64_t kMaxExcalidrawJsonValues = 2000000;
 constexpr std::size_t kMaxExcalidrawElements = 200000;
 constexpr double kMargin = 40;
 
