@@ -24,4 +24,10 @@ void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
   }
 }
 
+std::string base64_encode_text(std::string_view bytes) {
+  std::string out;
+  append_base64(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return out;
+}
+
 }  // namespace lq
