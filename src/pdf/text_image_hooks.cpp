@@ -25,9 +25,4 @@ Status resolve_pdf_pattern(PdfRenderContext& ctx, bool stroke, std::span<const P
   return ok_status();
 }
 
-std::optional<std::vector<double>> parse_pdf_function(PdfDocument& /*document*/, const PdfObject& /*function*/,
-                                                      std::span<const double> /*inputs*/, int /*depth*/) {
-  return std::nullopt;
-}
-
 }  // namespace lq::pdf
