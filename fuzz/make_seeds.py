@@ -238,12 +238,35 @@ def detect_seeds():
     return seeds
 
 
+def pdf_mesh_seeds():
+    # Header: type (4 + n), widths, colour space and flag width, Decode count,
+    # VerticesPerRow, cell counter; see fuzz/pdf_mesh_fuzz.cpp. Index 0 picks 8 bits and
+    # DeviceRGB.
+    def vertex(flag, x, y, *color):
+        return (bytes([flag]) if flag is not None else b"") + bytes([x, y, *color])
+
+    triangle = vertex(0, 0, 0, 255, 0, 0) + vertex(0, 90, 0, 0, 255, 0) + vertex(0, 0, 90, 0, 0, 255)
+    lattice = b"".join(vertex(None, x, y, x, y, 0) for y in (0, 50) for x in (0, 50, 100))
+    coons = b"\0" + bytes(range(0, 240, 10)) + bytes([255, 0, 0] * 4)
+    coons_reuse = b"\1" + bytes(range(5, 165, 10)) + bytes([0, 255, 0] * 2)
+    tensor_gray = b"\0" + bytes(range(0, 224, 7)) + bytes([0, 85, 170, 255])
+    return {
+        "free-form.bin": bytes([0, 0, 0, 10, 0, 0]) + triangle + vertex(1, 90, 90, 9, 9, 9) + vertex(2, 50, 50, 1, 2, 3),
+        "lattice.bin": bytes([1, 0, 0, 10, 3, 0]) + lattice,
+        "coons.bin": bytes([2, 0, 0, 10, 0, 0]) + coons + coons_reuse + b"\7",
+        "tensor-gray.bin": bytes([3, 0, 1, 6, 0, 0]) + tensor_gray,
+        "budget-spent.bin": bytes([0, 0, 0, 10, 0, 250]) + triangle,
+        "short-decode.bin": bytes([0, 0, 0, 6, 0, 0]) + triangle,
+    }
+
+
 TARGETS = {
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
     "page_writer_fuzz": page_writer_seeds,
     "pdf_document_fuzz": pdf_document_seeds,
+    "pdf_mesh_fuzz": pdf_mesh_seeds,
 }
 
 
