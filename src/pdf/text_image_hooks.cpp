@@ -1,7 +1,6 @@
-// What the operator table calls for shadings and functions until the shading code is part
-// of the build. Each hook keeps the signature of its later implementation; here each one
-// does the least that keeps pages correct: shadings draw nothing and say so once per page,
-// functions give no value.
+// What the operator table calls for shadings until the shading code is part of the build.
+// The hook keeps the signature of its later implementation and does the least that keeps
+// pages correct: shadings draw nothing and say so once per page.
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -13,11 +12,6 @@ static void not_yet(PdfRenderContext& ctx, std::string_view op) {
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view /*name*/) {
   not_yet(ctx, "sh");
   return ok_status();
-}
-
-std::optional<std::vector<double>> parse_pdf_function(PdfDocument& /*document*/, const PdfObject& /*function*/,
-                                                      std::span<const double> /*inputs*/, int /*depth*/) {
-  return std::nullopt;
 }
 
 }  // namespace lq::pdf
