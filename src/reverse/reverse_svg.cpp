@@ -13,6 +13,7 @@
 #include "core/temp_file.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "read_input.hpp"
+#include "reverse/cad/cad_targets.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/office_package.hpp"
 #include "reverse/page_size.hpp"
@@ -37,26 +38,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 bool needs_png(ReverseTarget target) {
   return target == ReverseTarget::Pptx || target == ReverseTarget::Docx || target == ReverseTarget::Xlsx ||
          target == ReverseTarget::Pdf || target == ReverseTarget::Png;
-}
-
-// The writers of the CAD, fabrication and mesh formats are not part of this build yet.
-bool writer_available(ReverseTarget target) {
-  switch (target) {
-    case ReverseTarget::Dxf:
-    case ReverseTarget::Gcode:
-    case ReverseTarget::Gerber:
-    case ReverseTarget::Hpgl:
-    case ReverseTarget::Excellon:
-    case ReverseTarget::Stl:
-    case ReverseTarget::Obj:
-    case ReverseTarget::Ply:
-    case ReverseTarget::Step:
-    case ReverseTarget::Gmsh:
-    case ReverseTarget::Vtk:
-    case ReverseTarget::ThreeMf:
-    case ReverseTarget::Iges: return false;
-    default: return true;
-  }
 }
 
 // The directory part of a path ("" when it has none).
@@ -140,6 +121,7 @@ Status write_target(ReverseTarget target, const std::vector<ReversePage>& pages,
     return finish_package(writer);
   }
   if (target == ReverseTarget::Pdf) return write_pdf_pages(pages, file);
+  if (is_cad_target(target)) return write_cad_target(target, pages, file);
 
   OutBuffer out(file, kDirectWriteBuffer);
   const auto as_text = [](const ReversePage& page) -> Result<std::string> { return page.svg; };
@@ -211,10 +193,6 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   }
   if (options.max_pages == 0) return ConvertError::invalid("max_pages must be at least 1");
   LQ_ASSIGN_OR_RETURN(const ReverseTarget target, choose_reverse_target(output_path));
-  if (!writer_available(target)) {
-    return ConvertError::unsupported("reverse conversion to '" + std::string(reverse_target_name(target)) +
-                                     "' is not available in this build");
-  }
   LQ_ASSIGN_OR_RETURN(const std::vector<Path> inputs, collect_svg_inputs(input_path, options.max_pages));
 
   std::uint64_t consumed = 0;
@@ -241,6 +219,7 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   report.page_count = pages.size();
   report.input_bytes = consumed;
   report.warnings.push_back(reverse_notice(target, restored, pages.size()));
+  if (auto notice = cad_pages_notice(target, pages.size())) report.warnings.push_back(std::move(*notice));
   return report;
 }
 
