@@ -58,7 +58,8 @@ def package(body=None, parts=None, document_xml=None, with_types=True):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         if with_types:
-            z.writestr("[Content_Types].xml", CONTENT_TYPES)
+            if "[Content_Types].xml" not in (parts or {}):
+                z.writestr("[Content_Types].xml", CONTENT_TYPES)
             z.writestr("_rels/.rels", ROOT_RELS)
         if document_xml is not None:
             z.writestr("word/document.xml", document_xml)

@@ -402,14 +402,14 @@ def test_one_large_picture_referenced_many_times_stays_under_the_budget(tmp_path
 
 def test_fields_breaks_and_linear_math(tmp_path):
     body = ('<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>HYPERLINK "x"</w:instrText></w:r>'
-            '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>hidden result</w:t></w:r>'
+            '<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>link text</w:t></w:r>'
             '<w:r><w:fldChar w:fldCharType="end"/></w:r><w:fldSimple w:instr="DATE"><w:r><w:t>kept date</w:t></w:r>'
             '</w:fldSimple><w:r><w:t>line</w:t><w:br/><w:t>break</w:t><w:tab/><w:t>tab</w:t></w:r>'
             '<w:del><w:r><w:delText>deleted</w:delText></w:r></w:del></w:p>'
             '<w:p><m:oMathPara><m:oMath><m:f><m:num><m:r><m:t>a</m:t></m:r></m:num><m:den><m:r><m:t>b</m:t></m:r>'
             '</m:den></m:f><m:nary><m:e><m:r><m:t>x</m:t></m:r></m:e></m:nary></m:oMath></m:oMathPara></w:p>')
     report, pages = convert(tmp_path, package(body))
-    assert [t[3] for t in texts(pages[0])] == ["kept dateline", "break\ttab", "(a)/(b)x"]
+    assert [t[3] for t in texts(pages[0])] == ["link textkept dateline", "break\ttab", "(a)/(b)x"]
     assert "DOCX OMML element nary is rendered as linear text" in report["warnings"]
 
 

@@ -106,12 +106,14 @@ void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
     result_seen_ = false;
     instr_buffer_.clear();
   } else if (*type == "separate") {
-    if (in_field_ && names_page(instr_buffer_)) open_run().text += kPageMarker;
+    page_field_ = in_field_ && names_page(instr_buffer_);
+    if (page_field_) open_run().text += kPageMarker;
     result_seen_ = true;
   } else if (*type == "end") {
     if (in_field_ && !result_seen_ && names_page(instr_buffer_)) open_run().text += kPageMarker;
     in_field_ = false;
     result_seen_ = false;
+    page_field_ = false;
     instr_buffer_.clear();
   }
 }
@@ -248,6 +250,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
       append_page_run_and_close();
       in_field_ = true;
       result_seen_ = true;
+      page_field_ = true;
     }
   } else if (name == "rStyle") {
     if (run_) {
@@ -308,11 +311,12 @@ Status BodyParser::on_end(std::string_view name) {
   } else if (name == "r") {
     close_run_into_paragraph();
   } else if (name == "t") {
-    if (!(in_field_ && result_seen_)) open_run().text += t_buffer_;
+    if (!hiding_field_result()) open_run().text += t_buffer_;
     t_buffer_.clear();
   } else if (name == "fldSimple") {
     in_field_ = false;
     result_seen_ = false;
+    page_field_ = false;
   } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
     math_punctuation(name, false);
   } else if (name == "tbl" || name == "tr" || name == "tc") {
@@ -336,7 +340,7 @@ Status BodyParser::on_text(std::string_view text) {
   std::string* target = nullptr;
   std::string_view label;
   if (top == "t") {
-    if (in_field_ && result_seen_) return ok_status();
+    if (hiding_field_result()) return ok_status();
     target = &t_buffer_;
     label = "invalid DOCX text: ";
   } else if (top == "instrText") {
@@ -357,7 +361,7 @@ Status BodyParser::on_reference(std::string_view name) {
   const std::string_view top = stack_.top();
   if (top == "t") {
     LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(name, "DOCX text"));
-    if (!(in_field_ && result_seen_)) t_buffer_ += text;
+    if (!hiding_field_result()) t_buffer_ += text;
   } else if (top == "instrText") {
     LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(name, "DOCX field instruction"));
     instr_buffer_ += text;

@@ -67,6 +67,7 @@ class BodyParser {
   void math_punctuation(std::string_view name, bool start);
   void apply_property_element(const xml::XmlTag& tag, std::string_view name);
   bool fallback_skipped() const;
+  bool hiding_field_result() const { return in_field_ && result_seen_ && page_field_; }
   void insert_note_marker(const xml::XmlTag& tag, std::string_view name);
 
   // body_drawing.cpp
@@ -102,6 +103,9 @@ class BodyParser {
   bool pos_horizontal_ = false;
   bool in_field_ = false;
   bool result_seen_ = false;
+  // The field being read is a PAGE field: its result text gives way to the page number.
+  // Other fields keep their cached result (hyperlink text, cross-references, dates).
+  bool page_field_ = false;
   std::vector<bool> alternate_content_;
   DrawingState drawing_;
   std::optional<DocxTextBox> shape_;

@@ -270,6 +270,7 @@ struct DocxLayout {
   std::uint64_t max_pages = 10000;
   double cursor_y = 72;
   std::uint64_t next_node_id = 0;
+  std::uint64_t emitted_pages = 0;
   // Body content (not header, footer or notes) drawn on the current page: a page that holds
   // none is not closed to make room, so tall content never follows a blank page.
   std::size_t body_nodes = 0;

@@ -156,7 +156,9 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
     start = stop;
   }
   for (std::size_t b = start; b < body.blocks.size(); ++b) LQ_TRY(layout_block(layout, body.blocks[b]));
-  LQ_TRY(finish_docx_page(layout, false));
+  // A document that drew nothing (an empty body, or only content that could not be drawn)
+  // still gives its one blank page, as a word processor shows it, rather than no pages.
+  LQ_TRY(finish_docx_page(layout, layout.emitted_pages == 0));
   return dedup_strings_hashed(std::move(layout.warnings));
 }
 

@@ -96,6 +96,7 @@ Status finish_docx_page(DocxLayout& layout, bool start_new) {
   layout.body_nodes = 0;
   layout.page_image_bytes = 0;
   LQ_TRY(layout.sink.emit_page(std::move(finished)));
+  ++layout.emitted_pages;
   layout.cursor_y = layout.margin_top;
   if (start_new) return draw_headers_footers(layout);
   return ok_status();

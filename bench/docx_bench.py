@@ -1,0 +1,235 @@
+"""DOCX pages per second, peak memory and fidelity against LibreOffice.
+
+The set: the real documents that bench/fetch_docx.sh collected, plus generated long
+documents (headings, paragraphs, lists, tables, footnotes) of about 100 and 1,000 pages.
+Each of our conversions runs in its own process so that its peak RSS is its own; LibreOffice
+converts the whole set to PDF in one call, so its start-up is shared. Printed per file:
+our pages, time and peak memory, whether every word of word/document.xml's text is on our
+pages, and where LibreOffice converted the file, its pages, the word-set overlap of the two
+texts (pdftotext of its PDF against the text of our SVG pages) and, for the first page,
+a pixel similarity (rsvg-convert against pdftoppm, both at 50 dpi, 1 - mean absolute
+difference of the grey levels). Totals give the throughput ratio.
+
+Run: bench/fetch_docx.sh; PYTHONPATH=python:tests python3 bench/docx_bench.py [--long-pages N] [--no-peer]
+"""
+
+import argparse
+import glob
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
+from docx_builder import package, para, part  # noqa: E402
+
+FETCHED = os.path.expanduser(os.environ.get("LQ_BENCH_DOCX_DIR", "~/.cache/lanternquill-bench/docx") + "/files")
+SVG = "{http://www.w3.org/2000/svg}"
+
+CHILD = r"""
+import json, resource, sys, time
+from lanternquill import _native
+start = time.perf_counter()
+try:
+    report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2]))
+    result = {"pages": report["page_count"], "warnings": report["warnings"]}
+except Exception as e:
+    result = {"error": f"{type(e).__name__}: {e}"}
+result["seconds"] = time.perf_counter() - start
+result["rss_kib"] = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(json.dumps(result))
+"""
+
+
+def long_document(paragraphs):
+    """A generated report: numbered headings, running text with footnote references, a
+    bulleted list and a small table every so often."""
+    styles = part("w:styles", '<w:style w:styleId="Heading1"><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>')
+    numbering = part("w:numbering", '<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/>'
+                     '<w:lvlText w:val="-"/></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/>'
+                     '</w:num>')
+    notes = part("w:footnotes", '<w:footnote w:id="1"><w:p><w:r><w:t>A note about the text.</w:t></w:r></w:p>'
+                 '</w:footnote>')
+    words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore "
+             "et dolore magna aliqua").split()
+    body = []
+    for i in range(paragraphs):
+        if i % 25 == 0:
+            body.append(para(f"Chapter {i // 25 + 1}", ppr='<w:pStyle w:val="Heading1"/>'))
+        text = " ".join(words[(i + k) % len(words)] for k in range(60))
+        body.append(f'<w:p><w:r><w:t>{text}</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>'
+                    if i % 10 == 0 else para(text))
+        if i % 40 == 5:
+            body.extend(para(f"item {k} of the list", ppr='<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>')
+                        for k in range(4))
+        if i % 40 == 20:
+            rows = "".join("<w:tr>" + "".join(f"<w:tc>{para(f'cell {r}.{c}')}</w:tc>" for c in range(3)) + "</w:tr>"
+                           for r in range(4))
+            body.append(f'<w:tbl><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/>'
+                        f'</w:tblGrid>{rows}</w:tbl>')
+    base = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    doc_rels = ('<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                'package/2006/relationships">'
+                f'<Relationship Id="rS" Type="{base}styles" Target="styles.xml"/>'
+                f'<Relationship Id="rN" Type="{base}numbering" Target="numbering.xml"/>'
+                f'<Relationship Id="rF" Type="{base}footnotes" Target="footnotes.xml"/></Relationships>')
+    wml = "application/vnd.openxmlformats-officedocument.wordprocessingml."
+    types = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+             'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
+             'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+             f'<Override PartName="/word/document.xml" ContentType="{wml}document.main+xml"/>'
+             f'<Override PartName="/word/styles.xml" ContentType="{wml}styles+xml"/>'
+             f'<Override PartName="/word/numbering.xml" ContentType="{wml}numbering+xml"/>'
+             f'<Override PartName="/word/footnotes.xml" ContentType="{wml}footnotes+xml"/></Types>')
+    return package("".join(body), {"[Content_Types].xml": types, "word/_rels/document.xml.rels": doc_rels,
+                                   "word/styles.xml": styles, "word/numbering.xml": numbering,
+                                   "word/footnotes.xml": notes})
+
+
+WORD = re.compile(r"\w+", re.UNICODE)
+TOKEN = re.compile(r"<(?:\w+:)?t(?:\s[^>]*)?>(.*?)</(?:\w+:)?t>|<(?:\w+:)?(?:tab|br|cr)\b[^>]*/>|</(?:\w+:)?p>",
+                   re.DOTALL)
+
+
+def document_words(path):
+    """The words of word/document.xml's text runs, runs of one paragraph joined."""
+    with zipfile.ZipFile(path) as z:
+        xml = z.read("word/document.xml").decode("utf-8", "replace")
+    pieces = []
+    for m in TOKEN.finditer(xml):
+        pieces.append(html.unescape(m.group(1)) if m.group(1) is not None else " ")
+    return WORD.findall("".join(pieces).lower())
+
+
+def svg_words(out_dir):
+    words = []
+    for name in sorted(glob.glob(os.path.join(out_dir, "page-*.svg"))):
+        root = ET.parse(name).getroot()
+        for node in root.iter(SVG + "text"):
+            # Raised or lowered spans (note marks, superscripts) are words of their own.
+            line = "".join((t.text or "") if t.get("baseline-shift", "0") == "0" else f" {t.text or ''} "
+                           for t in node.iter(SVG + "tspan"))
+            words.extend(WORD.findall(line.lower()))
+    return words
+
+
+def pdf_pages(pdf):
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    m = re.search(r"^Pages:\s+(\d+)", info, re.M)
+    return int(m.group(1)) if m else 0
+
+
+def pixel_similarity(svg, pdf, work):
+    try:
+        from PIL import Image
+        import numpy
+    except ImportError:
+        return None
+    ours = os.path.join(work, "ours.png")
+    subprocess.run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-f", "png", "-o", ours, svg],
+                   capture_output=True)
+    subprocess.run(["pdftoppm", "-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
+                    os.path.join(work, "peer")], capture_output=True)
+    peer = os.path.join(work, "peer.png")
+    if not (os.path.exists(ours) and os.path.exists(peer)):
+        return None
+    a = Image.open(ours).convert("L")
+    b = Image.open(peer).convert("L").resize(a.size)
+    diff = numpy.abs(numpy.asarray(a, dtype=float) - numpy.asarray(b, dtype=float)).mean() / 255
+    return 1 - diff
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--long-pages", type=int, default=1000, help="approximate pages of the long document")
+    parser.add_argument("--no-peer", action="store_true")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="docx-bench-")
+    files = sorted(glob.glob(os.path.join(FETCHED, "*.docx")))
+    for pages in (100, args.long_pages):
+        path = os.path.join(work, f"generated-{pages}.docx")
+        with open(path, "wb") as f:
+            f.write(long_document(pages * 8))
+        files.append(path)
+    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
+    ours = {}
+    for path in files:
+        out = os.path.join(work, "ours", os.path.basename(path))
+        proc = subprocess.run([sys.executable, "-c", CHILD, path, out], capture_output=True, text=True, env=env)
+        result = json.loads(proc.stdout.strip().splitlines()[-1]) if proc.stdout.strip() else {"error": proc.stderr}
+        result["out"] = out
+        ours[path] = result
+
+    peer_seconds = None
+    peer_dir = os.path.join(work, "peer")
+    if not args.no_peer and shutil.which("soffice"):
+        os.makedirs(peer_dir)
+        profile = os.path.join(work, "lo-profile")
+        start = time.perf_counter()
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
+                        "--outdir", peer_dir] + files, capture_output=True, timeout=3600)
+        peer_seconds = time.perf_counter() - start
+
+    print(f"{'file':48} {'pages':>5} {'ms':>8} {'MiB':>6} {'words':>7} {'LO p':>5} {'overlap':>7} {'pixels':>6}")
+    totals = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "overlaps": [], "pixels": [], "failures": {}}
+    for path in files:
+        r = ours[path]
+        name = os.path.basename(path)
+        if "error" in r:
+            totals["failures"].setdefault(r["error"].splitlines()[-1][:120], []).append(name)
+            print(f"{name[:48]:48} FAILED {r['error'].splitlines()[-1][:100]}")
+            continue
+        totals["pages"] += r["pages"]
+        totals["seconds"] += r["seconds"]
+        source = document_words(path)
+        got = svg_words(r["out"])
+        missing = sorted(set(source) - set(got))
+        coverage = "all" if not missing else f"-{len(missing)}"
+        peer_p, overlap, pixels = "", "", ""
+        pdf = os.path.join(peer_dir, os.path.splitext(name)[0] + ".pdf")
+        if peer_seconds is not None and os.path.exists(pdf):
+            n = pdf_pages(pdf)
+            totals["peer_pages"] += n
+            peer_p = str(n)
+            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout.lower()
+            peer_words = set(WORD.findall(text))
+            if peer_words:
+                score = len(peer_words & set(got)) / len(peer_words | set(got))
+                totals["overlaps"].append(score)
+                overlap = f"{score:.3f}"
+            first = os.path.join(r["out"], "page-0001.svg")
+            if n == r["pages"] and os.path.exists(first):
+                sim = pixel_similarity(first, pdf, work)
+                if sim is not None:
+                    totals["pixels"].append(sim)
+                    pixels = f"{sim:.3f}"
+        print(f"{name[:48]:48} {r['pages']:>5} {r['seconds'] * 1000:>8.1f} {r['rss_kib'] / 1024:>6.1f} "
+              f"{coverage:>7} {peer_p:>5} {overlap:>7} {pixels:>6}")
+        if missing:
+            print(f"    missing words: {' '.join(missing[:12])}")
+    ours_rate = totals["pages"] / totals["seconds"] if totals["seconds"] else 0
+    print(f"\nfiles {len(files)}, failures {sum(len(v) for v in totals['failures'].values())}")
+    for message, names in totals["failures"].items():
+        print(f"  {len(names)} x {message}")
+    print(f"ours: {totals['pages']} pages in {totals['seconds']:.2f} s = {ours_rate:.1f} pages/s")
+    if peer_seconds:
+        peer_rate = totals["peer_pages"] / peer_seconds
+        print(f"LibreOffice: {totals['peer_pages']} pages in {peer_seconds:.2f} s = {peer_rate:.1f} pages/s")
+        print(f"throughput ratio (ours / LibreOffice): {ours_rate / peer_rate:.1f}x")
+    if totals["overlaps"]:
+        print(f"word-set overlap (Jaccard) mean: {sum(totals['overlaps']) / len(totals['overlaps']):.3f}")
+    if totals["pixels"]:
+        print(f"first-page pixel similarity mean: {sum(totals['pixels']) / len(totals['pixels']):.3f} "
+              f"over {len(totals['pixels'])} files with equal page counts")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
