@@ -383,3 +383,15 @@ def test_ids_count_pictures_connectors_and_shapes(tmp_path):
     assert ids(pages[1]) == ["pptx-slide-2-2", "pptx-slide-2-3"]
     line = by_id(pages[1], "pptx-slide-2-3")
     assert (line.get("d"), line.get("stroke"), line.get("stroke-width")) == ("M 10 20 L 110 20", "#000000", "1")
+
+
+def test_autofit_scales_text_and_line_spacing(tmp_path):
+    body = [para([("one", ' sz="2000"')]), para([("two", ' sz="2000"')])]
+    shape = sp("Fit", frame=xfrm(0, 0, 400, 100), text=body,
+               body_pr='<a:bodyPr tIns="0"><a:normAutofit fontScale="50000" lnSpcReduction="20000"/></a:bodyPr>')
+    _, [page] = convert(tmp_path, build_pptx([slide_xml(shape)]))
+    first = by_id(page, "pptx-slide-1-1-text-1-1")
+    second = by_id(page, "pptx-slide-1-1-text-2-2")
+    assert first.find(SVG + "tspan").get("font-size") == "10"
+    assert float(first.get("y")) == pytest.approx(0.8 * 10 * 0.8)
+    assert float(second.get("y")) - float(first.get("y")) == pytest.approx(10 * 0.8)

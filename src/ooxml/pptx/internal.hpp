@@ -69,6 +69,10 @@ struct SlideShape {
   double text_rotation = 0;
   std::optional<double> inset_left, inset_right, inset_top, inset_bottom;
   std::string text_anchor;
+  // normAutofit: the share of their size that the text keeps and the share by which line
+  // spacing shrinks, as the writing application fitted the text into its box.
+  double font_scale = 1;
+  double line_space_reduction = 0;
   std::vector<ParagraphProps> paragraphs;
   std::string preset_geometry;
   bool custom_geometry = false;

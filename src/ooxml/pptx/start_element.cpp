@@ -76,6 +76,11 @@ bool apply_frame_element(const xml::XmlTag& tag, std::string_view name, const dm
   } else if (name == "ph") {
     s.placeholder_key = placeholder_key(tag);
     s.placeholder_type = xml::attr_local(tag, "type").value_or("body");
+  } else if (name == "normAutofit" && ancestors.has("bodyPr")) {
+    const double scale = static_cast<double>(int_attr(tag, "fontScale", 100000)) / 100000.0;
+    const double reduction = static_cast<double>(int_attr(tag, "lnSpcReduction", 0)) / 100000.0;
+    s.font_scale = std::min(std::max(scale, 0.01), 1.0);
+    s.line_space_reduction = std::min(std::max(reduction, 0.0), 0.9);
   } else if (name == "txXfrm") {
     s.text_rotation = static_cast<double>(int_attr(tag, "rot", 0)) / 60000.0;
   } else if (name == "bodyPr") {

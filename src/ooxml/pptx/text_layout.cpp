@@ -194,6 +194,7 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
       if (std::holds_alternative<PaintNone>(run.fill)) run.fill = d.fill ? *d.fill : solid_paint("#000000", 1);
       run.bold = run.bold || d.bold;
       run.italic = run.italic || d.italic;
+      run.font_size *= s.font_scale;
     }
     ParaAlignment align = para.alignment != ParaAlignment::Unset ? para.alignment : d.alignment;
     if (align == ParaAlignment::Unset) align = ParaAlignment::Left;
@@ -215,9 +216,10 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
     const std::vector<TextLine> lines = break_text_lines(runs, wrap);
     const std::string bullet = para.bullet ? *para.bullet : d.bullet;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-      double size = 12;
+      double size = 12 * s.font_scale;
       for (const TextRun& run : lines[k].runs) size = std::max(size, run.font_size);
-      y0 += first_line ? 0.8 * size : size;
+      const double advance = size * (1 - s.line_space_reduction);
+      y0 += first_line ? 0.8 * advance : advance;
       first_line = false;
       const double lx = align == ParaAlignment::Right    ? right - mar
                         : align == ParaAlignment::Centre ? centre
