@@ -45,7 +45,7 @@ sys.path.insert(0, sys.argv[3])
 from lanternquill import _native
 t = time.perf_counter()
 try:
-    report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2]))
+    report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2], max_xml_events=int(sys.argv[4])))
     result = {"ok": True, "pages": report["page_count"]}
 except Exception as e:
     result = {"ok": False, "error": f"{type(e).__name__}: {e}"}
@@ -160,9 +160,9 @@ def visible_shared_strings(path):
         return used
 
 
-def run_ours(path, out):
+def run_ours(path, out, events):
     """Converts in a child process; returns the child's result with its peak memory."""
-    proc = subprocess.Popen([sys.executable, "-c", CHILD, str(path), str(out), str(ROOT / "python")],
+    proc = subprocess.Popen([sys.executable, "-c", CHILD, str(path), str(out), str(ROOT / "python"), str(events)],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     stdout = proc.stdout.read()
     proc.stderr.read()
@@ -222,7 +222,7 @@ def bench(files, label, args, work):
         out = work / "ours" / f.name
         out.mkdir(parents=True)
         cells = count_cells(f)
-        res = run_ours(f, out)
+        res = run_ours(f, out, args.events)
         total["cells"] += cells
         total["peak"] = max(total["peak"], res["peak_mib"])
         if not res["ok"]:
@@ -289,6 +289,9 @@ def main():
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--peer-timeout", type=float, default=1200)
     ap.add_argument("--verbose", action="store_true")
+    # A million cells are about five million XML events, the default budget: the generated
+    # sheet needs a larger one.
+    ap.add_argument("--events", type=int, default=50000000)
     args = ap.parse_args()
     with tempfile.TemporaryDirectory(prefix="lq-xlsx-bench-") as tmp:
         work = pathlib.Path(tmp)

@@ -53,9 +53,32 @@ def report_text(report):
     return json.dumps(kept, indent=2, ensure_ascii=False) + "\n"
 
 
+def packed_input(source, folder):
+    """An input written as `<case>.<ext>.parts` is a ZIP package kept as text, one section per
+    entry, each headed by a line "=== entry/name": it is packed into `<case>.<ext>` in
+    `folder`, which is converted instead. Other inputs are converted where they lie."""
+    if source.suffix != ".parts":
+        return source
+    import zipfile
+    packed = folder / source.stem
+    name, lines = None, []
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+        for line in source.read_text(encoding="utf-8").splitlines(keepends=True) + ["=== "]:
+            if line.startswith("=== "):
+                if name:
+                    z.writestr(name, "".join(lines))
+                name, lines = line[4:].strip(), []
+            else:
+                lines.append(line)
+    return packed
+
+
 def convert_case(source, out):
     """Converts one case; returns {expected file name: actual text} for its report and pages."""
-    options_file = source.with_name(case_name(source) + ".options.json")
+    out.parent.mkdir(parents=True, exist_ok=True)
+    source_path = source
+    source = packed_input(source, out.parent)
+    options_file = source_path.with_name(case_name(source) + ".options.json")
     options = json.loads(options_file.read_text(encoding="utf-8")) if options_file.exists() else {}
     report = json.loads(_native._convert_json(str(source), str(out), **options))
     case = case_name(source)

@@ -56,6 +56,9 @@ def convert_error(tmp_path, data, **options):
 # (format id or custom code, stored value, shown text)
 FORMAT_CASES = [
     (0, "1234.5", "1234.5"),
+    (0, "0.30000000000000004", "0.3"),
+    (0, "1e3", "1000"),
+    ("General", "123456789012345678", "123456789012346000"),
     (3, "1234567.891", "1,234,568"),
     (4, "-1234.5", "-1,234.50"),
     (9, "0.1234", "12%"),
@@ -253,7 +256,8 @@ FORMULA_CASES = [
     ("_xlfn.CONCAT(1,2)", "12"),
     ("concat(1.5,TRUE)", "1.51"),
     ("VLOOKUP(\"APPLE\",B1:C3,2,FALSE)", "red"),
-    ("0.1+0.2", "0.30000000000000004"),
+    # General shows the 15 significant digits a spreadsheet keeps.
+    ("0.1+0.2", "0.3"),
     ("Other!A1*2", "84"),
     ("'My Sheet'!B2+1", "8"),
     ("Rate*10", "5"),

@@ -25,6 +25,7 @@
 
 #include "core/error.hpp"
 #include "core/page.hpp"
+#include "core/page_sink.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_package.hpp"
 #include "zip/opc_relationships.hpp"
@@ -241,7 +242,6 @@ struct XlsxCell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
   std::uint32_t style_index = 0;
-  std::string type;
   std::string display_text;
   std::string value_text;
   std::string formula_text;
@@ -260,7 +260,8 @@ class CellMap {
   std::vector<XlsxCell>& cells() { return cells_; }
   std::size_t size() const { return cells_.size(); }
   // Appends in reading order; finish() sorts and keeps the later of two cells at one place.
-  void append(XlsxCell cell);
+  void append(XlsxCell&& cell);
+  void reserve(std::size_t n) { cells_.reserve(n); }
   void finish();
 
  private:
@@ -549,6 +550,12 @@ void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, 
 
 Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
                                std::uint64_t region_index, std::uint64_t region_count, ImageBudget& budget);
+
+// The per-sheet road after reading: formula values, expression rules, layout, regions,
+// and one rendered and emitted page per region (page numbers continue `page_number`).
+Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
+                        const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
+                        ImageBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings);
 
 }  // namespace lq::xlsx
 

@@ -89,6 +89,38 @@ std::pair<std::string, std::string> fixed_parts(Decimal d, int decimals) {
   return {integer, fraction};
 }
 
+// The plain decimal text of a Decimal: no exponent, no trailing zeros.
+std::string decimal_text(const Decimal& d) {
+  if (d.digits.empty()) return d.negative ? "-0" : "0";
+  std::string out = d.negative ? "-" : "";
+  if (d.exp <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-d.exp), '0');
+    out += d.digits;
+    return out;
+  }
+  const auto e = static_cast<std::size_t>(d.exp);
+  if (d.digits.size() <= e) {
+    out += d.digits;
+    out.append(e - d.digits.size(), '0');
+  } else {
+    out += d.digits.substr(0, e);
+    out += '.';
+    out += d.digits.substr(e);
+  }
+  return out;
+}
+
+// The General format: the value to the 15 significant digits a spreadsheet keeps, so a
+// stored 0.30000000000000004 shows 0.3.
+std::string general_text(double value) {
+  if (!std::isfinite(value)) return number_text(value);
+  Decimal d = to_decimal(value);
+  round_digits(d, 15);
+  if (d.digits.empty()) return "0";
+  return decimal_text(d);
+}
+
 std::string group_thousands(const std::string& integer) {
   std::string out;
   const std::size_t n = integer.size();
@@ -324,7 +356,8 @@ std::string format_plain_number(double value, std::string_view code) {
   const std::string_view section = code.substr(0, code.find(';'));
   {
     const std::string lowered = ascii_lower(trim_unicode_white_space(section));
-    if (lowered == "general" || lowered == "@") return {};
+    if (lowered == "general") return general_text(value);
+    if (lowered == "@") return {};
   }
   int decimals = 0;
   if (const std::size_t dot = section.find('.'); dot != std::string_view::npos) {
@@ -383,25 +416,7 @@ std::optional<double> read_number(std::string_view text) { return xml::parse_dec
 std::string number_text(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  const Decimal d = to_decimal(value);
-  if (d.digits.empty()) return d.negative ? "-0" : "0";
-  std::string out = d.negative ? "-" : "";
-  if (d.exp <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.exp), '0');
-    out += d.digits;
-    return out;
-  }
-  const auto e = static_cast<std::size_t>(d.exp);
-  if (d.digits.size() <= e) {
-    out += d.digits;
-    out.append(e - d.digits.size(), '0');
-  } else {
-    out += d.digits.substr(0, e);
-    out += '.';
-    out += d.digits.substr(e);
-  }
-  return out;
+  return decimal_text(to_decimal(value));
 }
 
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
@@ -412,6 +427,8 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
     code = it->second;
   } else if (auto builtin = builtin_code(num_fmt_id)) {
     code = *builtin;
+  } else if (num_fmt_id == 0) {
+    return general_text(*value);
   } else {
     return std::string(value_text);
   }

@@ -203,7 +203,11 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       const CellConditionalEffect effect = apply_conditional_rules(input, cell);
       if (effect.fill_color) fill = effect.fill_color;
 
-      std::vector<Node> made;
+      // The cell's nodes go straight onto the page, or into its offset group.
+      const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
+      GroupNode group;
+      std::vector<Node>& made = grouped ? group.nodes : nodes;
+      const std::size_t first_made = made.size();
       const std::string rc = std::to_string(r) + "-" + std::to_string(c);
       if (fill) {
         made.emplace_back(
@@ -282,6 +286,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
         ClipPath clip;
         clip.id = "cell-clip-" + rc;
         clip.d = rect_path(x, y, w, h);
+        text.clip_id = clip.id;
         page.clips.push_back(std::move(clip));
         TextRun run;
         run.text = cell.display_text;
@@ -292,23 +297,17 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
         run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
         text.runs.push_back(std::move(run));
         text.stroke.paint = PaintNone{};
-        text.clip_id = "cell-clip-" + rc;
         text.meta.kind = "cell-text";
         text.meta.source_id = sheet.name + "!" + ref;
         text.meta.semantic_role = "cell";
         made.emplace_back(std::move(text));
       }
-      if (made.empty()) continue;
-      if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
-        GroupNode group;
+      if (grouped && made.size() > first_made) {
         group.id = "cell-region-" + std::to_string(page_number) + "-" + rc;
         group.transform = {1, 0, 0, 1, dx, dy};
         group.meta.kind = "worksheet-cell-region";
         group.meta.source_id = sheet.name + "!" + ref;
-        group.nodes = std::move(made);
         nodes.emplace_back(std::move(group));
-      } else {
-        for (auto& n : made) nodes.push_back(std::move(n));
       }
     }
   };

@@ -161,7 +161,7 @@ std::size_t CellMap::lower_bound(std::uint64_t row, std::uint64_t col) const {
   return static_cast<std::size_t>(it - cells_.begin());
 }
 
-void CellMap::append(XlsxCell cell) {
+void CellMap::append(XlsxCell&& cell) {
   if (!cells_.empty()) {
     const std::uint64_t prev = cell_key(cells_.back().row, cells_.back().col);
     if (cell_key(cell.row, cell.col) <= prev) sorted_ = false;
@@ -262,9 +262,13 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
     }
   }
 
+  // A stored cell takes about 48 bytes of XML; reserving for that many (within the
+  // cell limit) keeps the map from being moved again and again while it grows.
+  sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 48, kMaxPopulatedCells));
   const std::string cell_label = "cell text in " + sheet.name;
   std::vector<std::string_view> stack;
   std::optional<XlsxCell> cell;
+  std::string cell_type;  // the open cell's t attribute
   OpenText open = OpenText::None;
   std::string buffer;
   std::string inline_text;
@@ -279,12 +283,11 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   bool too_many = false;
 
   auto store_cell = [&]() {
-    XlsxCell done = std::move(*cell);
+    if (cell->display_text.empty() && !inline_text.empty()) cell->display_text = std::move(inline_text);
+    sheet.used_rows = std::max<std::uint64_t>(sheet.used_rows, cell->row);
+    sheet.used_columns = std::max<std::uint64_t>(sheet.used_columns, cell->col);
+    sheet.cells.append(std::move(*cell));
     cell.reset();
-    if (done.display_text.empty() && !inline_text.empty()) done.display_text = std::move(inline_text);
-    sheet.used_rows = std::max<std::uint64_t>(sheet.used_rows, done.row);
-    sheet.used_columns = std::max<std::uint64_t>(sheet.used_columns, done.col);
-    sheet.cells.append(std::move(done));
     if (++appended > 2 * kMaxPopulatedCells) {
       sheet.cells.finish();
       appended = sheet.cells.size();
@@ -321,7 +324,7 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
           c.row = static_cast<std::uint32_t>(pos.row);
           c.col = static_cast<std::uint32_t>(pos.col);
           c.style_index = static_cast<std::uint32_t>(std::min<std::int64_t>(attrs.style, 0xFFFFFFFF));
-          c.type = std::move(attrs.type);
+          cell_type = std::move(attrs.type);
           cell = std::move(c);
           inline_text.clear();
           open = OpenText::None;
@@ -383,8 +386,8 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
         }
         if (cell) {
           if (local == "v" && open == OpenText::Value) {
-            cell->display_text = cell_display_text(buffer, cell->type, cell->style_index, shared_strings, styles);
-            if (cell->type.empty() || cell->type == "n" || cell->type == "b") cell->value_text = buffer;
+            cell->display_text = cell_display_text(buffer, cell_type, cell->style_index, shared_strings, styles);
+            if (cell_type.empty() || cell_type == "n" || cell_type == "b") cell->value_text = buffer;
             open = OpenText::None;
           } else if (local == "f" && open == OpenText::Formula) {
             cell->formula_text = buffer;

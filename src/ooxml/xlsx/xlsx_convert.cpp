@@ -59,6 +59,41 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+}  // namespace
+
+Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
+                        const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
+                        ImageBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings) {
+  fill_formula_cache(sheet, styles, context);
+  SheetRenderInput input;
+  input.sheet = &sheet;
+  input.styles = &styles;
+  input.drawings = &drawings;
+  input.context = &context;
+  for (const ConditionalRule& rule : sheet.conditional_rules) {
+    input.rule_results.push_back(rule.kind == RuleKind::Expression
+                                     ? evaluate_rule_formula(rule.formulas.front(), sheet.cells, context)
+                                     : RuleResult::NotApplicable);
+  }
+  input.rule_stats = conditional_rule_stats(sheet);
+  prepare_merges(input);
+  const SheetLayout layout = build_sheet_layout(sheet, drawings);
+  input.layout = &layout;
+  const std::vector<PrintRegion> regions = paginate_sheet(sheet, drawings);
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    ++page_number;
+    if (page_number > max_pages) {
+      return ConvertError::limit("XLSX pagination exceeds " + std::to_string(max_pages) + " pages");
+    }
+    LQ_ASSIGN_OR_RETURN(Page page,
+                        render_sheet_page(input, page_number, regions[i], i + 1, regions.size(), image_budget));
+    for (const std::string& w : page.warnings) warnings.push_back(w);
+    LQ_TRY(sink.emit_page(std::move(page)));
+  }
+  return ok_status();
+}
+
+namespace {
 Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
   if (!package_has_entry(package, kWorkbookPart)) return ConvertError::invalid("XLSX is missing xl/workbook.xml");
   const std::uint64_t events = options.max_xml_events;
@@ -145,33 +180,8 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
       LQ_ASSIGN_OR_RETURN(
           context, build_formula_context(ref.name, sheet, workbook, workbook_rels, package, strings, styles, events));
     }
-    fill_formula_cache(sheet, styles, context);
-
-    SheetRenderInput input;
-    input.sheet = &sheet;
-    input.styles = &styles;
-    input.drawings = &drawings;
-    input.context = &context;
-    for (const ConditionalRule& rule : sheet.conditional_rules) {
-      input.rule_results.push_back(rule.kind == RuleKind::Expression
-                                       ? evaluate_rule_formula(rule.formulas.front(), sheet.cells, context)
-                                       : RuleResult::NotApplicable);
-    }
-    input.rule_stats = conditional_rule_stats(sheet);
-    prepare_merges(input);
-    const SheetLayout layout = build_sheet_layout(sheet, drawings);
-    input.layout = &layout;
-    const std::vector<PrintRegion> regions = paginate_sheet(sheet, drawings);
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-      ++page_number;
-      if (page_number > options.max_pages) {
-        return ConvertError::limit("XLSX pagination exceeds " + std::to_string(options.max_pages) + " pages");
-      }
-      LQ_ASSIGN_OR_RETURN(Page page,
-                          render_sheet_page(input, page_number, regions[i], i + 1, regions.size(), image_budget));
-      for (const std::string& w : page.warnings) warnings.push_back(w);
-      LQ_TRY(sink.emit_page(std::move(page)));
-    }
+    LQ_TRY(emit_sheet_pages(sheet, drawings, styles, context, options.max_pages, page_number, image_budget, sink,
+                            warnings));
   }
   return dedup_strings(std::move(warnings));
 }
