@@ -254,3 +254,47 @@ TEST(DrawioStencils, PaintingScalesAndKeepsState) {
 
 }  // namespace
 }  // namespace lq::drawio
+
+namespace lq::drawio {
+namespace {
+
+TEST(DrawioOutlineTables, ScaledIntoTheRectangle) {
+  const std::string man = user_silhouette_path({0, 0, 100, 100});
+  EXPECT_EQ(man.substr(0, 42), "M 50 67.21 C 38.91 67.21 31 56.48 31 39.62");
+  EXPECT_TRUE(man.ends_with("M 0 0 L 100 0 L 100 100 L 0 100 Z"));
+  const std::string map = map_background_path({10, 20, 100, 200});
+  EXPECT_EQ(map.substr(0, 28), "M 10 20 L 21.71 20 L 21.36 2");
+  EXPECT_TRUE(map.ends_with("M 32.95 220 L 36.48 215.84 L 39.81 220 Z"));
+  std::size_t moves = 0, closes = 0;
+  for (char c : map) moves += c == 'M', closes += c == 'Z';
+  EXPECT_EQ(moves, 36u);
+  EXPECT_EQ(closes, 36u);
+  EXPECT_EQ(polygon_path({{0, 0}, {10, 0}, {10, 5.5}}), "M 0 0 L 10 0 L 10 5.5 Z");
+}
+
+TEST(DrawioPartBuilders, NumberedPartsWithTheCellsPaint) {
+  ShapePaintContext context;
+  context.id_prefix = "drawio-a1";
+  context.source_id = "a1";
+  context.stroke_color = "#112233";
+  context.opacity = 0.8;
+  std::vector<Node> nodes;
+  push_solid_part(context, nodes, "M 0 0", std::string("#FF0000"), false, 0.5, std::nullopt);
+  push_solid_part(context, nodes, "M 1 1", std::nullopt, false, 1, std::string("#00FF00"));
+  push_gradient_part(context, nodes, "M 2 2", {0, 0, 10, 10}, "#fff", "none", true);
+  ASSERT_EQ(nodes.size(), 3u);
+  const auto& first = std::get<PathNode>(nodes[0].v);
+  EXPECT_EQ(first.id, "drawio-a1-part-1");
+  EXPECT_DOUBLE_EQ(std::get<PaintSolid>(first.fill).opacity, 0.4);
+  EXPECT_TRUE(std::holds_alternative<PaintNone>(first.stroke.paint));
+  const auto& second = std::get<PathNode>(nodes[1].v);
+  EXPECT_EQ(second.id, "drawio-a1-part-2");
+  EXPECT_EQ(std::get<PaintSolid>(second.stroke.paint).color, "#00FF00");
+  const auto& third = std::get<PathNode>(nodes[2].v);
+  EXPECT_TRUE(std::holds_alternative<PaintNone>(third.fill));
+  EXPECT_EQ(std::get<PaintSolid>(third.stroke.paint).color, "#112233");
+  EXPECT_EQ(third.meta.kind, "drawio-shaded");
+}
+
+}  // namespace
+}  // namespace lq::drawio
