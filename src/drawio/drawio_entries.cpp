@@ -35,6 +35,9 @@ Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, cons
                         const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils) {
   const DrawioPageContext context = build_page_context(model.cells);
   std::vector<Node> nodes;
+  // Most cells give a shape or line and a label; growing by doubling would move every node
+  // of a large page several times.
+  nodes.reserve(model.cells.size() * 2 + 16);
   std::vector<ClipPath> clips;
   PageWarnings warnings;
   ContentBounds bounds;
