@@ -177,13 +177,19 @@ constexpr std::uint32_t kMaxThreadedLayers = 8;
 // source downwards, passes each layer's band it must cross through a gap between boxes
 // (vertical runs joined by S-curves inside the gaps between layers) and enters its target
 // from above; every piece stays in a gap or a free run, never inside a box.
-std::string edge_path(const diagram::GraphLayout& layout, std::uint32_t from, std::uint32_t to) {
+// The two ends of an edge: the bottom centre of the source box, the top centre of the target.
+struct EdgeEnds {
+  double sx, sy, ex, ey;
+};
+
+EdgeEnds edge_ends(const diagram::GraphLayout& layout, std::uint32_t from, std::uint32_t to) {
   const BoxCorner s = layout.corners[from];
   const BoxCorner t = layout.corners[to];
-  const double sx = s.x + 65;
-  const double sy = s.y + 46;
-  const double ex = t.x + 65;
-  const double ey = t.y;
+  return {s.x + 65, s.y + 46, t.x + 65, t.y};
+}
+
+std::string edge_path(const diagram::GraphLayout& layout, std::uint32_t from, std::uint32_t to) {
+  const auto [sx, sy, ex, ey] = edge_ends(layout, from, to);
   const std::uint32_t ks = layout.layer_of[from];
   const std::uint32_t kt = layout.layer_of[to];
   PathText path;
@@ -271,12 +277,7 @@ Result<Page> render_graph_diagram(const Graph& graph) {
   for (std::size_t e = 0; e < graph.edges.size(); ++e) {
     const auto [from, to] = layout.edge_ends[e];
     if (from == diagram::kNoNode) continue;
-    const BoxCorner s = layout.corners[from];
-    const BoxCorner t = layout.corners[to];
-    const double sx = s.x + 65;
-    const double sy = s.y + 46;
-    const double ex = t.x + 65;
-    const double ey = t.y;
+    const auto [sx, sy, ex, ey] = edge_ends(layout, from, to);
     const double m = (sy + ey) / 2;
     page.nodes.emplace_back(diagram::path_node(edge_path(layout, from, to), PaintNone{}, edge_stroke));
     if (graph.directed && !graph.edges[e].undirected) {
