@@ -211,3 +211,35 @@ def test_caps(tmp_path, name, text, message):
     error = error_of(tmp_path, name, text)
     assert message in error
     assert error.startswith("safety limit exceeded")
+
+
+@pytest.mark.parametrize("text", [
+    "digraph { a -> b -> c; c -> a }",  # a back edge over two layers
+    "digraph { a -> b; a -> c; b -> c }",  # an edge inside one layer
+    "digraph { a -> b; b -> b }",  # a self-loop
+    "digraph { r -> a; r -> x1; x1 -> x2; x2 -> b; a -> b }",  # a forward edge over a layer
+    "digraph {" + " ".join(f"n{i} -> n{i + 1};" for i in range(12)) + " n12 -> n0 }",  # down the margin
+])
+def test_routed_edges_stay_out_of_boxes(tmp_path, text):
+    import re
+    _, page = page_of(tmp_path, "g.dot", text)
+    boxes = []
+    for d in page.outlines():
+        values = [float(v) for v in re.findall(r"-?\d+\.\d+", d)]
+        boxes.append((min(values[0::2]), min(values[1::2]), max(values[0::2]), max(values[1::2])))
+    for d in page.edge_curves():
+        # Every point of the path data (end points and control points alike) stays out of
+        # the boxes' insides, apart from the first and last points on the ends' borders.
+        values = [float(v) for v in re.findall(r"-?\d+\.\d+", d)]
+        points = list(zip(values[0::2], values[1::2]))
+        for x, y in points:
+            assert not any(b[0] + 1 < x < b[2] - 1 and b[1] + 1 < y < b[3] - 1 for b in boxes), (d, x, y)
+
+
+def test_dot_declaring_latin1_is_decoded(tmp_path):
+    _, page = page_of(tmp_path, "g.gv", b'graph G {\n graph [charset=latin1]\n "Fran\xe7ois" -- b\n}\n')
+    assert page.node_labels() == ["Fran\u00e7ois", "b"]
+    # Without the declaration the same bytes are refused.
+    (tmp_path / "plain").mkdir()
+    message = error_of(tmp_path / "plain", "g.gv", b'graph G {\n "Fran\xe7ois" -- b\n}\n')
+    assert "diagram file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 16" in message

@@ -29,11 +29,20 @@ struct BoxCorner {
   double y = 0;
 };
 
+struct LayerSpan {
+  double left = 0;  // left edge of the layer's first box
+  double top = 0;
+  std::uint32_t count = 0;
+};
+
 struct GraphLayout {
   // Per node: the index of the first node with the same id; its corner is the box of all.
   std::vector<std::uint32_t> canonical;
   // Per node index (canonical ones are set): the top-left corner of its box.
   std::vector<BoxCorner> corners;
+  // Per node index (canonical ones are set): the layer its box sits in.
+  std::vector<std::uint32_t> layer_of;
+  std::vector<LayerSpan> layers;
   // Per edge: the canonical indices of its ends, kNoNode when an end names no node.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_ends;
   double width = 0;

@@ -113,11 +113,15 @@ GraphLayout layout_graph(const Graph& graph) {
   const double layer_count = static_cast<double>(layers.size());
   layout.height = kLayerGap * std::max(layer_count - 1, 0.0) + kBoxHeight * layer_count + kTop + kBottomMargin;
   layout.corners.assign(n, {0, 0});
+  layout.layer_of.assign(n, 0);
+  layout.layers.reserve(layers.size());
   for (std::size_t k = 0; k < layers.size(); ++k) {
     const double left = (layout.width - layer_width(layers[k].size())) / 2;
     const double top = kTop + kLayerPitch * static_cast<double>(k);
+    layout.layers.push_back({left, top, static_cast<std::uint32_t>(layers[k].size())});
     for (std::size_t j = 0; j < layers[k].size(); ++j) {
       layout.corners[layers[k][j]] = {left + kBoxPitch * static_cast<double>(j), top};
+      layout.layer_of[layers[k][j]] = static_cast<std::uint32_t>(k);
     }
   }
   return layout;

@@ -4,6 +4,8 @@
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/text_diagrams.hpp"
+#include "read_input.hpp"
+#include "text_utf8.hpp"
 
 namespace lq {
 namespace {
@@ -55,6 +57,32 @@ bool dot_header(std::string_view head) {
   return !rest.empty() && rest[0] == '{';
 }
 
+// Whether a DOT text declares a Latin-1 character set ("charset=latin1" and its other
+// names), the one legacy encoding the language defines besides UTF-8.
+bool declares_latin1(std::string_view text) {
+  for (std::size_t at = text.find("charset"); at != std::string_view::npos; at = text.find("charset", at + 7)) {
+    std::size_t i = at + 7;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size() || text[i] != '=') continue;
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '"')) ++i;
+    std::size_t end = i;
+    while (end < text.size() && (is_ascii_alnum(text[end]) || text[end] == '-' || text[end] == '_')) ++end;
+    const std::string_view name = text.substr(i, end - i);
+    for (std::string_view latin1 : {"latin1", "latin-1", "l1", "iso-8859-1", "iso_8859-1", "iso8859-1", "iso-ir-100"}) {
+      if (equals_ascii_ci(name, latin1)) return true;
+    }
+  }
+  return false;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
 }  // namespace
 
 TextDiagramParser choose_text_diagram_parser(std::string_view text, std::string_view path) {
@@ -91,8 +119,16 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
 }
 
 ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::string text,
-                      diagram::read_diagram_text(input_path, options, kTextDiagramLabel, "diagram file"));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, options.max_input_bytes, kTextDiagramLabel));
+  std::string text(bytes.begin(), bytes.end());
+  if (auto fault = utf8_error_text(text)) {
+    // A DOT graph may declare Latin-1; every other text must be UTF-8.
+    if (choose_text_diagram_parser(text, input_path) != TextDiagramParser::Dot || !declares_latin1(text)) {
+      return ConvertError::invalid("diagram file is not valid UTF-8: " + *fault);
+    }
+    text = latin1_to_utf8(text);
+  }
   LQ_ASSIGN_OR_RETURN(Page page, render_text_diagram(text, input_path));
   LQ_TRY(sink.emit_page(std::move(page)));
   return Warnings{};

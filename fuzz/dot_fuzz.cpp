@@ -1,0 +1,29 @@
+// Runs the DOT-like graph reader over arbitrary text (read as DOT whatever its head says)
+// and the text diagram converter body under the three names that steer its choice of
+// parser; every page is written by the page writer. Every input must end in a page or a
+// limit error without faults, and a parsed graph must respect the graph caps.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "diagram/text_diagrams.hpp"
+#include "fuzz_support.hpp"
+#include "text_utf8.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (lq::utf8_error_text(text)) return 0;
+  auto graph = lq::parse_dot_graph(text);
+  if (graph.ok()) {
+    lq::fuzz::check(graph->nodes.size() <= lq::kMaxGraphNodes && graph->edges.size() <= lq::kMaxGraphEdges);
+    for (std::size_t i = 1; i < graph->nodes.size(); ++i) lq::fuzz::check(graph->nodes[i - 1].id < graph->nodes[i].id);
+  }
+  for (const char* name : {"input.dot", "input.gv", "input"}) {
+    auto page = lq::render_text_diagram(text, name);
+    if (page.ok()) {
+      lq::fuzz::WritingSink sink;
+      (void)sink.emit_page(std::move(*page));
+    }
+  }
+  return 0;
+}
