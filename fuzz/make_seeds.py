@@ -238,12 +238,61 @@ def detect_seeds():
     return seeds
 
 
+def pdf_mesh_seeds():
+    # Header: type (4 + n), widths, colour space and flag width, Decode count,
+    # VerticesPerRow, cell counter; see fuzz/pdf_mesh_fuzz.cpp. Index 0 picks 8 bits and
+    # DeviceRGB.
+    def vertex(flag, x, y, *color):
+        return (bytes([flag]) if flag is not None else b"") + bytes([x, y, *color])
+
+    triangle = vertex(0, 0, 0, 255, 0, 0) + vertex(0, 90, 0, 0, 255, 0) + vertex(0, 0, 90, 0, 0, 255)
+    lattice = b"".join(vertex(None, x, y, x, y, 0) for y in (0, 50) for x in (0, 50, 100))
+    coons = b"\0" + bytes(range(0, 240, 10)) + bytes([255, 0, 0] * 4)
+    coons_reuse = b"\1" + bytes(range(5, 165, 10)) + bytes([0, 255, 0] * 2)
+    tensor_gray = b"\0" + bytes(range(0, 224, 7)) + bytes([0, 85, 170, 255])
+    return {
+        "free-form.bin": bytes([0, 0, 0, 10, 0, 0]) + triangle + vertex(1, 90, 90, 9, 9, 9) + vertex(2, 50, 50, 1, 2, 3),
+        "lattice.bin": bytes([1, 0, 0, 10, 3, 0]) + lattice,
+        "coons.bin": bytes([2, 0, 0, 10, 0, 0]) + coons + coons_reuse + b"\7",
+        "tensor-gray.bin": bytes([3, 0, 1, 6, 0, 0]) + tensor_gray,
+        "budget-spent.bin": bytes([0, 0, 0, 10, 0, 250]) + triangle,
+        "short-decode.bin": bytes([0, 0, 0, 6, 0, 0]) + triangle,
+    }
+
+
+def pdf_image_seeds():
+    # Header: width - 1, height - 1, bits and colour space, filter, extras (stencil mask,
+    # Decode, soft mask, Interpolate), CCITT K and flags; see fuzz/pdf_image_fuzz.cpp.
+    def head(w, h, bits, space, filt=0, extras=0, k=0):
+        return bytes([w - 1, h - 1, (space << 3) | bits, filt, extras, k])
+
+    ramp = bytes(range(0, 256, 4))
+    return {
+        "gray.bin": head(8, 8, 0, 0) + ramp,
+        "rgb-decode-smask.bin": head(4, 4, 0, 1, extras=6) + ramp[:48],
+        "cmyk-16bit.bin": head(2, 2, 4, 2) + ramp[:32],
+        "indexed-2bit.bin": head(4, 4, 2, 3) + bytes([0x1B, 0xE4, 0x1B, 0xE4]),
+        "icc-lab-sep.bin": head(3, 3, 0, 4) + ramp[:27],
+        "lab.bin": head(2, 2, 0, 5) + ramp[:12],
+        "separation-1bit.bin": head(8, 2, 1, 6) + b"\xaa\x55",
+        "stencil.bin": head(8, 4, 0, 0, extras=3) + b"\xf0\x0f\xf0\x0f",
+        "ccitt-g4.bin": head(8, 8, 0, 0, filt=3, k=0) + b"\xff\x00\x10\x01",
+        "ccitt-g3.bin": head(8, 2, 0, 0, filt=3, k=1) + b"\x00\x1b\x58\x00\x1b\x58",
+        "dct.bin": head(8, 8, 0, 1, filt=1) + b"\xff\xd8\xff\xdb\x00\x43\x00" + bytes(64) + b"\xff\xd9",
+        "jpx.bin": head(8, 8, 0, 1, filt=2) + b"\x00\x00\x00\x0cjP  \r\n\x87\n\x00\x00\x00\x14ftypjp2 ",
+        "runlength.bin": head(8, 1, 0, 0, filt=4) + b"\x07" + bytes(range(8)) + b"\x80",
+        "hex.bin": head(2, 2, 0, 0, filt=5) + b"00 40 80 ff>",
+    }
+
+
 TARGETS = {
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
     "page_writer_fuzz": page_writer_seeds,
     "pdf_document_fuzz": pdf_document_seeds,
+    "pdf_mesh_fuzz": pdf_mesh_seeds,
+    "pdf_image_fuzz": pdf_image_seeds,
 }
 
 

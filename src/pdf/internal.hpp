@@ -20,6 +20,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "pdf/pdf_function.hpp"
 #include "pdf/pdf_object.hpp"
 #include "pdf/render_context.hpp"
 
@@ -344,8 +345,7 @@ struct Rgb {
 std::optional<Rgb> parse_pdf_color_space(PdfDocument* document, const PdfObject* color_space,
                                          std::span<const double> components, int depth);
 std::size_t pdf_color_space_components(PdfDocument* document, const PdfObject* color_space);
-std::optional<std::vector<double>> parse_pdf_function(PdfDocument& document, const PdfObject& function,
-                                                      std::span<const double> inputs, int depth);
+// parse_pdf_function and the function records: pdf_function.hpp.
 
 // ---------------------------------------------------------------------------------------
 // Colour spaces (color_space.cpp). parse_pdf_color_space, pdf_color_space_components and

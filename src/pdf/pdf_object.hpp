@@ -261,6 +261,9 @@ class PdfDocument {
   // handed to another thread before that thread's first use (never used by two at once).
   void use_on_this_thread() const;
   const std::shared_ptr<const Bytes>& bytes() const { return bytes_; }
+  // Parsed records the renderer keeps for this document while drawing one page (the PDF
+  // function records of pdf_function.cpp); the thread using the document owns them.
+  std::shared_ptr<void>& function_cache() const { return function_cache_; }
 
  private:
   PdfDocument() = default;
@@ -269,6 +272,7 @@ class PdfDocument {
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<const Bytes> bytes_;
   std::uint64_t stream_limit_ = 0;
+  mutable std::shared_ptr<void> function_cache_;
 };
 
 }  // namespace lq::pdf
