@@ -16,6 +16,9 @@
 #include "zip/zip_writer.hpp"
 
 namespace lq {
+namespace drawio {
+Result<std::string> percent_decode_diagram(std::string_view bytes);
+}  // namespace drawio
 namespace {
 
 std::string root(const std::string& attrs) { return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attrs + "/>"; }
@@ -177,10 +180,10 @@ TEST(ComponentCode, LinesAndComments) {
 }
 
 TEST(DrawioSource, PercentDecoding) {
-  EXPECT_EQ(*percent_decode_diagram_source("%3Cmx%3e%2"), "<mx>%2");
-  EXPECT_EQ(*percent_decode_diagram_source("100%"), "100%");
-  EXPECT_EQ(*percent_decode_diagram_source("a+b%zz"), "a+b%zz");
-  auto bad = percent_decode_diagram_source("%C3");
+  EXPECT_EQ(*drawio::percent_decode_diagram("%3Cmx%3e%2"), "<mx>%2");
+  EXPECT_EQ(*drawio::percent_decode_diagram("100%"), "100%");
+  EXPECT_EQ(*drawio::percent_decode_diagram("a+b%zz"), "a+b%zz");
+  auto bad = drawio::percent_decode_diagram("%C3");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message,
             "drawio diagram is not UTF-8 after decoding: incomplete utf-8 byte sequence from index 0");
