@@ -213,3 +213,40 @@ class TestDrawio:
         source = write(tmp_path / "in.svg", page)
         with pytest.raises(ValueError, match="input must have an <svg> root element"):
             reverse(source, tmp_path / "d.drawio")
+
+
+class TestOwnPagesRestoreTheirSource:
+    """Pages that this system's converters wrote carry their source; the text writers and
+    the draw.io writer give it back byte for byte."""
+
+    DRAWIO = ('<mxfile host="test"><diagram id="abc" name="First"><mxGraphModel><root><mxCell id="0"/>'
+              '<mxCell id="1" parent="0"/><mxCell id="2" value="A &amp; B" style="rounded=1;" vertex="1" '
+              'parent="1"><mxGeometry x="10" y="10" width="120" height="60" as="geometry"/></mxCell></root>'
+              '</mxGraphModel></diagram></mxfile>')
+
+    def test_drawio_diagram(self, tmp_path):
+        source = write(tmp_path / "in.drawio", self.DRAWIO)
+        try:
+            _native._convert_json(str(source), str(tmp_path / "pages"), embed_drawio_source=True)
+        except ValueError as error:
+            pytest.skip(f"draw.io input is not part of this build: {error}")
+        report = reverse(tmp_path / "pages", tmp_path / "back.drawio")
+        text = (tmp_path / "back.drawio").read_text()
+        start = self.DRAWIO.index("<diagram")
+        end = self.DRAWIO.index("</mxfile>")
+        assert text == ('<mxfile host="lanternquill" agent="lanternquill 2.0.0" type="device" pages="1">'
+                        + self.DRAWIO[start:end] + "</mxfile>\n")
+        assert report["warnings"][0].startswith("1 page(s) were restored")
+
+    @pytest.mark.parametrize("name, out", [("g.mmd", "back.mmd"), ("g.mmd", "back.dot"), ("t.csv", "back.md"),
+                                           ("t.csv", "back.tex")])
+    def test_text_sources(self, tmp_path, name, out):
+        text = ("flowchart TD\n  A[Start] --> B{Is it?}\n  B -->|Yes| C[\"x \\\\ y\"]\n" if name.endswith(".mmd")
+                else 'name,"note, with comma"\nbolt,"say ""hi"""\n')
+        source = write(tmp_path / name, text)
+        try:
+            _native._convert_json(str(source), str(tmp_path / "pages"))
+        except ValueError as error:
+            pytest.skip(f"input is not part of this build: {error}")
+        reverse(tmp_path / "pages", tmp_path / out)
+        assert (tmp_path / out).read_bytes() == text.encode()
