@@ -96,7 +96,7 @@ std::string strip_xml_comments(std::string_view text) {
       return out;
     }
     out += text.substr(pos, open - pos);
-    const std::size_t close = text.find("-->", open + 1);
+    const std::size_t close = text.find("-->", open + 4);
     if (close == std::string_view::npos) return out;
     pos = close + 3;
   }

@@ -2,13 +2,19 @@
 
 #include <cmath>
 
-#include "ascii.hpp"
 #include "base64.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
+
+// The draw.io reader's decoder of percent-encoded diagram sources (src/drawio): "%XY" with two
+// hexadecimal digits becomes that byte, nothing else is decoded, and a result that is not
+// UTF-8 fails with "drawio diagram is not UTF-8 after decoding: ...".
+namespace drawio {
+Result<std::string> percent_decode_diagram(std::string_view bytes);
+}  // namespace drawio
 
 namespace {
 
@@ -78,23 +84,6 @@ Result<std::vector<std::string>> capture_diagrams(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> percent_decode_diagram_source(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex_digit(text[i + 1]) && is_ascii_hex_digit(text[i + 2])) {
-      out += static_cast<char>(ascii_hex_value(text[i + 1]) * 16 + ascii_hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  if (auto fault = utf8_error_text(out)) {
-    return ConvertError::invalid("drawio diagram is not UTF-8 after decoding: " + *fault);
-  }
-  return out;
-}
-
 Result<std::vector<std::string>> read_embedded_diagram_source(std::string_view svg) {
   xml::XmlReader reader(svg);
   for (;;) {
@@ -111,7 +100,7 @@ Result<std::vector<std::string>> read_embedded_diagram_source(std::string_view s
     std::size_t lead = 0;
     while (lead < content->size() && is_xml_space((*content)[lead])) ++lead;
     if (lead < content->size() && (*content)[lead] == '<') return capture_diagrams(*content);
-    LQ_ASSIGN_OR_RETURN(std::string decoded, percent_decode_diagram_source(*content));
+    LQ_ASSIGN_OR_RETURN(std::string decoded, drawio::percent_decode_diagram(*content));
     return capture_diagrams(decoded);
   }
 }

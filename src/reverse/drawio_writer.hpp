@@ -21,9 +21,4 @@ Result<std::vector<std::string>> read_embedded_diagram_source(std::string_view s
 // The whole file text.
 std::string write_drawio_mxfile(const std::vector<ReversePage>& pages);
 
-// Left to right, "%XY" with two hexadecimal digits becomes that byte; nothing else is
-// decoded. InvalidInput "drawio diagram is not UTF-8 after decoding: ..." for a result that
-// is not UTF-8.
-Result<std::string> percent_decode_diagram_source(std::string_view text);
-
 }  // namespace lq

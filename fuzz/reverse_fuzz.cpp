@@ -1,0 +1,70 @@
+// Fuzz target of the reverse road from SVG bytes: the sanitizer, the page size reader, the
+// embedded diagram source, every text and component writer, and for accepted pages the
+// raster fallback (at a small size) with the PDF and office package writers over it. The
+// first byte chooses the extras; the rest is the page. Every path ends in a value or an
+// error, never a crash, a hang or a sanitizer report.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "code/component_code.hpp"
+#include "core/out_buffer.hpp"
+#include "ooxml/chart/chart_svg_csv.hpp"
+#include "reverse/drawio_writer.hpp"
+#include "reverse/office_package.hpp"
+#include "reverse/page_size.hpp"
+#include "reverse/pdf_writer.hpp"
+#include "reverse/raster_fallback.hpp"
+#include "reverse/svg_sanitizer.hpp"
+#include "reverse/text_writers.hpp"
+#include "table/svg_table_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t switches = data[0];
+  const std::string_view svg(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  (void)lq::svg_to_dot(svg);
+  (void)lq::svg_to_latex(svg);
+  (void)lq::read_svg_table(svg);
+  (void)lq::svg_to_chart_spec(svg);
+  (void)lq::svg_to_jsx(svg, "Icon", (switches & 1) != 0);
+  (void)lq::svg_to_vue(svg);
+  (void)lq::svg_to_svelte(svg);
+  (void)lq::svg_to_html_page(svg, "<t>");
+  (void)lq::svg_to_data_uri(svg);
+  (void)lq::svg_to_path_data(svg);
+
+  lq::ReversePage page;
+  page.svg = std::string(svg);
+  if (auto diagrams = lq::read_embedded_diagram_source(svg); diagrams.ok()) page.diagrams = std::move(*diagrams);
+  const bool accepted = lq::sanitize_svg_document(svg, 0).ok();
+  auto size_points = lq::read_svg_page_size(svg);
+  if (!size_points.ok()) return 0;
+  page.width = size_points->width;
+  page.height = size_points->height;
+  std::vector<lq::ReversePage> pages{page};
+  (void)lq::write_drawio_mxfile(pages);
+  if (!accepted || (switches & 2) == 0) return 0;
+
+  // Rendering is the costly part: a small raster is enough to reach the renderer's paths.
+  const double w = std::min(page.width, 48.0);
+  const double h = std::min(page.height, 48.0);
+  auto png = lq::render_fallback_png(svg, {}, w, h);
+  if (!png.ok()) return 0;
+  pages[0].png = std::move(*png);
+  std::string out;
+  lq::StringTarget target(out);
+  (void)lq::write_pdf_pages(pages, target);
+  if ((switches & 4) != 0) {
+    std::string package;
+    lq::StringTarget package_target(package);
+    lq::PackageWriter writer(package_target);
+    (void)lq::write_pptx(writer, pages);
+    (void)lq::finish_package(writer);
+  }
+  return 0;
+}

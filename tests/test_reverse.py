@@ -1,0 +1,250 @@
+"""The reverse dispatcher end to end: target choice, input collection, limits, the report,
+the temporary file and the refusals."""
+
+import json
+import os
+import struct
+
+import pytest
+
+from lanternquill import _native
+from reverse_helpers import OPAQUE, leftovers, reverse, svg_page, write
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    return struct.unpack(">II", data[16:24])
+
+
+class TestReport:
+    def test_png_of_200_by_100_page(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page(body=OPAQUE))
+        report = reverse(source, tmp_path / "out.png")
+        size = os.path.getsize(source)
+        assert report["_text"] == (
+            '{"converter":"lanternquill","version":"2.0.0","source":"' + str(source) + '","output":"'
+            + str(tmp_path / "out.png") + '","output_format":"png","page_count":1,"input_bytes":' + str(size)
+            + ',"warnings":["SVG was rendered directly to a raster PNG image"]}')
+        # 200 CSS pixels are 150 points, rendered at 4/3 pixel per point.
+        assert png_size((tmp_path / "out.png").read_bytes()) == (200, 100)
+        assert os.stat(tmp_path / "out.png").st_mode & 0o777 == 0o600
+        assert leftovers(tmp_path) == []
+
+    def test_second_run_is_refused_and_leaves_the_file(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page(body=OPAQUE))
+        reverse(source, tmp_path / "out.png")
+        before = (tmp_path / "out.png").read_bytes()
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / "out.png")
+        assert str(info.value) == f"invalid input: output already exists: {tmp_path / 'out.png'}"
+        assert (tmp_path / "out.png").read_bytes() == before
+
+    def test_existing_output_refused_before_the_input_is_looked_at(self, tmp_path):
+        (tmp_path / "out.pdf").mkdir()
+        with pytest.raises(ValueError, match="output already exists"):
+            reverse(tmp_path / "missing.txt", tmp_path / "out.pdf", max_pages=0)
+
+    def test_report_escapes_control_characters(self, tmp_path):
+        source = write(tmp_path / "in\tput.svg", svg_page())
+        text = _native._reverse_json(str(source), str(tmp_path / "o.datauri"))
+        assert '"source":"' + str(tmp_path).replace("\\", "\\\\") + '/in\\tput.svg"' in text
+        assert json.loads(text)["output_format"] == "datauri"
+
+    @pytest.mark.parametrize("target, notice", [
+        ("x.pdf", "SVG pages were packaged into a PDF document with exact page dimensions and raster imagery"),
+        ("x.md", "SVG table grid lines and cell text were extracted into a Markdown table"),
+        ("x.mmd", "SVG shapes and text were extracted into a graph structure; topology is approximated from "
+                  "geometric elements"),
+        ("x.tex", "SVG mathematical elements were reconstructed into LaTeX math expressions"),
+        ("x.tsx", "SVG element structure was compiled into a React component"),
+        ("x.vue", "SVG element structure was compiled into a Vue 3 component template"),
+        ("x.datauri", "SVG was base64-encoded into a Data URI"),
+        ("x.csv", "SVG chart elements and text were extracted into tabular CSV data"),
+        ("x.icon", "SVG pages are embedded as vector images; original document semantics are not reconstructed"),
+        ("x.webp", "SVG pages are embedded as vector images; original document semantics are not reconstructed"),
+    ])
+    def test_notice_per_target(self, tmp_path, target, notice):
+        source = write(tmp_path / "in.svg", svg_page())
+        assert reverse(source, tmp_path / target)["warnings"] == [notice]
+
+
+class TestTargetChoice:
+    @pytest.mark.parametrize("name, output_format", [
+        ("Report.PDF", "pdf"), ("sales.chart.json", "csv"), ("deck.potx", "pptx"), ("a.DOTM", "docx"),
+        ("b.xlam", "xlsx"), ("c.dio", "drawio"), ("d.gv", "dot"), ("e.puml", "mermaid"), ("f.txt", "markdown"),
+        ("g.tab", "csv"), ("h.ltx", "tex"), ("i.htm", "html"), ("j.path", "pathdata"), ("k.svelte", "svelte"),
+    ])
+    def test_output_name_chooses_the_target(self, tmp_path, name, output_format):
+        source = write(tmp_path / "in.svg", svg_page())
+        assert reverse(source, tmp_path / name)["output_format"] == output_format
+
+    @pytest.mark.parametrize("name, message", [
+        ("notes.json", "unsupported input: output extension .json; expected PPTX, DOCX, XLSX, PDF, DRAWIO, DXF, "
+                       "GCODE, GERBER, HPGL, EXCELLON, STL, OBJ, PLY, 3MF, STEP, IGES, MSH, VTK, DOT, MERMAID, MD, "
+                       "CSV, TEX, JSX, TSX, VUE, SVELTE, PATH/ICON, DATAURI, PNG, HTML, or WEBP"),
+        ("trailing.", "unsupported input: output extension .; expected PPTX"),
+        (".docx", "invalid input: output has no file extension"),
+        ("nodot", "invalid input: output has no file extension"),
+    ])
+    def test_refused_names(self, tmp_path, name, message):
+        source = write(tmp_path / "in.svg", svg_page())
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / name)
+        assert str(info.value).startswith(message)
+
+    def test_max_pages_zero_comes_before_the_extension(self, tmp_path):
+        with pytest.raises(ValueError) as info:
+            reverse(tmp_path / "missing.svg", tmp_path / "out.json", max_pages=0)
+        assert str(info.value) == "invalid input: max_pages must be at least 1"
+
+    def test_extension_is_checked_before_the_input(self, tmp_path):
+        with pytest.raises(ValueError, match="output extension .json"):
+            reverse(tmp_path / "missing.svg", tmp_path / "out.json")
+
+
+class TestInputs:
+    def test_upper_case_suffix_accepted_and_txt_refused(self, tmp_path):
+        write(tmp_path / "page.SVG", svg_page())
+        assert reverse(tmp_path / "page.SVG", tmp_path / "a.datauri")["page_count"] == 1
+        write(tmp_path / "page.txt", svg_page())
+        with pytest.raises(ValueError) as info:
+            reverse(tmp_path / "page.txt", tmp_path / "b.datauri")
+        assert str(info.value) == f"unsupported input: input {tmp_path / 'page.txt'}; expected an SVG file or directory"
+
+    def test_directory_pages_in_name_order(self, tmp_path):
+        pages = tmp_path / "pages"
+        pages.mkdir()
+        for name, word in [("b.svg", "B"), ("a.svg", "A"), ("c.SVG", "C")]:
+            write(pages / name, svg_page(body=f'<text x="0" y="10">{word}</text>'))
+        write(pages / "notes.txt", "not a page")
+        write(pages / ".svg", svg_page(body='<text>hidden</text>'))
+        (pages / "sub.svg").mkdir()
+        report = reverse(pages, tmp_path / "out.tex")
+        assert report["page_count"] == 3
+        assert (tmp_path / "out.tex").read_text() == "ABC"
+
+    def test_convert_output_directory_is_read_back(self, tmp_path):
+        source = write(tmp_path / "table.csv", "name,qty\nbolt,4\n")
+        _native._convert_json(str(source), str(tmp_path / "conv"))
+        report = reverse(tmp_path / "conv", tmp_path / "back.csv")
+        assert report["page_count"] == 1  # conversion.json is not a page
+        assert (tmp_path / "back.csv").read_text() == "name,qty\nbolt,4\n"
+
+    def test_directory_without_svg(self, tmp_path):
+        (tmp_path / "empty").mkdir()
+        with pytest.raises(ValueError) as info:
+            reverse(tmp_path / "empty", tmp_path / "out.pdf")
+        assert str(info.value) == f"invalid input: {tmp_path / 'empty'} contains no SVG files"
+
+    def test_too_many_pages(self, tmp_path):
+        (tmp_path / "many").mkdir()
+        for i in range(3):
+            write(tmp_path / "many" / f"{i}.svg", svg_page())
+        with pytest.raises(ValueError) as info:
+            reverse(tmp_path / "many", tmp_path / "out.pdf", max_pages=2)
+        assert str(info.value) == "safety limit exceeded: SVG input has 3 pages; maximum is 2"
+
+    def test_missing_input_is_an_os_error(self, tmp_path):
+        with pytest.raises(OSError):
+            reverse(tmp_path / "missing.svg", tmp_path / "out.pdf")
+
+    def test_fifo_is_neither_file_nor_directory(self, tmp_path):
+        os.mkfifo(tmp_path / "pipe.svg")
+        with pytest.raises(ValueError) as info:
+            reverse(tmp_path / "pipe.svg", tmp_path / "out.pdf")
+        assert str(info.value) == f"invalid input: {tmp_path / 'pipe.svg'} is not a regular file or directory"
+
+    def test_byte_budget_covers_all_pages(self, tmp_path):
+        pages = tmp_path / "pages"
+        pages.mkdir()
+        filler = svg_page(body="<desc></desc>")
+        text = filler[:-6] + " " * (600 - len(filler)) + "</svg>"
+        assert len(text) == 600
+        write(pages / "a.svg", text)
+        write(pages / "b.svg", text)
+        with pytest.raises(ValueError) as info:
+            reverse(pages, tmp_path / "out.md", max_input_bytes=1000)
+        assert str(info.value) == "safety limit exceeded: SVG input is 1200 bytes; maximum is 1000 bytes"
+        assert reverse(pages / "a.svg", tmp_path / "one.md", max_input_bytes=1000)["input_bytes"] == 600
+
+
+class TestPageChecks:
+    def test_event_attribute_refused_by_the_sanitizer(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page(body='<rect width="5" height="5" onclick="alert(1)"/>'))
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / "out.png")
+        assert str(info.value).startswith("invalid input: ")
+        assert "onclick" in str(info.value)
+        assert not (tmp_path / "out.png").exists()
+        assert leftovers(tmp_path) == []
+
+    def test_external_image_refused(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page(body='<image href="file:///etc/passwd" width="5" height="5"/>'))
+        with pytest.raises(ValueError, match="external or active SVG reference is not allowed"):
+            reverse(source, tmp_path / "out.png")
+
+    @pytest.mark.parametrize("width, height, message", [
+        ("0", "10", "invalid input: SVG root needs positive width/height or viewBox dimensions"),
+        ("-5", "5", "invalid input: SVG root needs positive width/height or viewBox dimensions"),
+        (None, None, "invalid input: SVG root needs positive width/height or viewBox dimensions"),
+    ])
+    def test_page_without_size(self, tmp_path, width, height, message):
+        source = write(tmp_path / "in.svg", svg_page(width, height))
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / "out.md")
+        assert str(info.value) == message
+
+    def test_not_utf8_page_refused_by_text_writer(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page().encode())
+        data = source.read_bytes().replace(b"</svg>", b"<desc>\xff</desc></svg>")
+        source.write_bytes(data)
+        with pytest.raises(ValueError):
+            reverse(source, tmp_path / "out.md")
+        assert not (tmp_path / "out.md").exists()
+        assert leftovers(tmp_path) == []
+
+
+class TestOutputPlace:
+    def test_missing_parent_directories_are_created(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page())
+        target = tmp_path / "a" / "b" / "out.md"
+        reverse(source, target)
+        assert target.exists() and os.stat(target).st_mode & 0o777 == 0o600
+
+    def test_png_of_three_pages_writes_the_first(self, tmp_path):
+        pages = tmp_path / "pages"
+        pages.mkdir()
+        write(pages / "1.svg", svg_page("30", "20", OPAQUE))
+        write(pages / "2.svg", svg_page("60", "40", OPAQUE))
+        write(pages / "3.svg", svg_page("90", "60", OPAQUE))
+        report = reverse(pages, tmp_path / "out.png")
+        assert report["page_count"] == 3
+        assert png_size((tmp_path / "out.png").read_bytes()) == (30, 20)
+
+    def test_later_broken_page_still_fails_a_png(self, tmp_path):
+        pages = tmp_path / "pages"
+        pages.mkdir()
+        write(pages / "1.svg", svg_page("30", "20", OPAQUE))
+        write(pages / "2.svg", svg_page("0", "20", OPAQUE))
+        with pytest.raises(ValueError, match="SVG root needs positive"):
+            reverse(pages, tmp_path / "out.png")
+        assert not (tmp_path / "out.png").exists()
+        assert leftovers(tmp_path) == []
+
+
+class TestComponentName:
+    @pytest.mark.parametrize("name, component", [
+        ("my-icon.tsx", "MyIcon"), ("2d_chart.jsx", "Icon2dChart"), ("user-avatar_small.tsx", "UserAvatarSmall"),
+        ("---.jsx", "Icon"), ("straße.jsx", "Straße"), ("ßig.jsx", "SSig"),
+    ])
+    def test_name_from_output_stem(self, tmp_path, name, component):
+        source = write(tmp_path / "in.svg", svg_page())
+        reverse(source, tmp_path / name)
+        text = (tmp_path / name).read_text()
+        assert f"export const {component}" in text and text.endswith(f"export default {component};\n")
+
+    def test_output_name_cannot_add_code(self, tmp_path):
+        source = write(tmp_path / "in.svg", svg_page())
+        reverse(source, tmp_path / "x=alert(1),y.jsx")
+        assert "export const X=alert" not in (tmp_path / "x=alert(1),y.jsx").read_text()
+        assert "export const Xalert1y = (props)" in (tmp_path / "x=alert(1),y.jsx").read_text()

@@ -1,0 +1,38 @@
+"""Golden outputs of the reverse writers for one page: every text target, and the XML parts
+of the three office packages. Regenerate with --update-golden and review the diff."""
+
+import zipfile
+
+import pytest
+
+from reverse_helpers import reverse
+
+GOLDEN = __import__("pathlib").Path(__file__).parent / "golden" / "reverse"
+
+TEXT_TARGETS = ["icon.jsx", "icon.tsx", "icon.vue", "icon.svelte", "icon.html", "icon.md", "icon.dot", "icon.tex",
+                "icon.csv", "icon.drawio", "icon.path", "icon.datauri"]
+PACKAGE_PARTS = [("icon.docx", "word/document.xml"), ("icon.pptx", "ppt/slides/slide1.xml"),
+                 ("icon.pptx", "ppt/presentation.xml"), ("icon.xlsx", "xl/drawings/drawing1.xml"),
+                 ("icon.xlsx", "xl/worksheets/sheet1.xml")]
+
+
+def check(expected_path, actual, update_golden):
+    if update_golden:
+        expected_path.write_bytes(actual)
+        return
+    assert expected_path.exists(), f"missing golden file {expected_path.name}; run with --update-golden"
+    assert actual == expected_path.read_bytes()
+
+
+@pytest.mark.parametrize("name", TEXT_TARGETS)
+def test_text_target(tmp_path, update_golden, name):
+    reverse(GOLDEN / "icon.svg", tmp_path / name)
+    check(GOLDEN / (name + ".expected"), (tmp_path / name).read_bytes(), update_golden)
+
+
+@pytest.mark.parametrize("package, part", PACKAGE_PARTS)
+def test_package_part(tmp_path, update_golden, package, part):
+    reverse(GOLDEN / "icon.svg", tmp_path / package)
+    with zipfile.ZipFile(tmp_path / package) as z:
+        data = z.read(part)
+    check(GOLDEN / f"{package}.{part.replace('/', '_')}.expected", data, update_golden)
