@@ -2,6 +2,8 @@
 
 namespace lq {
 
-ConvertResult convert_drawio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("drawio"); }
+ConvertResult convert_drawio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("drawio");
+}
 
 }  // namespace lq

@@ -127,7 +127,8 @@ bool subdivide_function_shading(const PdfFunction& function, const Matrix& matri
 std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& document, const PdfObject& function,
                                                                 const DomainRect& domain, const Matrix& matrix,
                                                                 const PdfObject* color_space, double opacity,
-                                                                const ShadingCellContext& context) {
+                                                                const ShadingCellContext& context,
+                                                                std::uint64_t first_number) {
   const PdfFunctionPtr record = load_pdf_function(document, function);
   std::vector<FunctionShadingCell> cells;
   if (!subdivide_function_shading(*record, matrix, domain, cells)) return std::nullopt;
@@ -136,10 +137,10 @@ std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& doc
   result.nodes.reserve(cells.size());
   const std::string id_stem = context.id_prefix + "-" + std::to_string(context.page_number) + "-";
   const std::string source_id = "page:" + std::to_string(context.page_number) + ":shading:" + context.shading_name;
-  std::size_t k = 0;
+  std::uint64_t k = first_number;
   for (const FunctionShadingCell& cell : cells) {
     PathNode node;
-    node.id = id_stem + std::to_string(++k);
+    node.id = id_stem + std::to_string(k++);
     std::string& d = node.d;
     d.reserve(64);
     for (std::size_t i = 0; i < 4; ++i) {

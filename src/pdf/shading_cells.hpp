@@ -60,11 +60,14 @@ struct FunctionShadingNodes {
   bool truncated = false;  // kMaxFunctionShadingCells reached
 };
 // The cells as closed quadrilateral path nodes "{prefix}-{page}-{k}" in the colour space,
-// filled at `opacity`, in the context's clip. None when the subdivision failed.
+// filled at `opacity`, in the context's clip; k counts from `first_number` (callers that
+// draw several shadings on one page continue the count, so ids stay unique). None when the
+// subdivision failed.
 std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& document, const PdfObject& function,
                                                                 const DomainRect& domain, const Matrix& matrix,
                                                                 const PdfObject* color_space, double opacity,
-                                                                const ShadingCellContext& context);
+                                                                const ShadingCellContext& context,
+                                                                std::uint64_t first_number = 1);
 
 // ---------------------------------------------------------------------------------------
 // Radial shadings whose circles do not nest (radial_field.cpp)

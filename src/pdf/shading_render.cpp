@@ -90,6 +90,15 @@ std::vector<double> exact_numbers(const PdfObject& value, std::size_t count) {
   return numbers;
 }
 
+// Cells of one kind drawn on the page so far (shared by every nested content of the page).
+// Numbering the cells of each shading from 1 would give two shadings on one page equal
+// ids, so each shading continues the page's count.
+std::uint64_t& page_cell_count(PdfRenderContext& ctx, const std::string& kind) {
+  std::shared_ptr<void>& slot = ctx.resource_cache->other[kind];
+  if (!slot) slot = std::make_shared<std::uint64_t>(0);
+  return *static_cast<std::uint64_t*>(slot.get());
+}
+
 void append_nodes(PdfRenderContext& ctx, std::vector<Node>& nodes) {
   ctx.content_node_count += nodes.size();
   auto& out = ctx.page->nodes;
@@ -190,8 +199,9 @@ Status render_function_shading(const ShadingCall& call, const PdfObject& dict) {
   // The clip stays on the page even when the cells fail.
   std::optional<std::string> clip = bbox_clip(call, dict);
   const ShadingCellContext context = call.cell_context("pdf-function-cell", clip);
+  std::uint64_t& drawn = page_cell_count(ctx, "function-shading-cells");
   auto cells = emit_function_shading_cells(*ctx.document, function, domain, concat_matrix(call.m, matrix), space,
-                                           ctx.gs.fill_alpha, context);
+                                           ctx.gs.fill_alpha, context, drawn + 1);
   if (!cells) {
     call.warn("PDF function shading " + call.name + " uses an unsupported function");
     return ok_status();
@@ -200,6 +210,7 @@ Status render_function_shading(const ShadingCall& call, const PdfObject& dict) {
     call.warn("PDF function shading " + call.name +
               " is too fine-grained to render exactly; showing a lower-resolution approximation");
   }
+  drawn += cells->nodes.size();
   append_nodes(ctx, cells->nodes);
   return ok_status();
 }
@@ -282,13 +293,14 @@ Status render_noncontained_radial_shading(PdfRenderContext& ctx, const std::arra
                                " vector cells");
   }
   const std::uint64_t start = ctx.content_node_count;
+  std::uint64_t& drawn = page_cell_count(ctx, "radial-field-cells");
   const std::string source_id = "page:" + std::to_string(page.number) + ":shading:" + std::string(name);
   page.nodes.reserve(page.nodes.size() + cells.size());
   std::uint64_t k = 0;
   for (const RadialFieldCell& cell : cells) {
     ctx.content_node_count = start + ++k;
     PathNode node;
-    node.id = page_counter_id("pdf-radial-cell", page.number, k);
+    node.id = page_counter_id("pdf-radial-cell", page.number, drawn + k);
     node.d = rect_path_data(cell.x, cell.y, cell.width, cell.height);
     node.fill = PaintSolid{pdf_color_to_hex(ctx.document, color_space, cell.color), cell.coverage * ctx.gs.fill_alpha};
     node.clip_id = ctx.gs.clip_id;
@@ -300,6 +312,7 @@ Status render_noncontained_radial_shading(PdfRenderContext& ctx, const std::arra
     node.meta.alpha_is_shape = ctx.gs.alpha_is_shape;
     page.nodes.push_back(Node(std::move(node)));
   }
+  drawn += cells.size();
   return ok_status();
 }
 

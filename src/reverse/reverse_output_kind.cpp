@@ -8,9 +8,9 @@ namespace {
 
 // Indexed by the enum's value; the order is fixed by the report format.
 constexpr std::array<std::string_view, kReverseOutputKindCount> kKindNames = {
-    "pptx",  "docx",     "xlsx", "pdf", "drawio", "dxf",      "dot",  "mermaid", "markdown", "csv",  "tex",
-    "jsx",   "tsx",      "vue",  "datauri", "png", "gcode",   "gerber", "hpgl",  "excellon", "stl",  "obj",
-    "ply",   "step",     "gmsh", "vtk", "threemf", "iges",    "svelte", "pathdata", "html",  "webp",
+    "pptx", "docx", "xlsx", "pdf",     "drawio",  "dxf",   "dot",    "mermaid",  "markdown", "csv",  "tex",
+    "jsx",  "tsx",  "vue",  "datauri", "png",     "gcode", "gerber", "hpgl",     "excellon", "stl",  "obj",
+    "ply",  "step", "gmsh", "vtk",     "threemf", "iges",  "svelte", "pathdata", "html",     "webp",
 };
 
 }  // namespace

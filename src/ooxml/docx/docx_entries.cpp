@@ -2,6 +2,8 @@
 
 namespace lq {
 
-ConvertResult convert_docx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("docx"); }
+ConvertResult convert_docx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("docx");
+}
 
 }  // namespace lq

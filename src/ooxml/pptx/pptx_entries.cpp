@@ -2,6 +2,8 @@
 
 namespace lq {
 
-ConvertResult convert_pptx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("pptx"); }
+ConvertResult convert_pptx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter("pptx");
+}
 
 }  // namespace lq
