@@ -110,6 +110,18 @@ std::array<double, 4> transform_axis_endpoints(const Matrix& m, std::span<const 
 std::optional<std::vector<GradientStop>> sample_gradient_stops(PdfDocument& document, const PdfFunction& function,
                                                                double d0, double d1, const PdfObject* color_space,
                                                                double opacity);
+// The two circles of a radial shading (x0 y0 r0 x1 y1 r1), radii below 0 (or NaN) raised
+// to 0, and whether one contains the other (within 1e-9), which an SVG gradient needs.
+struct RadialCircles {
+  std::array<double, 6> coords{};
+  bool nested = false;
+};
+RadialCircles read_radial_circles(std::span<const double> coords);
+// The SVG radial gradient of nested circles: focal circle the smaller one (the stops
+// reversed, offsets turned, when the shading runs from the larger one), the outer radius
+// at least 1e-9, in the space that `transform` maps to the output.
+PaintRadialGradient radial_gradient_paint(const RadialCircles& circles, std::vector<GradientStop> stops,
+                                          const Matrix& transform);
 // A radial shading whose circles (x0 y0 r0 x1 y1 r1, radii not negative) do not nest,
 // drawn over the page as radial-field cells; `m` maps shading space to page space.
 // LimitExceeded when the field reaches kMaxRadialFieldCells cells.

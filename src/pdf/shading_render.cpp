@@ -138,36 +138,12 @@ Status render_axial_or_radial(const ShadingCall& call, const PdfObject& dict, st
     const std::array<double, 4> ends = vector ? *vector : transform_axis_endpoints(call.m, coords);
     paint = PaintLinearGradient{ends[0], ends[1], ends[2], ends[3], std::move(*stops)};
   } else {
-    const double r0 = std::isnan(coords[2]) ? 0 : std::max(coords[2], 0.0);
-    const double r1 = std::isnan(coords[5]) ? 0 : std::max(coords[5], 0.0);
-    const double d = std::hypot(coords[3] - coords[0], coords[4] - coords[1]);
-    if (!(std::min(r0, r1) + d <= std::max(r0, r1) + kNestingTolerance)) {
-      const std::array<double, 6> circles = {coords[0], coords[1], r0, coords[3], coords[4], r1};
-      return render_noncontained_radial_shading(ctx, circles, *record, {domain[0], domain[1]}, space, extend, call.m,
-                                                call.name);
+    const RadialCircles circles = read_radial_circles(coords);
+    if (!circles.nested) {
+      return render_noncontained_radial_shading(ctx, circles.coords, *record, {domain[0], domain[1]}, space, extend,
+                                                call.m, call.name);
     }
-    PaintRadialGradient radial;
-    if (r0 > r1) {
-      for (GradientStop& stop : *stops) stop.offset = 1 - stop.offset;
-      reverse_gradient_stops(*stops);
-      radial.fx = coords[3];
-      radial.fy = coords[4];
-      radial.fr = r1;
-      radial.cx = coords[0];
-      radial.cy = coords[1];
-      radial.radius = r0;
-    } else {
-      radial.fx = coords[0];
-      radial.fy = coords[1];
-      radial.fr = r0;
-      radial.cx = coords[3];
-      radial.cy = coords[4];
-      radial.radius = r1;
-    }
-    radial.radius = std::max(radial.radius, kMinimumRadius);
-    radial.transform = call.m;
-    radial.stops = std::move(*stops);
-    paint = std::move(radial);
+    paint = radial_gradient_paint(circles, std::move(*stops), call.m);
   }
 
   std::optional<std::string> clip = bbox_clip(call, dict);
@@ -242,6 +218,39 @@ std::array<double, 4> transform_axis_endpoints(const Matrix& m, std::span<const 
   const double x0 = axis[0], y0 = axis[1], x1 = axis[axis.size() == 6 ? 3 : 2], y1 = axis[axis.size() == 6 ? 4 : 3];
   return {m[0] * x0 + m[2] * y0 + m[4], m[1] * x0 + m[3] * y0 + m[5], m[0] * x1 + m[2] * y1 + m[4],
           m[1] * x1 + m[3] * y1 + m[5]};
+}
+
+RadialCircles read_radial_circles(std::span<const double> coords) {
+  RadialCircles c;
+  std::copy_n(coords.begin(), 6, c.coords.begin());
+  for (std::size_t i : {2u, 5u}) c.coords[i] = std::isnan(c.coords[i]) ? 0 : std::max(c.coords[i], 0.0);
+  const double r0 = c.coords[2], r1 = c.coords[5];
+  const double d = std::hypot(c.coords[3] - c.coords[0], c.coords[4] - c.coords[1]);
+  c.nested = std::min(r0, r1) + d <= std::max(r0, r1) + kNestingTolerance;
+  return c;
+}
+
+PaintRadialGradient radial_gradient_paint(const RadialCircles& circles, std::vector<GradientStop> stops,
+                                          const Matrix& transform) {
+  const auto& c = circles.coords;
+  // SVG draws from the focal circle out to the end circle: the smaller circle is the focal
+  // one, and a shading that runs from the larger to the smaller one has its stops turned.
+  const bool reversed = c[2] > c[5];
+  if (reversed) {
+    for (GradientStop& stop : stops) stop.offset = 1 - stop.offset;
+    reverse_gradient_stops(stops);
+  }
+  const std::size_t focal = reversed ? 3 : 0, outer = reversed ? 0 : 3;
+  PaintRadialGradient radial;
+  radial.fx = c[focal];
+  radial.fy = c[focal + 1];
+  radial.fr = c[focal + 2];
+  radial.cx = c[outer];
+  radial.cy = c[outer + 1];
+  radial.radius = std::max(c[outer + 2], kMinimumRadius);
+  radial.transform = transform;
+  radial.stops = std::move(stops);
+  return radial;
 }
 
 std::optional<std::vector<GradientStop>> sample_gradient_stops(PdfDocument& document, const PdfFunction& function,
