@@ -31,7 +31,7 @@ struct ParseFailure {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, const JsonParseOptions& options) : text_(text), options_(options) {}
 
   bool run(JsonValue& out) {
     skip_white_space();
@@ -72,6 +72,10 @@ class Reader {
 
   bool parse_value(JsonValue& out, int depth) {
     if (at_end()) return fail("EOF while parsing a value");
+    if (options_.max_values != 0 && ++values_ > options_.max_values) {
+      over_budget_ = true;
+      return fail("value count exceeds " + std::to_string(options_.max_values));
+    }
     switch (peek()) {
       case 'n': out.kind = JsonValue::Kind::Null; return literal("null");
       case 't':
@@ -129,11 +133,14 @@ class Reader {
       return true;
     }
     std::vector<JsonMember> members;
+    const bool check_duplicates = depth <= options_.duplicate_check_depth && !options_.refused_duplicates.empty();
+    std::vector<std::string_view> checked_seen;
     while (true) {
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != '"') return fail("key must be a string");
       JsonMember member;
       if (!parse_string(member.name)) return false;
+      if (check_duplicates && !refuse_duplicate(member.name, checked_seen)) return false;
       skip_white_space();
       if (at_end()) return fail("EOF while parsing an object");
       if (peek() != ':') return fail("expected `:`");
@@ -159,6 +166,19 @@ class Reader {
     for (std::size_t i = 0; i < members.size(); ++i) {
       if (i + 1 < members.size() && members[i].name == members[i + 1].name) continue;
       out.members.push_back(std::move(members[i]));
+    }
+    return true;
+  }
+
+  // Records a refused-duplicate name of the current object; fails on its second occurrence.
+  bool refuse_duplicate(const std::string& name, std::vector<std::string_view>& seen) {
+    for (const std::string_view refused : options_.refused_duplicates) {
+      if (refused != name) continue;
+      for (const std::string_view earlier : seen) {
+        if (earlier == refused) return fail("duplicate field `" + name + "`");
+      }
+      seen.push_back(refused);
+      return true;
     }
     return true;
   }
@@ -342,21 +362,30 @@ class Reader {
   }
 
   std::string_view text_;
+  const JsonParseOptions& options_;
   std::size_t pos_ = 0;
+  std::uint64_t values_ = 0;
+  bool over_budget_ = false;
   ParseFailure failure_;
+
+ public:
+  bool over_budget() const { return over_budget_; }
 };
 
 }  // namespace
 
-JsonParseResult parse_json(std::string_view text) {
+JsonParseResult parse_json(std::string_view text) { return parse_json(text, JsonParseOptions{}); }
+
+JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options) {
   JsonParseResult result;
-  Reader reader(text);
+  Reader reader(text, options);
   JsonValue value;
   if (reader.run(value)) {
     result.value = std::move(value);
     return result;
   }
   const ParseFailure& f = reader.failure();
+  result.over_budget = reader.over_budget();
   const std::size_t at = std::min(f.at, text.size());
   std::size_t line = 1;
   std::size_t line_start = 0;

@@ -52,9 +52,23 @@ struct JsonMember {
 struct JsonParseResult {
   std::optional<JsonValue> value;  // set on success
   std::string error;               // the reader's message with its position, on failure
+  bool over_budget = false;        // the failure is JsonParseOptions::max_values
+};
+
+// Opt-in checks for readers whose format asks for them; the defaults check nothing.
+struct JsonParseOptions {
+  // Names that may not repeat within one object: a second occurrence fails with "duplicate
+  // field `name`". Checked in objects nested at most `duplicate_check_depth` deep (the root
+  // object is at depth 1); deeper objects keep the default rule (the last occurrence wins).
+  std::vector<std::string_view> refused_duplicates;
+  int duplicate_check_depth = 0;
+  // At most this many values (every array, object, member value and element counts); 0 is
+  // no limit. A text over it fails with "value count exceeds {max_values}" and over_budget.
+  std::uint64_t max_values = 0;
 };
 
 // Parses the whole text as one JSON value.
 JsonParseResult parse_json(std::string_view text);
+JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options);
 
 }  // namespace lq

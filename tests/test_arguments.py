@@ -59,7 +59,8 @@ def assert_accepted(function, tmp_path, args, kwargs):
         if function in ("_convert_json", "_preview_json"):
             assert str(error) == MISSING_TEXT
         elif function == "_reverse_json":
-            assert str(error).startswith("unsupported input: ")
+            # The input is missing (or the output name is not a known format).
+            assert str(error).startswith(("I/O error: ", "unsupported input: "))
         else:
             assert str(error).startswith(("unsupported input: ", "invalid input: "))
     else:

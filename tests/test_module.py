@@ -150,7 +150,8 @@ class TestPlaceholders:
     arguments were converted."""
 
     def test_reverse_names_the_requested_output(self, tmp_path):
+        (tmp_path / "in.svg").write_text('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>')
         with pytest.raises(ValueError) as info:
-            _native._reverse_json(str(tmp_path / "in.svg"), str(tmp_path / "out.DOCX"))
-        assert str(info.value) == "unsupported input: reverse conversion to 'docx' is not available in this build"
-        assert not (tmp_path / "out.DOCX").exists()
+            _native._reverse_json(str(tmp_path / "in.svg"), str(tmp_path / "out.DXF"))
+        assert str(info.value) == "unsupported input: reverse conversion to 'dxf' is not available in this build"
+        assert not (tmp_path / "out.DXF").exists()

@@ -10,7 +10,6 @@ ConvertResult convert_cmmn(const Path& /*input_path*/, const ConvertOptions& /*o
 
 ConvertResult convert_graphgml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("graphgml"); }
 
-ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter_for_path(input_path); }
 
 ConvertResult convert_graphml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("graphml"); }
 
@@ -18,10 +17,7 @@ ConvertResult convert_gexf(const Path& /*input_path*/, const ConvertOptions& /*o
 
 ConvertResult convert_xgmml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xgmml"); }
 
-ConvertResult convert_excalidraw(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("excalidraw"); }
 
-ConvertResult convert_plantuml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("plantuml"); }
 
-ConvertResult convert_d2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("d2"); }
 
 }  // namespace lq

@@ -1,7 +1,134 @@
+// The draw.io converter (format id "drawio"): every diagram of an mxfile, or a bare
+// mxGraphModel, becomes one page. Each diagram is decoded, parsed, drawn and emitted before
+// the next one is decoded, so memory holds one decoded model at a time besides the file.
 #include "drawio/drawio_entries.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "drawio/internal.hpp"
+#include "read_input.hpp"
 
 namespace lq {
 
-ConvertResult convert_drawio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("drawio"); }
+namespace drawio {
+
+namespace {
+
+constexpr double kPageMargin = 10;
+constexpr double kPointsPerPixel = 0.75;
+
+bool cell_is_drawn(const DrawioPageContext& context, const DrawioCell& cell) {
+  if (!cell.visible) return false;
+  const DrawioCell* current = &cell;
+  for (int step = 0; step < kMaxAncestorSteps; ++step) {
+    const auto it = context.id_index.find(current->parent);
+    if (it == context.id_index.end()) return true;
+    const DrawioCell& parent = (*context.cells)[it->second];
+    if (!parent.visible) return false;
+    current = &parent;
+  }
+  return true;
+}
+
+Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, const std::string& model_text,
+                        const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils) {
+  const DrawioPageContext context = build_page_context(model.cells);
+  std::vector<Node> nodes;
+  std::vector<ClipPath> clips;
+  PageWarnings warnings;
+  ContentBounds bounds;
+  VertexOutput out{nodes, warnings, bounds, clips};
+  for (std::size_t i = 0; i < model.cells.size(); ++i) {
+    const DrawioCell& cell = model.cells[i];
+    if (!cell_is_drawn(context, cell)) continue;
+    if (cell.vertex) {
+      const ShapeRect rect = drawio_cell_rect(context, i);
+      if (!(rect.width > 0) || !(rect.height > 0)) continue;
+      bounds.unite(rect);
+      render_drawio_vertex(cell, rect, out, stencils);
+    } else if (cell.edge) {
+      const std::vector<Point> route = route_drawio_edge(cell, i, context);
+      if (route.size() < 2) continue;
+      bounds.unite_points(route);
+      render_drawio_edge(cell, route, out);
+    }
+  }
+  for (std::size_t i : context.deep_cells) {
+    warnings.add("drawio cell '" + model.cells[i].id + "' is nested more than " + std::to_string(kMaxOriginDepth + 1) +
+                 " containers deep (or its parents form a cycle); the outer containers do not move it");
+  }
+  ShapeRect page_rect;
+  if (bounds.rect) {
+    page_rect = {bounds.rect->x - kPageMargin, bounds.rect->y - kPageMargin, bounds.rect->width + 2 * kPageMargin,
+                 bounds.rect->height + 2 * kPageMargin};
+  } else {
+    warnings.add("drawio page has no cells to draw; a blank page of the size the model declares is written");
+    page_rect =
+        model.page_size ? ShapeRect{0, 0, model.page_size->first, model.page_size->second} : ShapeRect{0, 0, 850, 1100};
+  }
+  ShapeRect clamped = page_rect;
+  clamped.x = std::isfinite(page_rect.x) ? std::clamp(page_rect.x, -kMaxCoordinate, kMaxCoordinate) : 0;
+  clamped.y = std::isfinite(page_rect.y) ? std::clamp(page_rect.y, -kMaxCoordinate, kMaxCoordinate) : 0;
+  clamped.width = std::isnan(page_rect.width) ? 1 : std::clamp(page_rect.width, 1.0, kMaxCoordinate);
+  clamped.height = std::isnan(page_rect.height) ? 1 : std::clamp(page_rect.height, 1.0, kMaxCoordinate);
+  if (clamped.x != page_rect.x || clamped.y != page_rect.y || clamped.width != page_rect.width ||
+      clamped.height != page_rect.height) {
+    warnings.add("drawio page is " + format_drawio_number(page_rect.width) + " x " +
+                 format_drawio_number(page_rect.height) + " pixels; it is cropped to " +
+                 format_drawio_number(clamped.width) + " x " + format_drawio_number(clamped.height) +
+                 " because the model places content outside the drawable range");
+  }
+  Page page = new_page(number, "drawio", std::max(1.0, kPointsPerPixel * clamped.width),
+                       std::max(1.0, kPointsPerPixel * clamped.height));
+  page.title = diagram.name.empty() ? "Page " + std::to_string(number) : diagram.name;
+  GroupNode group;
+  group.id = "drawio-page";
+  group.meta.kind = "drawio-page";
+  group.opacity = 1;
+  group.transform = {
+      kPointsPerPixel, 0, 0, kPointsPerPixel, -kPointsPerPixel * clamped.x, -kPointsPerPixel * clamped.y};
+  const auto background = model.background ? parse_drawio_color(*model.background) : std::nullopt;
+  group.nodes.reserve(nodes.size() + 1);
+  if (background) {
+    group.nodes.push_back(vertex_path_node("drawio-background", drawio_rect_path(clamped), PaintSolid{*background, 1},
+                                           no_stroke(), kIdentity, "drawio-background", {}));
+  }
+  for (Node& node : nodes) group.nodes.push_back(std::move(node));
+  page.nodes.push_back(std::move(group));
+  page.clips = std::move(clips);
+  for (std::string& text : warnings.list) add_warning(page, std::move(text));
+  if (options.embed_drawio_source) page.embedded_source = embedded_drawio_source(diagram, model_text);
+  return page;
+}
+
+}  // namespace
+
+ConvertResult convert_drawio_text(std::string input, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(std::vector<DrawioDiagram> diagrams, find_drawio_diagrams(std::move(input), options));
+  StencilMap stencils;
+  Warnings warnings;
+  for (std::size_t i = 0; i < diagrams.size(); ++i) {
+    LQ_ASSIGN_OR_RETURN(const std::string model_text,
+                        decode_diagram_text(diagrams[i].text, options.max_zip_entry_bytes));
+    LQ_ASSIGN_OR_RETURN(const DrawioModel model, parse_drawio_model(model_text, options.max_xml_events));
+    LQ_TRY(prepare_stencils(model, options, stencils));
+    LQ_ASSIGN_OR_RETURN(Page page, build_page(diagrams[i], i + 1, model_text, model, options, stencils));
+    for (const std::string& text : page.warnings) add_warning_to_list(warnings, text);
+    diagrams[i].text = {};
+    LQ_TRY(sink.emit_page(std::move(page)));
+  }
+  return warnings;
+}
+
+}  // namespace drawio
+
+ConvertResult convert_drawio(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, options.max_input_bytes, "drawio file"));
+  std::string input(bytes.begin(), bytes.end());
+  bytes = {};
+  return drawio::convert_drawio_text(std::move(input), options, sink);
+}
 
 }  // namespace lq

@@ -1,11 +1,15 @@
-// Reverse conversion: one SVG file written back as the format its output path names.
+// Reverse conversion: SVG pages (one file, or the SVG files of a directory) written back as
+// the one file whose format the output path names.
 //
-// reverse_svg reads the input under ReverseOptions, writes the output file itself and
-// returns a ReverseReport; it is called with the interpreter lock released and shares
-// nothing with other calls. Failures come back as ConvertError values.
+// reverse_svg reads the input under ReverseOptions, writes the output file itself through a
+// temporary file that is moved into place without replacing anything, and returns a
+// ReverseReport; it is called with the interpreter lock released and shares nothing with
+// other calls. Failures come back as ConvertError values, and a failed call leaves neither
+// an output file nor a temporary file behind.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +19,9 @@
 
 namespace lq {
 
-// The kinds of output the reverse writers produce; the numbering is part of the report
-// format (each value has one fixed JSON name, see reverse_output_kind_name).
-enum class ReverseOutputKind : std::uint8_t {
+// The 32 outputs, chosen from the output file name alone; the numbering is part of the
+// report format (each value has one fixed JSON name, see reverse_target_name).
+enum class ReverseTarget : std::uint8_t {
   Pptx,
   Docx,
   Xlsx,
@@ -52,23 +56,58 @@ enum class ReverseOutputKind : std::uint8_t {
   Webp,
 };
 
-inline constexpr std::size_t kReverseOutputKindCount = 32;
+// The name the conversion core uses for the same enumeration.
+using ReverseOutputKind = ReverseTarget;
 
-// The JSON name of a kind ("pptx", "datauri", "threemf", ...).
-std::string_view reverse_output_kind_name(ReverseOutputKind kind);
+inline constexpr std::size_t kReverseTargetCount = 32;
+inline constexpr std::size_t kReverseOutputKindCount = kReverseTargetCount;
+
+// The JSON name of a target ("pptx", "datauri", "threemf", ...).
+std::string_view reverse_target_name(ReverseTarget target);
+inline std::string_view reverse_output_kind_name(ReverseTarget target) { return reverse_target_name(target); }
+
+// One input SVG file as every writer sees it. The rasters and diagram texts are filled only
+// for the targets that read them.
+struct ReversePage {
+  std::string svg;                    // the file's bytes exactly as read
+  std::string png;                    // PNG fallback: pptx, docx, xlsx, pdf, png
+  std::string webp;                   // WebP rendering: webp
+  std::vector<std::string> diagrams;  // embedded draw.io diagrams: drawio
+  double width = 0;                   // page size in points
+  double height = 0;
+};
 
 struct ReverseReport {
   std::string converter = "lanternquill";
   std::string version = "2.0.0";
   std::string source;  // the input path as text
   std::string output;  // the output path as text
-  ReverseOutputKind output_kind = ReverseOutputKind::Pptx;
+  ReverseTarget target = ReverseTarget::Pptx;
   std::uint64_t page_count = 0;
   std::uint64_t input_bytes = 0;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // exactly one: the target's notice sentence
 };
 
-// Reads the SVG at `input_path` and writes it as the format that `output_path` names.
+// Reads the SVG pages at `input_path` and writes them as the format that `output_path` names.
 Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options);
+
+// The target of an output path (file name, then extension); the refusals name the problem.
+Result<ReverseTarget> choose_reverse_target(std::string_view output_path);
+
+// The page files of an input: the file itself, or the SVG files of a directory in byte
+// order of their names, at most max_pages of them.
+Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64_t max_pages);
+
+// The embedded source of the first page that was made from CSV input, if any.
+std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages);
+
+// The React component name for an output path ("my-icon.tsx" gives "MyIcon").
+std::string reverse_component_name(std::string_view output_path);
+
+// The page title of the html target: the output's file stem, or "Lanternquill".
+std::string reverse_html_title(std::string_view output_path);
+
+// The report's notice sentence; `restored` counts the draw.io pages rebuilt from source.
+std::string reverse_notice(ReverseTarget target, std::uint64_t restored, std::uint64_t page_count);
 
 }  // namespace lq

@@ -30,7 +30,7 @@ std::string build_reverse_report_json(const ReverseReport& report) {
   append_json_string(out, report.output);
   out += ',';
   append_key(out, "output_format");
-  append_json_string(out, reverse_output_kind_name(report.output_kind));
+  append_json_string(out, reverse_target_name(report.target));
   out += ',';
   append_key(out, "page_count");
   append_json_u64(out, report.page_count);

@@ -1,7 +1,271 @@
+// The PPTX converter: the package, the presentation part with its slide list and slide
+// size, the themes, and per slide the master, layout and slide layers joined under one
+// background.
 #include "ooxml/pptx/pptx_entries.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "ooxml/pptx/internal.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
+#include "zip/opc_relationships.hpp"
 
 namespace lq {
 
-ConvertResult convert_pptx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("pptx"); }
+namespace pptx {
+
+namespace {
+
+constexpr std::string_view kPresentationPart = "ppt/presentation.xml";
+constexpr std::string_view kDefaultThemePart = "ppt/theme/theme1.xml";
+// Graphic frames (tables, charts, diagrams, embedded objects) are drawn by their own passes,
+// which this build does not hold yet.
+constexpr std::string_view kGraphicFrameNotice =
+    "PPTX graphic frames (tables, charts, SmartArt and embedded objects) are not rendered yet";
+
+struct PresentationSummary {
+  std::vector<std::string> slide_ids;
+  double width = 720;
+  double height = 540;
+};
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Result<PresentationSummary> read_presentation_part(std::string_view xml, std::uint64_t event_budget) {
+  PresentationSummary summary;
+  xml::XmlReader reader(xml);
+  for (std::uint64_t events = 0;;) {
+    if (events >= event_budget) return ConvertError::limit("presentation.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    ++events;
+    if (event.kind == xml::XmlEventKind::Eof) return summary;
+    if (!event.is_tag()) continue;
+    const std::string_view name = event.tag.local_name();
+    if (name == "sldId") {
+      if (auto id = xml::attr_rel_id(event.tag)) summary.slide_ids.push_back(std::move(*id));
+    } else if (name == "sldSz") {
+      summary.width = static_cast<double>(xml::attr_i64(xml::attr_local(event.tag, "cx"), 9144000)) / 12700.0;
+      summary.height = static_cast<double>(xml::attr_i64(xml::attr_local(event.tag, "cy"), 6858000)) / 12700.0;
+    }
+  }
+}
+
+std::optional<std::string> find_relationship_by_type(const RelationshipMap& rels, std::string_view source,
+                                                     std::string_view suffix) {
+  for (const auto& [id, rel] : rels) {
+    const std::string_view type = rel.rel_type;
+    if (type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix) {
+      return resolve_rel_id(rels, id, source);
+    }
+  }
+  return std::nullopt;
+}
+
+bool read_show_master_shapes(std::string_view xml) {
+  xml::XmlReader reader(xml);
+  for (;;) {
+    auto event = reader.next();
+    if (!event.ok() || event->kind == xml::XmlEventKind::Eof || event->kind == xml::XmlEventKind::Empty) return true;
+    if (event->kind == xml::XmlEventKind::Start) return xml::attr_local(event->tag, "showMasterSp").value_or("") != "0";
+  }
+}
+
+const NodeMeta& meta_of(const Node& node) {
+  return std::visit([](const auto& n) -> const NodeMeta& { return n.meta; }, node.v);
+}
+
+void drop_placeholder_nodes(Page& layer) {
+  std::erase_if(layer.nodes, [](const Node& n) { return meta_of(n).semantic_role == "placeholder"; });
+}
+
+std::optional<Node> take_background(Page& layer) {
+  for (auto it = layer.nodes.begin(); it != layer.nodes.end(); ++it) {
+    if (meta_of(*it).kind == "background") {
+      Node node = std::move(*it);
+      layer.nodes.erase(it);
+      return node;
+    }
+  }
+  return std::nullopt;
+}
+
+Page compose_slide_layers(std::optional<Page> master, std::optional<Page> layout, Page slide, bool layout_shows_master,
+                          bool slide_shows_master) {
+  if (!slide_shows_master) {
+    master.reset();
+    layout.reset();
+  } else if (!layout_shows_master) {
+    master.reset();
+  }
+  std::optional<Node> master_bg = master ? take_background(*master) : std::nullopt;
+  std::optional<Node> layout_bg = layout ? take_background(*layout) : std::nullopt;
+  std::optional<Node> slide_bg = take_background(slide);
+  std::optional<Node> background = slide_bg    ? std::move(slide_bg)
+                                   : layout_bg ? std::move(layout_bg)
+                                               : std::move(master_bg);
+  std::vector<Node> nodes;
+  nodes.reserve(slide.nodes.size() + (master ? master->nodes.size() : 0) + (layout ? layout->nodes.size() : 0) + 1);
+  if (background) nodes.push_back(std::move(*background));
+  for (Page* layer : {master ? &*master : nullptr, layout ? &*layout : nullptr}) {
+    if (!layer) continue;
+    std::move(layer->nodes.begin(), layer->nodes.end(), std::back_inserter(nodes));
+  }
+  std::move(slide.nodes.begin(), slide.nodes.end(), std::back_inserter(nodes));
+  slide.nodes = std::move(nodes);
+  for (Page* layer : {master ? &*master : nullptr, layout ? &*layout : nullptr}) {
+    if (!layer) continue;
+    std::move(layer->clips.begin(), layer->clips.end(), std::back_inserter(slide.clips));
+    std::move(layer->masks.begin(), layer->masks.end(), std::back_inserter(slide.masks));
+    std::move(layer->patterns.begin(), layer->patterns.end(), std::back_inserter(slide.patterns));
+  }
+  if (master)
+    for (const auto& w : master->warnings) add_warning(slide, "master: " + w);
+  if (layout)
+    for (const auto& w : layout->warnings) add_warning(slide, "layout: " + w);
+  return slide;
+}
+
+class PresentationConverter {
+ public:
+  PresentationConverter(const OpcPackage& package, const ConvertOptions& options, PageSink& sink)
+      : package_(package), options_(options), sink_(sink) {}
+
+  ConvertResult run();
+
+ private:
+  Result<std::vector<std::uint8_t>> read_part(std::string_view name) {
+    return read_package_entry(package_, name, options_.max_zip_entry_bytes);
+  }
+  Result<RelationshipMap> read_rels(std::string_view part) {
+    return read_part_rels(package_, part, options_.max_xml_events, options_.max_zip_entry_bytes);
+  }
+  Result<PresentationTheme> theme_part(const std::string& name, const PresentationTheme& fallback);
+  Status convert_slide(const std::string& rel_id, std::uint64_t number);
+
+  const OpcPackage& package_;
+  const ConvertOptions& options_;
+  PageSink& sink_;
+  RelationshipMap presentation_rels_;
+  PresentationSummary summary_;
+  PresentationTheme theme_;
+  std::unordered_map<std::string, PresentationTheme> themes_;
+  Warnings warnings_;
+};
+
+Result<PresentationTheme> PresentationConverter::theme_part(const std::string& name,
+                                                            const PresentationTheme& fallback) {
+  if (const auto it = themes_.find(name); it != themes_.end()) return it->second;
+  LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package_, name, options_.max_zip_entry_bytes));
+  if (!bytes) return fallback;
+  LQ_ASSIGN_OR_RETURN(PresentationTheme theme, dml::read_theme_part(std::move(*bytes), options_.max_xml_events));
+  themes_.emplace(name, theme);
+  return theme;
+}
+
+Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint64_t n) {
+  const auto slide_part = resolve_rel_id(presentation_rels_, rel_id, kPresentationPart);
+  if (!slide_part) return ConvertError::invalid("PPTX slide relationship " + rel_id + " is missing or external");
+  LQ_ASSIGN_OR_RETURN(const auto slide_xml, read_part(*slide_part));
+  LQ_ASSIGN_OR_RETURN(const RelationshipMap slide_rels, read_rels(*slide_part));
+  const PlaceholderMap empty_map;
+  PlaceholderMap master_map, layout_map;
+  MasterTextStyles text_styles;
+  std::optional<Page> master_layer, layout_layer;
+  bool layout_shows_master = true;
+  PresentationTheme slide_theme = theme_;
+  const double width = summary_.width, height = summary_.height;
+  const std::uint64_t budget = options_.max_xml_events;
+  auto context = [&](std::string_view part, const RelationshipMap& rels, std::string_view role,
+                     const PlaceholderMap& placeholders) {
+    SlideRenderContext ctx;
+    ctx.theme = &slide_theme;
+    ctx.relationships = &rels;
+    ctx.part_path = part;
+    ctx.package = &package_;
+    ctx.max_xml_events = budget;
+    ctx.role = role;
+    ctx.placeholders = &placeholders;
+    ctx.text_styles = &text_styles;
+    return ctx;
+  };
+  if (const auto layout_part = find_relationship_by_type(slide_rels, *slide_part, "/slideLayout")) {
+    LQ_ASSIGN_OR_RETURN(const auto layout_xml, read_part(*layout_part));
+    layout_shows_master = read_show_master_shapes(as_text(layout_xml));
+    LQ_ASSIGN_OR_RETURN(const RelationshipMap layout_rels, read_rels(*layout_part));
+    if (const auto master_part = find_relationship_by_type(layout_rels, *layout_part, "/slideMaster")) {
+      LQ_ASSIGN_OR_RETURN(const auto master_xml, read_part(*master_part));
+      LQ_ASSIGN_OR_RETURN(const RelationshipMap master_rels, read_rels(*master_part));
+      if (const auto theme_name = find_relationship_by_type(master_rels, *master_part, "/theme")) {
+        LQ_ASSIGN_OR_RETURN(slide_theme, theme_part(*theme_name, theme_));
+      }
+      LQ_ASSIGN_OR_RETURN(text_styles, read_master_text_styles(master_xml, slide_theme, budget));
+      LQ_ASSIGN_OR_RETURN(master_map, read_placeholder_map(master_xml, empty_map, budget));
+      LQ_ASSIGN_OR_RETURN(Page master, render_slide_part(as_text(master_xml), n, width, height,
+                                                         context(*master_part, master_rels, "master", empty_map)));
+      drop_placeholder_nodes(master);
+      master_layer = std::move(master);
+    }
+    LQ_ASSIGN_OR_RETURN(layout_map, read_placeholder_map(layout_xml, master_map, budget));
+    LQ_ASSIGN_OR_RETURN(Page layout, render_slide_part(as_text(layout_xml), n, width, height,
+                                                       context(*layout_part, layout_rels, "layout", master_map)));
+    drop_placeholder_nodes(layout);
+    layout_layer = std::move(layout);
+  }
+  LQ_ASSIGN_OR_RETURN(Page slide, render_slide_part(as_text(slide_xml), n, width, height,
+                                                    context(*slide_part, slide_rels, "slide", layout_map)));
+  if (as_text(slide_xml).find("graphicFrame") != std::string_view::npos)
+    add_warning(slide, std::string(kGraphicFrameNotice));
+  Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
+                                   layout_shows_master, read_show_master_shapes(as_text(slide_xml)));
+  warnings_.insert(warnings_.end(), page.warnings.begin(), page.warnings.end());
+  return sink_.emit_page(std::move(page));
+}
+
+ConvertResult PresentationConverter::run() {
+  if (!package_has_entry(package_, kPresentationPart)) {
+    return ConvertError::invalid("PPTX is missing ppt/presentation.xml");
+  }
+  LQ_ASSIGN_OR_RETURN(const auto presentation_xml, read_part(kPresentationPart));
+  LQ_ASSIGN_OR_RETURN(presentation_rels_, read_rels(kPresentationPart));
+  LQ_ASSIGN_OR_RETURN(summary_, read_presentation_part(as_text(presentation_xml), options_.max_xml_events));
+  if (summary_.slide_ids.empty()) {
+    return ConvertError::invalid("PPTX declares no slides; ppt/presentation.xml has an empty p:sldIdLst");
+  }
+  if (summary_.slide_ids.size() > options_.max_pages) {
+    return ConvertError::limit("PPTX contains " + std::to_string(summary_.slide_ids.size()) + " slides; maximum is " +
+                               std::to_string(options_.max_pages));
+  }
+  std::string theme_name(kDefaultThemePart);
+  if (const auto found = find_relationship_by_type(presentation_rels_, kPresentationPart, "/theme")) {
+    theme_name = *found;
+  }
+  LQ_ASSIGN_OR_RETURN(theme_, theme_part(theme_name, dml::default_theme()));
+  for (std::size_t i = 0; i < summary_.slide_ids.size(); ++i) {
+    LQ_TRY(convert_slide(summary_.slide_ids[i], i + 1));
+  }
+  return dedup_strings(std::move(warnings_));
+}
+
+}  // namespace
+
+}  // namespace pptx
+
+ConvertResult convert_pptx(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const OpcPackage package, open_opc_package(input_path, options.max_zip_entry_bytes));
+  return pptx::PresentationConverter(package, options, sink).run();
+}
+
+ConvertResult convert_pptx_package(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kCompoundFileSignature, 8) == 0) {
+    return ConvertError::unsupported(std::string(kCompoundFileMessage));
+  }
+  LQ_ASSIGN_OR_RETURN(const OpcPackage package, open_opc_package_bytes(std::move(bytes), options.max_zip_entry_bytes));
+  return pptx::PresentationConverter(package, options, sink).run();
+}
 
 }  // namespace lq

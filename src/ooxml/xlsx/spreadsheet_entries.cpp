@@ -6,6 +6,4 @@ ConvertResult convert_xls(const Path& /*input_path*/, const ConvertOptions& /*op
 
 ConvertResult convert_xlsb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xlsb"); }
 
-ConvertResult convert_xlsx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xlsx"); }
-
 }  // namespace lq

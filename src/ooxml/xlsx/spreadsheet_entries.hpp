@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/converter.hpp"
 
@@ -13,5 +14,8 @@ namespace lq {
 ConvertResult convert_xls(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xlsb(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xlsx(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The same conversion over a package held in memory (a package rebuilt from Flat OPC); a
+// buffer that starts with the compound-file signature is refused as Unsupported.
+ConvertResult convert_xlsx_package(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -13,7 +13,7 @@ TEST(ReverseReportJson, CompactFormInFixedKeyOrder) {
   ReverseReport r;
   r.source = "in/\"a\"\\b.svg";
   r.output = "out/a\tb\n.dxf";
-  r.output_kind = ReverseOutputKind::Dxf;
+  r.target = ReverseOutputKind::Dxf;
   r.page_count = 3;
   r.input_bytes = 18446744073709551615ull;
   r.warnings = {"w\x01", "\xc3\xa9/"};

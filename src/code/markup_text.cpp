@@ -1,0 +1,126 @@
+// Markup handling shared by the component writers: comments, lines, and the escape pass.
+#include "code/component_code.hpp"
+#include "code/internal.hpp"
+#include "reverse/text_writers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace code_detail {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+}  // namespace
+
+void step_markup_state(MarkupState& state, char& quote, char c) {
+  switch (state) {
+    case MarkupState::Text:
+      if (c == '<') state = MarkupState::Tag;
+      break;
+    case MarkupState::Tag:
+      if (c == '>') {
+        state = MarkupState::Text;
+      } else if (c == '"' || c == '\'') {
+        state = MarkupState::Quoted;
+        quote = c;
+      }
+      break;
+    case MarkupState::Quoted:
+      if (c == quote) state = MarkupState::Tag;
+      break;
+  }
+}
+
+std::string escape_markup_braces(std::string_view text, const BraceRules& rules) {
+  std::string out;
+  out.reserve(text.size());
+  MarkupState state = MarkupState::Text;
+  char quote = '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '}') {
+      const bool literal = state == MarkupState::Text || (state == MarkupState::Quoted && rules.escape_quoted);
+      if (literal) {
+        out += c == '{' ? rules.text_open : rules.text_close;
+      } else if (state == MarkupState::Quoted) {
+        out += c;
+      }
+      // Inside a tag but outside a value a brace would open an expression: dropped.
+      continue;
+    }
+    if (rules.neutralize_vue_directives && state == MarkupState::Tag && i > 0 && is_space(text[i - 1])) {
+      const bool directive =
+          c == ':' || c == '@' || c == '#' || c == '.' || (c == 'v' && i + 1 < text.size() && text[i + 1] == '-');
+      if (directive) out += "data-";
+    }
+    out += c;
+    step_markup_state(state, quote, c);
+  }
+  return out;
+}
+
+Result<std::string> decoded_without_comments(std::string_view svg) {
+  LQ_TRY(check_svg_utf8(svg));
+  return strip_xml_comments(svg);
+}
+
+bool is_svg_start_line(std::string_view line) { return trim_unicode_white_space(line).starts_with("<svg"); }
+
+std::string spread_props(std::string_view line, std::string_view spread) {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t found = line.find("<svg", pos);
+    if (found == std::string_view::npos) break;
+    out += line.substr(pos, found - pos);
+    out += "<svg ";
+    out += spread;
+    pos = found + 4;
+  }
+  out += line.substr(pos);
+  return out;
+}
+
+}  // namespace code_detail
+
+std::string strip_xml_comments(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t open = text.find("<!--", pos);
+    if (open == std::string_view::npos) {
+      out += text.substr(pos);
+      return out;
+    }
+    out += text.substr(pos, open - pos);
+    const std::size_t close = text.find("-->", open + 1);
+    if (close == std::string_view::npos) return out;
+    pos = close + 3;
+  }
+}
+
+std::vector<std::string_view> svg_markup_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::string_view line;
+    if (end == std::string_view::npos) {
+      line = text.substr(pos);
+      pos = text.size();
+    } else {
+      line = text.substr(pos, end - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      pos = end + 1;
+    }
+    const std::string_view rest = trim_unicode_white_space(line);
+    if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE")) continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace lq

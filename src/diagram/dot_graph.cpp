@@ -1,0 +1,454 @@
+// The DOT-like graph reader. After the header ("graph" or "digraph", optionally preceded by
+// "strict", then an optional name), statements are read inside nested scopes: node and edge
+// statements, edge chains whose ends may be subgraphs, `node`/`edge`/`graph` attribute
+// defaults and `key=value` graph attributes (read as attributes, never as nodes). A
+// subgraph's closing brace ends only the subgraph. Nesting is kept on an explicit stack.
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "diagram/dot_tokens.hpp"
+#include "diagram/internal.hpp"
+#include "diagram/text_diagrams.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+namespace {
+
+using diagram::DotToken;
+using diagram::DotTokenizer;
+using diagram::DotTokenKind;
+
+// Bounds of the reader besides the graph caps: subgraph nesting, and the node mentions kept
+// for subgraphs that may become the end of an edge.
+constexpr std::size_t kMaxDotNesting = 512;
+constexpr std::size_t kMaxDotSubgraphMentions = 4000000;
+
+using Attrs = std::unordered_map<std::string, std::string>;
+
+struct NodeRecord {
+  std::string id;
+  bool declared = false;  // named in a node statement
+  std::optional<std::string> label;
+  std::optional<std::string> shape;
+};
+
+struct Scope {
+  Attrs node_defaults;
+  Attrs edge_defaults;
+  std::size_t mentions_start = 0;
+  // The edge chain of the statement this scope is an operand of.
+  std::vector<std::uint32_t> chain_from;
+  bool chain_pending = false;
+  std::size_t chain_label_from = 0;
+};
+
+GraphNodeShape dot_shape(const NodeRecord& node) {
+  if (!node.shape) return node.declared ? GraphNodeShape::Rectangle : GraphNodeShape::RoundedRectangle;
+  const std::string& s = *node.shape;
+  if (s == "rounded") return GraphNodeShape::RoundedRectangle;
+  if (s == "ellipse" || s == "circle") return GraphNodeShape::Circle;
+  if (s == "diamond") return GraphNodeShape::Diamond;
+  if (s == "cylinder") return GraphNodeShape::Cylinder;
+  return GraphNodeShape::Rectangle;
+}
+
+// The text an HTML-like label shows: its tags dropped, the five named entities and numeric
+// references decoded; a <br/> becomes a space.
+std::string html_label_text(std::string_view html) {
+  std::string out;
+  for (std::size_t i = 0; i < html.size();) {
+    if (html[i] == '<') {
+      const std::size_t close = html.find('>', i);
+      const std::string_view tag = html.substr(i, close == std::string_view::npos ? html.size() - i : close - i);
+      if (diagram::starts_with(tag, "<br") || diagram::starts_with(tag, "<BR")) out.push_back(' ');
+      i = close == std::string_view::npos ? html.size() : close + 1;
+      continue;
+    }
+    if (html[i] == '&') {
+      const std::size_t semi = html.find(';', i);
+      if (semi != std::string_view::npos && semi - i <= 10) {
+        const std::string_view name = html.substr(i + 1, semi - i - 1);
+        char32_t code = 0;
+        if (name == "amp")
+          code = '&';
+        else if (name == "lt")
+          code = '<';
+        else if (name == "gt")
+          code = '>';
+        else if (name == "quot")
+          code = '"';
+        else if (name == "apos")
+          code = '\'';
+        else if (name == "nbsp")
+          code = 0xA0;
+        else if (name.size() > 1 && name[0] == '#') {
+          const bool hex = name[1] == 'x' || name[1] == 'X';
+          std::uint32_t v = 0;
+          bool good = name.size() > (hex ? 2u : 1u);
+          for (std::size_t k = hex ? 2 : 1; k < name.size() && good; ++k) {
+            const char d = name[k];
+            const int digit = d >= '0' && d <= '9'          ? d - '0'
+                              : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                              : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                            : -1;
+            good = digit >= 0 && v < 0x110000;
+            v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(digit, 0));
+          }
+          if (good && v > 0 && v < 0x110000 && (v < 0xD800 || v > 0xDFFF)) code = v;
+        }
+        if (code != 0) {
+          append_utf8(out, code);
+          i = semi + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(html[i]);
+    ++i;
+  }
+  return std::string(diagram::trim(out));
+}
+
+// A label's escapes as the language defines them: \N the node's name, \G the graph's,
+// \n \l \r line ends (drawn as a space, since a box holds one line), \\ a backslash.
+std::string label_text(std::string_view label, std::string_view node_id, std::string_view graph_name) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] != '\\' || i + 1 == label.size()) {
+      out.push_back(label[i]);
+      continue;
+    }
+    const char e = label[++i];
+    switch (e) {
+      case 'N': out.append(node_id); break;
+      case 'G': out.append(graph_name); break;
+      case 'n':
+      case 'l':
+      case 'r':
+        if (i + 1 < label.size()) out.push_back(' ');
+        break;
+      case '\\': out.push_back('\\'); break;
+      default: out.push_back('\\'); out.push_back(e);
+    }
+  }
+  return out;
+}
+
+// The fields of a record label joined by spaces: braces and "<port>" names dropped.
+std::string record_label_text(std::string_view label) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const char c = label[i];
+    if (c == '\\' && i + 1 < label.size()) {
+      out.push_back(label[++i]);
+      continue;
+    }
+    if (c == '<') {
+      const std::size_t close = label.find('>', i);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    if (c == '{' || c == '}') continue;
+    if (c == '|') {
+      out.push_back(' ');
+      continue;
+    }
+    out.push_back(c);
+  }
+  // Runs of spaces left by dropped fields collapse.
+  std::string joined;
+  for (const char c : out) {
+    if (c == ' ' && (joined.empty() || joined.back() == ' ')) continue;
+    joined.push_back(c);
+  }
+  while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+  return joined;
+}
+
+class DotReader {
+ public:
+  explicit DotReader(std::string_view text) : tokens_(text) {}
+
+  Result<Graph> run(std::string_view text) {
+    Graph graph;
+    graph.source_text = std::string(text);
+    graph.directed = true;
+    // Header: the first "graph" or "digraph" token.
+    while (true) {
+      const DotToken t = take();
+      if (t.kind == DotTokenKind::End) return finish(std::move(graph));
+      if (t.is_word("graph") || t.is_word("digraph")) {
+        graph.directed = t.raw == "digraph";
+        break;
+      }
+    }
+    if (peek(0).kind == DotTokenKind::End) return finish(std::move(graph));
+    if (!peek(0).is("{")) {
+      const DotToken name = take();
+      graph.title = name.kind == DotTokenKind::Quoted ? "\"" + std::string(name.raw) + "\"" : std::string(name.raw);
+      graph_name_ = name.value();
+    }
+    if (peek(0).is("{")) take();
+    scopes_.emplace_back();
+    LQ_TRY(statements());
+    return finish(std::move(graph));
+  }
+
+ private:
+  const DotToken& peek(std::size_t k) {
+    while (ahead_.size() <= k) ahead_.push_back(tokens_.next());
+    return ahead_[k];
+  }
+  DotToken take() {
+    peek(0);
+    DotToken t = ahead_.front();
+    ahead_.erase(ahead_.begin());
+    return t;
+  }
+
+  // The node of a token, created at its first mention with the scope's defaults.
+  Result<std::uint32_t> mention(const DotToken& token) {
+    std::string id = token.kind == DotTokenKind::Id     ? diagram::clean_node_text(token.raw)
+                     : token.kind == DotTokenKind::Html ? std::string(token.raw)
+                                                        : token.value();
+    // "name:port" and "name:port:compass" name the node; the port is dropped.
+    if (token.kind == DotTokenKind::Id) {
+      const std::size_t colon = id.find(':');
+      if (colon != std::string::npos && colon > 0) id.resize(colon);
+    }
+    if (peek(0).kind == DotTokenKind::Id && !peek(0).raw.empty() && peek(0).raw[0] == ':') take();
+    auto [it, fresh] = index_.try_emplace(id, static_cast<std::uint32_t>(nodes_.size()));
+    if (fresh) {
+      if (nodes_.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
+      NodeRecord record;
+      record.id = std::move(id);
+      apply_node_attrs(record, scopes_.back().node_defaults, false);
+      nodes_.push_back(std::move(record));
+    }
+    if (scopes_.size() > 1) {
+      if (mentions_.size() >= kMaxDotSubgraphMentions) {
+        return ConvertError::limit(std::string(kTextDiagramLabel) + " exceeds maximum subgraph members (" +
+                                   std::to_string(kMaxDotSubgraphMentions) + ")");
+      }
+      mentions_.push_back(it->second);
+    }
+    return it->second;
+  }
+
+  static void apply_node_attrs(NodeRecord& node, const Attrs& attrs, bool replace) {
+    if (replace) {
+      node.label.reset();
+      node.shape.reset();
+    }
+    if (const auto it = attrs.find("label"); it != attrs.end()) node.label = it->second;
+    if (const auto it = attrs.find("shape"); it != attrs.end()) node.shape = it->second;
+  }
+
+  // An attribute list from its "[" to its "]" (further lists right after it are read too).
+  Attrs attributes() {
+    Attrs attrs;
+    while (peek(0).is("[")) {
+      take();
+      while (true) {
+        const DotToken t = peek(0);
+        if (t.kind == DotTokenKind::End) return attrs;
+        if (t.is("]")) {
+          take();
+          break;
+        }
+        const DotToken key = take();
+        if (key.kind == DotTokenKind::Punct) continue;
+        if (!peek(0).is("=")) continue;
+        take();
+        if (!peek(0).is_operand()) continue;
+        const DotToken value = take();
+        std::string text = value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value();
+        attrs[key.value()] = std::move(text);
+      }
+    }
+    return attrs;
+  }
+
+  Status add_edge(std::uint32_t from, std::uint32_t to) {
+    if (edges_.size() >= kMaxGraphEdges) return graph_edges_limit_error(kTextDiagramLabel);
+    GraphEdge edge;
+    edge.from = nodes_[from].id;
+    edge.to = nodes_[to].id;
+    edges_.push_back(std::move(edge));
+    edge_labels_.push_back(edge_default_label());
+    return ok_status();
+  }
+
+  std::optional<std::string> edge_default_label() const {
+    const Attrs& defaults = scopes_.back().edge_defaults;
+    const auto it = defaults.find("label");
+    if (it == defaults.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Links the pending chain of the current scope to an operand, then reads what follows it:
+  // another edge operator (the chain goes on) or an attribute list for the chain's edges.
+  Status operand(std::vector<std::uint32_t> members, bool single_node) {
+    Scope& scope = scopes_.back();
+    bool in_chain = scope.chain_pending;
+    if (scope.chain_pending) {
+      for (const std::uint32_t f : scope.chain_from) {
+        for (const std::uint32_t t : members) LQ_TRY(add_edge(f, t));
+      }
+      scope.chain_pending = false;
+    } else {
+      scope.chain_label_from = edges_.size();
+    }
+    while (true) {
+      if (peek(0).kind == DotTokenKind::EdgeOp) {
+        take();
+        Scope& s = scopes_.back();
+        s.chain_from = std::move(members);
+        s.chain_pending = true;
+        return ok_status();
+      }
+      if (!peek(0).is("[")) return ok_status();
+      Attrs attrs = attributes();
+      if (!in_chain && single_node && !members.empty()) {
+        // A node statement: the node's own list replaces the attributes it had.
+        Attrs merged = scopes_.back().node_defaults;
+        for (auto& [k, v] : attrs) merged[k] = v;
+        NodeRecord& node = nodes_[members.front()];
+        apply_node_attrs(node, merged, true);
+        node.declared = true;
+      } else if (const auto label = attrs.find("label"); label != attrs.end()) {
+        for (std::size_t e = scopes_.back().chain_label_from; e < edges_.size(); ++e) edge_labels_[e] = label->second;
+      }
+      scopes_.back().chain_label_from = edges_.size();
+      in_chain = true;
+    }
+  }
+
+  Status open_scope() {
+    if (scopes_.size() >= kMaxDotNesting) {
+      return ConvertError::limit(std::string(kTextDiagramLabel) + " exceeds maximum nesting depth (" +
+                                 std::to_string(kMaxDotNesting) + ")");
+    }
+    Scope inner;
+    inner.node_defaults = scopes_.back().node_defaults;
+    inner.edge_defaults = scopes_.back().edge_defaults;
+    inner.mentions_start = mentions_.size();
+    scopes_.push_back(std::move(inner));
+    return ok_status();
+  }
+
+  Status statements() {
+    while (true) {
+      const DotToken t = peek(0);
+      if (t.kind == DotTokenKind::End) return ok_status();
+      if (t.is("}")) {
+        take();
+        if (scopes_.size() == 1) return ok_status();
+        const std::size_t start = scopes_.back().mentions_start;
+        std::vector<std::uint32_t> members(mentions_.begin() + static_cast<std::ptrdiff_t>(start), mentions_.end());
+        std::sort(members.begin(), members.end());
+        members.erase(std::unique(members.begin(), members.end()), members.end());
+        scopes_.pop_back();
+        // The parent keeps the members as its own mentions; the top level needs none.
+        if (scopes_.size() == 1) mentions_.resize(start);
+        LQ_TRY(operand(std::move(members), false));
+        continue;
+      }
+      if (t.is(";") || t.is(",") || t.kind == DotTokenKind::EdgeOp || t.is("]") || t.is("=") || t.is("[")) {
+        if (t.is("[")) {
+          (void)attributes();
+        } else {
+          take();
+        }
+        continue;
+      }
+      if (t.is("{")) {
+        take();
+        LQ_TRY(open_scope());
+        continue;
+      }
+      if (t.is_word("subgraph")) {
+        take();
+        if (peek(0).is_operand()) take();
+        if (peek(0).is("{")) {
+          take();
+          LQ_TRY(open_scope());
+        }
+        continue;
+      }
+      if ((t.is_word("node") || t.is_word("edge") || t.is_word("graph")) && peek(1).is("[")) {
+        const bool node = t.is_word("node");
+        const bool edge = t.is_word("edge");
+        take();
+        Attrs attrs = attributes();
+        Attrs& target = node ? scopes_.back().node_defaults : scopes_.back().edge_defaults;
+        if (node || edge) {
+          for (auto& [k, v] : attrs) target[k] = std::move(v);
+        }
+        continue;
+      }
+      if (t.is_operand() && peek(1).is("=")) {
+        // A graph attribute: key = value.
+        take();
+        take();
+        if (peek(0).is_operand()) take();
+        continue;
+      }
+      const DotToken name = take();
+      LQ_ASSIGN_OR_RETURN(const std::uint32_t node, mention(name));
+      LQ_TRY(operand({node}, true));
+    }
+  }
+
+  Graph finish(Graph graph) {
+    std::vector<std::uint32_t> order(nodes_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return nodes_[a].id < nodes_[b].id; });
+    graph.nodes.reserve(order.size());
+    for (const std::uint32_t i : order) {
+      const NodeRecord& node = nodes_[i];
+      std::string label;
+      if (!node.label) {
+        label = node.id;
+      } else if (!node.label->empty() && (*node.label)[0] == '\x01') {
+        label = node.label->substr(1);
+      } else if (node.shape && (*node.shape == "record" || *node.shape == "Mrecord")) {
+        label = record_label_text(label_text(*node.label, node.id, graph_name_));
+      } else {
+        label = label_text(*node.label, node.id, graph_name_);
+      }
+      graph.nodes.push_back({node.id, std::move(label), 0, 0, 120, 44, dot_shape(node)});
+    }
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      if (edge_labels_[e]) {
+        const std::string& text = *edge_labels_[e];
+        edges_[e].label = !text.empty() && text[0] == '\x01' ? text.substr(1) : label_text(text, "", graph_name_);
+      }
+    }
+    graph.edges = std::move(edges_);
+    return graph;
+  }
+
+  DotTokenizer tokens_;
+  std::vector<DotToken> ahead_;
+  std::vector<Scope> scopes_;
+  std::vector<NodeRecord> nodes_;
+  std::unordered_map<std::string, std::uint32_t> index_;
+  std::vector<std::uint32_t> mentions_;
+  std::vector<GraphEdge> edges_;
+  std::vector<std::optional<std::string>> edge_labels_;
+  std::string graph_name_;
+};
+
+}  // namespace
+
+Result<Graph> parse_dot_graph(std::string_view text) {
+  DotReader reader(text);
+  return reader.run(text);
+}
+
+}  // namespace lq

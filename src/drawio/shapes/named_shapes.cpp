@@ -1,0 +1,40 @@
+// The named painter's dispatch table: one row per built-in kind, gathered from the families.
+// A kind without a row (its family is not part of this build) gives nothing, and the vertex
+// renderer draws the cell's rectangle.
+#include <algorithm>
+#include <unordered_map>
+
+#include "drawio/shapes/shape_library.hpp"
+
+namespace lq::drawio {
+
+namespace {
+
+using PainterTable = std::unordered_map<std::string_view, NamedPainter>;
+
+const PainterTable& painter_table() {
+  static const PainterTable kTable = [] {
+    PainterTable table;
+    for (auto rows : {polygon_outline_rows(), curved_outline_rows()}) {
+      for (const NamedPainterRow& row : rows) table.emplace(row.kind, row.paint);
+    }
+    return table;
+  }();
+  return kTable;
+}
+
+}  // namespace
+
+std::optional<NamedShapeOutline> paint_named_shape(std::string_view kind, ShapeRect rect, const DrawioStyle& style) {
+  const auto it = painter_table().find(kind);
+  if (it == painter_table().end()) return std::nullopt;
+  return it->second(kind, rect, style);
+}
+
+ShapeRect uml_frame_label_rect(const ShapeRect& rect, const DrawioStyle& style) {
+  const double width = style_number_or(style, "width", 60);
+  const double height = style_number_or(style, "height", 30);
+  return {rect.x, rect.y, std::min(rect.width, std::max(0.0, width)), std::min(rect.height, std::max(0.0, height))};
+}
+
+}  // namespace lq::drawio

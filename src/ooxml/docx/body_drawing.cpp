@@ -1,0 +1,269 @@
+// Drawings inside a body part: pictures become data-URI images of their paragraph, and
+// DrawingML word-processing shapes and VML shapes that hold text-box content become text
+// boxes. Picture bytes come only from the package; nothing outside it is read.
+
+#include "ascii.hpp"
+#include "base64_text.hpp"
+#include "image_mime.hpp"
+#include "ooxml/docx/body_state.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700;
+
+double emu_attr(const xml::XmlTag& tag, std::string_view name) {
+  return xml::attr_f64(xml::attr_local(tag, name), 0) / kEmuPerPoint;
+}
+
+std::string strip_hashes(std::string_view text) {
+  while (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  return std::string(text);
+}
+
+}  // namespace
+
+DocxTextBox new_text_box_shape() {
+  DocxTextBox box;
+  box.stroke = solid_stroke("#808080", 0.75);
+  box.stroke.miter_limit = 10;
+  return box;
+}
+
+std::optional<double> parse_vml_length(std::string_view text) {
+  std::size_t split = 0;
+  while (split < text.size() &&
+         (is_ascii_digit(text[split]) || text[split] == '+' || text[split] == '-' || text[split] == '.')) {
+    ++split;
+  }
+  const std::string_view number = trim_unicode_white_space(text.substr(0, split));
+  const std::string unit = ascii_lower(trim_unicode_white_space(text.substr(split)));
+  if (number.empty()) return std::nullopt;
+  const auto value = parse_f64_text(std::string(number));
+  if (!value) return std::nullopt;
+  if (unit == "in") return *value * 72;
+  if (unit == "cm") return *value * 72 / 2.54;
+  if (unit == "mm") return *value * 72 / 25.4;
+  if (unit == "px") return *value * 0.75;
+  return *value;
+}
+
+// VML text boxes keep their own position: "left"/"margin-left" and "top"/"margin-top" give
+// the offsets, and an absolutely positioned shape floats (anchored) like a DrawingML anchor.
+void read_vml_shape(const xml::XmlTag& tag, DocxTextBox& shape) {
+  const std::string style = xml::attr_local(tag, "style").value_or("");
+  std::string_view rest = style;
+  bool absolute = false;
+  for (;;) {
+    const auto semi = rest.find(';');
+    const std::string_view decl = rest.substr(0, semi);
+    const auto colon = decl.find(':');
+    if (colon != std::string_view::npos) {
+      const std::string_view name = trim_unicode_white_space(decl.substr(0, colon));
+      const std::string_view value = trim_unicode_white_space(decl.substr(colon + 1));
+      const auto length = parse_vml_length(value);
+      if (name == "width" && length) {
+        shape.width = std::max(*length, 1.0);
+      } else if (name == "height" && length) {
+        shape.height = std::max(*length, 1.0);
+      } else if ((name == "left" || name == "margin-left") && length) {
+        shape.x = *length;
+      } else if ((name == "top" || name == "margin-top") && length) {
+        shape.y = *length;
+      } else if (name == "position") {
+        absolute = value == "absolute";
+      } else if (name == "mso-position-horizontal-relative" && value == "page") {
+        shape.relative_from_h = "page";
+      } else if (name == "mso-position-vertical-relative" && (value == "page" || value == "margin")) {
+        shape.relative_from_v = std::string(value);
+      }
+    }
+    if (semi == std::string_view::npos) break;
+    rest.remove_prefix(semi + 1);
+  }
+  shape.anchored = absolute;
+  const auto filled = xml::attr_local(tag, "filled");
+  if (filled && *filled == "f") {
+    shape.fill = PaintNone{};
+  } else if (const auto color = xml::attr_local(tag, "fillcolor")) {
+    shape.fill = solid_paint(xml::attr_hex_color(strip_hashes(*color), "#FFFFFF"), 1);
+  }
+  const auto stroked = xml::attr_local(tag, "stroked");
+  if (stroked && *stroked == "f") {
+    shape.stroke.paint = PaintNone{};
+  } else if (const auto color = xml::attr_local(tag, "strokecolor")) {
+    shape.stroke.paint = solid_paint(xml::attr_hex_color(strip_hashes(*color), "#000000"), 1);
+  }
+  if (const auto weight = xml::attr_local(tag, "strokeweight")) {
+    if (const auto length = parse_vml_length(*weight)) shape.stroke.width = *length;
+  }
+}
+
+void BodyParser::drawing_property(const xml::XmlTag& tag, std::string_view name) {
+  if (name == "extent") {
+    drawing_.extent_width = emu_attr(tag, "cx");
+    drawing_.extent_height = emu_attr(tag, "cy");
+  } else if (name == "docPr") {
+    auto alt = xml::attr_local(tag, "descr");
+    if (!alt) alt = xml::attr_local(tag, "name");
+    drawing_.alt_text = alt.value_or("");
+  } else if (name == "blip") {
+    drawing_.blip_id = xml::attr_local(tag, "embed").value_or("");
+  }
+}
+
+void BodyParser::shape_line_fill(const xml::XmlTag& tag, std::string_view name) {
+  if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
+  const bool under_ln = stack_.holds("ln");
+  if (name == "ln") {
+    shape_->stroke.width = xml::attr_f64(xml::attr_local(tag, "w"), 9525) / kEmuPerPoint;
+  } else if (name == "noFill") {
+    if (under_ln) {
+      shape_->stroke.paint = PaintNone{};
+    } else {
+      shape_->fill = PaintNone{};
+    }
+  } else if (name == "srgbClr") {
+    const std::string color = xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
+    if (under_ln) {
+      shape_->stroke.paint = solid_paint(color, 1);
+    } else {
+      shape_->fill = solid_paint(color, 1);
+    }
+  }
+}
+
+void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
+  if (name == "anchor") {
+    drawing_.anchored = true;
+  } else if (name == "inline") {
+    drawing_.anchored = false;
+  } else if (name == "positionH") {
+    drawing_.relative_from_h = xml::attr_local(tag, "relativeFrom").value_or("");
+  } else if (name == "positionV") {
+    drawing_.relative_from_v = xml::attr_local(tag, "relativeFrom").value_or("");
+  } else if (name == "posOffset") {
+    pos_buffer_.clear();
+    pos_horizontal_ = stack_.holds("positionH");
+  } else if (name == "wsp") {
+    if (!shape_) {
+      shape_ = new_text_box_shape();
+      shape_from_vml_ = false;
+    }
+  } else if (name == "shape") {
+    if (!stack_.holds("pict")) return;
+    if (!shape_) shape_ = new_text_box_shape();
+    read_vml_shape(tag, *shape_);
+    shape_from_vml_ = true;
+  } else if (name == "ln" || name == "noFill" || name == "srgbClr") {
+    shape_line_fill(tag, name);
+  } else if (name == "txbxContent") {
+    start_text_box();
+  } else if (name == "extent" || name == "docPr" || name == "blip") {
+    drawing_property(tag, name);
+  }
+}
+
+void BodyParser::end_pos_offset() {
+  const double value = parse_f64_text(pos_buffer_).value_or(0) / kEmuPerPoint;
+  if (pos_horizontal_) {
+    drawing_.offset_x = value;
+  } else {
+    drawing_.offset_y = value;
+  }
+}
+
+void BodyParser::start_text_box() {
+  DocxTextBox box = shape_ ? std::move(*shape_) : new_text_box_shape();
+  const bool from_vml = shape_ && shape_from_vml_;
+  shape_.reset();
+  shape_from_vml_ = false;
+  if (!from_vml) {
+    if (drawing_.extent_width > 0) box.width = drawing_.extent_width;
+    if (drawing_.extent_height > 0) box.height = drawing_.extent_height;
+    box.x = drawing_.offset_x;
+    box.y = drawing_.offset_y;
+    if (!drawing_.relative_from_h.empty()) box.relative_from_h = drawing_.relative_from_h;
+    if (!drawing_.relative_from_v.empty()) box.relative_from_v = drawing_.relative_from_v;
+    box.anchored = drawing_.anchored;
+  }
+  box.alt_text = drawing_.alt_text;
+  text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), std::move(pending_),
+                                       std::move(style_id_), std::move(box)});
+  paragraph_.reset();
+  run_.reset();
+  pending_ = StyleProps();
+  style_id_.clear();
+}
+
+// The text box's unfinished paragraph is kept. A text box inside a text box gives its
+// paragraphs to the outer one, so no text is lost and boxes never nest in the model.
+void BodyParser::end_text_box() {
+  if (text_boxes_.empty()) return;
+  if (paragraph_ || run_) {
+    if (!paragraph_) paragraph_ = DocxParagraph();
+    finish_paragraph();
+  }
+  TextBoxContext context = std::move(text_boxes_.back());
+  text_boxes_.pop_back();
+  paragraph_ = std::move(context.paragraph);
+  run_ = std::move(context.run);
+  pending_ = std::move(context.pending);
+  style_id_ = std::move(context.style_id);
+  if (!text_boxes_.empty()) {
+    auto& outer = text_boxes_.back().box.paragraphs;
+    for (auto& inner : context.box.paragraphs) outer.push_back(std::move(inner));
+    return;
+  }
+  ensure_paragraph().text_boxes.push_back(std::move(context.box));
+}
+
+Status BodyParser::finish_drawing() {
+  if (!drawing_.blip_id.empty()) {
+    const auto part = resolve_rel_id(ctx_.relationships, drawing_.blip_id, ctx_.part_name);
+    if (!part) {
+      body_.warnings.push_back("image relationship " + drawing_.blip_id + " is missing");
+    } else {
+      std::shared_ptr<const std::string> uri;
+      if (ctx_.image_cache) {
+        const auto cached = ctx_.image_cache->find(*part);
+        if (cached != ctx_.image_cache->end()) uri = cached->second;
+      }
+      if (!uri) {
+        LQ_ASSIGN_OR_RETURN(const auto bytes,
+                            read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
+        if (bytes) {
+          const auto mime = sniff_image_mime(*bytes).value_or(image_mime_from_extension(*part));
+          auto text = std::make_shared<std::string>("data:");
+          *text += mime;
+          *text += ";base64,";
+          append_base64(*text, *bytes);
+          uri = std::move(text);
+          if (ctx_.image_cache) ctx_.image_cache->insert_or_assign(*part, uri);
+        }
+      }
+      if (uri) {
+        DocxImage image;
+        image.data_uri = std::move(uri);
+        image.alt_text = drawing_.alt_text;
+        image.relative_from_h = drawing_.relative_from_h;
+        image.relative_from_v = drawing_.relative_from_v;
+        image.width = std::max(drawing_.extent_width, 1.0);
+        image.height = std::max(drawing_.extent_height, 1.0);
+        image.offset_x = drawing_.offset_x;
+        image.offset_y = drawing_.offset_y;
+        image.anchored = drawing_.anchored;
+        ensure_paragraph().images.push_back(std::move(image));
+      }
+    }
+  }
+  if (text_boxes_.empty()) shape_.reset();
+  drawing_ = DrawingState();
+  return ok_status();
+}
+
+}  // namespace lq::docx

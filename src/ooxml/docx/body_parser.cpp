@@ -1,0 +1,412 @@
+// The WordprocessingML body reader: one forward pass over the pull parser's events that
+// builds paragraphs, runs, fields, breaks, note references, AlternateContent choices and
+// linear Office Math. Page numbers, page breaks and note references are left in the run
+// text as marker sequences for the layout.
+
+#include <algorithm>
+#include <array>
+
+#include "ooxml/docx/body_state.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kLinearMathNames = {"m",    "acc",   "bar",    "box",    "func",
+                                                               "nary", "eqArr", "limLow", "limUpp", "groupChr"};
+
+// Whether one of the instruction's white-space separated words is exactly PAGE.
+bool names_page(std::string_view instruction) {
+  std::size_t i = 0;
+  while (i < instruction.size()) {
+    while (i < instruction.size() && (instruction[i] == ' ' || instruction[i] == '\t' || instruction[i] == '\r' ||
+                                      instruction[i] == '\n' || instruction[i] == '\f' || instruction[i] == '\v')) {
+      ++i;
+    }
+    std::size_t j = i;
+    while (j < instruction.size() && !(instruction[j] == ' ' || instruction[j] == '\t' || instruction[j] == '\r' ||
+                                       instruction[j] == '\n' || instruction[j] == '\f' || instruction[j] == '\v')) {
+      ++j;
+    }
+    if (instruction.substr(i, j - i) == "PAGE") return true;
+    i = j;
+  }
+  return false;
+}
+
+bool requires_wps(std::string_view required) {
+  std::size_t i = 0;
+  while (i < required.size()) {
+    const auto end = required.find_first_of(" \t\r\n", i);
+    const auto token = required.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (token == "wps") return true;
+    if (end == std::string_view::npos) break;
+    i = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+DocxParagraph& BodyParser::ensure_paragraph() {
+  if (!paragraph_) paragraph_ = DocxParagraph();
+  return *paragraph_;
+}
+
+TextRun& BodyParser::open_run() {
+  if (!run_) run_ = run_from_defaults(ctx_.styles);
+  return *run_;
+}
+
+// A run that ends early (a new run starts before it closed) keeps its text.
+void BodyParser::close_run_into_paragraph() {
+  if (!run_) return;
+  if (paragraph_) paragraph_->runs.push_back(std::move(*run_));
+  run_.reset();
+}
+
+void BodyParser::finish_paragraph() {
+  if (paragraph_) {
+    close_run_into_paragraph();
+    DocxParagraph paragraph = std::move(*paragraph_);
+    paragraph_.reset();
+    paragraph.props = resolve_style_props(ctx_.styles, style_id_);
+    merge_style_props(paragraph.props, pending_);
+    if (const NumberingLevel* level = lookup_numbering_level(ctx_.numbering, paragraph.num_id, paragraph.ilvl)) {
+      if (!paragraph.props.indent_left) paragraph.props.indent_left = level->indent_left;
+      if (!paragraph.props.indent_first_line && level->hanging) paragraph.props.indent_first_line = -*level->hanging;
+    }
+    if (!text_boxes_.empty()) {
+      text_boxes_.back().box.paragraphs.push_back(std::move(paragraph));
+    } else if (DocxTableCell* cell = open_cell()) {
+      cell->paragraphs.push_back(std::move(paragraph));
+    } else {
+      body_.blocks.emplace_back(std::move(paragraph));
+    }
+  }
+  if (pending_section_) {
+    push_docx_section(body_.sections, body_.blocks.size(), pending_section_->page, std::move(pending_section_->refs));
+    pending_section_.reset();
+  }
+}
+
+void BodyParser::append_page_run_and_close() {
+  open_run().text += kPageMarker;
+  close_run_into_paragraph();
+}
+
+void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
+  auto type = xml::attr_local(tag, "fldCharType");
+  if (!type) type = xml::attr_local(tag, "type");
+  if (!type) return;
+  if (*type == "begin") {
+    in_field_ = true;
+    result_seen_ = false;
+    instr_buffer_.clear();
+  } else if (*type == "separate") {
+    if (in_field_ && names_page(instr_buffer_)) open_run().text += kPageMarker;
+    result_seen_ = true;
+  } else if (*type == "end") {
+    if (in_field_ && !result_seen_ && names_page(instr_buffer_)) open_run().text += kPageMarker;
+    in_field_ = false;
+    result_seen_ = false;
+    instr_buffer_.clear();
+  }
+}
+
+void BodyParser::append_literal_run(std::string_view text) {
+  TextRun run = resolve_run_style(ctx_.styles, style_id_, pending_);
+  run.text = std::string(text);
+  ensure_paragraph().runs.push_back(std::move(run));
+}
+
+void BodyParser::math_punctuation(std::string_view name, bool start) {
+  if (name == "d" && stack_.holds("oMath")) {
+    append_literal_run(start ? "(" : ")");
+  } else if (name == "rad" && stack_.holds("oMath")) {
+    append_literal_run(start ? "\xE2\x88\x9A(" : ")");
+  } else if (name == "num" && stack_.holds("f")) {
+    append_literal_run(start ? "(" : ")/(");
+  } else if (name == "den" && stack_.holds("f")) {
+    if (!start) append_literal_run(")");
+  }
+}
+
+void BodyParser::apply_property_element(const xml::XmlTag& tag, std::string_view name) {
+  const bool under_rpr = stack_.holds("rPr");
+  if (name == "b" || name == "i" || name == "sz" || name == "color" || name == "vertAlign") {
+    if (!under_rpr || !run_) return;
+    if (name == "b") {
+      run_->bold = read_on_off_val(tag);
+    } else if (name == "i") {
+      run_->italic = read_on_off_val(tag);
+    } else if (name == "sz") {
+      run_->font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 22)) * 0.5;
+    } else if (name == "color") {
+      const auto val = xml::attr_local(tag, "val");
+      if (val && *val != "auto") run_->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
+    } else {
+      apply_vert_align(*run_, xml::attr_local(tag, "val").value_or(""));
+    }
+  } else if (name == "rFonts") {
+    if (run_) apply_run_fonts(*run_, tag);
+  } else if (name == "jc") {
+    const auto val = xml::attr_local(tag, "val");
+    if (val && (*val == "end" || *val == "right")) {
+      pending_.alignment = ParaAlign::Right;
+    } else if (val && *val == "center") {
+      pending_.alignment = ParaAlign::Center;
+    } else {
+      pending_.alignment = ParaAlign::Left;
+    }
+  } else if (name == "ind" || name == "spacing") {
+    read_style_property(tag, name, stack_, pending_);
+  } else if (name == "pStyle") {
+    style_id_ = xml::attr_local(tag, "val").value_or("");
+  } else if (name == "numId") {
+    if (stack_.holds("numPr") && paragraph_) paragraph_->num_id = xml::attr_local(tag, "val").value_or("");
+  } else if (name == "ilvl") {
+    if (stack_.holds("numPr") && paragraph_) {
+      const std::int64_t level = xml::attr_i64(xml::attr_local(tag, "val"), 0);
+      paragraph_->ilvl = level < 1 ? 0 : static_cast<std::uint64_t>(level);
+    }
+  } else if (name == "pageBreakBefore") {
+    if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
+  } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
+             name == "pgMar") {
+    table_property(tag, name);
+  } else if (name == "blip" || name == "docPr" || name == "extent") {
+    drawing_property(tag, name);
+  }
+}
+
+void BodyParser::insert_note_marker(const xml::XmlTag& tag, std::string_view name) {
+  const auto id = xml::attr_local(tag, "id");
+  if (!id) return;
+  const auto value = xml::parse_decimal_i64(*id);
+  if (!value || *value < 0) return;
+  const char kind = name == "endnoteReference" ? 'E' : name == "commentReference" ? 'C' : 'F';
+  std::string& text = open_run().text;
+  text += kNoteOpen;
+  text += kind;
+  text += *id;
+  text += kNoteClose;
+}
+
+bool BodyParser::fallback_skipped() const {
+  return !alternate_content_.empty() && alternate_content_.back() && stack_.holds("Fallback");
+}
+
+Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
+  if ((stack_.holds("oMathPara") || stack_.holds("oMath")) &&
+      std::find(kLinearMathNames.begin(), kLinearMathNames.end(), name) != kLinearMathNames.end()) {
+    body_.warnings.push_back("DOCX OMML element " + std::string(name) + " is rendered as linear text");
+  }
+  read_section_reference(tag, name);
+  if (name == "Choice") {
+    const auto required = xml::attr_local(tag, "Requires");
+    if (required && requires_wps(*required) && !alternate_content_.empty()) alternate_content_.back() = true;
+  } else if (name == "AlternateContent") {
+    alternate_content_.push_back(false);
+  }
+  if (!alternate_content_.empty() && alternate_content_.back() && (name == "Fallback" || stack_.holds("Fallback"))) {
+    stack_.push(name);
+    return ok_status();
+  }
+  if (name == "p") {
+    finish_paragraph();
+    paragraph_ = DocxParagraph();
+    pending_ = StyleProps();
+    style_id_.clear();
+  } else if (name == "r") {
+    close_run_into_paragraph();
+    run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
+    const double size = run_->font_size;
+    if (stack_.holds("sub")) {
+      run_->font_size = size * 0.75;
+      run_->baseline_shift += size * -0.2;
+    } else if (stack_.holds("sup")) {
+      run_->font_size = size * 0.75;
+      run_->baseline_shift += size * 0.35;
+    }
+  } else if (name == "t") {
+    t_buffer_.clear();
+  } else if (name == "br") {
+    const auto type = xml::attr_local(tag, "type");
+    open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");
+  } else if (name == "footnoteReference" || name == "endnoteReference" || name == "commentReference") {
+    insert_note_marker(tag, name);
+  } else if (name == "fldChar") {
+    handle_fld_char(tag);
+  } else if (name == "instrText") {
+    instr_buffer_.clear();
+  } else if (name == "fldSimple") {
+    const auto instr = xml::attr_local(tag, "instr");
+    if (instr && names_page(*instr)) {
+      append_page_run_and_close();
+      in_field_ = true;
+      result_seen_ = true;
+    }
+  } else if (name == "rStyle") {
+    if (run_) {
+      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+    }
+  } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
+    math_punctuation(name, true);
+  } else if (name == "AlternateContent" || name == "Choice" || name == "Fallback") {
+  } else if (name == "tbl" || name == "tr" || name == "tc") {
+    table_start(name);
+  } else if (name == "drawing" || name == "pict" || name == "inline" || name == "anchor" || name == "positionH" ||
+             name == "positionV" || name == "posOffset" || name == "wsp" || name == "shape" || name == "ln" ||
+             name == "noFill" || name == "srgbClr" || name == "txbxContent") {
+    drawing_start(tag, name);
+  } else {
+    apply_property_element(tag, name);
+  }
+  stack_.push(name);
+  return ok_status();
+}
+
+Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
+  read_section_reference(tag, name);
+  if (fallback_skipped()) return ok_status();
+  if (name == "tab") {
+    // Tab stop definitions (pPr/tabs/tab) are not text.
+    if (!stack_.holds("tabs")) open_run().text += '\t';
+  } else if (name == "br") {
+    const auto type = xml::attr_local(tag, "type");
+    open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");
+  } else if (name == "footnoteReference" || name == "endnoteReference" || name == "commentReference") {
+    insert_note_marker(tag, name);
+  } else if (name == "fldChar") {
+    handle_fld_char(tag);
+  } else if (name == "fldSimple") {
+    const auto instr = xml::attr_local(tag, "instr");
+    if (instr && names_page(*instr)) append_page_run_and_close();
+  } else if (name == "rStyle") {
+    if (run_) {
+      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+    }
+  } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
+             name == "srgbClr") {
+    drawing_start(tag, name);
+  } else {
+    apply_property_element(tag, name);
+  }
+  return ok_status();
+}
+
+Status BodyParser::on_end(std::string_view name) {
+  if (fallback_skipped()) {
+    stack_.pop();
+    return ok_status();
+  }
+  if (name == "p") {
+    finish_paragraph();
+  } else if (name == "r") {
+    close_run_into_paragraph();
+  } else if (name == "t") {
+    if (!(in_field_ && result_seen_)) open_run().text += t_buffer_;
+    t_buffer_.clear();
+  } else if (name == "fldSimple") {
+    in_field_ = false;
+    result_seen_ = false;
+  } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
+    math_punctuation(name, false);
+  } else if (name == "tbl" || name == "tr" || name == "tc") {
+    table_end(name);
+  } else if (name == "sectPr") {
+    section_end();
+  } else if (name == "posOffset") {
+    end_pos_offset();
+  } else if (name == "txbxContent") {
+    end_text_box();
+  } else if (name == "drawing" || name == "pict") {
+    LQ_TRY(finish_drawing());
+  }
+  if (name == "AlternateContent" && !alternate_content_.empty()) alternate_content_.pop_back();
+  stack_.pop();
+  return ok_status();
+}
+
+Status BodyParser::on_text(std::string_view text) {
+  const std::string_view top = stack_.top();
+  std::string* target = nullptr;
+  std::string_view label;
+  if (top == "t") {
+    if (in_field_ && result_seen_) return ok_status();
+    target = &t_buffer_;
+    label = "invalid DOCX text: ";
+  } else if (top == "instrText") {
+    target = &instr_buffer_;
+    label = "invalid DOCX field instruction: ";
+  } else if (top == "posOffset") {
+    target = &pos_buffer_;
+    label = "invalid DOCX drawing position: ";
+  } else {
+    return ok_status();
+  }
+  if (auto fault = utf8_error_text(text)) return ConvertError::invalid(std::string(label) + *fault);
+  *target += text;
+  return ok_status();
+}
+
+Status BodyParser::on_reference(std::string_view name) {
+  const std::string_view top = stack_.top();
+  if (top == "t") {
+    LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(name, "DOCX text"));
+    if (!(in_field_ && result_seen_)) t_buffer_ += text;
+  } else if (top == "instrText") {
+    LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(name, "DOCX field instruction"));
+    instr_buffer_ += text;
+  }
+  return ok_status();
+}
+
+// Records still open at the end of the part keep what they hold: text boxes go to their
+// paragraph, the paragraph to its container, open tables to the body.
+void BodyParser::finish_at_end_of_input() {
+  while (!text_boxes_.empty()) end_text_box();
+  if (paragraph_ || run_) {
+    if (run_ && !paragraph_) paragraph_ = DocxParagraph();
+    finish_paragraph();
+  }
+  close_open_tables();
+  if (pending_section_) {
+    push_docx_section(body_.sections, body_.blocks.size(), pending_section_->page, std::move(pending_section_->refs));
+    pending_section_.reset();
+  }
+  if (body_.sections.empty() || body_.sections.back().end_block < body_.blocks.size()) {
+    push_docx_section(body_.sections, body_.blocks.size(), page_setup_, DocxSectionRefs());
+  }
+  body_.page = body_.sections.back().page;
+}
+
+Result<DocxBody> BodyParser::run(std::string_view input) {
+  xml::XmlReader reader(input);
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > ctx_.max_events) {
+      return ConvertError::limit("document.xml exceeds " + std::to_string(ctx_.max_events) + " XML events");
+    }
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start: LQ_TRY(on_start(event.tag, event.tag.local_name())); break;
+      case xml::XmlEventKind::End: LQ_TRY(on_end(xml::local_name(event.tag.name))); break;
+      case xml::XmlEventKind::Empty: LQ_TRY(on_empty(event.tag, event.tag.local_name())); break;
+      case xml::XmlEventKind::Text: LQ_TRY(on_text(event.content)); break;
+      case xml::XmlEventKind::Reference: LQ_TRY(on_reference(event.content)); break;
+      case xml::XmlEventKind::Eof: finish_at_end_of_input(); return std::move(body_);
+      default: break;
+    }
+  }
+}
+
+Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPartContext& context) {
+  BodyParser parser(context);
+  return parser.run(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+}
+
+}  // namespace lq::docx

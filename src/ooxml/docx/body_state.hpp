@@ -1,0 +1,120 @@
+// The state of one body parse (word/document.xml, a header or a footer part), shared by the
+// event loop (body_parser.cpp), the drawing and text-box rules (body_drawing.cpp) and the
+// table and section rules (body_tables.cpp). Private to the body parser.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ooxml/docx/internal.hpp"
+
+namespace lq::docx {
+
+inline constexpr std::string_view kNestedTableNotice = "DOCX nested table was flattened into its cell";
+
+struct TextBoxContext {
+  std::optional<DocxParagraph> paragraph;
+  std::optional<TextRun> run;
+  StyleProps pending;
+  std::string style_id;
+  DocxTextBox box;
+};
+
+struct OpenTable {
+  DocxTable table;
+  std::optional<DocxTableRow> row;
+  std::optional<DocxTableCell> cell;
+};
+
+struct DrawingState {
+  bool anchored = false;
+  std::string relative_from_h;
+  std::string relative_from_v;
+  double offset_x = 0;
+  double offset_y = 0;
+  double extent_width = 0;
+  double extent_height = 0;
+  std::string alt_text;
+  std::string blip_id;
+};
+
+struct PendingSection {
+  DocxPageSetup page;
+  DocxSectionRefs refs;
+};
+
+class BodyParser {
+ public:
+  explicit BodyParser(const DocxPartContext& context) : ctx_(context) {}
+  Result<DocxBody> run(std::string_view input);
+
+ private:
+  // body_parser.cpp
+  Status on_start(const xml::XmlTag& tag, std::string_view name);
+  Status on_end(std::string_view name);
+  Status on_empty(const xml::XmlTag& tag, std::string_view name);
+  Status on_text(std::string_view text);
+  Status on_reference(std::string_view name);
+  void finish_at_end_of_input();
+  TextRun& open_run();
+  void close_run_into_paragraph();
+  void finish_paragraph();
+  void handle_fld_char(const xml::XmlTag& tag);
+  void append_page_run_and_close();
+  void append_literal_run(std::string_view text);
+  void math_punctuation(std::string_view name, bool start);
+  void apply_property_element(const xml::XmlTag& tag, std::string_view name);
+  bool fallback_skipped() const;
+  void insert_note_marker(const xml::XmlTag& tag, std::string_view name);
+
+  // body_drawing.cpp
+  void drawing_start(const xml::XmlTag& tag, std::string_view name);
+  void drawing_property(const xml::XmlTag& tag, std::string_view name);
+  void shape_line_fill(const xml::XmlTag& tag, std::string_view name);
+  void start_text_box();
+  void end_text_box();
+  Status finish_drawing();
+  void end_pos_offset();
+
+  // body_tables.cpp
+  void table_start(std::string_view name);
+  void table_end(std::string_view name);
+  void table_property(const xml::XmlTag& tag, std::string_view name);
+  void read_section_reference(const xml::XmlTag& tag, std::string_view name);
+  void section_end();
+  void close_open_tables();
+
+  DocxParagraph& ensure_paragraph();
+  DocxTableCell* open_cell();
+
+  const DocxPartContext& ctx_;
+  DocxBody body_;
+  NameStack stack_;
+  std::optional<DocxParagraph> paragraph_;
+  std::optional<TextRun> run_;
+  StyleProps pending_;
+  std::string style_id_;
+  std::string t_buffer_;
+  std::string instr_buffer_;
+  std::string pos_buffer_;
+  bool pos_horizontal_ = false;
+  bool in_field_ = false;
+  bool result_seen_ = false;
+  std::vector<bool> alternate_content_;
+  DrawingState drawing_;
+  std::optional<DocxTextBox> shape_;
+  bool shape_from_vml_ = false;
+  std::vector<TextBoxContext> text_boxes_;
+  std::vector<OpenTable> tables_;
+  DocxPageSetup page_setup_;
+  DocxSectionRefs refs_;
+  std::optional<PendingSection> pending_section_;
+};
+
+DocxTextBox new_text_box_shape();
+// Reads a VML shape's style, fill and stroke attributes into the shape.
+void read_vml_shape(const xml::XmlTag& tag, DocxTextBox& shape);
+
+}  // namespace lq::docx

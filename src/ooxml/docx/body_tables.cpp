@@ -1,0 +1,175 @@
+// Tables and section properties of a body part. A table inside a table cell is flattened
+// into that cell (its cells' paragraphs in reading order, with a notice), so the outer
+// table and every row after the inner one are kept.
+
+#include "ooxml/docx/body_state.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+void flatten_table_into(DocxTable& table, std::vector<DocxParagraph>& paragraphs) {
+  for (auto& row : table.rows) {
+    for (auto& cell : row.cells) {
+      for (auto& paragraph : cell.paragraphs) paragraphs.push_back(std::move(paragraph));
+    }
+  }
+}
+
+}  // namespace
+
+void push_docx_section(std::vector<DocxSection>& sections, std::size_t end_block, const DocxPageSetup& page,
+                       DocxSectionRefs refs) {
+  if (!sections.empty()) {
+    const DocxSectionRefs& last = sections.back().refs;
+    if (!refs.header_default) refs.header_default = last.header_default;
+    if (!refs.header_first) refs.header_first = last.header_first;
+    if (!refs.header_even) refs.header_even = last.header_even;
+    if (!refs.footer_default) refs.footer_default = last.footer_default;
+    if (!refs.footer_first) refs.footer_first = last.footer_first;
+    if (!refs.footer_even) refs.footer_even = last.footer_even;
+  }
+  DocxSection section{std::move(refs), end_block, page};
+  if (!sections.empty() && sections.back().end_block == end_block) {
+    sections.back() = std::move(section);
+  } else {
+    sections.push_back(std::move(section));
+  }
+}
+
+bool row_has_page_break(const DocxTableRow& row) {
+  for (const auto& cell : row.cells) {
+    for (const auto& paragraph : cell.paragraphs) {
+      for (const auto& run : paragraph.runs) {
+        if (run.text.find(kBreakMarker) != std::string::npos) return true;
+      }
+    }
+  }
+  return false;
+}
+
+DocxTableCell* BodyParser::open_cell() {
+  if (tables_.empty() || !tables_.back().cell) return nullptr;
+  return &*tables_.back().cell;
+}
+
+void BodyParser::table_start(std::string_view name) {
+  if (name == "tbl") {
+    tables_.push_back(OpenTable());
+  } else if (tables_.empty()) {
+    // Rows and cells outside any table have nowhere to go; their paragraphs stay in the body.
+  } else if (name == "tr") {
+    OpenTable& open = tables_.back();
+    if (open.row) table_end("tr");
+    open.row.emplace();
+  } else if (name == "tc") {
+    OpenTable& open = tables_.back();
+    if (open.cell) table_end("tc");
+    open.cell.emplace();
+  }
+}
+
+void BodyParser::table_end(std::string_view name) {
+  if (tables_.empty()) return;
+  OpenTable& open = tables_.back();
+  if (name == "tc") {
+    if (!open.cell) return;
+    if (!open.row) open.row.emplace();
+    open.row->cells.push_back(std::move(*open.cell));
+    open.cell.reset();
+  } else if (name == "tr") {
+    if (open.cell) table_end("tc");
+    if (!open.row) return;
+    if (row_has_page_break(*open.row)) {
+      body_.warnings.push_back("DOCX page break inside a table cell was hidden; table pagination may differ from Word");
+    }
+    open.table.rows.push_back(std::move(*open.row));
+    open.row.reset();
+  } else if (name == "tbl") {
+    if (open.row) table_end("tr");
+    DocxTable table = std::move(open.table);
+    tables_.pop_back();
+    if (DocxTableCell* outer = open_cell()) {
+      flatten_table_into(table, outer->paragraphs);
+      body_.warnings.emplace_back(kNestedTableNotice);
+    } else {
+      body_.blocks.emplace_back(std::move(table));
+    }
+  }
+}
+
+void BodyParser::close_open_tables() {
+  while (!tables_.empty()) table_end("tbl");
+}
+
+void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
+  if (name == "pgSz") {
+    double width = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "w"), 12240)) / 20;
+    double height = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "h"), 15840)) / 20;
+    const auto orient = xml::attr_local(tag, "orient");
+    if (orient && *orient == "landscape" && width < height) std::swap(width, height);
+    page_setup_.width = width;
+    page_setup_.height = height;
+    return;
+  }
+  if (name == "pgMar") {
+    page_setup_.margin_top = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "top"), 1440)) / 20;
+    page_setup_.margin_right = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "right"), 1440)) / 20;
+    page_setup_.margin_bottom = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "bottom"), 1440)) / 20;
+    page_setup_.margin_left = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "left"), 1440)) / 20;
+    return;
+  }
+  if (name == "gridCol") {
+    if (tables_.empty()) return;
+    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
+    tables_.back().table.grid.push_back(static_cast<double>(std::max<std::int64_t>(w, 0)) / 20);
+    return;
+  }
+  DocxTableCell* cell = open_cell();
+  if (!cell) return;
+  if (name == "tcW") {
+    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
+    cell->width = static_cast<double>(std::max<std::int64_t>(w, 0)) / 20;
+  } else if (name == "gridSpan") {
+    const std::int64_t span = xml::attr_i64(xml::attr_local(tag, "val"), 1);
+    cell->grid_span = span < 2 ? 1 : static_cast<std::uint64_t>(span);
+  } else if (name == "shd") {
+    const auto fill = xml::attr_local(tag, "fill");
+    if (fill && *fill != "auto") cell->fill = xml::attr_hex_color(*fill, "#FFFFFF");
+  }
+}
+
+void BodyParser::read_section_reference(const xml::XmlTag& tag, std::string_view name) {
+  if (!stack_.holds("sectPr")) return;
+  if (name == "titlePg") {
+    refs_.title_page = read_on_off_val(tag);
+    return;
+  }
+  const bool header = name == "headerReference";
+  if (!header && name != "footerReference") return;
+  auto id = xml::attr_rel_id(tag);
+  if (!id) return;
+  const std::string type = xml::attr_local(tag, "type").value_or("default");
+  std::optional<std::string>* slot;
+  if (type == "even") {
+    slot = header ? &refs_.header_even : &refs_.footer_even;
+  } else if (type == "first") {
+    slot = header ? &refs_.header_first : &refs_.footer_first;
+  } else {
+    slot = header ? &refs_.header_default : &refs_.footer_default;
+  }
+  *slot = std::move(*id);
+}
+
+void BodyParser::section_end() {
+  DocxSectionRefs refs = std::move(refs_);
+  refs_ = DocxSectionRefs();
+  if (stack_.holds("p")) {
+    pending_section_ = PendingSection{page_setup_, std::move(refs)};
+  } else {
+    push_docx_section(body_.sections, body_.blocks.size(), page_setup_, std::move(refs));
+  }
+}
+
+}  // namespace lq::docx

@@ -1,0 +1,149 @@
+// Headers and footers: the first-page, even or default part of the current section, drawn
+// as lines of text above and below the body area, pictures at the left margin and simple
+// grid tables. Nothing here moves the body content.
+
+#include <cmath>
+
+#include "ooxml/docx/internal.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::string_view label, double available,
+                    double& y) {
+  const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
+  const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
+  double x = layout.margin_left;
+  TextAnchor anchor = TextAnchor::Start;
+  if (align == ParaAlign::Center) {
+    x = layout.page_width * 0.5;
+    anchor = TextAnchor::Middle;
+  } else if (align == ParaAlign::Right) {
+    x = layout.page_width - layout.margin_right;
+    anchor = TextAnchor::End;
+  }
+  const std::string page = std::to_string(layout.page.number);
+  const std::string prefix = "docx-" + std::string(label) + "-" + page + "-";
+  for (DocxLine& line : break_docx_lines(runs, available)) {
+    const double h = line_font_size(line, 10);
+    y += h;
+    TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y, std::move(line.segments),
+                                   anchor, std::string(label), "repeating-story");
+    layout.page.nodes.emplace_back(std::move(node));
+    y += 0.15 * h;
+  }
+  for (const DocxImage& image : paragraph.images) {
+    const double width = std::isnan(image.width) ? available : std::min(available, image.width);
+    const std::string id = "docx-" + std::string(label) + "-image-" + page + "-";
+    if (!take_image_budget(layout, image)) {
+      layout.page.nodes.emplace_back(image_placeholder(layout, layout.margin_left, y, width, image.height));
+      continue;
+    }
+    ImageNode node;
+    node.id = id + std::to_string(++layout.next_node_id);
+    node.href = *image.data_uri;
+    node.x = layout.margin_left;
+    node.y = y;
+    node.width = width;
+    node.height = image.height;
+    node.meta.kind = std::string(label) + "-image";
+    node.meta.alt_text = image.alt_text;
+    layout.page.nodes.emplace_back(std::move(node));
+  }
+}
+
+void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view label, double available, double& y) {
+  const std::vector<double> widths = docx_column_widths(table, available);
+  const std::size_t ncols = widths.size();
+  if (ncols == 0) return;
+  std::uint64_t row_number = 0;
+  for (const DocxTableRow& row : table.rows) {
+    ++row_number;
+    const double height = std::max(measure_docx_row_height(row.cells, widths, ncols), 16.0);
+    const double bottom = y + height;
+    double x = layout.margin_left;
+    std::size_t c = 0;
+    for (const DocxTableCell& cell : row.cells) {
+      if (c >= ncols) break;
+      const std::size_t span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
+      double w = 0;
+      for (std::size_t i = c; i < c + span; ++i) w += widths[i];
+      PathNode rect;
+      rect.id = layout.next_id("docx-story-table-cell-");
+      rect.d = docx_rect_path(x, y, x + w, bottom);
+      if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
+      rect.stroke = solid_stroke("#808080", 0.5);
+      rect.meta.kind = std::string(label) + "-table-cell";
+      rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(c + 1);
+      rect.meta.semantic_role = "repeating-story-cell";
+      layout.page.nodes.emplace_back(std::move(rect));
+      const double text_width = std::max(w - 4, 6.0);
+      double ty = y + 2;
+      bool full = false;
+      for (const DocxParagraph& paragraph : cell.paragraphs) {
+        if (full) break;
+        const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
+        for (DocxLine& line : break_docx_lines(runs, text_width)) {
+          const double h = line_font_size(line, 9);
+          ty += h;
+          if (ty > bottom - 1) {
+            full = true;
+            break;
+          }
+          layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
+                                                        std::move(line.segments), TextAnchor::Start,
+                                                        std::string(label) + "-table-text", "repeating-story-cell"));
+          ty += 1;
+        }
+      }
+      x += w;
+      c += span;
+    }
+    y = bottom;
+  }
+}
+
+const std::vector<DocxBlock>* find_blocks(const DocxLayout& layout, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  const auto found = layout.header_footer_blocks.find(*id);
+  return found == layout.header_footer_blocks.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer) {
+  if (blocks.empty()) return;
+  const double available = std::max(layout.page_width - layout.margin_left - layout.margin_right, 12.0);
+  double y = footer ? layout.page_height - layout.margin_bottom + 10 : 10;
+  const std::string_view label = footer ? "footer" : "header";
+  for (const DocxBlock& block : blocks) {
+    if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) {
+      draw_paragraph(layout, *paragraph, label, available, y);
+    } else {
+      draw_table(layout, std::get<DocxTable>(block), label, available, y);
+    }
+  }
+}
+
+Status draw_headers_footers(DocxLayout& layout) {
+  const DocxSectionRefs& refs = layout.section_refs;
+  const std::uint64_t p = layout.page.number;
+  const std::optional<std::string>* header;
+  const std::optional<std::string>* footer;
+  if (p == layout.section_first_page && refs.title_page) {
+    header = refs.header_first ? &refs.header_first : &refs.header_default;
+    footer = refs.footer_first ? &refs.footer_first : &refs.footer_default;
+  } else if (p % 2 == 1) {
+    header = &refs.header_default;
+    footer = &refs.footer_default;
+  } else {
+    header = refs.header_even ? &refs.header_even : &refs.header_default;
+    footer = refs.footer_even ? &refs.footer_even : &refs.footer_default;
+  }
+  if (const auto* blocks = find_blocks(layout, *header)) draw_header_footer_blocks(layout, *blocks, false);
+  if (const auto* blocks = find_blocks(layout, *footer)) draw_header_footer_blocks(layout, *blocks, true);
+  return ok_status();
+}
+
+}  // namespace lq::docx

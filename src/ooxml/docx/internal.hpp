@@ -1,0 +1,340 @@
+// Private types and helpers of the DOCX converter: the property record and style table,
+// numbering definitions, the document model built by the body parser, note maps, and the
+// layout state shared by the layout, page-finishing and header/footer steps.
+//
+// Ownership: everything here is owned by one conversion call. The document model owns its
+// blocks; picture data URIs are shared between the pictures that name one package part.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/converter.hpp"
+#include "core/error.hpp"
+#include "core/options.hpp"
+#include "core/page.hpp"
+#include "core/page_sink.hpp"
+#include "xml/xml_attributes.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
+#include "zip/opc_relationships.hpp"
+
+namespace lq::docx {
+
+// ---- markers left in run text by the body parser --------------------------------------
+
+inline constexpr std::string_view kPageMarker = "\xEE\x80\x80LNQUIL_PAGE\xEE\x80\x81";    // U+E000 .. U+E001
+inline constexpr std::string_view kBreakMarker = "\xEE\x80\x80LNQUIL_BREAK\xEE\x80\x81";  // U+E000 .. U+E001
+inline constexpr std::string_view kNoteOpen = "\xEE\x84\x80";                             // U+E100
+inline constexpr std::string_view kNoteClose = "\xEE\x84\x81";                            // U+E101
+
+inline constexpr std::string_view kDefaultFontList = "Calibri, Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+inline constexpr std::string_view kFallbackFontList = "Calibri, Arial, sans-serif";
+
+// ---- styles ---------------------------------------------------------------------------
+
+enum class ParaAlign { Left, Center, Right };
+
+struct StyleProps {
+  std::optional<std::string> font_family;
+  std::optional<double> font_size;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::optional<std::string> color;
+  std::optional<ParaAlign> alignment;
+  std::optional<double> space_before;
+  std::optional<double> space_after;
+  std::optional<double> line_spacing;
+  std::optional<double> indent_left;
+  std::optional<double> indent_right;
+  std::optional<double> indent_first_line;
+};
+
+struct DocxStyles {
+  StyleProps defaults;
+  std::unordered_map<std::string, StyleProps> styles;
+  std::unordered_map<std::string, std::string> based_on;
+};
+
+// Counts of the open elements by local name, so that "an ancestor is named X" is one probe
+// whatever the depth. The names borrow from the XML input being read.
+class NameStack {
+ public:
+  void push(std::string_view name);
+  void pop();
+  bool holds(std::string_view name) const;
+  bool empty() const { return names_.empty(); }
+  std::string_view top() const { return names_.empty() ? std::string_view() : names_.back(); }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::unordered_map<std::string_view, std::uint32_t> counts_;
+};
+
+Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+DocxStyles default_docx_styles();
+void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props);
+void merge_style_props(StyleProps& target, const StyleProps& source);
+StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id);
+TextRun run_from_defaults(const DocxStyles& styles);
+TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, const StyleProps& direct);
+void apply_run_fonts(TextRun& run, const xml::XmlTag& tag);
+// Overlays the set run fields of a character style onto a run.
+void apply_run_style(TextRun& run, const StyleProps& props);
+// The "val" attribute as a switch: absent true; "0", "off", "false" false; else true.
+bool read_on_off_val(const xml::XmlTag& tag);
+// "subscript" and "superscript" shrink the run and shift its baseline.
+void apply_vert_align(TextRun& run, std::string_view value);
+
+// ---- numbering ------------------------------------------------------------------------
+
+struct NumberingLevel {
+  std::optional<double> indent_left;
+  std::optional<double> hanging;
+  std::string num_fmt = "decimal";
+  std::string lvl_text = "%1.";
+  std::int64_t start = 1;
+};
+
+struct DocxNumbering {
+  std::unordered_map<std::string, std::string> num_to_abstract;
+  std::map<std::pair<std::string, std::uint64_t>, NumberingLevel> levels;
+};
+
+Result<DocxNumbering> parse_docx_numbering(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+const NumberingLevel* lookup_numbering_level(const DocxNumbering& numbering, std::string_view num_id,
+                                             std::uint64_t level);
+
+// ---- document model -------------------------------------------------------------------
+
+struct DocxTextBox;
+
+struct DocxImage {
+  // "data:" MIME ";base64," and the picture's bytes; shared by every picture of one part.
+  std::shared_ptr<const std::string> data_uri;
+  std::string alt_text;
+  std::string relative_from_h;
+  std::string relative_from_v;
+  double width = 1;
+  double height = 1;
+  double offset_x = 0;
+  double offset_y = 0;
+  bool anchored = false;
+};
+
+struct DocxParagraph {
+  StyleProps props;
+  std::vector<TextRun> runs;
+  std::vector<DocxImage> images;
+  std::string num_id;
+  std::vector<DocxTextBox> text_boxes;
+  std::uint64_t ilvl = 0;
+  bool page_break_before = false;
+};
+
+struct DocxTextBox {
+  Paint fill = PaintNone{};
+  Stroke stroke;
+  std::vector<DocxParagraph> paragraphs;
+  std::string relative_from_h = "paragraph";
+  std::string relative_from_v = "paragraph";
+  std::string alt_text;
+  double width = 144;
+  double height = 72;
+  double x = 0;
+  double y = 0;
+  bool anchored = true;
+};
+
+struct DocxTableCell {
+  std::optional<double> width;
+  std::vector<DocxParagraph> paragraphs;
+  std::optional<std::string> fill;
+  std::uint64_t grid_span = 0;
+};
+
+struct DocxTableRow {
+  std::vector<DocxTableCell> cells;
+};
+
+struct DocxTable {
+  std::vector<DocxTableRow> rows;
+  std::vector<double> grid;
+};
+
+using DocxBlock = std::variant<DocxParagraph, DocxTable>;
+
+struct DocxSectionRefs {
+  std::optional<std::string> header_default;
+  std::optional<std::string> header_first;
+  std::optional<std::string> header_even;
+  std::optional<std::string> footer_default;
+  std::optional<std::string> footer_first;
+  std::optional<std::string> footer_even;
+  bool title_page = false;
+};
+
+struct DocxPageSetup {
+  double width = 612;
+  double height = 792;
+  double margin_top = 72;
+  double margin_right = 72;
+  double margin_bottom = 72;
+  double margin_left = 72;
+};
+
+struct DocxSection {
+  DocxSectionRefs refs;
+  std::size_t end_block = 0;
+  DocxPageSetup page;
+};
+
+struct DocxBody {
+  std::vector<DocxBlock> blocks;
+  std::vector<DocxSection> sections;
+  std::vector<std::string> warnings;
+  std::unordered_map<std::string, std::vector<DocxBlock>> header_footer_blocks;
+  DocxPageSetup page;
+};
+
+// What a body parse needs of the package beside the part itself.
+struct DocxPartContext {
+  const DocxStyles& styles;
+  const DocxNumbering& numbering;
+  const RelationshipMap& relationships;
+  std::string_view part_name;
+  const OpcPackage& package;
+  std::uint64_t max_events;
+  // Data URIs already built for a package part, so that a part named by many pictures is
+  // read and encoded once.
+  std::unordered_map<std::string, std::shared_ptr<const std::string>>* image_cache = nullptr;
+};
+
+Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPartContext& context);
+
+void push_docx_section(std::vector<DocxSection>& sections, std::size_t end_block, const DocxPageSetup& page,
+                       DocxSectionRefs refs);
+bool row_has_page_break(const DocxTableRow& row);
+std::optional<double> parse_vml_length(std::string_view text);
+
+// ---- notes ----------------------------------------------------------------------------
+
+using NoteMap = std::unordered_map<std::string, std::vector<DocxParagraph>>;
+
+Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> xml, std::string_view element, const DocxStyles& styles,
+                                 std::uint64_t max_events);
+
+struct NoteRef {
+  std::string id;
+  char kind = 'F';
+};
+
+// ---- line breaking --------------------------------------------------------------------
+
+struct DocxLine {
+  std::vector<TextRun> segments;
+};
+
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width);
+
+// ---- layout state ---------------------------------------------------------------------
+
+struct DocxLayout {
+  Page page;
+  std::vector<std::string> warnings;
+  std::vector<NoteRef> page_notes;
+  DocxSectionRefs section_refs;
+  const DocxNumbering& numbering;
+  const NoteMap& footnotes;
+  const NoteMap& endnotes;
+  const NoteMap& comments;
+  const std::unordered_map<std::string, std::vector<DocxBlock>>& header_footer_blocks;
+  PageSink& sink;
+  std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> list_counters;
+  double page_width = 612;
+  double page_height = 792;
+  double margin_top = 72;
+  double margin_right = 72;
+  double margin_bottom = 72;
+  double margin_left = 72;
+  std::uint64_t section_first_page = 1;
+  std::uint64_t max_pages = 10000;
+  double cursor_y = 72;
+  std::uint64_t next_node_id = 0;
+  // Body content (not header, footer or notes) drawn on the current page: a page that holds
+  // none is not closed to make room, so tall content never follows a blank page.
+  std::size_t body_nodes = 0;
+  // Picture bytes embedded so far on this page and in the whole document.
+  std::uint64_t page_image_bytes = 0;
+  std::uint64_t document_image_bytes = 0;
+
+  DocxLayout(const DocxNumbering& numbering_in, const NoteMap& footnotes_in, const NoteMap& endnotes_in,
+             const NoteMap& comments_in,
+             const std::unordered_map<std::string, std::vector<DocxBlock>>& header_footer_in, PageSink& sink_in)
+      : numbering(numbering_in),
+        footnotes(footnotes_in),
+        endnotes(endnotes_in),
+        comments(comments_in),
+        header_footer_blocks(header_footer_in),
+        sink(sink_in) {}
+
+  std::string next_id(std::string_view prefix) { return std::string(prefix) + std::to_string(++next_node_id); }
+};
+
+// Picture data past these budgets is drawn as a placeholder with a notice, so that many
+// references to one large part cannot multiply the output.
+inline constexpr std::uint64_t kMaxPageImageBytes = 16ull << 20;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
+inline constexpr std::string_view kImageBudgetNotice =
+    "DOCX picture data beyond the embedding budget was drawn as a placeholder";
+
+Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
+                             const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
+double body_bottom_limit(const DocxLayout& layout);
+// Whether content of height `height` starting at `top` passes the body bottom on a page
+// that already holds body content; such content needs a new page first.
+bool needs_new_page(const DocxLayout& layout, double top, double height);
+Status finish_docx_page(DocxLayout& layout, bool start_new);
+Status draw_headers_footers(DocxLayout& layout);
+void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer);
+Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph);
+Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, double x_left, double line_width);
+Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
+double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
+                               std::size_t ncols);
+// The table's column count and the widths that share `available` in the grid's proportions.
+std::vector<double> docx_column_widths(const DocxTable& table, double available);
+
+// An image node's reference under the page and document budgets: the data URI, or nothing
+// when it does not fit (the caller draws a placeholder and the notice is added).
+bool take_image_budget(DocxLayout& layout, const DocxImage& image);
+// A light grey outlined rectangle in place of a picture over budget.
+PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height);
+
+// ---- labels, page numbers, note marks --------------------------------------------------
+
+std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& paragraph);
+std::string format_roman_numeral(std::uint64_t value);
+std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, std::uint64_t page_number);
+std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<TextRun>& runs);
+
+// ---- small shared builders -------------------------------------------------------------
+
+// "M x y H x2 V y2 H x Z" with numbers by format_ooxml_number.
+std::string docx_rect_path(double x, double y, double x2, double y2);
+Stroke solid_stroke(std::string color, double width);
+Stroke no_stroke();
+TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
+                        std::string kind, std::string role);
+double line_font_size(const DocxLine& line, double minimum);
+
+}  // namespace lq::docx

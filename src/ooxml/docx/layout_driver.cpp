@@ -1,0 +1,163 @@
+// The DOCX layout driver: walks the sections and their blocks, keeps the page geometry of
+// the current section, and owns the small node builders that every layout step shares.
+
+#include <cmath>
+
+#include "ooxml/docx/internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+constexpr std::string_view kFirstPageDescription = "DOCX page approximated with lanternquill's deterministic layout";
+constexpr std::string_view kSectionPageDescription =
+    "DOCX section page approximated with lanternquill's deterministic layout";
+
+void set_geometry(DocxLayout& layout, const DocxPageSetup& page) {
+  layout.page_width = page.width;
+  layout.page_height = page.height;
+  layout.margin_top = page.margin_top;
+  layout.margin_right = page.margin_right;
+  layout.margin_bottom = page.margin_bottom;
+  layout.margin_left = page.margin_left;
+}
+
+Status layout_block(DocxLayout& layout, const DocxBlock& block) {
+  if (const auto* paragraph = std::get_if<DocxParagraph>(&block)) return layout_docx_paragraph(layout, *paragraph);
+  return layout_docx_table(layout, std::get<DocxTable>(block));
+}
+
+}  // namespace
+
+std::string docx_rect_path(double x, double y, double x2, double y2) {
+  std::string d = "M ";
+  d += format_ooxml_number(x);
+  d += ' ';
+  d += format_ooxml_number(y);
+  d += " H ";
+  d += format_ooxml_number(x2);
+  d += " V ";
+  d += format_ooxml_number(y2);
+  d += " H ";
+  d += format_ooxml_number(x);
+  d += " Z";
+  return d;
+}
+
+Stroke solid_stroke(std::string color, double width) {
+  Stroke stroke;
+  stroke.paint = solid_paint(std::move(color), 1);
+  stroke.width = width;
+  stroke.miter_limit = 10;
+  return stroke;
+}
+
+Stroke no_stroke() {
+  Stroke stroke;
+  stroke.paint = PaintNone{};
+  stroke.width = 0;
+  return stroke;
+}
+
+TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
+                        std::string kind, std::string role) {
+  TextNode node;
+  node.id = std::move(id);
+  node.x = x;
+  node.y = y;
+  node.runs = std::move(runs);
+  node.anchor = anchor;
+  node.stroke = no_stroke();
+  node.meta.kind = std::move(kind);
+  node.meta.semantic_role = std::move(role);
+  return node;
+}
+
+double line_font_size(const DocxLine& line, double minimum) {
+  double size = minimum;
+  for (const TextRun& segment : line.segments) size = std::max(size, segment.font_size);
+  return size;
+}
+
+double body_bottom_limit(const DocxLayout& layout) {
+  const double bottom = layout.page_height - layout.margin_bottom;
+  if (layout.page_notes.empty()) return bottom;
+  double count = 0;
+  for (const NoteRef& ref : layout.page_notes) {
+    const NoteMap& map = ref.kind == 'E' ? layout.endnotes : ref.kind == 'C' ? layout.comments : layout.footnotes;
+    const auto found = map.find(ref.id);
+    count += found == map.end() ? 1 : static_cast<double>(std::max<std::size_t>(found->second.size(), 1));
+  }
+  return bottom - (11 * count + 8);
+}
+
+// A page without body content takes the content however tall it is: closing it would only
+// emit a page without body content before it.
+bool needs_new_page(const DocxLayout& layout, double top, double height) {
+  return layout.body_nodes > 0 && body_bottom_limit(layout) < top + height;
+}
+
+bool take_image_budget(DocxLayout& layout, const DocxImage& image) {
+  const std::uint64_t size = image.data_uri ? image.data_uri->size() : 0;
+  if (size > kMaxPageImageBytes - std::min(layout.page_image_bytes, kMaxPageImageBytes) ||
+      size > kMaxDocumentImageBytes - std::min(layout.document_image_bytes, kMaxDocumentImageBytes)) {
+    add_warning_to_list(layout.warnings, kImageBudgetNotice);
+    return false;
+  }
+  layout.page_image_bytes += size;
+  layout.document_image_bytes += size;
+  return true;
+}
+
+PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height) {
+  PathNode node;
+  node.id = layout.next_id("docx-image-placeholder-");
+  node.d = docx_rect_path(x, y, x + width, y + height);
+  node.fill = solid_paint("#F0F0F0", 1);
+  node.stroke = solid_stroke("#A0A0A0", 0.5);
+  node.meta.kind = "image-placeholder";
+  return node;
+}
+
+Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
+                             const NoteMap& endnotes, const NoteMap& comments, PageSink& sink,
+                             std::uint64_t max_pages) {
+  DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
+  layout.max_pages = max_pages;
+  // Pages carry copies of this list, so repeats are dropped once here rather than per page.
+  layout.warnings = dedup_strings_hashed(std::move(body.warnings));
+  set_geometry(layout, body.sections.empty() ? body.page : body.sections.front().page);
+  if (!body.sections.empty()) layout.section_refs = body.sections.front().refs;
+  layout.page = new_page(1, "docx", layout.page_width, layout.page_height);
+  layout.page.description = std::string(kFirstPageDescription);
+  layout.cursor_y = layout.margin_top;
+  LQ_TRY(draw_headers_footers(layout));
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < body.sections.size(); ++i) {
+    const DocxSection& section = body.sections[i];
+    if (i > 0) {
+      // A page that holds only its header and footer is not emitted at a section change:
+      // the new section starts on it instead.
+      if (layout.body_nodes > 0) LQ_TRY(finish_docx_page(layout, false));
+      set_geometry(layout, section.page);
+      layout.section_refs = section.refs;
+      layout.section_first_page = layout.page.number;
+      layout.page = new_page(layout.page.number, "docx", layout.page_width, layout.page_height);
+      layout.page.description = std::string(kSectionPageDescription);
+      layout.body_nodes = 0;
+      layout.page_image_bytes = 0;
+      layout.cursor_y = layout.margin_top;
+      LQ_TRY(draw_headers_footers(layout));
+    }
+    const std::size_t end = std::min(section.end_block, body.blocks.size());
+    const std::size_t stop = std::max(end, start);
+    for (std::size_t b = start; b < stop; ++b) LQ_TRY(layout_block(layout, body.blocks[b]));
+    start = stop;
+  }
+  for (std::size_t b = start; b < body.blocks.size(); ++b) LQ_TRY(layout_block(layout, body.blocks[b]));
+  LQ_TRY(finish_docx_page(layout, false));
+  return dedup_strings_hashed(std::move(layout.warnings));
+}
+
+}  // namespace lq::docx

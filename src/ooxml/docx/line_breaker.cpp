@@ -1,0 +1,180 @@
+// The one DOCX line breaker: characters measured by the advance estimate times the run's
+// font size, breaks at white space only, words wider than the line cut between characters,
+// and neighbouring characters of equal style merged into one segment.
+
+#include <cmath>
+
+#include "char_advance.hpp"
+#include "ooxml/docx/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+// A measured character: the index of its run, its bytes in the run's text and its advance.
+struct Glyph {
+  std::size_t run = 0;
+  std::size_t at = 0;
+  std::size_t length = 0;
+  double advance = 0;
+};
+
+bool paints_equal(const Paint& a, const Paint& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* sa = std::get_if<PaintSolid>(&a)) {
+    const auto& sb = std::get<PaintSolid>(b);
+    return sa->opacity == sb.opacity && sa->color == sb.color;
+  }
+  if (const auto* pa = std::get_if<PaintPatternRef>(&a)) {
+    const auto& pb = std::get<PaintPatternRef>(b);
+    return pa->opacity == pb.opacity && pa->id == pb.id;
+  }
+  const auto stops_equal = [](const std::vector<GradientStop>& x, const std::vector<GradientStop>& y) {
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i].offset != y[i].offset || x[i].color != y[i].color || x[i].opacity != y[i].opacity) return false;
+    }
+    return true;
+  };
+  if (const auto* la = std::get_if<PaintLinearGradient>(&a)) {
+    const auto& lb = std::get<PaintLinearGradient>(b);
+    return la->x1 == lb.x1 && la->y1 == lb.y1 && la->x2 == lb.x2 && la->y2 == lb.y2 && stops_equal(la->stops, lb.stops);
+  }
+  if (const auto* ra = std::get_if<PaintRadialGradient>(&a)) {
+    const auto& rb = std::get<PaintRadialGradient>(b);
+    return ra->fx == rb.fx && ra->fy == rb.fy && ra->fr == rb.fr && ra->cx == rb.cx && ra->cy == rb.cy &&
+           ra->radius == rb.radius && ra->transform == rb.transform && stops_equal(ra->stops, rb.stops);
+  }
+  return true;
+}
+
+bool same_style(const TextRun& a, const TextRun& b) {
+  return a.font_family == b.font_family && std::fabs(a.font_size - b.font_size) < 1e-9 && a.bold == b.bold &&
+         a.italic == b.italic && paints_equal(a.fill, b.fill) && std::fabs(a.baseline_shift - b.baseline_shift) < 1e-9;
+}
+
+class Breaker {
+ public:
+  Breaker(const std::vector<TextRun>& runs, double max_width) : runs_(runs), max_(max_width) { lines_.emplace_back(); }
+
+  std::vector<DocxLine> run() {
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      const std::string& text = runs_[r].text;
+      const double size = runs_[r].font_size;
+      std::size_t i = 0;
+      while (i < text.size()) {
+        const Utf8Step step = decode_utf8_at(text, i);
+        const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+        const Glyph glyph{r, i, step.length, estimate_char_advance(c) * size};
+        i += step.length;
+        if (c == U'\n') {
+          flush();
+          spaces_.clear();
+          space_width_ = 0;
+          last_width_ = 0;
+          lines_.emplace_back();
+        } else if (is_unicode_white_space(c)) {
+          flush();
+          space_width_ += glyph.advance;
+          spaces_.push_back(glyph);
+        } else {
+          word_width_ += glyph.advance;
+          word_.push_back(glyph);
+        }
+      }
+    }
+    flush();
+    return std::move(lines_);
+  }
+
+ private:
+  void new_line() {
+    lines_.emplace_back();
+    last_width_ = 0;
+  }
+
+  void append(const Glyph& glyph) {
+    const TextRun& source = runs_[glyph.run];
+    const std::string_view bytes = std::string_view(source.text).substr(glyph.at, glyph.length);
+    auto& segments = lines_.back().segments;
+    if (!segments.empty() && same_style(segments.back(), source)) {
+      segments.back().text += bytes;
+      return;
+    }
+    TextRun segment;
+    segment.font_family = source.font_family;
+    segment.font_size = source.font_size;
+    segment.bold = source.bold;
+    segment.italic = source.italic;
+    segment.fill = source.fill;
+    segment.baseline_shift = source.baseline_shift;
+    segment.glyph_x_offsets = source.glyph_x_offsets;
+    segment.target_advance = source.target_advance;
+    segment.text = std::string(bytes);
+    segments.push_back(std::move(segment));
+  }
+
+  void flush() {
+    if (word_.empty()) return;
+    if (max_ >= word_width_) {
+      if (last_width_ > 0) {
+        if (max_ < word_width_ + last_width_ + space_width_) {
+          new_line();
+        } else {
+          for (const Glyph& g : spaces_) append(g);
+          last_width_ += space_width_;
+        }
+      }
+      for (const Glyph& g : word_) append(g);
+      last_width_ += word_width_;
+    } else {
+      if (last_width_ > 0) new_line();
+      for (const Glyph& g : word_) {
+        if (last_width_ > 0 && max_ < last_width_ + g.advance) new_line();
+        append(g);
+        last_width_ += g.advance;
+      }
+    }
+    spaces_.clear();
+    word_.clear();
+    space_width_ = 0;
+    word_width_ = 0;
+  }
+
+  const std::vector<TextRun>& runs_;
+  double max_;
+  std::vector<DocxLine> lines_;
+  double last_width_ = 0;
+  std::vector<Glyph> spaces_;
+  double space_width_ = 0;
+  std::vector<Glyph> word_;
+  double word_width_ = 0;
+};
+
+}  // namespace
+
+std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width) {
+  std::vector<TextRun> copies;
+  const std::vector<TextRun>* source = &runs;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].text.find(kBreakMarker) == std::string::npos) continue;
+    if (copies.empty()) copies = runs;
+    const std::string_view text = runs[i].text;
+    std::string replaced;
+    replaced.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(kBreakMarker); at != std::string_view::npos; at = text.find(kBreakMarker, from)) {
+      replaced += text.substr(from, at - from);
+      replaced += ' ';
+      from = at + kBreakMarker.size();
+    }
+    replaced += text.substr(from);
+    copies[i].text = std::move(replaced);
+    source = &copies;
+  }
+  Breaker breaker(*source, max_width);
+  return breaker.run();
+}
+
+}  // namespace lq::docx

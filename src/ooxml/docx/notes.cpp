@@ -1,0 +1,160 @@
+// word/footnotes.xml, word/endnotes.xml and word/comments.xml: note id -> paragraphs. Note
+// paragraphs take the document defaults and a few direct run properties, no styles.
+
+#include "ooxml/docx/internal.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+struct NoteParser {
+  const DocxStyles& styles;
+  std::optional<std::string> note_id;
+  std::vector<DocxParagraph> paragraphs;
+  std::optional<DocxParagraph> paragraph;
+  std::optional<TextRun> run;
+  std::string text;
+  NameStack stack;
+  NoteMap result;
+
+  TextRun& open_run() {
+    if (!run) run = run_from_defaults(styles);
+    return *run;
+  }
+
+  // Unclosed runs and paragraphs are kept, not dropped: what was read stays in the note.
+  void close_run() {
+    if (!run) return;
+    if (paragraph) paragraph->runs.push_back(std::move(*run));
+    run.reset();
+  }
+
+  void close_paragraph() {
+    if (!paragraph) return;
+    close_run();
+    paragraph->props = styles.defaults;
+    paragraphs.push_back(std::move(*paragraph));
+    paragraph.reset();
+  }
+
+  void apply_property(const xml::XmlTag& tag, std::string_view name) {
+    if (!run) return;
+    if (name == "b") {
+      run->bold = read_on_off_val(tag);
+    } else if (name == "i") {
+      run->italic = read_on_off_val(tag);
+    } else if (name == "sz") {
+      if (stack.holds("rPr"))
+        run->font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 18)) * 0.5;
+    } else if (name == "color") {
+      const auto val = xml::attr_local(tag, "val");
+      if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
+    } else if (name == "rFonts") {
+      apply_run_fonts(*run, tag);
+    } else if (name == "vertAlign") {
+      apply_vert_align(*run, xml::attr_local(tag, "val").value_or(""));
+    }
+  }
+};
+
+bool note_id_ok(const std::string& id) {
+  const auto value = xml::parse_decimal_i64(id);
+  return value && *value >= 0;
+}
+
+}  // namespace
+
+Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::string_view element,
+                                 const DocxStyles& styles, std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  NoteParser p{styles, {}, {}, {}, {}, {}, {}, {}};
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > max_events) {
+      return ConvertError::limit("DOCX " + std::string(element) + "s.xml event limit exceeded");
+    }
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start: {
+        const std::string_view name = event.tag.local_name();
+        if (name == element) {
+          auto id = xml::attr_local(event, "id");
+          if (id && note_id_ok(*id)) {
+            p.note_id = std::move(*id);
+            p.paragraphs.clear();
+            p.paragraph.reset();
+            p.run.reset();
+          }
+        } else if (p.note_id) {
+          if (name == "t") {
+            p.text.clear();
+          } else if (name == "r") {
+            p.close_run();
+            p.run = run_from_defaults(styles);
+          } else if (name == "p") {
+            p.close_paragraph();
+            p.paragraph = DocxParagraph();
+          } else {
+            p.apply_property(event.tag, name);
+          }
+        }
+        p.stack.push(name);
+        break;
+      }
+      case xml::XmlEventKind::End: {
+        const std::string_view name = xml::local_name(event.tag.name);
+        if (p.note_id) {
+          if (name == "p") {
+            p.close_paragraph();
+          } else if (name == "r") {
+            p.close_run();
+          } else if (name == "t") {
+            p.open_run().text += p.text;
+            p.text.clear();
+          } else if (name == element) {
+            p.close_paragraph();
+            p.result.insert_or_assign(*p.note_id, std::move(p.paragraphs));
+            p.paragraphs.clear();
+            p.note_id.reset();
+            p.run.reset();
+          }
+        }
+        p.stack.pop();
+        break;
+      }
+      case xml::XmlEventKind::Empty: {
+        if (!p.note_id) break;
+        const std::string_view name = event.tag.local_name();
+        if (name == "br") {
+          p.open_run().text += '\n';
+        } else if (name == "tab") {
+          p.open_run().text += '\t';
+        } else {
+          p.apply_property(event.tag, name);
+        }
+        break;
+      }
+      case xml::XmlEventKind::Text:
+        if (p.note_id && p.stack.top() == "t") {
+          if (auto fault = utf8_error_text(event.content)) {
+            return ConvertError::invalid("invalid DOCX note text: " + *fault);
+          }
+          p.text += event.content;
+        }
+        break;
+      case xml::XmlEventKind::Reference:
+        if (p.note_id && p.stack.top() == "t") {
+          LQ_ASSIGN_OR_RETURN(const std::string resolved, xml::resolve_entity_ref(event.content, "DOCX note text"));
+          p.text += resolved;
+        }
+        break;
+      case xml::XmlEventKind::Eof: return std::move(p.result);
+      default: break;
+    }
+  }
+}
+
+}  // namespace lq::docx

@@ -1,0 +1,136 @@
+// Text boxes and pictures of a body paragraph: inline ones in the flow, anchored ones at
+// their offsets from the page, the margins or the paragraph, overlapping the text.
+
+#include <cmath>
+
+#include "ooxml/docx/internal.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+std::pair<double, double> anchored_position(const DocxLayout& layout, std::string_view from_h, std::string_view from_v,
+                                            double ox, double oy) {
+  const double x = from_h == "page" ? ox : layout.margin_left + ox;
+  double y;
+  if (from_v == "page") {
+    y = oy;
+  } else if (from_v == "margin" || from_v == "topMargin" || from_v == "bottomMargin") {
+    y = layout.margin_top + oy;
+  } else {
+    y = layout.cursor_y + oy;
+  }
+  return {x, y};
+}
+
+// An image node, or a placeholder when the picture's data would pass the budgets.
+Node picture_node(DocxLayout& layout, const DocxImage& image, std::string_view prefix, std::string kind, double x,
+                  double y, double width, double height, std::optional<std::string> clip) {
+  if (!take_image_budget(layout, image)) {
+    PathNode placeholder = image_placeholder(layout, x, y, width, height);
+    placeholder.clip_id = std::move(clip);
+    placeholder.meta.alt_text = image.alt_text;
+    return placeholder;
+  }
+  ImageNode node;
+  node.id = layout.next_id(prefix);
+  node.href = *image.data_uri;
+  node.x = x;
+  node.y = y;
+  node.width = width;
+  node.height = height;
+  node.clip_id = std::move(clip);
+  node.meta.kind = std::move(kind);
+  node.meta.alt_text = image.alt_text;
+  return node;
+}
+
+Status layout_text_box(DocxLayout& layout, const DocxTextBox& box) {
+  if (!box.anchored && needs_new_page(layout, layout.cursor_y, box.height)) LQ_TRY(finish_docx_page(layout, true));
+  double x0;
+  double y0;
+  if (box.anchored) {
+    std::tie(x0, y0) = anchored_position(layout, box.relative_from_h, box.relative_from_v, box.x, box.y);
+  } else {
+    x0 = layout.margin_left + box.x;
+    y0 = layout.cursor_y + box.y;
+  }
+  const double w = std::max(box.width, 1.0);
+  const double h = std::max(box.height, 1.0);
+  ClipPath clip;
+  clip.id = layout.next_id("docx-text-box-clip-");
+  const std::string clip_id = clip.id;
+  const std::size_t clip_index = layout.page.clips.size();
+  layout.page.clips.push_back(std::move(clip));
+  PathNode rect;
+  rect.id = layout.next_id("docx-floating-text-box-");
+  rect.d = docx_rect_path(x0, y0, x0 + w, y0 + h);
+  rect.fill = box.fill;
+  rect.stroke = box.stroke;
+  rect.meta.kind = "floating-text-box";
+  rect.meta.alt_text = box.alt_text;
+  layout.page.nodes.emplace_back(std::move(rect));
+  ++layout.body_nodes;
+  double top = y0 + 4;
+  const double inner = std::max(w - 8, 1.0);
+  for (const DocxParagraph& paragraph : box.paragraphs) {
+    for (const DocxImage& image : paragraph.images) {
+      const double drawn_w = std::isnan(image.width) ? inner : std::min(image.width, inner);
+      const double drawn_h = drawn_w / std::max(image.width, 1.0) * image.height;
+      layout.page.nodes.push_back(picture_node(layout, image, "docx-text-box-image-", "text-box-image", x0 + 4, top,
+                                               drawn_w, drawn_h, clip_id));
+      top += drawn_h + 2;
+    }
+    const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
+    std::vector<DocxLine> lines = break_docx_lines(runs, std::max(w - 8, 6.0));
+    const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
+    for (DocxLine& line : lines) {
+      const double size = line_font_size(line, 11);
+      const double baseline = top + size;
+      double x = x0 + 4;
+      TextAnchor anchor = TextAnchor::Start;
+      if (align == ParaAlign::Center) {
+        x = x0 + w / 2;
+        anchor = TextAnchor::Middle;
+      } else if (align == ParaAlign::Right) {
+        x = x0 + w - 4;
+        anchor = TextAnchor::End;
+      }
+      TextNode node = docx_text_node(layout.next_id("docx-text-box-text-"), x, baseline, std::move(line.segments),
+                                     anchor, "text-box-text", "text-box");
+      node.clip_id = clip_id;
+      layout.page.nodes.emplace_back(std::move(node));
+      top = baseline + 0.2 * size;
+    }
+  }
+  const double bottom = std::min(layout.page_height, std::max(y0 + h, top + 2));
+  layout.page.clips[clip_index].d = docx_rect_path(x0, y0, x0 + w, bottom);
+  if (!box.anchored) layout.cursor_y += box.height + 4;
+  return ok_status();
+}
+
+}  // namespace
+
+Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, double x_left, double line_width) {
+  for (const DocxTextBox& box : paragraph.text_boxes) LQ_TRY(layout_text_box(layout, box));
+  for (const DocxImage& image : paragraph.images) {
+    if (!image.anchored && needs_new_page(layout, layout.cursor_y, image.height)) {
+      LQ_TRY(finish_docx_page(layout, true));
+    }
+    const double drawn_w = std::isnan(image.width) ? line_width : std::min(image.width, line_width);
+    const double drawn_h = drawn_w / std::max(image.width, 1.0) * image.height;
+    double x = x_left;
+    double y = layout.cursor_y;
+    if (image.anchored) {
+      std::tie(x, y) =
+          anchored_position(layout, image.relative_from_h, image.relative_from_v, image.offset_x, image.offset_y);
+    }
+    layout.page.nodes.push_back(picture_node(layout, image, "docx-image-", image.anchored ? "floating-image" : "image",
+                                             x, y, drawn_w, drawn_h, std::nullopt));
+    ++layout.body_nodes;
+    if (!image.anchored) layout.cursor_y += drawn_h + 4;
+  }
+  return ok_status();
+}
+
+}  // namespace lq::docx

@@ -1,0 +1,279 @@
+// word/styles.xml: the style table with document defaults and basedOn inheritance, the one
+// reader of paragraph and run property elements, and the run templates built from styles.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "ascii.hpp"
+#include "ooxml/docx/internal.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::docx {
+
+namespace {
+
+// A style and at most 31 of its ancestors take part in inheritance.
+constexpr int kMaxStyleHops = 32;
+
+std::optional<double> attr_number(const xml::XmlTag& tag, std::string_view name) {
+  auto text = xml::attr_local(tag, name);
+  if (!text) return std::nullopt;
+  return parse_f64_text(std::move(*text));
+}
+
+std::optional<double> divided(std::optional<double> value, double by) {
+  if (!value) return std::nullopt;
+  return *value / by;
+}
+
+template <class T>
+void take(std::optional<T>& target, const std::optional<T>& source) {
+  if (source) target = source;
+}
+
+}  // namespace
+
+void NameStack::push(std::string_view name) {
+  names_.push_back(name);
+  ++counts_[name];
+}
+
+void NameStack::pop() {
+  if (names_.empty()) return;
+  const auto it = counts_.find(names_.back());
+  if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+  names_.pop_back();
+}
+
+bool NameStack::holds(std::string_view name) const { return counts_.find(name) != counts_.end(); }
+
+bool read_on_off_val(const xml::XmlTag& tag) {
+  const auto val = xml::attr_local(tag, "val");
+  if (!val) return true;
+  return !(*val == "0" || *val == "off" || *val == "false");
+}
+
+void apply_vert_align(TextRun& run, std::string_view value) {
+  const double size = run.font_size;
+  if (value == "subscript") {
+    run.font_size = size * 0.75;
+    run.baseline_shift += size * -0.2;
+  } else if (value == "superscript") {
+    run.font_size = size * 0.75;
+    run.baseline_shift += size * 0.35;
+  }
+}
+
+DocxStyles default_docx_styles() {
+  DocxStyles styles;
+  styles.defaults.font_size = 11;
+  styles.defaults.space_after = 8;
+  styles.defaults.line_spacing = 1.2;
+  styles.defaults.font_family = std::string(kDefaultFontList);
+  styles.defaults.color = "#000000";
+  return styles;
+}
+
+void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props) {
+  if (name == "b") {
+    props.bold = read_on_off_val(tag);
+  } else if (name == "i") {
+    props.italic = read_on_off_val(tag);
+  } else if (name == "sz") {
+    if (stack.holds("rPr") || stack.holds("rPrDefault")) {
+      props.font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 22)) * 0.5;
+    }
+  } else if (name == "jc") {
+    const auto val = xml::attr_local(tag, "val");
+    if (val && *val == "center") {
+      props.alignment = ParaAlign::Center;
+    } else if (val && (*val == "right" || *val == "end")) {
+      props.alignment = ParaAlign::Right;
+    } else {
+      props.alignment = ParaAlign::Left;
+    }
+  } else if (name == "ind") {
+    auto left = attr_number(tag, "left");
+    if (!left) left = attr_number(tag, "start");
+    auto right = attr_number(tag, "right");
+    if (!right) right = attr_number(tag, "end");
+    props.indent_left = divided(left, 20);
+    props.indent_right = divided(right, 20);
+    props.indent_first_line = divided(attr_number(tag, "firstLine"), 20);
+  } else if (name == "spacing") {
+    props.space_before = divided(attr_number(tag, "before"), 20);
+    props.space_after = divided(attr_number(tag, "after"), 20);
+    const auto line = attr_number(tag, "line");
+    if (line) {
+      const double factor = *line / 240;
+      props.line_spacing = std::isnan(factor) ? 0.8 : std::max(factor, 0.8);
+    } else {
+      props.line_spacing.reset();
+    }
+  } else if (name == "color") {
+    const auto val = xml::attr_local(tag, "val");
+    if (val && *val != "auto") props.color = xml::attr_hex_color(*val, "#000000");
+  } else if (name == "rFonts") {
+    auto primary = xml::attr_local(tag, "ascii");
+    if (!primary) primary = xml::attr_local(tag, "hAnsi");
+    const auto east = xml::attr_local(tag, "eastAsia");
+    if (primary && east) {
+      props.font_family = equals_ascii_ci(*primary, *east) ? *primary : *primary + ", " + *east;
+    } else if (primary) {
+      props.font_family = *primary;
+    } else if (east) {
+      props.font_family = *east;
+    } else {
+      props.font_family = xml::attr_local(tag, "cs");
+    }
+  }
+}
+
+void merge_style_props(StyleProps& target, const StyleProps& source) {
+  take(target.font_family, source.font_family);
+  take(target.font_size, source.font_size);
+  take(target.bold, source.bold);
+  take(target.italic, source.italic);
+  take(target.color, source.color);
+  take(target.alignment, source.alignment);
+  take(target.space_before, source.space_before);
+  take(target.space_after, source.space_after);
+  take(target.line_spacing, source.line_spacing);
+  take(target.indent_left, source.indent_left);
+  take(target.indent_right, source.indent_right);
+  take(target.indent_first_line, source.indent_first_line);
+}
+
+StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id) {
+  StyleProps result = styles.defaults;
+  std::vector<const StyleProps*> chain;
+  std::unordered_set<std::string> visited;
+  std::string current(style_id);
+  int hops = 0;
+  for (;;) {
+    if (!visited.insert(current).second) break;
+    const auto found = styles.styles.find(current);
+    if (found != styles.styles.end()) chain.push_back(&found->second);
+    if (styles.based_on.empty()) break;
+    ++hops;
+    const auto parent = styles.based_on.find(current);
+    if (parent == styles.based_on.end()) break;
+    current = parent->second;
+    if (hops >= kMaxStyleHops) break;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) merge_style_props(result, **it);
+  return result;
+}
+
+TextRun run_from_defaults(const DocxStyles& styles) {
+  TextRun run;
+  run.font_family = styles.defaults.font_family.value_or(std::string(kFallbackFontList));
+  run.font_size = styles.defaults.font_size.value_or(11);
+  run.bold = styles.defaults.bold.value_or(false);
+  run.italic = styles.defaults.italic.value_or(false);
+  run.fill = solid_paint(styles.defaults.color.value_or("#000000"), 1);
+  return run;
+}
+
+void apply_run_style(TextRun& run, const StyleProps& props) {
+  if (props.font_family) run.font_family = *props.font_family;
+  if (props.font_size) run.font_size = *props.font_size;
+  if (props.bold) run.bold = *props.bold;
+  if (props.italic) run.italic = *props.italic;
+  if (props.color) run.fill = solid_paint(*props.color, 1);
+}
+
+TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, const StyleProps& direct) {
+  TextRun run = run_from_defaults(styles);
+  StyleProps props = resolve_style_props(styles, style_id);
+  merge_style_props(props, direct);
+  apply_run_style(run, props);
+  return run;
+}
+
+void apply_run_fonts(TextRun& run, const xml::XmlTag& tag) {
+  auto primary = xml::attr_local(tag, "ascii");
+  if (!primary) primary = xml::attr_local(tag, "hAnsi");
+  const auto east = xml::attr_local(tag, "eastAsia");
+  if (!primary && !east) return;
+  if (!primary) {
+    const std::string_view family = run.font_family;
+    std::size_t from = 0;
+    for (;;) {
+      const auto comma = family.find(',', from);
+      const auto piece =
+          trim_unicode_white_space(family.substr(from, comma == std::string_view::npos ? comma : comma - from));
+      if (equals_ascii_ci(piece, *east)) return;
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    run.font_family = run.font_family + ", " + *east;
+    return;
+  }
+  if (!east || equals_ascii_ci(*primary, *east)) {
+    run.font_family = *primary;
+  } else {
+    run.font_family = *primary + ", " + *east;
+  }
+}
+
+Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  DocxStyles result = default_docx_styles();
+  std::optional<std::string> style_id;
+  std::optional<std::string> based_on;
+  StyleProps acc;
+  NameStack stack;
+  std::uint64_t events = 0;
+  const auto based_on_rule = [&](const xml::XmlEvent& event, std::string_view name) {
+    if (name == "basedOn" && style_id) based_on = xml::attr_local(event, "val");
+  };
+  for (;;) {
+    if (++events > max_events) return ConvertError::limit("styles.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start: {
+        const std::string_view name = event.tag.local_name();
+        if (name == "style") {
+          style_id = xml::attr_local(event, "styleId");
+          based_on.reset();
+          acc = StyleProps();
+        } else {
+          based_on_rule(event, name);
+        }
+        read_style_property(event.tag, name, stack, acc);
+        stack.push(name);
+        break;
+      }
+      case xml::XmlEventKind::Empty: {
+        const std::string_view name = event.tag.local_name();
+        based_on_rule(event, name);
+        read_style_property(event.tag, name, stack, acc);
+        break;
+      }
+      case xml::XmlEventKind::End: {
+        const std::string_view name = xml::local_name(event.tag.name);
+        if (name == "style" && style_id) {
+          if (based_on) result.based_on.insert_or_assign(*style_id, *based_on);
+          result.styles.insert_or_assign(*style_id, std::move(acc));
+          acc = StyleProps();
+          style_id.reset();
+          based_on.reset();
+        } else if (name == "docDefaults") {
+          merge_style_props(result.defaults, acc);
+          acc = StyleProps();
+        }
+        stack.pop();
+        break;
+      }
+      case xml::XmlEventKind::Eof: return result;
+      default: break;
+    }
+  }
+}
+
+}  // namespace lq::docx

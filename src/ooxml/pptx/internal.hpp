@@ -1,0 +1,223 @@
+// The private records and routines of the presentation reader: the shape, paragraph and
+// group records that the slide part reader fills, the placeholder maps, the master text
+// styles, and the passes over slide, layout and master parts. The converter entries in
+// pptx_entries.hpp are the only public face of this folder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/page.hpp"
+#include "ooxml/drawingml/color.hpp"
+#include "ooxml/drawingml/custom_geometry.hpp"
+#include "ooxml/drawingml/element_stack.hpp"
+#include "ooxml/drawingml/preset_geometry.hpp"
+#include "ooxml/drawingml/theme.hpp"
+#include "xml/xml_attributes.hpp"
+#include "zip/opc_package.hpp"
+#include "zip/opc_relationships.hpp"
+
+namespace lq::pptx {
+
+using dml::PresentationTheme;
+
+// Groups nested deeper than this end the conversion: every shape start composes the whole
+// group stack, so the depth bounds the work per shape.
+inline constexpr std::size_t kMaxGroupDepth = 64;
+
+enum class ShapeKind : std::uint8_t { Shape = 0, Picture = 1, Connector = 2 };
+
+enum class ParaAlignment : std::uint8_t { Left = 0, Centre = 1, Right = 2, Unset = 3 };
+
+struct ParagraphProps {
+  std::optional<double> margin_left;
+  std::optional<double> indent;
+  std::optional<std::string> bullet;
+  std::uint64_t level = 0;
+  ParaAlignment alignment = ParaAlignment::Unset;
+  std::vector<TextRun> runs;
+};
+
+// The pattern-fill state of a shape: preset name and the two colours with their opacities.
+struct PatternFillColors {
+  std::string preset;
+  std::string fg_color = "#000000";
+  double fg_opacity = 1;
+  std::string bg_color = "#FFFFFF";
+  double bg_opacity = 1;
+};
+
+struct SlideShape {
+  std::string id;
+  ShapeKind kind = ShapeKind::Shape;
+  std::string name;
+  std::string description;
+  double x = 0, y = 0, width = 0, height = 0;
+  double rotation = 0;
+  bool has_transform = false;
+  std::optional<Transform> group_transform;
+  std::string placeholder_key;
+  std::string placeholder_type;
+  std::optional<double> text_box_x, text_box_y, text_box_width, text_box_height;
+  double text_rotation = 0;
+  std::optional<double> inset_left, inset_right, inset_top, inset_bottom;
+  std::string text_anchor;
+  std::vector<ParagraphProps> paragraphs;
+  std::string preset_geometry;
+  bool custom_geometry = false;
+  dml::AdjustValues adjust_values;
+  dml::GeometryGuides custom_guides;
+  std::vector<dml::CustomGeometryPath> custom_paths;
+  Paint fill = PaintNone{};
+  Stroke line;
+  std::vector<GradientStop> gradient_stops;
+  std::optional<double> gradient_stop_position;
+  std::string gradient_kind;
+  double gradient_angle = 0;
+  std::optional<PatternFillColors> pattern_fill;
+  std::string image_rel_id;
+  std::optional<std::array<double, 4>> crop;
+  std::vector<ImageEffect> image_effects;
+  std::uint32_t duotone_color_count = 0;
+  bool ole_preview = false;
+  std::string media_rel_id;
+  std::string media_kind;
+  std::optional<dml::RotatableShadow> shadow;
+  std::optional<OuterShadow> text_shadow;
+  std::optional<Glow> glow;
+  std::optional<Glow> text_glow;
+  bool has_effect_list = false;
+};
+
+// A shape of the given kind with the kind's line defaults (and "line" geometry for
+// connectors).
+SlideShape new_slide_shape(ShapeKind kind);
+
+// A run as the reader opens it: empty text, and family, size and fill unset (empty, 0 and
+// none) so that the text layout can take them from the master text styles.
+TextRun new_run_template();
+
+// One open group: its frame and its child space.
+struct GroupFrame {
+  double x = 0, y = 0, width = 1, height = 1;
+  double child_x = 0, child_y = 0, child_width = 1, child_height = 1;
+  double rotation = 0;
+  bool flip_h = false, flip_v = false;
+};
+
+// lvl1pPr .. lvlNpPr -> level N-1; nothing for any other name.
+std::optional<std::uint64_t> parse_list_level_name(std::string_view name);
+
+// ---- Placeholders (placeholders.cpp) ----
+
+struct PlaceholderGeometry {
+  std::string prst;
+  std::string anchor;
+  double x = 0, y = 0, cx = 0, cy = 0;
+  double rot = 0;
+};
+using PlaceholderMap = std::unordered_map<std::string, PlaceholderGeometry>;
+
+std::string placeholder_key(const xml::XmlTag& ph);
+// The types whose placeholders are also found by "type:{type}".
+bool is_typed_placeholder(std::string_view type);
+Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> xml, const PlaceholderMap& parent,
+                                            std::uint64_t event_budget);
+void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent);
+
+// ---- Master text styles (text_styles.cpp) ----
+
+struct LevelTextStyle {
+  std::optional<Paint> fill;
+  std::string typeface;
+  std::string bullet;
+  double size = 0;
+  double marL = 0;
+  bool bold = false;
+  bool italic = false;
+  ParaAlignment alignment = ParaAlignment::Unset;
+};
+
+// Levels at or above this index are not stored (a name such as lvl99999999pPr would
+// otherwise grow a list to that size).
+inline constexpr std::uint64_t kMaxTextStyleLevels = 64;
+
+struct MasterTextStyles {
+  std::vector<LevelTextStyle> title, body, other;
+};
+
+Result<MasterTextStyles> read_master_text_styles(std::span<const std::uint8_t> xml, const PresentationTheme& theme,
+                                                 std::uint64_t event_budget);
+LevelTextStyle placeholder_text_defaults(const MasterTextStyles& styles, std::string_view key, std::uint64_t level);
+
+// ---- Start elements (start_element.cpp, element_colors.cpp) ----
+
+// Where a colour element or modifier writes, from its ancestors.
+enum class ColorTarget : std::uint8_t { Fill, Line, Text };
+
+void apply_slide_start_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& ancestors,
+                               SlideShape* shape, TextRun* run, ParagraphProps* paragraph,
+                               const PresentationTheme& theme, std::optional<std::string>& background_color);
+// The colour, fill, line, effect, picture and media rows; true when the element was one.
+bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& ancestors,
+                               SlideShape* shape, TextRun* run, const PresentationTheme& theme,
+                               std::optional<std::string>& background_color);
+ParaAlignment parse_paragraph_alignment(std::string_view text);
+
+void apply_solid_color(SlideShape* shape, TextRun* run, ColorTarget target, std::string color);
+void set_target_opacity(SlideShape* shape, TextRun* run, ColorTarget target, double value);
+void set_paint_opacity(Paint& paint, double value);
+void transform_target_color(SlideShape* shape, TextRun* run, ColorTarget target, std::string_view name,
+                            std::int64_t val, bool inside_gradient);
+void push_gradient_stop(SlideShape* shape, std::string color);
+
+// ---- Shape rendering (shape_render.cpp, text_layout.cpp, pattern_fill.cpp) ----
+
+// What the shape renderer needs of the part being drawn.
+struct SlideRenderContext {
+  const PresentationTheme* theme = nullptr;
+  const RelationshipMap* relationships = nullptr;
+  std::string_view part_path;
+  const OpcPackage* package = nullptr;
+  std::uint64_t max_xml_events = 0;
+  std::string_view role;
+  const PlaceholderMap* placeholders = nullptr;
+  const MasterTextStyles* text_styles = nullptr;
+};
+
+Status render_slide_shape(Page& page, SlideShape shape, const SlideRenderContext& ctx);
+std::optional<Transform> compose_group_transforms(const std::vector<GroupFrame>& groups);
+void read_group_xfrm(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& stack, GroupFrame& frame);
+void resolve_gradient_fill(SlideShape& shape);
+bool alternate_choice_supported(const xml::XmlTag& choice);
+Transform rotation_about(double degrees, double cx, double cy);
+void apply_pattern_fill(Page& page, SlideShape& shape, std::string_view label);
+
+// One output line of shape text.
+struct TextLine {
+  std::vector<TextRun> runs;
+};
+std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double max_width);
+void render_shape_text(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta,
+                       const SlideRenderContext& ctx);
+
+// ---- Slide parts (slide_part_reader.cpp) ----
+
+struct BackgroundPicture {
+  std::string rel_id;
+  std::optional<std::array<double, 4>> crop;
+};
+Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::string_view xml, std::uint64_t event_budget,
+                                                                       std::uint64_t page_number);
+
+Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, double width, double height,
+                               const SlideRenderContext& ctx);
+
+}  // namespace lq::pptx

@@ -1,0 +1,555 @@
+// Private records and helpers of the XLSX converter: the workbook, worksheet, styles and
+// drawing models, the formula evaluator, the layout and the sheet page renderer. Nothing
+// outside src/ooxml/xlsx includes this header; the public entries are in
+// spreadsheet_entries.hpp.
+//
+// Every reader here is a pure function of its input bytes and budgets; failures are
+// ConvertError values, never exceptions. The evaluator reports failure as an empty result.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/page.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
+#include "zip/opc_relationships.hpp"
+
+namespace lq::xlsx {
+
+// The sheet grid. Cells, merged ranges, print areas and drawing markers beyond it are not
+// kept, so that one far-away reference cannot make the layout allocate an edge for every
+// row and column up to it.
+inline constexpr std::uint64_t kMaxSheetRows = 1048576;
+inline constexpr std::uint64_t kMaxSheetColumns = 16384;
+inline constexpr std::uint64_t kMaxPopulatedCells = 1000000;
+inline constexpr std::string_view kBeyondGridWarning =
+    "XLSX cells, ranges or anchors beyond the sheet grid of 1048576 rows and 16384 columns were ignored";
+
+// ---------------------------------------------------------------------------------------
+// A1 references (cell_reference.cpp)
+
+struct CellPos {
+  std::uint64_t row = 0;
+  std::uint64_t col = 0;
+};
+
+struct CellRange {
+  std::uint64_t first_row = 1;
+  std::uint64_t first_col = 1;
+  std::uint64_t last_row = 1;
+  std::uint64_t last_col = 1;
+  bool contains(std::uint64_t row, std::uint64_t col) const {
+    return row >= first_row && row <= last_row && col >= first_col && col <= last_col;
+  }
+};
+
+// "$" removed anywhere, letters (base 26, A = 1) then decimal digits; none for anything else.
+std::optional<CellPos> parse_cell_reference(std::string_view text);
+// Column letters (none for 0) and the row number: (3, 28) gives AB3.
+std::string column_letters(std::uint64_t col);
+std::string cell_reference_text(std::uint64_t row, std::uint64_t col);
+std::string range_reference_text(const CellRange& range);
+// One reference or two joined by ':' (a further ':' and what follows it is ignored).
+std::optional<CellRange> parse_cell_range(std::string_view text);
+// Inclusive spans of [first, last] cut after each break b with start <= b < last.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> split_span_at_breaks(std::uint64_t first, std::uint64_t last,
+                                                                          const std::vector<std::uint64_t>& breaks);
+// Three bytes of a six-digit colour; a pair that is not hexadecimal gives 0.
+std::array<std::uint8_t, 3> parse_rgb_hex(std::string_view six);
+// '#' and six upper-case digits (an eight-digit ARGB value loses its alpha), else "#000000".
+std::string parse_argb_color(std::string_view text);
+
+// ---------------------------------------------------------------------------------------
+// XML passes (xml_pass.cpp)
+
+// Reads events until the end of the document, counting every event (the end included):
+// when `budget` events were read without reaching the end, LimitExceeded `limit_message`.
+// The handler returns a Status; its failure ends the pass.
+template <class Handler>
+Status run_xml_pass(std::string_view bytes, std::uint64_t budget, const std::string& limit_message, Handler&& handler,
+                    bool trim_text = false);
+// The text of a Text event as UTF-8: InvalidInput "invalid {label}: {error}" otherwise.
+Status append_xml_text(std::string_view text, std::string_view label, std::string& out);
+// The text of a Reference event: InvalidInput "invalid XML reference in {label}: ...".
+Status append_xml_reference(std::string_view name, std::string_view label, std::string& out);
+std::string_view as_text(const std::vector<std::uint8_t>& bytes);
+
+// ---------------------------------------------------------------------------------------
+// Workbook (workbook_reader.cpp)
+
+struct XlsxSheetRef {
+  std::string name;
+  std::string relationship_id;
+};
+
+struct PrintTitles {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> rows;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> cols;
+};
+
+struct DefinedCell {
+  std::string sheet;
+  std::uint64_t row = 0;
+  std::uint64_t col = 0;
+};
+
+struct XlsxWorkbook {
+  std::vector<XlsxSheetRef> sheets;
+  std::map<std::string, std::vector<CellRange>> print_areas;
+  std::map<std::string, PrintTitles> print_titles;
+  std::map<std::string, DefinedCell> defined_names;
+  bool date1904 = false;
+};
+
+Result<XlsxWorkbook> read_workbook_xml(std::string_view bytes, std::uint64_t max_events);
+Result<std::vector<std::string>> read_shared_strings(std::string_view bytes, std::uint64_t max_events);
+
+// ---------------------------------------------------------------------------------------
+// Styles (styles_reader.cpp)
+
+inline constexpr std::string_view kDefaultCellFontFamily = "Calibri, Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+struct CellFont {
+  std::string family = std::string(kDefaultCellFontFamily);
+  std::string color = "#000000";
+  double size = 11.0;
+  bool bold = false;
+  bool italic = false;
+};
+CellFont default_cell_font();
+
+struct CellFill {
+  std::optional<std::string> color;
+};
+
+struct BorderEdge {
+  std::string color = "#000000";
+  double width = 0.75;
+};
+
+struct CellBorder {
+  // left, right, top, bottom
+  std::array<std::optional<BorderEdge>, 4> edges;
+};
+
+enum class HorizontalAlign : std::uint8_t { General, Center, Right };
+
+struct CellFormat {
+  std::uint64_t font_id = 0;
+  std::uint64_t fill_id = 0;
+  std::uint64_t border_id = 0;
+  std::uint32_t num_fmt_id = 0;
+  HorizontalAlign horizontal = HorizontalAlign::General;
+  bool wrap_text = false;
+};
+
+struct DifferentialFormat {
+  std::optional<std::string> font_color;
+  std::optional<std::string> fill_color;
+};
+
+struct XlsxStyles {
+  std::vector<CellFont> fonts;
+  std::vector<CellFill> fills;
+  std::vector<CellBorder> borders;
+  std::vector<CellFormat> cell_formats;
+  std::vector<DifferentialFormat> differential_formats;
+  std::unordered_map<std::uint32_t, std::string> number_formats;
+  bool date1904 = false;
+
+  // The format of a style index: the first one when the index lies beyond the list.
+  const CellFormat& format_of(std::uint64_t style_index) const;
+};
+
+XlsxStyles default_styles();
+Result<XlsxStyles> read_styles_xml(std::string_view bytes, std::uint64_t max_events);
+
+// ---------------------------------------------------------------------------------------
+// Number formats (number_format.cpp)
+
+// The shortest decimal text that reads back as the same double, never with an exponent:
+// 3, 0.0000001, 1 followed by 21 zeros; "-0", "inf", "-inf", "NaN".
+std::string number_text(double value);
+// The whole text in the standard decimal syntax (no white space), or nothing.
+std::optional<double> read_number(std::string_view text);
+// The display text of a stored value under a number format; never fails.
+std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// x rounded to `digits` decimals (negative: tens, hundreds...), half away from zero, on the
+// shortest decimal text of x.
+double round_decimal_half_away(double x, int digits);
+
+// ---------------------------------------------------------------------------------------
+// Conditional rules (conditional_rules.cpp)
+
+struct Cfvo {
+  std::optional<double> value;
+  std::string type = "num";
+};
+
+enum class RuleKind : std::uint8_t { CellValue, ColorScale, DataBar, Blanks, ContainsText, Expression, Unsupported };
+
+struct ConditionalRule {
+  std::vector<CellRange> ranges;
+  RuleKind kind = RuleKind::Unsupported;
+  bool negated = false;
+  std::string type;
+  std::string op;
+  std::string text;
+  std::vector<std::string> formulas;
+  std::optional<std::uint64_t> dxf_id;
+  std::vector<Cfvo> cfvos;
+  std::vector<std::string> colors;
+  double min_length = 0;
+  double max_length = 0;
+  std::int64_t priority = std::numeric_limits<std::int64_t>::max();
+  bool stop_if_true = false;
+};
+
+// The worksheet reader's collection state for one conditionalFormatting section.
+struct CfCollectState {
+  std::vector<CellRange> ranges;
+  std::optional<ConditionalRule> rule;
+  bool collecting_formula = false;
+  std::string formula;
+};
+
+void read_cf_element(const xml::XmlEvent& tag, std::string_view local, CfCollectState& state);
+ConditionalRule finish_cf_rule(ConditionalRule rule, const std::vector<CellRange>& ranges);
+std::vector<CellRange> parse_sqref(std::string_view text);
+
+enum class RuleResult : std::uint8_t { NotApplicable, True, False, Undetermined };
+
+// ---------------------------------------------------------------------------------------
+// Worksheet (worksheet_reader.cpp)
+
+struct XlsxCell {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::uint32_t style_index = 0;
+  std::string type;
+  std::string display_text;
+  std::string value_text;
+  std::string formula_text;
+};
+
+inline std::uint64_t cell_key(std::uint64_t row, std::uint64_t col) { return (row << 16) | col; }
+
+// The cells of a sheet in row-major order, found by binary search.
+class CellMap {
+ public:
+  const XlsxCell* find(std::uint64_t row, std::uint64_t col) const;
+  XlsxCell* find(std::uint64_t row, std::uint64_t col);
+  // Index of the first cell at or after (row, col).
+  std::size_t lower_bound(std::uint64_t row, std::uint64_t col) const;
+  const std::vector<XlsxCell>& cells() const { return cells_; }
+  std::vector<XlsxCell>& cells() { return cells_; }
+  std::size_t size() const { return cells_.size(); }
+  // Appends in reading order; finish() sorts and keeps the later of two cells at one place.
+  void append(XlsxCell cell);
+  void finish();
+
+ private:
+  std::vector<XlsxCell> cells_;
+  bool sorted_ = true;
+};
+
+struct PageSetup {
+  bool present = false;
+  double width = 612;
+  double height = 792;
+  double margin_left = 50.4;
+  double margin_right = 50.4;
+  double margin_top = 54;
+  double margin_bottom = 54;
+  std::uint64_t fit_to_width = 0;
+  std::uint64_t fit_to_height = 0;
+  double scale = 1.0;
+  bool fit_to_page = false;
+  bool horizontal_centered = false;
+  bool vertical_centered = false;
+};
+
+struct XlsxWorksheet {
+  std::string name;
+  CellMap cells;
+  std::uint64_t used_rows = 1;
+  std::uint64_t used_columns = 1;
+  std::vector<double> column_widths;  // by column; negative: no stored width
+  std::vector<bool> hidden_columns;   // by column
+  std::unordered_map<std::uint64_t, double> row_heights;
+  std::unordered_set<std::uint64_t> hidden_rows;
+  std::vector<CellRange> merged_ranges;
+  std::vector<ConditionalRule> conditional_rules;
+  std::vector<std::uint64_t> row_breaks;
+  std::vector<std::uint64_t> column_breaks;
+  PageSetup page_setup;
+  std::vector<CellRange> print_areas;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> print_title_rows;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> print_title_columns;
+  std::vector<std::string> warnings;
+
+  bool column_hidden(std::uint64_t col) const { return col < hidden_columns.size() && hidden_columns[col]; }
+  std::optional<double> stored_column_width(std::uint64_t col) const {
+    if (col < column_widths.size() && column_widths[col] >= 0) return column_widths[col];
+    return std::nullopt;
+  }
+};
+
+std::string cell_display_text(std::string_view value_text, std::string_view type, std::uint64_t style_index,
+                              const std::vector<std::string>& shared_strings, const XlsxStyles& styles);
+void read_row_properties(const xml::XmlTag& tag, XlsxWorksheet& sheet);
+void read_page_break(const xml::XmlTag& tag, const std::vector<std::string_view>& ancestors, XlsxWorksheet& sheet);
+Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_events);
+Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_view sheet_name,
+                                         const std::vector<std::string>& shared_strings, const XlsxStyles& styles,
+                                         const std::vector<CellRange>& print_areas,
+                                         const std::optional<PrintTitles>& print_titles, std::uint64_t max_events);
+
+// ---------------------------------------------------------------------------------------
+// Formula values and the evaluator (formula_*.cpp)
+
+struct CellEmpty {};
+// Number, Text or Empty.
+using CellScalar = std::variant<double, std::string, CellEmpty>;
+
+struct RangeValue {
+  std::vector<CellScalar> values;
+  std::uint64_t rows = 0;
+  std::uint64_t columns = 0;
+};
+// Number, Text or Range.
+using FormulaValue = std::variant<double, std::string, RangeValue>;
+
+inline constexpr std::uint64_t kMaxFormulaSteps = 100000;
+inline constexpr std::uint64_t kMaxCellDepth = 64;
+inline constexpr std::size_t kMaxFormulaBytes = 1048576;
+inline constexpr std::uint64_t kMaxRangeCells = 100000;
+// Nesting of parentheses, signs and calls, counted over one top-level evaluation including
+// the referenced cells it evaluates on the way, so that a deep formula fails as an ordinary
+// evaluation failure instead of exhausting the stack.
+inline constexpr std::uint64_t kMaxFormulaNesting = 400;
+inline constexpr std::string_view kDivZeroText = "#DIV/0!";
+
+// (sheet name, row, column) -> value of another sheet's cell.
+using SheetValueTable = std::map<std::tuple<std::string, std::uint64_t, std::uint64_t>, CellScalar, std::less<>>;
+
+struct FormulaContext {
+  std::string sheet_name;
+  const std::map<std::string, DefinedCell>* defined_names = nullptr;
+  SheetValueTable other_cells;
+  // Sheets whose wanted cells were read: a wanted cell they do not hold is Empty.
+  std::unordered_set<std::string> loaded_sheets;
+};
+
+// The state of one top-level evaluation run.
+struct EvalRun {
+  const CellMap* cells = nullptr;
+  const FormulaContext* context = nullptr;
+  std::unordered_map<std::uint64_t, CellScalar>* memo = nullptr;
+  std::unordered_set<std::uint64_t> cycle_guard;
+  std::uint64_t steps = 0;
+  std::uint64_t nesting = 0;
+  // Set when a division by zero (or an average of nothing) made the evaluation fail.
+  bool div_zero = false;
+};
+
+// One parse position over a formula text.
+struct FormulaCursor {
+  std::string_view text;
+  std::size_t pos = 0;
+  std::uint64_t depth = 0;  // cell-evaluation depth
+  // While set, the parser reads syntax only and computes nothing (the branch IF skips).
+  bool skip = false;
+};
+
+std::optional<FormulaValue> evaluate_formula(EvalRun& run, FormulaCursor& cur);
+std::optional<FormulaValue> evaluate_function_call(EvalRun& run, FormulaCursor& cur, std::string_view name);
+void skip_formula_space(FormulaCursor& cur);
+bool is_formula_space(char c);
+// The optional percent sign after a value.
+std::optional<FormulaValue> apply_percent(FormulaCursor& cur, FormulaValue value);
+std::optional<double> numeric_form(const FormulaValue& value);
+std::optional<double> scalar_numeric(const CellScalar& value);
+std::optional<std::string> text_form(const FormulaValue& value);
+FormulaValue scalar_to_value(CellScalar scalar);
+std::vector<CellScalar> scalar_list(const FormulaValue& value);
+
+CellScalar lookup_cell_value(EvalRun& run, const FormulaCursor& cur, std::uint64_t row, std::uint64_t col);
+std::optional<CellScalar> lookup_sheet_cell(EvalRun& run, const FormulaCursor& cur, std::string_view sheet,
+                                            std::uint64_t row, std::uint64_t col);
+
+enum class CompareOutcome : std::uint8_t { True, False, NotComparable };
+CompareOutcome compare_values(const FormulaValue& left, const FormulaValue& right, std::string_view op);
+std::optional<std::string> value_to_text(const FormulaValue& value);
+bool criteria_matches(const CellScalar& value, const FormulaValue& criterion);
+bool wildcard_match(std::string_view text, std::string_view pattern);
+std::string unicode_lower(std::string_view text);
+std::uint64_t count_rows_matching_all(std::uint64_t n,
+                                      const std::vector<std::pair<std::vector<CellScalar>, FormulaValue>>& pairs);
+std::uint64_t count_non_blank(const std::vector<FormulaValue>& args);
+
+// The value of one formula cell: memoised, cycle-guarded, bounded by depth and steps.
+std::optional<CellScalar> evaluate_cell_cached(EvalRun& run, std::uint64_t row, std::uint64_t col, std::uint64_t depth);
+// Trims, drops leading "=" and evaluates a whole formula text; only white space may follow.
+// The formula without surrounding Unicode white space and leading "=" characters.
+std::string_view trim_formula(std::string_view formula);
+std::optional<FormulaValue> evaluate_formula_text(EvalRun& run, std::string_view formula, std::uint64_t depth);
+void fill_formula_cache(XlsxWorksheet& sheet, const XlsxStyles& styles, const FormulaContext& context);
+RuleResult evaluate_rule_formula(std::string_view formula, const CellMap& cells, const FormulaContext& context);
+
+bool needs_workbook_context(const XlsxWorksheet& sheet, const std::map<std::string, DefinedCell>& defined_names);
+std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> collect_sheet_references(std::string_view formula);
+Result<std::map<std::pair<std::uint64_t, std::uint64_t>, CellScalar>> read_selected_cells(
+    std::string_view bytes, const std::set<std::pair<std::uint64_t, std::uint64_t>>& wanted,
+    const std::vector<std::string>& shared_strings, const XlsxStyles& styles, std::uint64_t max_events);
+
+// ---------------------------------------------------------------------------------------
+// Drawings (drawing_reader.cpp)
+
+struct DrawingMarker {
+  std::uint64_t column = 0;
+  std::uint64_t row = 0;
+  double column_offset = 0;
+  double row_offset = 0;
+};
+
+struct DrawingAnchor {
+  DrawingMarker from;
+  std::optional<DrawingMarker> to;
+  std::optional<std::pair<double, double>> position;
+  double extent_width = 0;
+  double extent_height = 0;
+  bool absolute = false;
+};
+
+enum class DrawingKind : std::uint8_t { Picture, Chart, Shape };
+
+struct SheetDrawingObject {
+  DrawingKind kind = DrawingKind::Shape;
+  DrawingAnchor anchor;
+  std::string name;
+  std::string description;
+  // Picture: the data URI, shared by every anchor of the same image part.
+  std::shared_ptr<const std::string> href;
+  // Chart: the chart part's name.
+  std::string chart_part;
+  // Shape.
+  std::string preset;
+  Paint fill = PaintNone{};
+  Stroke stroke;
+  std::string text;
+  std::string font_family;
+  double font_size = 11;
+  Paint text_fill = PaintSolid{"#000000", 1};
+};
+
+struct DrawingRead {
+  std::vector<SheetDrawingObject> objects;
+  std::vector<std::string> warnings;
+};
+
+// Data URIs of the image parts already read in this conversion, by part name.
+using ImageCache = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
+
+Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const RelationshipMap& rels, std::string_view part_name,
+                                       const OpcPackage& package, std::uint64_t max_events, ImageCache& images);
+
+// ---------------------------------------------------------------------------------------
+// Layout and pagination (sheet_layout.cpp)
+
+struct SheetLayout {
+  std::vector<double> column_edges;
+  std::vector<double> row_edges;
+};
+
+using PrintRegion = CellRange;
+
+double row_height(const XlsxWorksheet& sheet, std::uint64_t row);
+double column_width(const XlsxWorksheet& sheet, std::uint64_t col);
+SheetLayout build_sheet_layout(const XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings);
+std::vector<PrintRegion> paginate_sheet(const XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings);
+
+// ---------------------------------------------------------------------------------------
+// Sheet pages (sheet_render.cpp, sheet_conditional.cpp, sheet_drawings.cpp)
+
+// Embedded picture bytes allowed per page and per conversion; a picture drawn many times
+// counts every time it is drawn.
+inline constexpr std::uint64_t kMaxPageImageBytes = 67108864;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
+
+struct RuleStats {
+  bool valid = false;
+  double min = 0;
+  double max = 0;
+};
+
+// What every page of one worksheet shares: computed once per sheet.
+struct SheetRenderInput {
+  const XlsxWorksheet* sheet = nullptr;
+  const XlsxStyles* styles = nullptr;
+  const std::vector<SheetDrawingObject>* drawings = nullptr;
+  const SheetLayout* layout = nullptr;
+  const FormulaContext* context = nullptr;
+  std::vector<RuleResult> rule_results;
+  std::vector<RuleStats> rule_stats;
+  // Per cell of the map: covered by a merged range (not its top-left cell).
+  std::vector<bool> covered;
+  // Top-left cell key -> index of its (first) merged range.
+  std::unordered_map<std::uint64_t, std::size_t> merge_origin;
+};
+
+// Embedded-image budget of the whole conversion.
+struct ImageBudget {
+  std::uint64_t document_bytes = 0;
+};
+
+void prepare_merges(SheetRenderInput& input);
+std::vector<RuleStats> conditional_rule_stats(const XlsxWorksheet& sheet);
+
+struct CellConditionalEffect {
+  std::optional<std::string> fill_color;
+  std::optional<std::string> text_color;
+  std::optional<std::array<double, 2>> bar;
+  std::string bar_color;
+};
+
+CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell);
+void add_conditional_warnings(const XlsxWorksheet& sheet, Page& page);
+std::optional<double> cf_operand_value(std::string_view formula, const CellMap& cells, const FormulaContext* context);
+PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,
+                         double w, double h);
+
+struct PageFrame {
+  std::uint64_t page_number = 1;
+  PrintRegion region;
+  bool title_rows_active = false;
+  bool title_cols_active = false;
+  double title_col_dx = 0;
+  double region_dx = 0;
+  double title_row_dy = 0;
+  double region_dy = 0;
+};
+
+void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ImageBudget& budget);
+
+Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
+                               std::uint64_t region_index, std::uint64_t region_count, ImageBudget& budget);
+
+}  // namespace lq::xlsx
+
+#include "ooxml/xlsx/xml_pass_impl.hpp"

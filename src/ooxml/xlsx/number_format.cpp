@@ -1,0 +1,440 @@
+// Number formats: the display text of a stored value under a cell's format code. Digits
+// come from the shortest decimal text of the value, so rounding happens on the decimal the
+// spreadsheet stored (0.125 with "0.00" gives 0.13, 2.5 with "0" gives 3: ties go away
+// from zero), never on the binary neighbour of a decimal fraction.
+#include <charconv>
+#include <cmath>
+
+#include "ascii.hpp"
+#include "ooxml/xlsx/internal.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::xlsx {
+namespace {
+
+// value = 0.digits x 10^exp (digits without leading zeros; empty for zero).
+struct Decimal {
+  std::string digits;
+  int exp = 0;
+  bool negative = false;
+};
+
+Decimal to_decimal(double value) {
+  Decimal d;
+  d.negative = std::signbit(value);
+  value = std::fabs(value);
+  if (value == 0) return d;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e = text.find('e');
+  for (char c : text.substr(0, e)) {
+    if (c != '.') d.digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  d.exp = exponent + 1;
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// Keeps `keep` significant digits, rounding half away from zero.
+void round_digits(Decimal& d, long keep) {
+  if (keep >= static_cast<long>(d.digits.size())) return;
+  if (keep < 0) {
+    d.digits.clear();
+    return;
+  }
+  const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    long i = keep - 1;
+    while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
+      d.digits[static_cast<std::size_t>(i)] = '0';
+      --i;
+    }
+    if (i < 0) {
+      d.digits.insert(d.digits.begin(), '1');
+      d.exp += 1;
+    } else {
+      d.digits[static_cast<std::size_t>(i)] += 1;
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
+
+// The digits of |d| rounded to `decimals` places, as integer and fraction texts.
+std::pair<std::string, std::string> fixed_parts(Decimal d, int decimals) {
+  round_digits(d, static_cast<long>(d.exp) + decimals);
+  std::string integer;
+  std::string fraction;
+  if (d.digits.empty()) {
+    integer = "0";
+  } else if (d.exp <= 0) {
+    integer = "0";
+  } else {
+    for (int i = 0; i < d.exp; ++i) {
+      integer.push_back(static_cast<std::size_t>(i) < d.digits.size() ? d.digits[static_cast<std::size_t>(i)] : '0');
+    }
+  }
+  for (int i = 0; i < decimals; ++i) {
+    const long index = static_cast<long>(d.exp) + i;
+    char c = '0';
+    if (!d.digits.empty() && index >= 0 && index < static_cast<long>(d.digits.size())) {
+      c = d.digits[static_cast<std::size_t>(index)];
+    }
+    fraction.push_back(c);
+  }
+  return {integer, fraction};
+}
+
+std::string group_thousands(const std::string& integer) {
+  std::string out;
+  const std::size_t n = integer.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(integer[i]);
+    const std::size_t left = n - i - 1;
+    if (left > 0 && left % 3 == 0) out.push_back(',');
+  }
+  return out;
+}
+
+constexpr std::string_view kWeekdayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view kWeekdayLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                             "Thursday", "Friday", "Saturday"};
+constexpr std::string_view kMonthShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::string_view kMonthLong[] = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
+
+std::optional<std::string_view> builtin_code(std::uint32_t id) {
+  switch (id) {
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5:
+    case 6: return "$#,##0";
+    case 7:
+    case 8: return "$#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 14: return "m/d/yy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yy h:mm";
+    case 37:
+    case 38: return "#,##0;(#,##0)";
+    case 39:
+    case 40: return "#,##0.00;(#,##0.00)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    default: return std::nullopt;
+  }
+}
+
+bool is_date_code(std::string_view code) {
+  bool quoted = false;
+  bool bracket = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '[') {
+      bracket = true;
+      continue;
+    }
+    if (c == ']') {
+      bracket = false;
+      continue;
+    }
+    if (bracket) continue;
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    const char l = ascii_lower(c);
+    if (l == 'd' || l == 'h' || l == 's' || l == 'y') return true;
+  }
+  return ascii_lower(code).find("[h]") != std::string::npos;
+}
+
+// Proleptic Gregorian date of a day count from 1970-01-01.
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+}
+
+std::string two_digits(std::int64_t v) {
+  std::string s = std::to_string(v);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
+}
+
+std::string format_date(const XlsxStyles& styles, double value, std::string_view code) {
+  if (!std::isfinite(value) || value < -693593 || value > 2958465) return number_text(value);
+  const std::string lower = ascii_lower(code);
+  const bool tenths_shown = lower.find(".0") != std::string::npos;
+  // Seconds are rounded to the unit the code shows, so 45000.1 shows 2:24:00, not 2:23:59.
+  const double unit = tenths_shown ? 10.0 : 1.0;
+  double days_f = std::floor(value);
+  double secs = std::round((value - days_f) * 86400.0 * unit) / unit;
+  if (secs >= 86400.0) {
+    days_f += 1;
+    secs -= 86400.0;
+  }
+  const auto days = static_cast<std::int64_t>(days_f);
+  const auto whole = static_cast<std::int64_t>(std::floor(secs));
+  const std::int64_t tenth = static_cast<std::int64_t>(std::llround((secs - std::trunc(secs)) * 10)) % 10;
+  std::int64_t hour = whole / 3600;
+  const std::int64_t minute = (whole / 60) % 60;
+  const std::int64_t second = whole % 60;
+
+  std::int64_t year = 1900;
+  unsigned month = 2;
+  unsigned day = 29;
+  std::int64_t epoch_days = 0;
+  if (styles.date1904) {
+    epoch_days = days - 24107;
+    civil_from_days(epoch_days, year, month, day);
+  } else if (days == 60) {
+    epoch_days = -25508;  // a Thursday: the weekday after 28 February 1900
+  } else {
+    // Serials 1 to 59 count from 31 December 1899; from 61 on the stored serials skip the
+    // 29 February 1900 that serial 60 stands for.
+    epoch_days = days >= 1 && days < 60 ? days - 25568 : days - 25569;
+    civil_from_days(epoch_days, year, month, day);
+  }
+  const std::int64_t weekday = ((epoch_days + 4) % 7 + 7) % 7;
+
+  const bool am_pm = lower.find("am/pm") != std::string::npos;
+  const bool pm = hour >= 12;
+  if (am_pm) hour = ((hour + 11) % 12) + 1;
+
+  std::string out;
+  char last_field = 0;
+  std::size_t i = 0;
+  while (i < code.size() && code[i] != ';') {
+    const char c = code[i];
+    const char l = ascii_lower(c);
+    if (c == '[') {
+      const std::size_t close = code.find(']', i);
+      if (close == std::string_view::npos) {
+        out.push_back(c);
+        ++i;
+        continue;
+      }
+      const std::string_view inner = code.substr(i + 1, close - i - 1);
+      if (inner == "h" || inner == "H") {
+        const double total = static_cast<double>(days) * 86400.0 + static_cast<double>(whole);
+        out += std::to_string(static_cast<std::int64_t>(std::floor(total / 3600.0)));
+        last_field = 'h';
+      }
+      i = close + 1;
+      continue;
+    }
+    if (c == '\\') {
+      if (i + 1 < code.size()) out.push_back(code[i + 1]);
+      i += 2;
+      continue;
+    }
+    if (c == '_' || c == '*') {
+      i += 2;
+      continue;
+    }
+    if (c == '"') {
+      const std::size_t close = code.find('"', i + 1);
+      const std::size_t end = close == std::string_view::npos ? code.size() : close;
+      out.append(code.substr(i + 1, end - i - 1));
+      i = close == std::string_view::npos ? code.size() : close + 1;
+      continue;
+    }
+    if (l == 'a' && equals_ascii_ci(code.substr(i, 5), "am/pm")) {
+      out += pm ? "PM" : "AM";
+      i += 5;
+      continue;
+    }
+    if (l == 'd' || l == 'h' || l == 'm' || l == 's' || l == 'y') {
+      std::size_t run = 1;
+      while (i + run < code.size() && ascii_lower(code[i + run]) == l) ++run;
+      switch (l) {
+        case 'd':
+          out += run == 1   ? std::to_string(day)
+                 : run == 2 ? two_digits(day)
+                 : run == 3 ? std::string(kWeekdayShort[weekday])
+                            : std::string(kWeekdayLong[weekday]);
+          break;
+        case 'h': out += run == 1 ? std::to_string(hour) : two_digits(hour); break;
+        case 'm': {
+          const bool minutes =
+              last_field == 'h' || (i > 0 && code[i - 1] == ':') || (i + run < code.size() && code[i + run] == ':');
+          if (minutes) {
+            out += run == 1 ? std::to_string(minute) : two_digits(minute);
+          } else {
+            out += run == 1   ? std::to_string(month)
+                   : run == 2 ? two_digits(month)
+                   : run == 3 ? std::string(kMonthShort[month - 1])
+                              : std::string(kMonthLong[month - 1]);
+          }
+          break;
+        }
+        case 's': out += run == 1 ? std::to_string(second) : two_digits(second); break;
+        default: out += run <= 2 ? two_digits(((year % 100) + 100) % 100) : std::to_string(year); break;
+      }
+      last_field = l;
+      i += run;
+      continue;
+    }
+    if (c == '.' && i + 1 < code.size() && code[i + 1] == '0') {
+      out.push_back('.');
+      out += std::to_string(tenth);
+      i += 2;
+      continue;
+    }
+    if (c == '@') {
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
+std::string format_plain_number(double value, std::string_view code) {
+  const std::string_view section = code.substr(0, code.find(';'));
+  {
+    const std::string lowered = ascii_lower(trim_unicode_white_space(section));
+    if (lowered == "general" || lowered == "@") return {};
+  }
+  int decimals = 0;
+  if (const std::size_t dot = section.find('.'); dot != std::string_view::npos) {
+    for (std::size_t i = dot + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++decimals;
+    decimals = std::min(decimals, 12);
+  }
+  Decimal d = to_decimal(value);
+  const std::string sign = d.negative ? "-" : "";
+  if (section.find('%') != std::string_view::npos) {
+    if (!d.digits.empty()) d.exp += 2;
+    auto [integer, fraction] = fixed_parts(d, decimals);
+    return sign + integer + (decimals > 0 ? "." + fraction : "") + "%";
+  }
+  const std::string upper = ascii_upper(section);
+  if (upper.find("E+") != std::string::npos || upper.find("E-") != std::string::npos) {
+    const int mantissa_decimals = std::max(decimals, 1);
+    int exponent = 0;
+    if (!d.digits.empty()) {
+      round_digits(d, 1 + mantissa_decimals);
+      exponent = d.exp - 1;
+    }
+    std::string digits = d.digits;
+    digits.resize(static_cast<std::size_t>(1 + mantissa_decimals), '0');
+    return sign + digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
+  }
+  auto [integer, fraction] = fixed_parts(d, decimals);
+  if (section.find(',') != std::string_view::npos) integer = group_thousands(integer);
+  std::string text = sign + integer + (decimals > 0 ? "." + fraction : "");
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    bool found = false;
+    for (std::string_view symbol : {"$", "\u00A5", "\u20AC", "\u00A3", "\uFFE5"}) {
+      if (section.substr(i, symbol.size()) == symbol) {
+        text = std::string(symbol) + text;
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+  }
+  const std::size_t semi = code.find(';');
+  if (value < 0 && semi != std::string_view::npos) {
+    std::string_view second = code.substr(semi + 1);
+    second = second.substr(0, second.find(';'));
+    if (second.find('(') != std::string_view::npos) {
+      if (const std::size_t minus = text.find('-'); minus != std::string::npos) text.erase(minus, 1);
+      text = "(" + text + ")";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<double> read_number(std::string_view text) { return xml::parse_decimal_f64(text); }
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  const Decimal d = to_decimal(value);
+  if (d.digits.empty()) return d.negative ? "-0" : "0";
+  std::string out = d.negative ? "-" : "";
+  if (d.exp <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-d.exp), '0');
+    out += d.digits;
+    return out;
+  }
+  const auto e = static_cast<std::size_t>(d.exp);
+  if (d.digits.size() <= e) {
+    out += d.digits;
+    out.append(e - d.digits.size(), '0');
+  } else {
+    out += d.digits.substr(0, e);
+    out += '.';
+    out += d.digits.substr(e);
+  }
+  return out;
+}
+
+std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
+  auto value = read_number(value_text);
+  if (!value) return std::string(value_text);
+  std::string_view code;
+  if (auto it = styles.number_formats.find(num_fmt_id); it != styles.number_formats.end()) {
+    code = it->second;
+  } else if (auto builtin = builtin_code(num_fmt_id)) {
+    code = *builtin;
+  } else {
+    return std::string(value_text);
+  }
+  if (is_date_code(code)) return format_date(styles, *value, code);
+  std::string text = format_plain_number(*value, code);
+  return text.empty() ? std::string(value_text) : text;
+}
+
+}  // namespace lq::xlsx
+
+namespace lq::xlsx {
+
+double round_decimal_half_away(double x, int digits) {
+  if (!std::isfinite(x)) return x;
+  Decimal d = to_decimal(x);
+  round_digits(d, static_cast<long>(d.exp) + digits);
+  if (d.digits.empty()) return d.negative ? -0.0 : 0.0;
+  std::string text = d.negative ? "-0." : "0.";
+  text += d.digits;
+  text += "e" + std::to_string(d.exp);
+  double out = 0;
+  std::from_chars(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+}  // namespace lq::xlsx

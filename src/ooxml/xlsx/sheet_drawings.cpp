@@ -1,0 +1,262 @@
+// Drawings on sheet pages: each object's anchor resolved against the layout, drawn when
+// its box meets the page's rows and columns, shifted with the same offsets as the cells.
+#include <algorithm>
+#include <cmath>
+
+#include "ooxml/xlsx/internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::xlsx {
+namespace {
+
+// Charts are placed as framed boxes carrying the chart's name; their series are not drawn.
+constexpr std::string_view kChartNotice = "XLSX charts are drawn as placeholder frames; chart content is not rendered";
+
+void put(std::string& out, double v) { out += format_ooxml_number(v); }
+
+void put_points(std::string& d, std::initializer_list<double> values) {
+  bool first = true;
+  for (double v : values) {
+    if (!first) d += ' ';
+    put(d, v);
+    first = false;
+  }
+}
+
+std::string shape_path(const std::string& preset, double x, double y, double w, double h) {
+  std::string d;
+  if (preset == "line") {
+    d = "M ";
+    put_points(d, {x, y});
+    d += " L ";
+    put_points(d, {x + w, y + h});
+  } else if (preset == "ellipse") {
+    const double rx = w * 0.5;
+    const double ry = h * 0.5;
+    const double cy = y + h * 0.5;
+    d = "M ";
+    put_points(d, {x, cy});
+    d += " A ";
+    put_points(d, {rx, ry});
+    d += " 0 1 0 ";
+    put_points(d, {x + w, cy});
+    d += " A ";
+    put_points(d, {rx, ry});
+    d += " 0 1 0 ";
+    put_points(d, {x, cy});
+    d += " Z";
+  } else if (preset == "leftBrace" || preset == "rightBrace") {
+    const bool left = preset == "leftBrace";
+    const double edge = left ? x + w : x;
+    const double tip = left ? x : x + w;
+    const double mid = left ? x + 0.3 * w : x + 0.7 * w;
+    d = "M ";
+    put_points(d, {edge, y});
+    d += " C ";
+    put_points(d, {mid, y, mid, y + 0.35 * h, tip, y + 0.5 * h});
+    d += " C ";
+    put_points(d, {mid, y + 0.65 * h, mid, y + h, edge, y + h});
+  } else if (preset == "rightArrow") {
+    d = "M ";
+    put_points(d, {x, y + 0.25 * h});
+    d += " H ";
+    put(d, x + 0.6 * w);
+    d += " V ";
+    put(d, y);
+    d += " L ";
+    put_points(d, {x + w, y + 0.5 * h});
+    d += " L ";
+    put_points(d, {x + 0.6 * w, y + h});
+    d += " V ";
+    put(d, y + 0.75 * h);
+    d += " H ";
+    put(d, x);
+    d += " Z";
+  } else {
+    d = "M ";
+    put_points(d, {x, y});
+    d += " H ";
+    put(d, x + w);
+    d += " V ";
+    put(d, y + h);
+    d += " H ";
+    put(d, x);
+    d += " Z";
+  }
+  return d;
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ImageBudget& budget) {
+  if (input.drawings == nullptr) return;
+  const XlsxWorksheet& sheet = *input.sheet;
+  const auto& ce = input.layout->column_edges;
+  const auto& re = input.layout->row_edges;
+  const PrintRegion& region = frame.region;
+  const auto& tr = sheet.print_title_rows;
+  const auto& tc = sheet.print_title_columns;
+  const std::uint64_t pn = frame.page_number;
+  std::uint64_t page_image_bytes = 0;
+
+  auto marker_point = [&](const DrawingMarker& m) {
+    const std::uint64_t col = std::min<std::uint64_t>(m.column + 1, ce.size() - 1);
+    const std::uint64_t row = std::min<std::uint64_t>(m.row + 1, re.size() - 1);
+    return std::make_pair(ce[col] + m.column_offset, re[row] + m.row_offset);
+  };
+  auto edge = [](const std::vector<double>& e, std::uint64_t i) { return i < e.size() ? e[i] : e.back(); };
+
+  std::uint64_t n = 0;
+  for (const SheetDrawingObject& object : *input.drawings) {
+    ++n;
+    const DrawingAnchor& anchor = object.anchor;
+    auto [fx, fy] = marker_point(anchor.from);
+    double x = fx;
+    double y = fy;
+    if (anchor.absolute && anchor.position) {
+      x = anchor.position->first;
+      y = anchor.position->second;
+    }
+    double w = std::max(anchor.extent_width, 0.0);
+    double h = std::max(anchor.extent_height, 0.0);
+    if (anchor.to) {
+      auto [tx, ty] = marker_point(*anchor.to);
+      const double dw = std::max(tx - fx, 0.0);
+      const double dh = std::max(ty - fy, 0.0);
+      if (dw > 0) w = dw;
+      if (dh > 0) h = dh;
+    }
+    const std::uint64_t anchor_col = anchor.from.column + 1;
+    const std::uint64_t anchor_row = anchor.from.row + 1;
+    const bool fits_v = !(y + h < edge(re, region.first_row)) && !(y > edge(re, region.last_row + 1));
+    const bool fits_h = !(x + w < edge(ce, region.first_col)) && !(x > edge(ce, region.last_col + 1));
+    const bool row_title = frame.title_rows_active && anchor_row >= tr->first && anchor_row <= tr->second;
+    const bool col_title = frame.title_cols_active && anchor_col >= tc->first && anchor_col <= tc->second;
+    if (!((row_title || fits_v) && (col_title || fits_h))) continue;
+    const double dx = col_title ? frame.title_col_dx : frame.region_dx;
+    const double dy = row_title ? frame.title_row_dy : frame.region_dy;
+
+    const bool line = object.kind == DrawingKind::Shape && object.preset == "line";
+    if (line ? !(w > 0 || h > 0) : !(w > 0 && h > 0)) {
+      add_warning(page, "drawing object " + object.name + " has no positive anchor extent");
+      continue;
+    }
+    const std::string pn_n = std::to_string(pn) + "-" + std::to_string(n);
+    std::vector<Node> made;
+    switch (object.kind) {
+      case DrawingKind::Chart: {
+        PathNode frame_node;
+        frame_node.id = "drawing-chart-" + pn_n + "-frame";
+        frame_node.d = shape_path("rect", x, y, w, h);
+        frame_node.fill = solid_paint("#FFFFFF", 1.0);
+        frame_node.stroke.paint = solid_paint("#BFBFBF", 1.0);
+        frame_node.stroke.width = 0.75;
+        frame_node.stroke.miter_limit = 10;
+        frame_node.meta.kind = "drawing-chart";
+        frame_node.meta.source_id = object.name;
+        frame_node.meta.alt_text = object.description;
+        made.emplace_back(std::move(frame_node));
+        TextNode label;
+        label.id = "drawing-chart-" + pn_n + "-label";
+        label.x = x + w * 0.5;
+        label.y = y + h * 0.5;
+        label.anchor = TextAnchor::Middle;
+        TextRun run;
+        run.text = object.name.empty() ? "Chart" : object.name;
+        run.font_family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+        run.font_size = 10;
+        run.fill = solid_paint("#595959", 1.0);
+        label.runs.push_back(std::move(run));
+        label.stroke.paint = PaintNone{};
+        label.meta.kind = "drawing-chart";
+        label.meta.source_id = object.name;
+        made.emplace_back(std::move(label));
+        add_warning_str(page, kChartNotice);
+        break;
+      }
+      case DrawingKind::Shape: {
+        PathNode path;
+        path.id = "drawing-shape-" + pn_n;
+        path.d = shape_path(object.preset, x, y, w, h);
+        path.fill = object.fill;
+        path.stroke = object.stroke;
+        path.meta.kind = "drawing-shape";
+        path.meta.source_id = object.name;
+        path.meta.alt_text = object.description;
+        made.emplace_back(std::move(path));
+        std::uint64_t i = 0;
+        for (std::string& line_text : text_lines(object.text)) {
+          ++i;
+          TextNode text;
+          text.id = "drawing-text-" + pn_n + "-" + std::to_string(i);
+          text.x = x + 3.0;
+          text.y = y + static_cast<double>(i) * object.font_size;
+          text.anchor = TextAnchor::Start;
+          TextRun run;
+          run.text = std::move(line_text);
+          run.font_family = object.font_family;
+          run.font_size = object.font_size;
+          run.fill = object.text_fill;
+          text.runs.push_back(std::move(run));
+          text.stroke.paint = PaintNone{};
+          text.meta.kind = "drawing-text";
+          text.meta.source_id = object.name;
+          made.emplace_back(std::move(text));
+        }
+        break;
+      }
+      case DrawingKind::Picture: {
+        if (!object.href) break;
+        // Every drawn copy of a picture counts against the page's and the conversion's
+        // budgets, however many anchors share its part.
+        const std::uint64_t bytes = object.href->size();
+        if (page_image_bytes + bytes > kMaxPageImageBytes || budget.document_bytes + bytes > kMaxDocumentImageBytes) {
+          add_warning(page, "XLSX picture " + object.name + " was not embedded: the image budget is spent");
+          break;
+        }
+        page_image_bytes += bytes;
+        budget.document_bytes += bytes;
+        ImageNode image;
+        image.id = "drawing-image-" + pn_n;
+        image.href = *object.href;
+        image.x = x;
+        image.y = y;
+        image.width = w;
+        image.height = h;
+        image.meta.kind = "drawing-image";
+        image.meta.source_id = object.name;
+        image.meta.alt_text = object.description;
+        made.emplace_back(std::move(image));
+        break;
+      }
+    }
+    if (made.empty()) continue;
+    if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
+      GroupNode group;
+      group.id = "drawing-region-" + pn_n;
+      group.transform = {1, 0, 0, 1, dx, dy};
+      group.meta.kind = "worksheet-drawing-region";
+      group.meta.source_id = object.name;
+      group.nodes = std::move(made);
+      page.nodes.emplace_back(std::move(group));
+    } else {
+      for (auto& node : made) page.nodes.push_back(std::move(node));
+    }
+  }
+}
+
+}  // namespace lq::xlsx

@@ -1,0 +1,380 @@
+// One print region of one worksheet as one page: the grid, cell fills, conditional
+// colours and data bars, borders, clipped cell text, the drawings and the paper geometry.
+#include <algorithm>
+#include <cmath>
+
+#include "ooxml/xlsx/internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::xlsx {
+namespace {
+
+constexpr std::uint64_t kMaxRegionCells = 200000;
+constexpr double kMaxCanvas = 200000.0;
+
+void put(std::string& out, double v) { out += format_ooxml_number(v); }
+
+std::string rect_path(double x, double y, double w, double h) {
+  std::string d = "M ";
+  put(d, x);
+  d += ' ';
+  put(d, y);
+  d += " H ";
+  put(d, x + w);
+  d += " V ";
+  put(d, y + h);
+  d += " H ";
+  put(d, x);
+  d += " Z";
+  return d;
+}
+
+Stroke solid_stroke(const std::string& color, double width) {
+  Stroke s;
+  s.paint = solid_paint(color, 1.0);
+  s.width = width;
+  s.line_cap = LineCap::Butt;
+  s.line_join = LineJoin::Miter;
+  s.miter_limit = 10;
+  return s;
+}
+
+std::string canvas_number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", v);
+  return buf;
+}
+
+bool in_span(std::uint64_t v, std::uint64_t a, std::uint64_t b) { return v >= a && v <= b; }
+
+}  // namespace
+
+PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,
+                         double w, double h) {
+  PathNode node;
+  node.id = std::move(id);
+  node.d = rect_path(x, y, w, h);
+  node.fill_rule = "nonzero";
+  node.fill = std::move(fill);
+  if (stroke) {
+    node.stroke = std::move(*stroke);
+  } else {
+    node.stroke.paint = PaintNone{};
+  }
+  node.meta.kind = std::move(kind);
+  return node;
+}
+
+void prepare_merges(SheetRenderInput& input) {
+  const XlsxWorksheet& sheet = *input.sheet;
+  const auto& cells = sheet.cells.cells();
+  input.covered.assign(cells.size(), false);
+  input.merge_origin.clear();
+  // Marking walks the stored cells of each range's rows; a budget keeps overlapping ranges
+  // over a large sheet from multiplying the work.
+  std::uint64_t budget = 20000000;
+  for (std::size_t m = 0; m < sheet.merged_ranges.size(); ++m) {
+    const CellRange& r = sheet.merged_ranges[m];
+    if (r.last_row < r.first_row || r.last_col < r.first_col) continue;
+    input.merge_origin.emplace(cell_key(r.first_row, r.first_col), m);
+    for (std::size_t i = sheet.cells.lower_bound(r.first_row, r.first_col); i < cells.size() && budget > 0;
+         ++i, --budget) {
+      const XlsxCell& c = cells[i];
+      if (c.row > r.last_row) break;
+      if (c.col < r.first_col || c.col > r.last_col) continue;
+      if (c.row == r.first_row && c.col == r.first_col) continue;
+      input.covered[i] = true;
+    }
+  }
+}
+
+Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
+                               std::uint64_t region_index, std::uint64_t region_count, ImageBudget& budget) {
+  const XlsxWorksheet& sheet = *input.sheet;
+  const XlsxStyles& styles = *input.styles;
+  const SheetLayout& layout = *input.layout;
+  const auto& ce = layout.column_edges;
+  const auto& re = layout.row_edges;
+  const std::string range_text = range_reference_text(region);
+
+  std::uint64_t region_cells = 0;
+  if (__builtin_mul_overflow(region.last_row + 1 - region.first_row, region.last_col + 1 - region.first_col,
+                             &region_cells)) {
+    return ConvertError::limit("XLSX print region size overflow");
+  }
+  if (region_cells > kMaxRegionCells) {
+    return ConvertError::limit("worksheet " + sheet.name + " print region " + range_text + " spans " +
+                               std::to_string(region_cells) + " cells; maximum is " + std::to_string(kMaxRegionCells));
+  }
+  // The layout covers every region; a region beyond it (it cannot come from pagination) is
+  // drawn empty.
+  auto edge = [](const std::vector<double>& e, std::uint64_t i) { return i < e.size() ? e[i] : e.back(); };
+
+  PageFrame frame;
+  frame.page_number = page_number;
+  frame.region = region;
+  const auto& tr = sheet.print_title_rows;
+  const auto& tc = sheet.print_title_columns;
+  frame.title_rows_active = tr && tr->second < region.first_row;
+  frame.title_cols_active = tc && tc->second < region.first_col;
+  const double title_w = frame.title_cols_active ? edge(ce, tc->second + 1) - edge(ce, tc->first) : 0;
+  const double title_h = frame.title_rows_active ? edge(re, tr->second + 1) - edge(re, tr->first) : 0;
+  frame.title_col_dx = frame.title_cols_active ? -edge(ce, tc->first) : 0;
+  frame.region_dx = title_w - edge(ce, region.first_col);
+  frame.title_row_dy = frame.title_rows_active ? -edge(re, tr->first) : 0;
+  frame.region_dy = title_h - edge(re, region.first_row);
+  const double region_w = edge(ce, region.last_col + 1) - edge(ce, region.first_col);
+  const double region_h = edge(re, region.last_row + 1) - edge(re, region.first_row);
+  const double W = title_w + std::max(region_w, 1.0);
+  const double H = title_h + std::max(region_h, 1.0);
+  if (W > kMaxCanvas || H > kMaxCanvas) {
+    return ConvertError::limit("worksheet " + sheet.name + " canvas is " + canvas_number(W) + "x" + canvas_number(H) +
+                               " points");
+  }
+
+  // Paper geometry.
+  const PageSetup& setup = sheet.page_setup;
+  double scale = 1.0;
+  double origin_x = 0;
+  double origin_y = 0;
+  double paper_w = W;
+  double paper_h = H;
+  if (setup.present) {
+    paper_w = setup.width;
+    paper_h = setup.height;
+    double avail_w = setup.width - setup.margin_left - setup.margin_right;
+    double avail_h = setup.height - setup.margin_top - setup.margin_bottom;
+    if (!(avail_w > 1.0)) avail_w = 1.0;
+    if (!(avail_h > 1.0)) avail_h = 1.0;
+    scale = setup.scale;
+    if (setup.fit_to_width != 0 || setup.fit_to_height != 0 || setup.fit_to_page) {
+      std::vector<double> factors;
+      if (setup.fit_to_width != 0) factors.push_back(avail_w / W);
+      if (setup.fit_to_height != 0) factors.push_back(avail_h / H);
+      if (!factors.empty()) scale = std::clamp(*std::min_element(factors.begin(), factors.end()), 0.1, 4.0);
+    }
+    origin_x = setup.margin_left;
+    origin_y = setup.margin_top;
+    if (setup.horizontal_centered) origin_x += std::max(avail_w - scale * W, 0.0) * 0.5;
+    if (setup.vertical_centered) origin_y += std::max(avail_h - scale * H, 0.0) * 0.5;
+  }
+
+  Page page = new_page(page_number, "xlsx", paper_w, paper_h);
+  page.title = region_count < 2
+                   ? sheet.name
+                   : sheet.name + " (" + std::to_string(region_index) + "/" + std::to_string(region_count) + ")";
+  page.description = "Worksheet " + sheet.name + " region " + range_text + " rendered as an SVG grid";
+  for (const std::string& w : sheet.warnings) add_warning_str(page, w);
+  add_conditional_warnings(sheet, page);
+
+  std::vector<Node> nodes;
+  nodes.emplace_back();  // the grid, filled in at the end
+
+  const auto& cells = sheet.cells.cells();
+  auto draw_band = [&](std::uint64_t r0, std::uint64_t r1, bool title_band) {
+    for (std::size_t i = sheet.cells.lower_bound(r0, 1); i < cells.size() && cells[i].row <= r1; ++i) {
+      const XlsxCell& cell = cells[i];
+      const std::uint64_t r = cell.row;
+      const std::uint64_t c = cell.col;
+      const bool col_title = frame.title_cols_active && in_span(c, tc->first, tc->second);
+      if (!col_title && !in_span(c, region.first_col, region.last_col)) continue;
+      if (input.covered[i]) continue;
+      const double dx = col_title ? frame.title_col_dx : frame.region_dx;
+      const double dy = title_band ? frame.title_row_dy : frame.region_dy;
+      std::uint64_t last_r = r;
+      std::uint64_t last_c = c;
+      if (auto it = input.merge_origin.find(cell_key(r, c)); it != input.merge_origin.end()) {
+        last_r = sheet.merged_ranges[it->second].last_row;
+        last_c = sheet.merged_ranges[it->second].last_col;
+      }
+      if (last_c + 1 >= ce.size() || last_r + 1 >= re.size()) continue;
+      const double x = ce[c];
+      const double w = ce[last_c + 1] - x;
+      const double y = re[r];
+      const double h = re[last_r + 1] - y;
+      if (!(w > 0) || !(h > 0)) continue;
+
+      const CellFormat& format = styles.format_of(cell.style_index);
+      const CellFont& font = format.font_id < styles.fonts.size() ? styles.fonts[format.font_id] : styles.fonts.front();
+      const CellBorder& border =
+          format.border_id < styles.borders.size() ? styles.borders[format.border_id] : styles.borders.front();
+      std::optional<std::string> fill;
+      if (format.fill_id < styles.fills.size()) fill = styles.fills[format.fill_id].color;
+      const CellConditionalEffect effect = apply_conditional_rules(input, cell);
+      if (effect.fill_color) fill = effect.fill_color;
+
+      std::vector<Node> made;
+      const std::string rc = std::to_string(r) + "-" + std::to_string(c);
+      if (fill) {
+        made.emplace_back(
+            sheet_rect_node("cell-fill-" + rc, solid_paint(*fill, 1.0), std::nullopt, "cell", x, y, w, h));
+      }
+      if (effect.bar) {
+        const double start = std::clamp((*effect.bar)[0], 0.0, 1.0);
+        const double end = std::clamp((*effect.bar)[1], 0.0, 1.0);
+        const double xa = x + 1 + start * (w - 2);
+        const double xb = x + 1 + end * (w - 2);
+        if (std::fabs(xb - xa) > 0.1) {
+          made.emplace_back(sheet_rect_node("cell-data-bar-" + rc, solid_paint(effect.bar_color, 0.65), std::nullopt,
+                                            "conditional-data-bar", std::min(xa, xb), y + 2.0, std::fabs(xb - xa),
+                                            std::max(h - 4.0, 1.0)));
+        }
+      }
+      const std::string ref = cell_reference_text(r, c);
+      for (std::size_t e = 0; e < 4; ++e) {
+        const auto& side = border.edges[e];
+        if (!side) continue;
+        PathNode path;
+        path.id = "cell-border-" + rc + "-" + std::to_string(e);
+        std::string d = "M ";
+        switch (e) {
+          case 0:
+            put(d, x);
+            d += ' ';
+            put(d, y);
+            d += " V ";
+            put(d, y + h);
+            break;
+          case 1:
+            put(d, x + w);
+            d += ' ';
+            put(d, y);
+            d += " V ";
+            put(d, y + h);
+            break;
+          case 2:
+            put(d, x);
+            d += ' ';
+            put(d, y);
+            d += " H ";
+            put(d, x + w);
+            break;
+          default:
+            put(d, x);
+            d += ' ';
+            put(d, y + h);
+            d += " H ";
+            put(d, x + w);
+            break;
+        }
+        path.d = std::move(d);
+        path.fill = PaintNone{};
+        path.stroke = solid_stroke(side->color, side->width);
+        path.meta.kind = "cell-border";
+        path.meta.source_id = ref;
+        made.emplace_back(std::move(path));
+      }
+      if (!cell.display_text.empty()) {
+        TextNode text;
+        text.id = "cell-text-" + rc;
+        const bool numeric = read_number(cell.value_text).has_value();
+        if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
+          text.anchor = TextAnchor::End;
+          text.x = x + w - 3.0;
+        } else if (format.horizontal == HorizontalAlign::Center) {
+          text.anchor = TextAnchor::Middle;
+          text.x = x + w * 0.5;
+        } else {
+          text.anchor = TextAnchor::Start;
+          text.x = x + 3.0;
+        }
+        text.y = y + (h + 0.72 * font.size) * 0.5;
+        ClipPath clip;
+        clip.id = "cell-clip-" + rc;
+        clip.d = rect_path(x, y, w, h);
+        page.clips.push_back(std::move(clip));
+        TextRun run;
+        run.text = cell.display_text;
+        run.font_family = font.family;
+        run.font_size = font.size;
+        run.bold = font.bold;
+        run.italic = font.italic;
+        run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
+        text.runs.push_back(std::move(run));
+        text.stroke.paint = PaintNone{};
+        text.clip_id = "cell-clip-" + rc;
+        text.meta.kind = "cell-text";
+        text.meta.source_id = sheet.name + "!" + ref;
+        text.meta.semantic_role = "cell";
+        made.emplace_back(std::move(text));
+      }
+      if (made.empty()) continue;
+      if (std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12) {
+        GroupNode group;
+        group.id = "cell-region-" + std::to_string(page_number) + "-" + rc;
+        group.transform = {1, 0, 0, 1, dx, dy};
+        group.meta.kind = "worksheet-cell-region";
+        group.meta.source_id = sheet.name + "!" + ref;
+        group.nodes = std::move(made);
+        nodes.emplace_back(std::move(group));
+      } else {
+        for (auto& n : made) nodes.push_back(std::move(n));
+      }
+    }
+  };
+  if (frame.title_rows_active) draw_band(tr->first, tr->second, true);
+  draw_band(region.first_row, region.last_row, false);
+
+  // Gridlines.
+  std::vector<double> xs;
+  std::vector<double> ys;
+  if (frame.title_cols_active) {
+    for (std::uint64_t c = tc->first; c <= tc->second + 1; ++c) xs.push_back(edge(ce, c) - edge(ce, tc->first));
+  }
+  for (std::uint64_t c = region.first_col; c <= region.last_col + 1; ++c) xs.push_back(edge(ce, c) + frame.region_dx);
+  if (frame.title_rows_active) {
+    for (std::uint64_t r = tr->first; r <= tr->second + 1; ++r) ys.push_back(edge(re, r) - edge(re, tr->first));
+  }
+  for (std::uint64_t r = region.first_row; r <= region.last_row + 1; ++r) ys.push_back(edge(re, r) + frame.region_dy);
+  auto dedup = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    std::vector<double> kept;
+    for (double p : v) {
+      if (kept.empty() || std::fabs(p - kept.back()) >= 1e-9) kept.push_back(p);
+    }
+    v = std::move(kept);
+  };
+  dedup(xs);
+  dedup(ys);
+  std::string grid;
+  for (double x : xs) {
+    grid += "M ";
+    put(grid, x);
+    grid += " 0 V ";
+    put(grid, H);
+    grid += ' ';
+  }
+  for (double y : ys) {
+    grid += "M 0 ";
+    put(grid, y);
+    grid += " H ";
+    put(grid, W);
+    grid += ' ';
+  }
+  PathNode grid_node;
+  grid_node.id = "sheet-grid-" + std::to_string(page_number);
+  grid_node.d = std::move(grid);
+  grid_node.fill = PaintNone{};
+  grid_node.stroke = solid_stroke("#D9D9D9", 0.5);
+  grid_node.meta.kind = "grid";
+  grid_node.meta.source_id = sheet.name;
+  nodes.front() = Node(std::move(grid_node));
+
+  page.nodes = std::move(nodes);
+  draw_sheet_drawings(input, frame, page, budget);
+
+  if ((std::fabs(scale - 1) > 1e-12 || std::fabs(origin_x) > 1e-12 || std::fabs(origin_y) > 1e-12) &&
+      !page.nodes.empty()) {
+    GroupNode group;
+    group.id = "sheet-region-" + std::to_string(page_number);
+    group.transform = {scale, 0, 0, scale, origin_x, origin_y};
+    group.meta.kind = "worksheet-region";
+    group.meta.source_id = sheet.name + "!" + range_text;
+    group.nodes = std::move(page.nodes);
+    page.nodes.clear();
+    page.nodes.emplace_back(std::move(group));
+  }
+  return page;
+}
+
+}  // namespace lq::xlsx

@@ -1,0 +1,86 @@
+// The input pages of a reverse call: one SVG file, or the SVG files of a directory.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "ascii.hpp"
+#include "core/temp_file.hpp"
+#include "path_names.hpp"
+#include "reverse/reverse.hpp"
+#include "svg/svg_metadata.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+bool has_svg_extension(std::string_view name) {
+  const std::optional<std::string_view> extension = file_name_extension(name);
+  return extension && is_valid_utf8(*extension) && equals_ascii_ci(*extension, "svg");
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+Result<struct stat> stat_path(const Path& path) {
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
+  struct stat st {};
+  if (::stat(c.c_str(), &st) != 0) return ConvertError::from_errno(errno);
+  return st;
+}
+
+}  // namespace
+
+Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64_t max_pages) {
+  LQ_ASSIGN_OR_RETURN(const struct stat st, stat_path(input_path));
+  const std::string shown = utf8_lossy(input_path);
+  if (S_ISREG(st.st_mode)) {
+    const std::optional<std::string_view> name = last_path_component(input_path);
+    if (!name || !has_svg_extension(*name)) {
+      return ConvertError::unsupported("input " + shown + "; expected an SVG file or directory");
+    }
+    return std::vector<Path>{input_path};
+  }
+  if (!S_ISDIR(st.st_mode)) return ConvertError::invalid(shown + " is not a regular file or directory");
+
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(input_path));
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(c.c_str()));
+  if (!dir) return ConvertError::from_errno(errno);
+  std::vector<Path> pages;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return ConvertError::from_errno(errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !has_svg_extension(name)) continue;
+    Path joined = join_path(input_path, name);
+    auto entry_stat = stat_path(joined);
+    if (!entry_stat.ok() || !S_ISREG(entry_stat->st_mode)) continue;
+    pages.push_back(std::move(joined));
+  }
+  if (pages.empty()) return ConvertError::invalid(shown + " contains no SVG files");
+  if (pages.size() > max_pages) {
+    return ConvertError::limit("SVG input has " + std::to_string(pages.size()) + " pages; maximum is " +
+                               std::to_string(max_pages));
+  }
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages) {
+  for (const ReversePage& page : pages) {
+    const std::optional<std::string> format = read_svg_source_format(page.svg);
+    if (!format || *format != "csv") continue;
+    if (auto content = read_svg_embedded_content(page.svg)) return content;
+  }
+  return std::nullopt;
+}
+
+}  // namespace lq

@@ -1,0 +1,133 @@
+#include "table/svg_table_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "reverse/text_writers.hpp"
+#include "svg/svg_metadata.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr double kRowTolerance = 12;
+constexpr std::size_t kMinColumnWidth = 3;
+
+struct Cell {
+  std::string text;
+  double x = 0;
+  double y = 0;
+};
+
+// A coordinate attribute: the number, or 0 when it does not parse. A not-a-number value
+// counts as 0 too, so that the cells can always be ordered.
+void read_coordinate(const xml::XmlAttribute& attr, double& target) {
+  if (!is_valid_utf8(attr.raw_value)) return;
+  const double value = xml::parse_decimal_f64(attr.raw_value).value_or(0);
+  target = std::isnan(value) ? 0 : value;
+}
+
+std::vector<Cell> collect_cells(std::string_view svg) {
+  std::vector<Cell> cells;
+  xml::XmlReader reader(svg);
+  bool collecting = false;
+  std::string buffer;
+  double x = 0, y = 0;
+  for (;;) {
+    auto event = reader.next();
+    if (!event.ok() || event->kind == xml::XmlEventKind::Eof) break;
+    if (event->kind == xml::XmlEventKind::Start && event->tag.name == "text") {
+      buffer.clear();
+      collecting = true;
+      xml::XmlAttrIter it = event->tag.attrs(false);
+      while (auto item = it.next()) {
+        if (!item->ok()) continue;
+        if (item->attr.key == "x") read_coordinate(item->attr, x);
+        if (item->attr.key == "y") read_coordinate(item->attr, y);
+      }
+    } else if (event->kind == xml::XmlEventKind::Text && collecting) {
+      if (is_valid_utf8(event->content)) buffer += event->content;
+    } else if (event->kind == xml::XmlEventKind::End && event->tag.name == "text" && collecting) {
+      const std::string_view trimmed = trim_unicode_white_space(buffer);
+      if (!trimmed.empty()) cells.push_back({std::string(trimmed), x, y});
+      collecting = false;
+    }
+  }
+  return cells;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) pos += decode_utf8_at(text, pos).length;
+  return count;
+}
+
+std::string escape_cell(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void write_row(std::string& out, const std::vector<std::string>& row, const std::vector<std::size_t>& widths) {
+  out += "| ";
+  for (std::size_t column = 0; column < widths.size(); ++column) {
+    const std::string_view cell = column < row.size() ? std::string_view(row[column]) : std::string_view();
+    out += cell;
+    const std::size_t chars = char_count(cell);
+    if (chars < widths[column]) out.append(widths[column] - chars, ' ');
+    out += " | ";
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+Result<std::string> read_svg_table(std::string_view svg) {
+  LQ_TRY(check_svg_utf8(svg));
+  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
+  std::vector<Cell> cells = collect_cells(svg);
+  if (cells.empty()) return std::string();
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.y < b.y; });
+  std::vector<std::vector<Cell>> rows;
+  for (Cell& cell : cells) {
+    if (rows.empty() || !(std::abs(cell.y - rows.back().front().y) < kRowTolerance)) rows.emplace_back();
+    rows.back().push_back(std::move(cell));
+  }
+  std::size_t columns = 0;
+  std::vector<std::vector<std::string>> escaped;
+  escaped.reserve(rows.size());
+  for (auto& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [](const Cell& a, const Cell& b) { return a.x < b.x; });
+    columns = std::max(columns, row.size());
+    std::vector<std::string> texts;
+    texts.reserve(row.size());
+    for (const Cell& cell : row) texts.push_back(escape_cell(cell.text));
+    escaped.push_back(std::move(texts));
+  }
+  std::vector<std::size_t> widths(columns, kMinColumnWidth);
+  for (const auto& row : escaped) {
+    for (std::size_t column = 0; column < row.size(); ++column)
+      widths[column] = std::max(widths[column], row[column].size());
+  }
+  std::string out;
+  write_row(out, escaped.front(), widths);
+  out += "| ";
+  for (std::size_t width : widths) {
+    out.append(width, '-');
+    out += " | ";
+  }
+  out += '\n';
+  for (std::size_t r = 1; r < escaped.size(); ++r) write_row(out, escaped[r], widths);
+  return out;
+}
+
+}  // namespace lq
