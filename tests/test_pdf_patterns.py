@@ -346,3 +346,107 @@ def test_mesh_pattern_page_budget(tmp_path):
     assert counts == expected
     assert counts[:17] == [2916] * 17 and sum(counts) <= 50000
     assert warnings == []
+
+
+# -- axial and radial shading patterns ---------------------------------------------------------
+
+RED_TO_BLUE = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"
+
+
+def gradient_pattern(pdf, shading, matrix=""):
+    number = pdf.add(f"<< {shading} >>")
+    return pdf.add(f"<< /PatternType 2 /Shading {number} 0 R {matrix} >>")
+
+
+def gradients(svg):
+    root = ET.fromstring(svg)
+    return [g for g in root.iter() if g.tag in (SVG + "linearGradient", SVG + "radialGradient")]
+
+
+def stops(gradient):
+    return [(s.get("offset"), s.get("stop-color"), s.get("stop-opacity")) for s in gradient.iter(SVG + "stop")]
+
+
+def test_axial_pattern_gradient_in_user_space(tmp_path):
+    shading = f"/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function {RED_TO_BLUE} /Extend [true true]"
+    svg, warnings = render(tmp_path, "/Pattern cs /P1 scn 0 0 100 50 re f", patterns="<< /P1 {0} 0 R >>",
+                           setup=lambda pdf: (gradient_pattern(pdf, shading, "/Matrix [2 0 0 2 10 0]"),))
+    assert warnings == []
+    (gradient,) = gradients(svg)
+    assert gradient.tag == SVG + "linearGradient"
+    assert [gradient.get(k) for k in ("x1", "y1", "x2", "y2")] == ["10", "0", "210", "0"]
+    found = stops(gradient)
+    assert len(found) == 33
+    assert found[0] == ("0", "#FF0000", "1") and found[16] == ("0.5", "#800080", "1")
+    assert found[32] == ("1", "#0000FF", "1")
+    # no BBox: no clip on the painted shape
+    assert "pdf-pattern-clip-" not in svg
+
+
+def test_axial_pattern_without_extend_under_alpha_and_bbox(tmp_path):
+    shading = (f"/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function {RED_TO_BLUE} "
+               "/BBox [0 0 50 50]")
+    svg, warnings = render(tmp_path, "/GS0 gs /Pattern cs /P1 scn 0 0 100 50 re f", patterns="<< /P1 {0} 0 R >>",
+                           extra_resources="/ExtGState << /GS0 << /ca 0.5 >> >>",
+                           setup=lambda pdf: (gradient_pattern(pdf, shading),))
+    (gradient,) = gradients(svg)
+    found = stops(gradient)
+    assert len(found) == 35
+    assert found[0] == ("0", "#FF0000", "0") and found[1][2] == "0.5" and found[-1][2] == "0"
+    clip = [c for c in ET.fromstring(svg).iter(SVG + "clipPath") if c.get("id").startswith("pdf-pattern-clip-1-")]
+    assert len(clip) == 1 and clip[0].find(SVG + "path").get("d") == "M 0 0 H 50 V 50 H 0 Z"
+
+
+def test_background_is_composited_into_the_stops(tmp_path):
+    shading = (f"/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function {RED_TO_BLUE} "
+               "/Background [0 1 0]")
+    svg, _ = render(tmp_path, "/GS0 gs /Pattern cs /P1 scn 0 0 100 50 re f", patterns="<< /P1 {0} 0 R >>",
+                    extra_resources="/ExtGState << /GS0 << /ca 0.5 >> >>",
+                    setup=lambda pdf: (gradient_pattern(pdf, shading),))
+    found = stops(gradients(svg)[0])
+    # the unextended ends take the background at the selection's opacity
+    assert found[0] == ("0", "#00FF00", "0.5") and found[-1] == ("1", "#00FF00", "0.5")
+    # (red + 0.5 green) / 1.5 at opacity 0.5 (2 - 0.5)
+    assert found[1] == ("0", "#AA5500", "0.75")
+
+
+@pytest.mark.parametrize("coords, focal, centre, first", [
+    ("50 50 10 50 50 40", ("50", "50", "10"), ("50", "50", "40"), "#FF0000"),
+    # a larger start circle: the end circle is the focal one and the stops run reversed
+    ("50 50 40 60 50 10", ("60", "50", "10"), ("50", "50", "40"), "#0000FF"),
+])
+def test_radial_pattern(tmp_path, coords, focal, centre, first):
+    shading = f"/ShadingType 3 /ColorSpace /DeviceRGB /Coords [{coords}] /Function {RED_TO_BLUE} /Extend [true true]"
+    svg, warnings = render(tmp_path, "/Pattern cs /P1 scn 0 0 100 100 re f", patterns="<< /P1 {0} 0 R >>",
+                           setup=lambda pdf: (gradient_pattern(pdf, shading),))
+    assert warnings == []
+    (gradient,) = gradients(svg)
+    assert gradient.tag == SVG + "radialGradient"
+    assert (gradient.get("fx"), gradient.get("fy"), gradient.get("fr")) == focal
+    assert (gradient.get("cx"), gradient.get("cy"), gradient.get("r")) == centre
+    assert stops(gradient)[0] == ("0", first, "1")
+
+
+@pytest.mark.parametrize("shading, warning", [
+    (f"/ShadingType 3 /Coords [0 0 10 15 0 10] /Function {RED_TO_BLUE}",
+     "PDF noncontained radial shading pattern requires field tessellation"),
+    ("/ShadingType 2 /Coords [0 0 10 0] /Function << /FunctionType 9 >>",
+     "PDF shading pattern uses an unsupported function"),
+    ("/ShadingType 2 /Coords [0 0 10 0]", None),
+])
+def test_gradient_patterns_that_leave_the_paint(tmp_path, shading, warning):
+    svg, warnings = render(tmp_path, "0 0 1 rg /Pattern cs /P1 scn 0 0 100 100 re f", patterns="<< /P1 {0} 0 R >>",
+                           setup=lambda pdf: (gradient_pattern(pdf, shading),))
+    assert warnings == ([warning] if warning else [])
+    assert gradients(svg) == []
+    assert 'fill="#0000FF"' in svg
+
+
+def test_pattern_in_a_direct_dictionary_keys_by_name(tmp_path):
+    data = free_form((0, 0, 0, 255, 0, 0), (0, 10, 0, 255, 0, 0), (0, 0, 10, 255, 0, 0))
+
+    def setup(pdf):
+        return (pdf.stream(data, MESH_DICT),)
+    svg, _ = render(tmp_path, "/Pattern cs /Mesh scn 0 0 9 9 re f",
+                    patterns="<< /Mesh << /PatternType 2 /Shading {0} 0 R >> >>", setup=setup)
+    assert list(defs_patterns(svg)) == ["pdf-shading-pattern-4d657368-1-0-0-1-0-0"]

@@ -154,7 +154,7 @@ std::vector<Node> emit_mesh_cells(PdfDocument* document, const MeshShading& mesh
           ++counter;
           ++emitted;
           if (mesh.function) {
-            auto outputs = document == nullptr ? std::nullopt : parse_pdf_function(*document, *mesh.function, color, 0);
+            auto outputs = mesh.parsed_function ? evaluate_pdf_function(*mesh.parsed_function, color) : std::nullopt;
             if (!outputs) continue;
             color = std::move(*outputs);
           }

@@ -258,7 +258,8 @@ Result<std::optional<MeshShading>> load_mesh_shading(PdfDocument* document, cons
   if (mesh.function) {
     // A function that cannot be evaluated would leave every cell out; say so once instead.
     const double t = (*decode)[4];
-    if (document == nullptr || !parse_pdf_function(*document, *mesh.function, std::span<const double>(&t, 1), 0)) {
+    if (document != nullptr) mesh.parsed_function = load_pdf_function(*document, *mesh.function);
+    if (!mesh.parsed_function || !evaluate_pdf_function(*mesh.parsed_function, std::span<const double>(&t, 1))) {
       add_warning(page, "PDF mesh shading " + name_text(name) + " uses an unsupported function");
       return Loaded{};
     }

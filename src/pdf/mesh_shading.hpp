@@ -18,6 +18,7 @@
 
 #include "core/error.hpp"
 #include "core/page.hpp"
+#include "pdf/pdf_function.hpp"
 #include "pdf/pdf_object.hpp"
 #include "pdf/render_context.hpp"
 
@@ -66,6 +67,7 @@ struct MeshShading {
   std::uint32_t level = 1;               // subdivision of each triangle (level² cells)
   std::optional<PdfObject> color_space;  // the shading's ColorSpace, when present
   std::optional<PdfObject> function;     // the shading's Function, when present
+  PdfFunctionPtr parsed_function;        // its parsed record, read once per shading
 };
 
 // What emit_mesh_cells needs for the nodes it builds.

@@ -6,6 +6,7 @@
 
 #include "pdf/pattern_geometry.hpp"
 #include "pdf/pattern_paint.hpp"
+#include "pdf/pdf_function.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
@@ -117,12 +118,13 @@ std::optional<PatternSelection> select_gradient_pattern(PdfRenderContext& ctx, c
   }
   const double stop_opacity = background ? a * (2 - a) : a;
 
+  const PdfFunctionPtr parsed = load_pdf_function(*ctx.document, function);
   std::vector<GradientStop> stops;
   stops.reserve(kGradientSamples + 3);
   for (int k = 0; k <= kGradientSamples; ++k) {
     const double t = static_cast<double>(k) / kGradientSamples;
     const double input = domain[0] + t * (domain[1] - domain[0]);
-    auto outputs = parse_pdf_function(*ctx.document, function, std::span<const double>(&input, 1), 0);
+    auto outputs = evaluate_pdf_function(*parsed, std::span<const double>(&input, 1));
     if (!outputs) {
       add_warning_str(page, "PDF shading pattern uses an unsupported function");
       return std::nullopt;
