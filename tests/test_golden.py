@@ -18,6 +18,8 @@ from lanternquill import _native
 GOLDEN = pathlib.Path(__file__).parent / "golden"
 # Folders whose expected files the C++ suite writes from pages built in code: no inputs.
 CPP_FOLDERS = {"page_writer"}
+# Folders that another harness compares: the reverse conversion's (tests/test_reverse_golden.py).
+OTHER_HARNESS_FOLDERS = {"reverse"}
 # Report members that describe the run rather than the input: the paths as passed and the time.
 VOLATILE = ("source", "output_directory", "elapsed_ms")
 # The files that belong to a case beside its input.
@@ -31,7 +33,7 @@ def case_name(path):
 
 
 def family_dirs():
-    return sorted(p for p in GOLDEN.iterdir() if p.is_dir() and p.name not in CPP_FOLDERS)
+    return sorted(p for p in GOLDEN.iterdir() if p.is_dir() and p.name not in CPP_FOLDERS | OTHER_HARNESS_FOLDERS)
 
 
 def family_files(family):

@@ -1,6 +1,7 @@
 """The module's surface and the error texts that reach Python from the convert call."""
 
 import inspect
+import json
 import pathlib
 
 import pytest
@@ -149,9 +150,8 @@ class TestPlaceholders:
     """Entries whose subsystems are not built yet refuse with a clear message after the
     arguments were converted."""
 
-    def test_reverse_names_the_requested_output(self, tmp_path):
+    def test_reverse_reads_the_output_kind_from_an_upper_case_name(self, tmp_path):
         (tmp_path / "in.svg").write_text('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>')
-        with pytest.raises(ValueError) as info:
-            _native._reverse_json(str(tmp_path / "in.svg"), str(tmp_path / "out.DXF"))
-        assert str(info.value) == "unsupported input: reverse conversion to 'dxf' is not available in this build"
-        assert not (tmp_path / "out.DXF").exists()
+        report = json.loads(_native._reverse_json(str(tmp_path / "in.svg"), str(tmp_path / "out.DXF")))
+        assert report["output_format"] == "dxf"
+        assert (tmp_path / "out.DXF").read_bytes().endswith(b"  0\nEOF\n")
