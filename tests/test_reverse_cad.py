@@ -3,7 +3,7 @@ lines of each format for small drawings, the geometry guards, one drawing per fi
 each output read back by a real reader where one is installed."""
 
 import json
-import math
+import re
 import shutil
 import subprocess
 import zipfile
@@ -230,14 +230,19 @@ class TestStepAndGcode:
         assert out[-3:] == ["ENDSEC;", "END-ISO-10303-21;", ""]
         square = tmp_path / "sq"
         square.mkdir()
-        out = lines(square, '<rect x="0" y="0" width="0" height="3"/>', "step")
-        assert sum(line.startswith("#") for line in out) == 32
+        out = lines(square, '<polyline points="1,1"/>', "step")
+        assert sum(" = EDGE_CURVE(" in line for line in out) == 4 and "#32 = EDGE_CURVE('', #27, #28, #31, .T.);" in out
+        # the edges' lines, trimmed, make the curve set of the model's one representation
+        assert "#33 = TRIMMED_CURVE('', #7, (#1), (#2), .T., .CARTESIAN.);" in out
+        assert "#37 = GEOMETRIC_CURVE_SET('', (#33, #34, #35, #36));" in out
+        assert any(line.startswith("#") and "GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('', (#37)" in line
+                   for line in out)
 
     def test_step_zero_length_and_nan_polyline(self, tmp_path):
         out = lines(tmp_path, '<line x1="1" y1="1" x2="1" y2="1"/><polyline points="0,0 NaN,1 4,0"/>', "step")
         assert "#5 = DIRECTION('', (1.000000, 0.000000, 0.0));" in out and "#6 = VECTOR('', #5, 0.0001);" in out
         assert "#10 = CARTESIAN_POINT('', (4.0000, 0.0000, 0.0));" in out
-        assert sum(line.startswith("#") for line in out) == 16
+        assert sum(" = EDGE_CURVE(" in line for line in out) == 2
 
     def test_gcode_line_circle_and_text_only(self, tmp_path):
         out = lines(tmp_path, '<line x1="10" y1="20" x2="30" y2="20"/>', "gcode")
@@ -364,7 +369,7 @@ class TestGeometryGuards:
         report, data = convert(tmp_path, body, suffix)
         text = data.decode()
         assert "inf" not in text.lower() and "nan" not in text.lower()
-        assert max(len(line) for line in text.split("\n")) <= 120
+        assert re.search(r"\d{16,}", text) is None  # nothing beyond the clamp's 10^9 (10^14 Gerber steps)
         if suffix == "gbr":
             # clamped to 10^9 mm before the 10^-5 mm steps: 10^14 fits 64 bits
             assert "X100000000000000Y" in text

@@ -141,6 +141,92 @@ std::vector<Segment> step_segments(const SvgGeometry& geometry) {
   return segments;
 }
 
+// After the segments' instances (#1 to #last, eight per segment): one trimmed curve per
+// segment's line, their curve set, and the representation, units and product that make the
+// set a model. Without them an exchange structure holds only unreferenced edges, and CAD
+// readers open it as an empty model.
+void write_step_representation(OutBuffer& out, std::size_t last) {
+  const std::size_t segments = last / 8;
+  std::size_t next = last;
+  const auto put_name = [&](std::size_t number) {
+    out.put('#');
+    out.put_u64(number);
+  };
+  const auto open = [&](std::string_view entity) {
+    put_name(++next);
+    out.put(" = ");
+    out.put(entity);
+    return next;
+  };
+  const std::size_t first_curve = next + 1;
+  for (std::size_t k = 0; k < segments; ++k) {
+    open("TRIMMED_CURVE('', ");
+    put_name(8 * k + 7);
+    out.put(", (");
+    put_name(8 * k + 1);
+    out.put("), (");
+    put_name(8 * k + 2);
+    out.put("), .T., .CARTESIAN.);\n");
+  }
+  const std::size_t set = open("GEOMETRIC_CURVE_SET('', (");
+  // Eight references to a line: an exchange structure may break between any two tokens.
+  for (std::size_t c = first_curve; c < set; ++c) {
+    if (c != first_curve) out.put((c - first_curve) % 8 == 0 ? ",\n  " : ", ");
+    put_name(c);
+  }
+  out.put("));\n");
+  const std::size_t length = open("(LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.));\n");
+  const std::size_t angle = open("(NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.));\n");
+  const std::size_t solid = open("(NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT());\n");
+  const std::size_t uncertainty = open("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-06),");
+  put_name(length);
+  out.put(",'distance_accuracy_value','');\n");
+  const std::size_t context = open("(GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((");
+  put_name(uncertainty);
+  out.put(")) GLOBAL_UNIT_ASSIGNED_CONTEXT((");
+  put_name(length);
+  out.put(',');
+  put_name(angle);
+  out.put(',');
+  put_name(solid);
+  out.put(")) REPRESENTATION_CONTEXT('',''));\n");
+  const std::size_t representation = open("GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('', (");
+  put_name(set);
+  out.put("), ");
+  put_name(context);
+  out.put(");\n");
+  const std::size_t application =
+      open("APPLICATION_CONTEXT('configuration controlled 3D designs of mechanical parts and assemblies');\n");
+  open("APPLICATION_PROTOCOL_DEFINITION('international standard','config_control_design',1994,");
+  put_name(application);
+  out.put(");\n");
+  const std::size_t mechanical = open("MECHANICAL_CONTEXT('',");
+  put_name(application);
+  out.put(",'mechanical');\n");
+  const std::size_t product = open("PRODUCT('lanternquill','lanternquill','',(");
+  put_name(mechanical);
+  out.put("));\n");
+  const std::size_t formation = open("PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE('','',");
+  put_name(product);
+  out.put(",.NOT_KNOWN.);\n");
+  const std::size_t design = open("DESIGN_CONTEXT('',");
+  put_name(application);
+  out.put(",'design');\n");
+  const std::size_t definition = open("PRODUCT_DEFINITION('design','',");
+  put_name(formation);
+  out.put(',');
+  put_name(design);
+  out.put(");\n");
+  const std::size_t shape = open("PRODUCT_DEFINITION_SHAPE('','',");
+  put_name(definition);
+  out.put(");\n");
+  open("SHAPE_DEFINITION_REPRESENTATION(");
+  put_name(shape);
+  out.put(',');
+  put_name(representation);
+  out.put(");\n");
+}
+
 }  // namespace
 
 Status write_iges(std::string_view svg, OutBuffer& out) {
@@ -266,6 +352,7 @@ Status write_step(std::string_view svg, OutBuffer& out) {
     n += 8;
     if (out.failed()) return out.status();
   }
+  write_step_representation(out, n - 1);
   out.put("ENDSEC;\nEND-ISO-10303-21;\n");
   return out.status();
 }
