@@ -298,6 +298,9 @@ inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
 inline constexpr std::string_view kImageBudgetNotice =
     "DOCX picture data beyond the embedding budget was drawn as a placeholder";
 
+inline constexpr std::string_view kCellObjectsNotice = "DOCX pictures and text boxes inside table cells are not drawn";
+inline constexpr std::string_view kStoryTextBoxNotice = "DOCX text boxes in headers and footers are not drawn";
+
 Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
                              const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
 double body_bottom_limit(const DocxLayout& layout);

@@ -89,6 +89,9 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
       double top = layout.cursor_y + 3;
       const double text_width = std::max(width - 6, 6.0);
       for (const DocxParagraph& paragraph : cell.paragraphs) {
+        if (!paragraph.images.empty() || !paragraph.text_boxes.empty()) {
+          add_warning_to_list(layout.warnings, kCellObjectsNotice);
+        }
         const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
         for (DocxLine& line : break_docx_lines(runs, text_width)) {
           const double u = line_font_size(line, 10);
