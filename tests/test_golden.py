@@ -16,8 +16,9 @@ import pytest
 from lanternquill import _native
 
 GOLDEN = pathlib.Path(__file__).parent / "golden"
-# Folders whose expected files the C++ suite writes from pages built in code: no inputs.
-CPP_FOLDERS = {"page_writer"}
+# Folders without committed inputs: the C++ suite writes page_writer's expected files from
+# pages built in code, and tests/test_docx.py builds the docx cases' packages in code.
+CPP_FOLDERS = {"page_writer", "docx"}
 # Report members that describe the run rather than the input: the paths as passed and the time.
 VOLATILE = ("source", "output_directory", "elapsed_ms")
 # The files that belong to a case beside its input.
