@@ -510,3 +510,32 @@ def test_golden_pages(tmp_path, case, build, update_golden):
     problems += [f"{name} is expected but not made" for name in existing if name not in actual]
     if problems:
         pytest.fail("\n".join(problems), pytrace=False)
+
+
+# ---- hostile inputs -----------------------------------------------------------------------------
+
+
+def test_many_note_references_and_warnings_stay_bounded(tmp_path):
+    refs = "".join(f'<w:footnoteReference w:id="{i}"/>' for i in range(30000))
+    report, pages = convert(tmp_path, package(f'<w:p><w:r><w:t>x</w:t>{refs}</w:r></w:p>'))
+    # Every reference is missing: the distinct warnings stop at the cap with one notice.
+    assert len(report["warnings"]) == 1001
+    assert report["warnings"][-1] == "further DOCX warnings were left out"
+    assert report["warnings"][0] == "DOCX footnote 0 is referenced but missing"
+
+
+def test_huge_grid_spans_and_non_finite_lengths_are_bounded(tmp_path):
+    table = ('<w:tbl><w:tr>' + cell("a", '<w:gridSpan w:val="9223372036854775807"/>')
+             + "".join(cell(f"c{i}") for i in range(3)) + '</w:tr></w:tbl>')
+    body = (table + para("spaced", ppr='<w:spacing w:before="nan" w:after="inf"/><w:ind w:left="inf"/>')
+            + '<w:p>' + drawing("rImg", "nan", "1e999") + '</w:p>' + para("end"))
+    parts = {"word/_rels/document.xml.rels": rels(("rImg", "media/a.png")), "word/media/a.png": png()}
+    report, pages = convert(tmp_path, package(body, parts))
+    assert "DOCX table columns beyond 1024 were not drawn" in report["warnings"]
+    assert len(by_kind(pages[0], "table-cell")) == 1
+    lines = {t[3]: t for t in texts(pages[0])}
+    assert lines["spaced"][1] == 72 and lines["spaced"][2] == 72 + 20 + 8 + 11
+    image, = pages[0].iter(SVG + "image")
+    assert [float(image.get(k)) for k in ("width", "height")] == [1, 1]
+    # The line (11 x 1.2), spacing after (8), the 1-point picture (+4) and its spacing (8), a line.
+    assert lines["end"][2] == pytest.approx(lines["spaced"][2] + 2.2 + 8 + 1 + 4 + 8 + 11)
