@@ -33,8 +33,8 @@ chmod 755 "$root" "$debs" 2>/dev/null || true
     fi
   done
 )
-# mammoth (npm) keeps its test documents in the published package.
-npm_packages=(mammoth)
+# mammoth, docx4js and docxyz (npm) keep test or template documents in the published package.
+npm_packages=(mammoth docx4js docxyz)
 (
   cd "$debs"
   for p in "${npm_packages[@]}"; do

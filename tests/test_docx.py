@@ -452,3 +452,90 @@ def test_event_budgets_per_part(tmp_path, parts, budget, message):
 def test_package_with_only_the_document_part_converts(tmp_path):
     report, pages = convert(tmp_path, package(para("alone"), with_types=False))
     assert text_of(pages) == "alone" and report["warnings"] == []
+
+
+# ---- golden pages -----------------------------------------------------------------------------
+
+
+def golden_report():
+    """Two pages of a small report: styled headings, a numbered list, a shaded table with a
+    merged cell, a footnote, and a header and footer with the page number."""
+    header = part("w:hdr", '<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:t xml:space="preserve">Report, page </w:t>'
+                  '</w:r><w:fldSimple w:instr="PAGE"/></w:p>')
+    footer = part("w:ftr", '<w:tbl><w:tblGrid><w:gridCol w:w="4680"/><w:gridCol w:w="4680"/></w:tblGrid><w:tr>'
+                  + cell("Confidential") + cell("Draft") + '</w:tr></w:tbl>')
+    notes = part("w:footnotes", '<w:footnote w:id="1"><w:p><w:r><w:t>Measured in spring.</w:t></w:r></w:p></w:footnote>')
+    table = ('<w:tbl><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>'
+             '<w:tr>' + cell("Region", '<w:shd w:fill="DDEBF7"/>') + cell("Total", '<w:gridSpan w:val="2"/>'
+                                                                          '<w:shd w:fill="DDEBF7"/>') + '</w:tr>'
+             '<w:tr>' + cell("North") + cell("12") + cell("40%") + '</w:tr></w:tbl>')
+    body = (para("Quarterly figures", ppr='<w:pStyle w:val="Heading1"/>')
+            + '<w:p><w:r><w:t>The figures below</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r>'
+              '<w:r><w:t xml:space="preserve"> cover three regions.</w:t></w:r></w:p>'
+            + item("North grew", 1, 0) + item("mostly in spring", 1, 1) + item("South held", 1, 0)
+            + table + para("Outlook", ppr='<w:pStyle w:val="Heading2"/><w:pageBreakBefore/>')
+            + para("Next quarter is expected to be steady. " * 6, ppr='<w:jc w:val="center"/>')
+            + sect(refs='<w:headerReference r:id="rH"/><w:footerReference r:id="rF"/>'))
+    return package(body, {"word/styles.xml": STYLES, "word/numbering.xml": NUMBERING, "word/footnotes.xml": notes,
+                          "word/_rels/document.xml.rels": rels(("rH", "header1.xml"), ("rF", "footer1.xml")),
+                          "word/header1.xml": header, "word/footer1.xml": footer})
+
+
+def golden_objects():
+    """An inline picture, an anchored picture and an anchored text box over running text."""
+    body = ('<w:p>' + drawing("rImg", 1270000, 635000) + '</w:p>'
+            + '<w:p>' + drawing("rImg", 254000, 254000, anchor=("page", 6350000, "paragraph", 0), descr="badge")
+            + '<w:r><w:t>Running text beside a floating badge.</w:t></w:r></w:p>' + TEXT_BOX)
+    return package(body, {"word/_rels/document.xml.rels": rels(("rImg", "media/image1.png")),
+                          "word/media/image1.png": png()})
+
+
+@pytest.mark.parametrize("case, build", [("report", golden_report), ("objects", golden_objects)])
+def test_golden_pages(tmp_path, case, build, update_golden):
+    import test_golden as golden
+    family = golden.GOLDEN / "docx"
+    family.mkdir(exist_ok=True)
+    source = tmp_path / f"{case}.docx"
+    source.write_bytes(build())
+    actual = golden.convert_case(source, tmp_path / "out")
+    existing = golden.expected_files(family, case)
+    if update_golden:
+        done = golden.rewrite(family, actual, existing)
+        if done:
+            pytest.skip("; ".join(done))
+        return
+    problems = [f"missing {name}; run pytest --update-golden" for name in actual if name not in existing]
+    problems += [golden.unified_diff(name, existing[name].read_text(encoding="utf-8"), text)
+                 for name, text in actual.items() if name in existing and existing[name].read_text(encoding="utf-8") != text]
+    problems += [f"{name} is expected but not made" for name in existing if name not in actual]
+    if problems:
+        pytest.fail("\n".join(problems), pytrace=False)
+
+
+# ---- hostile inputs -----------------------------------------------------------------------------
+
+
+def test_many_note_references_and_warnings_stay_bounded(tmp_path):
+    refs = "".join(f'<w:footnoteReference w:id="{i}"/>' for i in range(30000))
+    report, pages = convert(tmp_path, package(f'<w:p><w:r><w:t>x</w:t>{refs}</w:r></w:p>'))
+    # Every reference is missing: the distinct warnings stop at the cap with one notice.
+    assert len(report["warnings"]) == 1001
+    assert report["warnings"][-1] == "further DOCX warnings were left out"
+    assert report["warnings"][0] == "DOCX footnote 0 is referenced but missing"
+
+
+def test_huge_grid_spans_and_non_finite_lengths_are_bounded(tmp_path):
+    table = ('<w:tbl><w:tr>' + cell("a", '<w:gridSpan w:val="9223372036854775807"/>')
+             + "".join(cell(f"c{i}") for i in range(3)) + '</w:tr></w:tbl>')
+    body = (table + para("spaced", ppr='<w:spacing w:before="nan" w:after="inf"/><w:ind w:left="inf"/>')
+            + '<w:p>' + drawing("rImg", "nan", "1e999") + '</w:p>' + para("end"))
+    parts = {"word/_rels/document.xml.rels": rels(("rImg", "media/a.png")), "word/media/a.png": png()}
+    report, pages = convert(tmp_path, package(body, parts))
+    assert "DOCX table columns beyond 1024 were not drawn" in report["warnings"]
+    assert len(by_kind(pages[0], "table-cell")) == 1
+    lines = {t[3]: t for t in texts(pages[0])}
+    assert lines["spaced"][1] == 72 and lines["spaced"][2] == 72 + 20 + 8 + 11
+    image, = pages[0].iter(SVG + "image")
+    assert [float(image.get(k)) for k in ("width", "height")] == [1, 1]
+    # The line (11 x 1.2), spacing after (8), the 1-point picture (+4) and its spacing (8), a line.
+    assert lines["end"][2] == pytest.approx(lines["spaced"][2] + 2.2 + 8 + 1 + 4 + 8 + 11)

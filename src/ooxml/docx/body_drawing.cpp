@@ -2,6 +2,8 @@
 // DrawingML word-processing shapes and VML shapes that hold text-box content become text
 // boxes. Picture bytes come only from the package; nothing outside it is read.
 
+#include <cmath>
+
 #include "ascii.hpp"
 #include "base64_text.hpp"
 #include "image_mime.hpp"
@@ -16,8 +18,11 @@ namespace {
 
 constexpr double kEmuPerPoint = 12700;
 
+// Drawing lengths that are not finite count as 0, so that no position becomes one.
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
+
 double emu_attr(const xml::XmlTag& tag, std::string_view name) {
-  return xml::attr_f64(xml::attr_local(tag, name), 0) / kEmuPerPoint;
+  return finite_or_zero(xml::attr_f64(xml::attr_local(tag, name), 0) / kEmuPerPoint);
 }
 
 std::string strip_hashes(std::string_view text) {
@@ -44,7 +49,7 @@ std::optional<double> parse_vml_length(std::string_view text) {
   const std::string unit = ascii_lower(trim_unicode_white_space(text.substr(split)));
   if (number.empty()) return std::nullopt;
   const auto value = parse_f64_text(std::string(number));
-  if (!value) return std::nullopt;
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   if (unit == "in") return *value * 72;
   if (unit == "cm") return *value * 72 / 2.54;
   if (unit == "mm") return *value * 72 / 25.4;
@@ -120,7 +125,7 @@ void BodyParser::shape_line_fill(const xml::XmlTag& tag, std::string_view name) 
   if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
   const bool under_ln = stack_.holds("ln");
   if (name == "ln") {
-    shape_->stroke.width = xml::attr_f64(xml::attr_local(tag, "w"), 9525) / kEmuPerPoint;
+    shape_->stroke.width = finite_or_zero(xml::attr_f64(xml::attr_local(tag, "w"), 9525) / kEmuPerPoint);
   } else if (name == "noFill") {
     if (under_ln) {
       shape_->stroke.paint = PaintNone{};
@@ -169,7 +174,7 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
 }
 
 void BodyParser::end_pos_offset() {
-  const double value = parse_f64_text(pos_buffer_).value_or(0) / kEmuPerPoint;
+  const double value = finite_or_zero(parse_f64_text(pos_buffer_).value_or(0) / kEmuPerPoint);
   if (pos_horizontal_) {
     drawing_.offset_x = value;
   } else {

@@ -133,7 +133,7 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     cell->width = static_cast<double>(std::max<std::int64_t>(w, 0)) / 20;
   } else if (name == "gridSpan") {
     const std::int64_t span = xml::attr_i64(xml::attr_local(tag, "val"), 1);
-    cell->grid_span = span < 2 ? 1 : static_cast<std::uint64_t>(span);
+    cell->grid_span = span < 2 ? 1 : std::min(static_cast<std::uint64_t>(span), kMaxGridSpan);
   } else if (name == "shd") {
     const auto fill = xml::attr_local(tag, "fill");
     if (fill && *fill != "auto") cell->fill = xml::attr_hex_color(*fill, "#FFFFFF");

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -252,6 +253,12 @@ struct DocxLayout {
   Page page;
   std::vector<std::string> warnings;
   std::vector<NoteRef> page_notes;
+  // Kind letter + id of every entry of page_notes, and the room their paragraphs need, kept
+  // in step so that neither a new reference nor the bottom limit scans the list.
+  std::unordered_set<std::string> page_note_keys;
+  double page_note_paragraphs = 0;
+  // The distinct texts of `warnings`.
+  std::unordered_set<std::string> warning_index;
   DocxSectionRefs section_refs;
   const DocxNumbering& numbering;
   const NoteMap& footnotes;
@@ -298,9 +305,24 @@ inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
 inline constexpr std::string_view kImageBudgetNotice =
     "DOCX picture data beyond the embedding budget was drawn as a placeholder";
 
+// Columns past this count are not drawn: a table's column count comes from its grid and
+// from grid spans, both of which an input can make arbitrarily large.
+inline constexpr std::size_t kMaxTableColumns = 1024;
+inline constexpr std::uint64_t kMaxGridSpan = 1024;
+inline constexpr std::string_view kTableColumnsNotice = "DOCX table columns beyond 1024 were not drawn";
+inline constexpr std::string_view kCellObjectsNotice = "DOCX pictures and text boxes inside table cells are not drawn";
+inline constexpr std::string_view kStoryTextBoxNotice = "DOCX text boxes in headers and footers are not drawn";
+
 Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
                              const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
 double body_bottom_limit(const DocxLayout& layout);
+// Adds a document warning once; past kMaxDocumentWarnings distinct texts only the notice
+// that more were left out is added. Pages carry copies of the list, so it stays bounded.
+void add_layout_warning(DocxLayout& layout, std::string_view text);
+inline constexpr std::size_t kMaxDocumentWarnings = 1000;
+inline constexpr std::string_view kMoreWarningsNotice = "further DOCX warnings were left out";
+// Records a note reference of the current page unless it is already recorded.
+void record_page_note(DocxLayout& layout, std::string id, char kind);
 // Whether content of height `height` starting at `top` passes the body bottom on a page
 // that already holds body content; such content needs a new page first.
 bool needs_new_page(const DocxLayout& layout, double top, double height);

@@ -158,10 +158,7 @@ std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<Tex
         mark.font_size = run.font_size * 0.75;
         mark.baseline_shift = run.baseline_shift + 0.35 * run.font_size;
         out.push_back(std::move(mark));
-        const char kind = inner[0];
-        const bool known = std::any_of(layout.page_notes.begin(), layout.page_notes.end(),
-                                       [&](const NoteRef& ref) { return ref.kind == kind && ref.id == id; });
-        if (!known) layout.page_notes.push_back({id, kind});
+        record_page_note(layout, id, inner[0]);
       }
       at = close + kNoteClose.size();
     }

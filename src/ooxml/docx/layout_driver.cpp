@@ -83,13 +83,30 @@ double line_font_size(const DocxLine& line, double minimum) {
 double body_bottom_limit(const DocxLayout& layout) {
   const double bottom = layout.page_height - layout.margin_bottom;
   if (layout.page_notes.empty()) return bottom;
-  double count = 0;
-  for (const NoteRef& ref : layout.page_notes) {
-    const NoteMap& map = ref.kind == 'E' ? layout.endnotes : ref.kind == 'C' ? layout.comments : layout.footnotes;
-    const auto found = map.find(ref.id);
-    count += found == map.end() ? 1 : static_cast<double>(std::max<std::size_t>(found->second.size(), 1));
+  return bottom - (11 * layout.page_note_paragraphs + 8);
+}
+
+void record_page_note(DocxLayout& layout, std::string id, char kind) {
+  std::string key(1, kind);
+  key += id;
+  if (!layout.page_note_keys.insert(std::move(key)).second) return;
+  const NoteMap& map = kind == 'E' ? layout.endnotes : kind == 'C' ? layout.comments : layout.footnotes;
+  const auto found = map.find(id);
+  layout.page_note_paragraphs +=
+      found == map.end() ? 1 : static_cast<double>(std::max<std::size_t>(found->second.size(), 1));
+  layout.page_notes.push_back({std::move(id), kind});
+}
+
+void add_layout_warning(DocxLayout& layout, std::string_view text) {
+  if (layout.warning_index.contains(std::string(text))) return;
+  if (layout.warning_index.size() >= kMaxDocumentWarnings) {
+    if (layout.warning_index.insert(std::string(kMoreWarningsNotice)).second) {
+      layout.warnings.emplace_back(kMoreWarningsNotice);
+    }
+    return;
   }
-  return bottom - (11 * count + 8);
+  layout.warning_index.emplace(text);
+  layout.warnings.emplace_back(text);
 }
 
 // A page without body content takes the content however tall it is: closing it would only
@@ -102,7 +119,7 @@ bool take_image_budget(DocxLayout& layout, const DocxImage& image) {
   const std::uint64_t size = image.data_uri ? image.data_uri->size() : 0;
   if (size > kMaxPageImageBytes - std::min(layout.page_image_bytes, kMaxPageImageBytes) ||
       size > kMaxDocumentImageBytes - std::min(layout.document_image_bytes, kMaxDocumentImageBytes)) {
-    add_warning_to_list(layout.warnings, kImageBudgetNotice);
+    add_layout_warning(layout, kImageBudgetNotice);
     return false;
   }
   layout.page_image_bytes += size;
@@ -125,8 +142,7 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
                              std::uint64_t max_pages) {
   DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
   layout.max_pages = max_pages;
-  // Pages carry copies of this list, so repeats are dropped once here rather than per page.
-  layout.warnings = dedup_strings_hashed(std::move(body.warnings));
+  for (const std::string& warning : body.warnings) add_layout_warning(layout, warning);
   set_geometry(layout, body.sections.empty() ? body.page : body.sections.front().page);
   if (!body.sections.empty()) layout.section_refs = body.sections.front().refs;
   layout.page = new_page(1, "docx", layout.page_width, layout.page_height);
@@ -159,7 +175,7 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
   // A document that drew nothing (an empty body, or only content that could not be drawn)
   // still gives its one blank page, as a word processor shows it, rather than no pages.
   LQ_TRY(finish_docx_page(layout, layout.emitted_pages == 0));
-  return dedup_strings_hashed(std::move(layout.warnings));
+  return std::move(layout.warnings);
 }
 
 }  // namespace lq::docx

@@ -1,6 +1,8 @@
 // word/numbering.xml: abstract list definitions with their levels and the numbering
 // instances that point to them. Overrides, restarts and label fonts are not read.
 
+#include <cmath>
+
 #include "ooxml/docx/internal.hpp"
 #include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
@@ -13,7 +15,7 @@ std::optional<double> twips_attr(const xml::XmlTag& tag, std::string_view name) 
   auto text = xml::attr_local(tag, name);
   if (!text) return std::nullopt;
   const auto value = parse_f64_text(std::move(*text));
-  if (!value) return std::nullopt;
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return *value / 20;
 }
 

@@ -30,7 +30,7 @@ void draw_notes(DocxLayout& layout, std::vector<NoteRef> refs) {
     const std::string_view word = ref.kind == 'C' ? "comment" : ref.kind == 'E' ? "endnote" : "footnote";
     const auto found = map.find(ref.id);
     if (found == map.end()) {
-      add_warning_to_list(layout.warnings, "DOCX " + std::string(word) + " " + ref.id + " is referenced but missing");
+      add_layout_warning(layout, "DOCX " + std::string(word) + " " + ref.id + " is referenced but missing");
       continue;
     }
     NoteBlock block{ref.id, word, {}};
@@ -88,6 +88,8 @@ Status finish_docx_page(DocxLayout& layout, bool start_new) {
   if (!start_new && layout.page.nodes.empty()) return ok_status();
   std::vector<NoteRef> refs = std::move(layout.page_notes);
   layout.page_notes.clear();
+  layout.page_note_keys.clear();
+  layout.page_note_paragraphs = 0;
   if (!refs.empty()) draw_notes(layout, std::move(refs));
   layout.page.warnings = layout.warnings;
   layout.page.warning_index.clear();

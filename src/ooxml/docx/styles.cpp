@@ -21,7 +21,10 @@ constexpr int kMaxStyleHops = 32;
 std::optional<double> attr_number(const xml::XmlTag& tag, std::string_view name) {
   auto text = xml::attr_local(tag, name);
   if (!text) return std::nullopt;
-  return parse_f64_text(std::move(*text));
+  // Infinite and not-a-number lengths would carry into every later position on the page.
+  const auto value = parse_f64_text(std::move(*text));
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 std::optional<double> divided(std::optional<double> value, double by) {

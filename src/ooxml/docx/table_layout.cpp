@@ -11,10 +11,13 @@ std::size_t column_count(const DocxTable& table) {
   std::size_t count = table.grid.size();
   for (const DocxTableRow& row : table.rows) {
     std::size_t sum = 0;
-    for (const DocxTableCell& cell : row.cells) sum += std::max<std::uint64_t>(cell.grid_span, 1);
+    for (const DocxTableCell& cell : row.cells) {
+      sum += std::max<std::uint64_t>(cell.grid_span, 1);
+      if (sum >= kMaxTableColumns) break;
+    }
     count = std::max(count, sum);
   }
-  return count;
+  return std::min(count, kMaxTableColumns);
 }
 
 }  // namespace
@@ -71,7 +74,10 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
     double x = layout.margin_left;
     std::size_t c = 0;
     for (const DocxTableCell& cell : row.cells) {
-      if (c >= ncols) break;
+      if (c >= ncols) {
+        add_layout_warning(layout, kTableColumnsNotice);
+        break;
+      }
       const std::size_t span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
       double width = 0;
       for (std::size_t i = c; i < c + span; ++i) width += widths[i];
@@ -89,6 +95,9 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
       double top = layout.cursor_y + 3;
       const double text_width = std::max(width - 6, 6.0);
       for (const DocxParagraph& paragraph : cell.paragraphs) {
+        if (!paragraph.images.empty() || !paragraph.text_boxes.empty()) {
+          add_layout_warning(layout, kCellObjectsNotice);
+        }
         const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
         for (DocxLine& line : break_docx_lines(runs, text_width)) {
           const double u = line_font_size(line, 10);
