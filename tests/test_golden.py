@@ -17,7 +17,8 @@ from lanternquill import _native
 
 GOLDEN = pathlib.Path(__file__).parent / "golden"
 # Folders whose expected files the C++ suite writes from pages built in code: no inputs.
-CPP_FOLDERS = {"page_writer"}
+# pptx: its decks are ZIP packages, built in memory by tests/test_pptx_golden.py.
+CPP_FOLDERS = {"page_writer", "pptx"}
 # Report members that describe the run rather than the input: the paths as passed and the time.
 VOLATILE = ("source", "output_directory", "elapsed_ms")
 # The files that belong to a case beside its input.
