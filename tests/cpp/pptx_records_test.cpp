@@ -130,6 +130,13 @@ TEST(MasterTextStyles, ListsLevelsAndLookups) {
   EXPECT_EQ(placeholder_text_defaults(*styles, "type:subTitle", 0).size, 10);
   EXPECT_EQ(placeholder_text_defaults(*styles, "type:ctrTitle", 3).size, 44);
   EXPECT_EQ(placeholder_text_defaults(MasterTextStyles{}, "type:title", 0).size, 0);
+  // A level number far beyond any list is not stored (nor does it grow a list to its size).
+  auto huge = read_master_text_styles(
+      bytes("<p:txStyles><p:bodyStyle><a:lvl4294967296pPr><a:defRPr sz=\"100\"/></a:lvl4294967296pPr>"
+            "</p:bodyStyle></p:txStyles>"),
+      dml::default_theme(), 100);
+  ASSERT_TRUE(huge.ok());
+  EXPECT_TRUE(huge->body.empty());
   auto over = read_master_text_styles(bytes(master), dml::default_theme(), 3);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().message, "PPTX master text-style event limit exceeded");
