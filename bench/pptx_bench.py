@@ -16,14 +16,14 @@ import os
 import re
 import resource
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
+sys.path.insert(0, os.path.dirname(__file__))
+from pdf_fidelity import read_png_rgb  # noqa: E402
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm  # noqa: E402
 
 DIR = os.path.expanduser("~/.cache/lanternquill-bench/pptx/files")
@@ -80,50 +80,9 @@ def peer(decks, out):
 
 def read_png_grey(path):
     """Grey levels of an 8-bit RGB or RGBA PNG (composited over white), as a list of rows."""
-    data = open(path, "rb").read()
-    pos, idat, width, height, kind = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b"IHDR":
-            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-        elif tag == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = {2: 3, 6: 4, 0: 1, 4: 2}[kind]
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev, at = [], bytearray(stride), 0
-    for _ in range(height):
-        f = raw[at]
-        line = bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = prev[i]
-            c = prev[i - channels] if i >= channels else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        prev = line
-        grey = []
-        for x in range(width):
-            px = line[x * channels:(x + 1) * channels]
-            if channels >= 3:
-                v = (px[0] * 299 + px[1] * 587 + px[2] * 114) / 1000
-            else:
-                v = px[0]
-            alpha = px[-1] if channels in (2, 4) else 255
-            grey.append(v * alpha / 255 + 255 * (1 - alpha / 255))
-        rows.append(grey)
-    return rows
+    width, _, rows = read_png_rgb(path)
+    return [[(row[3 * x] * 299 + row[3 * x + 1] * 587 + row[3 * x + 2] * 114) / 1000 for x in range(width)]
+            for row in rows]
 
 
 def pixel_score(a, b):

@@ -145,6 +145,7 @@ TEST(GuideFormula, OperatorsAndBuiltIns) {
   EXPECT_NEAR(*formula("sin 10 5400000"), 10, 1e-9);
   EXPECT_NEAR(*formula("cat2 10 1 0"), 10, 1e-9);
   EXPECT_EQ(formula("mod 3 4 0"), 5);
+  EXPECT_EQ(formula("mod 1 2 2"), 3);  // the modulus of the vector, z included
   EXPECT_FALSE(formula("foo 1"));
   EXPECT_FALSE(formula(""));
   // A guide named like a built-in is never consulted.

@@ -130,6 +130,13 @@ TEST(MasterTextStyles, ListsLevelsAndLookups) {
   EXPECT_EQ(placeholder_text_defaults(*styles, "type:subTitle", 0).size, 10);
   EXPECT_EQ(placeholder_text_defaults(*styles, "type:ctrTitle", 3).size, 44);
   EXPECT_EQ(placeholder_text_defaults(MasterTextStyles{}, "type:title", 0).size, 0);
+  // A level number far beyond any list is not stored (nor does it grow a list to its size).
+  auto huge = read_master_text_styles(
+      bytes("<p:txStyles><p:bodyStyle><a:lvl4294967296pPr><a:defRPr sz=\"100\"/></a:lvl4294967296pPr>"
+            "</p:bodyStyle></p:txStyles>"),
+      dml::default_theme(), 100);
+  ASSERT_TRUE(huge.ok());
+  EXPECT_TRUE(huge->body.empty());
   auto over = read_master_text_styles(bytes(master), dml::default_theme(), 3);
   ASSERT_FALSE(over.ok());
   EXPECT_EQ(over.error().message, "PPTX master text-style event limit exceeded");
@@ -137,3 +144,52 @@ TEST(MasterTextStyles, ListsLevelsAndLookups) {
 
 }  // namespace
 }  // namespace lq::pptx
+
+#include "ooxml/pptx/pptx_entries.hpp"
+#include "zip_fixture.hpp"
+
+namespace lq {
+namespace {
+
+class CapturingSink final : public PageSink {
+ public:
+  std::vector<Page> pages;
+  Status emit_page(Page page) override {
+    pages.push_back(std::move(page));
+    return {};
+  }
+};
+
+TEST(PptxPackageEntry, InMemoryPackagesConvertAndCompoundFilesAreRefused) {
+  test::ZipFixture z;
+  z.add("ppt/presentation.xml",
+        "<p:presentation xmlns:p=\"p\" xmlns:r=\"r\"><p:sldIdLst><p:sldId r:id=\"rId1\"/></p:sldIdLst>"
+        "<p:sldSz cx=\"1270000\" cy=\"635000\"/></p:presentation>");
+  z.add("ppt/_rels/presentation.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Type=\"x/slide\" Target=\"slides/s.xml\"/></Relationships>");
+  z.add("ppt/slides/s.xml",
+        "<p:sld><p:cSld><p:spTree><p:sp><p:nvSpPr><p:cNvPr name=\"A\"/></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" "
+        "y=\"0\"/><a:ext cx=\"127000\" cy=\"127000\"/></a:xfrm><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+        "</p:spPr></p:sp></p:spTree></p:cSld></p:sld>",
+        true);
+  CapturingSink sink;
+  ConvertOptions options;
+  auto result = convert_pptx_package(z.build({}), options, sink);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_EQ(sink.pages.size(), 1u);
+  EXPECT_EQ(sink.pages[0].width, 100);
+  EXPECT_EQ(sink.pages[0].height, 50);
+  EXPECT_EQ(sink.pages[0].source_format, "pptx");
+  ASSERT_EQ(sink.pages[0].nodes.size(), 1u);
+  EXPECT_EQ(std::get<PathNode>(sink.pages[0].nodes[0].v).d, "M 0 0 H 10 V 10 H 0 Z");
+
+  std::vector<std::uint8_t> compound(std::begin(kCompoundFileSignature), std::end(kCompoundFileSignature));
+  compound.resize(512);
+  auto refused = convert_pptx_package(compound, options, sink);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+  EXPECT_EQ(refused.error().message, std::string(kCompoundFileMessage));
+}
+
+}  // namespace
+}  // namespace lq
