@@ -464,8 +464,17 @@ struct DrawingRead {
   std::vector<std::string> warnings;
 };
 
-// Data URIs of the image parts already read in this conversion, by part name.
-using ImageCache = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
+// Embedded picture bytes allowed per page and per conversion; a picture drawn many times
+// counts every time it is drawn.
+inline constexpr std::uint64_t kMaxPageImageBytes = 67108864;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
+
+// Data URIs of the image parts already read in this conversion, by part name, with their
+// total size: parts are read only while the total stays within kMaxDocumentImageBytes.
+struct ImageCache {
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> uris;
+  std::uint64_t bytes = 0;
+};
 
 Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const RelationshipMap& rels, std::string_view part_name,
                                        const OpcPackage& package, std::uint64_t max_events, ImageCache& images);
@@ -487,11 +496,6 @@ std::vector<PrintRegion> paginate_sheet(const XlsxWorksheet& sheet, const std::v
 
 // ---------------------------------------------------------------------------------------
 // Sheet pages (sheet_render.cpp, sheet_conditional.cpp, sheet_drawings.cpp)
-
-// Embedded picture bytes allowed per page and per conversion; a picture drawn many times
-// counts every time it is drawn.
-inline constexpr std::uint64_t kMaxPageImageBytes = 67108864;
-inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
 
 struct RuleStats {
   bool valid = false;
