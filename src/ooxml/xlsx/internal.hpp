@@ -533,7 +533,14 @@ struct CellConditionalEffect {
   std::string bar_color;
 };
 
-CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell);
+// Range tests allowed per page: rules with very many ranges over a large page stop being
+// applied (with a notice) instead of multiplying the work.
+inline constexpr std::uint64_t kMaxConditionalTests = 20000000;
+inline constexpr std::string_view kConditionalBudgetWarning =
+    "XLSX conditional formats were not applied to every cell: the rules' ranges exceed the work budget";
+// `tests` counts the range tests of the page; at kMaxConditionalTests no rule is applied.
+CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell,
+                                              std::uint64_t& tests);
 void add_conditional_warnings(const XlsxWorksheet& sheet, Page& page);
 std::optional<double> cf_operand_value(std::string_view formula, const CellMap& cells, const FormulaContext* context);
 PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,
