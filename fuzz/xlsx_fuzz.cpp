@@ -39,27 +39,20 @@ void run_sheet(std::string_view text) {
 
 void run_formula(std::string_view text) {
   CellMap cells;
-  XlsxCell a1;
-  a1.row = 1;
-  a1.col = 1;
-  a1.value_text = "5";
-  a1.display_text = "5";
-  cells.append(std::move(a1));
-  XlsxCell b1;
-  b1.row = 1;
-  b1.col = 2;
-  b1.display_text = "word";
-  cells.append(std::move(b1));
-  XlsxCell c1;
-  c1.row = 1;
-  c1.col = 3;
-  c1.formula_text = std::string(text);
-  cells.append(std::move(c1));
-  XlsxCell a2;
-  a2.row = 2;
-  a2.col = 1;
-  a2.formula_text = "C1+A1";
-  cells.append(std::move(a2));
+  auto put = [&cells](std::uint32_t row, std::uint32_t col, std::string value, std::string display,
+                      std::string formula) {
+    XlsxCell cell;
+    cell.row = row;
+    cell.col = col;
+    cell.value_text = std::move(value);
+    cell.display_text = std::move(display);
+    cell.formula_text = std::move(formula);
+    cells.append(std::move(cell));
+  };
+  put(1, 1, "5", "5", "");
+  put(1, 2, "", "word", "");
+  put(1, 3, "", "", std::string(text));
+  put(2, 1, "", "", "C1+A1");
   cells.finish();
   FormulaContext context;
   context.sheet_name = "Sheet1";

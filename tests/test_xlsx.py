@@ -454,12 +454,12 @@ def picture(name, rel, hidden=False):
             + (' hidden="1"' if hidden else "") + f'/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed="{rel}"/></xdr:blipFill></xdr:pic>')
 
 
-def drawing_book(anchors, drawing_rels):
+def drawing_book(anchors, drawing_rels, image=PNG):
     sheet = sheet_xml(numbered_rows(3), after='<drawing r:id="rIdD"/>')
     return package([sheet], sheet_rels={0: rels(("rIdD", DRAWING_REL, "../drawings/drawing1.xml"))},
                    extra={"xl/drawings/drawing1.xml": drawing_xml(*anchors),
                           "xl/drawings/_rels/drawing1.xml.rels": rels(*drawing_rels),
-                          "xl/media/image1.bin": PNG, "xl/charts/chart1.xml": "<c:chartSpace/>"})
+                          "xl/media/image1.bin": image, "xl/charts/chart1.xml": "<c:chartSpace/>"})
 
 
 def test_pictures_shapes_and_chart_frames(tmp_path):
@@ -546,3 +546,16 @@ def test_cells_beyond_the_grid_are_ignored_with_a_notice(tmp_path):
     assert texts(pages[0]) == {(1, 1): "1"}
     assert report["warnings"] == ["XLSX cells, ranges or anchors beyond the sheet grid of 1048576 rows and 16384 "
                                   "columns were ignored"]
+
+
+def test_picture_drawn_many_times_shares_the_page_budget(tmp_path):
+    # An 8 MiB picture anchored seven times: each drawn copy counts, and the page's 64 MiB
+    # embedding budget holds five of them.
+    image = PNG + bytes(8 * 1024 * 1024 - len(PNG))
+    anchors = ['<xdr:oneCellAnchor>' + marker("from", 0, i) + f'<xdr:ext cx="12700" cy="12700"/>' +
+               picture(f"Pic{i}", "rIdI") + "</xdr:oneCellAnchor>" for i in range(7)]
+    data = drawing_book(anchors, [("rIdI", IMAGE_REL, "../media/image1.bin")], image=image)
+    report, pages = convert(tmp_path, data)
+    assert pages[0].count("<image ") == 5
+    assert report["warnings"] == ["XLSX picture Pic5 was not embedded: the image budget is spent",
+                                  "XLSX picture Pic6 was not embedded: the image budget is spent"]

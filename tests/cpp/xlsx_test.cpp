@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ooxml/xlsx/internal.hpp"
+#include "ooxml/xlsx/spreadsheet_entries.hpp"
 
 namespace lq::xlsx {
 namespace {
@@ -203,6 +204,25 @@ TEST(XlsxNumbers, ShortestTextWithoutExponent) {
   EXPECT_EQ(round_decimal_half_away(2.675, 2), 2.68);
   EXPECT_EQ(round_decimal_half_away(-2.5, 0), -3);
   EXPECT_EQ(round_decimal_half_away(1234.5, -2), 1200);
+}
+
+class NullSink final : public PageSink {
+ public:
+  Status emit_page(Page) override { return {}; }
+};
+
+TEST(XlsxPackage, InMemoryEntryRefusesCompoundFilesAndNonArchives) {
+  NullSink sink;
+  ConvertOptions options;
+  std::vector<std::uint8_t> ole(kCompoundFileSignature, kCompoundFileSignature + 8);
+  ole.resize(512, 0);
+  auto refused = convert_xlsx_package(ole, options, sink);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::Unsupported);
+  EXPECT_EQ(refused.error().message, kCompoundFileMessage);
+  auto not_zip = convert_xlsx_package(std::vector<std::uint8_t>{'P', 'K', 3, 4, 0}, options, sink);
+  ASSERT_FALSE(not_zip.ok());
+  EXPECT_EQ(not_zip.error().kind, ErrorKind::Zip);
 }
 
 }  // namespace

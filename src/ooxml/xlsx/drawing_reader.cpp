@@ -194,40 +194,51 @@ Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const Relationshi
     a.extent_width = s.extent_w;
     a.extent_height = s.extent_h;
     a.absolute = s.absolute;
+    auto add_picture = [&](std::shared_ptr<const std::string> href) {
+      SheetDrawingObject object;
+      object.kind = DrawingKind::Picture;
+      object.anchor = a;
+      object.href = std::move(href);
+      object.name = s.name;
+      object.description = s.description;
+      out.objects.push_back(std::move(object));
+    };
     if (!s.picture_rel.empty()) {
       auto target = resolve_rel_id(rels, s.picture_rel, part_name);
       if (!target) {
         if (auto ext = external_rel_target(rels, s.picture_rel)) {
           add_warning_to_list(out.warnings, "external drawing image " + std::string(*ext) + " was not fetched");
         }
-      } else if (auto cached = images.find(*target); cached != images.end()) {
-        SheetDrawingObject object;
-        object.kind = DrawingKind::Picture;
-        object.anchor = a;
-        object.href = cached->second;
-        object.name = s.name;
-        object.description = s.description;
-        out.objects.push_back(std::move(object));
+      } else if (auto cached = images.uris.find(*target); cached != images.uris.end()) {
+        add_picture(cached->second);
       } else {
-        LQ_ASSIGN_OR_RETURN(auto data, read_package_entry_opt(package, *target, package.max_entry_bytes()));
-        if (!data) {
+        // Image parts are read while the conversion's image budget lasts (a data URI is a
+        // third larger than its bytes); beyond it a picture is reported, not read.
+        const std::uint64_t room =
+            images.bytes >= kMaxDocumentImageBytes ? 0 : (kMaxDocumentImageBytes - images.bytes) / 4 * 3;
+        const std::uint64_t cap = std::min(room, package.max_entry_bytes());
+        auto read = cap == 0 ? Result<std::optional<std::vector<std::uint8_t>>>(std::nullopt)
+                             : read_package_entry_opt(package, *target, cap);
+        const bool over_budget = cap == 0 || (!read.ok() && read.error().kind == ErrorKind::LimitExceeded &&
+                                              room < package.max_entry_bytes());
+        if (over_budget) {
+          add_warning_to_list(out.warnings, "XLSX picture " + s.name + " was not embedded: the image budget is spent");
+        } else if (!read.ok()) {
+          return std::move(read).error();
+        } else if (!read->has_value()) {
           add_warning_to_list(out.warnings, "drawing image part " + *target + " is missing");
         } else {
+          const std::vector<std::uint8_t>& data = **read;
           std::string_view mime = image_mime_from_extension(*target);
-          if (auto sniffed = sniff_image_mime(*data)) mime = *sniffed;
+          if (auto sniffed = sniff_image_mime(data)) mime = *sniffed;
           std::string uri = "data:";
           uri += mime;
           uri += ";base64,";
-          append_base64(uri, *data);
+          append_base64(uri, data);
           auto shared = std::make_shared<const std::string>(std::move(uri));
-          images.emplace(*target, shared);
-          SheetDrawingObject object;
-          object.kind = DrawingKind::Picture;
-          object.anchor = a;
-          object.href = std::move(shared);
-          object.name = s.name;
-          object.description = s.description;
-          out.objects.push_back(std::move(object));
+          images.bytes += shared->size();
+          images.uris.emplace(*target, shared);
+          add_picture(std::move(shared));
         }
       }
     }

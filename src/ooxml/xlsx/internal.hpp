@@ -464,8 +464,17 @@ struct DrawingRead {
   std::vector<std::string> warnings;
 };
 
-// Data URIs of the image parts already read in this conversion, by part name.
-using ImageCache = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
+// Embedded picture bytes allowed per page and per conversion; a picture drawn many times
+// counts every time it is drawn.
+inline constexpr std::uint64_t kMaxPageImageBytes = 67108864;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
+
+// Data URIs of the image parts already read in this conversion, by part name, with their
+// total size: parts are read only while the total stays within kMaxDocumentImageBytes.
+struct ImageCache {
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> uris;
+  std::uint64_t bytes = 0;
+};
 
 Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const RelationshipMap& rels, std::string_view part_name,
                                        const OpcPackage& package, std::uint64_t max_events, ImageCache& images);
@@ -487,11 +496,6 @@ std::vector<PrintRegion> paginate_sheet(const XlsxWorksheet& sheet, const std::v
 
 // ---------------------------------------------------------------------------------------
 // Sheet pages (sheet_render.cpp, sheet_conditional.cpp, sheet_drawings.cpp)
-
-// Embedded picture bytes allowed per page and per conversion; a picture drawn many times
-// counts every time it is drawn.
-inline constexpr std::uint64_t kMaxPageImageBytes = 67108864;
-inline constexpr std::uint64_t kMaxDocumentImageBytes = 268435456;
 
 struct RuleStats {
   bool valid = false;
@@ -529,7 +533,14 @@ struct CellConditionalEffect {
   std::string bar_color;
 };
 
-CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell);
+// Range tests allowed per page: rules with very many ranges over a large page stop being
+// applied (with a notice) instead of multiplying the work.
+inline constexpr std::uint64_t kMaxConditionalTests = 20000000;
+inline constexpr std::string_view kConditionalBudgetWarning =
+    "XLSX conditional formats were not applied to every cell: the rules' ranges exceed the work budget";
+// `tests` counts the range tests of the page; at kMaxConditionalTests no rule is applied.
+CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell,
+                                              std::uint64_t& tests);
 void add_conditional_warnings(const XlsxWorksheet& sheet, Page& page);
 std::optional<double> cf_operand_value(std::string_view formula, const CellMap& cells, const FormulaContext* context);
 PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,

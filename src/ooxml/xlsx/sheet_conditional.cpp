@@ -9,8 +9,9 @@
 namespace lq::xlsx {
 namespace {
 
-bool covers(const ConditionalRule& rule, std::uint64_t row, std::uint64_t col) {
+bool covers(const ConditionalRule& rule, std::uint64_t row, std::uint64_t col, std::uint64_t& tests) {
   for (const CellRange& r : rule.ranges) {
+    ++tests;
     if (r.contains(row, col)) return true;
   }
   return false;
@@ -60,6 +61,9 @@ void add_conditional_warnings(const XlsxWorksheet& sheet, Page& page) {
 
 std::vector<RuleStats> conditional_rule_stats(const XlsxWorksheet& sheet) {
   std::vector<RuleStats> stats(sheet.conditional_rules.size());
+  // Cells visited over all rules and ranges; past the budget the remaining rules stay
+  // without statistics (and so change no cell).
+  std::uint64_t visits = 0;
   for (std::size_t i = 0; i < sheet.conditional_rules.size(); ++i) {
     const ConditionalRule& rule = sheet.conditional_rules[i];
     if (rule.kind != RuleKind::ColorScale && rule.kind != RuleKind::DataBar) continue;
@@ -68,7 +72,7 @@ std::vector<RuleStats> conditional_rule_stats(const XlsxWorksheet& sheet) {
     for (const CellRange& range : rule.ranges) {
       const auto& cells = sheet.cells.cells();
       for (std::size_t k = sheet.cells.lower_bound(range.first_row, range.first_col);
-           k < cells.size() && cells[k].row <= range.last_row; ++k) {
+           k < cells.size() && cells[k].row <= range.last_row && visits < kMaxConditionalTests; ++k, ++visits) {
         if (cells[k].col < range.first_col || cells[k].col > range.last_col) continue;
         // A cell inside two ranges of the rule counts once either way for min and max.
         if (auto v = read_number(cells[k].value_text)) {
@@ -78,7 +82,7 @@ std::vector<RuleStats> conditional_rule_stats(const XlsxWorksheet& sheet) {
         }
       }
     }
-    stats[i] = RuleStats{std::isfinite(lo) && std::isfinite(hi), lo, hi};
+    stats[i] = RuleStats{visits < kMaxConditionalTests && std::isfinite(lo) && std::isfinite(hi), lo, hi};
   }
   return stats;
 }
@@ -120,15 +124,16 @@ std::optional<double> cf_operand_value(std::string_view formula, const CellMap& 
   return read_number(cell->value_text);
 }
 
-CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell) {
+CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell,
+                                              std::uint64_t& tests) {
   CellConditionalEffect effect;
   const XlsxWorksheet& sheet = *input.sheet;
-  if (sheet.conditional_rules.empty()) return effect;
+  if (sheet.conditional_rules.empty() || tests >= kMaxConditionalTests) return effect;
   std::optional<double> v = read_number(cell.value_text);
   const auto& dxfs = input.styles->differential_formats;
   for (std::size_t i = 0; i < sheet.conditional_rules.size(); ++i) {
     const ConditionalRule& rule = sheet.conditional_rules[i];
-    if (!covers(rule, cell.row, cell.col)) continue;
+    if (!covers(rule, cell.row, cell.col, tests)) continue;
     bool fired = false;
     bool uses_dxf = false;
     switch (rule.kind) {

@@ -169,6 +169,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
 
   std::vector<Node> nodes;
   nodes.emplace_back();  // the grid, filled in at the end
+  std::uint64_t conditional_tests = 0;
 
   const auto& cells = sheet.cells.cells();
   auto draw_band = [&](std::uint64_t r0, std::uint64_t r1, bool title_band) {
@@ -200,7 +201,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
           format.border_id < styles.borders.size() ? styles.borders[format.border_id] : styles.borders.front();
       std::optional<std::string> fill;
       if (format.fill_id < styles.fills.size()) fill = styles.fills[format.fill_id].color;
-      const CellConditionalEffect effect = apply_conditional_rules(input, cell);
+      const CellConditionalEffect effect = apply_conditional_rules(input, cell, conditional_tests);
       if (effect.fill_color) fill = effect.fill_color;
 
       // The cell's nodes go straight onto the page, or into its offset group.
@@ -313,6 +314,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   };
   if (frame.title_rows_active) draw_band(tr->first, tr->second, true);
   draw_band(region.first_row, region.last_row, false);
+  if (conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
 
   // Gridlines.
   std::vector<double> xs;

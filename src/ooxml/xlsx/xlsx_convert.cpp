@@ -36,7 +36,9 @@ Result<FormulaContext> build_formula_context(const std::string& sheet_name, cons
   for (const auto& [name, cell] : workbook.defined_names) {
     if (cell.sheet != sheet_name) wanted[cell.sheet].insert({cell.row, cell.col});
   }
-  for (const auto& [name, cells] : wanted) {
+  for (const auto& entry_cells : wanted) {
+    const std::string& name = entry_cells.first;
+    const auto& cells = entry_cells.second;
     auto entry = std::find_if(workbook.sheets.begin(), workbook.sheets.end(),
                               [&](const XlsxSheetRef& ref) { return ref.name == name; });
     if (entry == workbook.sheets.end()) continue;
