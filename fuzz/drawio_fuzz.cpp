@@ -10,29 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base64.hpp"
 #include "drawio/internal.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
-
-std::string base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out.push_back(kAlphabet[(v >> s) & 63]);
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += {kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
-  }
-  return out;
-}
 
 std::string deflate_raw(std::string_view bytes) {
   z_stream z{};
@@ -63,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   {
     lq::fuzz::WritingSink sink;
-    const std::string wrapped = "<mxfile><diagram name=\"a\">" + base64(deflate_raw(text)) + "</diagram></mxfile>";
+    const std::string wrapped =
+        "<mxfile><diagram name=\"a\">" + lq::base64_encode_text(deflate_raw(text)) + "</diagram></mxfile>";
     (void)lq::drawio::convert_drawio_text(wrapped, options, sink);
   }
   const lq::drawio::DrawioStyle style = lq::drawio::parse_drawio_style(text);

@@ -374,6 +374,14 @@ def test_stencil_directories_are_read_in_order_and_the_first_definition_wins(tmp
     assert attr(part, "d") == "M 0 0 L 20 0 L 10 20 Z" and attr(part, "fill") == "#00FF00"
     assert attr(element(svg, "drawio-s"), "data-content-kind") == "drawio-stencil"
     assert attr(element(svg, "drawio-o-0"), "stroke") == "none"
+    # Entries are taken in the order given and reading stops once every wanted name is found:
+    # the missing second entry is never opened.
+    _, [again] = convert(tmp_path, model(*cells), "again.drawio", stencil_paths=[str(lib), str(tmp_path / "nowhere")])
+    assert attr(element(again, "drawio-s-0"), "fill") == "#00FF00"
+    other = tmp_path / "other.xml"
+    other.write_text(STENCIL.format(name="Box", op="<stroke/>").replace('name="Box"', 'name="lib.box"'))
+    _, [first] = convert(tmp_path, model(*cells), "first.drawio", stencil_paths=[str(other), str(lib)])
+    assert attr(element(first, "drawio-s-0"), "fill") == "none"
 
 
 def test_inline_stencils_and_missing_stencil_paths(tmp_path):

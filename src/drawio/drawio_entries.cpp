@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "drawio/internal.hpp"
 #include "read_input.hpp"
@@ -111,13 +112,16 @@ ConvertResult convert_drawio_text(std::string input, const ConvertOptions& optio
   LQ_ASSIGN_OR_RETURN(std::vector<DrawioDiagram> diagrams, find_drawio_diagrams(std::move(input), options));
   StencilMap stencils;
   Warnings warnings;
+  std::unordered_set<std::string> seen;  // the converter list's texts, so merging stays linear
   for (std::size_t i = 0; i < diagrams.size(); ++i) {
     LQ_ASSIGN_OR_RETURN(const std::string model_text,
                         decode_diagram_text(diagrams[i].text, options.max_zip_entry_bytes));
     LQ_ASSIGN_OR_RETURN(const DrawioModel model, parse_drawio_model(model_text, options.max_xml_events));
     LQ_TRY(prepare_stencils(model, options, stencils));
     LQ_ASSIGN_OR_RETURN(Page page, build_page(diagrams[i], i + 1, model_text, model, options, stencils));
-    for (const std::string& text : page.warnings) add_warning_to_list(warnings, text);
+    for (const std::string& text : page.warnings) {
+      if (seen.insert(text).second) warnings.push_back(text);
+    }
     diagrams[i].text = {};
     LQ_TRY(sink.emit_page(std::move(page)));
   }
