@@ -184,7 +184,7 @@ def run_set(name, files, args, work, with_dot):
     stats = collections.Counter()
     failures = collections.Counter()
     dot_failures = collections.Counter()
-    our_time = dot_time = 0.0
+    our_time = dot_time = all_our_time = 0.0
     timed_pairs = 0
     scores = []
     for path in files:
@@ -193,6 +193,7 @@ def run_set(name, files, args, work, with_dot):
             failures[error[:100]] += 1
             continue
         stats["ok"] += 1
+        all_our_time += elapsed
         sequence = 'data-source-format="sequence_diagram"' in svg[:400]
         overlaps, through, edge_count = (0, 0, 0) if sequence else layout_faults(svg)
         stats["overlapping boxes"] += overlaps
@@ -220,6 +221,7 @@ def run_set(name, files, args, work, with_dot):
         "edges": stats["edges"], "edges_through_boxes": stats["edges through boxes"],
         "files_with_edges_through_boxes": stats["files with edges through boxes"],
     }
+    result["ours_seconds"] = all_our_time
     if with_dot and timed_pairs:
         result["ours_per_second"] = timed_pairs / our_time if our_time else None
         result["dot_per_second"] = timed_pairs / dot_time if dot_time else None
@@ -243,6 +245,8 @@ def print_result(r):
               f"speed ratio (dot time / our time) {r['speed_ratio']:.1f}x; text kept {100 * (r['text_score'] or 0):.1f}%")
     elif r.get("ours_per_second"):
         print(f"   diagrams/s: ours {r['ours_per_second']:.1f}")
+    else:
+        print(f"   ours {r['ours_seconds']:.3f} s in all; dot gave no page to compare")
     for key in ("ours_peak_kib", "dot_peak_kib"):
         if key in r:
             print(f"   {key}: {r[key]}")

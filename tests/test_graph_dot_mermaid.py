@@ -206,7 +206,7 @@ def test_input_cap(tmp_path):
     ("g.dot", "digraph { {" + " ".join(f"a{i}" for i in range(1200)) + "} -> {"
      + " ".join(f"b{i}" for i in range(1200)) + "} }",
      "diagram input exceeds maximum edges (1000000)"),
-])
+], ids=["dot-nodes", "mermaid-nodes", "dot-nesting", "dot-edges"])
 def test_caps(tmp_path, name, text, message):
     error = error_of(tmp_path, name, text)
     assert message in error
@@ -243,3 +243,15 @@ def test_dot_declaring_latin1_is_decoded(tmp_path):
     (tmp_path / "plain").mkdir()
     message = error_of(tmp_path / "plain", "g.gv", b'graph G {\n "Fran\xe7ois" -- b\n}\n')
     assert "diagram file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 16" in message
+
+
+@pytest.mark.parametrize("name,text", [
+    ("f.mmd", "graph LR\n" + "=" * 300000 + "\n"),  # one long run that is no operator
+    ("g.dot", "digraph { a [label=<" + "&" * 300000 + ">] }"),
+    ("g.dot", "digraph { a [shape=record, label=\"" + "<" * 300000 + "\"] }"),
+    ("g.dot", "digraph {" + "{" * 500 + "a -> b " + "} -> c " * 500 + "}"),
+], ids=["equals-run", "entity-run", "record-angles", "nested-operands"])
+def test_crafted_texts_read_in_one_pass(tmp_path, name, text):
+    # Each of these once made a reader scan ahead from every position; they must convert.
+    _, page = page_of(tmp_path, name, text)
+    assert page.node_labels()

@@ -85,6 +85,7 @@ def test_array_form_and_ignored_keys(tmp_path):
     (scene({"type": "rectangle", "x": "1"}), "failed to parse excalidraw JSON: invalid type: string"),
     (scene({"type": "line", "points": [[1, 2, 3]]}), "failed to parse excalidraw JSON: invalid length 3"),
     (scene({"type": "rectangle", "isDeleted": 0}), "failed to parse excalidraw JSON: invalid type: number"),
+    ("", "failed to parse excalidraw JSON: EOF while parsing a value at line 1 column 0"),
     (json.dumps([[], []]), "failed to parse excalidraw JSON: invalid length 2"),
     ('"scene"', "failed to parse excalidraw JSON: invalid type"),
     ("\ufeff" + scene({"type": "rectangle"}), "failed to parse excalidraw JSON: expected value at line 1 column 1"),

@@ -66,8 +66,10 @@ std::string html_label_text(std::string_view html) {
       continue;
     }
     if (html[i] == '&') {
-      const std::size_t semi = html.find(';', i);
-      if (semi != std::string_view::npos && semi - i <= 10) {
+      // Entity names are short: the search for the ';' looks no further than that.
+      const std::size_t semi_in = html.substr(i, 12).find(';');
+      const std::size_t semi = semi_in == std::string_view::npos ? semi_in : i + semi_in;
+      if (semi != std::string_view::npos) {
         const std::string_view name = html.substr(i + 1, semi - i - 1);
         char32_t code = 0;
         if (name == "amp")
@@ -138,18 +140,21 @@ std::string label_text(std::string_view label, std::string_view node_id, std::st
 // The fields of a record label joined by spaces: braces and "<port>" names dropped.
 std::string record_label_text(std::string_view label) {
   std::string out;
+  // Once a '<' has no '>' after it, no later '<' has one: the search is not repeated.
+  bool closes_left = true;
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char c = label[i];
     if (c == '\\' && i + 1 < label.size()) {
       out.push_back(label[++i]);
       continue;
     }
-    if (c == '<') {
+    if (c == '<' && closes_left) {
       const std::size_t close = label.find('>', i);
       if (close != std::string_view::npos) {
         i = close;
         continue;
       }
+      closes_left = false;
     }
     if (c == '{' || c == '}') continue;
     if (c == '|') {
@@ -229,13 +234,15 @@ class DotReader {
       nodes_.push_back(std::move(record));
     }
     if (scopes_.size() > 1) {
-      if (mentions_.size() >= kMaxDotSubgraphMentions) {
-        return ConvertError::limit(std::string(kTextDiagramLabel) + " exceeds maximum subgraph members (" +
-                                   std::to_string(kMaxDotSubgraphMentions) + ")");
-      }
+      if (mentions_.size() >= kMaxDotSubgraphMentions) return subgraph_members_limit_error();
       mentions_.push_back(it->second);
     }
     return it->second;
+  }
+
+  static ConvertError subgraph_members_limit_error() {
+    return ConvertError::limit(std::string(kTextDiagramLabel) + " exceeds maximum subgraph members (" +
+                               std::to_string(kMaxDotSubgraphMentions) + ")");
   }
 
   static void apply_node_attrs(NodeRecord& node, const Attrs& attrs, bool replace) {
@@ -348,10 +355,17 @@ class DotReader {
         take();
         if (scopes_.size() == 1) return ok_status();
         const std::size_t start = scopes_.back().mentions_start;
-        std::vector<std::uint32_t> members(mentions_.begin() + static_cast<std::ptrdiff_t>(start), mentions_.end());
-        std::sort(members.begin(), members.end());
-        members.erase(std::unique(members.begin(), members.end()), members.end());
         scopes_.pop_back();
+        // The members are gathered only for a subgraph that ends an edge, under a budget
+        // of their own: nested subgraphs would otherwise gather the same mentions again.
+        std::vector<std::uint32_t> members;
+        if (scopes_.back().chain_pending || peek(0).kind == DotTokenKind::EdgeOp) {
+          member_work_ += mentions_.size() - start;
+          if (member_work_ > 2 * kMaxDotSubgraphMentions) return subgraph_members_limit_error();
+          members.assign(mentions_.begin() + static_cast<std::ptrdiff_t>(start), mentions_.end());
+          std::sort(members.begin(), members.end());
+          members.erase(std::unique(members.begin(), members.end()), members.end());
+        }
         // The parent keeps the members as its own mentions; the top level needs none.
         if (scopes_.size() == 1) mentions_.resize(start);
         LQ_TRY(operand(std::move(members), false));
@@ -439,6 +453,7 @@ class DotReader {
   std::vector<NodeRecord> nodes_;
   std::unordered_map<std::string, std::uint32_t> index_;
   std::vector<std::uint32_t> mentions_;
+  std::size_t member_work_ = 0;
   std::vector<GraphEdge> edges_;
   std::vector<std::optional<std::string>> edge_labels_;
   std::string graph_name_;

@@ -194,6 +194,9 @@ std::optional<ArrowMatch> find_mermaid_arrow(std::string_view text) {
     const char c = text[i];
     if (c != '<' && c != '-' && c != '=' && c != '*' && c != 'o') continue;
     if (auto match = arrow_at(text, i)) return match;
+    // A run of '=' that is no operator at its start is none later in the run either; skipping
+    // it keeps the scan linear.
+    if (c == '=') i += run_of(text, i, '=') - 1;
   }
   return std::nullopt;
 }

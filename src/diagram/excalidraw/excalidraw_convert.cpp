@@ -21,6 +21,8 @@ constexpr std::string_view kLabel = "excalidraw file";
 // file of tiny values would take many times its size in memory.
 constexpr std::uint64_t kMaxExcalidrawJsonValues = 2000000;
 constexpr std::size_t kMaxExcalidrawElements = 200000;
+// Line, arrow and freehand vertices of the whole scene.
+constexpr std::size_t kMaxExcalidrawPoints = 500000;
 constexpr double kMargin = 40;
 
 ConvertError json_error(const std::string& text) {
@@ -56,10 +58,15 @@ Result<ExcalidrawDoc> read_scene(std::string_view text) {
                                std::to_string(kMaxExcalidrawElements) + ")");
   }
   doc.elements.reserve(list->elements.size());
+  std::size_t points = 0;
   for (const JsonValue& item : list->elements) {
     ExcalidrawElement element;
     std::string error;
     if (!deserialize_excalidraw_element(item, element, error)) return json_error(error);
+    if (element.points && (points += element.points->size()) > kMaxExcalidrawPoints) {
+      return ConvertError::limit(std::string(kLabel) + " exceeds maximum points (" +
+                                 std::to_string(kMaxExcalidrawPoints) + ")");
+    }
     doc.elements.push_back(std::move(element));
   }
   return doc;
