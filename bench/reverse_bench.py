@@ -35,11 +35,24 @@ except ImportError:  # the peer is optional
     cairosvg = None
 
 
-def svg_inputs(root, limit):
-    files = sorted(glob.glob(os.path.join(root, "files", "*", "*.svg")))
-    pages = sorted(glob.glob(os.path.join(root, "pages", "*", "page-*.svg")))
-    chosen = files[:limit] + pages[:limit]
+def even_sample(groups, limit):
+    """Up to `limit` paths taken in turn from each group, so that every source is heard."""
+    groups = [sorted(g) for g in groups if g]
+    chosen = []
+    while groups and len(chosen) < limit:
+        for g in list(groups):
+            if len(chosen) == limit:
+                break
+            chosen.append(g.pop(0))
+            if not g:
+                groups.remove(g)
     return chosen
+
+
+def svg_inputs(root, limit):
+    files = [glob.glob(os.path.join(d, "*.svg")) for d in sorted(glob.glob(os.path.join(root, "files", "*")))]
+    pages = [glob.glob(os.path.join(d, "page-*.svg")) for d in sorted(glob.glob(os.path.join(root, "pages", "*")))]
+    return even_sample(files, limit) + even_sample(pages, limit)
 
 
 def flatten(png_bytes, size=None):
@@ -92,10 +105,12 @@ def run_png(path, work, totals, scores, failures):
 
 
 def pdf_pixels(pdf, work, name):
-    prefix = os.path.join(work, name)
-    subprocess.run(["pdftoppm", "-r", "96", "-png", "-singlefile", pdf, prefix], capture_output=True, check=True)
-    data = open(prefix + ".png", "rb").read()
-    os.remove(prefix + ".png")
+    # mutool draws images pixel for pixel at their own resolution; pdftoppm smooths them,
+    # which would count against a raster page what is the rasteriser's choice.
+    out = os.path.join(work, name + ".png")
+    subprocess.run(["mutool", "draw", "-q", "-r", "96", "-o", out, pdf], capture_output=True, check=True)
+    data = open(out, "rb").read()
+    os.remove(out)
     return data
 
 

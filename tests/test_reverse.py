@@ -248,3 +248,43 @@ class TestComponentName:
         reverse(source, tmp_path / "x=alert(1),y.jsx")
         assert "export const X=alert" not in (tmp_path / "x=alert(1),y.jsx").read_text()
         assert "export const Xalert1y = (props)" in (tmp_path / "x=alert(1),y.jsx").read_text()
+
+
+def png_header(width, height):
+    import zlib
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    chunk = struct.pack(">I", 13) + b"IHDR" + ihdr + struct.pack(">I", zlib.crc32(b"IHDR" + ihdr))
+    idat = zlib.compress(b"\0" * 64)
+    return (b"\x89PNG\r\n\x1a\n" + chunk + struct.pack(">I", len(idat)) + b"IDAT" + idat
+            + struct.pack(">I", zlib.crc32(b"IDAT" + idat)) + b"\0\0\0\0IEND\xaeB`\x82")
+
+
+class TestEmbeddedPictureBudget:
+    def image_page(self, width, height, count=1, nested=False):
+        import base64
+        uri = "data:image/png;base64," + base64.b64encode(png_header(width, height)).decode()
+        body = "".join(f'<image href="{uri}" width="10" height="10"/>' for _ in range(count))
+        if nested:
+            inner = svg_page("10", "10", body)
+            body = f'<image href="data:image/svg+xml;base64,{base64.b64encode(inner.encode()).decode()}" ' \
+                   'width="10" height="10"/>'
+        return svg_page("20", "20", body)
+
+    @pytest.mark.parametrize("nested", [False, True])
+    def test_huge_picture_refused_before_rendering(self, tmp_path, nested):
+        source = write(tmp_path / "in.svg", self.image_page(100000, 100000, nested=nested))
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / "out.png")
+        assert str(info.value) == ("safety limit exceeded: SVG fallback embedded image of 100000x100000 pixels "
+                                   "exceeds 16777216 pixels")
+        assert leftovers(tmp_path) == []
+
+    def test_pictures_of_a_page_share_one_budget(self, tmp_path):
+        source = write(tmp_path / "in.svg", self.image_page(4096, 4096, count=5))
+        with pytest.raises(ValueError) as info:
+            reverse(source, tmp_path / "out.pdf")
+        assert str(info.value) == "safety limit exceeded: SVG fallback embedded images exceed 67108864 pixels in all"
+
+    def test_text_targets_do_not_render(self, tmp_path):
+        source = write(tmp_path / "in.svg", self.image_page(100000, 100000))
+        assert reverse(source, tmp_path / "out.md")["page_count"] == 1

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "reverse/embedded_images.hpp"
+
 namespace lq {
 
 namespace {
@@ -83,6 +85,8 @@ RasterSize fallback_raster_size(double width_points, double height_points) {
 
 Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /*options*/, double width_points,
                                   double height_points) {
+  // The renderer decodes embedded pictures at their full size: their budget comes first.
+  LQ_TRY(check_embedded_image_pixels(svg));
   GError* raw_error = nullptr;
   // No base file: the renderer refuses every reference to a resource outside the bytes.
   std::unique_ptr<RsvgHandle, GObjectUnref> handle(

@@ -9,6 +9,7 @@
 #include "core/out_buffer.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/drawio_writer.hpp"
+#include "reverse/embedded_images.hpp"
 #include "reverse/office_package.hpp"
 #include "reverse/page_size.hpp"
 #include "reverse/raster_fallback.hpp"
@@ -199,6 +200,28 @@ TEST(DrawioSource, NestedDiagramsCapturedOnce) {
   auto none = read_embedded_diagram_source("<html><svg content=\"x\"/></html>");
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->empty());
+}
+
+TEST(EmbeddedImages, HeaderSizes) {
+  const std::string gif = std::string("GIF89a\x10\x27\x20\x4e", 10);
+  EXPECT_EQ(probe_image_extent(gif)->width, 10000u);
+  EXPECT_EQ(probe_image_extent(gif)->height, 20000u);
+  // JPEG: an APP0 segment, then a baseline frame of 300 x 200.
+  const std::string jpeg = std::string(
+      "\xFF\xD8\xFF\xE0\x00\x04"
+      "ab"
+      "\xFF\xC0\x00\x11\x08\x00\xC8\x01\x2C",
+      17);
+  ASSERT_TRUE(probe_image_extent(jpeg));
+  EXPECT_EQ(probe_image_extent(jpeg)->width, 300u);
+  EXPECT_EQ(probe_image_extent(jpeg)->height, 200u);
+  std::string vp8x = std::string("RIFF\0\0\0\0WEBPVP8X", 16) + std::string(14, '\0');
+  vp8x[24] = static_cast<char>(0xFF);  // width - 1 = 255
+  vp8x[27] = 0x01;                     // height - 1 = 1
+  EXPECT_EQ(probe_image_extent(vp8x)->width, 256u);
+  EXPECT_EQ(probe_image_extent(vp8x)->height, 2u);
+  EXPECT_FALSE(probe_image_extent("\xFF\xD8\xFF"));
+  EXPECT_FALSE(probe_image_extent("BM"));
 }
 
 TEST(ZipWriter, StoredLayoutAndRefusals) {
