@@ -5,6 +5,8 @@ converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg
 Prints pages/s, peak RSS and our ratio to each peer.
 
 Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
+     --set gradients: generated pages of axial, radial, function-based and non-nesting radial
+     shadings, and real slide and figure documents that paint shadings on most pages
 """
 
 import argparse
@@ -46,6 +48,37 @@ TEXT_CHOICE = [
     "fop-doc--cid-fonts.pdf",                       # Apache FOP, CID fonts
     "cairo--graphviz-doc--dotguide.pdf",            # cairo, CFF subsets
 ]
+
+
+# Documents that paint shadings on most pages: the gradient benchmark (--set gradients).
+GRADIENT_CHOICE = [
+    "texlive-latex-recommended-doc--beamerexample-conference-talk.pdf",  # beamer, axial shadings
+    "texlive-latex-recommended-doc--beamerexample-lecture-beamer-version.pdf",
+    "texlive-pictures-doc--chemfig-en.pdf",         # stitched axial shadings
+    "texlive-pictures-doc--tikz-among-us.pdf",      # TikZ radial and axial shadings
+]
+
+
+def generated_gradients(pages):
+    """Pages each painting an axial, a radial, a function-based (calculator) and a
+    non-nesting radial shading, with stitched and sampled functions."""
+    pdf = PdfBuilder()
+    stitched = pdf.add("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] >> "
+                       "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] >>] >>")
+    sampled = pdf.stream(bytes(v for i in range(256) for v in (i, 255 - i, (i * 7) % 256)),
+                         "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [256] /BitsPerSample 8")
+    calculator = pdf.stream(b"{ 2 copy mul 3 1 roll 360 mul sin 2 div 0.5 add exch 180 mul cos abs }",
+                            "/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]")
+    shadings = (f"<< /Shading << /A << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 600 100] "
+                f"/Function {stitched} 0 R >> /R << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 10 300 400 "
+                f"200] /Function {sampled} 0 R /Extend [true true] >> /F << /ShadingType 1 /ColorSpace /DeviceRGB "
+                f"/Matrix [200 0 0 150 50 50] /Function {calculator} 0 R >> /N << /ShadingType 3 /ColorSpace "
+                f"/DeviceRGB /Coords [100 600 20 500 650 60] /Function {sampled} 0 R >> >> >>")
+    for _ in range(pages):
+        pdf.page(b"q 0 0 612 200 re W n /A sh Q q 0 200 612 300 re W n /R sh Q q /F sh Q q 0 500 612 292 re W n "
+                 b"/N sh Q", resources=shadings, compress=True)
+    return pdf.build()
 
 
 def real_pdfs(choice=REAL_CHOICE):
@@ -127,8 +160,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pages", type=int, default=40)
     ap.add_argument("--repeat", type=int, default=3)
-    ap.add_argument("--set", choices=("vector", "text"), default="vector",
-                    help="vector: generated and vector-heavy real PDFs; text: running-text PDFs")
+    ap.add_argument("--set", choices=("vector", "text", "gradients"), default="vector",
+                    help="vector: generated and vector-heavy real PDFs; text: running-text PDFs; "
+                         "gradients: generated and real PDFs that paint shadings")
     args = ap.parse_args()
     work = tempfile.mkdtemp()
     inputs = []
@@ -139,6 +173,12 @@ def main():
                 f.write(generated(pages, paths))
             inputs.append(path)
         inputs += real_pdfs()
+    elif args.set == "gradients":
+        path = os.path.join(work, f"gen-gradients-{args.pages}.pdf")
+        with open(path, "wb") as f:
+            f.write(generated_gradients(args.pages))
+        inputs.append(path)
+        inputs += real_pdfs(GRADIENT_CHOICE)
     else:
         inputs += real_pdfs(TEXT_CHOICE)
     tools = [("ours jobs=1", lambda p, o: ours(p, o, 1)), ("ours jobs=4", lambda p, o: ours(p, o, 4))]

@@ -128,13 +128,14 @@ std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& doc
                                                                 const DomainRect& domain, const Matrix& matrix,
                                                                 const PdfObject* color_space, double opacity,
                                                                 const ShadingCellContext& context,
-                                                                std::uint64_t first_number) {
+                                                                std::vector<Node>& out, std::uint64_t first_number) {
   const PdfFunctionPtr record = load_pdf_function(document, function);
   std::vector<FunctionShadingCell> cells;
   if (!subdivide_function_shading(*record, matrix, domain, cells)) return std::nullopt;
   FunctionShadingNodes result;
   result.truncated = cells.size() >= kMaxFunctionShadingCells;
-  result.nodes.reserve(cells.size());
+  result.count = cells.size();
+  reserve_more_nodes(out, cells.size());
   const std::string id_stem = context.id_prefix + "-" + std::to_string(context.page_number) + "-";
   const std::string source_id = "page:" + std::to_string(context.page_number) + ":shading:" + context.shading_name;
   std::uint64_t k = first_number;
@@ -158,7 +159,7 @@ std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& doc
     node.meta.mask_id = context.mask_id;
     node.meta.shape_rendering = "crispEdges";
     node.meta.alpha_is_shape = context.alpha_is_shape;
-    result.nodes.push_back(Node(std::move(node)));
+    out.emplace_back(std::move(node));
   }
   return result;
 }

@@ -46,7 +46,7 @@ struct PdfFunction {
 
 namespace {
 
-constexpr double kFlatInterval = 1e-15;
+constexpr double kFlatInterval = 1e-15;  // a Domain or Bounds interval this short has no extent
 constexpr std::size_t kMaxSampledInputs = 8;
 constexpr std::size_t kMaxCachedRecords = 65536;
 
@@ -299,15 +299,11 @@ class Evaluator {
   }
 
  private:
+  // The factor is the clamped input itself raised to N: the Domain only clamps it. (Taking
+  // the input as a fraction of the Domain instead turns the common stitched shadings whose
+  // pieces keep the outer Domain, as TikZ writes them, into flat bands.)
   std::vector<double> exponential(const PdfFunction& f, double x) {
-    const double d0 = f.domain[0], d1 = f.domain[1];
-    double t = 0;
-    if (std::fabs(d1 - d0) > kFlatInterval) {
-      t = (x - d0) / (d1 - d0);
-      if (t < 0) t = 0;
-      if (t > 1) t = 1;
-    }
-    return interpolate_exponential_outputs(f.c0, f.c1, std::pow(t, f.exponent));
+    return interpolate_exponential_outputs(f.c0, f.c1, std::pow(x, f.exponent));
   }
 
   std::optional<std::vector<double>> stitching(const PdfFunction& f, double x) {

@@ -5,6 +5,7 @@
 // fail loudly (a function that cannot be evaluated is a none for the caller to word).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,12 @@
 #include "pdf/render_context.hpp"
 
 namespace lq::pdf {
+
+// Room for `extra` more nodes, growing geometrically (reserving the exact size at every
+// shading would copy the page's nodes once per shading).
+inline void reserve_more_nodes(std::vector<Node>& nodes, std::size_t extra) {
+  if (nodes.capacity() - nodes.size() < extra) nodes.reserve(std::max(nodes.size() + extra, nodes.capacity() * 2));
+}
 
 // ---------------------------------------------------------------------------------------
 // Function-based shadings (function_shading.cpp)
@@ -56,18 +63,19 @@ bool subdivide_function_shading(const PdfFunction& function, const Matrix& matri
                                 std::vector<FunctionShadingCell>& cells);
 
 struct FunctionShadingNodes {
-  std::vector<Node> nodes;
+  std::size_t count = 0;   // nodes appended
   bool truncated = false;  // kMaxFunctionShadingCells reached
 };
-// The cells as closed quadrilateral path nodes "{prefix}-{page}-{k}" in the colour space,
-// filled at `opacity`, in the context's clip; k counts from `first_number` (callers that
-// draw several shadings on one page continue the count, so ids stay unique). None when the
-// subdivision failed.
+// Appends the cells to `out` as closed quadrilateral path nodes "{prefix}-{page}-{k}" in the
+// colour space, filled at `opacity`, in the context's clip; k counts from `first_number`
+// (callers that draw several shadings on one page continue the count, so ids stay
+// unique). None, with nothing appended, when the subdivision failed. (The nodes go
+// straight into the caller's list: a shading may make a hundred thousand of them.)
 std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& document, const PdfObject& function,
                                                                 const DomainRect& domain, const Matrix& matrix,
                                                                 const PdfObject* color_space, double opacity,
                                                                 const ShadingCellContext& context,
-                                                                std::uint64_t first_number = 1);
+                                                                std::vector<Node>& out, std::uint64_t first_number = 1);
 
 // ---------------------------------------------------------------------------------------
 // Radial shadings whose circles do not nest (radial_field.cpp)

@@ -102,7 +102,7 @@ std::uint64_t& page_cell_count(PdfRenderContext& ctx, const std::string& kind) {
 void append_nodes(PdfRenderContext& ctx, std::vector<Node>& nodes) {
   ctx.content_node_count += nodes.size();
   auto& out = ctx.page->nodes;
-  out.reserve(out.size() + nodes.size());
+  reserve_more_nodes(out, nodes.size());
   for (Node& node : nodes) out.push_back(std::move(node));
 }
 
@@ -177,7 +177,7 @@ Status render_function_shading(const ShadingCall& call, const PdfObject& dict) {
   const ShadingCellContext context = call.cell_context("pdf-function-cell", clip);
   std::uint64_t& drawn = page_cell_count(ctx, "function-shading-cells");
   auto cells = emit_function_shading_cells(*ctx.document, function, domain, concat_matrix(call.m, matrix), space,
-                                           ctx.gs.fill_alpha, context, drawn + 1);
+                                           ctx.gs.fill_alpha, context, ctx.page->nodes, drawn + 1);
   if (!cells) {
     call.warn("PDF function shading " + call.name + " uses an unsupported function");
     return ok_status();
@@ -186,8 +186,8 @@ Status render_function_shading(const ShadingCall& call, const PdfObject& dict) {
     call.warn("PDF function shading " + call.name +
               " is too fine-grained to render exactly; showing a lower-resolution approximation");
   }
-  drawn += cells->nodes.size();
-  append_nodes(ctx, cells->nodes);
+  drawn += cells->count;
+  ctx.content_node_count += cells->count;
   return ok_status();
 }
 
@@ -304,7 +304,7 @@ Status render_noncontained_radial_shading(PdfRenderContext& ctx, const std::arra
   const std::uint64_t start = ctx.content_node_count;
   std::uint64_t& drawn = page_cell_count(ctx, "radial-field-cells");
   const std::string source_id = "page:" + std::to_string(page.number) + ":shading:" + std::string(name);
-  page.nodes.reserve(page.nodes.size() + cells.size());
+  reserve_more_nodes(page.nodes, cells.size());
   std::uint64_t k = 0;
   for (const RadialFieldCell& cell : cells) {
     ctx.content_node_count = start + ++k;

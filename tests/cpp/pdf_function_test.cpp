@@ -52,11 +52,13 @@ TEST(PdfFunction, Exponential) {
                  "<< /FunctionType 2 /Domain [1 1] /C0 [0.2] /C1 [0.8] /N 0 >>", "<< /FunctionType 2 /Domain [0 1] >>",
                  "<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1] /C0 [0 0] /C1 [3 3] >>"});
   expect_values(d.eval(2, {0.5}), {0.25});
-  expect_values(d.eval(3, {1}), {0.25});
+  // The Domain clamps the input but does not rescale it: x^N at x = 1.5 within [0 2].
+  expect_values(d.eval(3, {1.5}), {2.25});
+  expect_values(d.eval(3, {5}), {4});
   expect_values(d.eval(2, {-3}), {0});
   expect_values(d.eval(4, {0.5}), {0.5, 0.5, 0});
-  expect_values(d.eval(5, {7}), {0.2});
-  expect_values(d.eval(6, {7}), {0.8});
+  expect_values(d.eval(5, {7}), {0.8});      // x = 1: C1
+  expect_values(d.eval(6, {7}), {0.8});      // 1^0
   expect_values(d.eval(7, {0.25}), {0.25});  // C0 [0], C1 [1], N 1 by default
   expect_values(d.eval(8, {1}), {1, 1});     // Range clamps each output with both bounds
   EXPECT_FALSE(d.eval(2, {}).has_value());   // one input at least
@@ -77,13 +79,18 @@ TEST(PdfFunction, Stitching) {
                  "<< /FunctionType 2 /Domain [0 1] /C0 [10] /C1 [11] >>",
                  "<< /FunctionType 3 /Domain [0 1] /Functions [] >>",
                  "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R 4 0 R] >>",
-                 "<< /FunctionType 3 /Domain [0 1] /Functions [7 0 R] >>"});
+                 "<< /FunctionType 3 /Domain [0 1] /Functions [7 0 R] >>",
+                 // Pieces that keep the outer Domain [0 100] while Encode maps into [0 1].
+                 "<< /FunctionType 3 /Domain [0 100] /Bounds [50] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 "
+                 "/Domain [0 100] /C0 [0] /C1 [0.5] >> << /FunctionType 2 /Domain [0 100] /C0 [0.5] /C1 [1] >>] >>"});
   expect_values(d.eval(2, {0.25}), {0.5});
   expect_values(d.eval(2, {0.5}), {10});
   expect_values(d.eval(2, {1}), {11});
   EXPECT_FALSE(d.eval(5, {0.5}).has_value());
   expect_values(d.eval(6, {0.2}), {10.2});     // without Bounds everything goes to the last
   EXPECT_FALSE(d.eval(7, {0.5}).has_value());  // refers to itself: past the depth limit
+  expect_values(d.eval(8, {25}), {0.25});
+  expect_values(d.eval(8, {75}), {0.75});
 }
 
 TEST(PdfFunction, Sampled) {
