@@ -18,8 +18,10 @@ from lanternquill import _native
 GOLDEN = pathlib.Path(__file__).parent / "golden"
 # Folders whose expected files the C++ suite writes from pages built in code: no inputs.
 CPP_FOLDERS = {"page_writer"}
-# Folders that another harness compares: the reverse conversion's (tests/test_reverse_golden.py).
-OTHER_HARNESS_FOLDERS = {"reverse"}
+# Folders that another harness compares: the reverse conversion's (tests/test_reverse_golden.py),
+# and the DOCX and PPTX cases, whose packages tests/test_docx.py and tests/test_pptx_golden.py
+# build in code.
+OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx"}
 # Report members that describe the run rather than the input: the paths as passed and the time.
 VOLATILE = ("source", "output_directory", "elapsed_ms")
 # The files that belong to a case beside its input.
