@@ -121,7 +121,7 @@ void BodyParser::drawing_property(const xml::XmlTag& tag, std::string_view name)
   }
 }
 
-void BodyParser::shape_line_fill(const xml::XmlTag& tag, std::string_view name) {
+void BodyParser::apply_shape_line_fill(const xml::XmlTag& tag, std::string_view name) {
   if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
   const bool under_ln = stack_.holds("ln");
   if (name == "ln") {
@@ -165,7 +165,7 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     read_vml_shape(tag, *shape_);
     shape_from_vml_ = true;
   } else if (name == "ln" || name == "noFill" || name == "srgbClr") {
-    shape_line_fill(tag, name);
+    apply_shape_line_fill(tag, name);
   } else if (name == "txbxContent") {
     start_text_box();
   } else if (name == "extent" || name == "docPr" || name == "blip") {

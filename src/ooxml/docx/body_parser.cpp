@@ -136,7 +136,7 @@ void BodyParser::math_punctuation(std::string_view name, bool start) {
   }
 }
 
-void BodyParser::apply_property_element(const xml::XmlTag& tag, std::string_view name) {
+void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string_view name) {
   const bool under_rpr = stack_.holds("rPr");
   if (name == "b" || name == "i" || name == "sz" || name == "color" || name == "vertAlign") {
     if (!under_rpr || !run_) return;
@@ -266,7 +266,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
              name == "noFill" || name == "srgbClr" || name == "txbxContent") {
     drawing_start(tag, name);
   } else {
-    apply_property_element(tag, name);
+    apply_docx_property_element(tag, name);
   }
   stack_.push(name);
   return ok_status();
@@ -296,7 +296,7 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
              name == "srgbClr") {
     drawing_start(tag, name);
   } else {
-    apply_property_element(tag, name);
+    apply_docx_property_element(tag, name);
   }
   return ok_status();
 }

@@ -65,7 +65,7 @@ class BodyParser {
   void append_page_run_and_close();
   void append_literal_run(std::string_view text);
   void math_punctuation(std::string_view name, bool start);
-  void apply_property_element(const xml::XmlTag& tag, std::string_view name);
+  void apply_docx_property_element(const xml::XmlTag& tag, std::string_view name);
   bool fallback_skipped() const;
   bool hiding_field_result() const { return in_field_ && result_seen_ && page_field_; }
   void insert_note_marker(const xml::XmlTag& tag, std::string_view name);
@@ -73,7 +73,7 @@ class BodyParser {
   // body_drawing.cpp
   void drawing_start(const xml::XmlTag& tag, std::string_view name);
   void drawing_property(const xml::XmlTag& tag, std::string_view name);
-  void shape_line_fill(const xml::XmlTag& tag, std::string_view name);
+  void apply_shape_line_fill(const xml::XmlTag& tag, std::string_view name);
   void start_text_box();
   void end_text_box();
   Status finish_drawing();

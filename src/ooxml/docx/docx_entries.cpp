@@ -36,11 +36,13 @@ std::array<std::pair<const std::optional<std::string>*, std::string_view>, 6> he
            {&r.footer_even, "footer"}}};
 }
 
-Result<docx::NoteMap> read_notes(const OpcPackage& package, std::string_view part, std::string_view element,
+using NoteParser = Result<docx::NoteMap> (*)(std::vector<std::uint8_t>, const docx::DocxStyles&, std::uint64_t);
+
+Result<docx::NoteMap> read_notes(const OpcPackage& package, std::string_view part, NoteParser parse,
                                  const docx::DocxStyles& styles, const ConvertOptions& options) {
   LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, part, options.max_zip_entry_bytes));
   if (!bytes) return docx::NoteMap();
-  return docx::parse_docx_notes(*bytes, element, styles, options.max_xml_events);
+  return parse(std::move(*bytes), styles, options.max_xml_events);
 }
 
 ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
@@ -64,11 +66,11 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
     }
   }
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap footnotes,
-                      read_notes(package, "word/footnotes.xml", "footnote", styles, options));
+                      read_notes(package, "word/footnotes.xml", docx::parse_docx_footnotes, styles, options));
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap endnotes,
-                      read_notes(package, "word/endnotes.xml", "endnote", styles, options));
+                      read_notes(package, "word/endnotes.xml", docx::parse_docx_endnotes, styles, options));
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap comments,
-                      read_notes(package, "word/comments.xml", "comment", styles, options));
+                      read_notes(package, "word/comments.xml", docx::parse_docx_comments, styles, options));
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
   std::unordered_map<std::string, std::shared_ptr<const std::string>> image_cache;

@@ -13,7 +13,7 @@ namespace lq::docx {
 namespace {
 
 // A measured character: the index of its run, its bytes in the run's text and its advance.
-struct Glyph {
+struct LayoutGlyph {
   std::size_t run = 0;
   std::size_t at = 0;
   std::size_t length = 0;
@@ -66,16 +66,16 @@ class Breaker {
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-        const Glyph glyph{r, i, step.length, estimate_char_advance(c) * size};
+        const LayoutGlyph glyph{r, i, step.length, estimate_char_advance(c) * size};
         i += step.length;
         if (c == U'\n') {
-          flush();
+          flush_docx_word();
           spaces_.clear();
           space_width_ = 0;
           last_width_ = 0;
           lines_.emplace_back();
         } else if (is_unicode_white_space(c)) {
-          flush();
+          flush_docx_word();
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
         } else {
@@ -84,7 +84,7 @@ class Breaker {
         }
       }
     }
-    flush();
+    flush_docx_word();
     return std::move(lines_);
   }
 
@@ -94,7 +94,7 @@ class Breaker {
     last_width_ = 0;
   }
 
-  void append(const Glyph& glyph) {
+  void append_docx_glyph(const LayoutGlyph& glyph) {
     const TextRun& source = runs_[glyph.run];
     const std::string_view bytes = std::string_view(source.text).substr(glyph.at, glyph.length);
     auto& segments = lines_.back().segments;
@@ -115,24 +115,24 @@ class Breaker {
     segments.push_back(std::move(segment));
   }
 
-  void flush() {
+  void flush_docx_word() {
     if (word_.empty()) return;
     if (max_ >= word_width_) {
       if (last_width_ > 0) {
         if (max_ < word_width_ + last_width_ + space_width_) {
           new_line();
         } else {
-          for (const Glyph& g : spaces_) append(g);
+          for (const LayoutGlyph& g : spaces_) append_docx_glyph(g);
           last_width_ += space_width_;
         }
       }
-      for (const Glyph& g : word_) append(g);
+      for (const LayoutGlyph& g : word_) append_docx_glyph(g);
       last_width_ += word_width_;
     } else {
       if (last_width_ > 0) new_line();
-      for (const Glyph& g : word_) {
+      for (const LayoutGlyph& g : word_) {
         if (last_width_ > 0 && max_ < last_width_ + g.advance) new_line();
-        append(g);
+        append_docx_glyph(g);
         last_width_ += g.advance;
       }
     }
@@ -146,9 +146,9 @@ class Breaker {
   double max_;
   std::vector<DocxLine> lines_;
   double last_width_ = 0;
-  std::vector<Glyph> spaces_;
+  std::vector<LayoutGlyph> spaces_;
   double space_width_ = 0;
-  std::vector<Glyph> word_;
+  std::vector<LayoutGlyph> word_;
   double word_width_ = 0;
 };
 

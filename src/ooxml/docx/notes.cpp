@@ -39,7 +39,7 @@ struct NoteParser {
     paragraph.reset();
   }
 
-  void apply_property(const xml::XmlTag& tag, std::string_view name) {
+  void apply_note_run_property(const xml::XmlTag& tag, std::string_view name) {
     if (!run) return;
     if (name == "b") {
       run->bold = read_on_off_val(tag);
@@ -98,7 +98,7 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
             p.close_paragraph();
             p.paragraph = DocxParagraph();
           } else {
-            p.apply_property(event.tag, name);
+            p.apply_note_run_property(event.tag, name);
           }
         }
         p.stack.push(name);
@@ -133,7 +133,7 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
         } else if (name == "tab") {
           p.open_run().text += '\t';
         } else {
-          p.apply_property(event.tag, name);
+          p.apply_note_run_property(event.tag, name);
         }
         break;
       }
@@ -155,6 +155,19 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
       default: break;
     }
   }
+}
+
+Result<NoteMap> parse_docx_footnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles,
+                                     std::uint64_t max_events) {
+  return parse_docx_notes(xml, "footnote", styles, max_events);
+}
+
+Result<NoteMap> parse_docx_endnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events) {
+  return parse_docx_notes(xml, "endnote", styles, max_events);
+}
+
+Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxStyles& styles, std::uint64_t max_events) {
+  return parse_docx_notes(xml, "comment", styles, max_events);
 }
 
 }  // namespace lq::docx
