@@ -6,6 +6,12 @@
 
 #include "ooxml/xlsx/internal.hpp"
 
+// GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as
+// reads of an uninitialised length (the variant's active member is always set here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace lq::xlsx {
 namespace {
 
@@ -314,12 +320,12 @@ void skip_formula_space(FormulaCursor& cur) {
 
 std::optional<FormulaValue> apply_percent(FormulaCursor& cur, FormulaValue value) {
   skip_formula_space(cur);
-  if (peek(cur) != '%') return value;
-  ++cur.pos;
-  if (cur.skip) return value;
-  auto v = numeric_form(value);
+  const bool percent = peek(cur) == '%';
+  if (percent) ++cur.pos;
+  if (!percent || cur.skip) return std::optional<FormulaValue>(std::in_place, std::move(value));
+  const std::optional<double> v = numeric_form(value);
   if (!v) return std::nullopt;
-  return FormulaValue(*v / 100);
+  return std::optional<FormulaValue>(std::in_place, *v / 100);
 }
 
 std::optional<FormulaValue> evaluate_formula(EvalRun& run, FormulaCursor& cur) {

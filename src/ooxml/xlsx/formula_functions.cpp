@@ -7,6 +7,12 @@
 #include "ooxml/xlsx/internal.hpp"
 #include "text_utf8.hpp"
 
+// GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as
+// reads of an uninitialised length (the variant's active member is always set here).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace lq::xlsx {
 namespace {
 
