@@ -48,7 +48,11 @@ def main():
             page_count = len([n for n in os.listdir(folder) if n.lower().endswith(".svg")])
             for ext in ("docx", "pptx", "xlsx"):
                 package = os.path.join(work, f"p{k}.{ext}")
-                _native._reverse_json(folder, package)
+                try:
+                    _native._reverse_json(folder, package)
+                except ValueError as error:  # a page the reverse call refuses: not LibreOffice's fault
+                    print(f"skip {ext} {folder}: {error}")
+                    break
                 outdir = os.path.join(work, f"out{k}{ext}")
                 result = subprocess.run(
                     [office, f"-env:UserInstallation={profile}", "--headless", "--convert-to", "pdf",

@@ -22,6 +22,14 @@
 #include "reverse/text_writers.hpp"
 #include "table/svg_table_reader.hpp"
 
+// The renderer's font layer loads the machine's fonts once per process and keeps them for
+// the process's life (fontconfig, pango and cairo caches, glib's type registry): that is
+// by design, not a leak of a call.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n"
+         "leak:libcairo.so\nleak:libharfbuzz.so\nleak:libgobject-2.0.so\nleak:libglib-2.0.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t switches = data[0];

@@ -7,7 +7,8 @@ import pytest
 
 from reverse_helpers import reverse
 
-GOLDEN = __import__("pathlib").Path(__file__).parent / "golden" / "reverse"
+# A subfolder, so that the convert goldens of tests/test_golden.py do not take the page as a case.
+GOLDEN = __import__("pathlib").Path(__file__).parent / "golden" / "reverse" / "icon"
 
 TEXT_TARGETS = ["icon.jsx", "icon.tsx", "icon.vue", "icon.svelte", "icon.html", "icon.md", "icon.dot", "icon.tex",
                 "icon.csv", "icon.drawio", "icon.path", "icon.datauri"]
