@@ -64,8 +64,8 @@ def generated_gradients(pages):
     non-nesting radial shading, with stitched and sampled functions."""
     pdf = PdfBuilder()
     stitched = pdf.add("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
-                       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] >> "
-                       "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] >>] >>")
+                       "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1 >> "
+                       "<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 1 >>] >>")
     sampled = pdf.stream(bytes(v for i in range(256) for v in (i, 255 - i, (i * 7) % 256)),
                          "/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [256] /BitsPerSample 8")
     calculator = pdf.stream(b"{ 2 copy mul 3 1 roll 360 mul sin 2 div 0.5 add exch 180 mul cos abs }",
