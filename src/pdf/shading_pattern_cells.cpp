@@ -27,6 +27,19 @@ std::uint64_t& page_function_pattern_cells(PdfRenderContext& ctx) {
   return *static_cast<std::uint64_t*>(slot.get());
 }
 
+// Cells of a tile: drawn in pattern space without a clip, with the graphics state's blend
+// mode, soft mask and alpha-is-shape flag.
+ShadingCellContext pattern_cell_context(const PdfRenderContext& ctx, std::string prefix, std::string name) {
+  ShadingCellContext cells;
+  cells.blend_mode = ctx.gs.blend_mode;
+  cells.mask_id = ctx.gs.soft_mask_id.value_or("");
+  cells.alpha_is_shape = ctx.gs.alpha_is_shape;
+  cells.page_number = ctx.page->number;
+  cells.id_prefix = std::move(prefix);
+  cells.shading_name = std::move(name);
+  return cells;
+}
+
 std::string shading_pattern_id(std::string_view name, const Matrix& matrix) {
   return "pdf-shading-pattern-" + hex_name_key(name) + "-" + format_matrix_key(matrix);
 }
@@ -62,13 +75,7 @@ std::optional<PatternSelection> render_mesh_shading_pattern(PdfRenderContext& ct
   }
   if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(ux) || !std::isfinite(uy)) return std::nullopt;
 
-  ShadingCellContext cells;
-  cells.blend_mode = ctx.gs.blend_mode;
-  cells.mask_id = ctx.gs.soft_mask_id.value_or("");
-  cells.alpha_is_shape = ctx.gs.alpha_is_shape;
-  cells.page_number = page.number;
-  cells.id_prefix = "pdf-mesh-pattern-cell";
-  cells.shading_name = pattern_name_text(request.name);
+  ShadingCellContext cells = pattern_cell_context(ctx, "pdf-mesh-pattern-cell", pattern_name_text(request.name));
   cells.cell_counter = ctx.mesh_budget.get();
   std::vector<Node> nodes = emit_mesh_cells(ctx.document, mesh, 1, cells);
   if (nodes.empty()) return std::nullopt;
@@ -119,13 +126,7 @@ std::optional<PatternSelection> render_function_shading_pattern(PdfRenderContext
   if (find_pattern_id(page.patterns, id)) return PatternSelection{PaintPatternRef{id, a}, box};
 
   const std::string name = pattern_name_text(request.name);
-  ShadingCellContext cells;
-  cells.blend_mode = ctx.gs.blend_mode;
-  cells.mask_id = ctx.gs.soft_mask_id.value_or("");
-  cells.alpha_is_shape = ctx.gs.alpha_is_shape;
-  cells.page_number = page.number;
-  cells.id_prefix = "pdf-function-pattern-cell";
-  cells.shading_name = name;
+  const ShadingCellContext cells = pattern_cell_context(ctx, "pdf-function-pattern-cell", name);
   std::uint64_t& drawn = page_function_pattern_cells(ctx);
   auto emitted = emit_function_shading_cells(*ctx.document, function, domain, cell_matrix, space, 1, cells, drawn + 1);
   if (!emitted) {
