@@ -9,38 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "../tests/cpp/pdf_fixture.hpp"
 #include "core/options.hpp"
 #include "fuzz_support.hpp"
 #include "pdf/pdf_entries.hpp"
 
-namespace {
-
-std::string stream_object(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-std::string build_pdf(const std::vector<std::string>& bodies) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
+  using lq::pdf_test::build_pdf;
+  using lq::pdf_test::stream_object;
   lq::fuzz::FuzzCursor head({data, 6});
   const unsigned width = 1 + head.below(48);
   const unsigned height = 1 + head.below(48);
@@ -99,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
       "/Resources << /XObject << /Im1 7 0 R >> >> >>",
-      stream_object("", content),
-      stream_object("/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray",
-                    std::string("\x00\x40\x80\xff\x00\x40\x80\xff\x00\x40\x80\xff\x00\x40\x80\xff", 16)),
-      stream_object("/N " + std::to_string(1 + (k_choice >> 5) % 4), ""),
-      stream_object(dict, samples),
+      stream_object(content),
+      stream_object(std::string("\x00\x40\x80\xff\x00\x40\x80\xff\x00\x40\x80\xff\x00\x40\x80\xff", 16),
+                    "/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray"),
+      stream_object("", "/N " + std::to_string(1 + (k_choice >> 5) % 4)),
+      stream_object(samples, dict),
   };
   const std::string pdf = build_pdf(bodies);
   lq::ConvertOptions options;

@@ -64,7 +64,31 @@ def rotated_user_unit():
     return pdf.build()
 
 
+# A coloured tiling pattern selected twice (one tile), an uncoloured one in two colours, and
+# an axial shading pattern without Extend under a pattern matrix, filling and stroking.
+PATTERNS = b"""\
+/Pattern cs /T1 scn 10 10 60 40 re f
+q 1 0 0 1 0 50 cm /T1 scn 10 0 30 30 re f Q
+/CS0 cs 1 0 0 /U1 scn 80 10 40 30 re f 0 0 1 /U1 scn 80 50 40 30 re f
+/Pattern CS /G1 SCN 4 w 130 10 60 80 re S
+"""
+
+
+def patterns():
+    pdf = PdfBuilder()
+    t1 = pdf.stream(b"0 0.5 0 rg 0 0 4 4 re f 1 0 0 RG 5 5 m 8 8 l S",
+                    "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10")
+    u1 = pdf.stream(b"0 0 3 3 re f", "/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6")
+    g1 = pdf.add("<< /PatternType 2 /Matrix [1 0 0 1 130 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                 "/Coords [0 0 60 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >> >> >>")
+    resources = (f"<< /Pattern << /T1 {t1} 0 R /U1 {u1} 0 R /G1 {g1} 0 R >> "
+                 "/ColorSpace << /CS0 [/Pattern /DeviceRGB] >> >>")
+    pdf.page(PATTERNS, media_box=(0, 0, 200, 100), resources=resources)
+    return pdf.build()
+
+
 CASES = {"paths_and_clips.pdf": paths_and_clips, "rotated_user_unit.pdf": rotated_user_unit}
+CASES["patterns.pdf"] = patterns
 
 
 def main():

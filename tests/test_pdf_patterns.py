@@ -345,6 +345,9 @@ def test_mesh_pattern_page_budget(tmp_path):
     counts = [len(list(t.iter(SVG + "path"))) for t in defs_patterns(svg).values()]
     assert counts == expected
     assert counts[:17] == [2916] * 17 and sum(counts) <= 50000
+    # cell numbers continue the page's count, so the tiles' cells keep unique ids
+    ids = [p.get("id") for t in defs_patterns(svg).values() for p in t.iter(SVG + "path")]
+    assert len(set(ids)) == len(ids) and ids[2916] == "pdf-mesh-pattern-cell-1-0-2917"
     assert warnings == []
 
 
@@ -450,3 +453,73 @@ def test_pattern_in_a_direct_dictionary_keys_by_name(tmp_path):
     svg, _ = render(tmp_path, "/Pattern cs /Mesh scn 0 0 9 9 re f",
                     patterns="<< /Mesh << /PatternType 2 /Shading {0} 0 R >> >>", setup=setup)
     assert list(defs_patterns(svg)) == ["pdf-shading-pattern-4d657368-1-0-0-1-0-0"]
+
+
+# -- function-based shading patterns ---------------------------------------------------------
+
+CONSTANT_RED = "<< /FunctionType 2 /Domain [0 1 0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >>"
+
+
+def function_pattern(pdf, domain="0 10 0 20", function=CONSTANT_RED, extra=""):
+    shading = pdf.add(f"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [{domain}] /Function {function} {extra} >>")
+    return pdf.add(f"<< /PatternType 2 /Shading {shading} 0 R >>")
+
+
+def test_function_pattern_tile_reused_for_fill_and_stroke(tmp_path):
+    content = ("/GS0 gs /Pattern cs /P1 scn 0 0 50 50 re f /Pattern CS /P1 SCN 0 0 50 50 re S "
+               "/P1 scn 60 0 10 10 re f")
+    svg, warnings = render(tmp_path, content, patterns="<< /P1 {0} 0 R >>",
+                           extra_resources="/ExtGState << /GS0 << /ca 0.5 /CA 0.3 >> >>",
+                           setup=lambda pdf: (function_pattern(pdf),))
+    assert warnings == []
+    patterns = defs_patterns(svg)
+    assert list(patterns) == ["pdf-shading-pattern-5031-1-0-0-1-0-0"]
+    tile = patterns["pdf-shading-pattern-5031-1-0-0-1-0-0"]
+    assert (tile.get("x"), tile.get("y"), tile.get("width"), tile.get("height")) == ("0", "0", "10.02", "20.04")
+    cells = list(tile.iter(SVG + "path"))
+    # a constant colour: one opaque cell over the whole domain
+    assert [c.get("id") for c in cells] == ["pdf-function-pattern-cell-1-1"]
+    assert cells[0].get("d") == "M 0 0 L 10 0 L 10 20 L 0 20 Z"
+    assert (cells[0].get("fill"), cells[0].get("fill-opacity")) == ("#FF0000", "1")
+    shapes = [p for p in ET.fromstring(svg).iter(SVG + "path") if (p.get("id") or "").startswith("pdf-path-")]
+    assert [s.get("fill-opacity") for s in shapes if s.get("fill") != "none"] == ["0.5", "0.5"]
+    assert [s.get("stroke-opacity") for s in shapes if s.get("stroke") != "none"] == ["0.3"]
+    clips = [c for c in ET.fromstring(svg).iter(SVG + "clipPath") if c.get("id").startswith("pdf-pattern-clip-1-")]
+    assert {c.find(SVG + "path").get("d") for c in clips} == {"M 0 0 H 10 V 20 H 0 Z"}
+
+
+def test_function_pattern_degenerate_domain(tmp_path):
+    svg, _ = render(tmp_path, "/Pattern cs /P1 scn 0 0 50 50 re f", patterns="<< /P1 {0} 0 R >>",
+                    setup=lambda pdf: (function_pattern(pdf, domain="0 0 0 1"),))
+    (tile,) = defs_patterns(svg).values()
+    assert (tile.get("width"), tile.get("height")) == ("0.002", "1.002")  # 0.002001 at five decimals
+
+
+def test_function_pattern_shading_matrix_places_the_domain(tmp_path):
+    svg, _ = render(tmp_path, "/Pattern cs /P1 scn 0 0 100 100 re f", patterns="<< /P1 {0} 0 R >>",
+                    setup=lambda pdf: (function_pattern(pdf, domain="0 1 0 1", extra="/Matrix [50 0 0 20 5 5]"),))
+    (tile,) = defs_patterns(svg).values()
+    assert (tile.get("x"), tile.get("y"), tile.get("width"), tile.get("height")) == ("5", "5", "50.1", "20.04")
+    (cell,) = tile.iter(SVG + "path")
+    assert cell.get("d") == "M 5 5 L 55 5 L 55 25 L 5 25 Z"
+    clip = [c for c in ET.fromstring(svg).iter(SVG + "clipPath") if c.get("id").startswith("pdf-pattern-clip-1-")][0]
+    assert clip.find(SVG + "path").get("transform") == "matrix(50 0 0 -20 5 95)"
+
+
+def test_two_function_patterns_keep_unique_cell_ids(tmp_path):
+    def setup(pdf):
+        # a grey ramp along x
+        ps = pdf.stream(b"{pop 100 div dup dup}", "/FunctionType 4 /Domain [0 100 0 100] /Range [0 1 0 1 0 1]")
+        return (function_pattern(pdf), function_pattern(pdf, domain="0 100 0 100", function=f"{ps} 0 R"))
+    svg, warnings = render(tmp_path, "/Pattern cs /P1 scn 0 0 50 50 re f /P2 scn 0 0 50 50 re f",
+                           patterns="<< /P1 {0} 0 R /P2 {1} 0 R >>", setup=setup)
+    assert warnings == []
+    ids = [p.get("id") for t in defs_patterns(svg).values() for p in t.iter(SVG + "path")]
+    assert len(ids) > 2 and len(set(ids)) == len(ids)
+
+
+def test_function_pattern_that_cannot_be_evaluated(tmp_path):
+    svg, warnings = render(tmp_path, "0 0 1 rg /Pattern cs /P1 scn 0 0 50 50 re f", patterns="<< /P1 {0} 0 R >>",
+                           setup=lambda pdf: (function_pattern(pdf, function="<< /FunctionType 7 >>"),))
+    assert warnings == ["PDF shading pattern P1 uses an unsupported function"]
+    assert defs_patterns(svg) == {} and 'fill="#0000FF"' in svg

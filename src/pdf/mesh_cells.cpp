@@ -159,7 +159,9 @@ std::vector<Node> emit_mesh_cells(PdfDocument* document, const MeshShading& mesh
             color = std::move(*outputs);
           }
           PathNode node;
-          node.id = context.id_prefix + "-" + page_text + "-" + std::to_string(t) + "-" + std::to_string(emitted);
+          // The cell number continues the page's count (for the first mesh of a page it is
+          // the call's running number), so that two meshes on one page keep unique ids.
+          node.id = context.id_prefix + "-" + page_text + "-" + std::to_string(t) + "-" + std::to_string(counter);
           append_point(node.d, 'M', p0);
           append_point(node.d, 'L', p1);
           append_point(node.d, 'L', p2);

@@ -7,6 +7,7 @@
 #include "pdf/pattern_geometry.hpp"
 #include "pdf/pattern_paint.hpp"
 #include "pdf/pdf_function.hpp"
+#include "pdf/shading_cells.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
@@ -33,14 +34,6 @@ std::int64_t int_or_zero(const PdfObject& value) { return value.is_int() ? *valu
 
 std::vector<double> numbers_of(const PdfObject& value) {
   return value.is_array() ? pdf_number_array(value) : std::vector<double>{};
-}
-
-ExtendFlags extend_flags_of(const PdfObject& extend) {
-  ExtendFlags flags;
-  if (!extend.is_array()) return flags;
-  if (extend.size() > 0) flags.start = extend.at(0).as_bool().value_or(false);
-  if (extend.size() > 1) flags.end = extend.at(1).as_bool().value_or(false);
-  return flags;
 }
 
 // Function outputs as RGB when the colour space cannot convert them: none black, one grey,
@@ -103,7 +96,7 @@ std::optional<PatternSelection> select_gradient_pattern(PdfRenderContext& ctx, c
   if (domain.size() != 2) domain = {0, 1};
   const PdfObject space_object = shading_dict.get("ColorSpace");
   const PdfObject* space = space_object.is_null() ? nullptr : &space_object;
-  const ExtendFlags extend = extend_flags_of(shading_dict.get("Extend"));
+  const ExtendFlags extend = read_extend_flags(shading_dict.get("Extend"));
   const double a = std::clamp(request.alpha, 0.0, 1.0);
 
   // A Background is painted under the shading inside its own area: each stop becomes the
