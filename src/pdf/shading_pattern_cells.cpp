@@ -128,7 +128,9 @@ std::optional<PatternSelection> render_function_shading_pattern(PdfRenderContext
   const std::string name = pattern_name_text(request.name);
   const ShadingCellContext cells = pattern_cell_context(ctx, "pdf-function-pattern-cell", name);
   std::uint64_t& drawn = page_function_pattern_cells(ctx);
-  auto emitted = emit_function_shading_cells(*ctx.document, function, domain, cell_matrix, space, 1, cells, drawn + 1);
+  std::vector<Node> tile_nodes;
+  auto emitted =
+      emit_function_shading_cells(*ctx.document, function, domain, cell_matrix, space, 1, cells, tile_nodes, drawn + 1);
   if (!emitted) {
     add_warning(page, "PDF shading pattern " + name + " uses an unsupported function");
     return std::nullopt;
@@ -137,7 +139,7 @@ std::optional<PatternSelection> render_function_shading_pattern(PdfRenderContext
     add_warning(page, "PDF shading pattern " + name +
                           " is too fine-grained to render exactly; showing a lower-resolution approximation");
   }
-  drawn += emitted->nodes.size();
+  drawn += tile_nodes.size();
 
   // The tile covers the domain as the shading's Matrix places it in pattern space.
   double lx = std::numeric_limits<double>::infinity(), ly = lx, ux = -lx, uy = -lx;
@@ -157,7 +159,7 @@ std::optional<PatternSelection> render_function_shading_pattern(PdfRenderContext
   tile.width = tile_extent(std::abs(ux - lx));
   tile.height = tile_extent(std::abs(uy - ly));
   tile.transform = matrix;
-  tile.nodes = std::move(emitted->nodes);
+  tile.nodes = std::move(tile_nodes);
   page.patterns.push_back(std::move(tile));
   return PatternSelection{PaintPatternRef{id, a}, box};
 }

@@ -14,6 +14,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base64_text.hpp"
 #include "core/temp_file.hpp"
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"
@@ -53,26 +54,6 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void append_base64(std::string& out, const std::vector<std::uint8_t>& bytes) {
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out.push_back(kBase64Alphabet[(v >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(v >> 12) & 63]);
-    out.push_back(kBase64Alphabet[(v >> 6) & 63]);
-    out.push_back(kBase64Alphabet[v & 63]);
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 0) return;
-  std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-  if (rest == 2) v |= std::uint32_t{bytes[i + 1]} << 8;
-  out.push_back(kBase64Alphabet[(v >> 18) & 63]);
-  out.push_back(kBase64Alphabet[(v >> 12) & 63]);
-  out.push_back(rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=');
-  out.push_back('=');
-}
 
 // What opening an examined file came to when the walk below the folder refused it: the
 // object went away or changed kind (a notice), or the system would not open it (an error).
