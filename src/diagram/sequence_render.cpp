@@ -12,7 +12,6 @@
 namespace lq {
 namespace {
 
-
 constexpr std::string_view kFont = "Helvetica, Arial, sans-serif";
 constexpr double kLeft = 48;
 constexpr double kColumnGap = 56;

@@ -13,7 +13,6 @@
 namespace lq {
 namespace {
 
-
 constexpr std::string_view kLabel = "excalidraw file";
 // The JSON tree of a scene is about a hundred bytes per value; without a budget a large
 // file of tiny values would take many times its size in memory.
