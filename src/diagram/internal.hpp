@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -18,6 +19,30 @@ namespace lq::diagram {
 void append_fixed(std::string& out, double value, int decimals);
 // "x,y" with both numbers as above.
 void append_point(std::string& out, double x, double y, int decimals);
+
+// Path data built piece by piece: raw command text, points and numbers, every number with
+// the same fixed count of decimals.
+class PathBuilder {
+ public:
+  explicit PathBuilder(int decimals) : decimals_(decimals) {}
+  PathBuilder& raw(std::string_view text) {
+    d_.append(text);
+    return *this;
+  }
+  PathBuilder& pt(double x, double y) {
+    append_point(d_, x, y, decimals_);
+    return *this;
+  }
+  PathBuilder& num(double v) {
+    append_fixed(d_, v, decimals_);
+    return *this;
+  }
+  std::string take() { return std::move(d_); }
+
+ private:
+  std::string d_;
+  int decimals_;
+};
 
 // The text without leading and trailing Unicode white space.
 std::string_view trim(std::string_view text);

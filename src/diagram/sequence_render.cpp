@@ -12,9 +12,6 @@
 namespace lq {
 namespace {
 
-using diagram::append_fixed;
-using diagram::append_point;
-
 constexpr std::string_view kFont = "Helvetica, Arial, sans-serif";
 constexpr double kLeft = 48;
 constexpr double kColumnGap = 56;
@@ -24,26 +21,8 @@ constexpr double kLifelineTop = 92;
 constexpr double kFirstMessage = 140;
 constexpr double kMessagePitch = 48;
 
-// Path data of one-decimal numbers: each call appends a command or a number group.
-class SeqPath {
- public:
-  SeqPath& raw(std::string_view text) {
-    d_.append(text);
-    return *this;
-  }
-  SeqPath& pt(double x, double y) {
-    append_point(d_, x, y, 1);
-    return *this;
-  }
-  SeqPath& num(double v) {
-    append_fixed(d_, v, 1);
-    return *this;
-  }
-  std::string take() { return std::move(d_); }
-
- private:
-  std::string d_;
-};
+// Sequence path data has one decimal.
+diagram::PathBuilder SeqPath() { return diagram::PathBuilder(1); }
 
 Stroke seq_stroke(std::string_view color, double width) {
   return diagram::solid_stroke(color, width, LineCap::Butt, LineJoin::Miter);

@@ -13,9 +13,6 @@
 namespace lq {
 namespace {
 
-using diagram::append_fixed;
-using diagram::append_point;
-
 constexpr std::string_view kLabel = "excalidraw file";
 // The JSON tree of a scene is about a hundred bytes per value; without a budget a large
 // file of tiny values would take many times its size in memory.
@@ -104,25 +101,8 @@ PathNode shape_node(std::string id, std::string d, Paint fill, Stroke stroke, co
   return node;
 }
 
-class PathData {
- public:
-  PathData& raw(std::string_view text) {
-    d_.append(text);
-    return *this;
-  }
-  PathData& pt(double x, double y) {
-    append_point(d_, x, y, 2);
-    return *this;
-  }
-  PathData& num(double v) {
-    append_fixed(d_, v, 2);
-    return *this;
-  }
-  std::string take() { return std::move(d_); }
-
- private:
-  std::string d_;
-};
+// Scene path data has two decimals.
+diagram::PathBuilder PathData() { return diagram::PathBuilder(2); }
 
 std::optional<Node> draw_element(const ExcalidrawElement& e, std::size_t index, double dx, double dy) {
   const std::string id_text = e.id.empty() ? "excalidraw_" + std::to_string(index) : e.id;
@@ -191,7 +171,7 @@ std::optional<Node> draw_element(const ExcalidrawElement& e, std::size_t index, 
   if (e.type == "line" || e.type == "freedraw" || e.type == "arrow") {
     if (!e.points || e.points->empty()) return std::nullopt;
     const auto& points = *e.points;
-    PathData d;
+    diagram::PathBuilder d = PathData();
     for (std::size_t i = 0; i < points.size(); ++i) {
       d.raw(i == 0 ? "M " : " L ").pt(points[i].first + x, points[i].second + y);
     }
