@@ -4,6 +4,7 @@ in gmsh (OpenCASCADE), Gerber and Excellon in gerbv; VTK, G-code and HP-GL again
 grammar. Prints failures by message and the time per format.
 
 Run: bench/fetch_svgs.sh && PYTHONPATH=python python3 bench/cad_real.py [--dir DIR] [--max N]
+(gmsh, a large package, is installed by hand for this bench: apt-get install gmsh.)
 """
 
 import argparse
