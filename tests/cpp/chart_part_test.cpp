@@ -264,3 +264,28 @@ TEST(ChartPartRender, LegendRowsOverflowAndLabels) {
 
 }  // namespace
 }  // namespace lq
+
+namespace lq {
+namespace {
+
+TEST(ChartPartRender, PercentStackedBarsAndStackedAreas) {
+  ChartPartModel model;
+  model.grouping = ChartGrouping::PercentStacked;
+  model.series.push_back(series_of({1.0}));
+  model.series.push_back(series_of({3.0}));
+  // W = 100, H = 300, B = 308; range 0..1: the second bar runs from 0.25 to 1.
+  auto nodes = render_chart_part(model, "p", 0, 0, 148, 336);
+  EXPECT_EQ(path_by_id(nodes, "p-bar-0-0")->d, "M 48.5 233 H 116 V 308 H 48.5 Z");
+  EXPECT_EQ(path_by_id(nodes, "p-bar-1-0")->d, "M 48.5 8 H 116 V 233 H 48.5 Z");
+  model.kind = ChartPartKind::Area;
+  model.grouping = ChartGrouping::Stacked;
+  model.series[0].values = {1.0, 2.0};
+  model.series[1].values = {2.0, std::nullopt};
+  // Range 0..3 (index 0 stacks 1 + 2); the second series sits on the first.
+  nodes = render_chart_part(model, "p", 0, 0, 148, 336);
+  EXPECT_EQ(path_by_id(nodes, "p-area-0")->d, "M 36 208 L 136 108 L 136 308 L 36 308 Z ");
+  EXPECT_EQ(path_by_id(nodes, "p-area-1")->d, "M 36 8 L 36 208 Z ");
+}
+
+}  // namespace
+}  // namespace lq

@@ -99,16 +99,27 @@ std::optional<double> value_at(const ChartPartSeries& s, std::size_t i) {
   return i < s.values.size() ? s.values[i] : std::nullopt;
 }
 
-// The sum of |w| over the values at index i that share the sign of v.
-double same_sign_total(const ChartPartModel& model, std::size_t i, double v) {
-  double total = 0;
-  for (const auto& s : model.series) {
-    const auto w = value_at(s, i);
-    if (!w) continue;
-    if (v >= 0 ? *w >= 0 : *w < 0) total += std::fabs(*w);
+// Per category index, the sum of the non-negative values and the sum of the magnitudes of the
+// negative ones over all series: the percent-stacked totals, built once per drawing.
+struct SignTotals {
+  std::vector<double> positive;
+  std::vector<double> negative;
+
+  SignTotals(const ChartPartModel& model, std::size_t n) : positive(n, 0.0), negative(n, 0.0) {
+    for (const auto& s : model.series) {
+      for (std::size_t i = 0; i < std::min(n, s.values.size()); ++i) {
+        if (!s.values[i]) continue;
+        if (*s.values[i] >= 0) {
+          positive[i] += *s.values[i];
+        } else {
+          negative[i] -= *s.values[i];
+        }
+      }
+    }
   }
-  return total;
-}
+  // The total of the values at index i that share the sign of v.
+  double same_sign(std::size_t i, double v) const { return v >= 0 ? positive[i] : negative[i]; }
+};
 
 struct ValueRange {
   double low = 0;
@@ -303,6 +314,7 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
   const double lead = 0.125 * band;
   const auto range = chart_value_range(model, n);
   const double span = std::max(range.high - range.low, 1e-9);
+  const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
   std::vector<double> positive(n, 0.0);
   std::vector<double> negative(n, 0.0);
   for (std::size_t s = 0; s < series_count; ++s) {
@@ -311,7 +323,7 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
       if (!values[i]) continue;
       double v = *values[i];
       if (percent) {
-        const double total = same_sign_total(model, i, v);
+        const double total = totals.same_sign(i, v);
         v = total > 0 ? v / total : 0;
       }
       const double base = stacked ? (v >= 0 ? positive[i] : negative[i]) : 0;
@@ -376,20 +388,14 @@ void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
   const auto range = chart_value_range(model, n);
   const double span = std::max(range.high - range.low, 1e-9);
   const double d = n == 1 ? 1.0 : static_cast<double>(n - 1);
+  const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
   auto scaled = [&](std::size_t i, double v) {
     if (!percent) return v;
-    const double total = same_sign_total(model, i, v);
+    const double total = totals.same_sign(i, v);
     return total > 0 ? v / total : v;
   };
-  auto base_at = [&](std::size_t s, std::size_t i) {
-    if (!stacked) return 0.0;
-    double base = 0;
-    for (std::size_t q = 0; q < s; ++q) {
-      const auto w = value_at(model.series[q], i);
-      if (w && *w > 0) base += scaled(i, *w);
-    }
-    return base;
-  };
+  // The stacking base of each index: the positive values of the series drawn so far.
+  std::vector<double> base(n, 0.0);
   for (std::size_t s = 0; s < model.series.size(); ++s) {
     const auto& values = model.series[s].values;
     std::string path;
@@ -404,18 +410,21 @@ void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
       const std::size_t b = i - 1;
       for (std::size_t k = a; k <= b; ++k) {
         const double v = scaled(k, *values[k]);
-        const double base = base_at(s, k);
         path += k == a ? "M " : "L ";
         path += num(f.L + static_cast<double>(k) / d * f.W) + " " +
-                num(f.B - (std::max(base + v, base) - range.low) / span * f.H) + " ";
+                num(f.B - (std::max(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
       }
       for (std::size_t k = b + 1; k-- > a;) {
         const double v = scaled(k, *values[k]);
-        const double base = base_at(s, k);
         path += "L " + num(f.L + static_cast<double>(k) / d * f.W) + " " +
-                num(f.B - (std::min(base + v, base) - range.low) / span * f.H) + " ";
+                num(f.B - (std::min(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
       }
       path += "Z ";
+    }
+    if (stacked) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (values[k] && *values[k] > 0) base[k] += scaled(k, *values[k]);
+      }
     }
     if (path.empty()) continue;
     out.push_back(chart_path_node(f.prefix + "-area-" + std::to_string(s), std::move(path),
