@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Lays out real chart parts under ~/.cache/lanternquill-bench/charts/parts: a workbook with one
+# chart of each common kind (column, bar, stacked, percent-stacked, line, pie, doughnut, area,
+# scatter, radar, stock), written by the spreadsheet writer that Debian packages, then the
+# chart parts taken out of it. Nothing here is committed.
+set -euo pipefail
+dest=${HOME}/.cache/lanternquill-bench/charts
+mkdir -p "$dest"
+cd "$dest"
+if [[ ! -d xw ]]; then
+  apt-get download python3-xlsxwriter
+  dpkg-deb -x python3-xlsxwriter_*.deb xw
+fi
+python3 - <<'PY'
+import os, sys, zipfile
+sys.path.insert(0, 'xw/usr/lib/python3/dist-packages')
+import xlsxwriter
+wb = xlsxwriter.Workbook('charts.xlsx')
+ws = wb.add_worksheet('S')
+ws.write_column('A1', ['Q1', 'Q2', 'Q3', 'Q4'])
+ws.write_column('B1', [10, -4, 30, 25])
+ws.write_column('C1', [5, 15, 8, 12])
+ws.write_column('D1', [1, 2, 3, 4])
+kinds = [('column', None), ('bar', None), ('column', 'stacked'), ('column', 'percent_stacked'), ('line', None),
+         ('pie', None), ('doughnut', None), ('area', None), ('area', 'stacked'), ('scatter', None),
+         ('scatter', 'straight_with_markers'), ('radar', None), ('stock', None)]
+for k, (kind, sub) in enumerate(kinds):
+    chart = wb.add_chart({'type': kind, 'subtype': sub} if sub else {'type': kind})
+    cats = '=S!$D$1:$D$4' if kind == 'scatter' else '=S!$A$1:$A$4'
+    chart.add_series({'name': 'North', 'categories': cats, 'values': '=S!$B$1:$B$4'})
+    if kind not in ('pie', 'doughnut'):
+        chart.add_series({'name': 'South', 'categories': cats, 'values': '=S!$C$1:$C$4'})
+    chart.set_title({'name': '%s %s' % (kind, sub or '')})
+    ws.insert_chart(k * 16, 5, chart)
+wb.close()
+os.makedirs('parts', exist_ok=True)
+with zipfile.ZipFile('charts.xlsx') as z:
+    for name in z.namelist():
+        if name.startswith('xl/charts/chart'):
+            with open(os.path.join('parts', os.path.basename(name)), 'wb') as out:
+                out.write(z.read(name))
+print(len(os.listdir('parts')), 'chart parts in', os.path.join(os.getcwd(), 'parts'))
+PY

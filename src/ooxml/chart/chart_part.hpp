@@ -1,0 +1,61 @@
+// The chart part of an office package: a streaming reader into a small model, and a preview
+// renderer of that model into scene nodes. Callers find the part through their own
+// relationships and place the returned nodes on their page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/page.hpp"
+
+namespace lq {
+
+enum class ChartPartKind : std::uint8_t {
+  Bar = 0,
+  Line = 1,
+  Pie = 2,
+  Doughnut = 3,
+  Area = 4,
+  Scatter = 5,
+  Bubble = 6,
+  Unsupported = 7
+};
+enum class ChartGrouping : std::uint8_t { Standard = 0, Stacked = 1, PercentStacked = 2 };
+enum class ScatterStyle : std::uint8_t { Marker = 0, Line = 1, Other = 2, Smooth = 3, SmoothMarker = 4 };
+
+struct ChartPartSeries {
+  std::string name;
+  std::vector<std::optional<std::string>> categories;
+  std::vector<std::optional<double>> x_values;
+  std::vector<std::optional<double>> values;
+};
+
+struct ChartPartModel {
+  std::string title;
+  std::vector<ChartPartSeries> series;
+  std::optional<std::uint8_t> inner_percent;
+  bool horizontal = false;
+  bool legend = false;
+  ChartGrouping grouping = ChartGrouping::Standard;
+  ScatterStyle scatter_style = ScatterStyle::Other;
+  ChartPartKind kind = ChartPartKind::Bar;
+};
+
+// The most list slots one chart part may grow, over all its series and caches.
+inline constexpr std::uint64_t kChartCacheSlotLimit = 1000000;
+
+std::optional<ChartPartKind> chart_kind_of_element(std::string_view local_name);
+
+// Reads one chart part in a single pass; `max_events` bounds the XML events read and every
+// point index or count.
+Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t max_events);
+
+// Draws the model into the frame (points, y downwards). Every node id starts with `id_prefix`.
+std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_view id_prefix, double x, double y,
+                                    double width, double height);
+
+}  // namespace lq

@@ -1,0 +1,308 @@
+// Streaming reader of a chart part: one pass over the XML events, a stack of open local
+// names, and only the values the preview renderer draws. Every list growth is counted
+// against one slot budget before memory is taken.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ooxml/chart/chart_part.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq {
+namespace {
+
+enum class TextTarget : std::uint8_t { Nowhere, Title, SeriesName, Category, XValue, Value };
+
+bool stack_has(const std::vector<std::string_view>& stack, std::string_view name) {
+  return std::find(stack.begin(), stack.end(), name) != stack.end();
+}
+
+TextTarget text_target_of_stack(const std::vector<std::string_view>& stack, bool series_open) {
+  if (!series_open) return stack_has(stack, "title") ? TextTarget::Title : TextTarget::Nowhere;
+  if (stack_has(stack, "tx")) return TextTarget::SeriesName;
+  if (stack_has(stack, "xVal")) return TextTarget::XValue;
+  if (stack_has(stack, "cat")) return TextTarget::Category;
+  if (stack_has(stack, "bubbleSize") || stack_has(stack, "yVal") || stack_has(stack, "val")) return TextTarget::Value;
+  return TextTarget::Nowhere;
+}
+
+bool is_true_value(const std::optional<std::string>& text) { return text && parse_bool_text(*text); }
+
+bool stack_has_legend(const std::vector<std::string_view>& stack) { return stack_has(stack, "legend"); }
+
+// An unsigned decimal with an optional '+', digits only, that fits in 64 bits.
+std::optional<std::uint64_t> unsigned_value(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return parse_u64_text(*text);
+}
+
+ChartGrouping grouping_of(const std::optional<std::string>& val) {
+  if (val && *val == "stacked") return ChartGrouping::Stacked;
+  if (val && *val == "percentStacked") return ChartGrouping::PercentStacked;
+  return ChartGrouping::Standard;
+}
+
+ScatterStyle scatter_style_of(const std::optional<std::string>& val) {
+  if (!val) return ScatterStyle::Other;
+  if (*val == "marker") return ScatterStyle::Marker;
+  if (*val == "line") return ScatterStyle::Line;
+  if (*val == "smooth") return ScatterStyle::Smooth;
+  if (*val == "smoothMarker") return ScatterStyle::SmoothMarker;
+  return ScatterStyle::Other;
+}
+
+std::optional<double> finite_number(std::string_view text) {
+  auto value = xml::parse_decimal_f64(text);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+class ChartPartParser {
+ public:
+  explicit ChartPartParser(std::uint64_t max_events) : max_events_(max_events) {}
+
+  Result<ChartPartModel> run(std::string_view bytes) {
+    xml::XmlReader reader(bytes, xml::XmlReaderOptions{.check_end_names = true, .trim_text = true});
+    for (std::uint64_t handled = 0;; ++handled) {
+      if (handled >= max_events_)
+        return ConvertError::limit("chart XML exceeds " + std::to_string(max_events_) + " events");
+      auto event = reader.next();
+      if (!event) return std::move(event).error();
+      if (event->kind == xml::XmlEventKind::Eof) break;
+      if (auto status = handle(*event); !status) return std::move(status).error();
+    }
+    return std::move(model_);
+  }
+
+ private:
+  Status handle(const xml::XmlEvent& event) {
+    switch (event.kind) {
+      case xml::XmlEventKind::Start: return on_start(event);
+      case xml::XmlEventKind::Empty: return on_empty(event);
+      case xml::XmlEventKind::End: return on_end(event);
+      case xml::XmlEventKind::Text:
+        if (!capture_) return {};
+        if (auto fault = utf8_error_text(event.content)) return ConvertError::invalid("invalid chart text: " + *fault);
+        buffer_.append(event.content);
+        return {};
+      case xml::XmlEventKind::Reference: {
+        if (!capture_) return {};
+        auto text = xml::resolve_entity_ref(event.content, "chart text");
+        if (!text) return std::move(text).error();
+        buffer_.append(*text);
+        return {};
+      }
+      default: return {};
+    }
+  }
+
+  void apply_kind_rule(std::string_view local) {
+    constexpr std::string_view suffix = "Chart";
+    if (local.size() < suffix.size() || local.substr(local.size() - suffix.size()) != suffix) return;
+    if (chart_type_count_ < std::numeric_limits<std::uint32_t>::max()) ++chart_type_count_;
+    const auto kind = chart_kind_of_element(local);
+    model_.kind = (chart_type_count_ == 1 && kind) ? *kind : ChartPartKind::Unsupported;
+  }
+
+  Result<std::uint64_t> point_index(const xml::XmlEvent& event) {
+    const auto index = unsigned_value(xml::attr_local(event, "idx")).value_or(next_auto_index_);
+    if (index >= max_events_) {
+      return ConvertError::limit("chart point index " + std::to_string(index) + " exceeds chart event limit " +
+                                 std::to_string(max_events_));
+    }
+    return index;
+  }
+
+  Status grow_to(std::size_t old_size, std::uint64_t new_size) {
+    if (new_size <= old_size) return {};
+    const std::uint64_t growth = new_size - old_size;
+    if (growth > kChartCacheSlotLimit - std::min(slots_used_, kChartCacheSlotLimit) ||
+        slots_used_ > kChartCacheSlotLimit) {
+      return ConvertError::limit("chart cache arrays exceed " + std::to_string(kChartCacheSlotLimit) + " slots");
+    }
+    slots_used_ += growth;
+    return {};
+  }
+
+  // Grows `list` for one point and returns the slot to fill.
+  template <class T>
+  Result<std::size_t> slot_for_point(std::vector<std::optional<T>>& list) {
+    const std::uint64_t wanted = text_has_index_ ? text_point_index_ + 1 : list.size() + 1;
+    if (auto status = grow_to(list.size(), wanted); !status) return std::move(status).error();
+    if (wanted > list.size()) list.resize(static_cast<std::size_t>(wanted));
+    return text_has_index_ ? static_cast<std::size_t>(text_point_index_) : list.size() - 1;
+  }
+
+  Status apply_point_count(const xml::XmlEvent& event) {
+    const auto count = unsigned_value(xml::attr_local(event, "val")).value_or(0);
+    if (count > max_events_) {
+      return ConvertError::limit("chart point count " + std::to_string(count) + " exceeds chart event limit " +
+                                 std::to_string(max_events_));
+    }
+    if (!series_) return {};
+    auto grow = [&](auto& list) -> Status {
+      if (auto status = grow_to(list.size(), count); !status) return status;
+      if (count > list.size()) list.resize(static_cast<std::size_t>(count));
+      return {};
+    };
+    switch (text_target_of_stack(stack_, true)) {
+      case TextTarget::Category: return grow(series_->categories);
+      case TextTarget::XValue: return grow(series_->x_values);
+      case TextTarget::Value: return grow(series_->values);
+      default: return {};
+    }
+  }
+
+  void apply_delete(const xml::XmlEvent& event) {
+    if (stack_has_legend(stack_) && is_true_value(xml::attr_local(event, "val"))) model_.legend = false;
+  }
+
+  Status on_start(const xml::XmlEvent& event) {
+    const auto local = event.tag.local_name();
+    apply_kind_rule(local);
+    if (local == "t" || local == "v") {
+      target_ = text_target_of_stack(stack_, series_.has_value());
+      capture_ = target_ != TextTarget::Nowhere;
+      if (capture_) {
+        text_has_index_ = has_index_;
+        text_point_index_ = point_index_;
+        buffer_.clear();
+      }
+    } else if (local == "pt") {
+      auto index = point_index(event);
+      if (!index) return std::move(index).error();
+      point_index_ = *index;
+      next_auto_index_ = *index + 1;
+      has_index_ = true;
+    } else if (local == "ser") {
+      series_ = ChartPartSeries{};
+    } else if (local == "legend") {
+      model_.legend = true;
+    } else if (local == "delete") {
+      apply_delete(event);
+    } else if (local == "ptCount") {
+      if (auto status = apply_point_count(event); !status) return status;
+    } else if (local == "numCache" || local == "strCache" || local == "multiLvlStrCache") {
+      next_auto_index_ = 0;
+    }
+    stack_.push_back(local);
+    return {};
+  }
+
+  Status on_empty(const xml::XmlEvent& event) {
+    const auto local = event.tag.local_name();
+    apply_kind_rule(local);
+    if (local == "barDir") {
+      model_.horizontal = xml::attr_local(event, "val") == std::optional<std::string>("bar");
+    } else if (local == "grouping") {
+      model_.grouping = grouping_of(xml::attr_local(event, "val"));
+    } else if (local == "scatterStyle") {
+      model_.scatter_style = scatter_style_of(xml::attr_local(event, "val"));
+    } else if (local == "holeSize") {
+      const auto value = unsigned_value(xml::attr_local(event, "val"));
+      model_.inner_percent = std::nullopt;
+      if (value && *value >= 10 && *value <= 90) model_.inner_percent = static_cast<std::uint8_t>(*value);
+    } else if (local == "legend") {
+      model_.legend = true;
+    } else if (local == "delete") {
+      apply_delete(event);
+    } else if (local == "pt") {
+      auto index = point_index(event);
+      if (!index) return std::move(index).error();
+      next_auto_index_ = *index + 1;
+    } else if (local == "ptCount") {
+      return apply_point_count(event);
+    }
+    return {};
+  }
+
+  Status on_end(const xml::XmlEvent& event) {
+    const auto local = event.tag.local_name();
+    if (local == "ser") {
+      if (series_) model_.series.push_back(std::move(*series_));
+      series_.reset();
+    } else if (local == "pt") {
+      has_index_ = false;
+    } else if ((local == "t" || local == "v") && capture_) {
+      if (auto status = store(); !status) return status;
+      capture_ = false;
+    }
+    if (!stack_.empty()) stack_.pop_back();
+    return {};
+  }
+
+  Status store() {
+    switch (target_) {
+      case TextTarget::Title:
+        if (!buffer_.empty()) {
+          if (!model_.title.empty()) model_.title.push_back(' ');
+          model_.title += buffer_;
+        }
+        return {};
+      case TextTarget::SeriesName:
+        if (series_ && series_->name.empty()) series_->name = buffer_;
+        return {};
+      case TextTarget::Category:
+        if (!series_) return {};
+        return store_in(series_->categories, std::optional<std::string>(buffer_));
+      case TextTarget::XValue:
+        if (!series_) return {};
+        return store_in(series_->x_values, finite_number(buffer_));
+      case TextTarget::Value:
+        if (!series_) return {};
+        return store_in(series_->values, finite_number(buffer_));
+      case TextTarget::Nowhere: return {};
+    }
+    return {};
+  }
+
+  template <class T>
+  Status store_in(std::vector<std::optional<T>>& list, std::optional<T> value) {
+    auto slot = slot_for_point(list);
+    if (!slot) return std::move(slot).error();
+    list[*slot] = std::move(value);
+    return {};
+  }
+
+  std::uint64_t max_events_;
+  ChartPartModel model_;
+  std::vector<std::string_view> stack_;
+  std::optional<ChartPartSeries> series_;
+  std::string buffer_;
+  TextTarget target_ = TextTarget::Nowhere;
+  bool capture_ = false;
+  bool text_has_index_ = false;
+  std::uint64_t text_point_index_ = 0;
+  std::uint64_t point_index_ = 0;
+  std::uint64_t next_auto_index_ = 0;
+  bool has_index_ = false;
+  std::uint64_t slots_used_ = 0;
+  std::uint32_t chart_type_count_ = 0;
+};
+
+}  // namespace
+
+std::optional<ChartPartKind> chart_kind_of_element(std::string_view local_name) {
+  if (local_name == "barChart" || local_name == "bar3DChart") return ChartPartKind::Bar;
+  if (local_name == "lineChart" || local_name == "line3DChart") return ChartPartKind::Line;
+  if (local_name == "pieChart" || local_name == "pie3DChart") return ChartPartKind::Pie;
+  if (local_name == "doughnutChart") return ChartPartKind::Doughnut;
+  if (local_name == "areaChart" || local_name == "area3DChart") return ChartPartKind::Area;
+  if (local_name == "scatterChart") return ChartPartKind::Scatter;
+  if (local_name == "bubbleChart") return ChartPartKind::Bubble;
+  return std::nullopt;
+}
+
+Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t max_events) {
+  return ChartPartParser(max_events).run(bytes);
+}
+
+}  // namespace lq

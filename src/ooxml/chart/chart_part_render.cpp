@@ -1,0 +1,547 @@
+// Preview renderer of a chart part model: fixed margins, one fixed palette, axes without
+// ticks, category labels, a legend, and a placeholder for the kinds it does not draw.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ooxml/chart/chart_part.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::array<std::string_view, 8> kPalette = {"#4472C4", "#ED7D31", "#A5A5A5", "#FFC000",
+                                                      "#5B9BD5", "#70AD47", "#264478", "#9E480E"};
+constexpr std::string_view kChartFont = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+constexpr double kFlatEpsilon = 2.220446049250313e-16;
+
+std::string chart_part_palette(std::size_t index) { return std::string(kPalette[index % kPalette.size()]); }
+
+std::string num(double value) { return format_ooxml_number(value); }
+
+// Path data from a template whose "{}" slots take the numbers in order.
+std::string path_data(std::string_view templ, std::initializer_list<double> values) {
+  std::string out;
+  auto it = values.begin();
+  for (std::size_t i = 0; i < templ.size(); ++i) {
+    if (templ[i] == '{' && i + 1 < templ.size() && templ[i + 1] == '}' && it != values.end()) {
+      out += num(*it++);
+      ++i;
+    } else {
+      out.push_back(templ[i]);
+    }
+  }
+  return out;
+}
+
+std::string chart_rect_path(double x, double y, double w, double h) {
+  return path_data("M {} {} H {} V {} H {} Z", {x, y, x + w, y + h, x});
+}
+
+Stroke chart_stroke(std::string color, double width) {
+  Stroke stroke;
+  stroke.paint = solid_paint(std::move(color));
+  stroke.width = width;
+  stroke.line_cap = LineCap::Butt;
+  stroke.line_join = LineJoin::Miter;
+  stroke.miter_limit = 10;
+  return stroke;
+}
+
+Stroke no_stroke() {
+  Stroke stroke;
+  stroke.miter_limit = 10;
+  return stroke;
+}
+
+Node chart_path_node(std::string id, std::string d, Paint fill, Stroke stroke, std::string_view kind) {
+  PathNode node;
+  node.id = std::move(id);
+  node.d = std::move(d);
+  node.fill = std::move(fill);
+  node.stroke = std::move(stroke);
+  node.meta.kind = std::string(kind);
+  return node;
+}
+
+Node chart_text_node(std::string id, std::string text, double x, double y, TextAnchor anchor, double size,
+                     std::string_view kind) {
+  TextNode node;
+  node.id = std::move(id);
+  node.x = x;
+  node.y = y;
+  node.anchor = anchor;
+  TextRun run;
+  run.text = std::move(text);
+  run.font_family = std::string(kChartFont);
+  run.font_size = size;
+  node.runs.push_back(std::move(run));
+  node.stroke = no_stroke();
+  node.meta.kind = std::string(kind);
+  return node;
+}
+
+bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
+
+std::size_t longest_values(const ChartPartModel& model) {
+  std::size_t n = 0;
+  for (const auto& s : model.series) n = std::max(n, s.values.size());
+  return n;
+}
+
+std::optional<double> value_at(const ChartPartSeries& s, std::size_t i) {
+  return i < s.values.size() ? s.values[i] : std::nullopt;
+}
+
+// Per category index, the sum of the non-negative values and the sum of the magnitudes of the
+// negative ones over all series: the percent-stacked totals, built once per drawing.
+struct SignTotals {
+  std::vector<double> positive;
+  std::vector<double> negative;
+
+  SignTotals(const ChartPartModel& model, std::size_t n) : positive(n, 0.0), negative(n, 0.0) {
+    for (const auto& s : model.series) {
+      for (std::size_t i = 0; i < std::min(n, s.values.size()); ++i) {
+        if (!s.values[i]) continue;
+        if (*s.values[i] >= 0) {
+          positive[i] += *s.values[i];
+        } else {
+          negative[i] -= *s.values[i];
+        }
+      }
+    }
+  }
+  // The total of the values at index i that share the sign of v.
+  double same_sign(std::size_t i, double v) const { return v >= 0 ? positive[i] : negative[i]; }
+};
+
+struct ValueRange {
+  double low = 0;
+  double high = 0;
+};
+
+ValueRange chart_value_range(const ChartPartModel& model, std::size_t n) {
+  if (model.grouping == ChartGrouping::PercentStacked) {
+    bool negative = false;
+    for (const auto& s : model.series) {
+      for (std::size_t i = 0; i < std::min(n, s.values.size()); ++i)
+        negative = negative || (s.values[i] && *s.values[i] < 0);
+    }
+    return {negative ? -1.0 : 0.0, 1.0};
+  }
+  if (model.grouping == ChartGrouping::Stacked) {
+    if (model.series.empty() || n == 0) return {0, 0};
+    double high = 0;
+    double low_magnitude = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      double positive = 0;
+      double negative = 0;
+      for (const auto& s : model.series) {
+        const auto v = value_at(s, i);
+        if (!v) continue;
+        if (*v > 0) positive += *v;
+        if (*v < 0) negative += -*v;
+      }
+      high = std::max(high, positive);
+      low_magnitude = std::max(low_magnitude, negative);
+    }
+    return {-low_magnitude, high};
+  }
+  ValueRange range;
+  for (const auto& s : model.series) {
+    for (std::size_t i = 0; i < std::min(n, s.values.size()); ++i) {
+      if (!s.values[i]) continue;
+      range.low = std::min(range.low, *s.values[i]);
+      range.high = std::max(range.high, *s.values[i]);
+    }
+  }
+  return range;
+}
+
+struct Frame {
+  std::string prefix;
+  double L = 0, T = 0, W = 0, H = 0, B = 0, R = 0;
+  double legend_width = 0;
+};
+
+std::string take_chars(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  std::size_t taken = 0;
+  while (at < text.size() && taken < count) {
+    at += decode_utf8_at(text, at).length;
+    ++taken;
+  }
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "\u2026";
+}
+
+void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  struct Entry {
+    std::size_t index;
+    std::string text;
+  };
+  std::vector<Entry> entries;
+  if (model.kind == ChartPartKind::Pie || model.kind == ChartPartKind::Doughnut) {
+    if (!model.series.empty()) {
+      const auto& cats = model.series.front().categories;
+      for (std::size_t i = 0; i < cats.size(); ++i) {
+        if (cats[i]) entries.push_back({i, *cats[i]});
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < model.series.size(); ++i) {
+      const auto& name = model.series[i].name;
+      entries.push_back({i, is_blank(name) ? "Series " + std::to_string(i + 1) : name});
+    }
+  }
+  const auto rows = static_cast<std::size_t>(std::clamp(std::floor(f.H / 11), 1.0, 16.0));
+  const auto label_length = static_cast<std::size_t>(std::clamp(std::floor((f.legend_width - 18) * 0.25), 4.0, 40.0));
+  const double ox = f.R + 8;
+  const double oy = f.T + 8;
+  for (std::size_t k = 0; k < entries.size() && k < rows; ++k) {
+    const double yk = oy + 11 * static_cast<double>(k);
+    out.push_back(chart_path_node(f.prefix + "-legend-swatch-" + std::to_string(k), chart_rect_path(ox, yk, 7, 7),
+                                  solid_paint(chart_part_palette(entries[k].index)), no_stroke(),
+                                  "chart-legend-swatch"));
+    out.push_back(chart_text_node(f.prefix + "-legend-label-" + std::to_string(k),
+                                  take_chars(entries[k].text, label_length), ox + 11, yk + 6.5, TextAnchor::Start, 7,
+                                  "chart-legend-label"));
+  }
+  if (entries.size() > rows) {
+    out.push_back(chart_text_node(f.prefix + "-legend-overflow", "+ " + std::to_string(entries.size() - rows) + " more",
+                                  ox + 11, oy + static_cast<double>(rows) * 11 + 6.5, TextAnchor::Start, 7,
+                                  "chart-legend-overflow"));
+  }
+}
+
+void draw_category_labels(const ChartPartModel& model, const Frame& f, std::size_t n, std::vector<Node>& out) {
+  if (n > 24) return;
+  const ChartPartSeries* source = nullptr;
+  for (const auto& s : model.series) {
+    if (std::any_of(s.categories.begin(), s.categories.end(), [](const auto& c) { return c.has_value(); })) {
+      source = &s;
+      break;
+    }
+  }
+  if (!source) return;
+  const bool bars = model.kind == ChartPartKind::Bar;
+  const bool horizontal = bars && model.horizontal;
+  const double axis = horizontal ? f.H : f.W;
+  const double count = static_cast<double>(n);
+  for (std::size_t j = 0; j < n && j < source->categories.size(); ++j) {
+    const auto& text = source->categories[j];
+    if (!text || is_blank(*text)) continue;
+    const double jd = static_cast<double>(j);
+    const double p = bars ? (jd + 0.5) * axis / count : jd / std::max(count - 1, 1.0) * axis;
+    const auto id = f.prefix + "-category-" + std::to_string(j);
+    if (horizontal) {
+      out.push_back(chart_text_node(id, *text, f.L - 4, f.T + p + 3, TextAnchor::End, 8, "chart-category-label"));
+    } else {
+      out.push_back(chart_text_node(id, *text, f.L + p, f.B + 11, TextAnchor::Middle, 8, "chart-category-label"));
+    }
+  }
+}
+
+void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  if (model.series.empty()) return;
+  const auto& values = model.series.front().values;
+  double total = 0;
+  for (const auto& v : values) {
+    if (v) total += std::max(*v, 0.0);
+  }
+  if (values.empty() || !(total > 0)) return;
+  const double cx = f.L + f.W * 0.5;
+  const double cy = f.T + f.H * 0.5;
+  const double r = 0.45 * std::min(f.W, f.H);
+  double a0 = -std::numbers::pi / 2;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!values[i]) continue;
+    const double sweep = std::max(*values[i], 0.0) / total * 2 * std::numbers::pi;
+    const double a1 = a0 + sweep;
+    const double large = sweep > std::numbers::pi ? 1 : 0;
+    out.push_back(chart_path_node(
+        f.prefix + "-slice-" + std::to_string(i),
+        path_data("M {} {} L {} {} A {} {} 0 {} 1 {} {} Z", {cx, cy, cx + r * std::cos(a0), cy + r * std::sin(a0), r, r,
+                                                             large, cx + r * std::cos(a1), cy + r * std::sin(a1)}),
+        solid_paint(chart_part_palette(i)), chart_stroke("#FFFFFF", 0.5), "chart-slice"));
+    a0 = a1;
+  }
+  if (model.kind == ChartPartKind::Doughnut) {
+    const double percent = model.inner_percent ? *model.inner_percent : 75;
+    const double h = r * percent / 100;
+    out.push_back(chart_path_node(f.prefix + "-doughnut-hole",
+                                  path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z",
+                                            {cx - h, cy, h, h, cx + h, cy, h, h, cx - h, cy}),
+                                  solid_paint("#FFFFFF"), no_stroke(), "chart-doughnut-hole"));
+  }
+}
+
+void draw_axes(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  std::string d;
+  const bool ranged = model.kind == ChartPartKind::Bar || model.kind == ChartPartKind::Area;
+  const auto range = ranged ? chart_value_range(model, longest_values(model)) : ValueRange{};
+  const double span = std::max(range.high - range.low, 1e-9);
+  if (ranged && range.low < 0 && model.horizontal && model.kind == ChartPartKind::Bar) {
+    const double zx = f.L + (0 - range.low) / span * f.W;
+    d = path_data("M {} {} H {} M {} {} V {}", {f.L, f.B, f.R, zx, f.T, f.B});
+  } else if (ranged && range.low < 0) {
+    const double zy = f.B - (0 - range.low) / span * f.H;
+    d = path_data("M {} {} V {} M {} {} H {}", {f.L, f.T, f.B, f.L, zy, f.R});
+  } else {
+    d = path_data("M {} {} V {} H {}", {f.L, f.T, f.B, f.R});
+  }
+  out.push_back(
+      chart_path_node(f.prefix + "-axes", std::move(d), PaintNone{}, chart_stroke("#666666", 0.75), "chart-axis"));
+}
+
+void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  const std::size_t series_count = model.series.size();
+  const std::size_t n = longest_values(model);
+  if (series_count == 0 || n == 0) return;
+  const bool stacked = model.grouping != ChartGrouping::Standard;
+  const bool percent = model.grouping == ChartGrouping::PercentStacked;
+  const bool horizontal = model.horizontal;
+  const double band = (horizontal ? f.H : f.W) / static_cast<double>(n);
+  const double value_axis = horizontal ? f.W : f.H;
+  const double slot = 0.75 * band / static_cast<double>(series_count);
+  const double thickness = 0.9 * (stacked ? 0.75 * band : slot);
+  const double lead = 0.125 * band;
+  const auto range = chart_value_range(model, n);
+  const double span = std::max(range.high - range.low, 1e-9);
+  const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
+  std::vector<double> positive(n, 0.0);
+  std::vector<double> negative(n, 0.0);
+  for (std::size_t s = 0; s < series_count; ++s) {
+    const auto& values = model.series[s].values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!values[i]) continue;
+      double v = *values[i];
+      if (percent) {
+        const double total = totals.same_sign(i, v);
+        v = total > 0 ? v / total : 0;
+      }
+      const double base = stacked ? (v >= 0 ? positive[i] : negative[i]) : 0;
+      double p = static_cast<double>(i) * band + lead;
+      if (!stacked) p += static_cast<double>(s) * slot;
+      const double length = std::fabs(v) * value_axis / span;
+      std::string d;
+      if (horizontal) {
+        d = chart_rect_path(f.L + (std::min(base + v, base) - range.low) / span * f.W, f.T + p, length, thickness);
+      } else {
+        d = chart_rect_path(f.L + p, f.B - (std::max(base + v, base) - range.low) / span * f.H, thickness, length);
+      }
+      out.push_back(chart_path_node(f.prefix + "-bar-" + std::to_string(s) + "-" + std::to_string(i), std::move(d),
+                                    solid_paint(chart_part_palette(s)), no_stroke(), "chart-bar"));
+      if (stacked) (v >= 0 ? positive[i] : negative[i]) += v;
+    }
+  }
+  draw_category_labels(model, f, n, out);
+}
+
+void draw_lines(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  if (model.series.empty()) return;
+  const std::size_t n = longest_values(model);
+  if (n > 0) draw_category_labels(model, f, n, out);
+  double low = 0;
+  double high = 0;
+  for (const auto& s : model.series) {
+    for (const auto& v : s.values) {
+      if (!v) continue;
+      low = std::min(low, *v);
+      high = std::max(high, *v);
+    }
+  }
+  const double span = std::max(high - low, 1e-9);
+  for (std::size_t s = 0; s < model.series.size(); ++s) {
+    const auto& values = model.series[s].values;
+    const std::size_t m = values.size();
+    if (m == 0) continue;
+    const double d = m == 1 ? 1.0 : static_cast<double>(m - 1);
+    std::string path;
+    bool pen_down = false;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!values[i]) {
+        pen_down = false;
+        continue;
+      }
+      path += pen_down ? "L " : "M ";
+      path += num(f.L + static_cast<double>(i) / d * f.W) + " " + num(f.B - (*values[i] - low) / span * f.H) + " ";
+      pen_down = true;
+    }
+    if (path.empty()) continue;
+    out.push_back(chart_path_node(f.prefix + "-line-" + std::to_string(s), std::move(path), PaintNone{},
+                                  chart_stroke(chart_part_palette(s), 1.5), "chart-line"));
+  }
+}
+
+void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  const std::size_t n = longest_values(model);
+  if (model.series.empty() || n == 0) return;
+  const bool percent = model.grouping == ChartGrouping::PercentStacked;
+  const bool stacked = model.grouping != ChartGrouping::Standard;
+  const auto range = chart_value_range(model, n);
+  const double span = std::max(range.high - range.low, 1e-9);
+  const double d = n == 1 ? 1.0 : static_cast<double>(n - 1);
+  const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
+  auto scaled = [&](std::size_t i, double v) {
+    if (!percent) return v;
+    const double total = totals.same_sign(i, v);
+    return total > 0 ? v / total : v;
+  };
+  // The stacking base of each index: the positive values of the series drawn so far.
+  std::vector<double> base(n, 0.0);
+  for (std::size_t s = 0; s < model.series.size(); ++s) {
+    const auto& values = model.series[s].values;
+    std::string path;
+    std::size_t i = 0;
+    while (i < values.size()) {
+      if (!values[i]) {
+        ++i;
+        continue;
+      }
+      const std::size_t a = i;
+      while (i < values.size() && values[i]) ++i;
+      const std::size_t b = i - 1;
+      for (std::size_t k = a; k <= b; ++k) {
+        const double v = scaled(k, *values[k]);
+        path += k == a ? "M " : "L ";
+        path += num(f.L + static_cast<double>(k) / d * f.W) + " " +
+                num(f.B - (std::max(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
+      }
+      for (std::size_t k = b + 1; k-- > a;) {
+        const double v = scaled(k, *values[k]);
+        path += "L " + num(f.L + static_cast<double>(k) / d * f.W) + " " +
+                num(f.B - (std::min(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
+      }
+      path += "Z ";
+    }
+    if (stacked) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (values[k] && *values[k] > 0) base[k] += scaled(k, *values[k]);
+      }
+    }
+    if (path.empty()) continue;
+    out.push_back(chart_path_node(f.prefix + "-area-" + std::to_string(s), std::move(path),
+                                  solid_paint(chart_part_palette(s), 0.28), chart_stroke(chart_part_palette(s), 1.25),
+                                  "chart-area"));
+  }
+  draw_category_labels(model, f, n, out);
+}
+
+void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  struct Point {
+    double x, y;
+  };
+  std::vector<std::vector<Point>> points(model.series.size());
+  bool any = false;
+  double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+  for (std::size_t s = 0; s < model.series.size(); ++s) {
+    const auto& series = model.series[s];
+    const std::size_t count = std::min(series.x_values.size(), series.values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!series.x_values[i] || !series.values[i]) continue;
+      const Point p{*series.x_values[i], *series.values[i]};
+      if (!any) {
+        min_x = max_x = p.x;
+        min_y = max_y = p.y;
+        any = true;
+      }
+      min_x = std::min(min_x, p.x);
+      max_x = std::max(max_x, p.x);
+      min_y = std::min(min_y, p.y);
+      max_y = std::max(max_y, p.y);
+      points[s].push_back(p);
+    }
+  }
+  if (!any) return;
+  const double xs = max_x - min_x;
+  const double ys = max_y - min_y;
+  auto px = [&](double x) { return std::fabs(xs) < kFlatEpsilon ? f.L + f.W * 0.5 : f.L + f.W * (x - min_x) / xs; };
+  auto py = [&](double y) { return std::fabs(ys) < kFlatEpsilon ? f.T + f.H * 0.5 : f.B - (y - min_y) / ys * f.H; };
+  const auto style = model.scatter_style;
+  for (std::size_t s = 0; s < points.size(); ++s) {
+    const auto& pts = points[s];
+    if (pts.empty()) continue;
+    if (style != ScatterStyle::Marker && pts.size() >= 2) {
+      std::string d;
+      for (std::size_t j = 0; j < pts.size(); ++j) {
+        if (j > 0) d += " ";
+        d += (j == 0 ? "M " : "L ") + num(px(pts[j].x)) + " " + num(py(pts[j].y));
+      }
+      out.push_back(chart_path_node(f.prefix + "-scatter-line-" + std::to_string(s), std::move(d), PaintNone{},
+                                    chart_stroke(chart_part_palette(s), 1.25), "chart-scatter-line"));
+    }
+    if (style != ScatterStyle::Line && style != ScatterStyle::Smooth) {
+      for (std::size_t j = 0; j < pts.size(); ++j) {
+        const double x = px(pts[j].x);
+        const double y = py(pts[j].y);
+        out.push_back(chart_path_node(
+            f.prefix + "-scatter-point-" + std::to_string(s) + "-" + std::to_string(j),
+            path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z", {x - 2, y, 2, 2, x + 2, y, 2, 2, x - 2, y}),
+            solid_paint(chart_part_palette(s)), no_stroke(), "chart-scatter-point"));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_view id_prefix, double x, double y,
+                                    double width, double height) {
+  std::vector<Node> out;
+  Frame f;
+  f.prefix = std::string(id_prefix);
+  double top_inset = 8;
+  if (!model.title.empty()) {
+    out.push_back(chart_text_node(f.prefix + "-title", model.title, x + width * 0.5, y + 16, TextAnchor::Middle, 12,
+                                  "chart-title"));
+    top_inset = 24;
+  }
+  const bool placeholder = model.kind == ChartPartKind::Bubble || model.kind == ChartPartKind::Unsupported;
+  if (placeholder) {
+    out.push_back(chart_text_node(f.prefix + "-unsupported",
+                                  model.kind == ChartPartKind::Bubble
+                                      ? "Bubble chart preview is not supported"
+                                      : "This chart type or combination is not supported",
+                                  x + width * 0.5, y + height * 0.5, TextAnchor::Middle, 10, "chart-unsupported"));
+    return out;
+  }
+  f.legend_width = model.legend ? std::clamp(0.28 * width, 48.0, 100.0) : 0;
+  f.L = x + 36;
+  f.T = y + top_inset;
+  f.W = std::max(width - 48 - f.legend_width, 12.0);
+  f.H = std::max(height - top_inset - 28, 12.0);
+  f.B = f.T + f.H;
+  f.R = f.L + f.W;
+  switch (model.kind) {
+    case ChartPartKind::Pie:
+    case ChartPartKind::Doughnut: draw_pie(model, f, out); break;
+    case ChartPartKind::Bar:
+      draw_axes(model, f, out);
+      draw_bars(model, f, out);
+      break;
+    case ChartPartKind::Line:
+      draw_axes(model, f, out);
+      draw_lines(model, f, out);
+      break;
+    case ChartPartKind::Area:
+      draw_axes(model, f, out);
+      draw_areas(model, f, out);
+      break;
+    case ChartPartKind::Scatter:
+      draw_axes(model, f, out);
+      draw_scatter(model, f, out);
+      break;
+    default: break;
+  }
+  if (model.legend) draw_chart_legend(model, f, out);
+  return out;
+}
+
+}  // namespace lq
