@@ -10,6 +10,7 @@
 
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
+#include "diagram/bpmn/bpmn.hpp"
 #include "diagram/bpmn/process_draw.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "read_input.hpp"
@@ -358,7 +359,10 @@ Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram
 ConvertResult convert_bpmn(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const auto bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxInputBytes), "BPMN input"));
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return convert_bpmn_bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options, sink);
+}
+
+ConvertResult convert_bpmn_bytes(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const auto root, xml::parse_xml_tree(text, kXmlLimits, "BPMN"));
   if (!in_ns(root, "definitions", kModelNs)) {
     return ConvertError::unsupported("BPMN input must have a BPMN 2.0 definitions root");
