@@ -1,0 +1,236 @@
+"""BPMN 2.0 process diagrams converted end to end: page size and fit, the drawing order of
+pools, lanes, flows and flow nodes, outlines, markers and arrowheads, labels, the warnings
+for what is left out, and the errors for malformed interchange geometry."""
+
+import re
+
+import pytest
+
+from graph_helpers import PageView, convert, error_of, text_of
+
+HEAD = ('<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/MODEL" '
+        'xmlns:bpmndi="http://www.omg.org/spec/BPMN/20100524/DI" '
+        'xmlns:dc="http://www.omg.org/spec/DD/20100524/DC" '
+        'xmlns:di="http://www.omg.org/spec/DD/20100524/DI" id="defs">')
+
+
+def shape(ref, x, y, w, h):
+    return (f'<bpmndi:BPMNShape bpmnElement="{ref}"><dc:Bounds x="{x}" y="{y}" width="{w}" height="{h}"/>'
+            '</bpmndi:BPMNShape>')
+
+
+def edge(ref, *points):
+    body = "".join(f'<di:waypoint x="{x}" y="{y}"/>' for x, y in points)
+    return f'<bpmndi:BPMNEdge bpmnElement="{ref}">{body}</bpmndi:BPMNEdge>'
+
+
+def diagram(*items, name=None):
+    attr = f' name="{name}"' if name is not None else ""
+    return f'<bpmndi:BPMNDiagram{attr}><bpmndi:BPMNPlane bpmnElement="P">{"".join(items)}</bpmndi:BPMNPlane></bpmndi:BPMNDiagram>'
+
+
+def document(model, *diagrams):
+    return HEAD + model + "".join(diagrams) + "</definitions>"
+
+
+POOL_MODEL = (
+    '<collaboration id="C"><participant id="Pool" name="Claims" processRef="P"/>'
+    '<participant id="Ext" processRef="P2"/><messageFlow id="M1" sourceRef="Ext" targetRef="T"/>'
+    '<messageFlow id="M2" sourceRef="T" targetRef="Ext"/></collaboration>'
+    '<process id="P"><laneSet id="LS"><lane id="L1" name="Clerk"/><lane id="L2" name="Manager"/></laneSet>'
+    '<startEvent id="S" name=" Start "/><userTask id="T" name="Check claim"/>'
+    '<exclusiveGateway id="G" name="OK?"/><endEvent id="E"/>'
+    '<sequenceFlow id="F1" sourceRef="S" targetRef="T"/><sequenceFlow id="F2" name="go" sourceRef="T" targetRef="G"/>'
+    '<sequenceFlow id="F3" sourceRef="G" targetRef="E"/></process>')
+
+POOL_DI = diagram(
+    shape("Pool", 0, 0, 600, 300), shape("L1", 30, 0, 570, 150), shape("L2", 30, 150, 570, 150),
+    shape("S", 60, 50, 36, 36), shape("T", 140, 28, 100, 80), shape("G", 300, 43, 50, 50), shape("E", 420, 200, 36, 36),
+    edge("F1", (96, 68), (140, 68)), edge("F2", (240, 68), (270, 68), (300, 68)),
+    edge("F3", (350, 68), (438, 68), (438, 200)), edge("M1", (500, 350), (190, 108)), edge("M2", (190, 108), (500, 350)),
+    name="Claim handling")
+
+
+def ids(view):
+    return [e.get("id") for e in view.root.iter() if e.get("id", "").startswith("bpmn-")]
+
+
+def by_id(view, prefix):
+    return [e for e in view.root.iter() if e.get("id", "").startswith(prefix)]
+
+
+def numbers(d):
+    return [float(n) for n in re.findall(r"-?\d+\.\d\d", d)]
+
+
+def test_pool_lanes_flows_and_flow_nodes(tmp_path):
+    report, pages = convert(tmp_path, "claims.bpmn", document(POOL_MODEL, POOL_DI))
+    assert report["source_format"] == "bpmn"
+    view = PageView(pages[0])
+    assert (view.width, view.height) == (595, 842)
+    assert "<title>Claim handling</title>" in view.svg
+    # Containers, then flows, then the flow nodes; ids end with the node count.
+    assert ids(view) == [
+        "bpmn-shape-Pool-0", "bpmn-text-Pool-1", "bpmn-shape-L1-2", "bpmn-text-L1-3", "bpmn-shape-L2-4",
+        "bpmn-text-L2-5", "bpmn-flow-F1-6", "bpmn-flow-arrow-F1-7", "bpmn-flow-F2-8", "bpmn-flow-arrow-F2-9",
+        "bpmn-text-F2-10", "bpmn-flow-F3-11", "bpmn-flow-arrow-F3-12", "bpmn-shape-S-13", "bpmn-text-S-14",
+        "bpmn-shape-T-15", "bpmn-text-T-16", "bpmn-shape-G-17", "bpmn-text-G-18", "bpmn-text-G-19",
+        "bpmn-shape-E-20", "bpmn-event-inner-E-21"]
+    # Scale: min(519 / 600, 766 / 350) for the extents including the message flow's waypoint.
+    scale = 519 / 600
+    pool = by_id(view, "bpmn-shape-Pool")[0]
+    assert pool.get("fill") == "#F8FAFC" and pool.get("stroke") == "#475569" and pool.get("stroke-width") == "1.4"
+    assert numbers(pool.get("d"))[:2] == [40.0, 38.0]  # corner cap 2 on a rounded rectangle
+    lane = by_id(view, "bpmn-shape-L1")[0]
+    assert lane.get("stroke") == "#64748B" and lane.get("data-semantic-role") == "lane"
+    # The end event: thick red circle and a thin inner ring inset by max(scale, 0.6) * 4.
+    end = by_id(view, "bpmn-shape-E")[0]
+    assert (end.get("stroke"), end.get("stroke-width"), end.get("fill")) == ("#B85450", "3", "#F8CECC")
+    ring = by_id(view, "bpmn-event-inner-E")[0]
+    assert ring.get("fill") == "none" and ring.get("stroke-width") == "1"
+    outer_right = numbers(end.get("d"))[0]
+    assert numbers(ring.get("d"))[0] == pytest.approx(outer_right - 4 * scale, abs=0.01)
+    assert " C " in end.get("d")
+    # The gateway: a diamond, the × marker in its middle and its name above.
+    gateway = by_id(view, "bpmn-shape-G")[0]
+    assert gateway.get("d").count(" L ") == 3 and gateway.get("fill") == "#FFF2CC"
+    marker, label = by_id(view, "bpmn-text-G")
+    assert text_of(marker) == "\u00d7" and marker.get("data-semantic-role") == "bpmn:gateway-marker"
+    assert text_of(label) == "OK?" and float(label.get("y")) == pytest.approx(38 + 43 * scale - 9, abs=0.01)
+    # The event keeps its name as written, below the circle.
+    assert text_of(by_id(view, "bpmn-text-S")[0]) == " Start "
+    # Every sequence flow ends in a filled arrowhead at its last waypoint.
+    for flow in ("F1", "F2", "F3"):
+        line = by_id(view, f"bpmn-flow-{flow}-")[0]
+        arrow = by_id(view, f"bpmn-flow-arrow-{flow}")[0]
+        assert line.get("fill") == "none" and line.get("stroke") == "#64748B"
+        assert arrow.get("fill") == "#64748B" and arrow.get("stroke") == "none" and arrow.get("d").endswith(" Z")
+        assert numbers(arrow.get("d"))[:2] == numbers(line.get("d"))[-2:]
+    # F3 turns down: the arrowhead points along +y, 8 * s long and 7.2 * s wide.
+    s = max(0.55, scale)
+    tip_x, tip_y, ax, ay, bx, by = numbers(by_id(view, "bpmn-flow-arrow-F3")[0].get("d"))
+    assert ay == pytest.approx(tip_y - 8 * s, abs=0.01) and by == ay
+    assert abs(ax - bx) == pytest.approx(7.2 * s, abs=0.02)
+    # The flow label sits 5 points above the middle waypoint.
+    flow_label = by_id(view, "bpmn-text-F2")[0]
+    assert text_of(flow_label) == "go" and flow_label.find("{http://www.w3.org/2000/svg}tspan").get("font-size") == "8"
+    assert float(flow_label.get("y")) == pytest.approx(38 + 68 * scale - 5, abs=0.01)
+    # Message flows draw nothing and warn once; Ext has no shape.
+    assert report["pages"][0]["warnings"] == [
+        "BPMN messageFlow edges are omitted", "1 BPMN model element(s) have no BPMNShape and were omitted"]
+    assert report["warnings"] == report["pages"][0]["warnings"]
+
+
+def test_small_diagram_is_enlarged_twice_at_most_and_path_numbers_have_two_decimals(tmp_path):
+    model = '<process id="P"><task id="A"/></process>'
+    _, pages = convert(tmp_path, "small.bpmn", document(model, diagram(shape("A", 10, 20, 100, 50))))
+    d = by_id(PageView(pages[0]), "bpmn-shape-A")[0].get("d")
+    assert d == ("M 45.00 38.00 H 231.00 Q 238.00 38.00 238.00 45.00 V 131.00 Q 238.00 138.00 231.00 138.00 "
+                 "H 45.00 Q 38.00 138.00 38.00 131.00 V 45.00 Q 38.00 38.00 45.00 38.00 Z")
+
+
+def test_wide_diagram_is_scaled_down(tmp_path):
+    model = '<process id="P"><task id="A"/><task id="B"/></process>'
+    _, pages = convert(tmp_path, "wide.bpmn", document(model, diagram(shape("A", 0, 0, 100, 100), shape("B", 5090, 0, 100, 100))))
+    view = PageView(pages[0])
+    assert (view.width, view.height) == (595, 842)
+    assert numbers(by_id(view, "bpmn-shape-B")[0].get("d"))[:2] == pytest.approx([38 + 509 + 5, 38.0], abs=0.01)  # scale 0.1, corner 5
+
+
+@pytest.mark.parametrize("label, width, lines", [
+    ("Review the submitted insurance claim documents carefully", 55, ["Review the", "submitted", "insurance"]),
+    ("aaaa bbb cccc", 20, ["aaaa", "bbb", "cccc"]),  # budget raised to 6
+    ("   Approve   ", 100, ["Approve"]),
+    ("   ", 100, []),
+])
+def test_task_labels_are_wrapped_into_at_most_three_lines(tmp_path, label, width, lines):
+    model = f'<process id="P"><task id="A" name="{label}"/><task id="B"/></process>'
+    # A second shape at 519 units keeps the scale at 1 so that W is the DI width.
+    di = diagram(shape("A", 0, 0, width, 60), shape("B", 519 - 10, 700, 10, 66))
+    _, pages = convert(tmp_path, "wrap.bpmn", document(model, di))
+    texts = by_id(PageView(pages[0]), "bpmn-text-A")
+    assert [text_of(t) for t in texts] == lines
+    m = len(lines)
+    for k, t in enumerate(texts):
+        assert float(t.get("y")) == pytest.approx(38 + 30 + 3.5 - 5.5 * (m - 1) + 11 * k, abs=0.01)
+
+
+def test_ids_prefixed_references_and_generic_kinds(tmp_path):
+    model = ('<process id="P"><task id="Task 1/\u00e4" name="x"/><dataObjectReference id="D"/>'
+             '<task id="Plain"/></process>')
+    di = diagram(shape("Task 1/\u00e4", 0, 0, 100, 80), shape("ns:Plain", 200, 0, 100, 80), shape("D", 400, 0, 36, 50),
+                 shape("Nope1", 0, 200, 10, 10), shape("Nope2", 0, 200, 10, 10), shape("Nope3", 0, 200, 10, 10),
+                 edge("Ghost", (0, 0), (10, 10)))
+    report, pages = convert(tmp_path, "ids.bpmn", document(model, di))
+    view = PageView(pages[0])
+    assert ids(view) == ["bpmn-shape-Task_1__-0", "bpmn-text-Task_1__-1", "bpmn-shape-Plain-2", "bpmn-shape-D-3"]
+    assert by_id(view, "bpmn-shape-D")[0].get("fill") == "#DAE8FC"
+    assert report["warnings"] == [
+        "3 BPMNShape reference(s) have no model element and were omitted",
+        "BPMN DI edge references missing model element Ghost",
+        "BPMN dataObjectReference element(s) are displayed as generic activity shapes"]
+
+
+def test_each_diagram_counts_the_elements_it_does_not_show(tmp_path):
+    model = '<process id="P"><task id="A"/><task id="B"/></process>'
+    report, pages = convert(tmp_path, "two.bpmn", document(model, diagram(shape("A", 0, 0, 10, 10)),
+                                                            diagram(shape("B", 0, 0, 10, 10), name="  ")))
+    assert len(pages) == 2
+    assert "<title>BPMN diagram 2</title>" in pages[1]
+    warning = "1 BPMN model element(s) have no BPMNShape and were omitted"
+    assert [p["warnings"] for p in report["pages"]] == [[warning], [warning]]
+    assert report["warnings"] == [warning]
+
+
+MODEL = '<process id="P"><task id="A"/><sequenceFlow id="F"/></process>'
+
+
+def bounds_doc(x="0", y="0", w="10", h="10"):
+    return document(MODEL, diagram(f'<bpmndi:BPMNShape bpmnElement="A"><dc:Bounds x="{x}" y="{y}" width="{w}" '
+                                   f'height="{h}"/></bpmndi:BPMNShape>'))
+
+
+@pytest.mark.parametrize("text, message", [
+    (bounds_doc(x=" 1"), "invalid input: BPMN DI has invalid x"),
+    (bounds_doc(y="1px"), "invalid input: BPMN DI has invalid y"),
+    (bounds_doc(x="10000000.5"), "safety limit exceeded: BPMN DI x exceeds coordinate bounds"),
+    (bounds_doc(y="1e8"), "safety limit exceeded: BPMN DI y exceeds coordinate bounds"),
+    (bounds_doc(x="inf"), "safety limit exceeded: BPMN DI x exceeds coordinate bounds"),
+    (bounds_doc(w="NaN"), "safety limit exceeded: BPMN DI width exceeds coordinate bounds"),
+    (bounds_doc(x="1e999"), "safety limit exceeded: BPMN DI x exceeds coordinate bounds"),
+    (bounds_doc(w="0"), "invalid input: BPMN DI width must be positive"),
+    (bounds_doc(h="-3"), "invalid input: BPMN DI height must be positive"),
+    (document(MODEL, diagram('<bpmndi:BPMNShape bpmnElement="A"><dc:Bounds x="0" y="0" width="1"/></bpmndi:BPMNShape>')),
+     "invalid input: BPMN DI is missing height"),
+    (document(MODEL, diagram(shape("A", 0, 0, 1, 1), '<bpmndi:BPMNEdge bpmnElement="F"><di:waypoint x="0" y="0"/>'
+                             '<di:waypoint x="z" y="0"/></bpmndi:BPMNEdge>')),
+     "invalid input: BPMN DI has invalid waypoint x"),
+    (document(MODEL, diagram(shape("A", 0, 0, 1, 1), edge("F", (0, 0)))),
+     "invalid input: BPMNEdge requires at least two DI waypoints"),
+    (document(MODEL, diagram(shape("A", 0, 0, 1, 1), '<bpmndi:BPMNEdge/>')),
+     "invalid input: BPMNEdge is missing bpmnElement"),
+    (document(MODEL, diagram('<bpmndi:BPMNShape><dc:Bounds x="0" y="0" width="1" height="1"/></bpmndi:BPMNShape>')),
+     "invalid input: BPMNShape is missing bpmnElement"),
+    (document(MODEL, diagram('<bpmndi:BPMNShape bpmnElement="A"><Bounds x="0" y="0" width="1" height="1"/></bpmndi:BPMNShape>')),
+     "invalid input: BPMNShape is missing DC Bounds"),
+    (document(MODEL, diagram()), "invalid input: BPMN diagram has no BPMNShape geometry"),
+    (document(MODEL, "<bpmndi:BPMNDiagram/>"), "invalid input: BPMNDiagram has no BPMNPlane"),
+    (document(MODEL), "unsupported input: BPMN document has no BPMN Diagram Interchange geometry to preview"),
+    (document('<process id="P"><task id="A"/><task id="A"/></process>', diagram(shape("A", 0, 0, 1, 1))),
+     "invalid input: BPMN document contains duplicate model id A"),
+    (document(MODEL, "".join(diagram(shape("A", 0, 0, 1, 1)) for _ in range(101))),
+     "safety limit exceeded: BPMN input exceeds 100 diagrams"),
+    ('<definitions xmlns="http://www.omg.org/spec/BPMN/20100524/DI"/>',
+     "unsupported input: BPMN input must have a BPMN 2.0 definitions root"),
+])
+def test_malformed_documents_stop_with_their_message(tmp_path, text, message):
+    assert message in error_of(tmp_path, "bad.bpmn", text)
+
+
+def test_boundary_coordinate_is_accepted_and_max_pages_is_checked(tmp_path):
+    report, _ = convert(tmp_path, "edge.bpmn", bounds_doc(x="10000000", y="+5", w="1e1"))
+    assert report["page_count"] == 1
+    three = document(MODEL, *[diagram(shape("A", 0, 0, 1, 1))] * 3)
+    (tmp_path / "second").mkdir()
+    message = error_of(tmp_path / "second", "three.bpmn", three, max_pages=2)
+    assert "safety limit exceeded: BPMN input contains 3 diagrams; maximum is 2" in message
