@@ -8,7 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "base64_text.hpp"
+#include "base64.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -14,7 +14,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "base64_text.hpp"
+#include "base64.hpp"
 #include "core/temp_file.hpp"
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"

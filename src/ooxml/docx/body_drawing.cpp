@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ascii.hpp"
-#include "base64_text.hpp"
+#include "base64.hpp"
 #include "image_mime.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "text_numbers.hpp"
