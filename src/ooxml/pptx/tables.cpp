@@ -173,7 +173,12 @@ void TableReader::start_tag(const xml::XmlTag& tag, std::string_view name) {
   } else if (name == "p") {
     if (cell_ && stack_.has("txBody")) paragraph_ = TableParagraph{};
   } else if (name == "r" || name == "fld") {
-    if (paragraph_ && stack_.has("txBody")) run_ = new_table_text_run(theme_.minor_font);
+    if (paragraph_ && stack_.has("txBody")) {
+      // A run still open here holds the line feed of a br between two runs; replacing it
+      // would lose the break.
+      if (run_) paragraph_->runs.push_back(std::move(*run_));
+      run_ = new_table_text_run(theme_.minor_font);
+    }
   } else if (name == "t") {
     if (paragraph_) pending_.clear();
   } else {
