@@ -58,7 +58,8 @@ inline constexpr std::uint64_t kMaxFramePassPartBytes = 268435456;
 
 class FramePartCache {
  public:
-  FramePartCache(const OpcPackage& package, std::uint64_t entry_cap) : package_(package), entry_cap_(entry_cap) {}
+  FramePartCache(const OpcPackage& package, std::uint64_t entry_cap, std::uint64_t allowance = kMaxFramePassPartBytes)
+      : package_(package), entry_cap_(entry_cap), allowance_(allowance) {}
   // The part's bytes (nothing for a missing entry), counted against the allowance each
   // time they are handed out. Read errors of the package are returned unchanged; going past
   // the allowance is LimitExceeded `over_allowance`.
@@ -67,6 +68,7 @@ class FramePartCache {
  private:
   const OpcPackage& package_;
   std::uint64_t entry_cap_;
+  std::uint64_t allowance_;
   std::uint64_t handed_out_ = 0;
   std::unordered_map<std::string, std::optional<std::vector<std::uint8_t>>> parts_;
 };
