@@ -46,6 +46,9 @@ Result<Fragments> collect_continue_fragments(Bytes stream, const BiffRecord& rec
   Fragments out;
   out.parts.push_back(record.body);
   out.next = next;
+  // An EOF ends its substream: what follows it belongs to no record of it, so it is not
+  // read here (a stream may end in padding or a cut-off tail after its last EOF).
+  if (record.type == kRecEof) return out;
   while (true) {
     LQ_ASSIGN_OR_RETURN(const std::optional<RecordAt> following, read_biff_record(stream, out.next));
     if (!following || following->record.type != kRecContinue) break;

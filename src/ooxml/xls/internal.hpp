@@ -77,8 +77,8 @@ struct RecordCounter {
   Status bump();
 };
 
-// Reads the CONTINUE records that follow a record ending at `next`, counting each in
-// `counter` when one is given; errors as read_biff_record. The fragments refer to the
+// Reads the CONTINUE records that follow a record ending at `next` (none after an EOF),
+// counting each in `counter` when one is given; errors as read_biff_record. The fragments refer to the
 // stream and copy nothing.
 Result<Fragments> collect_continue_fragments(Bytes stream, const BiffRecord& record, std::uint64_t next,
                                              RecordCounter* counter);
