@@ -697,3 +697,35 @@ def test_library_parts_carry_the_cell_transform_and_source(tmp_path):
         assert part["transform"] == "matrix(0 1 -1 0 150 -50)"
         assert part["data-source-id"] == "7"
         assert part["data-content-kind"] == "drawio-shaded"
+
+
+# A number that does not parse, or is not finite, takes the key's default: the parts are the
+# same as without the key.
+@pytest.mark.parametrize("shape, key, size", [
+    ("mxgraph.ios.iLocBar", "barPos", (200, 100)),
+    ("mxgraph.ios7ui.downloadBar", "barPos", (200, 100)),
+    ("mxgraph.ios7ui.slider", "barPos", (200, 100)),
+    ("mxgraph.ios7ui.slider", "handleSize", (200, 100)),
+    ("mxgraph.mockup.containers.videoPlayer", "barHeight", (200, 100)),
+    ("mxgraph.mockup.containers.videoPlayer", "barPos", (200, 100)),
+    ("mxgraph.mockup.navigation.scrollBar", "barPos", (300, 100)),
+    ("mxgraph.mockup.forms.checkboxGroup", "textSize", (200, 100)),
+    ("mxgraph.bootstrap.rating", "grade", (200, 100)),
+    ("mxgraph.bootstrap.rating", "ratingScale", (200, 100)),
+    ("mxgraph.bootstrap.image", "rSize", (200, 100)),
+    ("mxgraph.infographic.shadedCube", "isoAngle", (100, 100)),
+    ("mxgraph.infographic.banner", "dx", (200, 100)),
+    ("mxgraph.infographic.banner", "dy", (200, 100)),
+    ("mxgraph.infographic.banner", "notch", (200, 100)),
+    ("mxgraph.infographic.bannerSingleFold", "dx2", (200, 100)),
+    ("mxgraph.electrical.logic_gates.logic_gate", "numInputs", (200, 100)),
+    ("mxgraph.rackGeneral.rackCabinet3", "rackUnitSize", (200, 190)),
+    ("mxgraph.rackGeneral.rackCabinet3", "textSize", (200, 190)),
+    ("mxgraph.ios.iBgMap", "strokeWidth", (200, 100)),
+    ("mxgraph.ios.iBgMap", "opacity", (200, 100)),
+])
+@pytest.mark.parametrize("bad", ["abc", "nan", "inf", "", "1,5"])
+def test_malformed_numbers_take_their_defaults(tmp_path, shape, key, size, bad):
+    plain, _, _ = paint(tmp_path, shape, "", *size)
+    malformed, _, _ = paint(tmp_path, shape, f"{key}={bad}", *size)
+    assert malformed == plain
