@@ -194,11 +194,12 @@ def _attr(tag, name):
 
 
 def diagram(cells):
-    """A draw.io file of one page holding the given (id, style, w, h) vertices at the origin."""
+    """A draw.io file of one page holding the given (id, style, w, h[, label]) vertices at the
+    origin."""
     body = "".join(
-        f'<mxCell id="{cid}" value="" style="{style}" vertex="1" parent="1">'
-        f'<mxGeometry x="0" y="0" width="{w}" height="{h}" as="geometry"/></mxCell>'
-        for cid, style, w, h in cells)
+        f'<mxCell id="{c[0]}" value="{c[4] if len(c) > 4 else ""}" style="{c[1]}" vertex="1" parent="1">'
+        f'<mxGeometry x="0" y="0" width="{c[2]}" height="{c[3]}" as="geometry"/></mxCell>'
+        for c in cells)
     return ('<mxfile host="test"><diagram id="d1" name="P"><mxGraphModel><root><mxCell id="0"/>'
             f'<mxCell id="1" parent="0"/>{body}</root></mxGraphModel></diagram></mxfile>')
 
