@@ -9,19 +9,60 @@ from dataclasses import dataclass, field
 from lanternquill import _native
 
 FAMILIES = {
-    'polygon': ['rectangle', 'image', 'swimlane', 'text', 'rhombus', 'hexagon', 'triangle', 'obtuseTriangle', 'trapezoid', 'parallelogram', 'step', 'cross', 'corner', 'line'],
-    'curved': ['ellipse', 'startState', 'doubleEllipse', 'endState', 'or', 'xor', 'switch', 'drop', 'cloud', 'actor', 'pie', 'basicArc', 'partConcEllipse'],
-    'flowchart': ['process', 'document', 'multiDocument', 'tape', 'cylinder', 'display', 'delay', 'collate', 'extract', 'merge', 'manualInput', 'loopLimit', 'offPageConnector', 'internalStorage', 'dataStorage', 'note', 'card', 'cube', 'callout', 'message'],
-    'arrows': ['singleArrow', 'doubleArrow', 'twoWayArrow', 'stylisedArrow', 'jumpInArrow', 'uTurnArrow'],
-    'callouts': ['rectCallout', 'roundRectCallout', 'barCallout', 'mockupTextCallout', 'curlyBrace', 'curlyBracket', 'crossbar'],
-    'uml': ['umlFrame', 'umlState', 'umlLifeline', 'umlDestroy', 'requiredInterface', 'lollipop', 'component', 'module', 'folder', 'erEntity', 'erHas', 'bpmnTask', 'bpmnData', 'dataStoreId'],
-    'sysml': ['sysmlPort', 'sysmlParametricDiagram', 'sysmlCompositeState', 'sysmlObjectFlowLeft', 'sysmlObjectFlowRight', 'sysmlItemFlowLeft', 'sysmlItemFlowRight', 'sysmlItemFlow', 'sysmlCallBehaviour', 'sysmlFlowFinal', 'sysmlIsControl', 'sysmlAcceptEvent', 'sysmlParameterNode'],
-    'isometric': ['isometricArrowNE', 'isometricArrowSE', 'isometricArrowSW', 'isometricArrowNW', 'isometricArrowlessNE', 'isometricDashedEdge', 'isometricDashedEdgeOne', 'isometricDashedEdgeTwo', 'isoCube2', 'isoRectangle'],
-    'floor_plan': ['wall', 'wallU', 'wallCorner', 'window', 'room', 'stairs', 'stairsRest', 'doorLeft', 'doorRight', 'doorDouble', 'doorBypass', 'dimension'],
-    'rack_pid': ['rackShelf', 'rackContainer', 'rackCableDuct', 'pidValve', 'pidColumn'],
-    'lean': ['outsideSources', 'inventoryBox', 'dataBox', 'pushArrow', 'physicalPull', 'manufacturingProcess', 'leanTimeline', 'leanTimeBar', 'fifoLane'],
-    'widgets': ['bootstrapRoundRect', 'bootstrapCheckbox', 'mockupCheckbox', 'mockupButton', 'mockupLine', 'topButton', 'leftButton', 'rightButton', 'bottomButton', 'searchBox', 'comboBox', 'horLines', 'iconGrid', 'iosIconGrid', 'iosPhone', 'simpleIcon', 'crossLines', 'uRect', 'marginRect', 'marginRoundRect', 'doubleRect'],
-    'freeform': ['polyShape', 'partialRectangle', 'group', 'waypoint', 'ribbonSimple', 'infographicCylinder'],
+    'polygon': [
+        'rectangle', 'image', 'swimlane', 'text', 'rhombus', 'hexagon', 'triangle', 'obtuseTriangle',
+        'trapezoid', 'parallelogram', 'step', 'cross', 'corner', 'line'
+    ],
+    'curved': [
+        'ellipse', 'startState', 'doubleEllipse', 'endState', 'or', 'xor', 'switch', 'drop', 'cloud', 'actor',
+        'pie', 'basicArc', 'partConcEllipse'
+    ],
+    'flowchart': [
+        'process', 'document', 'multiDocument', 'tape', 'cylinder', 'display', 'delay', 'collate', 'extract',
+        'merge', 'manualInput', 'loopLimit', 'offPageConnector', 'internalStorage', 'dataStorage', 'note',
+        'card', 'cube', 'callout', 'message'
+    ],
+    'arrows': [
+        'singleArrow', 'doubleArrow', 'twoWayArrow', 'stylisedArrow', 'jumpInArrow', 'uTurnArrow'
+    ],
+    'callouts': [
+        'rectCallout', 'roundRectCallout', 'barCallout', 'mockupTextCallout', 'curlyBrace', 'curlyBracket',
+        'crossbar'
+    ],
+    'uml': [
+        'umlFrame', 'umlState', 'umlLifeline', 'umlDestroy', 'requiredInterface', 'lollipop', 'component',
+        'module', 'folder', 'erEntity', 'erHas', 'bpmnTask', 'bpmnData', 'dataStoreId'
+    ],
+    'sysml': [
+        'sysmlPort', 'sysmlParametricDiagram', 'sysmlCompositeState', 'sysmlObjectFlowLeft',
+        'sysmlObjectFlowRight', 'sysmlItemFlowLeft', 'sysmlItemFlowRight', 'sysmlItemFlow',
+        'sysmlCallBehaviour', 'sysmlFlowFinal', 'sysmlIsControl', 'sysmlAcceptEvent', 'sysmlParameterNode'
+    ],
+    'isometric': [
+        'isometricArrowNE', 'isometricArrowSE', 'isometricArrowSW', 'isometricArrowNW',
+        'isometricArrowlessNE', 'isometricDashedEdge', 'isometricDashedEdgeOne', 'isometricDashedEdgeTwo',
+        'isoCube2', 'isoRectangle'
+    ],
+    'floor_plan': [
+        'wall', 'wallU', 'wallCorner', 'window', 'room', 'stairs', 'stairsRest', 'doorLeft', 'doorRight',
+        'doorDouble', 'doorBypass', 'dimension'
+    ],
+    'rack_pid': [
+        'rackShelf', 'rackContainer', 'rackCableDuct', 'pidValve', 'pidColumn'
+    ],
+    'lean': [
+        'outsideSources', 'inventoryBox', 'dataBox', 'pushArrow', 'physicalPull', 'manufacturingProcess',
+        'leanTimeline', 'leanTimeBar', 'fifoLane'
+    ],
+    'widgets': [
+        'bootstrapRoundRect', 'bootstrapCheckbox', 'mockupCheckbox', 'mockupButton', 'mockupLine',
+        'topButton', 'leftButton', 'rightButton', 'bottomButton', 'searchBox', 'comboBox', 'horLines',
+        'iconGrid', 'iosIconGrid', 'iosPhone', 'simpleIcon', 'crossLines', 'uRect', 'marginRect',
+        'marginRoundRect', 'doubleRect'
+    ],
+    'freeform': [
+        'polyShape', 'partialRectangle', 'group', 'waypoint', 'ribbonSimple', 'infographicCylinder'
+    ],
 }
 
 # The style shape name that resolves to each kind.
@@ -178,6 +219,21 @@ SHAPE_NAME = {
     'infographicCylinder': 'mxgraph.infographic.cylinder',
 }
 
+# The kinds whose own name, lower-cased, is a shape name; every other kind is reached only
+# through its aliases and library names.
+SELF_NAMED = frozenset({
+    'actor', 'callout', 'card', 'cloud', 'collate', 'component', 'corner', 'cross', 'crossbar', 'cube',
+    'curlyBracket', 'cylinder', 'dataStorage', 'delay', 'dimension', 'display', 'document', 'doorBypass',
+    'doorDouble', 'doorLeft', 'doorRight', 'doubleArrow', 'doubleEllipse', 'drop', 'ellipse', 'endState',
+    'extract', 'folder', 'group', 'hexagon', 'image', 'internalStorage', 'isoCube2', 'isoRectangle', 'line',
+    'lollipop', 'loopLimit', 'manualInput', 'merge', 'message', 'module', 'multiDocument', 'note',
+    'offPageConnector', 'or', 'parallelogram', 'partConcEllipse', 'partialRectangle', 'pie', 'process',
+    'rectCallout', 'rectangle', 'requiredInterface', 'rhombus', 'room', 'roundRectCallout', 'singleArrow',
+    'stairs', 'stairsRest', 'startState', 'step', 'swimlane', 'switch', 'tape', 'text', 'trapezoid',
+    'triangle', 'umlDestroy', 'umlFrame', 'umlLifeline', 'umlState', 'wall', 'wallCorner', 'wallU',
+    'waypoint', 'window', 'xor'
+})
+
 
 @dataclass
 class Painted:
@@ -243,7 +299,8 @@ def check(tmp_path, kind, style, size, outline, details, stroked):
     w, h = size
     got = paint(tmp_path, kind, style, w, h)
     assert got.warnings == []
-    assert got.role == kind
+    # A kind that draws nothing leaves no node to carry its role.
+    assert got.role == (None if not outline and details == [] else kind)
     assert got.outline == (outline or None)
     if details is not None:
         assert got.details == details
