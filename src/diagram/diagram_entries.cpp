@@ -4,7 +4,6 @@ namespace lq {
 
 ConvertResult convert_projectxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("projectxml"); }
 
-ConvertResult convert_cmmn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cmmn"); }
 
 ConvertResult convert_graphgml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("graphgml"); }
 
