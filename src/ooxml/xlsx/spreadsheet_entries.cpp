@@ -4,6 +4,4 @@ namespace lq {
 
 ConvertResult convert_xls(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xls"); }
 
-ConvertResult convert_xlsb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xlsb"); }
-
 }  // namespace lq
