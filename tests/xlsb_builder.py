@@ -7,11 +7,18 @@ import zipfile
 ROW, BLANK, RK, ERROR, BOOL, REAL, INLINE, SST, FSTR, FNUM, FBOOL, FERR = range(12)
 SST_ITEM, SST_BEGIN, SST_END = 19, 159, 160
 WB_PROPS, SHEET_ENTRY, SHEETS_END, CALC_PROPS = 153, 156, 144, 157
+BEGIN_BOOK, END_BOOK, BEGIN_SHEETS, BEGIN_SHEET, END_SHEET = 131, 132, 143, 129, 130
+BEGIN_STYLES, END_STYLES, NUMFMTS_END, XFS_END = 278, 279, 616, 618
+# Calculation properties: calc id, auto mode, iteration count 100, delta 0.001, no flags.
+CALC_PROPS_BODY = struct.pack("<IiId", 0, 1, 100, 0.001) + b"\0\0"
 DEFINED_NAME, EXTERN_SHEETS = 39, 362
 DIM, DATA_BEGIN, DATA_END = 148, 145, 146
 NUMFMT, XF, NUMFMTS_BEGIN, XFS_BEGIN = 44, 47, 615, 617
 
 WORKSHEET_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"
+OFFICE_DOCUMENT_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"
+SHARED_STRINGS_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"
+STYLES_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles"
 CHARTSHEET_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet"
 
 
@@ -44,10 +51,10 @@ def sheet_entry(name, rel_id, state=0, tab=1):
 
 def workbook_bin(sheets, tail=None):
     """sheets: (name, rel id, state). `tail` replaces the names section (default: calc props)."""
-    body = record(WB_PROPS, b"\0" * 12)
+    body = record(BEGIN_BOOK) + record(WB_PROPS, b"\0" * 12) + record(BEGIN_SHEETS)
     body += b"".join(sheet_entry(n, r, s) for n, r, s in sheets)
     body += record(SHEETS_END)
-    body += record(CALC_PROPS, b"\0" * 8) if tail is None else tail
+    body += record(CALC_PROPS, CALC_PROPS_BODY) + record(END_BOOK) if tail is None else tail
     return body
 
 
@@ -82,11 +89,11 @@ def cell(col, rtype, value=None, style=0):
     elif rtype == SST:
         payload = struct.pack("<I", value)
     elif rtype == FSTR:
-        payload = wide(value) + b"\0\0" + struct.pack("<I", 0)
+        payload = wide(value) + b"\0\0" + struct.pack("<II", 0, 0)
     elif rtype == FNUM:
-        payload = struct.pack("<d", value) + b"\0\0" + struct.pack("<I", 0)
+        payload = struct.pack("<d", value) + b"\0\0" + struct.pack("<II", 0, 0)
     elif rtype in (FBOOL, FERR):
-        payload = bytes([value]) + b"\0\0" + struct.pack("<I", 0)
+        payload = bytes([value]) + b"\0\0" + struct.pack("<II", 0, 0)
     else:
         payload = b""
     return record(rtype, head + payload)
@@ -97,22 +104,23 @@ def rk_int(n):
 
 
 def row(index):
-    return record(ROW, struct.pack("<IIHHB", index, 0, 0, 0, 0))
+    return record(ROW, struct.pack("<IIHHBI", index, 0, 300, 0, 0, 0))
 
 
 def sheet_bin(dim, rows, extra=b""):
     """dim: (first row, last row, first col, last col); rows: {row: [cell record, ...]}."""
-    body = record(DIM, struct.pack("<IIII", *dim)) + extra + record(DATA_BEGIN)
+    body = record(BEGIN_SHEET) + record(DIM, struct.pack("<IIII", *dim)) + extra + record(DATA_BEGIN)
     for index in sorted(rows):
         body += row(index) + b"".join(rows[index])
-    return body + record(DATA_END)
+    return body + record(DATA_END) + record(END_SHEET)
 
 
 def styles_bin(formats=()):
-    body = record(NUMFMTS_BEGIN, struct.pack("<I", len(formats)))
+    body = record(BEGIN_STYLES) + record(NUMFMTS_BEGIN, struct.pack("<I", len(formats)))
     body += b"".join(record(NUMFMT, struct.pack("<H", 164 + i) + wide(f)) for i, f in enumerate(formats))
-    body += record(XFS_BEGIN, struct.pack("<I", 1)) + record(XF, b"\0" * 16)
-    return body
+    body += record(NUMFMTS_END)
+    body += record(XFS_BEGIN, struct.pack("<I", 1)) + record(XF, b"\0" * 16) + record(XFS_END)
+    return body + record(END_STYLES)
 
 
 def package(sheets, strings=None, styles=True, extra=None, workbook=None, rels=None):
@@ -129,17 +137,28 @@ def package(sheets, strings=None, styles=True, extra=None, workbook=None, rels=N
             targets[rid] = (f"worksheets/sheet{i}.bin", WORKSHEET_REL)
             parts[f"xl/worksheets/sheet{i}.bin"] = data
         entries.append((name, rid, state))
+    if strings is not None:
+        targets["rIdStrings"] = ("sharedStrings.bin", SHARED_STRINGS_REL)
+    if styles:
+        targets["rIdStyles"] = ("styles.bin", STYLES_REL)
     parts["xl/workbook.bin"] = workbook if workbook is not None else workbook_bin(entries)
     parts["xl/_rels/workbook.bin.rels"] = rels if rels is not None else rels_xml(targets)
     if strings is not None:
         parts["xl/sharedStrings.bin"] = strings if isinstance(strings, bytes) else shared_strings_bin(strings)
     if styles:
         parts["xl/styles.bin"] = styles_bin()
+    overrides = "".join(
+        f'<Override PartName="/{name}" ContentType="application/vnd.ms-excel.{kind}"/>'
+        for name, kind in [(n, "worksheet" if "/worksheets/" in n else "chartsheet" if "/chartsheets/" in n
+                            else "sharedStrings" if n.endswith("sharedStrings.bin") else "styles"
+                            if n.endswith("styles.bin") else "sheet.binary.macroEnabled.main")
+                           for n in parts if n.endswith(".bin")])
     parts["[Content_Types].xml"] = (
-        b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-        b'<Default Extension="bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/>'
-        b'<Override PartName="/xl/workbook.bin" '
-        b'ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/></Types>')
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>' + overrides + "</Types>").encode()
+    parts["_rels/.rels"] = rels_xml({"rId1": ("xl/workbook.bin", OFFICE_DOCUMENT_REL)})
     for name, data in (extra or {}).items():
         parts[name] = data
     buf = io.BytesIO()
