@@ -46,9 +46,10 @@ def plot(kind, *series_xml, settings=""):
     return f"<c:{kind}>{settings}" + "".join(series_xml) + '<c:axId val="1"/><c:axId val="2"/>' + f"</c:{kind}>"
 
 
-def chart_book(chart, width=448, height=200, chart_target="../charts/chart1.xml"):
+def chart_book(chart, width=448, height=200, chart_target="../charts/chart1.xml",
+               rows='<row r="1"><c r="A1"><v>1</v></c></row>'):
     """A workbook whose only sheet shows `chart` (chart part text, or None for no part) in a frame
-    of width x height points at the page origin."""
+    of width x height points at the page origin; `rows` is the sheet's cell data."""
     frame = (f'<xdr:absoluteAnchor><xdr:pos x="0" y="0"/><xdr:ext cx="{width * EMU}" cy="{height * EMU}"/>'
              '<xdr:graphicFrame><xdr:nvGraphicFramePr><xdr:cNvPr id="2" name="Chart 1"/></xdr:nvGraphicFramePr>'
              f'<a:graphic><a:graphicData uri="{C_NS}"><c:chart xmlns:c="{C_NS}" r:id="rIdC"/></a:graphicData>'
@@ -59,5 +60,5 @@ def chart_book(chart, width=448, height=200, chart_target="../charts/chart1.xml"
              "xl/drawings/_rels/drawing1.xml.rels": rels(("rIdC", CHART_REL, chart_target))}
     if chart is not None:
         extra["xl/charts/chart1.xml"] = chart
-    sheet = sheet_xml('<row r="1"><c r="A1"><v>1</v></c></row>', after='<drawing r:id="rIdD"/>')
+    sheet = sheet_xml(rows, after='<drawing r:id="rIdD"/>')
     return package([sheet], sheet_rels={0: rels(("rIdD", DRAWING_REL, "../drawings/drawing1.xml"))}, extra=extra)

@@ -153,6 +153,12 @@ class TestReader:
         with pytest.raises(ValueError, match=f"maximum is {len(text) - 1} bytes"):
             preview(tmp_path, text, max_input_bytes=len(text) - 1)
 
+    def test_labels_and_values_are_bounded(self, tmp_path):
+        values = ",".join(["0"] * 999_998)
+        with pytest.raises(ValueError) as info:
+            preview(tmp_path, '{"type":"line","labels":["a","b"],"series":[{"name":"s","data":[' + values + ']}]}')
+        assert str(info.value) == "safety limit exceeded: chart JSON exceeds 1000000 labels and values"
+
     def test_sink_refusal_passes_through(self, tmp_path):
         with pytest.raises(ValueError, match="page count exceeds 0"):
             preview(tmp_path, SPEC_OBJECT, max_pages=0)

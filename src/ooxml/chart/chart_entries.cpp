@@ -14,7 +14,10 @@ ConvertResult convert_chart(const Path& input_path, const ConvertOptions& option
                       read_input_bounded(input_path, options.max_input_bytes, "chart input"));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   auto spec = parse_chart_spec(text);
-  if (!spec) return ConvertError::invalid("chart JSON is invalid: " + spec.error().message);
+  if (!spec) {
+    if (spec.error().kind == ErrorKind::LimitExceeded) return std::move(spec).error();
+    return ConvertError::invalid("chart JSON is invalid: " + spec.error().message);
+  }
   LQ_TRY(sink.emit_page(render_chart(*spec)));
   return Warnings{};
 }

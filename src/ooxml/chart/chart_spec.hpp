@@ -35,7 +35,9 @@ std::string_view chart_kind_name(ChartKind kind);
 
 // Reads one chart JSON document, in the object form or the array form of its records.
 // Errors are of kind Json, their message the reader's text followed by " at line L column
-// C" (for example "missing field `labels` at line 1 column 31"); nothing else is reported.
+// C" (for example "missing field `labels` at line 1 column 31"), except one: a document of
+// more than 1000000 labels, values and series is LimitExceeded "chart JSON exceeds 1000000
+// labels and values".
 Result<ChartSpec> parse_chart_spec(std::string_view bytes);
 
 // The spec written back as compact JSON: every key present, in declaration order.

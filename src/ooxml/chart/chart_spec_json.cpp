@@ -10,6 +10,7 @@
 // byte taken.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@
 
 namespace lq {
 namespace {
+
+// Labels and values of one document, over all series. Each becomes a text or a shape on the
+// page (a few hundred bytes), so a large file of tiny values would otherwise take a hundred
+// times its size in memory.
+constexpr std::uint64_t kMaxChartItems = 1000000;
 
 constexpr std::string_view kUnknownVariantTail =
     ", expected one of `bar`, `line`, `pie`, `donut`, `doughnut`, `area`, `scatter`";
@@ -94,6 +100,9 @@ class SpecReader {
       fail_peek("EOF while parsing a value");
     } else if (read_spec(spec)) {
       if (next()) fail_peek("trailing characters");
+    }
+    if (over_budget_) {
+      return ConvertError::limit("chart JSON exceeds " + std::to_string(kMaxChartItems) + " labels and values");
     }
     if (fault_) return ConvertError::json(fault_->message + position_text(fault_->at));
     return spec;
@@ -322,6 +331,10 @@ class SpecReader {
       bool more = false;
       if (!list_step(first, more)) return false;
       if (!more) break;
+      if (++items_ > kMaxChartItems) {
+        over_budget_ = true;
+        return fail_peek("chart item budget");
+      }
       T item{};
       if (!element(item)) return false;
       out.push_back(std::move(item));
@@ -601,6 +614,8 @@ class SpecReader {
   std::string_view t_;
   std::size_t i_ = 0;
   std::optional<Fault> fault_;
+  std::uint64_t items_ = 0;  // list elements read: labels, values and series
+  bool over_budget_ = false;
 };
 
 }  // namespace
