@@ -108,7 +108,8 @@ std::vector<std::uint8_t> emf_with(const std::vector<std::uint8_t>& records) {
 
 // An EMR_STRETCHDIBITS record whose bitmap header says width x height at 24 bits and whose
 // pixel data has `bits` bytes.
-std::vector<std::uint8_t> stretch_dib(std::int32_t width, std::int32_t height, std::uint32_t bits) {
+std::vector<std::uint8_t> stretch_dib(std::int32_t width, std::int32_t height, std::uint32_t bits,
+                                      std::uint32_t compression = 0) {
   std::vector<std::uint8_t> r;
   const std::uint32_t size = 80 + 40 + (bits + 3) / 4 * 4;
   put32(r, 81);
@@ -123,6 +124,7 @@ std::vector<std::uint8_t> stretch_dib(std::int32_t width, std::int32_t height, s
   put32(r, static_cast<std::uint32_t>(width));
   put32(r, static_cast<std::uint32_t>(height));
   r.push_back(1), r.push_back(0), r.push_back(24), r.push_back(0);
+  put32(r, compression);
   while (r.size() < 120) r.push_back(0);
   r.resize(size, 0);
   return r;
@@ -153,6 +155,14 @@ TEST(MetafileWalkers, EmfRecordsAndBitmaps) {
     ASSERT_FALSE(r.ok()) << c.message;
     EXPECT_EQ(r.error().message, c.message);
   }
+  // A run-length bitmap, which the library refuses, is set aside as a comment of its size.
+  const auto rle = emf_with(stretch_dib(2, 2, 6, 1));
+  auto set_aside = metafile::walk_emf(rle, limits);
+  ASSERT_TRUE(set_aside.ok()) << set_aside.error().message;
+  EXPECT_EQ(load_u32le(*set_aside, 88), 70u);
+  EXPECT_EQ(load_u32le(*set_aside, 92), load_u32le(rle, 92));
+  EXPECT_EQ(load_u32le(*set_aside, 96), load_u32le(rle, 92) - 12);
+  EXPECT_EQ(load_u32le(*set_aside, 100), 0u);
   MetafileLimits few;
   few.max_records = 2;
   EXPECT_EQ(metafile::walk_emf(good, few).error().message, "EMF has more than 2 records");
