@@ -285,6 +285,26 @@ def pdf_image_seeds():
     }
 
 
+def metafile_seeds():
+    # The metafiles of the presentation tests, and a few shapes of record the walkers check.
+    import pptx_media_fixtures as m  # noqa: E402
+
+    bitmap = struct.pack("<II10iIIII", 81, 136, *([0] * 10), 80, 40, 120, 16) + bytes(16)
+    bitmap += struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0) + bytes(16)
+    plus = struct.pack("<IIII", 70, 44, 32, 0x2B464D45) + struct.pack("<HHII", 0x4001, 1, 28, 16) + bytes(16)
+    polyline = m.wmf_record(0x0325, 2, 0, 0, 50, 50)
+    text = struct.pack("<IH", 8, 0x0521) + struct.pack("<H", 3) + b"abc\x00" + struct.pack("<hh", 10, 10)
+    return {
+        "rect.emf": m.emf(),
+        "bitmap.emf": m.emf(bitmap),
+        "emfplus.emf": m.emf(plus),
+        "rect.wmf": m.wmf(),
+        "bare.wmf": m.wmf(placeable=False),
+        "lines-text.wmf": m.wmf(polyline + text),
+        "rect.emz": gzip_bytes(m.emf()),
+    }
+
+
 TARGETS = {
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
@@ -293,6 +313,7 @@ TARGETS = {
     "pdf_document_fuzz": pdf_document_seeds,
     "pdf_mesh_fuzz": pdf_mesh_seeds,
     "pdf_image_fuzz": pdf_image_seeds,
+    "metafile_fuzz": metafile_seeds,
 }
 
 

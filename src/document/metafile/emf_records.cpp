@@ -36,7 +36,10 @@ std::vector<std::uint32_t> bitmap_fields(std::uint32_t type) {
   }
 }
 
-Status check_record_bitmaps(std::span<const std::uint8_t> record, std::uint32_t type, std::uint64_t index) {
+// Checks the record's bitmaps; true when one of them is run-length encoded, a form the
+// converter library refuses (failing the whole drawing), so the record is set aside.
+Result<bool> check_record_bitmaps(std::span<const std::uint8_t> record, std::uint32_t type, std::uint64_t index) {
+  bool run_length = false;
   for (const std::uint32_t at : bitmap_fields(type)) {
     if (record.size() < at + 16) return emf_error(index, "is too short for its bitmap");
     const std::uint32_t off_bmi = load_u32le(record, at), cb_bmi = load_u32le(record, at + 4);
@@ -46,8 +49,21 @@ Status check_record_bitmaps(std::span<const std::uint8_t> record, std::uint32_t 
     const auto bits = bytes_at(record, off_bits, cb_bits);
     if (!header || !bits) return emf_error(index, "places its bitmap outside the record");
     LQ_TRY(check_dib(*header, *bits, "EMF record " + std::to_string(index)));
+    const std::uint32_t compression = load_u32le(*header, 0) >= 40 ? load_u32le(*header, 16) : 0;
+    run_length = run_length || compression == 1 || compression == 2;
   }
-  return ok_status();
+  return run_length;
+}
+
+// Turns a record into a comment of the same size that no reader interprets.
+void set_aside(std::vector<std::uint8_t>& data, std::size_t at) {
+  const std::uint32_t size = load_u32le(data, at + 4);
+  auto store = [&](std::size_t to, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) data[to + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  store(at, kEmrComment);
+  store(at + 8, size - 12);
+  if (size >= 16) store(at + 12, 0);
 }
 
 Status check_emf_plus(std::span<const std::uint8_t> record, std::uint64_t index, std::uint64_t& records,
@@ -55,7 +71,10 @@ Status check_emf_plus(std::span<const std::uint8_t> record, std::uint64_t index,
   // EMR_COMMENT: type, size, DataSize, then DataSize bytes beginning with the identifier.
   if (record.size() < 16 || load_u32le(record, 12) != kEmfPlusIdentifier) return ok_status();
   const std::uint32_t data_size = load_u32le(record, 8);
-  if (data_size > record.size() - 12) return emf_error(index, "declares more comment data than it holds");
+  // The identifier is the first four bytes of the comment data.
+  if (data_size < 4 || data_size > record.size() - 12) {
+    return emf_error(index, "declares more comment data than it holds");
+  }
   ByteCursor cursor(record.subspan(16, data_size - 4));
   while (cursor.remaining() > 0) {
     if (++records > limits.max_records) return records_error("EMF", limits.max_records);
@@ -82,7 +101,7 @@ ConvertError records_error(std::string_view label, std::uint64_t max_records) {
   return ConvertError::limit(std::string(label) + " has more than " + std::to_string(max_records) + " records");
 }
 
-Result<std::span<const std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
+Result<std::vector<std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, const MetafileLimits& limits) {
   if (data.size() < kMinHeaderBytes || load_u32le(data, 0) != kEmrHeader || load_u32le(data, 40) != kEmfSignature) {
     return ConvertError::invalid("EMF header is missing or damaged");
   }
@@ -91,6 +110,7 @@ Result<std::span<const std::uint8_t>> walk_emf(std::span<const std::uint8_t> dat
     return ConvertError::invalid("EMF header size is out of range");
   }
   std::uint64_t records = 0;
+  std::vector<std::size_t> set_aside_at;
   ByteCursor cursor(data);
   for (std::uint64_t index = 1;; ++index) {
     if (++records > limits.max_records) return records_error("EMF", limits.max_records);
@@ -103,10 +123,15 @@ Result<std::span<const std::uint8_t>> walk_emf(std::span<const std::uint8_t> dat
     }
     if (index > 1 && type == kEmrHeader) return emf_error(index, "repeats the header");
     const auto record = data.subspan(start, size);
-    LQ_TRY(check_record_bitmaps(record, type, index));
+    LQ_ASSIGN_OR_RETURN(const bool run_length, check_record_bitmaps(record, type, index));
+    if (run_length) set_aside_at.push_back(start);
     if (type == kEmrComment) LQ_TRY(check_emf_plus(record, index, records, limits));
     cursor.seek(start + size);
-    if (type == kEmrEof) return data.subspan(0, cursor.position());
+    if (type == kEmrEof) {
+      std::vector<std::uint8_t> copy(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cursor.position()));
+      for (const std::size_t at : set_aside_at) set_aside(copy, at);
+      return copy;
+    }
   }
 }
 

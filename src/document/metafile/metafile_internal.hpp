@@ -29,8 +29,9 @@ Status check_dib(std::span<const std::uint8_t> header, std::span<const std::uint
 // The same for a header, colour table and pixels packed one after the other.
 Status check_packed_dib(std::span<const std::uint8_t> dib, std::string_view where);
 
-// The EMF data up to and including its end-of-file record, every record checked.
-Result<std::span<const std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, const MetafileLimits& limits);
+// A copy of the EMF data up to and including its end-of-file record, every record checked;
+// records with run-length encoded bitmaps, which the library cannot draw, become comments.
+Result<std::vector<std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, const MetafileLimits& limits);
 // A copy of the WMF data up to and including its end record, every record checked and the
 // header's size fields set to what the records hold.
 Result<std::vector<std::uint8_t>> walk_wmf(std::span<const std::uint8_t> data, const MetafileLimits& limits);

@@ -28,9 +28,12 @@ Status draw_graphic_frames(Page& slide, std::string_view slide_xml, std::uint64_
   LQ_ASSIGN_OR_RETURN(FramePassOutput tables, render_slide_tables(slide_xml, slide_number, theme, budget));
   LQ_ASSIGN_OR_RETURN(FramePassOutput diagrams, render_smartart_frames(slide_xml, slide_number, theme, text_styles,
                                                                        slide_rels, slide_part, package, budget, cap));
+  LQ_ASSIGN_OR_RETURN(FramePassOutput objects,
+                      render_ole_frames(slide_xml, slide_number, slide_rels, slide_part, budget));
   append_output(slide, std::move(charts));
   append_output(slide, std::move(tables));
   append_output(slide, std::move(diagrams));
+  append_output(slide, std::move(objects));
   return ok_status();
 }
 

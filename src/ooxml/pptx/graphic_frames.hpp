@@ -168,6 +168,15 @@ Result<FramePassOutput> render_smartart_frames(std::string_view slide_xml, std::
                                                const OpcPackage& package, std::uint64_t event_budget,
                                                std::uint64_t entry_cap);
 
+// ---- Embedded objects (ole_objects.cpp) ----
+
+// Reports every OLE object of the slide's graphic frames and draws a placeholder box for
+// each one without a preview picture, ids "pptx-ole-{slide}-{n}"; reads nothing from the
+// package.
+Result<FramePassOutput> render_ole_frames(std::string_view slide_xml, std::uint64_t slide_number,
+                                          const RelationshipMap& slide_rels, std::string_view slide_part,
+                                          std::uint64_t event_budget);
+
 // ---- The passes in slide order (frame_passes.cpp) ----
 
 // Runs the chart, table and SmartArt passes over the slide XML in that order and appends
