@@ -158,10 +158,14 @@ def test_cell_and_run_properties(tmp_path):
     assert centred.find(SVG + "tspan").get("font-family") == "Calibri Light"
 
 
-def test_cell_fill_colour_transforms_apply(tmp_path):
-    fill = '<a:tcPr><a:solidFill><a:schemeClr val="accent1"><a:lumMod val="50000"/></a:schemeClr></a:solidFill></a:tcPr>'
-    _, page = page_of(tmp_path, table_frame([[cell("a", tcpr=fill)]], widths=[100]))
-    assert by_id(page, f"{CELL}1-1").get("fill") not in ("#4472C4", "#FFFFFF")
+def test_cell_fill_colour_transforms_apply_as_in_shape_fills(tmp_path):
+    solid = '<a:solidFill><a:schemeClr val="accent1"><a:lumMod val="50000"/></a:schemeClr></a:solidFill>'
+    shapes = table_frame([[cell("a", tcpr=f"<a:tcPr>{solid}</a:tcPr>")]], widths=[100]) + sp(
+        "Same", frame=xfrm(0, 0, 10, 10), fill=solid)
+    _, page = page_of(tmp_path, shapes)
+    darkened = by_id(page, "pptx-slide-1-1").get("fill")
+    assert darkened not in ("#4472C4", "#FFFFFF")
+    assert by_id(page, f"{CELL}1-1").get("fill") == darkened
 
 
 def test_anchors_and_empty_cells(tmp_path):
