@@ -71,6 +71,10 @@ class ChartFramePass final : public GraphicFrameVisitor {
     const std::string id = "pptx-chart-" + std::to_string(slide_number_) + "-" + std::to_string(n);
     std::vector<Node> nodes = render_chart_part(model, id, frame.x, frame.y, frame.width, frame.height);
     std::move(nodes.begin(), nodes.end(), std::back_inserter(out.nodes));
+    if (out.nodes.size() > kMaxFramePassNodes) {
+      return ConvertError::limit("slide " + std::to_string(slide_number_) + " chart frames draw more than " +
+                                 std::to_string(kMaxFramePassNodes) + " nodes");
+    }
     return ok_status();
   }
 
