@@ -10,7 +10,13 @@ editor's preview picture twice, the way bench/drawio_bench.py --fidelity scores 
 is, and with its library shape names made unknown, so that they fall back to the placeholder
 rectangle. The difference is what painting the library shapes gains. Needs Pillow and NumPy.
 
+With --scale, generated diagrams of 1,000, 10,000 and 100,000 library vertices (every
+library name in turn, with the style values that make the branches repeat the most: 64 pie
+slices, 64 rating symbols, 64 checkbox items, 64 gate inputs, 2048 stripes) are converted
+and timed; the vertices grow tenfold from row to row and the time should too.
+
 Run: bench/fetch_drawio.sh; PYTHONPATH=python python3 bench/drawio_library_census.py [--dir DIR] [--fidelity]
+     PYTHONPATH=python python3 bench/drawio_library_census.py --scale
 """
 
 import argparse
@@ -147,11 +153,49 @@ def fidelity(files):
         print(f"  {painted:.4f} vs {placeholder:.4f} (blank {blank:.4f})  {name}")
 
 
+HEAVY_STYLES = {
+    "mxgraph.mockup.graphics.pieChart": "parts=" + ",".join(["1"] * 64),
+    "mxgraph.bootstrap.rating": "grade=64;ratingScale=64",
+    "mxgraph.mockup.misc.rating": "grade=64;ratingScale=64",
+    "mxgraph.mockup.forms.checkboxGroup": "mainText=" + ",".join(["+a"] * 64),
+    "mxgraph.electrical.logic_gates.logic_gate": "numInputs=64",
+    "mxgraph.networks2.icon": "network2bgFillColor=#3366ff",
+}
+
+
+def scale():
+    for count in (1000, 10000, 100000):
+        cells = []
+        for i in range(count):
+            name = LIBRARY[i % len(LIBRARY)]
+            size = 'width="10240" height="60"' if name == "mxgraph.ios.iBgStriped" else 'width="120" height="80"'
+            cells.append(f'<mxCell id="c{i}" style="shape={name};{HEAVY_STYLES.get(name, "")}" vertex="1" parent="1">'
+                         f'<mxGeometry x="{(i % 100) * 130}" y="{(i // 100) * 90}" {size} as="geometry"/></mxCell>')
+        text = ('<mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>' + "".join(cells)
+                + "</root></mxGraphModel>")
+        with tempfile.TemporaryDirectory() as work:
+            source = os.path.join(work, "library.drawio")
+            with open(source, "w", encoding="utf-8") as handle:
+                handle.write(text)
+            out = os.path.join(work, "out")
+            os.mkdir(out)
+            start = time.perf_counter()
+            report = json.loads(_native._convert_json(source, out, max_xml_events=100000000))
+            elapsed = time.perf_counter() - start
+            size = os.path.getsize(os.path.join(out, "page-0001.svg"))
+        print(f"{count:7d} library vertices: {elapsed:.3f} s, {count / elapsed:,.0f} vertices/s, "
+              f"page {size / 1e6:.1f} MB, {len(report['warnings'])} warnings")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", default=REAL)
     parser.add_argument("--fidelity", action="store_true", help="score against the editor's previews")
+    parser.add_argument("--scale", action="store_true", help="time generated diagrams of library vertices")
     args = parser.parse_args()
+    if args.scale:
+        scale()
+        return
     files = sorted(glob.glob(os.path.join(args.dir, "**", "*.xml"), recursive=True)
                    + glob.glob(os.path.join(args.dir, "**", "*.drawio"), recursive=True))
     # Only diagram files: the template folder also holds its index of libraries.

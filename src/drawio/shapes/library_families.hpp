@@ -44,6 +44,14 @@ class PartWriter {
                      double factor = 1) {
     push_solid_part(context_, nodes_, std::move(d), fill, false, factor, stroke);
   }
+  // Stroked with the given text unless it is exactly "none", then without stroke.
+  void solid_stroked_unless_none(std::string d, const std::string& fill, const std::string& stroke) {
+    if (stroke == "none") {
+      solid(std::move(d), fill, false);
+    } else {
+      solid_stroked(std::move(d), fill, stroke);
+    }
+  }
   void shade(std::string d, std::string_view color, double factor) {
     push_solid_part(context_, nodes_, std::move(d), std::string(color), false, factor, std::nullopt);
   }

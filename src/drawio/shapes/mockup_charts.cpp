@@ -38,17 +38,13 @@ namespace {
 bool paint_column_chart(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const RectTerms t = rect_terms(r);
   const std::string bar_stroke = style_string_or(style, "strokecolor2", "none");
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(style), true);
   auto bar = [&](double left, double top, const std::string& fill) {
-    std::string d = drawio_rect_path({x + left * w, y + top * h, 0.05 * w, (1 - top) * h});
-    if (bar_stroke == "none") {
-      parts.solid(std::move(d), fill, false);
-    } else {
-      parts.solid_stroked(std::move(d), fill, bar_stroke);
-    }
+    parts.solid_stroked_unless_none(drawio_rect_path({t.x + left * t.w, t.y + top * t.h, 0.05 * t.w, (1 - top) * t.h}),
+                                    fill, bar_stroke);
   };
   const std::string first = style_string_or(style, "fillcolor2", "#008CFF");
   const std::string second = style_string_or(style, "fillcolor3", "#DDDDDD");
@@ -58,7 +54,8 @@ bool paint_column_chart(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
   bar(0.25, 0.15, second);
   bar(0.5, 0.35, second);
   bar(0.75, 0.2, second);
-  parts.outline_stroked(polyline_path({{x, y}, {x, B}, {R, B}}), style_string_or(style, "strokecolor3", "#666666"),
+  parts.outline_stroked(polyline_path({{t.x, t.y}, {t.x, t.B}, {t.R, t.B}}),
+                        style_string_or(style, "strokecolor3", "#666666"),
                         2 * parts.stroke_width());
   return true;
 }

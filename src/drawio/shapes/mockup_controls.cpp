@@ -17,15 +17,6 @@ constexpr std::size_t kMaxCheckboxItems = 64;
 constexpr double kMaxRatingSymbols = 64;
 constexpr std::size_t kMaxButtonStripes = 1024;
 
-// A solid part whose stroke is the given text unless that is exactly "none".
-void solid_unless_none(PartWriter& parts, std::string d, const std::string& fill, const std::string& stroke) {
-  if (stroke == "none") {
-    parts.solid(std::move(d), fill, false);
-  } else {
-    parts.solid_stroked(std::move(d), fill, stroke);
-  }
-}
-
 bool paint_scroll_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                       std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
@@ -37,14 +28,14 @@ bool paint_scroll_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintCont
   parts.solid(drawio_rect_path({x, y, W, 20}), library_cell_fill(style), true);
   parts.outline(line_path(x + 20, y, x + 20, y + 20));
   parts.outline(line_path(x + W - 20, y, x + W - 20, y + 20));
-  solid_unless_none(parts, polygon_path({{x + 4, y + 10}, {x + 16, y + 4}, {x + 16, y + 16}}), fill, stroke);
-  solid_unless_none(parts, polygon_path({{x + W - 4, y + 10}, {x + W - 16, y + 4}, {x + W - 16, y + 16}}), fill,
+  parts.solid_stroked_unless_none(polygon_path({{x + 4, y + 10}, {x + 16, y + 4}, {x + 16, y + 16}}), fill, stroke);
+  parts.solid_stroked_unless_none(polygon_path({{x + W - 4, y + 10}, {x + W - 16, y + 4}, {x + W - 16, y + 16}}), fill,
                     stroke);
   const double track = std::max(W - 40, 0.0);
   const double tw = std::min(track, 60.0);
   const double p = std::clamp(style_number_or(style, "barpos", 20), 0.0, 100.0);
   const double off = (track - tw) * p / 100;
-  solid_unless_none(parts, rounded_rect_path({x + 20 + off, y + 3, tw, 14}, 5, 5), fill, stroke);
+  parts.solid_stroked_unless_none(rounded_rect_path({x + 20 + off, y + 3, tw, 14}, 5, 5), fill, stroke);
   return true;
 }
 
