@@ -91,6 +91,18 @@ inline NamedShapeOutline cylinder_outline(const Frame& f, double dy) {
       {path_template("M {} {} A {} {} 0 0 0 {} {}", {f.x, f.y + dy, f.w / 2, dy, f.R, f.y + dy})});
 }
 
+// A speech bubble whose body ends at yb, with a pointer from the bottom edge at tip_x back to
+// a base of half-width half_base, the base kept within the body's width.
+inline std::string pointer_bubble_path(const Frame& f, double yb, double tip_x, double half_base) {
+  return polygon_path({{f.x, f.y},
+                       {f.R, f.y},
+                       {f.R, yb},
+                       {std::min(f.R, tip_x + half_base), yb},
+                       {tip_x, f.B},
+                       {std::max(f.x, tip_x - half_base), yb},
+                       {f.x, yb}});
+}
+
 // The families' rows, gathered by the dispatch table of the named painter.
 std::span<const NamedPainterRow> flowchart_shape_rows();
 std::span<const NamedPainterRow> arrow_shape_rows();
