@@ -53,21 +53,18 @@ inline NamedShapeOutline shape_outline(std::string path, std::vector<std::string
   return NamedShapeOutline{std::move(path), std::move(details), stroked};
 }
 
-// Path texts joined by single spaces into one compound path.
-inline std::string joined_paths(std::initializer_list<std::string> parts) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out.push_back(' ');
-    out += part;
-  }
-  return out;
-}
-
+// Adds one more path text to a compound path, separated by a single space.
 inline void append_path(std::string& out, const std::string& part) {
   if (part.empty()) return;
   if (!out.empty()) out.push_back(' ');
   out += part;
+}
+
+// Path texts joined by single spaces into one compound path.
+inline std::string joined_paths(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& part : parts) append_path(out, part);
+  return out;
 }
 
 // The rectangle path of the box at (a, b) of width c and height d.
