@@ -49,13 +49,7 @@ Outline paint_bar_callout(std::string_view, const ShapeRect& r, const DrawioStyl
   const double dx = clamped_param(style, "dx", 0.5, 0, f.w);
   const double dy = clamped_param(style, "dy", 0.5, 0, f.h);
   const double yb = f.B - dy, tx = f.x + dx, hb = 0.35 * dy;
-  return shape_outline(polygon_path({{f.x, f.y},
-                                     {f.R, f.y},
-                                     {f.R, yb},
-                                     {std::min(f.R, tx + hb), yb},
-                                     {tx, f.B},
-                                     {std::max(f.x, tx - hb), yb},
-                                     {f.x, yb}}));
+  return shape_outline(pointer_bubble_path(f, yb, tx, hb));
 }
 
 // The estimated width of a text at a size of one unit.

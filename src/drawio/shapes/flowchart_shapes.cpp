@@ -170,13 +170,7 @@ Outline paint_callout(std::string_view, const ShapeRect& r, const DrawioStyle& s
   const double position = clamped_param(style, "position", 0.5, 0, 1);
   const double base = clamped_param(style, "base", 0.2, 0, 1);
   const double yb = f.B - f.h * size, tx = f.x + f.w * position, hb = base * f.w / 2;
-  return shape_outline(polygon_path({{f.x, f.y},
-                                     {f.R, f.y},
-                                     {f.R, yb},
-                                     {std::min(f.R, tx + hb), yb},
-                                     {tx, f.B},
-                                     {std::max(f.x, tx - hb), yb},
-                                     {f.x, yb}}));
+  return shape_outline(pointer_bubble_path(f, yb, tx, hb));
 }
 
 Outline paint_message(std::string_view, const ShapeRect& r, const DrawioStyle&) {

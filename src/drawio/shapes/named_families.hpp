@@ -53,21 +53,18 @@ inline NamedShapeOutline shape_outline(std::string path, std::vector<std::string
   return NamedShapeOutline{std::move(path), std::move(details), stroked};
 }
 
-// Path texts joined by single spaces into one compound path.
-inline std::string joined_paths(std::initializer_list<std::string> parts) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (part.empty()) continue;
-    if (!out.empty()) out.push_back(' ');
-    out += part;
-  }
-  return out;
-}
-
+// Adds one more path text to a compound path, separated by a single space.
 inline void append_path(std::string& out, const std::string& part) {
   if (part.empty()) return;
   if (!out.empty()) out.push_back(' ');
   out += part;
+}
+
+// Path texts joined by single spaces into one compound path.
+inline std::string joined_paths(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& part : parts) append_path(out, part);
+  return out;
 }
 
 // The rectangle path of the box at (a, b) of width c and height d.
@@ -89,6 +86,18 @@ inline NamedShapeOutline cylinder_outline(const Frame& f, double dy) {
       path_template("M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} Z",
                     {f.x, f.y + dy, f.w / 2, dy, f.R, f.y + dy, f.R, f.B - dy, f.w / 2, dy, f.x, f.B - dy}),
       {path_template("M {} {} A {} {} 0 0 0 {} {}", {f.x, f.y + dy, f.w / 2, dy, f.R, f.y + dy})});
+}
+
+// A speech bubble whose body ends at yb, with a pointer from the bottom edge at tip_x back to
+// a base of half-width half_base, the base kept within the body's width.
+inline std::string pointer_bubble_path(const Frame& f, double yb, double tip_x, double half_base) {
+  return polygon_path({{f.x, f.y},
+                       {f.R, f.y},
+                       {f.R, yb},
+                       {std::min(f.R, tip_x + half_base), yb},
+                       {tip_x, f.B},
+                       {std::max(f.x, tip_x - half_base), yb},
+                       {f.x, yb}});
 }
 
 // The families' rows, gathered by the dispatch table of the named painter.
