@@ -42,4 +42,22 @@ for package in "${packages[@]}"; do
     done
   rm -f "$work"/"${package}"_*.deb
 done
+# The fetched network data once more as another writer lays it out: GEXF and GraphML as
+# networkx writes them (skipped when networkx is not installed).
+if [[ ! -d "$root/networkx-written" ]] && python3 -c 'import networkx' 2>/dev/null; then
+  mkdir -p "$root/networkx-written"
+  python3 - "$root" <<'PY'
+import pathlib, sys
+import networkx as nx
+root = pathlib.Path(sys.argv[1])
+for source in sorted(root.glob("*igraph*/*.gml")):
+    try:
+        graph = nx.read_gml(source, label="id")
+    except nx.NetworkXError:
+        continue
+    stem = root / "networkx-written" / f"{source.parent.name}-{source.stem}"
+    nx.write_gexf(graph, f"{stem}.gexf")
+    nx.write_graphml(graph, f"{stem}.graphml")
+PY
+fi
 echo "graph exchange files under $root: $(find "$root" -type f | wc -l)"
