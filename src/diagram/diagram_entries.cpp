@@ -4,6 +4,5 @@ namespace lq {
 
 ConvertResult convert_projectxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("projectxml"); }
 
-ConvertResult convert_cmmn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("cmmn"); }
 
 }  // namespace lq
