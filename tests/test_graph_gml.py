@@ -126,13 +126,24 @@ def test_token_and_node_caps(tmp_path):
         "safety limit exceeded: Graph GML exceeds 1000000 tokens"
 
 
+def test_writer_header_lines_before_graph(tmp_path):
+    # The layout that network collections and graph libraries write: header keys, then
+    # "graph" and its bracket on lines of their own.
+    text = 'Creator "Someone on a day"\nVersion 1\ngraph\n[\n  directed 0\n  node\n  [\n    id 1\n  ]\n' \
+        '  node\n  [\n    id 2\n  ]\n  edge\n  [\n    source 2\n    target 1\n  ]\n]\n'
+    report, view = page(tmp_path, text)
+    assert view.node_labels() == ["1", "2"]
+    assert len(view.edge_curves()) == 1 and view.arrowheads() == []
+    assert report["warnings"] == ["Graph GML attributes other than node/edge labels and directed were omitted"]
+
+
 def test_comment_lines_before_graph(tmp_path):
     _, view = page(tmp_path, "# made by hand\n\n# second line\ngraph\t[ node [ id only ] ]\n")
     assert view.node_labels() == ["only"]
 
 
-@pytest.mark.parametrize("text", ['Creator "x"\ngraph [ node [ id 1 ] ]', "GRAPH [ node [ id 1 ] ]",
-                                  "graph [ label x ]"])
+@pytest.mark.parametrize("text", ['Author "x"\ngraph [ node [ id 1 ] ]', "GRAPH [ node [ id 1 ] ]",
+                                  "graph [ label x ]", "graph\nnode [ id 1 ]"])
 def test_texts_the_sniffer_leaves_to_geographic_gml(tmp_path, text):
     assert "Graph GML" not in failure(tmp_path, text)
 

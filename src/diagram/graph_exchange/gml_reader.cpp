@@ -1,6 +1,7 @@
-// The Graph Modelling Language reader: the one top-level `graph [ ... ]` container walked
-// once over the token list with an index. Nodes keep id and label, edges source, target
-// and label; the graph keeps its label and direction. Nested lists are skipped by counting
+// The Graph Modelling Language reader: the one top-level `graph [ ... ]` container, after
+// any header keys such as Creator and Version (dropped), walked once over the token list
+// with an index. Nodes keep id and label, edges source, target and label; the graph keeps
+// its label and direction. Nested lists are skipped by counting
 // brackets, never by recursion, so deep nesting costs nothing but the scan.
 #include <string>
 #include <string_view>
@@ -144,10 +145,21 @@ Status GmlReader::read_gml_edge() {
 }
 
 ConvertResult GmlReader::run(PageSink& sink) {
-  if (tokens_.size() < 2 || !equals_ascii_ci(tokens_[0], "graph") || tokens_[1] != "[") {
+  // Writers put header keys ("Creator", "Version") before the container. Each is one
+  // key with one value or one list, dropped like any other attribute.
+  while (!at_end() && !equals_ascii_ci(tokens_[at_], "graph") && tokens_[at_] != "[" && tokens_[at_] != "]") {
+    ++at_;
+    if (next_is_open()) {
+      LQ_TRY(skip_list());
+    } else if (!at_end()) {
+      ++at_;
+    }
+    add_notice_once(kOtherAttributes);
+  }
+  if (at_ + 1 >= tokens_.size() || !equals_ascii_ci(tokens_[at_], "graph") || tokens_[at_ + 1] != "[") {
     return ConvertError::invalid("Graph GML must start with graph [");
   }
-  at_ = 2;
+  at_ += 2;
   while (!at_end()) {
     const std::string& key = tokens_[at_++];
     if (key == "]") {
