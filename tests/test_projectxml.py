@@ -231,3 +231,16 @@ def test_malformed_schedules_stop_with_their_message(tmp_path, doc, options, mes
     error = error_of(tmp_path, "bad.xml", doc, **options)
     assert message in error
     assert not any((tmp_path / "out").glob("*.svg")) if (tmp_path / "out").exists() else True
+
+
+def test_reversed_date_warnings_stay_bounded_on_every_page(tmp_path):
+    # Every page repeats the warning list: past 100 tasks the reversed ones are counted, and
+    # the names they quote are cut like the row labels.
+    tasks = [task(i, f"T{i:03d} " + "reversed task " * 3, day(5), day(4)) for i in range(130)]
+    report, _ = convert(tmp_path, "reversed.xml", project(*tasks))
+    reversed_warnings = [w for w in report["warnings"] if "Finish earlier than Start" in w]
+    assert len(reversed_warnings) == 101
+    assert reversed_warnings[0] == ("task 'T000 reversed task reversed ta\u2026' has Finish earlier than Start and its "
+                                    "bar was omitted")
+    assert reversed_warnings[-1] == "30 more task(s) have Finish earlier than Start and their bars were omitted"
+    assert all(page["warnings"] == report["warnings"] for page in report["pages"])

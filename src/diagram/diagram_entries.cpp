@@ -2,8 +2,6 @@
 
 namespace lq {
 
-
-
 ConvertResult convert_graphgml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("graphgml"); }
 
 

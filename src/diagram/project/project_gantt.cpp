@@ -31,6 +31,8 @@ constexpr double kChartWidth = 464;
 constexpr std::size_t kMaxArrowsPerPage = 1000;
 constexpr std::int64_t kOneDay = 86400000;
 constexpr std::string_view kFontFamily = "Arial, sans-serif";
+constexpr std::uint64_t kMaxNamedReversedTasks = 100;
+constexpr std::size_t kMaxWarningNameChars = 30;
 
 double row_top(std::size_t r) { return 111 + 17 * static_cast<double>(r); }
 
@@ -308,12 +310,23 @@ void draw_row(Page& page, std::size_t p, std::size_t r, const ProjectTask& task,
 ConvertResult render_project_schedule(ProjectSchedule schedule, std::uint64_t max_pages, PageSink& sink) {
   auto& tasks = schedule.tasks;
   auto& warnings = schedule.warnings;
+  // Every page carries the whole warning list, so the reversed-date warnings are bounded:
+  // the first kMaxNamedReversedTasks tasks are named (cut like their row labels) and the
+  // rest are counted in one warning.
+  std::uint64_t reversed = 0;
   for (auto& task : tasks) {
     if (task.start && task.finish && *task.finish < *task.start) {
       task.start.reset();
       task.finish.reset();
-      warnings.push_back("task '" + task.name + "' has Finish earlier than Start and its bar was omitted");
+      if (++reversed <= kMaxNamedReversedTasks) {
+        warnings.push_back("task '" + cut_text(task.name, kMaxWarningNameChars) +
+                           "' has Finish earlier than Start and its bar was omitted");
+      }
     }
+  }
+  if (reversed > kMaxNamedReversedTasks) {
+    warnings.push_back(std::to_string(reversed - kMaxNamedReversedTasks) +
+                       " more task(s) have Finish earlier than Start and their bars were omitted");
   }
   const std::size_t n = tasks.size();
   const std::size_t pages = (n + kRowsPerPage - 1) / kRowsPerPage;
