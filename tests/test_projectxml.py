@@ -244,3 +244,19 @@ def test_reversed_date_warnings_stay_bounded_on_every_page(tmp_path):
                                     "bar was omitted")
     assert reversed_warnings[-1] == "30 more task(s) have Finish earlier than Start and their bars were omitted"
     assert all(page["warnings"] == report["warnings"] for page in report["pages"])
+
+
+def test_same_instant_everywhere_gives_a_one_day_window_of_diamonds(tmp_path):
+    _, pages = convert(tmp_path, "same.xml", project(task(1, "a", day(3), day(3)), task(2, "b", day(3), day(3))))
+    view = PageView(pages[0])
+    assert [text_of(by_id(view, f"timeline-label-{i}")) for i in (0, 4)] == ["2024-01-03", "2024-01-04"]
+    assert [numbers(by_id(view, f"milestone-1-{r}").get("d"))[0] for r in (0, 1)] == [296, 296]
+
+
+def test_short_bars_are_two_points_wide(tmp_path):
+    # Window Jan 1 00:00 to Jan 11 00:00: 46.4 points a day.
+    tasks = [task(1, "span", day(1, 0), day(11, 0)), task(2, "short", day(2, 0), "2024-01-02T00:10:00")]
+    _, pages = convert(tmp_path, "edges.xml", project(*tasks))
+    view = PageView(pages[0])
+    x, _, right, *_ = numbers(by_id(view, "task-bar-1-1").get("d"))
+    assert x == pytest.approx(342.4) and right == pytest.approx(344.4)
