@@ -332,3 +332,13 @@ def test_malformed_globals_record_of_the_cell_reader(tmp_path):
     stream = stream[:len(bof())] + rec(0x0085, struct.pack("<IBB", len(stream), 0, 0)) + eof() + bof(0x10) + eof()
     message, _ = convert_error(tmp_path, xls_bytes(stream))
     assert message == "invalid input: Excel parser rejected a malformed BIFF record"
+
+
+def test_cell_reader_keeps_its_own_text_budget_past_an_embedded_substream(tmp_path):
+    # The preflight stops at the first EOF (the embedded chart's); the cells after it are
+    # bounded by the reader: 683 copies of a 65535-character string exceed 128 MiB of text.
+    chart = bof(dt=0x0020) + eof()
+    cells = number(0, 0, 1) + chart + b"".join(label_sst(1 + i // 200, i % 200, 0) for i in range(683))
+    message, _ = convert_error(tmp_path, one_sheet(cells, globals_records=sst(["\u3042" * 65535])))
+    assert message == ("invalid input: cannot read Excel worksheet 'Sheet1': "
+                       "the worksheet text expands beyond 134217728 bytes")

@@ -15,6 +15,10 @@ namespace {
 // What one sheet may hold, whatever the records say: a sheet cannot have more positions
 // than 65536 rows by 256 columns, and the cell list is capped well below that.
 constexpr std::size_t kMaxSheetCells = 1000000;
+// The UTF-8 text the cells of one sheet may hold. The preflight bounds what it walks by
+// the same figure; this bound also holds for records it does not reach (those after an
+// embedded substream), since every shared-string cell holds its own copy of the text.
+constexpr std::uint64_t kMaxSheetTextBytes = 134217728;
 
 ConvertError malformed(std::string what) { return ConvertError::invalid(std::move(what)); }
 
@@ -68,9 +72,14 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
   const Bytes stream(stream_);
   SheetRange range;
   std::vector<SheetCell>& cells = range.cells;
-  const auto add = [&cells](std::uint32_t row, std::uint32_t col, CellValue value) -> Status {
+  std::uint64_t text_bytes = 0;
+  const auto add = [&cells, &text_bytes](std::uint32_t row, std::uint32_t col, CellValue value) -> Status {
     if (cells.size() >= kMaxSheetCells) {
       return ConvertError::unsupported("the worksheet holds more than 1000000 cells");
+    }
+    text_bytes += value.text.size();
+    if (text_bytes > kMaxSheetTextBytes) {
+      return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
     }
     cells.push_back({row, col, std::move(value)});
     return ok_status();
@@ -128,6 +137,9 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
         if (body.size() < 10) return malformed("Excel LABELSST record is truncated");
         const std::uint32_t sst = load_u32le(body, 6);
         if (sst >= shared_strings_.size()) return malformed("Excel LABELSST record names a missing shared string");
+        if (text_bytes + shared_strings_[sst].size() > kMaxSheetTextBytes) {
+          return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
+        }
         CellValue v;
         v.kind = CellKind::Text;
         v.text = shared_strings_[sst];
@@ -170,6 +182,10 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
       case kRecString:
         if (formula_text != kNoFormula) {
           LQ_ASSIGN_OR_RETURN(cells[formula_text].value.text, read_string(fragments.parts, 0, false));
+          text_bytes += cells[formula_text].value.text.size();
+          if (text_bytes > kMaxSheetTextBytes) {
+            return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
+          }
           formula_text = kNoFormula;
         }
         break;

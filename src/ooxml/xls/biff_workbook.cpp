@@ -53,8 +53,13 @@ Result<BiffWorkbook> BiffWorkbook::open(Bytes input) {
   if (!file->is_stream(name)) name = "Book";
   LQ_ASSIGN_OR_RETURN(const std::optional<CompoundEntry> entry, file->find(name));
   if (!entry || entry->kind != CompoundEntryKind::Stream) return refused("no Workbook stream in the compound file");
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> stream, file->read_stream(*entry, kMaxStreamBytes));
+  return open_stream(std::move(stream));
+}
+
+Result<BiffWorkbook> BiffWorkbook::open_stream(std::vector<std::uint8_t> stream) {
   BiffWorkbook book;
-  LQ_ASSIGN_OR_RETURN(book.stream_, file->read_stream(*entry, kMaxStreamBytes));
+  book.stream_ = std::move(stream);
   LQ_TRY(book.read_globals());
   return book;
 }

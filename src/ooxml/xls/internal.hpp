@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/converter.hpp"
 #include "core/error.hpp"
 
 namespace lq::xls {
@@ -233,8 +234,11 @@ struct SheetRange {
 
 class BiffWorkbook {
  public:
-  // Opens the workbook in a whole input file held in memory (the bytes must outlive it).
+  // Opens the workbook in a whole input file held in memory: the compound file's
+  // "Workbook" (BIFF8) or "Book" (BIFF5) stream, read into the workbook.
   static Result<BiffWorkbook> open(Bytes input);
+  // Opens a workbook stream itself.
+  static Result<BiffWorkbook> open_stream(std::vector<std::uint8_t> stream);
 
   const std::vector<BiffSheet>& sheets() const { return sheets_; }
   // The used range of the sheet at `index` of sheets().
@@ -261,5 +265,12 @@ class BiffWorkbook {
 // The page text of a cell value: numbers as their shortest round-trip decimal without an
 // exponent, booleans as "true"/"false", error codes as "#DIV/0!" and the like.
 std::string cell_value_text(const CellValue& value);
+
+// ---------------------------------------------------------------------------------------
+// Converter (xls_convert.cpp)
+
+// The whole conversion over a legacy Excel file held in memory (read under the converter's
+// byte cap by convert_xls).
+ConvertResult convert_xls_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq::xls

@@ -150,6 +150,10 @@ struct Pager {
 ConvertResult convert_xls(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> input,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxInputBytes), kInputLabel));
+  return xls::convert_xls_bytes(input, options, sink);
+}
+
+ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options, PageSink& sink) {
   LQ_TRY(preflight_container(input));
 
   auto opened = BiffWorkbook::open(input);
