@@ -392,11 +392,11 @@ class SpecReader {
     return list_end();
   }
 
-  // The members of a record in the object form: `field(key, ok)` reads a known member's
-  // value (or refuses a repeated one) and returns false for an unknown key, whose value is
-  // skipped.
-  template <class ReadMember>
-  bool read_record_object(ReadMember&& member) {
+  // The members of a record in the object form, in any order: a known one is read by
+  // `field(k)` with its index in `fields` (a repeated one is refused), an unknown one is
+  // skipped; `seen` tells the caller which were present.
+  template <std::size_t N, class ReadField>
+  bool read_record_object(const std::array<std::string_view, N>& fields, std::array<bool, N>& seen, ReadField&& field) {
     ++i_;  // '{'
     bool first = true;
     std::string key;
@@ -404,53 +404,34 @@ class SpecReader {
       bool more = false;
       if (!object_step(first, more, key)) return false;
       if (!more) break;
-      bool ok = true;
-      if (!member(key, ok)) {
+      std::size_t k = 0;
+      while (k < N && fields[k] != key) ++k;
+      if (k == N) {
         if (!colon() || !skip_value()) return false;
-      } else if (!ok) {
-        return false;
+        continue;
       }
+      if (seen[k]) return duplicate(fields[k]);
+      seen[k] = true;
+      if (!colon() || !field(k)) return false;
     }
     return object_end();
   }
 
   bool read_spec(ChartSpec& spec) {
-    const char c = t_[i_];
-    if (c == '[') {
-      return read_record_array("struct ChartSpec", 4, [&](std::size_t k) {
-        switch (k) {
-          case 0: return read_kind(spec.type);
-          case 1: return read_optional_string(spec.title);
-          case 2: return read_list(spec.labels, [&](std::string& s) { return read_string(s); });
-          default: return read_series_list(spec.series);
-        }
-      });
-    }
-    if (c != '{') return invalid_type("struct ChartSpec");
-    std::array<bool, 4> seen{};
-    const bool read = read_record_object([&](const std::string& key, bool& ok) {
-      static constexpr std::array<std::string_view, 4> kFields = {"type", "title", "labels", "series"};
-      std::size_t k = 0;
-      while (k < kFields.size() && kFields[k] != key) ++k;
-      if (k == kFields.size()) return false;
-      if (seen[k]) {
-        ok = duplicate(kFields[k]);
-        return true;
-      }
-      seen[k] = true;
-      if (!colon()) {
-        ok = false;
-        return true;
-      }
+    auto field = [&](std::size_t k) {
       switch (k) {
-        case 0: ok = read_kind(spec.type); break;
-        case 1: ok = read_optional_string(spec.title); break;
-        case 2: ok = read_list(spec.labels, [&](std::string& s) { return read_string(s); }); break;
-        default: ok = read_series_list(spec.series); break;
+        case 0: return read_kind(spec.type);
+        case 1: return read_optional_string(spec.title);
+        case 2: return read_list(spec.labels, [&](std::string& s) { return read_string(s); });
+        default: return read_series_list(spec.series);
       }
-      return true;
-    });
-    if (!read) return false;
+    };
+    const char c = t_[i_];
+    if (c == '[') return read_record_array("struct ChartSpec", 4, field);
+    if (c != '{') return invalid_type("struct ChartSpec");
+    static constexpr std::array<std::string_view, 4> kFields = {"type", "title", "labels", "series"};
+    std::array<bool, 4> seen{};
+    if (!read_record_object(kFields, seen, field)) return false;
     if (!seen[0]) return fail_here("missing field `type`");
     if (!seen[2]) return fail_here("missing field `labels`");
     if (!seen[3]) return fail_here("missing field `series`");
@@ -464,40 +445,18 @@ class SpecReader {
   bool read_series(ChartSeries& series) {
     const auto c = next();
     if (!c) return fail_peek("EOF while parsing a value");
-    auto read_data = [&] { return read_list(series.data, [&](double& v) { return read_number(v); }); };
-    if (*c == '[') {
-      return read_record_array("struct ChartSeries", 3, [&](std::size_t k) {
-        switch (k) {
-          case 0: return read_string(series.name);
-          case 1: return read_data();
-          default: return read_optional_string(series.color);
-        }
-      });
-    }
-    if (*c != '{') return invalid_type("struct ChartSeries");
-    std::array<bool, 3> seen{};
-    const bool read = read_record_object([&](const std::string& key, bool& ok) {
-      static constexpr std::array<std::string_view, 3> kFields = {"name", "data", "color"};
-      std::size_t k = 0;
-      while (k < kFields.size() && kFields[k] != key) ++k;
-      if (k == kFields.size()) return false;
-      if (seen[k]) {
-        ok = duplicate(kFields[k]);
-        return true;
-      }
-      seen[k] = true;
-      if (!colon()) {
-        ok = false;
-        return true;
-      }
+    auto field = [&](std::size_t k) {
       switch (k) {
-        case 0: ok = read_string(series.name); break;
-        case 1: ok = read_data(); break;
-        default: ok = read_optional_string(series.color); break;
+        case 0: return read_string(series.name);
+        case 1: return read_list(series.data, [&](double& v) { return read_number(v); });
+        default: return read_optional_string(series.color);
       }
-      return true;
-    });
-    if (!read) return false;
+    };
+    if (*c == '[') return read_record_array("struct ChartSeries", 3, field);
+    if (*c != '{') return invalid_type("struct ChartSeries");
+    static constexpr std::array<std::string_view, 3> kFields = {"name", "data", "color"};
+    std::array<bool, 3> seen{};
+    if (!read_record_object(kFields, seen, field)) return false;
     if (!seen[0]) return fail_here("missing field `name`");
     if (!seen[1]) return fail_here("missing field `data`");
     return true;
