@@ -82,6 +82,17 @@ for kind, ext in (("emf", "emf"), ("wmf", "wmf"), ("emf", "emz")):
         parts[name] = gzip.compress(data, mtime=0) if ext == "emz" else data
         slides.append(slide_xml(pic("rId5", name=os.path.basename(path), frame=frame_of(data, kind))))
         rels[i] = [("rId5", "image", f"../media/image{i + 1}.{ext}")]
+    # Content types in full, so that the office suite opens the deck too.
+    pml = "application/vnd.openxmlformats-officedocument.presentationml"
+    overrides = [f'<Override PartName="/ppt/presentation.xml" ContentType="{pml}.presentation.main+xml"/>']
+    overrides += [f'<Override PartName="/ppt/slides/slide{i + 1}.xml" ContentType="{pml}.slide+xml"/>'
+                  for i in range(len(slides))]
+    parts["[Content_Types].xml"] = (
+        '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+        'content-types"><Default Extension="xml" ContentType="application/xml"/><Default Extension="rels" '
+        'ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="emf" '
+        'ContentType="image/x-emf"/><Default Extension="wmf" ContentType="image/x-wmf"/><Default Extension="emz" '
+        'ContentType="image/x-emz"/>' + "".join(overrides) + "</Types>")
     with open(os.path.join(files, f"clipart-{ext}.pptx"), "wb") as f:
         f.write(build_pptx(slides, slide_rels=rels, extra_parts=parts))
     print(f"fetch_pptx_media: {len(slides)} {ext.upper()} slides")

@@ -11,6 +11,8 @@ namespace lq::metafile {
 
 namespace {
 
+constexpr std::size_t kSlackBytes = 65536;
+
 std::mutex& library_lock() {
   static std::mutex lock;
   return lock;
@@ -19,8 +21,11 @@ std::mutex& library_lock() {
 }  // namespace
 
 Result<std::string> emf_library_svg(std::span<const std::uint8_t> emf) {
-  // The library takes a mutable buffer; it gets a copy of its own.
+  // The library takes a mutable buffer; it gets a copy of its own, followed by zeros that it
+  // is not told about: where one of its readers trusts a length that our walker does not
+  // know to check, it reads zeros instead of memory past the buffer.
   std::string contents(reinterpret_cast<const char*>(emf.data()), emf.size());
+  contents.resize(emf.size() + kSlackBytes, '\0');
   generatorOptions options{};
   char name_space[] = "";
   options.nameSpace = name_space;
@@ -34,7 +39,7 @@ Result<std::string> emf_library_svg(std::span<const std::uint8_t> emf) {
   int status = 0;
   {
     const std::lock_guard<std::mutex> hold(library_lock());
-    status = emf2svg(contents.data(), contents.size(), &out, &out_length, &options);
+    status = emf2svg(contents.data(), emf.size(), &out, &out_length, &options);
   }
   std::string svg;
   if (out != nullptr) {

@@ -91,6 +91,36 @@ Status check_emf_plus(std::span<const std::uint8_t> record, std::uint64_t index,
   return ok_status();
 }
 
+// The texts of the header (description, pixel format) and of the text-output records lie
+// inside their record.
+Status check_header_texts(std::span<const std::uint8_t> header) {
+  const std::uint64_t characters = load_u32le(header, 60), offset = load_u32le(header, 64);
+  if (characters > 0 && !bytes_at(header, offset, characters * 2)) {
+    return ConvertError::invalid("EMF header places its description outside the header");
+  }
+  if (header.size() >= 100) {
+    const std::uint64_t size = load_u32le(header, 88), at = load_u32le(header, 92);
+    if (size > 0 && !bytes_at(header, at, size)) {
+      return ConvertError::invalid("EMF header places its pixel format outside the header");
+    }
+  }
+  return ok_status();
+}
+
+Status check_text_output(std::span<const std::uint8_t> record, std::uint32_t type, std::uint64_t index) {
+  if (type != 83 && type != 84) return ok_status();  // EXTTEXTOUTA, EXTTEXTOUTW
+  if (record.size() < 76) return emf_error(index, "is too short for its text");
+  const std::uint64_t count = load_u32le(record, 44), text_at = load_u32le(record, 48);
+  const std::uint64_t spacing_at = load_u32le(record, 72);
+  const std::uint64_t unit = type == 84 ? 2 : 1;
+  if (count > 0 && !bytes_at(record, text_at, count * unit))
+    return emf_error(index, "places its text outside the record");
+  if (count > 0 && spacing_at != 0 && !bytes_at(record, spacing_at, count * 4)) {
+    return emf_error(index, "places its character spacing outside the record");
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 ConvertError emf_error(std::uint64_t index, std::string_view what) {
@@ -109,6 +139,7 @@ Result<std::vector<std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, c
   if (header_size < kMinHeaderBytes || header_size > data.size() || header_size % 4 != 0) {
     return ConvertError::invalid("EMF header size is out of range");
   }
+  LQ_TRY(check_header_texts(data.subspan(0, header_size)));
   std::uint64_t records = 0;
   std::vector<std::size_t> set_aside_at;
   ByteCursor cursor(data);
@@ -123,6 +154,7 @@ Result<std::vector<std::uint8_t>> walk_emf(std::span<const std::uint8_t> data, c
     }
     if (index > 1 && type == kEmrHeader) return emf_error(index, "repeats the header");
     const auto record = data.subspan(start, size);
+    LQ_TRY(check_text_output(record, type, index));
     LQ_ASSIGN_OR_RETURN(const bool run_length, check_record_bitmaps(record, type, index));
     if (run_length) set_aside_at.push_back(start);
     if (type == kEmrComment) LQ_TRY(check_emf_plus(record, index, records, limits));

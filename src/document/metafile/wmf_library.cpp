@@ -22,6 +22,8 @@ struct Allocator {
   bool refused = false;
 };
 
+constexpr std::size_t kSlackBytes = 65536;
+
 // Each block carries its size in front, so that frees and reallocations can be counted.
 constexpr std::size_t kPrefix = 16;
 
@@ -84,7 +86,11 @@ Result<std::string> run_library(std::vector<std::uint8_t>& wmf, Allocator& alloc
   std::string svg;
   std::string failure;
   wmfD_Rect bbox{};
-  if (wmf_mem_open(api, wmf.data(), static_cast<long>(wmf.size())) != wmf_E_None) {
+  // Zeros after the data that the library is not told about, as for EMF: a reader that
+  // trusts a length our walker does not check reads them instead of memory past the buffer.
+  const std::size_t length = wmf.size();
+  wmf.resize(length + kSlackBytes, 0);
+  if (wmf_mem_open(api, wmf.data(), static_cast<long>(length)) != wmf_E_None) {
     failure = "the WMF converter could not read the data";
   } else if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
     failure = "the WMF converter could not read the records";

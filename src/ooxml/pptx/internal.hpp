@@ -259,6 +259,13 @@ std::optional<std::string_view> metafile_kind_from_name(std::string_view name);
 std::string_view image_mime_from_name(std::string_view name);
 // (path data, exact): the custom path, or the box's rectangle when the geometry yields nothing.
 std::pair<std::string, bool> custom_geometry_or_rect(std::optional<std::string> custom, const dml::GeometryBox& box);
+// The outline of the placeholders drawn for pictures, media and embedded objects: solid,
+// 1 point wide, miter limit 10, butt caps, miter joins, no dashes.
+Stroke placeholder_stroke(std::string colour);
+// A one-run label in "Arial, sans-serif", anchored at the middle of the box, 4 points below
+// its centre.
+TextNode placeholder_label(std::string id, const dml::GeometryBox& box, std::string text, double size,
+                           std::string colour, const Transform& transform, NodeMeta meta);
 void push_metafile_placeholder(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta,
                                std::string_view label);
 void push_media_placeholder(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta);

@@ -105,28 +105,12 @@ void OleFramePass::finish(const OleFrame& f) {
   box.d = dml::shape_rect_path(f.x, f.y, w, h);
   box.fill_rule = "nonzero";
   box.fill = solid_paint("#F2F2F2", 1);
-  box.stroke.paint = solid_paint("#7A7A7A", 1);
-  box.stroke.width = 1;
-  box.stroke.miter_limit = 10;
-  box.stroke.line_cap = LineCap::Butt;
-  box.stroke.line_join = LineJoin::Miter;
+  box.stroke = placeholder_stroke("#7A7A7A");
   box.meta = meta;
-  TextNode text;
-  text.id = id + "-label";
-  text.x = f.x + w / 2;
-  text.y = f.y + h / 2 + 4;
-  text.anchor = TextAnchor::Middle;
-  text.opacity = 1;
-  TextRun run;
-  run.text = label;
-  run.font_family = "Arial, sans-serif";
-  run.font_size = 12;
-  run.bold = false;
-  run.italic = false;
-  run.fill = solid_paint("#333333", 1);
-  text.runs.push_back(std::move(run));
-  text.meta = std::move(meta);
-  text.meta.kind = "embedded-object-placeholder-label";
+  NodeMeta label_meta = std::move(meta);
+  label_meta.kind = "embedded-object-placeholder-label";
+  TextNode text =
+      placeholder_label(id + "-label", {f.x, f.y, w, h}, label, 12, "#333333", kIdentity, std::move(label_meta));
   out_.nodes.emplace_back(std::move(box));
   out_.nodes.emplace_back(std::move(text));
 }

@@ -27,6 +27,8 @@ std::string lower_extension(std::string_view name) {
   return extension ? ascii_lower(*extension) : std::string();
 }
 
+}  // namespace
+
 Stroke placeholder_stroke(std::string colour) {
   Stroke stroke;
   stroke.paint = solid_paint(std::move(colour), 1);
@@ -37,12 +39,12 @@ Stroke placeholder_stroke(std::string colour) {
   return stroke;
 }
 
-TextNode placeholder_label(const SlideShape& s, std::string id, std::string text, double size, std::string colour,
-                           const Transform& transform, NodeMeta meta) {
+TextNode placeholder_label(std::string id, const dml::GeometryBox& box, std::string text, double size,
+                           std::string colour, const Transform& transform, NodeMeta meta) {
   TextNode label;
   label.id = std::move(id);
-  label.x = s.x + s.width / 2;
-  label.y = s.y + s.height / 2 + 4;
+  label.x = box.x + box.width / 2;
+  label.y = box.y + box.height / 2 + 4;
   label.anchor = TextAnchor::Middle;
   label.opacity = 1;
   label.transform = transform;
@@ -57,8 +59,6 @@ TextNode placeholder_label(const SlideShape& s, std::string id, std::string text
   label.meta = std::move(meta);
   return label;
 }
-
-}  // namespace
 
 std::variant<ImageBox, std::string> crop_image_box(const SlideShape& s) {
   const ImageBox shape_box{s.x, s.y, s.width, s.height, false};
@@ -165,9 +165,9 @@ void push_metafile_placeholder(Page& page, const SlideShape& s, const Transform&
   NodeMeta label_meta = frame.meta;
   label_meta.kind = "unsupported-vector-image-placeholder-label";
   page.nodes.emplace_back(std::move(frame));
-  page.nodes.emplace_back(
-      placeholder_label(s, s.id + "-unsupported-image-label", std::string(label) + " preview unavailable",
-                        std::min(std::max(s.height, 6.0), 12.0), "#4B5563", transform, std::move(label_meta)));
+  page.nodes.emplace_back(placeholder_label(
+      s.id + "-unsupported-image-label", {s.x, s.y, s.width, s.height}, std::string(label) + " preview unavailable",
+      std::min(std::max(s.height, 6.0), 12.0), "#4B5563", transform, std::move(label_meta)));
 }
 
 void push_media_placeholder(Page& page, const SlideShape& s, const Transform& transform, const NodeMeta& meta) {
@@ -183,7 +183,7 @@ void push_media_placeholder(Page& page, const SlideShape& s, const Transform& tr
   NodeMeta label_meta = frame.meta;
   label_meta.kind = "media-placeholder-label";
   page.nodes.emplace_back(std::move(frame));
-  page.nodes.emplace_back(placeholder_label(s, s.id + "-placeholder-label",
+  page.nodes.emplace_back(placeholder_label(s.id + "-placeholder-label", {s.x, s.y, s.width, s.height},
                                             equals_ascii_ci(s.media_kind, "audio") ? "Audio" : "Video", 12, "#333333",
                                             transform, std::move(label_meta)));
 }

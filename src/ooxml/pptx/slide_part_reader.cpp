@@ -25,8 +25,9 @@ ConvertError budget_error(std::uint64_t page_number, std::uint64_t budget) {
 void set_page_title(Page& page) {
   for (const Node& node : page.nodes) {
     const auto* text = std::get_if<TextNode>(&node.v);
-    // A bullet is not the slide's text: a page titled "•" names nothing.
-    if (!text || text->meta.kind == "bullet") continue;
+    // A bullet is not the slide's text: a page titled "•" names nothing. Nor is the label of
+    // a placeholder drawn for a picture or a clip ("Video", "EMF preview unavailable").
+    if (!text || text->meta.kind == "bullet" || text->meta.kind.ends_with("placeholder-label")) continue;
     std::string joined;
     for (const TextRun& run : text->runs) joined += run.text;
     const std::string_view trimmed = trim_unicode_white_space(joined);
