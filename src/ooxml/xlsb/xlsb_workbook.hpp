@@ -41,8 +41,6 @@ struct CellValue {
 // positional form that reads back as the same double ("3", "0.1", "0.00000015"), "-0", "NaN",
 // "inf" and "-inf", text as stored, "true"/"false", and the error codes ("#N/A", ...).
 std::string cell_value_text(const CellValue& value);
-// The shortest positional decimal of a double (no exponent).
-std::string plain_decimal_text(double value);
 // "A" for column 0, "Z" for 25, "AA" for 26.
 std::string excel_column_name(std::uint32_t column);
 
