@@ -131,6 +131,26 @@ def compound_seeds():
     }
 
 
+def xls_seeds():
+    import biff_builder as b
+    cells = (b.number(0, 0, 1.5) + b.rk(1, 0, 10) + b.mulrk(2, 0, [6, 7]) + b.label_sst(3, 0, 0)
+             + b.boolerr(4, 0, 7, True) + b.formula(5, 0, kind=0) + b.string("cached") + b.label(6, 1, "label")
+             + b.dimensions(0, 7, 0, 2) + b.merged((0, 1, 0, 1)))
+    biff8 = b.workbook([("Sheet1", cells), ("Hidden", b.number(0, 0, 2), 1)], b.sst(["shared", "\u0416" * 40]))
+    codepage = b.rec(0x0042, b"\xe3\x04")
+    biff5 = b.workbook([("\u041b\u0438\u0441\u0442", b.label(0, 0, "\u0434\u0430", biff8=False))], codepage,
+                       biff8=False)
+    chart = b.workbook([("Sheet1", b.number(0, 0, 1) + b.bof(0x20) + b.number(5, 5, 5) + b.eof() + b.number(1, 0, 2))])
+    return {
+        "biff8.stream": biff8,
+        "biff5.stream": biff5,
+        "chart.stream": chart,
+        "biff8.xls": compound([("Workbook", biff8)]),
+        "biff5.xls": compound([("Book", biff5)]),
+        "large.xls": compound([("Workbook", b.workbook([("S", b"".join(b.number(r, r % 20, r) for r in range(300)))]))]),
+    }
+
+
 def _text(data):
     """A text field of the page builder: its length byte, then the bytes."""
     return bytes([len(data)]) + data
@@ -285,6 +305,26 @@ def pdf_image_seeds():
     }
 
 
+def metafile_seeds():
+    # The metafiles of the presentation tests, and a few shapes of record the walkers check.
+    import pptx_media_fixtures as m  # noqa: E402
+
+    bitmap = struct.pack("<II10iIIII", 81, 136, *([0] * 10), 80, 40, 120, 16) + bytes(16)
+    bitmap += struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0) + bytes(16)
+    plus = struct.pack("<IIII", 70, 44, 32, 0x2B464D45) + struct.pack("<HHII", 0x4001, 1, 28, 16) + bytes(16)
+    polyline = m.wmf_record(0x0325, 2, 0, 0, 50, 50)
+    text = struct.pack("<IH", 8, 0x0521) + struct.pack("<H", 3) + b"abc\x00" + struct.pack("<hh", 10, 10)
+    return {
+        "rect.emf": m.emf(),
+        "bitmap.emf": m.emf(bitmap),
+        "emfplus.emf": m.emf(plus),
+        "rect.wmf": m.wmf(),
+        "bare.wmf": m.wmf(placeable=False),
+        "lines-text.wmf": m.wmf(polyline + text),
+        "rect.emz": gzip_bytes(m.emf()),
+    }
+
+
 TARGETS = {
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
@@ -293,6 +333,8 @@ TARGETS = {
     "pdf_document_fuzz": pdf_document_seeds,
     "pdf_mesh_fuzz": pdf_mesh_seeds,
     "pdf_image_fuzz": pdf_image_seeds,
+    "metafile_fuzz": metafile_seeds,
+    "xls_fuzz": xls_seeds,
 }
 
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/error.hpp"
@@ -184,6 +186,13 @@ void push_gradient_stop(SlideShape* shape, std::string color);
 
 // ---- Shape rendering (shape_render.cpp, text_layout.cpp, pattern_fill.cpp) ----
 
+// Picture data embedded so far on the page being built and in the whole conversion; the
+// converter owns it, the picture renderer charges it (pictures.cpp).
+struct PictureBudget {
+  std::uint64_t page_bytes = 0;
+  std::uint64_t document_bytes = 0;
+};
+
 // What the shape renderer needs of the part being drawn.
 struct SlideRenderContext {
   const PresentationTheme* theme = nullptr;
@@ -194,6 +203,8 @@ struct SlideRenderContext {
   std::string_view role;
   const PlaceholderMap* placeholders = nullptr;
   const MasterTextStyles* text_styles = nullptr;
+  // Null: every picture is charged against a fresh page budget only.
+  PictureBudget* pictures = nullptr;
 };
 
 Status render_slide_shape(Page& page, SlideShape shape, const SlideRenderContext& ctx);
@@ -223,5 +234,41 @@ Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::stri
 
 Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, double width, double height,
                                const SlideRenderContext& ctx);
+
+// ---- Pictures, image fills and media (pictures.cpp, picture_nodes.cpp) ----
+
+// Data URIs past these totals are not embedded: the picture is drawn as a placeholder with a
+// notice, so that many references to one large part cannot multiply the output.
+inline constexpr std::uint64_t kMaxPageImageBytes = 32ull << 20;
+inline constexpr std::uint64_t kMaxDocumentImageBytes = 256ull << 20;
+// A metafile part larger than this is not converted.
+inline constexpr std::uint64_t kMaxMetafileBytes = 12582912;
+
+// The image box of a picture, and whether a crop moved it off the shape box.
+struct ImageBox {
+  double x = 0, y = 0, width = 0, height = 0;
+  bool cropped = false;
+};
+// The shape box, or the box that a:srcRect makes the image cover; the error text when the
+// crop is out of range or degenerate.
+std::variant<ImageBox, std::string> crop_image_box(const SlideShape& shape);
+void push_image_node(Page& page, std::string id, std::string href, const ImageBox& box, const Transform& transform,
+                     std::optional<std::string> clip_id, const NodeMeta& meta);
+// "EMF", "WMF" or nothing, from the extension of the last path segment.
+std::optional<std::string_view> metafile_kind_from_name(std::string_view name);
+std::string_view image_mime_from_name(std::string_view name);
+// (path data, exact): the custom path, or the box's rectangle when the geometry yields nothing.
+std::pair<std::string, bool> custom_geometry_or_rect(std::optional<std::string> custom, const dml::GeometryBox& box);
+void push_metafile_placeholder(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta,
+                               std::string_view label);
+void push_media_placeholder(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta);
+
+// The picture branch of the shape renderer: image, converted metafile, poster or placeholder.
+Status render_picture(Page& page, const SlideShape& shape, const Transform& transform, NodeMeta meta,
+                      const SlideRenderContext& ctx);
+// The image-fill branch, run before the shape's path: the clipped image, after which the
+// shape keeps only its outline (fill none, effects moved off `meta`).
+Status render_image_fill(Page& page, SlideShape& shape, const Transform& transform, NodeMeta& meta,
+                         const SlideRenderContext& ctx);
 
 }  // namespace lq::pptx

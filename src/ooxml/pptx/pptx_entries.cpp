@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ooxml/pptx/graphic_frames.hpp"
 #include "ooxml/pptx/internal.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr std::string_view kPresentationPart = "ppt/presentation.xml";
 constexpr std::string_view kDefaultThemePart = "ppt/theme/theme1.xml";
-// Graphic frames (tables, charts, diagrams, embedded objects) are drawn by their own passes,
-// which this build does not hold yet.
-constexpr std::string_view kGraphicFrameNotice =
-    "PPTX graphic frames (tables, charts, SmartArt and embedded objects) are not rendered yet";
 
 struct PresentationSummary {
   std::vector<std::string> slide_ids;
@@ -155,6 +152,7 @@ class PresentationConverter {
   PresentationTheme theme_;
   std::unordered_map<std::string, PresentationTheme> themes_;
   Warnings warnings_;
+  PictureBudget pictures_;
 };
 
 Result<PresentationTheme> PresentationConverter::theme_part(const std::string& name,
@@ -180,6 +178,7 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   PresentationTheme slide_theme = theme_;
   const double width = summary_.width, height = summary_.height;
   const std::uint64_t budget = options_.max_xml_events;
+  pictures_.page_bytes = 0;
   auto context = [&](std::string_view part, const RelationshipMap& rels, std::string_view role,
                      const PlaceholderMap& placeholders) {
     SlideRenderContext ctx;
@@ -191,6 +190,7 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
     ctx.role = role;
     ctx.placeholders = &placeholders;
     ctx.text_styles = &text_styles;
+    ctx.pictures = &pictures_;
     return ctx;
   };
   if (const auto layout_part = find_relationship_by_type(slide_rels, *slide_part, "/slideLayout")) {
@@ -218,8 +218,8 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   }
   LQ_ASSIGN_OR_RETURN(Page slide, render_slide_part(as_text(slide_xml), n, width, height,
                                                     context(*slide_part, slide_rels, "slide", layout_map)));
-  if (as_text(slide_xml).find("graphicFrame") != std::string_view::npos)
-    add_warning(slide, std::string(kGraphicFrameNotice));
+  LQ_TRY(draw_graphic_frames(slide, as_text(slide_xml), n, slide_theme, text_styles, slide_rels, *slide_part, package_,
+                             options_));
   Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
                                    layout_shows_master, read_show_master_shapes(as_text(slide_xml)));
   warnings_.insert(warnings_.end(), page.warnings.begin(), page.warnings.end());

@@ -29,11 +29,6 @@ bool has_visible_text(const SlideShape& shape) {
   return false;
 }
 
-// Pictures and image fills are drawn by the picture reader, which this build does not hold
-// yet; the shape is reported instead.
-constexpr std::string_view kPictureNotice = "PPTX pictures are not rendered yet; picture {} was omitted";
-constexpr std::string_view kImageFillNotice = "PPTX image fills are not rendered yet; shape {} keeps its plain fill";
-
 std::string with_name(std::string_view pattern, std::string_view name) {
   std::string out(pattern);
   const auto at = out.find("{}");
@@ -187,11 +182,8 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
   const Transform rotation = rotation_about(s.rotation, s.x + s.width / 2, s.y + s.height / 2);
   const Transform t = s.group_transform ? multiply(*s.group_transform, rotation) : rotation;
   NodeMeta meta = shape_meta(s);
-  if (s.kind == ShapeKind::Picture) {
-    add_warning(page, with_name(kPictureNotice, s.name.empty() ? s.id : s.name));
-    return ok_status();
-  }
-  if (!s.image_rel_id.empty()) add_warning(page, with_name(kImageFillNotice, s.name.empty() ? s.id : s.name));
+  if (s.kind == ShapeKind::Picture) return render_picture(page, s, t, std::move(meta), ctx);
+  if (!s.image_rel_id.empty()) LQ_TRY(render_image_fill(page, s, t, meta, ctx));
   const bool has_fill = !std::holds_alternative<PaintNone>(s.fill);
   const bool has_line = !std::holds_alternative<PaintNone>(s.line.paint);
   if (has_fill || has_line) {

@@ -340,6 +340,15 @@ Result<std::optional<BackgroundPicture>> read_slide_background_picture(std::stri
 
 Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, double width, double height,
                                const SlideRenderContext& ctx) {
+  if (ctx.pictures == nullptr) {
+    // A part drawn on its own (a cached diagram drawing) still charges all its pictures to
+    // one page budget.
+    PictureBudget pictures;
+    SlideRenderContext own = ctx;
+    own.pictures = &pictures;
+    SlideReader reader(page_number, width, height, own);
+    return reader.run(xml);
+  }
   SlideReader reader(page_number, width, height, ctx);
   return reader.run(xml);
 }
