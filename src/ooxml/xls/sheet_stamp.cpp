@@ -23,6 +23,19 @@ std::string excel_column_name(std::uint64_t index) {
   return name;
 }
 
+std::string_view excel_error_text(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2B: return "#DATA!";
+    default: return "#N/A";
+  }
+}
+
 bool has_adjacent_duplicates(std::span<const std::uint64_t> sorted) {
   return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -36,6 +37,10 @@ class xls_page_stamp final : public PageSink {
 // The spreadsheet column name of a zero-based column index, in bijective base 26:
 // 0 gives "A", 25 "Z", 26 "AA", 701 "ZZ", 702 "AAA".
 std::string excel_column_name(std::uint64_t index);
+
+// The text of a cell error code as BIFF5, BIFF8 and BIFF12 store it: 0x07 "#DIV/0!", 0x2A
+// "#N/A" and the like; a code the formats do not define shows as "#N/A".
+std::string_view excel_error_text(std::uint8_t code);
 
 // Whether two neighbours of a sorted list are equal.
 bool has_adjacent_duplicates(std::span<const std::uint64_t> sorted);
