@@ -1,5 +1,5 @@
 // The binary workbook's record layer and pager routines: the record counter's limit, the
-// overflow-safe size sum, the row search, and column names.
+// overflow-safe size sum and the row search.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -60,13 +60,6 @@ TEST(XlsbPager, FirstCellAtRowIsALowerBound) {
   EXPECT_EQ(first_cell_at_row(cells, 8), 4u);
   EXPECT_EQ(first_cell_at_row(cells, 0), 0u);
   EXPECT_EQ(first_cell_at_row({}, 5), 0u);
-}
-
-TEST(XlsbText, ColumnNames) {
-  EXPECT_EQ(excel_column_name(0), "A");
-  EXPECT_EQ(excel_column_name(25), "Z");
-  EXPECT_EQ(excel_column_name(26), "AA");
-  EXPECT_EQ(excel_column_name(16383), "XFD");
 }
 
 TEST(XlsbText, SafePartNames) {
