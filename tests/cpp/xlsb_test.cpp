@@ -1,5 +1,5 @@
 // The binary workbook's record layer and pager routines: the record counter's limit, the
-// overflow-safe size sum, the row search, column names and positional decimals.
+// overflow-safe size sum and the row search.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -60,17 +60,6 @@ TEST(XlsbPager, FirstCellAtRowIsALowerBound) {
   EXPECT_EQ(first_cell_at_row(cells, 8), 4u);
   EXPECT_EQ(first_cell_at_row(cells, 0), 0u);
   EXPECT_EQ(first_cell_at_row({}, 5), 0u);
-}
-
-TEST(XlsbText, ColumnNamesAndPlainDecimals) {
-  EXPECT_EQ(excel_column_name(0), "A");
-  EXPECT_EQ(excel_column_name(25), "Z");
-  EXPECT_EQ(excel_column_name(26), "AA");
-  EXPECT_EQ(excel_column_name(16383), "XFD");
-  EXPECT_EQ(plain_decimal_text(123456.789), "123456.789");
-  EXPECT_EQ(plain_decimal_text(-2.5e-3), "-0.0025");
-  EXPECT_EQ(plain_decimal_text(1.7976931348623157e308).size(), 309u);
-  EXPECT_EQ(plain_decimal_text(5e-324), "0." + std::string(323, '0') + "5");
 }
 
 TEST(XlsbText, SafePartNames) {

@@ -155,7 +155,7 @@ Status emit_sheet_pages(const std::string& sheet, XlsbSheetCells& data, std::uin
       Table table;
       table.header.reserve(width);
       for (std::uint32_t c = 0; c < width; ++c) {
-        table.header.push_back(excel_column_name(range.first_col + col_offset + c));
+        table.header.push_back(xls::excel_column_name(range.first_col + col_offset + c));
       }
       table.rows.reserve(rows);
       for (std::uint32_t r = 0; r < rows; ++r) {
@@ -166,8 +166,8 @@ Status emit_sheet_pages(const std::string& sheet, XlsbSheetCells& data, std::uin
       table.alignments.assign(width, ColumnAlignment::Left);
       Page page = render_table_grid(table);
       page.number = ++page_number;
-      const std::string columns = excel_column_name(range.first_col + col_offset) + "\u2013" +
-                                  excel_column_name(range.first_col + col_offset + width - 1);
+      const std::string columns = xls::excel_column_name(range.first_col + col_offset) + "\u2013" +
+                                  xls::excel_column_name(range.first_col + col_offset + width - 1);
       const std::string where = "rows " + row_range_text(first_row, last_row) + ", columns " + columns;
       page.title = sheet + " \u2014 " + where;
       page.description = "Excel Binary Workbook worksheet '" + sheet + "', " + where;

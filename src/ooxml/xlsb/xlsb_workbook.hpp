@@ -11,6 +11,7 @@
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/page_sink.hpp"
+#include "ooxml/xls/sheet_stamp.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -41,10 +42,6 @@ struct CellValue {
 // positional form that reads back as the same double ("3", "0.1", "0.00000015"), "-0", "NaN",
 // "inf" and "-inf", text as stored, "true"/"false", and the error codes ("#N/A", ...).
 std::string cell_value_text(const CellValue& value);
-// The shortest positional decimal of a double (no exponent).
-std::string plain_decimal_text(double value);
-// "A" for column 0, "Z" for 25, "AA" for 26.
-std::string excel_column_name(std::uint32_t column);
 
 struct UsedRange {
   std::uint32_t first_row = 0;
@@ -93,15 +90,15 @@ Result<XlsbSheetCells> read_xlsb_sheet_cells(const XlsbWorkbook& workbook, std::
 // "XLSB worksheet '{sheet}' contains a malformed binary record".
 ConvertError malformed_xlsb_worksheet_error(std::string_view sheet);
 
-// Stamps every page with the source format "xlsb" and the converter's notices.
+// Stamps every page with the source format "xlsb" and the converter's notices: the stamp of
+// the legacy workbook converter with its format id fixed.
 class xlsb_page_stamp final : public PageSink {
  public:
-  xlsb_page_stamp(PageSink& inner, const std::vector<std::string>& notices) : inner_(inner), notices_(notices) {}
-  Status emit_page(Page page) override;
+  xlsb_page_stamp(PageSink& inner, std::vector<std::string> notices) : stamp_(inner, "xlsb", std::move(notices)) {}
+  Status emit_page(Page page) override { return stamp_.emit_page(std::move(page)); }
 
  private:
-  PageSink& inner_;
-  const std::vector<std::string>& notices_;
+  xls::xls_page_stamp stamp_;
 };
 
 // The whole conversion over the input's bytes (already read under the input cap).

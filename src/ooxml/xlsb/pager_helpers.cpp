@@ -1,15 +1,9 @@
-// The page stamp of the binary workbook converter and the small routines its pager uses.
+// The small routines of the binary workbook pager.
 #include <algorithm>
 
 #include "ooxml/xlsb/xlsb_workbook.hpp"
 
 namespace lq::xlsb {
-
-Status xlsb_page_stamp::emit_page(Page page) {
-  page.source_format = "xlsb";
-  for (const std::string& notice : notices_) add_warning_str(page, notice);
-  return inner_.emit_page(std::move(page));
-}
 
 Result<std::uint64_t> sum_shared_string_sizes(const std::vector<std::uint64_t>& sizes) {
   std::uint64_t total = 0;
