@@ -684,6 +684,23 @@ def test_gradient_parts(tmp_path, shape, style, number):
     assert f'id="{match.group(1)}"' in svg
 
 
+# Colour texts read from the style go into the page as written only when they are colour
+# tokens: a text that would make the page refer to an outside resource, or anything else
+# that is not a colour, leaves the part without that fill or stroke.
+@pytest.mark.parametrize("style, number, expected", [
+    ("fillColor4=url(http://example.invalid/a.svg#g)", 3, {"fill": "none"}),
+    ("strokeColor2=url(#local)", 1, {"stroke": "none"}),
+    ("strokeColor2=red;x=1", 1, {"stroke": "red"}),
+    ("fillColor4=rgb(10, 20, 30)", 3, {"fill": "rgb(10, 20, 30)"}),
+    ("fillColor4=RGBA(10,20,30,0.5)", 3, {"fill": "RGBA(10,20,30,0.5)"}),
+    ("fillColor4=rgb(var(--x))", 3, {"fill": "none"}),
+    ("fillColor4=#fff&quot; onload=&quot;x", 3, {"fill": "none"}),
+])
+def test_style_colour_texts_are_kept_only_as_colours(tmp_path, style, number, expected):
+    parts, _, _ = paint(tmp_path, "mxgraph.mockup.misc.pin", style)
+    assert {name: parts[number - 1].get(name) for name in expected} == expected
+
+
 def test_network_icon_without_a_plate_draws_nothing(tmp_path):
     parts, report, svg = paint(tmp_path, "mxgraph.networks2.icon")
     assert parts == []

@@ -98,6 +98,16 @@ TEST(DrawioLibraryOperations, CirclesArrowsAndNameTests) {
   EXPECT_FALSE(is_infographic_banner_name("mxgraph.infographic.banner "));
 }
 
+TEST(DrawioLibraryOperations, ColourTextsKeptOnlyAsColours) {
+  for (const char* kept : {"#abc", "None", "none", "red", "", "rgb(1, 2, 3)", "hsla(10,20%,30%,0.5)"}) {
+    EXPECT_EQ(library_paint_text(kept), std::string(kept)) << kept;
+  }
+  for (const char* dropped : {"url(#a)", "url(http://example.invalid/x.svg#a)", "#fff\" x=\"", "red;", "rgb(1,2",
+                              "rgb(var(--x))", "calc(1)", "<b>"}) {
+    EXPECT_FALSE(library_paint_text(dropped)) << dropped;
+  }
+}
+
 DrawioCell library_cell(std::string style) {
   DrawioCell cell;
   cell.id = "7";

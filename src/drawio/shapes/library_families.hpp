@@ -28,8 +28,15 @@ inline RectTerms rect_terms(const ShapeRect& r) {
 // nothing for "none" and the other values that name no colour.
 std::optional<std::string> library_cell_fill(const DrawioStyle& style);
 
+// A colour text read from the style for a part, kept as written when it is a colour token
+// (letters, digits and "#", or an rgb()/rgba()/hsl()/hsla() form of numbers); nothing for
+// any other text, so that a style cannot make a page refer to an outside resource
+// ("url(...)") or carry markup in a paint attribute.
+std::optional<std::string> library_paint_text(std::string_view text);
+
 // Appends the parts of one cell through the part builders. "Cell stroke" parts take the
-// cell's stroke colour when it has one; a stroke text given explicitly is used as written.
+// cell's stroke colour when it has one; a colour text given explicitly is used as written
+// (when library_paint_text keeps it; otherwise the part has no such fill or stroke).
 class PartWriter {
  public:
   PartWriter(ShapePaintContext& context, std::vector<Node>& nodes) : context_(context), nodes_(nodes) {}
@@ -38,11 +45,11 @@ class PartWriter {
   double stroke_width() const { return context_.stroke_width; }
 
   void solid(std::string d, const std::optional<std::string>& fill, bool cell_stroke, double factor = 1) {
-    push_solid_part(context_, nodes_, std::move(d), fill, cell_stroke, factor, std::nullopt);
+    push_solid_part(context_, nodes_, std::move(d), paint_text(fill), cell_stroke, factor, std::nullopt);
   }
   void solid_stroked(std::string d, const std::optional<std::string>& fill, const std::string& stroke,
                      double factor = 1) {
-    push_solid_part(context_, nodes_, std::move(d), fill, false, factor, stroke);
+    push_solid_part(context_, nodes_, std::move(d), paint_text(fill), false, factor, library_paint_text(stroke));
   }
   // Stroked with the given text unless it is exactly "none", then without stroke.
   void solid_stroked_unless_none(std::string d, const std::string& fill, const std::string& stroke) {
@@ -59,10 +66,10 @@ class PartWriter {
     push_shape_part(context_, nodes_, std::move(d), PaintNone{}, true, std::nullopt, 0, false);
   }
   void outline_stroked(std::string d, const std::string& stroke) {
-    push_shape_part(context_, nodes_, std::move(d), PaintNone{}, false, stroke, 0, false);
+    push_shape_part(context_, nodes_, std::move(d), PaintNone{}, false, library_paint_text(stroke), 0, false);
   }
   void outline_stroked(std::string d, const std::string& stroke, double width) {
-    push_shape_part(context_, nodes_, std::move(d), PaintNone{}, false, stroke, width, true);
+    push_shape_part(context_, nodes_, std::move(d), PaintNone{}, false, library_paint_text(stroke), width, true);
   }
   void outline_width(std::string d, double width) {
     push_shape_part(context_, nodes_, std::move(d), PaintNone{}, true, std::nullopt, width, true);
@@ -73,6 +80,10 @@ class PartWriter {
   }
 
  private:
+  static std::optional<std::string> paint_text(const std::optional<std::string>& text) {
+    return text ? library_paint_text(*text) : std::nullopt;
+  }
+
   ShapePaintContext& context_;
   std::vector<Node>& nodes_;
 };

@@ -6,6 +6,7 @@
 // only under its own name.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <span>
 #include <unordered_map>
 
@@ -49,6 +50,22 @@ LibraryPainter find_library_painter(std::string_view shape) {
 std::optional<std::string> library_cell_fill(const DrawioStyle& style) {
   const auto fill = style_value(style, "fillcolor");
   return parse_drawio_color(fill ? *fill : "#FFFFFF");
+}
+
+std::optional<std::string> library_paint_text(std::string_view text) {
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '#'; };
+  if (std::all_of(text.begin(), text.end(), is_word)) return std::string(text);
+  const std::size_t open = text.find('(');
+  if (open == std::string_view::npos || !text.ends_with(')')) return std::nullopt;
+  const std::string function = ascii_lower(text.substr(0, open));
+  if (function != "rgb" && function != "rgba" && function != "hsl" && function != "hsla") return std::nullopt;
+  const std::string_view inner = text.substr(open + 1, text.size() - open - 2);
+  const bool numbers = std::all_of(inner.begin(), inner.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == ',' || c == ' ' || c == '.' || c == '%' ||
+           c == '+' || c == '-';
+  });
+  if (!numbers) return std::nullopt;
+  return std::string(text);
 }
 
 bool is_eip_channel_name(std::string_view shape) {
