@@ -53,6 +53,7 @@ CALLOUTS = [
     ("rectCallout", "dx=30;dy=15", S, "M 22.5 85 L 0 85 L 0 0 L 200 0 L 200 85 L 37.5 85 L 15 100 Z", [], True),
     ("rectCallout", "", S, "M 0.25 99.5 L 0 99.5 L 0 0 L 200 0 L 200 99.5 L 0.75 99.5 L 0 100 Z", [], True),
     ("rectCallout", "dy=15", S, "M -7 85 L 0 85 L 0 0 L 200 0 L 200 85 L 8 85 L -14.5 100 Z", [], True),
+    ("rectCallout", "dx=abc;dy=15", S, "M -7 85 L 0 85 L 0 0 L 200 0 L 200 85 L 8 85 L -14.5 100 Z", [], True),
     ("roundRectCallout", "dx=30;dy=15", S, ROUND_CALLOUT, [], True),
     ("roundRectCallout", "dx=0;dy=15", S,
      "M 10 85 L 10 85 A 10 10 0 0 1 0 75 L 0 10 A 10 10 0 0 1 10 0 L 190 0 A 10 10 0 0 1 200 10 L 200 75 "

@@ -17,6 +17,8 @@ FREEFORM = [
     ("polyShape", "polyCoords=-1,-1,2,2", S, "M -200 -100 L 400 200 Z", [], True),
     ("polyShape", "polyCoords=0,0,1,0,1,1,0.5", S, "M 0 0 L 200 0 L 200 100 Z", [], True),
     ("polyShape", "polyCoords=0,0,x1-2,1,0,1,1e3e,1", S, "M 0 0 L 200 0 L 200 100 Z", [], True),
+    # A run past the range of numbers is no coordinate: it is skipped like any other.
+    ("polyShape", "polyCoords=0,0,1e999,0,1,0,1,1", S, "M 0 0 L 0 100 L 0 100 Z", [], True),
     ("polyShape", "polyCoords=0,0", S, None, [], True),
     ("polyShape", "", S, None, [], True),
     ("polyShape", "polyCoords=0,0,1,0,1,1;polyCurves=[L,Q 0.5 0.5]", S, "M 0 0 L 200 0 Q 100 50 200 100 Z", [],

@@ -26,6 +26,7 @@ LEAN = [
      ["M 146.4 7.36 A 96.54 49.59 0 1 0 191.06 61.91"], True),
     ("manufacturingProcess", "", S, RECT, ["M 0 12 L 200 12"], True),
     ("manufacturingProcess", "fontSize=-3", S, RECT, ["M 0 -4.5 L 200 -4.5"], True),
+    ("manufacturingProcess", "fontSize=Infinity", S, RECT, ["M 0 12 L 200 12"], True),
     ("fifoLane", "", S,
      "M 4 16 H 56 V 96 H 4 Z M 70 56 A 26 40 0 1 0 122 56 A 26 40 0 1 0 70 56 Z M 138 16 L 196 16 L 167 96 Z",
      ["M 0 12 L 200 12", "M 0 100 L 200 100"], True),
@@ -66,6 +67,7 @@ WIDGETS = [
      "M 50 0 H 150 A 50 50 0 0 1 200 50 V 50 A 50 50 0 0 1 150 100 H 50 A 50 50 0 0 1 0 50 V 50 "
      "A 50 50 0 0 1 50 0 Z", [], True),
     ("bootstrapRoundRect", "rSize=-1", S, RECT, [], True),
+    ("bootstrapRoundRect", "rSize=10px", S, RR10, [], True),
     ("topButton", "", S, "M 0 10 A 10 10 0 0 1 10 0 L 190 0 A 10 10 0 0 1 200 10 L 200 100 L 0 100 Z", [], True),
     ("topButton", "rSize=-1", S, "M 0 0 A 0 0 0 0 1 0 0 L 200 0 A 0 0 0 0 1 200 0 L 200 100 L 0 100 Z", [], True),
     ("rightButton", "", S, "M 190 0 A 10 10 0 0 1 200 10 L 200 90 A 10 10 0 0 1 190 100 L 0 100 L 0 0 Z", [], True),

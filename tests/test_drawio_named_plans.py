@@ -54,6 +54,7 @@ FLOOR_PLAN = [
     ("wall", "", S, "M 0 45 H 200 V 55 H 0 Z", [], True),
     ("wall", "wallThickness=300", S, RECT, [], True),
     ("wall", "wallThickness=0", S, "M 0 50 H 200 V 50 H 0 Z", [], True),
+    ("wall", "wallThickness=thick", S, "M 0 45 H 200 V 55 H 0 Z", [], True),
     ("window", "", S, "M 0 45 H 200 V 55 H 0 Z", ["M 0 50 L 200 50"], True),
     ("wallU", "", S, "M 0 100 L 0 0 L 200 0 L 200 100 L 190 100 L 190 10 L 10 10 L 10 100 Z", [], True),
     ("wallU", "wallThickness=150", (100, 200),

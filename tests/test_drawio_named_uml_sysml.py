@@ -28,6 +28,7 @@ UML = [
     ("umlDestroy", "", S, None, ["M 200 0 L 0 100", "M 0 0 L 200 100"], False),
     ("requiredInterface", "", S, None, ["M 0 0 Q 200 0 200 50 Q 200 100 0 100"], False),
     ("lollipop", "", S, "M 95 5 A 5 5 0 1 0 105 5 A 5 5 0 1 0 95 5 Z", ["M 100 10 L 100 100"], True),
+    ("lollipop", "size=1,5", S, "M 95 5 A 5 5 0 1 0 105 5 A 5 5 0 1 0 95 5 Z", ["M 100 10 L 100 100"], True),
     ("lollipop", "size=150", S, "M 50 50 A 50 50 0 1 0 150 50 A 50 50 0 1 0 50 50 Z", ["M 100 100 L 100 100"], True),
     ("component", "", S,
      "M 16 0 L 200 0 L 200 100 L 16 100 L 16 76 L 0 76 L 0 64 L 16 64 L 16 36 L 0 36 L 0 24 L 16 24 Z",
@@ -95,6 +96,7 @@ SYSML = [
     ("sysmlCompositeState", "", S, RR_SYSML, ["M 0 18 L 200 18"], True),
     ("sysmlCompositeState", "fontSize=500", S, RR_SYSML, ["M 0 100 L 200 100"], True),
     ("sysmlCompositeState", "fontSize=-5", S, RR_SYSML, ["M 0 -7.5 L 200 -7.5"], True),
+    ("sysmlCompositeState", "fontSize=big", S, RR_SYSML, ["M 0 18 L 200 18"], True),
     ("sysmlObjectFlowLeft", "", S,
      "M 0 40 H 10 V 60 H 0 Z M 20 0 H 190 A 10 10 0 0 1 200 10 V 90 A 10 10 0 0 1 190 100 H 20 "
      "A 10 10 0 0 1 10 90 V 10 A 10 10 0 0 1 20 0 Z", [], True),

@@ -35,10 +35,4 @@ std::optional<NamedShapeOutline> paint_named_shape(std::string_view kind, ShapeR
   return it->second(kind, rect, style);
 }
 
-ShapeRect uml_frame_label_rect(const ShapeRect& rect, const DrawioStyle& style) {
-  const double width = style_number_or(style, "width", 60);
-  const double height = style_number_or(style, "height", 30);
-  return {rect.x, rect.y, std::min(rect.width, std::max(0.0, width)), std::min(rect.height, std::max(0.0, height))};
-}
-
 }  // namespace lq::drawio

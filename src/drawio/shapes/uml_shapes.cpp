@@ -1,6 +1,7 @@
 // Modelling notations: the UML frame, state, lifeline, destruction mark, required and
 // provided interfaces, component and module symbols and the package folder; the ER entity
-// and relationship; the BPMN task and data object; the data-flow data store.
+// and relationship; the BPMN task and data object; the data-flow data store. Also the UML
+// frame's title box, in which the vertex renderer places the frame's label.
 #include <array>
 
 #include "drawio/shapes/named_families.hpp"
@@ -191,6 +192,12 @@ constexpr std::array<NamedPainterRow, 14> kRows = {{
 }};
 
 }  // namespace
+
+ShapeRect uml_frame_label_rect(const ShapeRect& rect, const DrawioStyle& style) {
+  const double width = style_number_or(style, "width", 60);
+  const double height = style_number_or(style, "height", 30);
+  return {rect.x, rect.y, std::min(rect.width, std::max(0.0, width)), std::min(rect.height, std::max(0.0, height))};
+}
 
 std::span<const NamedPainterRow> uml_shape_rows() { return kRows; }
 

@@ -25,24 +25,21 @@ Outline paint_bootstrap_round_rect(std::string_view, const ShapeRect& r, const D
 Outline paint_group_button(std::string_view kind, const ShapeRect& r, const DrawioStyle& style) {
   const Frame f(r);
   const double k = corner_radius(f, style);
+  // Each button is rounded on its outer side: two corner arcs, then the two square corners.
+  // The six points run from the first arc's start round the outline.
+  std::array<Point, 6> p;
   if (kind == "topButton") {
-    return shape_outline(
-        path_template("M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} L {} {} L {} {} Z",
-                      {f.x, f.y + k, k, k, f.x + k, f.y, f.R - k, f.y, k, k, f.R, f.y + k, f.R, f.B, f.x, f.B}));
+    p = {{{f.x, f.y + k}, {f.x + k, f.y}, {f.R - k, f.y}, {f.R, f.y + k}, {f.R, f.B}, {f.x, f.B}}};
+  } else if (kind == "rightButton") {
+    p = {{{f.R - k, f.y}, {f.R, f.y + k}, {f.R, f.B - k}, {f.R - k, f.B}, {f.x, f.B}, {f.x, f.y}}};
+  } else if (kind == "bottomButton") {
+    p = {{{f.R, f.B - k}, {f.R - k, f.B}, {f.x + k, f.B}, {f.x, f.B - k}, {f.x, f.y}, {f.R, f.y}}};
+  } else {
+    p = {{{f.x + k, f.B}, {f.x, f.B - k}, {f.x, f.y + k}, {f.x + k, f.y}, {f.R, f.y}, {f.R, f.B}}};
   }
-  if (kind == "rightButton") {
-    return shape_outline(
-        path_template("M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} L {} {} L {} {} Z",
-                      {f.R - k, f.y, k, k, f.R, f.y + k, f.R, f.B - k, k, k, f.R - k, f.B, f.x, f.B, f.x, f.y}));
-  }
-  if (kind == "bottomButton") {
-    return shape_outline(
-        path_template("M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} L {} {} L {} {} Z",
-                      {f.R, f.B - k, k, k, f.R - k, f.B, f.x + k, f.B, k, k, f.x, f.B - k, f.x, f.y, f.R, f.y}));
-  }
-  return shape_outline(
-      path_template("M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} L {} {} L {} {} Z",
-                    {f.x + k, f.B, k, k, f.x, f.B - k, f.x, f.y + k, k, k, f.x + k, f.y, f.R, f.y, f.R, f.B}));
+  return shape_outline(path_template(
+      "M {} {} A {} {} 0 0 1 {} {} L {} {} A {} {} 0 0 1 {} {} L {} {} L {} {} Z",
+      {p[0].x, p[0].y, k, k, p[1].x, p[1].y, p[2].x, p[2].y, k, k, p[3].x, p[3].y, p[4].x, p[4].y, p[5].x, p[5].y}));
 }
 
 Outline paint_mockup_button(std::string_view, const ShapeRect& r, const DrawioStyle& style) {
