@@ -15,6 +15,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests"))
@@ -58,6 +59,15 @@ def generated_deck(path, slides):
         f.write(build_pptx(decks, theme=theme_xml(), slide_rels=rels, extra_parts=parts))
 
 
+def repeated_frames_deck(path, frames):
+    """One slide whose chart frames all name one small chart part: the passes' part and node
+    budgets must end it quickly with an error instead of multiplying the part."""
+    shapes = '<p:graphicFrame><c:chart xmlns:c="c" xmlns:r="r" r:id="rId5"/></p:graphicFrame>' * frames
+    with open(path, "wb") as f:
+        f.write(build_pptx([slide_xml(shapes)], theme=theme_xml(), slide_rels={0: [("rId5", "chart", "../charts/chart1.xml")]},
+                           extra_parts={"ppt/charts/chart1.xml": bar_chart_xml()}))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--slides", type=int, default=200)
@@ -83,6 +93,14 @@ def main():
     print(f"ours: {pages} slides in {seconds:.3f} s = {pages / seconds:.1f} slides/s")
     big_row = next(r for d, _, r in rows if d == big)
     print(f"ours, generated {args.slides}-slide table and chart deck: {big_row['pages'] / big_row['seconds']:.1f} slides/s")
+    for frames in (12000, 120000):
+        hostile = os.path.join(work, f"repeated-{frames}.pptx")
+        repeated_frames_deck(hostile, frames)
+        t = time.perf_counter()
+        r = ours(hostile, os.path.join(work, "ours", os.path.basename(hostile)))
+        outcome = f"{r['pages']} page" if r else "refused"
+        print(f"ours, {frames} chart frames naming one part ({os.path.getsize(hostile)} bytes): {outcome} "
+              f"in {time.perf_counter() - t:.2f} s")
     if args.no_peer or not shutil.which("soffice"):
         return
     pdf_dir = os.path.join(work, "peer")

@@ -55,10 +55,10 @@ Status scan_graphic_frames(std::string_view xml, std::uint64_t event_budget, std
 // however many frames name them, and the pass's allowance of part bytes: a slide whose
 // frames repeat one large part would otherwise multiply its reading and drawing.
 inline constexpr std::uint64_t kMaxFramePassPartBytes = 268435456;
-// The most nodes that the chart pass, and the SmartArt pass, may add to one slide: as many as
-// one chart of the largest cache draws. Many small frames naming one part would otherwise
-// grow the page without bound while each stays cheap to read.
-inline constexpr std::size_t kMaxFramePassNodes = 1000000;
+// The most nodes that the chart pass, and the SmartArt pass, may add to one slide once a
+// second frame draws (a single frame draws whatever its part holds). Many small frames
+// naming one part would otherwise grow the page without bound while each stays cheap.
+inline constexpr std::size_t kMaxFramePassNodes = 250000;
 
 class FramePartCache {
  public:

@@ -154,7 +154,7 @@ Status SmartArtRenderer::draw(const SmartArtFrame& frame, std::uint64_t n) {
   LQ_ASSIGN_OR_RETURN(Page page, render_slide_part(bytes_as_text(*drawing), slide_number_, std::max(frame.width, 1.0),
                                                    std::max(frame.height, 1.0), ctx));
   drawn_nodes_ += page.nodes.size();
-  if (drawn_nodes_ > kMaxFramePassNodes) {
+  if (n > 1 && drawn_nodes_ > kMaxFramePassNodes) {
     return ConvertError::limit("PPTX SmartArt frames on slide " + std::to_string(slide_number_) + " draw more than " +
                                std::to_string(kMaxFramePassNodes) + " nodes");
   }
