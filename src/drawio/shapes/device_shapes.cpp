@@ -13,7 +13,7 @@ namespace {
 
 bool paint_android_status_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                               std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string S = style_string_or(cell.style, "strokecolor2", "#FFFFFF");
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(cell.style), false);
@@ -28,7 +28,7 @@ bool paint_android_status_bar(const DrawioCell& cell, const ShapeRect& r, ShapeP
 
 bool paint_media_player(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(cell.style), true);
   if (h >= 4) {
@@ -44,8 +44,8 @@ bool paint_media_player(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
 
 bool paint_smiley(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
-  const double d = std::isnan(w) ? h : std::min(w, h);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
+  const double d = m;  // the smaller side
   const double u = d / 30;
   const std::string F = style_string_or(style, "smileyfeaturecolor", "#666666");
   const std::string type = style_string_or(style, "smileytype", "happy");
@@ -58,10 +58,10 @@ bool paint_smiley(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext&
   } else {
     const bool sad = type == "sad";
     const double s = sad ? -1 : 1;
-    const double m = sad ? cy + 7 * u : cy + 2 * u;
+    const double line = sad ? cy + 7 * u : cy + 2 * u;
     parts.solid_stroked(path_template("M {} {} A {} {} 0 1 1 {} {} L {} {} A {} {} 0 1 0 {} {} Z",
-                                      {cx + 7.5 * u * s, m, 7.5 * u, 7.5 * u, cx - 7.5 * u * s, m, cx - 6.818 * u * s,
-                                       m, 6.818 * u, 6.818 * u, cx + 6.818 * u * s, m}),
+                                      {cx + 7.5 * u * s, line, 7.5 * u, 7.5 * u, cx - 7.5 * u * s, line,
+                                       cx - 6.818 * u * s, line, 6.818 * u, 6.818 * u, cx + 6.818 * u * s, line}),
                         std::string("#000000"), F);
   }
   return true;
@@ -69,7 +69,7 @@ bool paint_smiley(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext&
 
 bool paint_rack_plate(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                       std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(cell.style), true);
   if (w > 18) {
@@ -91,7 +91,7 @@ bool paint_patch_panel(const DrawioCell& cell, const ShapeRect& r, ShapePaintCon
 bool paint_rack_cabinet(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double u = std::max(style_number_or(style, "rackunitsize", 14.8), 1.0);
   double tw = 0, ox = x;
   if (style_string_or(style, "numdisp", "descend") != "off") {

@@ -17,7 +17,7 @@ constexpr std::string_view kLight = "#FFFFFF";
 
 bool paint_shaded_cube(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                        std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double a = std::clamp(style_number_or(cell.style, "isoangle", 15), 0.01, 94.0);
   const double wt = w * std::tan(a * std::numbers::pi / 200);
   const double d = std::isnan(wt) ? h / 2 : std::min(wt, h / 2);
@@ -37,7 +37,7 @@ PathCommand arc_to(double r, bool sweep, double x, double y) {
 
 bool paint_circular_callout(const DrawioCell& /*cell*/, const ShapeRect& r, ShapePaintContext& context,
                             std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   double r0 = INFINITY;
   for (const double term : {h / 2 - 7, 0.4 * h, w / 2}) {
     if (!std::isnan(term)) r0 = std::min(r0, term);
@@ -89,7 +89,7 @@ void paint_shaded_solid(const DrawioCell& cell, PartWriter& parts, const std::ve
 
 bool paint_shaded_triangle(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                            std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   PartWriter parts(context, nodes);
   paint_shaded_solid(cell, parts, {{x, B}, {cx, y}, {R, B}}, {{x, B}, {cx, y}, {cx, y + 0.67 * h}},
                      {{R, B}, {cx, y + 0.67 * h}, {cx, y}});
@@ -100,7 +100,7 @@ double depth_or_height(double depth, double h) { return std::isnan(depth) ? h : 
 
 bool paint_shaded_pyramid(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                           std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double d = depth_or_height(0.3 * w, h);
   PartWriter parts(context, nodes);
   paint_shaded_solid(cell, parts, {{x, B - d}, {cx, y}, {R, B - d}, {cx, B}}, {{x, B - d}, {cx, y}, {cx, B}},
@@ -110,7 +110,7 @@ bool paint_shaded_pyramid(const DrawioCell& cell, const ShapeRect& r, ShapePaint
 
 bool paint_pyramid_step(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double d = depth_or_height(0.1 * w, h);
   PartWriter parts(context, nodes);
   paint_shaded_solid(cell, parts, {{x, y + d}, {cx, y}, {R, y + d}, {R, B}, {x, B}},
@@ -123,7 +123,7 @@ double clamp_keep_nan(double v, double lo, double hi) { return std::isnan(v) ? v
 
 bool paint_banner(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const bool single = style_value(style, "shape").value_or("").ends_with("SingleFold");
   const double dy = std::clamp(style_number_or(style, "dy", 0.5), 0.0, std::max(h / 2, 0.0));
   const double L = single ? w : w / 2;

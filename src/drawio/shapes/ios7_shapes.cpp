@@ -13,7 +13,7 @@ namespace {
 
 bool paint_action_dialog(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                          std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string button = style_string_or(cell.style, "buttoncolor", "#E0E0E0");
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(cell.style), false);
@@ -32,7 +32,7 @@ bool paint_app_icon(const DrawioCell& cell, const ShapeRect& r, ShapePaintContex
 
 bool paint_page_control(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double radius = std::isnan(h / 2) ? 0.05 * w : std::min(0.05 * w, h / 2);
   const double lefts[5] = {x, x + 0.25 * w - 0.5 * radius, cx - radius, x + 0.75 * w - 1.5 * radius, R - 2 * radius};
   const auto fill = library_cell_fill(cell.style);
@@ -46,7 +46,7 @@ bool paint_page_control(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
 
 bool paint_download_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double p = std::clamp(style_number_or(cell.style, "barpos", 80), 0.0, 100.0);
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path({x, cy - 1, w, 2}), library_cell_fill(cell.style), false);
@@ -57,7 +57,7 @@ bool paint_download_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
 bool paint_on_off_button(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                          std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double track_w = std::isnan(w) ? 2 * h : std::max(2 * h, w);
   const std::string track = rounded_rect_path({x, y, track_w, h}, h / 2, h / 2);
   PartWriter parts(context, nodes);
@@ -76,7 +76,7 @@ bool paint_on_off_button(const DrawioCell& cell, const ShapeRect& r, ShapePaintC
 
 bool paint_slider(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string bar = style_string_or(style, "barcolor", "#bbbbbb");
   const double p = style_number_or(style, "barpos", 40);
   const double hx = x + w * std::min(std::max(p / 100, 0.0), 1.0);
@@ -89,7 +89,7 @@ bool paint_slider(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext&
 }
 
 bool paint_app_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string mark = style_string_or(cell.style, "fillcolor2", "#222222");
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(cell.style), false);

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxStripeCommands = 4096;
 bool paint_location_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double p = std::clamp(style_number_or(style, "barpos", 80), 0.0, 100.0);
   const double px = x + 10 + std::max(w - 20, 0.0) * p / 100;
   std::string bubble;
@@ -52,7 +52,7 @@ bool paint_map_background(const DrawioCell& cell, const ShapeRect& r, ShapePaint
 
 bool paint_striped_background(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                               std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   std::string stripes;
   if (w > 5) {
     std::size_t commands = 0;
@@ -71,7 +71,7 @@ bool paint_striped_background(const DrawioCell& cell, const ShapeRect& r, ShapeP
 // The map pin: a stem, a round head with a gradient and a highlight.
 void paint_pin(const DrawioStyle& style, const ShapeRect& r, PartWriter& parts, const std::string& stem_color,
                double stem_width, const std::optional<std::string>& highlight) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const ShapeRect head{x, y, w, 0.4 * h};
   parts.outline_stroked(line_path(cx, y + 0.4 * h, cx, B), stem_color, stem_width);
   parts.gradient(ellipse_path(head), head, style_string_or(style, "fillcolor2", "#000000"),

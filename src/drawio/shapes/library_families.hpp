@@ -1,7 +1,8 @@
 // The stencil-library families of the library painter and the operations they share: the
-// rectangle terms, the part writer over the per-cell context, the circle, dot and block
-// arrow builders, the ArchiMate pictograms, and the dispatch tests on shape names. Every
-// function here is pure apart from appending part nodes; none fails or reports.
+// part writer over the per-cell context, the circle, dot and block arrow builders, the
+// ArchiMate pictograms, and the dispatch tests on shape names. Branches write coordinates in
+// the named families' Frame. Every function here is pure apart from appending part nodes;
+// none fails or reports.
 #pragma once
 
 #include <optional>
@@ -11,18 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "drawio/shapes/named_families.hpp"
 #include "drawio/shapes/shape_library.hpp"
 
 namespace lq::drawio {
-
-// The terms every branch writes its coordinates in: left, top, width, height, right edge,
-// bottom edge and centre.
-struct RectTerms {
-  double x, y, w, h, R, B, cx, cy;
-};
-inline RectTerms rect_terms(const ShapeRect& r) {
-  return {r.x, r.y, r.width, r.height, r.x + r.width, r.y + r.height, r.x + r.width / 2, r.y + r.height / 2};
-}
 
 // The cell fill of a library shape: "fillcolor" parsed, "#FFFFFF" when the key is missing,
 // nothing for "none" and the other values that name no colour.

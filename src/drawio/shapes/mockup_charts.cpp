@@ -38,7 +38,7 @@ namespace {
 bool paint_column_chart(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const RectTerms t = rect_terms(r);
+  const Frame t(r);
   const std::string bar_stroke = style_string_or(style, "strokecolor2", "none");
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path(r), library_cell_fill(style), true);
@@ -68,7 +68,7 @@ bool paint_pie_chart(const DrawioCell& cell, const ShapeRect& r, ShapePaintConte
   if (values.empty() || !(sum > 0)) return false;
   const std::vector<std::string> colors =
       parse_part_colors(style_string_or(style, "partcolors", "#333333,#666666,#999999"));
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   PartWriter parts(context, nodes);
   parts.solid(ellipse_path(r), library_cell_fill(style), true);
   constexpr double kTurn = 2 * std::numbers::pi;

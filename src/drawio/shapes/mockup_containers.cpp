@@ -79,7 +79,7 @@ bool paint_browser_window(const DrawioCell& cell, const ShapeRect& r, ShapePaint
 bool paint_video_player(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                         std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string F = style_string_or(style, "fillcolor2", "#C4C4C4");
   const double bh = std::min(std::max(style_number_or(style, "barheight", 30), 0.0), h);
   const double ly = B - bh;

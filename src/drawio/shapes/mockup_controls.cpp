@@ -40,7 +40,7 @@ bool paint_scroll_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintCont
 }
 
 bool paint_spinner(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string layout = style_string_or(cell.style, "spinnerlayout", "right");
   PartWriter parts(context, nodes);
   parts.solid(rounded_rect_path(r, 10, 10), style_string_or(cell.style, "fillcolor2", "#FFFFFF"), true);
@@ -63,7 +63,7 @@ bool paint_spinner(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext
 bool paint_checkbox_group(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                           std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string text = style_string_or(style, "maintext", "Option 1");
   const double n = static_cast<double>(std::count(text.begin(), text.end(), ',') + 1);
   const double rh = std::max(1.5 * std::max(style_number_or(style, "textsize", 17), 1.0), 15.0);
@@ -156,7 +156,7 @@ bool paint_rating(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext&
 
 bool paint_striped_button(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                           std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double rr = std::min({5.0, w / 2, h / 2});
   const std::string white = "#FFFFFF";
   PartWriter parts(context, nodes);

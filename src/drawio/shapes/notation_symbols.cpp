@@ -17,7 +17,7 @@ constexpr double kMaxGateInputs = 64;
 bool paint_logic_gate(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                       std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const std::string op = style_string_or(style, "operation", "and");
   const double n = std::clamp(style_number_or(style, "numinputs", 2), 1.0, kMaxGateInputs);
   const int k = static_cast<int>(n);
@@ -50,19 +50,19 @@ bool paint_logic_gate(const DrawioCell& cell, const ShapeRect& r, ShapePaintCont
   return true;
 }
 
-std::string bus_body_path(const RectTerms& t) {
+std::string bus_body_path(const Frame& t) {
   return path_template("M {} {} A 12 12 0 0 1 {} {} L {} {} A 12 12 0 0 1 {} {} Z",
                        {t.x + 8, t.cy + 10, t.x + 8, t.cy - 10, t.R - 8, t.cy - 10, t.R - 8, t.cy + 10});
 }
 
-std::string bus_cap_path(const RectTerms& t) {
+std::string bus_cap_path(const Frame& t) {
   return path_template("M {} {} A 12 12 0 0 1 {} {} A 12 12 0 0 1 {} {} Z",
                        {t.R - 8, t.cy - 10, t.R - 8, t.cy + 10, t.R - 8, t.cy - 10});
 }
 
 bool paint_network_bus(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                        std::vector<Node>& nodes) {
-  const RectTerms t = rect_terms(r);
+  const Frame t(r);
   PartWriter parts(context, nodes);
   parts.solid(bus_body_path(t), library_cell_fill(cell.style), true);
   parts.solid(bus_cap_path(t), std::string("#FFFFFF"), true);
@@ -70,7 +70,7 @@ bool paint_network_bus(const DrawioCell& cell, const ShapeRect& r, ShapePaintCon
 }
 
 bool paint_c4_person(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const double d = std::isnan(w / 2) ? h / 3 : std::min(h / 3, w / 2);
   const double s = d / 2, t = y + 0.8 * d;
   const auto fill = library_cell_fill(cell.style);
@@ -87,7 +87,7 @@ bool paint_c4_person(const DrawioCell& cell, const ShapeRect& r, ShapePaintConte
 }
 
 bool paint_truck(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context, std::vector<Node>& nodes) {
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const auto fill = library_cell_fill(cell.style);
   PartWriter parts(context, nodes);
   parts.solid(drawio_rect_path({x, y, 0.6 * w, 0.8 * h}), fill, true);
@@ -113,7 +113,7 @@ void paint_glyph_parts(const std::vector<GlyphPart>& glyph, const std::optional<
 bool paint_archimate3_element(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                               std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const auto [x, y, w, h, R, B, cx, cy] = rect_terms(r);
+  const auto [x, y, w, h, R, B, cx, cy, m] = Frame(r);
   const bool tech = style_value(style, "shape") == "mxgraph.archimate3.tech";
   const auto fill = library_cell_fill(style);
   PartWriter parts(context, nodes);
@@ -154,7 +154,7 @@ constexpr std::array<LibraryPainterRow, 7> kRows = {{
 bool paint_message_channel(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext& context,
                            std::vector<Node>& nodes) {
   const DrawioStyle& style = cell.style;
-  const RectTerms t = rect_terms(r);
+  const Frame t(r);
   const std::string first = style_string_or(style, "channelcolor1", "#E6E6E6");
   PartWriter parts(context, nodes);
   parts.gradient(bus_body_path(t), r, first, style_string_or(style, "channelcolor2", "#808080"), true);
