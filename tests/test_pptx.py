@@ -291,6 +291,17 @@ def test_line_breaks_fields_and_entities(tmp_path):
     assert lines == ["one", "two & three21/1/2024"]
 
 
+def test_line_break_with_run_properties_breaks_like_the_empty_form(tmp_path):
+    # Presentation writers give breaks run properties; their colour styles nothing.
+    body = ['<a:p><a:r><a:t>one</a:t></a:r><a:br><a:rPr lang="en-US" sz="4000" dirty="0"><a:solidFill>'
+            '<a:srgbClr val="FF0000"/></a:solidFill></a:rPr></a:br><a:r><a:t>two</a:t></a:r></a:p>']
+    slides = [slide_xml(sp("Box", frame=xfrm(0, 0, 600, 100), text=body))]
+    _, pages = convert(tmp_path, build_pptx(slides))
+    lines = [text_of(e) for e in pages[0].iter(SVG + "text")]
+    assert lines == ["one", "two"]
+    assert "FF0000" not in ET.tostring(pages[0], encoding="unicode").upper()
+
+
 def test_invalid_slide_text_is_refused(tmp_path):
     slide = slide_xml(sp("Box", frame=xfrm(0, 0, 100, 100), text=["ok"])).encode().replace(b"ok", b"o\xffk")
     assert "invalid slide text: invalid utf-8 sequence of 1 bytes from index 1" in error_of(tmp_path, build_pptx([slide]))

@@ -56,6 +56,7 @@ class SlideReader {
   bool in_text_body() const { return shape_ && stack_.has("txBody"); }
   Status start_tag(const xml::XmlTag& tag, std::string_view name);
   Status empty_tag(const xml::XmlTag& tag, std::string_view name);
+  void add_line_break();
   Status end_tag(std::string_view name);
   void apply_element(const xml::XmlTag& tag, std::string_view name);
   void refresh_group_transform();
@@ -144,6 +145,10 @@ Status SlideReader::start_tag(const xml::XmlTag& tag, std::string_view name) {
       run_ = new_run_template();
     } else if (name == "t" && in_text_body()) {
       pending_.clear();
+    } else if (name == "br") {
+      // Presentation writers give most breaks run properties (<a:br><a:rPr/></a:br>):
+      // the break is the same as the empty form, and its properties style nothing.
+      add_line_break();
     } else {
       apply_element(tag, name);
     }
@@ -159,17 +164,21 @@ Status SlideReader::empty_tag(const xml::XmlTag& tag, std::string_view name) {
     group_dirty_ = true;
   }
   if (name == "br") {
-    if (run_) {
-      run_->text += '\n';
-    } else if (paragraph_) {
-      TextRun br = new_run_template();
-      br.text = "\n";
-      paragraph_->runs.push_back(std::move(br));
-    }
+    add_line_break();
     return ok_status();
   }
   apply_element(tag, name);
   return ok_status();
+}
+
+void SlideReader::add_line_break() {
+  if (run_) {
+    run_->text += '\n';
+  } else if (paragraph_) {
+    TextRun br = new_run_template();
+    br.text = "\n";
+    paragraph_->runs.push_back(std::move(br));
+  }
 }
 
 Status SlideReader::end_tag(std::string_view name) {
