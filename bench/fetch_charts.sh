@@ -2,7 +2,8 @@
 # Lays out real chart parts under ~/.cache/lanternquill-bench/charts/parts: a workbook with one
 # chart of each common kind (column, bar, stacked, percent-stacked, line, pie, doughnut, area,
 # scatter, radar, stock), written by the spreadsheet writer that Debian packages, then the
-# chart parts taken out of it. Nothing here is committed.
+# chart parts taken out of it; and the chart example workbooks of a second writer (a Perl
+# module; its examples are run as shipped) in workbooks/. Nothing here is committed.
 set -euo pipefail
 dest=${HOME}/.cache/lanternquill-bench/charts
 mkdir -p "$dest"
@@ -41,3 +42,22 @@ with zipfile.ZipFile('charts.xlsx') as z:
                 out.write(z.read(name))
 print(len(os.listdir('parts')), 'chart parts in', os.path.join(os.getcwd(), 'parts'))
 PY
+
+# The Perl writer's chart examples, run from the unpacked packages without installing them.
+if [[ ! -d pl ]]; then
+  apt-get download libexcel-writer-xlsx-perl libarchive-zip-perl
+  dpkg-deb -x libexcel-writer-xlsx-perl_*.deb pl
+  dpkg-deb -x libarchive-zip-perl_*.deb pl
+fi
+mkdir -p workbooks
+(
+  cd workbooks
+  for f in ../pl/usr/share/doc/libexcel-writer-xlsx-perl/examples/chart_*.pl*; do
+    script=$(basename "$f" .gz)
+    if [[ "$f" == *.gz ]]; then zcat "$f" >"$script"; else cp "$f" "$script"; fi
+    perl -I../pl/usr/share/perl5 "$script" >/dev/null 2>&1 || echo "fetch_charts: $script failed" >&2
+    rm -f "$script"
+  done
+)
+cp charts.xlsx workbooks/xlsxwriter-charts.xlsx
+echo "$(ls workbooks/*.xlsx | wc -l) chart workbooks in $dest/workbooks"

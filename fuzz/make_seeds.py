@@ -131,6 +131,26 @@ def compound_seeds():
     }
 
 
+def xls_seeds():
+    import biff_builder as b
+    cells = (b.number(0, 0, 1.5) + b.rk(1, 0, 10) + b.mulrk(2, 0, [6, 7]) + b.label_sst(3, 0, 0)
+             + b.boolerr(4, 0, 7, True) + b.formula(5, 0, kind=0) + b.string("cached") + b.label(6, 1, "label")
+             + b.dimensions(0, 7, 0, 2) + b.merged((0, 1, 0, 1)))
+    biff8 = b.workbook([("Sheet1", cells), ("Hidden", b.number(0, 0, 2), 1)], b.sst(["shared", "\u0416" * 40]))
+    codepage = b.rec(0x0042, b"\xe3\x04")
+    biff5 = b.workbook([("\u041b\u0438\u0441\u0442", b.label(0, 0, "\u0434\u0430", biff8=False))], codepage,
+                       biff8=False)
+    chart = b.workbook([("Sheet1", b.number(0, 0, 1) + b.bof(0x20) + b.number(5, 5, 5) + b.eof() + b.number(1, 0, 2))])
+    return {
+        "biff8.stream": biff8,
+        "biff5.stream": biff5,
+        "chart.stream": chart,
+        "biff8.xls": compound([("Workbook", biff8)]),
+        "biff5.xls": compound([("Book", biff5)]),
+        "large.xls": compound([("Workbook", b.workbook([("S", b"".join(b.number(r, r % 20, r) for r in range(300)))]))]),
+    }
+
+
 def _text(data):
     """A text field of the page builder: its length byte, then the bytes."""
     return bytes([len(data)]) + data
@@ -314,6 +334,7 @@ TARGETS = {
     "pdf_mesh_fuzz": pdf_mesh_seeds,
     "pdf_image_fuzz": pdf_image_seeds,
     "metafile_fuzz": metafile_seeds,
+    "xls_fuzz": xls_seeds,
 }
 
 

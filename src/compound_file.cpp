@@ -307,43 +307,66 @@ Status CompoundFile::load_mini_tables() const {
 
 Result<std::vector<std::uint8_t>> CompoundFile::read_stream(const CompoundEntry& stream,
                                                             std::uint64_t max_bytes) const {
-  const std::uint64_t wanted = std::min(stream.length, max_bytes);
-  if (wanted > size_) return damaged("stream is longer than the file");
+  return read_chain_bytes(stream, max_bytes, false);
+}
+
+Result<std::vector<std::uint8_t>> CompoundFile::read_stream_prefix(const CompoundEntry& stream,
+                                                                   std::uint64_t max_bytes) const {
+  return read_chain_bytes(stream, max_bytes, true);
+}
+
+Result<std::vector<std::uint8_t>> CompoundFile::read_chain_bytes(const CompoundEntry& stream, std::uint64_t max_bytes,
+                                                                 bool allow_short) const {
+  std::uint64_t wanted = std::min(stream.length, max_bytes);
+  if (wanted > size_) {
+    if (!allow_short) return damaged("stream is longer than the file");
+    wanted = size_;  // no stream holds more bytes than its container
+  }
   std::vector<std::uint8_t> out(static_cast<std::size_t>(wanted));
   if (wanted == 0) return out;
   std::uint64_t done = 0;
+  // Where the chain stops early: an error, or the bytes read so far for a prefix read.
+  const auto cut_short = [&](std::string what) -> Result<std::vector<std::uint8_t>> {
+    if (!allow_short) return damaged(std::move(what));
+    out.resize(static_cast<std::size_t>(done));
+    return std::move(out);
+  };
+  const auto into = [&](std::uint64_t count) {
+    return std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count));
+  };
+  // A chain may not use a sector twice: a loop would repeat bytes until the length is met.
+  std::vector<bool> used;
   if (stream.kind == CompoundEntryKind::Stream && stream.length < kMiniStreamCutoff) {
     LQ_TRY(load_mini_tables());
     const std::uint64_t mini_capacity = static_cast<std::uint64_t>(mini_stream_.size()) * sector_size_;
+    used.assign(mini_fat_.size(), false);
     std::uint32_t at = stream.start_sector;
-    std::uint64_t steps = 0;
     while (done < wanted) {
-      if (at >= mini_fat_.size() || ++steps > mini_fat_.size()) return damaged("mini stream chain is damaged");
+      if (at >= mini_fat_.size()) return cut_short("mini stream chain is damaged");
+      if (used[at]) return damaged("sector chain loops");
+      used[at] = true;
       const std::uint64_t offset = static_cast<std::uint64_t>(at) * kMiniSectorBytes;
       const std::uint64_t count = std::min<std::uint64_t>(kMiniSectorBytes, wanted - done);
       if (offset + count > mini_capacity || offset + count > mini_stream_length_) {
-        return damaged("mini stream chain leaves the mini stream");
+        return cut_short("mini stream chain leaves the mini stream");
       }
       const std::uint64_t file_offset =
           (static_cast<std::uint64_t>(mini_stream_[offset / sector_size_]) + 1) * sector_size_ + offset % sector_size_;
-      if (!read_at(file_offset, std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done),
-                                                                     static_cast<std::size_t>(count)))) {
-        return damaged("mini stream lies outside the file");
-      }
+      if (!read_at(file_offset, into(count))) return cut_short("mini stream lies outside the file");
       done += count;
       at = mini_fat_[at];
     }
     return out;
   }
+  used.assign(fat_.size(), false);
   std::uint32_t at = stream.start_sector;
-  std::uint64_t steps = 0;
   while (done < wanted) {
-    if (at >= fat_.size() || ++steps > fat_.size()) return damaged("stream ended before its declared length");
+    if (at >= fat_.size()) return cut_short("stream ended before its declared length");
+    if (used[at]) return damaged("sector chain loops");
+    used[at] = true;
     const std::uint64_t count = std::min<std::uint64_t>(sector_size_, wanted - done);
-    if (!read_at(
-            (static_cast<std::uint64_t>(at) + 1) * sector_size_,
-            std::span<std::uint8_t>(out).subspan(static_cast<std::size_t>(done), static_cast<std::size_t>(count)))) {
-      return damaged("stream lies outside the file");
+    if (!read_at((static_cast<std::uint64_t>(at) + 1) * sector_size_, into(count))) {
+      return cut_short("stream lies outside the file");
     }
     done += count;
     at = fat_[at];

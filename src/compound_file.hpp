@@ -79,6 +79,11 @@ class CompoundFile {
   // The first min(length, max_bytes) bytes of a stream; InvalidInput when its sector chain
   // ends before them or leaves the container.
   Result<std::vector<std::uint8_t>> read_stream(const CompoundEntry& stream, std::uint64_t max_bytes) const;
+  // The same bytes, except that a sector chain which ends early (an end or free mark, or a
+  // sector past the container's end, as in a cut-off file) gives the bytes read up to there,
+  // so the caller can tell a short stream from a damaged one. A chain that comes back to a
+  // sector it already used is still an InvalidInput error ("compound file sector chain loops").
+  Result<std::vector<std::uint8_t>> read_stream_prefix(const CompoundEntry& stream, std::uint64_t max_bytes) const;
 
   // A walk over all entries below the entry at the start path (the start included).
   Result<CompoundWalk> walk(std::string_view start_path) const;
@@ -106,6 +111,8 @@ class CompoundFile {
   Result<std::vector<std::uint32_t>> chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
                                            std::uint64_t limit) const;
   Status load_mini_tables() const;
+  Result<std::vector<std::uint8_t>> read_chain_bytes(const CompoundEntry& stream, std::uint64_t max_bytes,
+                                                     bool allow_short) const;
   CompoundEntry make_entry(std::uint32_t id, const RawEntry& raw, std::string path) const;
 
   std::span<const std::uint8_t> memory_;

@@ -43,6 +43,18 @@ class Reader {
 
   const ParseFailure& failure() const { return failure_; }
 
+  // One token at `pos`, for the lexer entries below.
+  template <class Lex>
+  std::optional<std::string> lex_at(std::size_t& pos, Lex&& lex) {
+    pos_ = pos;
+    const bool ok = lex(*this);
+    pos = ok ? pos_ : failure_.at;
+    if (ok) return std::nullopt;
+    return std::move(failure_.message);
+  }
+  bool lex_string(std::string& out) { return parse_string(out); }
+  bool lex_number(JsonValue& out) { return parse_number(out); }
+
  private:
   bool fail(std::string message) {
     failure_.message = std::move(message);
@@ -375,6 +387,18 @@ class Reader {
 }  // namespace
 
 JsonParseResult parse_json(std::string_view text) { return parse_json(text, JsonParseOptions{}); }
+
+std::optional<std::string> lex_json_string(std::string_view text, std::size_t& pos, std::string& out) {
+  const JsonParseOptions options;
+  Reader reader(text, options);
+  return reader.lex_at(pos, [&](Reader& r) { return r.lex_string(out); });
+}
+
+std::optional<std::string> lex_json_number(std::string_view text, std::size_t& pos, JsonValue& out) {
+  const JsonParseOptions options;
+  Reader reader(text, options);
+  return reader.lex_at(pos, [&](Reader& r) { return r.lex_number(out); });
+}
 
 JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options) {
   JsonParseResult result;

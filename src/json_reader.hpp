@@ -71,4 +71,12 @@ struct JsonParseOptions {
 JsonParseResult parse_json(std::string_view text);
 JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options);
 
+// The reader's string and number lexers, for readers that walk a JSON text themselves (a
+// schema-driven reader that reports its own errors in document order). `pos` is the index
+// of the opening quotation mark, or of the '-' or first digit. On success the token's value
+// is stored and `pos` is moved past it; on failure the reader's message is returned and
+// `pos` is left at the byte where the reader stopped.
+std::optional<std::string> lex_json_string(std::string_view text, std::size_t& pos, std::string& out);
+std::optional<std::string> lex_json_number(std::string_view text, std::size_t& pos, JsonValue& out);
+
 }  // namespace lq

@@ -17,6 +17,14 @@ std::size_t json_float_chars(char* buf, double value) {
     std::memcpy(buf + len, "0.0", 3);
     return len + 3;
   }
+  // Integers below 2^53 (most coordinates) are exact, and their shortest round-trip digits
+  // are their own: no other decimal of as few digits lies within half a unit of them.
+  if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) {
+    const auto whole = static_cast<std::uint64_t>(std::fabs(value));
+    len = static_cast<std::size_t>(std::to_chars(buf + len, buf + kJsonFloatCapacity, whole).ptr - buf);
+    std::memcpy(buf + len, ".0", 2);
+    return len + 2;
+  }
   // The shortest round-trip digits come from the scientific form "d[.ddd]e±XX".
   char sci[kJsonFloatCapacity];
   auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);

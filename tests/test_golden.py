@@ -21,7 +21,7 @@ CPP_FOLDERS = {"page_writer"}
 # Folders that another harness compares: the reverse conversion's (tests/test_reverse_golden.py),
 # and the DOCX and PPTX cases, whose packages tests/test_docx.py and tests/test_pptx_golden.py
 # build in code.
-OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx"}
+OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls"}
 # Report members that describe the run rather than the input: the paths as passed and the time.
 VOLATILE = ("source", "output_directory", "elapsed_ms")
 # The files that belong to a case beside its input.

@@ -162,3 +162,15 @@ def test_a_slide_without_frames_is_not_scanned_even_at_a_tight_budget(tmp_path):
     shapes = sp("S", frame=xfrm(0, 0, 10, 10), text=["hello"])
     report, _ = convert(tmp_path, deck(shapes))
     assert report["page_count"] == 1
+
+
+def test_a_drawing_that_holds_a_diagram_frame_is_drawn_once(tmp_path):
+    # A cached drawing that names a diagram again would recurse without end; drawings are
+    # drawn without frame passes of their own, so only its shapes appear.
+    nested = drawing_shape("Node", (0, 0, 40, 40), "n") + smartart_frame(box=(0, 0, 10, 10))
+    report, pages = convert(tmp_path, deck(smartart_frame() + smartart_frame(), DATA_RELS,
+                                           smartart_parts(shapes=nested)))
+    groups = [e for e in pages[0].iter() if (e.get("id") or "").startswith("pptx-smartart-1-")
+              and e.get("data-content-kind") == "smartart"]
+    assert [g.get("id") for g in groups] == ["pptx-smartart-1-1", "pptx-smartart-1-2"]
+    assert not [e for g in groups for e in g.iter() if e is not g and e.get("data-content-kind") == "smartart"]

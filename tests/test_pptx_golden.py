@@ -8,6 +8,7 @@ import pathlib
 import pytest
 
 from lanternquill import _native
+from golden_pages import check_golden_pages
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm
 from test_pptx import alternate, group, title_deck
 
@@ -56,13 +57,4 @@ def test_pptx_pages_match_their_golden_files(tmp_path, case, update_golden):
     source = tmp_path / f"{case}.pptx"
     source.write_bytes(CASES[case]())
     report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
-    for page in report["pages"]:
-        name = f"{case}.expected.svg" if page["number"] == 1 else f"{case}.expected-{page['number']:04d}.svg"
-        actual = (tmp_path / "out" / page["svg"]).read_text(encoding="utf-8")
-        path = GOLDEN / name
-        if update_golden:
-            if not path.exists() or path.read_text(encoding="utf-8") != actual:
-                path.write_text(actual, encoding="utf-8")
-            continue
-        assert path.exists(), f"missing {name}; run pytest --update-golden to create it"
-        assert path.read_text(encoding="utf-8") == actual, f"{name} differs; review with --update-golden and git diff"
+    check_golden_pages(report, tmp_path / "out", GOLDEN, case, update_golden)

@@ -132,7 +132,8 @@ def test_rotated_frame_turns_cells_clips_and_text_about_the_frame_centre(tmp_pat
 
 def test_cell_and_run_properties(tmp_path):
     runs = ('<a:p><a:pPr algn="r"/><a:r><a:rPr sz="1800" b="on"><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill>'
-            '</a:rPr><a:t>big</a:t></a:r><a:br/><a:r><a:rPr sz="abc" i="1"/><a:t>small</a:t></a:r></a:p>')
+            '</a:rPr><a:t>big</a:t></a:r><a:br/><a:r><a:rPr sz="abc" i="1"/><a:t>small</a:t></a:r>'
+            '<a:br><a:rPr lang="en-US" sz="900"/></a:br><a:r><a:t>third</a:t></a:r></a:p>')
     fill = ('<a:tcPr><a:lnL><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill></a:lnL><a:solidFill>'
             '<a:schemeClr val="accent2"><a:alpha val="50000"/></a:schemeClr></a:solidFill></a:tcPr>')
     rows = [[cell(paras=[runs], tcpr=fill), cell("none", tcpr="<a:tcPr><a:noFill/></a:tcPr>"),
@@ -149,16 +150,22 @@ def test_cell_and_run_properties(tmp_path):
     span = small.find(SVG + "tspan")
     assert (span.get("font-size"), span.get("font-style"), span.get("fill")) == ("12", "italic", "#FFFFFF")
     assert text_of(small) == "small"
+    # A break written with its run properties inside breaks the line too.
+    assert text_of(by_id(page, f"{TEXT}1-1-3")) == "third"
     centred = by_id(page, f"{TEXT}1-3-1")
     assert (centred.get("text-anchor"), float(centred.get("x"))) == ("middle", 250)
     # A theme font reference names the theme's font, not a family called "+mj-lt".
     assert centred.find(SVG + "tspan").get("font-family") == "Calibri Light"
 
 
-def test_cell_fill_colour_transforms_apply(tmp_path):
-    fill = '<a:tcPr><a:solidFill><a:schemeClr val="accent1"><a:lumMod val="50000"/></a:schemeClr></a:solidFill></a:tcPr>'
-    _, page = page_of(tmp_path, table_frame([[cell("a", tcpr=fill)]], widths=[100]))
-    assert by_id(page, f"{CELL}1-1").get("fill") not in ("#4472C4", "#FFFFFF")
+def test_cell_fill_colour_transforms_apply_as_in_shape_fills(tmp_path):
+    solid = '<a:solidFill><a:schemeClr val="accent1"><a:lumMod val="50000"/></a:schemeClr></a:solidFill>'
+    shapes = table_frame([[cell("a", tcpr=f"<a:tcPr>{solid}</a:tcPr>")]], widths=[100]) + sp(
+        "Same", frame=xfrm(0, 0, 10, 10), fill=solid)
+    _, page = page_of(tmp_path, shapes)
+    darkened = by_id(page, "pptx-slide-1-1").get("fill")
+    assert darkened not in ("#4472C4", "#FFFFFF")
+    assert by_id(page, f"{CELL}1-1").get("fill") == darkened
 
 
 def test_anchors_and_empty_cells(tmp_path):

@@ -487,9 +487,9 @@ def test_pictures_shapes_and_chart_frames(tmp_path):
                      r'[^>]*stroke="#4472C4"[^>]*stroke-width="2"', svg)
     lines = re.findall(r'id="drawing-text-1-3-(\d)" x="3" y="([\d.]+)"', svg)
     assert lines == [("1", "14"), ("2", "28")]
-    assert 'id="drawing-chart-1-4-frame"' in svg
-    assert report["warnings"] == ["external drawing image http://example.com/x.png was not fetched",
-                                  "XLSX charts are drawn as placeholder frames; chart content is not rendered"]
+    # The chart part holds no chart-type element and no series: a bar chart's empty axes.
+    assert 'id="drawing-chart-1-4-axes" d="M 36 8 V 32 H 78"' in svg
+    assert report["warnings"] == ["external drawing image http://example.com/x.png was not fetched"]
     assert "Gone" not in svg
 
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -37,21 +38,44 @@ bool sniff_gexf(std::span<const std::uint8_t> head) {
   return contains(text, "<gexf") && contains(text, "<node");
 }
 
+namespace {
+
+// The header lines that graph writers put before the graph container ("Creator \"...\"",
+// "Version 1"): a key of that name and white space.
+bool is_gml_header_line(std::string_view line) {
+  for (const std::string_view key : {std::string_view("creator"), std::string_view("version")}) {
+    if (line.size() > key.size() && starts_with_ascii_ci(line, key) &&
+        (line[key.size()] == ' ' || line[key.size()] == '\t')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool sniff_graphgml(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
+  // Set once the deciding line is a bare "graph": the next content line must open the list.
+  bool graph_line = false;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t lf = text.find('\n', start);
     const std::size_t end = lf == std::string::npos ? text.size() : lf;
     const std::string_view line = trim_unicode_white_space(std::string_view(text).substr(start, end - start));
     if (!line.empty() && !line.starts_with('#')) {
-      if (line.size() <= 5 || !line.starts_with("graph")) return false;
-      const char sixth = line[5];
-      if (sixth != '\t' && sixth != '\n' && sixth != '\f' && sixth != '\r' && sixth != ' ' && sixth != '[') {
-        return false;
+      if (graph_line) return line.starts_with('[') && contains(text, "node");
+      if (line == "graph") {
+        graph_line = true;
+      } else if (!is_gml_header_line(line)) {
+        if (line.size() <= 5 || !line.starts_with("graph")) return false;
+        const char sixth = line[5];
+        if (sixth != '\t' && sixth != '\n' && sixth != '\f' && sixth != '\r' && sixth != ' ' && sixth != '[') {
+          return false;
+        }
+        if (!contains(line, "[")) return false;
+        return contains(text, "node");
       }
-      if (!contains(line, "[")) return false;
-      return contains(text, "node");
     }
     if (lf == std::string::npos) break;
     start = lf + 1;

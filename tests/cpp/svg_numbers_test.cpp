@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace lq {
 namespace {
@@ -126,6 +129,57 @@ TEST(SvgNumbers, Decimal3OfHugeValuesIsAllDigitsNotInfinity) {
   EXPECT_EQ(text.size(), 309u);
   EXPECT_EQ(text.substr(0, 2), "15");
   EXPECT_EQ(format_decimal3(-1e300).size(), 302u);
+}
+
+}  // namespace
+}  // namespace lq
+
+namespace lq {
+namespace {
+
+// The general conversion that the short-decimal path must agree with: the exact binary
+// value rounded to q decimals, trailing zeros trimmed, "-0" written as "0".
+std::string reference_number(double value, unsigned q) {
+  if (!std::isfinite(value) || std::fabs(value) < 0.5 * std::pow(10.0, -static_cast<int>(q))) return "0";
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, static_cast<int>(q));
+  std::string text(buf, res.ptr);
+  if (q > 0) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  if (text.empty() || text == "-0") return "0";
+  return text;
+}
+
+TEST(SvgNumbersShortPath, AgreesWithTheGeneralConversion) {
+  std::mt19937_64 rng(12345);
+  std::uniform_int_distribution<int> digits(0, 9);
+  std::vector<double> values = {0.5,        -0.5,
+                                1,          -1,
+                                56.5,       0.1,
+                                0.125,      1e15,
+                                -1e15,      4503599627370495.0,
+                                0.0005,     0.0015,
+                                2.675,      1.005,
+                                123456.789, 9.9995,
+                                -0.0004999, 0.00049999999999999,
+                                1e-12,      5e-13};
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  for (int i = 0; i < 200000; ++i) {
+    const double base = wide(rng);
+    values.push_back(base);
+    values.push_back(std::round(base * 8) / 8);        // binary fractions
+    values.push_back(std::round(base * 1000) / 1000);  // three decimals, inexact in binary
+    values.push_back(std::round(base) + 0.5);
+  }
+  char buf[kNumberTextCapacity];
+  for (const double v : values) {
+    for (unsigned q : {0u, 1u, 2u, 3u, 4u, 6u, 9u, 12u}) {
+      const std::string got(buf, output_number_chars(buf, v, q));
+      ASSERT_EQ(got, reference_number(v, q)) << "value " << v << " precision " << q;
+    }
+  }
 }
 
 }  // namespace

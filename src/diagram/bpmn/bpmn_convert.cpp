@@ -11,6 +11,7 @@
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/bpmn/bpmn.hpp"
+#include "diagram/bpmn/process_di.hpp"
 #include "diagram/bpmn/process_draw.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "read_input.hpp"
@@ -22,7 +23,6 @@ namespace {
 
 using process::DiagramFit;
 using process::DiPoint;
-using process::DiShape;
 
 constexpr std::string_view kModelNs = "http://www.omg.org/spec/BPMN/20100524/MODEL";
 constexpr std::string_view kBpmnDiNs = "http://www.omg.org/spec/BPMN/20100524/DI";
@@ -42,15 +42,8 @@ struct BpmnElement {
 };
 using ModelMap = std::unordered_map<std::string, BpmnElement>;
 
-struct BpmnShape {
-  std::string element;
-  DiShape box;
-};
-
-struct BpmnEdge {
-  std::string element;
-  std::vector<DiPoint> waypoints;
-};
+using BpmnShape = process::DiagramShape;
+using BpmnEdge = process::DiagramEdge;
 
 struct BpmnDiagram {
   std::string name;
@@ -98,42 +91,17 @@ bool is_gateway_kind(std::string_view kind) { return kind.size() >= 7 && kind.en
 bool is_container_kind(std::string_view kind) { return kind == "lane" || kind == "participant"; }
 
 bool in_ns(const xml::XmlElement& element, std::string_view local, std::string_view ns) {
-  return element.name == local && element.namespace_uri && *element.namespace_uri == ns;
-}
-
-const xml::XmlElement* first_child(const xml::XmlElement& element, std::string_view local, std::string_view ns) {
-  for (const auto& child : element.children) {
-    if (in_ns(child, local, ns)) return &child;
-  }
-  return nullptr;
-}
-
-// The id a bpmnElement reference names: the text after its last ':'.
-std::string reference_of(std::string_view text) {
-  const auto colon = text.rfind(':');
-  return std::string(colon == std::string_view::npos ? text : text.substr(colon + 1));
-}
-
-Result<double> positive(double value, std::string_view label) {
-  if (!(value > 0)) return ConvertError::invalid(process::fill_message("BPMN DI {} must be positive", label));
-  return value;
+  return process::in_namespace(element, local, ns);
 }
 
 Result<BpmnShape> read_shape(const xml::XmlElement& element) {
   const auto ref = xml::element_attr(element, "bpmnElement");
   if (!ref) return ConvertError::invalid("BPMNShape is missing bpmnElement");
-  const auto* bounds = first_child(element, "Bounds", kDcNs);
+  const auto* bounds = process::first_child_in(element, "Bounds", kDcNs);
   if (!bounds) return ConvertError::invalid("BPMNShape is missing DC Bounds");
   BpmnShape shape;
-  shape.element = reference_of(*ref);
-  LQ_ASSIGN_OR_RETURN(shape.box.x, process::parse_di_number(kBpmn, xml::element_attr(*bounds, "x"), "x"));
-  LQ_ASSIGN_OR_RETURN(shape.box.y, process::parse_di_number(kBpmn, xml::element_attr(*bounds, "y"), "y"));
-  LQ_ASSIGN_OR_RETURN(const double width,
-                      process::parse_di_number(kBpmn, xml::element_attr(*bounds, "width"), "width"));
-  LQ_ASSIGN_OR_RETURN(shape.box.width, positive(width, "width"));
-  LQ_ASSIGN_OR_RETURN(const double height,
-                      process::parse_di_number(kBpmn, xml::element_attr(*bounds, "height"), "height"));
-  LQ_ASSIGN_OR_RETURN(shape.box.height, positive(height, "height"));
+  shape.element = process::reference_after_colon(*ref);
+  LQ_ASSIGN_OR_RETURN(shape.box, process::read_di_bounds(kBpmn, *bounds, ""));
   return shape;
 }
 
@@ -141,14 +109,8 @@ Result<BpmnEdge> read_edge(const xml::XmlElement& element) {
   const auto ref = xml::element_attr(element, "bpmnElement");
   if (!ref) return ConvertError::invalid("BPMNEdge is missing bpmnElement");
   BpmnEdge edge;
-  edge.element = reference_of(*ref);
-  for (const auto& child : element.children) {
-    if (!in_ns(child, "waypoint", kDdDiNs)) continue;
-    LQ_ASSIGN_OR_RETURN(const double x, process::parse_di_number(kBpmn, xml::element_attr(child, "x"), "waypoint x"));
-    LQ_ASSIGN_OR_RETURN(const double y, process::parse_di_number(kBpmn, xml::element_attr(child, "y"), "waypoint y"));
-    edge.waypoints.emplace_back(x, y);
-  }
-  if (edge.waypoints.size() < 2) return ConvertError::invalid("BPMNEdge requires at least two DI waypoints");
+  edge.element = process::reference_after_colon(*ref);
+  LQ_ASSIGN_OR_RETURN(edge.waypoints, process::read_di_waypoints(kBpmn, element, kDdDiNs));
   return edge;
 }
 
@@ -158,7 +120,7 @@ Result<std::vector<BpmnDiagram>> read_bpmn_diagrams(const std::vector<const xml:
     if (!in_ns(*element, "BPMNDiagram", kBpmnDiNs)) continue;
     BpmnDiagram diagram;
     if (const auto name = xml::element_attr(*element, "name")) diagram.name = *name;
-    const auto* plane = first_child(*element, "BPMNPlane", kBpmnDiNs);
+    const auto* plane = process::first_child_in(*element, "BPMNPlane", kBpmnDiNs);
     if (!plane) return ConvertError::invalid("BPMNDiagram has no BPMNPlane");
     for (const auto& child : plane->children) {
       if (in_ns(child, "BPMNShape", kBpmnDiNs)) {
@@ -298,13 +260,7 @@ struct RenderedPage {
 };
 
 Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram& diagram, const ModelMap& model) {
-  std::vector<DiShape> boxes;
-  boxes.reserve(diagram.shapes.size());
-  for (const auto& shape : diagram.shapes) boxes.push_back(shape.box);
-  std::vector<std::vector<DiPoint>> routes;
-  routes.reserve(diagram.edges.size());
-  for (const auto& edge : diagram.edges) routes.push_back(edge.waypoints);
-  LQ_ASSIGN_OR_RETURN(const DiagramFit fit, process::fit_diagram(kBpmn, boxes, routes));
+  LQ_ASSIGN_OR_RETURN(const DiagramFit fit, process::fit_diagram_shapes(kBpmn, diagram.shapes, diagram.edges));
 
   RenderedPage out{new_page(number, "bpmn", process::kPageWidth, process::kPageHeight), {}};
   Page& page = out.page;

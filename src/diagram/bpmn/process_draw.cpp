@@ -24,24 +24,6 @@ std::string word_message(const ProcessFormat& format, std::string_view rest) {
   return out;
 }
 
-// Path data numbers: always two decimals.
-void put_number(std::string& out, double value) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  if (!out.empty()) out += ' ';
-  if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
-}
-
-void put_command(std::string& out, char command) {
-  if (!out.empty()) out += ' ';
-  out += command;
-}
-
-void put_point(std::string& out, double x, double y) {
-  put_number(out, x);
-  put_number(out, y);
-}
-
 // The text without a leading '+' when one is written before the digits: the number
 // parser below takes only '-'.
 std::string_view without_plus(std::string_view text) {
@@ -66,6 +48,23 @@ std::string fill_message(std::string_view pattern, std::string_view value) {
   const auto at = out.find("{}");
   if (at != std::string::npos) out.replace(at, 2, value);
   return out;
+}
+
+void put_number(std::string& out, double value) {
+  char buffer[64];
+  const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  if (!out.empty()) out += ' ';
+  if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
+}
+
+void put_command(std::string& out, char command) {
+  if (!out.empty()) out += ' ';
+  out += command;
+}
+
+void put_point(std::string& out, double x, double y) {
+  put_number(out, x);
+  put_number(out, y);
 }
 
 Result<double> parse_di_number(const ProcessFormat& format, std::optional<std::string_view> text,

@@ -59,6 +59,12 @@ Result<DiagramFit> fit_diagram(const ProcessFormat& format, const std::vector<Di
 
 std::string diagram_id_fragment(const ProcessFormat& format, std::string_view text);
 
+// Path data builders: a number with exactly two decimals, a command letter, a point; each
+// separated from what precedes it by one space.
+void put_number(std::string& out, double value);
+void put_command(std::string& out, char command);
+void put_point(std::string& out, double x, double y);
+
 std::string rounded_outline_path(double x, double y, double w, double h, double cap);
 std::string diamond_outline_path(double x, double y, double w, double h);
 std::string ellipse_outline_path(double x, double y, double w, double h);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "drawio/shapes/named_families.hpp"
 #include "drawio/shapes/shape_library.hpp"
 
 namespace lq::drawio {
@@ -15,7 +16,10 @@ using PainterTable = std::unordered_map<std::string_view, NamedPainter>;
 const PainterTable& painter_table() {
   static const PainterTable kTable = [] {
     PainterTable table;
-    for (auto rows : {polygon_outline_rows(), curved_outline_rows()}) {
+    for (auto rows :
+         {polygon_outline_rows(), curved_outline_rows(), flowchart_shape_rows(), arrow_shape_rows(),
+          callout_shape_rows(), uml_shape_rows(), sysml_shape_rows(), isometric_outline_rows(), floor_plan_rows(),
+          rack_pid_rows(), lean_mapping_rows(), widget_shape_rows(), freeform_shape_rows()}) {
       for (const NamedPainterRow& row : rows) table.emplace(row.kind, row.paint);
     }
     return table;
@@ -29,12 +33,6 @@ std::optional<NamedShapeOutline> paint_named_shape(std::string_view kind, ShapeR
   const auto it = painter_table().find(kind);
   if (it == painter_table().end()) return std::nullopt;
   return it->second(kind, rect, style);
-}
-
-ShapeRect uml_frame_label_rect(const ShapeRect& rect, const DrawioStyle& style) {
-  const double width = style_number_or(style, "width", 60);
-  const double height = style_number_or(style, "height", 30);
-  return {rect.x, rect.y, std::min(rect.width, std::max(0.0, width)), std::min(rect.height, std::max(0.0, height))};
 }
 
 }  // namespace lq::drawio

@@ -4,29 +4,11 @@
 #include <array>
 #include <cmath>
 
-#include "drawio/shapes/shape_library.hpp"
+#include "drawio/shapes/named_families.hpp"
 
 namespace lq::drawio {
 
 namespace {
-
-struct Frame {
-  double x, y, w, h, R, B, cx, cy, m;
-  explicit Frame(const ShapeRect& r)
-      : x(r.x),
-        y(r.y),
-        w(r.width),
-        h(r.height),
-        R(r.x + r.width),
-        B(r.y + r.height),
-        cx(r.x + r.width / 2),
-        cy(r.y + r.height / 2),
-        m(std::isnan(r.width) ? r.height : std::min(r.width, r.height)) {}
-};
-
-double param(const DrawioStyle& style, std::string_view key, double fallback, double lo, double hi) {
-  return std::clamp(style_number_or(style, key, fallback), lo, std::max(lo, hi));
-}
 
 NamedShapeOutline outline_of(std::string path) { return NamedShapeOutline{std::move(path), {}, true}; }
 
@@ -54,26 +36,26 @@ std::optional<NamedShapeOutline> paint_polygon_kind(std::string_view kind, const
   } else if (kind == "triangle") {
     p = {{f.x, f.y}, {f.R, f.cy}, {f.x, f.B}};
   } else if (kind == "obtuseTriangle") {
-    const double d = f.w * param(style, "dx", 0.5, 0, 1);
+    const double d = f.w * clamped_param(style, "dx", 0.5, 0, 1);
     p = {{f.x + d, f.B}, {f.x, f.y}, {f.R, f.B}};
   } else if (kind == "trapezoid") {
-    const double d = f.w * param(style, "size", 0.2, 0, 0.5);
+    const double d = f.w * clamped_param(style, "size", 0.2, 0, 0.5);
     p = {{f.x, f.B}, {f.x + d, f.y}, {f.R - d, f.y}, {f.R, f.B}};
   } else if (kind == "parallelogram") {
-    const double d = f.w * param(style, "size", 0.2, 0, 1);
+    const double d = f.w * clamped_param(style, "size", 0.2, 0, 1);
     p = {{f.x, f.B}, {f.x + d, f.y}, {f.R, f.y}, {f.R - d, f.B}};
   } else if (kind == "step") {
-    const double d = f.w * param(style, "size", 0.2, 0, 1);
+    const double d = f.w * clamped_param(style, "size", 0.2, 0, 1);
     p = {{f.x, f.y}, {f.R - d, f.y}, {f.R, f.cy}, {f.R - d, f.B}, {f.x, f.B}, {f.x + d, f.cy}};
   } else if (kind == "cross") {
-    const double d = f.m * param(style, "size", 0.2, 0, 0.5);
+    const double d = f.m * clamped_param(style, "size", 0.2, 0, 0.5);
     p = {{f.cx - d, f.y},      {f.cx + d, f.y},      {f.cx + d, f.cy - d}, {f.R, f.cy - d},
          {f.R, f.cy + d},      {f.cx + d, f.cy + d}, {f.cx + d, f.B},      {f.cx - d, f.B},
          {f.cx - d, f.cy + d}, {f.x, f.cy + d},      {f.x, f.cy - d},      {f.cx - d, f.cy - d}};
   } else if (kind == "corner") {
     // Bounds by the rectangle's sides; a negative side counts as 0.
-    const double dx = param(style, "dx", 20, 0, f.w);
-    const double dy = param(style, "dy", 20, 0, f.h);
+    const double dx = clamped_param(style, "dx", 20, 0, f.w);
+    const double dy = clamped_param(style, "dy", 20, 0, f.h);
     p = {{f.x, f.y}, {f.R, f.y}, {f.R, f.y + dy}, {f.x + dx, f.y + dy}, {f.x + dx, f.B}, {f.x, f.B}};
   } else {
     return std::nullopt;

@@ -73,8 +73,9 @@ struct NamedPainterRow {
 std::span<const NamedPainterRow> polygon_outline_rows();
 std::span<const NamedPainterRow> curved_outline_rows();
 
-// One row of the library painter's table: an exact "shape" value and its painter.
-using LibraryPainter = void (*)(const DrawioCell& cell, const ShapeRect& rect, ShapePaintContext& context,
+// One row of the library painter's table: an exact "shape" value and its painter, which
+// answers false (having appended nothing) when the cell's style leaves nothing to draw.
+using LibraryPainter = bool (*)(const DrawioCell& cell, const ShapeRect& rect, ShapePaintContext& context,
                                 std::vector<Node>& nodes);
 struct LibraryPainterRow {
   std::string_view shape;

@@ -2,6 +2,7 @@
 // drawn by the shared chart reader and renderer into the frame's own box (the transform of
 // an enclosing group is not applied). The chart becomes plain path and text nodes.
 #include <algorithm>
+#include <unordered_map>
 
 #include "ooxml/chart/chart_part.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
@@ -60,17 +61,27 @@ class ChartFramePass final : public GraphicFrameVisitor {
       out.warnings.push_back("chart relationship " + frame.rel_id + " is missing");
       return ok_status();
     }
-    LQ_ASSIGN_OR_RETURN(const auto* bytes,
-                        parts_.get(*part, "slide " + std::to_string(slide_number_) + " chart frames read more than " +
-                                              std::to_string(kMaxFramePassPartBytes) + " bytes of chart parts"));
-    if (!bytes) {
-      out.warnings.push_back("chart part " + *part + " is missing");
-      return ok_status();
+    // A part that several frames name is read and parsed once: the same bytes under the
+    // same budget give the same model.
+    auto model = models_.find(*part);
+    if (model == models_.end()) {
+      LQ_ASSIGN_OR_RETURN(const auto* bytes,
+                          parts_.get(*part, "slide " + std::to_string(slide_number_) + " chart frames read more than " +
+                                                std::to_string(kMaxFramePassPartBytes) + " bytes of chart parts"));
+      if (!bytes) {
+        out.warnings.push_back("chart part " + *part + " is missing");
+        return ok_status();
+      }
+      LQ_ASSIGN_OR_RETURN(ChartPartModel parsed, parse_chart_part(bytes_as_text(*bytes), budget_));
+      model = models_.emplace(*part, std::move(parsed)).first;
     }
-    LQ_ASSIGN_OR_RETURN(const ChartPartModel model, parse_chart_part(bytes_as_text(*bytes), budget_));
     const std::string id = "pptx-chart-" + std::to_string(slide_number_) + "-" + std::to_string(n);
-    std::vector<Node> nodes = render_chart_part(model, id, frame.x, frame.y, frame.width, frame.height);
+    std::vector<Node> nodes = render_chart_part(model->second, id, frame.x, frame.y, frame.width, frame.height);
     std::move(nodes.begin(), nodes.end(), std::back_inserter(out.nodes));
+    if (n > 1 && out.nodes.size() > kMaxFramePassNodes) {
+      return ConvertError::limit("slide " + std::to_string(slide_number_) + " chart frames draw more than " +
+                                 std::to_string(kMaxFramePassNodes) + " nodes");
+    }
     return ok_status();
   }
 
@@ -83,6 +94,7 @@ class ChartFramePass final : public GraphicFrameVisitor {
   std::uint64_t budget_;
   FramePartCache parts_;
   std::optional<ChartFrame> frame_;
+  std::unordered_map<std::string, ChartPartModel> models_;
   std::uint64_t counter_ = 0;
 };
 

@@ -87,7 +87,7 @@ Result<const std::vector<std::uint8_t>*> FramePartCache::get(const std::string& 
   }
   if (!it->second) return static_cast<const std::vector<std::uint8_t>*>(nullptr);
   handed_out_ += it->second->size();
-  if (handed_out_ > kMaxFramePassPartBytes) return ConvertError::limit(std::string(over_allowance));
+  if (handed_out_ > allowance_) return ConvertError::limit(std::string(over_allowance));
   return &*it->second;
 }
 

@@ -55,10 +55,15 @@ Status scan_graphic_frames(std::string_view xml, std::uint64_t event_budget, std
 // however many frames name them, and the pass's allowance of part bytes: a slide whose
 // frames repeat one large part would otherwise multiply its reading and drawing.
 inline constexpr std::uint64_t kMaxFramePassPartBytes = 268435456;
+// The most nodes that the chart pass, and the SmartArt pass, may add to one slide once a
+// second frame draws (a single frame draws whatever its part holds). Many small frames
+// naming one part would otherwise grow the page without bound while each stays cheap.
+inline constexpr std::size_t kMaxFramePassNodes = 250000;
 
 class FramePartCache {
  public:
-  FramePartCache(const OpcPackage& package, std::uint64_t entry_cap) : package_(package), entry_cap_(entry_cap) {}
+  FramePartCache(const OpcPackage& package, std::uint64_t entry_cap, std::uint64_t allowance = kMaxFramePassPartBytes)
+      : package_(package), entry_cap_(entry_cap), allowance_(allowance) {}
   // The part's bytes (nothing for a missing entry), counted against the allowance each
   // time they are handed out. Read errors of the package are returned unchanged; going past
   // the allowance is LimitExceeded `over_allowance`.
@@ -67,6 +72,7 @@ class FramePartCache {
  private:
   const OpcPackage& package_;
   std::uint64_t entry_cap_;
+  std::uint64_t allowance_;
   std::uint64_t handed_out_ = 0;
   std::unordered_map<std::string, std::optional<std::vector<std::uint8_t>>> parts_;
 };

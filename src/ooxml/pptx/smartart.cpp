@@ -112,6 +112,7 @@ class SmartArtRenderer {
   FramePartCache parts_;
   std::string over_allowance_;
   std::unordered_map<std::string, RelationshipMap> drawing_rels_;
+  std::size_t drawn_nodes_ = 0;
 };
 
 Status SmartArtRenderer::draw(const SmartArtFrame& frame, std::uint64_t n) {
@@ -152,6 +153,11 @@ Status SmartArtRenderer::draw(const SmartArtFrame& frame, std::uint64_t n) {
   ctx.text_styles = &styles_;
   LQ_ASSIGN_OR_RETURN(Page page, render_slide_part(bytes_as_text(*drawing), slide_number_, std::max(frame.width, 1.0),
                                                    std::max(frame.height, 1.0), ctx));
+  drawn_nodes_ += page.nodes.size();
+  if (n > 1 && drawn_nodes_ > kMaxFramePassNodes) {
+    return ConvertError::limit("PPTX SmartArt frames on slide " + std::to_string(slide_number_) + " draw more than " +
+                               std::to_string(kMaxFramePassNodes) + " nodes");
+  }
   GroupNode group;
   group.id = "pptx-smartart-" + std::to_string(slide_number_) + "-" + std::to_string(n);
   group.nodes = std::move(page.nodes);

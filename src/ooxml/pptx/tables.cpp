@@ -138,6 +138,7 @@ class TableReader {
   void start_tag(const xml::XmlTag& tag, std::string_view name);
   void empty_tag(const xml::XmlTag& tag, std::string_view name);
   void end_tag(std::string_view name);
+  void line_break();
   void property(const xml::XmlTag& tag, std::string_view name) {
     read_table_property_element(tag, name, stack_, theme_, frame_ ? &*frame_ : nullptr, cell_ ? &*cell_ : nullptr,
                                 paragraph_ ? &*paragraph_ : nullptr, run_ ? &*run_ : nullptr);
@@ -181,15 +182,23 @@ void TableReader::start_tag(const xml::XmlTag& tag, std::string_view name) {
     }
   } else if (name == "t") {
     if (paragraph_) pending_.clear();
+  } else if (name == "br" && paragraph_) {
+    // Presentation editors write a break with its run properties inside, as
+    // <a:br><a:rPr/></a:br>; it breaks the line as the empty form does.
+    line_break();
   } else {
     property(tag, name);
   }
 }
 
+void TableReader::line_break() {
+  if (!run_) run_ = new_table_text_run(theme_.minor_font);
+  run_->text += '\n';
+}
+
 void TableReader::empty_tag(const xml::XmlTag& tag, std::string_view name) {
   if (name == "br" && paragraph_) {
-    if (!run_) run_ = new_table_text_run(theme_.minor_font);
-    run_->text += '\n';
+    line_break();
     return;
   }
   property(tag, name);

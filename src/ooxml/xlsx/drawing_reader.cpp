@@ -246,15 +246,24 @@ Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const Relationshi
       auto target = resolve_rel_id(rels, s.chart_rel, part_name);
       if (!target) {
         add_warning_to_list(out.warnings, "chart relationship " + s.chart_rel + " is missing");
-      } else if (!package_has_entry(package, *target)) {
-        add_warning_to_list(out.warnings, "chart part " + *target + " is missing");
       } else {
-        SheetDrawingObject object;
-        object.kind = DrawingKind::Chart;
-        object.anchor = a;
-        object.name = s.name;
-        object.chart_part = *target;
-        out.objects.push_back(std::move(object));
+        auto read = read_package_entry_opt(package, *target, package.max_entry_bytes());
+        if (!read.ok()) return std::move(read).error();
+        if (!read->has_value()) {
+          add_warning_to_list(out.warnings, "chart part " + *target + " is missing");
+        } else {
+          const std::vector<std::uint8_t>& data = **read;
+          auto model =
+              parse_chart_part(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), max_events);
+          if (!model.ok()) return std::move(model).error();
+          SheetDrawingObject object;
+          object.kind = DrawingKind::Chart;
+          object.anchor = a;
+          object.name = s.name;
+          object.chart_part = *target;
+          object.chart = std::make_shared<const ChartPartModel>(std::move(*model));
+          out.objects.push_back(std::move(object));
+        }
       }
     }
     if (s.is_shape) {

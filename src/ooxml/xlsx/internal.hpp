@@ -26,6 +26,7 @@
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "ooxml/chart/chart_part.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_package.hpp"
 #include "zip/opc_relationships.hpp"
@@ -447,8 +448,9 @@ struct SheetDrawingObject {
   std::string description;
   // Picture: the data URI, shared by every anchor of the same image part.
   std::shared_ptr<const std::string> href;
-  // Chart: the chart part's name.
+  // Chart: the chart part's name and its model, shared by every page that shows it.
   std::string chart_part;
+  std::shared_ptr<const ChartPartModel> chart;
   // Shape.
   std::string preset;
   Paint fill = PaintNone{};

@@ -9,9 +9,6 @@
 namespace lq::xlsx {
 namespace {
 
-// Charts are placed as framed boxes carrying the chart's name; their series are not drawn.
-constexpr std::string_view kChartNotice = "XLSX charts are drawn as placeholder frames; chart content is not rendered";
-
 void put(std::string& out, double v) { out += format_ooxml_number(v); }
 
 void put_points(std::string& d, std::initializer_list<double> values) {
@@ -159,33 +156,7 @@ void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, 
     std::vector<Node> made;
     switch (object.kind) {
       case DrawingKind::Chart: {
-        PathNode frame_node;
-        frame_node.id = "drawing-chart-" + pn_n + "-frame";
-        frame_node.d = shape_path("rect", x, y, w, h);
-        frame_node.fill = solid_paint("#FFFFFF", 1.0);
-        frame_node.stroke.paint = solid_paint("#BFBFBF", 1.0);
-        frame_node.stroke.width = 0.75;
-        frame_node.stroke.miter_limit = 10;
-        frame_node.meta.kind = "drawing-chart";
-        frame_node.meta.source_id = object.name;
-        frame_node.meta.alt_text = object.description;
-        made.emplace_back(std::move(frame_node));
-        TextNode label;
-        label.id = "drawing-chart-" + pn_n + "-label";
-        label.x = x + w * 0.5;
-        label.y = y + h * 0.5;
-        label.anchor = TextAnchor::Middle;
-        TextRun run;
-        run.text = object.name.empty() ? "Chart" : object.name;
-        run.font_family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
-        run.font_size = 10;
-        run.fill = solid_paint("#595959", 1.0);
-        label.runs.push_back(std::move(run));
-        label.stroke.paint = PaintNone{};
-        label.meta.kind = "drawing-chart";
-        label.meta.source_id = object.name;
-        made.emplace_back(std::move(label));
-        add_warning_str(page, kChartNotice);
+        if (object.chart) made = render_chart_part(*object.chart, "drawing-chart-" + pn_n, x, y, w, h);
         break;
       }
       case DrawingKind::Shape: {

@@ -262,9 +262,10 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
     }
   }
 
-  // A stored cell takes about 48 bytes of XML; reserving for that many (within the
-  // cell limit) keeps the map from being moved again and again while it grows.
-  sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 48, kMaxPopulatedCells));
+  // A stored cell takes at least about 32 bytes of XML; reserving for that many (within
+  // the cell limit) keeps the map from being moved while it grows. Pages of the
+  // reservation that no cell reaches are never touched.
+  sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
   const std::string cell_label = "cell text in " + sheet.name;
   std::vector<std::string_view> stack;
   std::optional<XlsxCell> cell;

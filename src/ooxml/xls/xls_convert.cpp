@@ -1,0 +1,192 @@
+// The legacy Excel converter: the workbook stream is taken from the compound file under a
+// byte cap and preflighted, then the cell reader gives each sheet's used range, which is
+// cut into chunks of 40 rows by 12 columns, each drawn as one grid page. Only cell values
+// are shown; fixed notices on every page say what is left out.
+#include <algorithm>
+
+#include "byte_cursor.hpp"
+#include "compound_file.hpp"
+#include "ooxml/xls/internal.hpp"
+#include "ooxml/xls/sheet_stamp.hpp"
+#include "ooxml/xlsx/spreadsheet_entries.hpp"
+#include "read_input.hpp"
+#include "table/table.hpp"
+
+namespace lq {
+namespace {
+
+using xls::BiffWorkbook;
+using xls::SheetRange;
+
+constexpr std::uint64_t kMaxInputBytes = 67108864;
+constexpr std::uint64_t kMaxStreamBytes = 67108864;
+constexpr std::size_t kMaxSheets = 256;
+constexpr std::uint64_t kMaxSheetCells = 500000;
+constexpr std::uint64_t kChunkRows = 40;
+constexpr std::uint64_t kChunkColumns = 12;
+constexpr std::size_t kMaxCellTextBytes = 65536;
+
+constexpr std::string_view kInputLabel = "legacy Excel workbook";
+constexpr std::string_view kFormattingNotice =
+    "Excel cell formatting, merged-cell layout, charts, drawings, and embedded objects are not reproduced";
+constexpr std::string_view kFormulaNotice =
+    "Formula cells use cached results; formulas are not recalculated, and macros are never executed";
+constexpr std::string_view kHiddenNotice = "hidden and very-hidden worksheets are included in the preview";
+
+ConvertError malformed_cells_error(std::string_view sheet) {
+  return ConvertError::invalid("Excel parser rejected malformed cells in worksheet '" + std::string(sheet) + "'");
+}
+
+// The workbook stream, read whole, checked and preflighted; released by the caller.
+Status preflight_container(std::span<const std::uint8_t> input) {
+  auto file = CompoundFile::open_bytes(input);
+  if (!file.ok()) {
+    return ConvertError::invalid("legacy Excel file is not a valid compound workbook: " + file.error().message);
+  }
+  std::string_view name = "Workbook";
+  if (!file->is_stream(name)) {
+    name = "Book";
+    if (!file->is_stream(name)) return ConvertError::invalid("Excel compound file is missing Workbook stream");
+  }
+  auto entry = file->find(name);
+  if (!entry.ok()) return ConvertError::invalid("cannot open Excel Workbook stream: " + entry.error().message);
+  if (!entry->has_value()) return ConvertError::invalid("Excel compound file is missing Workbook stream");
+  const CompoundEntry& stream = **entry;
+  if (stream.length > kMaxStreamBytes) {
+    return ConvertError::limit("Excel Workbook stream is " + std::to_string(stream.length) +
+                               " bytes; maximum is 67108864");
+  }
+  auto bytes = file->read_stream_prefix(stream, stream.length);
+  if (!bytes.ok()) {
+    if (bytes.error().kind == ErrorKind::Io) return std::move(bytes).error();
+    return ConvertError::invalid("cannot open Excel Workbook stream: " + bytes.error().message);
+  }
+  if (bytes->size() != stream.length) {
+    return ConvertError::invalid("Excel Workbook stream ended before its declared length");
+  }
+  return xls::parse_biff_workbook(*bytes);
+}
+
+struct Pager {
+  const ConvertOptions& options;
+  PageSink& sink;
+  std::uint64_t page_counter = 0;
+  std::uint64_t projected_pages = 0;
+
+  std::uint64_t chunks(std::uint64_t n, std::uint64_t per) { return (std::max<std::uint64_t>(n, 1) + per - 1) / per; }
+
+  Status emit(Page page, std::string title, std::string description) {
+    page.number = ++page_counter;
+    page.title = std::move(title);
+    page.description = std::move(description);
+    return sink.emit_page(std::move(page));
+  }
+
+  Status empty_sheet(const std::string& sheet) {
+    Table table;
+    table.header = {"Worksheet"};
+    table.rows = {{"No populated cells"}};
+    table.alignments = {ColumnAlignment::Left};
+    return emit(render_table_grid(table), sheet + " (empty worksheet)", "Empty Excel worksheet '" + sheet + "'");
+  }
+
+  Status chunk_page(const std::string& sheet, const SheetRange& range, std::uint64_t row0, std::uint64_t row1,
+                    std::uint64_t col0, std::uint64_t col1) {
+    Table table;
+    const std::size_t width = static_cast<std::size_t>(col1 - col0);
+    for (std::uint64_t c = col0; c < col1; ++c) table.header.push_back(xls::excel_column_name(c));
+    table.alignments.assign(width, ColumnAlignment::Left);
+    table.rows.reserve(static_cast<std::size_t>(row1 - row0));
+    for (std::uint64_t r = row0; r < row1; ++r) {
+      std::vector<std::string>& texts = table.rows.emplace_back(width);
+      auto it = std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(r, col0),
+                                 [](const xls::SheetCell& cell, const std::pair<std::uint64_t, std::uint64_t>& at) {
+                                   return cell.row != at.first ? cell.row < at.first : cell.col < at.second;
+                                 });
+      for (; it != range.cells.end() && it->row == r && it->col < col1; ++it) {
+        std::string text = xls::cell_value_text(it->value);
+        if (text.size() > kMaxCellTextBytes) {
+          return ConvertError::limit("Excel worksheet '" + sheet + "' contains a cell larger than 65536 bytes");
+        }
+        texts[static_cast<std::size_t>(it->col - col0)] = std::move(text);
+      }
+    }
+    const std::string rows = std::to_string(row0 + 1) + "\u2013" + std::to_string(row1);
+    const std::string cols = xls::excel_column_name(col0) + "\u2013" + xls::excel_column_name(col1 - 1);
+    return emit(render_table_grid(table), sheet + " \u2014 rows " + rows + ", columns " + cols,
+                "Excel worksheet '" + sheet + "', rows " + rows + ", columns " + cols);
+  }
+
+  Status sheet(const std::string& name, const SheetRange& range) {
+    const std::uint64_t rows = range.empty ? 0 : static_cast<std::uint64_t>(range.last_row) - range.first_row + 1;
+    const std::uint64_t cols = range.empty ? 0 : static_cast<std::uint64_t>(range.last_col) - range.first_col + 1;
+    const std::uint64_t cells = rows * cols;  // at most 65536 x 65536 positions
+    if (cells > kMaxSheetCells) {
+      return ConvertError::limit("Excel worksheet '" + name + "' spans " + std::to_string(cells) +
+                                 " cells; maximum is 500000");
+    }
+    const std::optional<std::uint64_t> total =
+        checked_add(projected_pages, chunks(rows, kChunkRows) * chunks(cols, kChunkColumns));
+    if (!total) return ConvertError::limit("Excel page count overflowed");
+    projected_pages = *total;
+    if (projected_pages > options.max_pages) {
+      return ConvertError::limit("Excel workbook pagination would create " + std::to_string(projected_pages) +
+                                 " pages; maximum is " + std::to_string(options.max_pages));
+    }
+    if (rows == 0 || cols == 0) return empty_sheet(name);
+    const std::uint64_t row_end = static_cast<std::uint64_t>(range.last_row) + 1;
+    const std::uint64_t col_end = static_cast<std::uint64_t>(range.last_col) + 1;
+    for (std::uint64_t r = range.first_row; r < row_end; r += kChunkRows) {
+      for (std::uint64_t c = range.first_col; c < col_end; c += kChunkColumns) {
+        LQ_TRY(chunk_page(name, range, r, std::min(r + kChunkRows, row_end), c, std::min(c + kChunkColumns, col_end)));
+      }
+    }
+    return ok_status();
+  }
+};
+
+}  // namespace
+
+ConvertResult convert_xls(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> input,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxInputBytes), kInputLabel));
+  return xls::convert_xls_bytes(input, options, sink);
+}
+
+ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options, PageSink& sink) {
+  LQ_TRY(preflight_container(input));
+
+  auto opened = BiffWorkbook::open(input);
+  if (!opened.ok()) {
+    if (opened.error().kind == ErrorKind::Unsupported) {
+      return ConvertError::invalid("invalid Excel workbook: " + opened.error().message);
+    }
+    return ConvertError::invalid("Excel parser rejected a malformed BIFF record");
+  }
+  const BiffWorkbook& book = *opened;
+  const auto& sheets = book.sheets();
+  if (sheets.empty()) return ConvertError::invalid("Excel workbook contains no worksheets");
+  if (sheets.size() > kMaxSheets) {
+    return ConvertError::limit("Excel workbook contains " + std::to_string(sheets.size()) + " sheets; maximum is 256");
+  }
+  std::vector<std::string> notices = {std::string(kFormattingNotice), std::string(kFormulaNotice)};
+  if (std::any_of(sheets.begin(), sheets.end(),
+                  [](const xls::BiffSheet& s) { return s.visibility != xls::SheetVisibility::Visible; })) {
+    notices.emplace_back(kHiddenNotice);
+  }
+  xls::xls_page_stamp stamp(sink, "xls", notices);
+  Pager pager{options, stamp};
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    auto range = book.read_range(i);
+    if (!range.ok()) {
+      if (range.error().kind == ErrorKind::Unsupported) {
+        return ConvertError::invalid("cannot read Excel worksheet '" + sheets[i].name + "': " + range.error().message);
+      }
+      return malformed_cells_error(sheets[i].name);
+    }
+    LQ_TRY(pager.sheet(sheets[i].name, *range));
+  }
+  return notices;
+}
+
+}  // namespace lq

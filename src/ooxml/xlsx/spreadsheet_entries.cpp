@@ -1,9 +1,0 @@
-#include "ooxml/xlsx/spreadsheet_entries.hpp"
-
-namespace lq {
-
-ConvertResult convert_xls(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xls"); }
-
-ConvertResult convert_xlsb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("xlsb"); }
-
-}  // namespace lq
