@@ -3,14 +3,17 @@
 // the converter libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/out_buffer.hpp"
 #include "document/metafile/metafile_internal.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
 #include "ooxml/pptx/internal.hpp"
+#include "zip/zip_writer.hpp"
 
 namespace lq {
 namespace {
@@ -64,6 +67,55 @@ TEST(PptxPictures, PartTypesByName) {
   EXPECT_EQ(pptx::image_mime_from_name("x/a.wmf"), "image/x-wmf");
   EXPECT_EQ(pptx::image_mime_from_name("x/a.tiff"), "image/png");
   EXPECT_EQ(pptx::image_mime_from_name("x/a"), "image/png");
+}
+
+// A package holding one PNG part of about `bytes` bytes.
+OpcPackage picture_package(std::size_t bytes) {
+  std::string png("\x89PNG\r\n\x1A\n", 8);
+  png.resize(bytes, 'x');
+  std::string zip_bytes;
+  StringTarget target(zip_bytes);
+  ZipWriter zip(target);
+  EXPECT_TRUE(zip.add_entry("ppt/media/big.png", png).ok());
+  EXPECT_TRUE(zip.finish().ok());
+  auto package = open_opc_package_bytes(std::vector<std::uint8_t>(zip_bytes.begin(), zip_bytes.end()), 1u << 30);
+  EXPECT_TRUE(package.ok());
+  return std::move(*package);
+}
+
+TEST(PptxPictures, EmbeddingBudgetsOfPageAndConversion) {
+  const OpcPackage package = picture_package((3u << 20) - 64);  // just under 4 MiB of data URI
+  RelationshipMap rels;
+  rels["rId5"] = PackageRelationship{"../media/big.png", "image", false};
+  pptx::PictureBudget budget;
+  pptx::SlideRenderContext ctx;
+  ctx.relationships = &rels;
+  ctx.part_path = "ppt/slides/slide1.xml";
+  ctx.package = &package;
+  ctx.role = "slide";
+  ctx.pictures = &budget;
+  pptx::SlideShape shape = box_shape(std::nullopt);
+  shape.kind = pptx::ShapeKind::Picture;
+  shape.id = "pic";
+  shape.image_rel_id = "rId5";
+  auto images = [](const Page& page) {
+    return std::count_if(page.nodes.begin(), page.nodes.end(),
+                         [](const Node& n) { return std::holds_alternative<ImageNode>(n.v); });
+  };
+  // The page budget holds eight references; the ninth is a placeholder.
+  Page page = new_page(1, "pptx", 720, 540);
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(pptx::render_picture(page, shape, kIdentity, NodeMeta{}, ctx).ok());
+  EXPECT_EQ(images(page), 8);
+  ASSERT_EQ(page.warnings.size(), 1u);
+  EXPECT_EQ(page.warnings[0],
+            "picture ppt/media/big.png exceeds the picture embedding budget; a static placeholder was rendered");
+  // A new page starts its own budget, until the conversion's runs out.
+  budget.page_bytes = 0;
+  budget.document_bytes = pptx::kMaxDocumentImageBytes - (6u << 20);
+  Page next = new_page(2, "pptx", 720, 540);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pptx::render_picture(next, shape, kIdentity, NodeMeta{}, ctx).ok());
+  EXPECT_EQ(images(next), 1);
+  EXPECT_EQ(next.warnings.size(), 1u);
 }
 
 constexpr std::string_view kOleSlide =
