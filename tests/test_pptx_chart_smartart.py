@@ -174,3 +174,23 @@ def test_a_drawing_that_holds_a_diagram_frame_is_drawn_once(tmp_path):
               and e.get("data-content-kind") == "smartart"]
     assert [g.get("id") for g in groups] == ["pptx-smartart-1-1", "pptx-smartart-1-2"]
     assert not [e for g in groups for e in g.iter() if e is not g and e.get("data-content-kind") == "smartart"]
+
+
+def test_pictures_of_drawings_share_the_slide_budget(tmp_path):
+    # Three frames of one diagram whose drawing fills a shape with a 12 MiB (as Base64)
+    # picture: the slide's page budget embeds it twice, the third frame draws without it.
+    from pptx_media_fixtures import png
+    picture = ('<dsp:sp modelId="{P}"><dsp:nvSpPr><dsp:cNvPr id="0" name="Photo"/><dsp:cNvSpPr/></dsp:nvSpPr>'
+               f'<dsp:spPr>{xfrm(0, 0, 100, 50)}<a:prstGeom prst="rect"><a:avLst/></a:prstGeom>'
+               '<a:blipFill><a:blip r:embed="rId1"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>'
+               '</dsp:spPr></dsp:sp>')
+    parts = smartart_parts(shapes=picture)
+    parts["ppt/diagrams/_rels/drawing1.xml.rels"] = rels(
+        [("rId1", "image", "../media/big.png")])
+    parts["ppt/media/big.png"] = png() + b"\x00" * (9 * 1024 * 1024)
+    frames = "".join(smartart_frame(box=(40 + 100 * i, 50, 100, 50), name=f"Diagram {i}") for i in range(3))
+    report, pages = convert(tmp_path, deck(frames, DATA_RELS, parts))
+    assert report["warnings"] == ["SmartArt: shape image ppt/media/big.png exceeds the picture embedding budget; "
+                                  "the shape was drawn without it"]
+    embedded = [e for e in pages[0].iter() if "base64," in (e.get("href") or "")]
+    assert len(embedded) == 2

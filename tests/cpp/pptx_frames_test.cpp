@@ -129,8 +129,9 @@ TEST(GraphicFrameBudgets, ChartAndSmartArtPasses) {
   const std::string smartart_slide = "<p:sld><p:graphicFrame><dgm:relIds r:dm='rId2'/></p:graphicFrame></p:sld>";
   const MasterTextStyles styles;
   const PresentationTheme theme = dml::default_theme();
-  auto sa =
-      render_smartart_frames(smartart_slide, 1, theme, styles, rels, "ppt/slides/slide1.xml", *package, 2, 1 << 20);
+  PictureBudget pictures;
+  auto sa = render_smartart_frames(smartart_slide, 1, theme, styles, rels, "ppt/slides/slide1.xml", *package, 2,
+                                   1 << 20, pictures);
   ASSERT_FALSE(sa.ok());
   EXPECT_EQ(sa.error().message, "PPTX SmartArt frame event limit exceeded");
   EXPECT_EQ(sa.error().kind, ErrorKind::LimitExceeded);

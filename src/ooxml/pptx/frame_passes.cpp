@@ -20,14 +20,15 @@ void append_output(Page& slide, FramePassOutput out) {
 Status draw_graphic_frames(Page& slide, std::string_view slide_xml, std::uint64_t slide_number,
                            const PresentationTheme& theme, const MasterTextStyles& text_styles,
                            const RelationshipMap& slide_rels, std::string_view slide_part, const OpcPackage& package,
-                           const ConvertOptions& options) {
+                           const ConvertOptions& options, PictureBudget& pictures) {
   const std::uint64_t budget = options.max_xml_events;
   const std::uint64_t cap = options.max_zip_entry_bytes;
   LQ_ASSIGN_OR_RETURN(FramePassOutput charts,
                       render_chart_frames(slide_xml, slide_number, slide_rels, slide_part, package, budget, cap));
   LQ_ASSIGN_OR_RETURN(FramePassOutput tables, render_slide_tables(slide_xml, slide_number, theme, budget));
-  LQ_ASSIGN_OR_RETURN(FramePassOutput diagrams, render_smartart_frames(slide_xml, slide_number, theme, text_styles,
-                                                                       slide_rels, slide_part, package, budget, cap));
+  LQ_ASSIGN_OR_RETURN(FramePassOutput diagrams,
+                      render_smartart_frames(slide_xml, slide_number, theme, text_styles, slide_rels, slide_part,
+                                             package, budget, cap, pictures));
   LQ_ASSIGN_OR_RETURN(FramePassOutput objects,
                       render_ole_frames(slide_xml, slide_number, slide_rels, slide_part, budget));
   append_output(slide, std::move(charts));

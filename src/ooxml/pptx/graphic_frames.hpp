@@ -165,12 +165,12 @@ void draw_slide_tables(const std::vector<SlideTable>& tables, std::uint64_t slid
 Result<std::optional<std::string>> find_data_model_ext_rel_id(std::string_view data_xml, std::uint64_t event_budget);
 
 // Draws the cached drawing of every SmartArt frame as one group at the frame's offset, ids
-// "pptx-smartart-{slide}-{n}".
+// "pptx-smartart-{slide}-{n}". Their pictures are charged to `pictures`, the slide's budgets.
 Result<FramePassOutput> render_smartart_frames(std::string_view slide_xml, std::uint64_t slide_number,
                                                const PresentationTheme& theme, const MasterTextStyles& text_styles,
                                                const RelationshipMap& slide_rels, std::string_view slide_part,
                                                const OpcPackage& package, std::uint64_t event_budget,
-                                               std::uint64_t entry_cap);
+                                               std::uint64_t entry_cap, PictureBudget& pictures);
 
 // ---- Embedded objects (ole_objects.cpp) ----
 
@@ -184,10 +184,11 @@ Result<FramePassOutput> render_ole_frames(std::string_view slide_xml, std::uint6
 // ---- The passes in slide order (frame_passes.cpp) ----
 
 // Runs the chart, table and SmartArt passes over the slide XML in that order and appends
-// their nodes, clips, masks, patterns and warnings to the slide layer.
+// their nodes, clips, masks, patterns and warnings to the slide layer. Pictures of SmartArt
+// drawings are charged to the slide's page and conversion budgets in `pictures`.
 Status draw_graphic_frames(Page& slide, std::string_view slide_xml, std::uint64_t slide_number,
                            const PresentationTheme& theme, const MasterTextStyles& text_styles,
                            const RelationshipMap& slide_rels, std::string_view slide_part, const OpcPackage& package,
-                           const ConvertOptions& options);
+                           const ConvertOptions& options, PictureBudget& pictures);
 
 }  // namespace lq::pptx

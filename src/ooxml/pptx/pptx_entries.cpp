@@ -219,7 +219,7 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   LQ_ASSIGN_OR_RETURN(Page slide, render_slide_part(as_text(slide_xml), n, width, height,
                                                     context(*slide_part, slide_rels, "slide", layout_map)));
   LQ_TRY(draw_graphic_frames(slide, as_text(slide_xml), n, slide_theme, text_styles, slide_rels, *slide_part, package_,
-                             options_));
+                             options_, pictures_));
   Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
                                    layout_shows_master, read_show_master_shapes(as_text(slide_xml)));
   warnings_.insert(warnings_.end(), page.warnings.begin(), page.warnings.end());

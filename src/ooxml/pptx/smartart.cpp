@@ -74,7 +74,7 @@ class SmartArtRenderer {
  public:
   SmartArtRenderer(std::uint64_t slide_number, const PresentationTheme& theme, const MasterTextStyles& styles,
                    const RelationshipMap& rels, std::string_view slide_part, const OpcPackage& package,
-                   std::uint64_t budget, std::uint64_t entry_cap)
+                   std::uint64_t budget, std::uint64_t entry_cap, PictureBudget& pictures)
       : slide_number_(slide_number),
         theme_(theme),
         styles_(styles),
@@ -83,6 +83,7 @@ class SmartArtRenderer {
         package_(package),
         budget_(budget),
         entry_cap_(entry_cap),
+        pictures_(pictures),
         parts_(package, entry_cap),
         over_allowance_("PPTX SmartArt frames on slide " + std::to_string(slide_number) + " read more than " +
                         std::to_string(kMaxFramePassPartBytes) + " bytes of diagram parts") {}
@@ -109,6 +110,7 @@ class SmartArtRenderer {
   const OpcPackage& package_;
   std::uint64_t budget_;
   std::uint64_t entry_cap_;
+  PictureBudget& pictures_;
   FramePartCache parts_;
   std::string over_allowance_;
   std::unordered_map<std::string, RelationshipMap> drawing_rels_;
@@ -151,6 +153,7 @@ Status SmartArtRenderer::draw(const SmartArtFrame& frame, std::uint64_t n) {
   ctx.role = role;
   ctx.placeholders = &no_placeholders;
   ctx.text_styles = &styles_;
+  ctx.pictures = &pictures_;
   LQ_ASSIGN_OR_RETURN(Page page, render_slide_part(bytes_as_text(*drawing), slide_number_, std::max(frame.width, 1.0),
                                                    std::max(frame.height, 1.0), ctx));
   drawn_nodes_ += page.nodes.size();
@@ -191,11 +194,12 @@ Result<FramePassOutput> render_smartart_frames(std::string_view slide_xml, std::
                                                const PresentationTheme& theme, const MasterTextStyles& text_styles,
                                                const RelationshipMap& slide_rels, std::string_view slide_part,
                                                const OpcPackage& package, std::uint64_t event_budget,
-                                               std::uint64_t entry_cap) {
+                                               std::uint64_t entry_cap, PictureBudget& pictures) {
   if (!xml_mentions_element(slide_xml, "relIds")) return FramePassOutput{};
   SmartArtScan scan;
   LQ_TRY(scan_graphic_frames(slide_xml, event_budget, "PPTX SmartArt frame event limit exceeded", scan));
-  SmartArtRenderer renderer(slide_number, theme, text_styles, slide_rels, slide_part, package, event_budget, entry_cap);
+  SmartArtRenderer renderer(slide_number, theme, text_styles, slide_rels, slide_part, package, event_budget, entry_cap,
+                            pictures);
   for (std::size_t i = 0; i < scan.frames.size(); ++i) LQ_TRY(renderer.draw(scan.frames[i], i + 1));
   renderer.out.warnings = dedup_strings(std::move(renderer.out.warnings));
   return std::move(renderer.out);
