@@ -22,29 +22,6 @@ constexpr std::uint64_t kMaxSheetTextBytes = 134217728;
 
 ConvertError malformed(std::string what) { return ConvertError::invalid(std::move(what)); }
 
-// An RK number: 30 bits of a double or a signed integer, optionally in hundredths.
-CellValue rk_value(std::uint32_t rk) {
-  CellValue v;
-  const bool hundredths = (rk & 0x01) != 0;
-  if ((rk & 0x02) != 0) {
-    const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;
-    if (!hundredths) {
-      v.kind = CellKind::Integer;
-      v.integer = whole;
-      return v;
-    }
-    v.kind = CellKind::Number;
-    v.number = static_cast<double>(whole) / 100.0;
-    return v;
-  }
-  const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-  double d = 0;
-  std::memcpy(&d, &bits, sizeof d);
-  v.kind = CellKind::Number;
-  v.number = hundredths ? d / 100.0 : d;
-  return v;
-}
-
 double f64_at(Bytes body, std::uint64_t at) {
   const std::uint64_t bits = load_u64le(body, at);
   double d = 0;

@@ -16,6 +16,7 @@
 
 #include "core/converter.hpp"
 #include "core/error.hpp"
+#include "ooxml/xls/sheet_stamp.hpp"
 
 namespace lq::xls {
 
@@ -207,17 +208,6 @@ struct BiffSheet {
   std::uint64_t end = 0;     // offset of the next sheet's BOF, or the stream's end
 };
 
-enum class CellKind : std::uint8_t { Empty, Integer, Number, Text, Boolean, Error };
-
-struct CellValue {
-  CellKind kind = CellKind::Empty;
-  std::int64_t integer = 0;
-  double number = 0;
-  bool boolean = false;
-  std::uint8_t error = 0;
-  std::string text;
-};
-
 struct SheetCell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
@@ -258,13 +248,6 @@ class BiffWorkbook {
   std::vector<BiffSheet> sheets_;
   std::vector<std::string> shared_strings_;
 };
-
-// ---------------------------------------------------------------------------------------
-// Cell texts (cell_text.cpp)
-
-// The page text of a cell value: numbers as their shortest round-trip decimal without an
-// exponent, booleans as "true"/"false", error codes as "#DIV/0!" and the like.
-std::string cell_value_text(const CellValue& value);
 
 // ---------------------------------------------------------------------------------------
 // Converter (xls_convert.cpp)

@@ -42,6 +42,25 @@ std::string excel_column_name(std::uint64_t index);
 // "#N/A" and the like; a code the formats do not define shows as "#N/A".
 std::string_view excel_error_text(std::uint8_t code);
 
+// A cell value as both binary workbook readers yield it: dates stay serial numbers.
+enum class CellKind : std::uint8_t { Empty, Integer, Number, Text, Boolean, Error };
+
+struct CellValue {
+  CellKind kind = CellKind::Empty;
+  std::int64_t integer = 0;
+  double number = 0;
+  bool boolean = false;
+  std::uint8_t error = 0;
+  std::string text;
+};
+
+// An RK number: 30 bits of a double or a signed integer, optionally in hundredths.
+CellValue rk_value(std::uint32_t rk);
+
+// The page text of a cell value: numbers as their shortest round-trip decimal without an
+// exponent, booleans as "true"/"false", error codes as "#DIV/0!" and the like.
+std::string cell_value_text(const CellValue& value);
+
 // Whether two neighbours of a sorted list are equal.
 bool has_adjacent_duplicates(std::span<const std::uint64_t> sorted);
 

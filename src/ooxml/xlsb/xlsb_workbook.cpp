@@ -73,56 +73,32 @@ Result<std::vector<std::string>> read_shared_strings(Bytes part) {
   }
 }
 
-// The value of an RK number: a 30-bit integer or the top 30 bits of a double, optionally
-// divided by 100.
-CellValue rk_value(std::uint32_t rk) {
-  CellValue value;
-  const bool hundredths = (rk & 1) != 0;
-  if ((rk & 2) != 0) {
-    const std::int64_t whole = static_cast<std::int32_t>(rk) >> 2;
-    if (!hundredths) {
-      value.kind = CellValueKind::Integer;
-      value.integer = whole;
-      return value;
-    }
-    value.kind = CellValueKind::Float;
-    value.number = static_cast<double>(whole) / 100.0;
-    return value;
-  }
-  const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-  double number = std::bit_cast<double>(bits);
-  if (hundredths) number /= 100.0;
-  value.kind = CellValueKind::Float;
-  value.number = number;
-  return value;
-}
-
 double f64_at(Bytes body, std::uint64_t at) { return std::bit_cast<double>(load_u64le(body, at)); }
 
 // The typed value of one cell record, or a reason text.
-Result<CellValue> cell_record_value(std::uint16_t type, Bytes body, const std::vector<std::string>& shared) {
-  CellValue value;
+Result<xls::CellValue> cell_record_value(std::uint16_t type, Bytes body, const std::vector<std::string>& shared) {
+  xls::CellValue value;
   const auto need = [&](std::size_t n) { return body.size() >= n; };
   switch (type) {
     case kCellRk:
       if (!need(12)) break;
-      return rk_value(load_u32le(body, 8));
+      return xls::rk_value(load_u32le(body, 8));
     case kCellError:
     case kFormulaError:
       if (!need(9)) break;
-      value.kind = CellValueKind::Error;
+      value.kind = xls::CellKind::Error;
       value.error = body[8];
       return value;
     case kCellBool:
     case kFormulaBool:
       if (!need(9)) break;
-      value.kind = CellValueKind::Boolean;
+      value.kind = xls::CellKind::Boolean;
       value.boolean = body[8] != 0;
       return value;
     case kCellReal:
     case kFormulaNumber:
       if (!need(16)) break;
-      value.kind = CellValueKind::Float;
+      value.kind = xls::CellKind::Number;
       value.number = f64_at(body, 8);
       return value;
     case kCellInlineString:
@@ -131,7 +107,7 @@ Result<CellValue> cell_record_value(std::uint16_t type, Bytes body, const std::v
       if (read_wide_string(body, 8, 32767, text) != WideStringFault::None) {
         return ConvertError::invalid("inline string is malformed");
       }
-      value.kind = CellValueKind::Text;
+      value.kind = xls::CellKind::Text;
       value.text = std::move(text.text);
       return value;
     }
@@ -139,7 +115,7 @@ Result<CellValue> cell_record_value(std::uint16_t type, Bytes body, const std::v
       if (!need(12)) break;
       const std::uint32_t index = load_u32le(body, 8);
       if (index >= shared.size()) return ConvertError::invalid("shared-string index is out of range");
-      value.kind = CellValueKind::Text;
+      value.kind = xls::CellKind::Text;
       value.text = shared[index];
       return value;
     }
@@ -248,7 +224,7 @@ Result<XlsbSheetCells> read_xlsb_sheet_cells(const XlsbWorkbook& workbook, std::
       if (result.cells.size() == kMaxSheetCells) {
         return ConvertError::limit("XLSB worksheet '" + name + "' contains more than 500000 cells");
       }
-      std::string text = cell_value_text(*value);
+      std::string text = xls::cell_value_text(*value);
       if (text.size() > kMaxCellTextBytes) {
         return ConvertError::limit("XLSB worksheet '" + name + "' contains a cell larger than 98301 expanded bytes");
       }

@@ -27,21 +27,9 @@ struct XlsbSheetInfo {
   std::string part;  // package part name of the sheet's stream
 };
 
-enum class CellValueKind : std::uint8_t { Empty, Integer, Float, Text, Boolean, Error };
-
-struct CellValue {
-  CellValueKind kind = CellValueKind::Empty;
-  std::int64_t integer = 0;
-  double number = 0;
-  bool boolean = false;
-  std::uint8_t error = 0;
-  std::string text;
-};
-
-// The display text of a cell value: integers in decimal, other numbers in the shortest
-// positional form that reads back as the same double ("3", "0.1", "0.00000015"), "-0", "NaN",
-// "inf" and "-inf", text as stored, "true"/"false", and the error codes ("#N/A", ...).
-std::string cell_value_text(const CellValue& value);
+// Cell values and their texts are those of the legacy reader (xls::CellValue,
+// xls::cell_value_text): integers in decimal, other numbers in the shortest positional form
+// that reads back as the same double, text as stored, "true"/"false", the error codes.
 
 struct UsedRange {
   std::uint32_t first_row = 0;
