@@ -40,10 +40,10 @@ std::string_view chart_kind_name(ChartKind kind);
 // labels and values".
 Result<ChartSpec> parse_chart_spec(std::string_view bytes);
 
-// The spec written back as compact JSON: every key present, in declaration order.
+// The chart description written back as compact JSON: every key present, in declaration order.
 std::string chart_spec_json(const ChartSpec& spec);
 
-// Draws the spec as one 640 x 400 page that carries the spec's JSON as its embedded source.
+// Draws the chart as one 640 x 400 page that embeds the chart's JSON as its source.
 // Never fails.
 Page render_chart(const ChartSpec& spec);
 
