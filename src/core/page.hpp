@@ -241,6 +241,12 @@ struct Page {
 };
 
 Page new_page(std::uint64_t number, std::string_view source_format, double width, double height);
+// The stroke of an outline drawn without one: no paint, width 0.
+inline Stroke no_stroke() {
+  Stroke stroke;
+  stroke.width = 0;
+  return stroke;
+}
 void add_warning(Page& page, std::string text);
 void add_warning_str(Page& page, std::string_view text);
 void add_warning_to_list(std::vector<std::string>& list, std::string_view text);

@@ -37,13 +37,6 @@ std::optional<std::string> parse_drawio_color(std::string_view text) {
   return std::nullopt;
 }
 
-Stroke no_stroke() {
-  Stroke stroke;
-  stroke.paint = PaintNone{};
-  stroke.width = 0;
-  return stroke;
-}
-
 Stroke solid_stroke(const std::string& color, double opacity, double width) {
   Stroke stroke;
   stroke.paint = PaintSolid{color, opacity};

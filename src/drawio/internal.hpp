@@ -184,7 +184,6 @@ Paint gradient_from_direction(const ShapeRect& r, const std::string& fill, const
                               std::string_view direction);
 std::vector<double> resolve_dash_array(const DrawioStyle& style, double width);
 PathNode shadow_path_node(std::string id, std::string d, const ShapePaint& paint, const Transform& transform);
-Stroke no_stroke();
 Stroke solid_stroke(const std::string& color, double opacity, double width);
 
 // ---- Stencils ----------------------------------------------------------------------------

@@ -245,7 +245,7 @@ Status paint_sequence_flow(Page& page, const BpmnEdge& edge, const BpmnElement& 
   arrow.d =
       process::waypoint_path({{px, py}, {bx - half * uy, by + half * ux}, {bx + half * uy, by - half * ux}}) + " Z";
   arrow.fill = solid_paint("#64748B");
-  arrow.stroke = process::no_stroke();
+  arrow.stroke = no_stroke();
   arrow.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:sequence-flow-arrow");
   LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(arrow)));
 

@@ -219,13 +219,6 @@ Stroke diagram_stroke(std::string_view color, double width) {
   return stroke;
 }
 
-Stroke no_stroke() {
-  Stroke stroke;
-  stroke.paint = PaintNone{};
-  stroke.width = 0;
-  return stroke;
-}
-
 Status push_diagram_node(const ProcessFormat& format, Page& page, Node node) {
   if (page.nodes.size() >= kMaxPageNodes) {
     return ConvertError::limit(

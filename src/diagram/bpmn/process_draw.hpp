@@ -74,7 +74,6 @@ NodeMeta diagram_node_meta(const ProcessFormat& format, std::string_view element
 
 // A solid stroke with the round caps and joins every process-model outline uses.
 Stroke diagram_stroke(std::string_view color, double width);
-Stroke no_stroke();
 
 Status push_diagram_node(const ProcessFormat& format, Page& page, Node node);
 

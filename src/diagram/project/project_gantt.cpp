@@ -105,12 +105,6 @@ Stroke line_stroke(std::string_view color, double width) {
   return stroke;
 }
 
-Stroke no_stroke() {
-  Stroke stroke;
-  stroke.width = 0;
-  return stroke;
-}
-
 struct TextStyle {
   double size;
   bool bold;

@@ -19,13 +19,6 @@ void append_fixed2(std::string& out, double value) {
   if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
 }
 
-Stroke no_stroke() {
-  Stroke s;
-  s.paint = PaintNone{};
-  s.width = 0;
-  return s;
-}
-
 Stroke solid_stroke(std::string_view color, double width) {
   Stroke s;
   s.paint = PaintSolid{std::string(color), 1};

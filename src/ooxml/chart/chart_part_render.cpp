@@ -54,7 +54,7 @@ Stroke chart_stroke(std::string color, double width) {
   return stroke;
 }
 
-Stroke no_stroke() {
+Stroke unpainted_stroke() {
   Stroke stroke;
   stroke.miter_limit = 10;
   return stroke;
@@ -82,7 +82,7 @@ Node chart_text_node(std::string id, std::string text, double x, double y, TextA
   run.font_family = std::string(kChartFont);
   run.font_size = size;
   node.runs.push_back(std::move(run));
-  node.stroke = no_stroke();
+  node.stroke = unpainted_stroke();
   node.meta.kind = std::string(kind);
   return node;
 }
@@ -207,7 +207,7 @@ void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<
   for (std::size_t k = 0; k < entries.size() && k < rows; ++k) {
     const double yk = oy + 11 * static_cast<double>(k);
     out.push_back(chart_path_node(f.prefix + "-legend-swatch-" + std::to_string(k), chart_rect_path(ox, yk, 7, 7),
-                                  solid_paint(chart_part_palette(entries[k].index)), no_stroke(),
+                                  solid_paint(chart_part_palette(entries[k].index)), unpainted_stroke(),
                                   "chart-legend-swatch"));
     out.push_back(chart_text_node(f.prefix + "-legend-label-" + std::to_string(k),
                                   take_chars(entries[k].text, label_length), ox + 11, yk + 6.5, TextAnchor::Start, 7,
@@ -278,7 +278,7 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
     out.push_back(chart_path_node(f.prefix + "-doughnut-hole",
                                   path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z",
                                             {cx - h, cy, h, h, cx + h, cy, h, h, cx - h, cy}),
-                                  solid_paint("#FFFFFF"), no_stroke(), "chart-doughnut-hole"));
+                                  solid_paint("#FFFFFF"), unpainted_stroke(), "chart-doughnut-hole"));
   }
 }
 
@@ -337,7 +337,7 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
         d = chart_rect_path(f.L + p, f.B - (std::max(base + v, base) - range.low) / span * f.H, thickness, length);
       }
       out.push_back(chart_path_node(f.prefix + "-bar-" + std::to_string(s) + "-" + std::to_string(i), std::move(d),
-                                    solid_paint(chart_part_palette(s)), no_stroke(), "chart-bar"));
+                                    solid_paint(chart_part_palette(s)), unpainted_stroke(), "chart-bar"));
       if (stacked) (v >= 0 ? positive[i] : negative[i]) += v;
     }
   }
@@ -484,7 +484,7 @@ void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>
         out.push_back(chart_path_node(
             f.prefix + "-scatter-point-" + std::to_string(s) + "-" + std::to_string(j),
             path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z", {x - 2, y, 2, 2, x + 2, y, 2, 2, x - 2, y}),
-            solid_paint(chart_part_palette(s)), no_stroke(), "chart-scatter-point"));
+            solid_paint(chart_part_palette(s)), unpainted_stroke(), "chart-scatter-point"));
       }
     }
   }

@@ -50,12 +50,6 @@ void put_pair(std::string& out, std::string_view cmd, double x, double y) {
   put_fixed(out, 2, y);
 }
 
-Stroke no_stroke() {
-  Stroke stroke;
-  stroke.width = 0;
-  return stroke;
-}
-
 Stroke stated_stroke(std::string color, double width, bool round = false) {
   Stroke stroke;
   stroke.paint = solid_paint(std::move(color));

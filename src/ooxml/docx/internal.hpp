@@ -358,7 +358,6 @@ std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<Tex
 // "M x y H x2 V y2 H x Z" with numbers by format_ooxml_number.
 std::string docx_rect_path(double x, double y, double x2, double y2);
 Stroke solid_stroke(std::string color, double width);
-Stroke no_stroke();
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role);
 double line_font_size(const DocxLine& line, double minimum);

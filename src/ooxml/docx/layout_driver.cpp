@@ -53,13 +53,6 @@ Stroke solid_stroke(std::string color, double width) {
   return stroke;
 }
 
-Stroke no_stroke() {
-  Stroke stroke;
-  stroke.paint = PaintNone{};
-  stroke.width = 0;
-  return stroke;
-}
-
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role) {
   TextNode node;
