@@ -68,6 +68,8 @@ std::string cell_reference_text(std::uint64_t row, std::uint64_t col);
 std::string range_reference_text(const CellRange& range);
 // One reference or two joined by ':' (a further ':' and what follows it is ignored).
 std::optional<CellRange> parse_cell_range(std::string_view text);
+// The outline "M x y H x+w V y+h H x Z" of a sheet rectangle, in the page's number form.
+std::string rect_path(double x, double y, double w, double h);
 // Inclusive spans of [first, last] cut after each break b with start <= b < last.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> split_span_at_breaks(std::uint64_t first, std::uint64_t last,
                                                                           const std::vector<std::uint64_t>& breaks);

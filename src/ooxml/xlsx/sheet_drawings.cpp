@@ -70,15 +70,7 @@ std::string shape_path(const std::string& preset, double x, double y, double w, 
     put(d, x);
     d += " Z";
   } else {
-    d = "M ";
-    put_points(d, {x, y});
-    d += " H ";
-    put(d, x + w);
-    d += " V ";
-    put(d, y + h);
-    d += " H ";
-    put(d, x);
-    d += " Z";
+    d = rect_path(x, y, w, h);
   }
   return d;
 }

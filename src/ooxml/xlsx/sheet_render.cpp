@@ -14,21 +14,6 @@ constexpr double kMaxCanvas = 200000.0;
 
 void put(std::string& out, double v) { out += format_ooxml_number(v); }
 
-std::string rect_path(double x, double y, double w, double h) {
-  std::string d = "M ";
-  put(d, x);
-  d += ' ';
-  put(d, y);
-  d += " H ";
-  put(d, x + w);
-  d += " V ";
-  put(d, y + h);
-  d += " H ";
-  put(d, x);
-  d += " Z";
-  return d;
-}
-
 Stroke solid_stroke(const std::string& color, double width) {
   Stroke s;
   s.paint = solid_paint(color, 1.0);
@@ -48,6 +33,21 @@ std::string canvas_number(double v) {
 bool in_span(std::uint64_t v, std::uint64_t a, std::uint64_t b) { return v >= a && v <= b; }
 
 }  // namespace
+
+std::string rect_path(double x, double y, double w, double h) {
+  std::string d = "M ";
+  put(d, x);
+  d += ' ';
+  put(d, y);
+  d += " H ";
+  put(d, x + w);
+  d += " V ";
+  put(d, y + h);
+  d += " H ";
+  put(d, x);
+  d += " Z";
+  return d;
+}
 
 PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,
                          double w, double h) {
