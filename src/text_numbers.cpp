@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "ascii.hpp"
@@ -67,18 +68,95 @@ std::optional<double> parse_f64_text(std::string text) { return xml::parse_decim
 
 bool parse_bool_text(std::string text) { return text == "true" || text == "1"; }
 
+namespace {
+
+constexpr double kDecimalScale[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kDecimalDivisor[16] = {1,
+                                               10,
+                                               100,
+                                               1000,
+                                               10000,
+                                               100000,
+                                               1000000,
+                                               10000000,
+                                               100000000,
+                                               1000000000,
+                                               10000000000,
+                                               100000000000,
+                                               1000000000000,
+                                               10000000000000,
+                                               100000000000000,
+                                               1000000000000000};
+
+// Trailing zeros, then a trailing point, dropped from a fixed-notation text.
+std::size_t trim_fixed(const char* buf, std::size_t len) {
+  while (len > 0 && buf[len - 1] == '0') --len;
+  if (len > 0 && buf[len - 1] == '.') --len;
+  return len;
+}
+
+}  // namespace
+
+std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals) {
+  // Short path: the scaled value S = value * 10^d (10^d is exact for d <= 22) below 2^52 in
+  // magnitude. Its floating-point product lies within half a unit in the last place of the
+  // exact one, which is at most S * 2^-53; so when its fraction is further than S * 2^-52
+  // from one half, rounding the exact value to an integer gives the same N as rounding the
+  // product, with no tie, and the digits are N's with the point d places from the right.
+  // Near-halves and large values take the general conversion.
+  if (decimals < std::size(kDecimalDivisor)) {
+    const double scaled = std::fabs(value * kDecimalScale[decimals]);
+    if (scaled < 4503599627370496.0) {
+      const auto whole_scaled = static_cast<std::uint64_t>(scaled);
+      const double fraction = scaled - static_cast<double>(whole_scaled);  // exact below 2^52
+      if (std::fabs(fraction - 0.5) > scaled * 0x1p-52) {
+        const std::uint64_t n = whole_scaled + (fraction > 0.5 ? 1 : 0);
+        std::size_t len = 0;
+        if (std::signbit(value)) buf[len++] = '-';
+        const std::uint64_t divisor = kDecimalDivisor[decimals];
+        len = static_cast<std::size_t>(std::to_chars(buf + len, buf + kFixedDecimalCapacity, n / divisor).ptr - buf);
+        std::uint64_t part = n % divisor;
+        if (part == 0) return len;
+        unsigned digits = decimals;
+        while (part % 10 == 0) {
+          part /= 10;
+          --digits;
+        }
+        buf[len++] = '.';
+        for (unsigned i = digits; i > 0; --i) {
+          buf[len + i - 1] = static_cast<char>('0' + part % 10);
+          part /= 10;
+        }
+        return len + digits;
+      }
+    }
+  }
+  // to_chars with a precision rounds the exact binary value to nearest, ties to even.
+  const auto [end, ec] =
+      std::to_chars(buf, buf + kFixedDecimalCapacity, value, std::chars_format::fixed, static_cast<int>(decimals));
+  if (ec != std::errc()) {
+    buf[0] = '0';
+    return 1;
+  }
+  return decimals > 0 ? trim_fixed(buf, static_cast<std::size_t>(end - buf)) : static_cast<std::size_t>(end - buf);
+}
+
+void append_ooxml_number(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    char buf[kFixedDecimalCapacity];
+    out.append(buf, fixed_decimal_chars(buf, value, 4));
+  }
+}
+
 std::string format_ooxml_number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // The largest double has 309 integer digits; with the sign, point and four decimals
-  // this buffer always suffices.
-  char buf[330];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-  if (ec != std::errc()) return "0";
-  std::string_view s(buf, static_cast<std::size_t>(end - buf));
-  while (!s.empty() && s.back() == '0') s.remove_suffix(1);
-  while (!s.empty() && s.back() == '.') s.remove_suffix(1);
-  return std::string(s);
+  std::string out;
+  append_ooxml_number(out, value);
+  return out;
 }
 
 }  // namespace lq

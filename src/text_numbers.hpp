@@ -26,9 +26,21 @@ std::optional<double> parse_f64_text(std::string text);
 // True exactly for "true" and "1".
 bool parse_bool_text(std::string text);
 
+// Room for the longest fixed-decimal text: 309 integral digits of the largest double, a
+// sign, a point and up to 22 decimals.
+inline constexpr std::size_t kFixedDecimalCapacity = 340;
+
+// A finite value in fixed notation with `decimals` decimals (at most 22), rounded from the
+// exact binary value (ties to even), then trailing zeros and a trailing point removed; a
+// negative value that rounds to zero keeps its sign ("-0"). Writes into `buf` (at least
+// kFixedDecimalCapacity bytes) and returns the length; never allocates.
+std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals);
+
 // Fixed notation with four decimals, rounded from the exact binary value (ties to even),
 // then trailing zeros and a trailing point removed: 12.5 -> "12.5", 0.123456 -> "0.1235",
 // -0.00001 -> "-0". Non-finite values give "NaN", "inf" and "-inf".
 std::string format_ooxml_number(double value);
+// The same text appended to `out`.
+void append_ooxml_number(std::string& out, double value);
 
 }  // namespace lq

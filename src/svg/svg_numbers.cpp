@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text_numbers.hpp"
+
 namespace lq {
 namespace {
 
@@ -23,55 +25,15 @@ std::size_t drop_negative_zero(char* buf, std::size_t len) {
   return len;
 }
 
-constexpr std::uint64_t kPowersOfTen[kMaxOutputPrecision + 1] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000,
-};
-
-// The fixed form of a value whose scaled value N = value * 10^q came out integral and below
-// 2^52: the exact product then lies within a quarter of N, so rounding it to q decimals
-// gives N as well, and the digits are N's with the point q places from the right.
-std::size_t scaled_integer_chars(char* buf, std::int64_t scaled, unsigned q) {
-  std::size_t len = 0;
-  std::uint64_t magnitude = scaled < 0 ? static_cast<std::uint64_t>(-scaled) : static_cast<std::uint64_t>(scaled);
-  if (scaled < 0) buf[len++] = '-';
-  const std::uint64_t whole = magnitude / kPowersOfTen[q];
-  std::uint64_t fraction = magnitude % kPowersOfTen[q];
-  len = static_cast<std::size_t>(std::to_chars(buf + len, buf + kNumberTextCapacity, whole).ptr - buf);
-  if (fraction == 0) return len;
-  unsigned digits = q;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --digits;
-  }
-  buf[len++] = '.';
-  for (unsigned i = digits; i > 0; --i) {
-    buf[len + i - 1] = static_cast<char>('0' + fraction % 10);
-    fraction /= 10;
-  }
-  return len + digits;
-}
-
 }  // namespace
 
 std::size_t output_number_chars(char* buf, double value, std::uint64_t precision) {
   const unsigned q = capped_precision(precision);
   if (!std::isfinite(value)) return write_zero(buf);
   if (std::fabs(value) < 0.5 * kNegativePowersOfTen[q]) return write_zero(buf);
-  // Most coordinates have few decimals: those whose scaled value is an exact integer skip
-  // the general decimal conversion.
-  const double scaled = value * static_cast<double>(kPowersOfTen[q]);
-  if (std::fabs(scaled) < 4503599627370496.0 && scaled == std::trunc(scaled)) {
-    return scaled_integer_chars(buf, static_cast<std::int64_t>(scaled), q);
-  }
-  // to_chars with a precision rounds the exact binary value to nearest, ties to even.
-  auto res = std::to_chars(buf, buf + kNumberTextCapacity, value, std::chars_format::fixed, static_cast<int>(q));
-  std::size_t len = static_cast<std::size_t>(res.ptr - buf);
-  if (q > 0) {
-    while (len > 0 && buf[len - 1] == '0') --len;
-    if (len > 0 && buf[len - 1] == '.') --len;
-    if (len == 0) return write_zero(buf);
-  }
-  return drop_negative_zero(buf, len);
+  // The threshold above keeps every value that reaches here from printing as zero unless
+  // it is negative and rounds to zero, which "-0" turns back into "0".
+  return drop_negative_zero(buf, fixed_decimal_chars(buf, value, q));
 }
 
 std::string format_output_number(double value, std::uint64_t precision) {

@@ -1,4 +1,5 @@
 #include "svg/svg_numbers.hpp"
+#include "text_numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,48 @@ TEST(SvgNumbersShortPath, AgreesWithTheGeneralConversion) {
       ASSERT_EQ(got, reference_number(v, q)) << "value " << v << " precision " << q;
     }
   }
+}
+
+// fixed_decimal_chars against to_chars with a precision, trimmed, sign kept: near-halves at
+// the scale (where the short path must step aside), values a few units in the last place
+// from them, binary fractions, and values beyond the short path's range.
+TEST(FixedDecimal, AgreesWithToCharsAtEveryPrecision) {
+  std::mt19937_64 rng(777);
+  std::uniform_real_distribution<double> wide(-3e5, 3e5);
+  std::uniform_int_distribution<int> ulps(-4, 4);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.125, 2.675, 1.005, 0.00005, -0.00005, 0.00015, 214748.36475,
+                                2147483647.5, 1e17, -1e-30, 4.35, 1.45, 9.99995, 0.000049999999};
+  for (int i = 0; i < 150000; ++i) {
+    const double base = wide(rng);
+    values.push_back(base);
+    for (double scale : {1e1, 1e2, 1e4, 1e5}) {
+      const double half = (std::floor(base * scale) + 0.5) / scale;
+      double v = half;
+      const int steps = ulps(rng);
+      for (int s = 0; s < std::abs(steps); ++s) v = std::nextafter(v, steps > 0 ? INFINITY : -INFINITY);
+      values.push_back(v);
+    }
+    values.push_back(std::round(base * 16) / 16);
+    values.push_back(base * 1e7);
+    values.push_back(base * 1e-7);
+    values.push_back(std::round(base * 1e3) * 1e6);
+  }
+  char buf[kFixedDecimalCapacity];
+  char ref[400];
+  for (const double v : values) {
+    for (unsigned q : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 10u, 12u, 15u, 16u, 22u}) {
+      auto res = std::to_chars(ref, ref + sizeof ref, v, std::chars_format::fixed, static_cast<int>(q));
+      std::string want(ref, res.ptr);
+      if (q > 0) {
+        while (want.back() == '0') want.pop_back();
+        if (want.back() == '.') want.pop_back();
+      }
+      ASSERT_EQ(std::string(buf, fixed_decimal_chars(buf, v, q)), want) << "value " << v << " decimals " << q;
+    }
+  }
+  EXPECT_EQ(format_ooxml_number(-0.00001), "-0");
+  EXPECT_EQ(format_ooxml_number(0.123456), "0.1235");
+  EXPECT_EQ(format_ooxml_number(12.5), "12.5");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint64_t kMaxRegionCells = 200000;
 constexpr double kMaxCanvas = 200000.0;
 
-void put(std::string& out, double v) { out += format_ooxml_number(v); }
+void put(std::string& out, double v) { append_ooxml_number(out, v); }
 
 Stroke solid_stroke(const std::string& color, double width) {
   Stroke s;
