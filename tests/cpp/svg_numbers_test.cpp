@@ -190,8 +190,9 @@ TEST(FixedDecimal, AgreesWithToCharsAtEveryPrecision) {
   std::mt19937_64 rng(777);
   std::uniform_real_distribution<double> wide(-3e5, 3e5);
   std::uniform_int_distribution<int> ulps(-4, 4);
-  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.125, 2.675, 1.005, 0.00005, -0.00005, 0.00015, 214748.36475,
-                                2147483647.5, 1e17, -1e-30, 4.35, 1.45, 9.99995, 0.000049999999};
+  std::vector<double> values = {0.0,   -0.0,    0.5,      -0.5,    0.125,        2.675,
+                                1.005, 0.00005, -0.00005, 0.00015, 214748.36475, 2147483647.5,
+                                1e17,  -1e-30,  4.35,     1.45,    9.99995,      0.000049999999};
   for (int i = 0; i < 150000; ++i) {
     const double base = wide(rng);
     values.push_back(base);
