@@ -30,7 +30,7 @@ def document_words(path):
 
 
 @pytest.mark.skipif(not FILES, reason="run bench/fetch_docx.sh to fetch the real DOCX files")
-@pytest.mark.parametrize("path", FILES, ids=os.path.basename)
+@pytest.mark.parametrize("path", FILES, ids=[os.path.basename(f) for f in FILES])
 def test_real_docx_keeps_every_word(tmp_path, path):
     report = json.loads(_native._convert_json(path, str(tmp_path / "out")))
     assert report["page_count"] >= 1
