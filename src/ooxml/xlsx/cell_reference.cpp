@@ -1,5 +1,7 @@
 // A1 references, range texts, break spans and colour texts of the spreadsheet readers.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "ascii.hpp"
 #include "ooxml/xlsx/internal.hpp"
@@ -60,7 +62,22 @@ std::string column_letters(std::uint64_t col) {
 }
 
 std::string cell_reference_text(std::uint64_t row, std::uint64_t col) {
-  return column_letters(col) + std::to_string(row);
+  char buf[kCellReferenceCapacity];
+  return std::string(cell_reference_chars(buf, row, col));
+}
+
+std::string_view cell_reference_chars(char (&buf)[kCellReferenceCapacity], std::uint64_t row, std::uint64_t col) {
+  // Letters are written from the end of a scratch area, then the row's digits after them.
+  char letters[16];
+  std::size_t n = sizeof letters;
+  while (col > 0) {
+    letters[--n] = static_cast<char>('A' + (col - 1) % 26);
+    col = (col - 1) / 26;
+  }
+  const std::size_t count = sizeof letters - n;
+  std::memcpy(buf, letters + n, count);
+  char* end = std::to_chars(buf + count, buf + kCellReferenceCapacity, row).ptr;
+  return std::string_view(buf, static_cast<std::size_t>(end - buf));
 }
 
 std::string range_reference_text(const CellRange& range) {

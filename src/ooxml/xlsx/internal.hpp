@@ -65,6 +65,10 @@ std::optional<CellPos> parse_cell_reference(std::string_view text);
 // Column letters (none for 0) and the row number: (3, 28) gives AB3.
 std::string column_letters(std::uint64_t col);
 std::string cell_reference_text(std::uint64_t row, std::uint64_t col);
+// Room for any reference: 14 letters cover every 64-bit column, 20 digits every row.
+inline constexpr std::size_t kCellReferenceCapacity = 40;
+// The same text written into `buf`, without allocating.
+std::string_view cell_reference_chars(char (&buf)[kCellReferenceCapacity], std::uint64_t row, std::uint64_t col);
 std::string range_reference_text(const CellRange& range);
 // One reference or two joined by ':' (a further ':' and what follows it is ignored).
 std::optional<CellRange> parse_cell_range(std::string_view text);

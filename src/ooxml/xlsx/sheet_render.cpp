@@ -1,6 +1,7 @@
 // One print region of one worksheet as one page: the grid, cell fills, conditional
 // colours and data bars, borders, clipped cell text, the drawings and the paper geometry.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "ooxml/xlsx/internal.hpp"
@@ -32,10 +33,86 @@ std::string canvas_number(double v) {
 
 bool in_span(std::uint64_t v, std::uint64_t a, std::uint64_t b) { return v >= a && v <= b; }
 
+// The ids of one cell's nodes: a prefix, then "{row}-{column}", with the row and column
+// digits written once.
+class CellIds {
+ public:
+  CellIds(std::uint64_t r, std::uint64_t c) {
+    char* p = std::to_chars(rc_, rc_ + sizeof rc_, r).ptr;
+    *p++ = '-';
+    p = std::to_chars(p, rc_ + sizeof rc_, c).ptr;
+    len_ = static_cast<std::size_t>(p - rc_);
+  }
+  // prefix + "{r}-{c}".
+  std::string make(std::string_view prefix) const { return join(prefix, {}, std::string_view(rc_, len_), {}); }
+  // prefix + "{r}-{c}-{edge}".
+  std::string make_edge(std::string_view prefix, std::size_t edge) const {
+    const char digit = static_cast<char>('0' + edge);
+    return join(prefix, {}, std::string_view(rc_, len_), std::string_view(&digit, 1));
+  }
+  // "cell-region-{page}-{r}-{c}".
+  std::string make_region(std::uint64_t page_number) const {
+    char page[24];
+    char* p = std::to_chars(page, page + sizeof page, page_number).ptr;
+    *p++ = '-';
+    return join("cell-region-", std::string_view(page, static_cast<std::size_t>(p - page)), std::string_view(rc_, len_),
+                {});
+  }
+
+ private:
+  static std::string join(std::string_view a, std::string_view b, std::string_view rc, std::string_view edge) {
+    std::string id;
+    id.reserve(a.size() + b.size() + rc.size() + edge.size() + 1);
+    id.append(a).append(b).append(rc);
+    if (!edge.empty()) id.append(1, '-').append(edge);
+    return id;
+  }
+
+  char rc_[48];
+  std::size_t len_ = 0;
+};
+
+// "{sheet}!{reference}" in one allocation.
+std::string source_id(std::string_view sheet_name, std::string_view ref) {
+  std::string id;
+  id.reserve(sheet_name.size() + 1 + ref.size());
+  id.append(sheet_name).append(1, '!').append(ref);
+  return id;
+}
+
+// The nodes a cell can make: fill, data bar, its border edges and its text.
+std::size_t cell_node_count(bool fill, bool bar, const CellBorder& border, const XlsxCell& cell) {
+  std::size_t n = (fill ? 1 : 0) + (bar ? 1 : 0) + (cell.display_text.empty() ? 0 : 1);
+  for (const auto& edge : border.edges) n += edge ? 1 : 0;
+  return n;
+}
+
+// The stored cells that the page may draw (in its rows and columns or its active titles):
+// the room its node and clip lists need.
+std::size_t drawable_cells(const XlsxWorksheet& sheet, const PrintRegion& region, const PageFrame& frame) {
+  const auto& cells = sheet.cells.cells();
+  const auto& tc = sheet.print_title_columns;
+  std::size_t n = 0;
+  auto band = [&](std::uint64_t r0, std::uint64_t r1) {
+    for (std::size_t i = sheet.cells.lower_bound(r0, 1); i < cells.size() && cells[i].row <= r1; ++i) {
+      const std::uint64_t c = cells[i].col;
+      if (in_span(c, region.first_col, region.last_col) ||
+          (frame.title_cols_active && in_span(c, tc->first, tc->second))) {
+        ++n;
+      }
+    }
+  };
+  if (frame.title_rows_active) band(sheet.print_title_rows->first, sheet.print_title_rows->second);
+  band(region.first_row, region.last_row);
+  return n;
+}
+
 }  // namespace
 
 std::string rect_path(double x, double y, double w, double h) {
-  std::string d = "M ";
+  std::string d;
+  d.reserve(64);
+  d += "M ";
   put(d, x);
   d += ' ';
   put(d, y);
@@ -168,6 +245,12 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   add_conditional_warnings(sheet, page);
 
   std::vector<Node> nodes;
+  // Ungrouped cells may put several nodes on the top level, grouped ones one; each puts
+  // at most one clip. Reserving for the drawable cells keeps the lists from being moved
+  // while they grow in the common cases.
+  const std::size_t region_stored = drawable_cells(sheet, region, frame);
+  nodes.reserve(region_stored + 1);
+  page.clips.reserve(region_stored);
   nodes.emplace_back();  // the grid, filled in at the end
   std::uint64_t conditional_tests = 0;
 
@@ -204,15 +287,20 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       const CellConditionalEffect effect = apply_conditional_rules(input, cell, conditional_tests);
       if (effect.fill_color) fill = effect.fill_color;
 
-      // The cell's nodes go straight onto the page, or into its offset group.
+      // The cell's nodes go straight onto the page, or into its offset group, built in
+      // place: a node is large, so nothing is made first and moved in afterwards.
       const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
-      GroupNode group;
-      std::vector<Node>& made = grouped ? group.nodes : nodes;
+      GroupNode* group = nullptr;
+      if (grouped) {
+        group = &std::get<GroupNode>(nodes.emplace_back(GroupNode{}).v);
+        group->nodes.reserve(cell_node_count(fill.has_value(), effect.bar.has_value(), border, cell));
+      }
+      std::vector<Node>& made = grouped ? group->nodes : nodes;
       const std::size_t first_made = made.size();
-      const std::string rc = std::to_string(r) + "-" + std::to_string(c);
+      CellIds ids(r, c);
       if (fill) {
         made.emplace_back(
-            sheet_rect_node("cell-fill-" + rc, solid_paint(*fill, 1.0), std::nullopt, "cell", x, y, w, h));
+            sheet_rect_node(ids.make("cell-fill-"), solid_paint(*fill, 1.0), std::nullopt, "cell", x, y, w, h));
       }
       if (effect.bar) {
         const double start = std::clamp((*effect.bar)[0], 0.0, 1.0);
@@ -220,18 +308,21 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
         const double xa = x + 1 + start * (w - 2);
         const double xb = x + 1 + end * (w - 2);
         if (std::fabs(xb - xa) > 0.1) {
-          made.emplace_back(sheet_rect_node("cell-data-bar-" + rc, solid_paint(effect.bar_color, 0.65), std::nullopt,
-                                            "conditional-data-bar", std::min(xa, xb), y + 2.0, std::fabs(xb - xa),
-                                            std::max(h - 4.0, 1.0)));
+          made.emplace_back(sheet_rect_node(ids.make("cell-data-bar-"), solid_paint(effect.bar_color, 0.65),
+                                            std::nullopt, "conditional-data-bar", std::min(xa, xb), y + 2.0,
+                                            std::fabs(xb - xa), std::max(h - 4.0, 1.0)));
         }
       }
-      const std::string ref = cell_reference_text(r, c);
+      char ref_buf[kCellReferenceCapacity];
+      const std::string_view ref = cell_reference_chars(ref_buf, r, c);
       for (std::size_t e = 0; e < 4; ++e) {
         const auto& side = border.edges[e];
         if (!side) continue;
-        PathNode path;
-        path.id = "cell-border-" + rc + "-" + std::to_string(e);
-        std::string d = "M ";
+        PathNode& path = std::get<PathNode>(made.emplace_back(PathNode{}).v);
+        path.id = ids.make_edge("cell-border-", e);
+        std::string& d = path.d;
+        d.reserve(48);
+        d += "M ";
         switch (e) {
           case 0:
             put(d, x);
@@ -262,16 +353,14 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
             put(d, x + w);
             break;
         }
-        path.d = std::move(d);
         path.fill = PaintNone{};
         path.stroke = solid_stroke(side->color, side->width);
         path.meta.kind = "cell-border";
         path.meta.source_id = ref;
-        made.emplace_back(std::move(path));
       }
       if (!cell.display_text.empty()) {
-        TextNode text;
-        text.id = "cell-text-" + rc;
+        TextNode& text = std::get<TextNode>(made.emplace_back(TextNode{}).v);
+        text.id = ids.make("cell-text-");
         const bool numeric = read_number(cell.value_text).has_value();
         if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
           text.anchor = TextAnchor::End;
@@ -284,31 +373,31 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
           text.x = x + 3.0;
         }
         text.y = y + (h + 0.72 * font.size) * 0.5;
-        ClipPath clip;
-        clip.id = "cell-clip-" + rc;
+        ClipPath& clip = page.clips.emplace_back();
+        clip.id = ids.make("cell-clip-");
         clip.d = rect_path(x, y, w, h);
         text.clip_id = clip.id;
-        page.clips.push_back(std::move(clip));
-        TextRun run;
+        TextRun& run = text.runs.emplace_back();
         run.text = cell.display_text;
         run.font_family = font.family;
         run.font_size = font.size;
         run.bold = font.bold;
         run.italic = font.italic;
         run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
-        text.runs.push_back(std::move(run));
         text.stroke.paint = PaintNone{};
         text.meta.kind = "cell-text";
-        text.meta.source_id = sheet.name + "!" + ref;
+        text.meta.source_id = source_id(sheet.name, ref);
         text.meta.semantic_role = "cell";
-        made.emplace_back(std::move(text));
       }
-      if (grouped && made.size() > first_made) {
-        group.id = "cell-region-" + std::to_string(page_number) + "-" + rc;
-        group.transform = {1, 0, 0, 1, dx, dy};
-        group.meta.kind = "worksheet-cell-region";
-        group.meta.source_id = sheet.name + "!" + ref;
-        nodes.emplace_back(std::move(group));
+      if (grouped) {
+        if (made.size() > first_made) {
+          group->id = ids.make_region(page_number);
+          group->transform = {1, 0, 0, 1, dx, dy};
+          group->meta.kind = "worksheet-cell-region";
+          group->meta.source_id = source_id(sheet.name, ref);
+        } else {
+          nodes.pop_back();
+        }
       }
     }
   };
