@@ -55,7 +55,7 @@ std::string_view entity_for(unsigned char c) {
 
 // Whether any of eight bytes may not be copied as it is: a byte below 0x20 or from 0x80, or
 // one of & < > (and " ' in attributes). Exact in saying no; a yes is looked at byte by byte.
-bool word_may_need_escape(std::uint64_t w, bool attribute) {
+[[gnu::always_inline]] inline bool word_may_need_escape(std::uint64_t w, bool attribute) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   auto has = [&](char c) {
@@ -77,6 +77,19 @@ void escape_into(Sink& sink, std::string_view text, bool attribute) {
   auto flush_run = [&](std::size_t end) {
     if (end > run_start) sink.put(text.substr(run_start, end - run_start));
   };
+  // Most texts (ids, kinds, path data) need nothing: after an eight-bytes-at-a-time scan
+  // and a look at the tail they are written in one piece.
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word_may_need_escape(word, attribute)) break;
+    i += 8;
+  }
+  while (i < n && classes[static_cast<unsigned char>(text[i])] == kCopy) ++i;
+  if (i == n) {
+    if (n > 0) sink.put(text);
+    return;
+  }
   while (i < n) {
     // Long plain runs (path data, text) go eight bytes at a time.
     while (i + 8 <= n) {

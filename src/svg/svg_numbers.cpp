@@ -48,6 +48,20 @@ void put_output_number(OutBuffer& out, double value, std::uint64_t precision) {
 
 void put_svg_matrix(OutBuffer& out, const Transform& transform, std::uint64_t precision) {
   const unsigned q = precision_plus(precision, 3);
+  // Most nodes carry the identity or a plain translation: their first four numbers are
+  // written as the general form writes 1 0 0 1 (a negative zero, too, writes "0").
+  if (transform[0] == 1 && transform[1] == 0 && transform[2] == 0 && transform[3] == 1) {
+    if (transform[4] == 0 && transform[5] == 0) {
+      out.put("matrix(1 0 0 1 0 0)");
+      return;
+    }
+    out.put("matrix(1 0 0 1 ");
+    put_output_number(out, transform[4], q);
+    out.put(' ');
+    put_output_number(out, transform[5], q);
+    out.put(')');
+    return;
+  }
   out.put("matrix(");
   for (std::size_t i = 0; i < transform.size(); ++i) {
     if (i > 0) out.put(' ');
@@ -57,14 +71,11 @@ void put_svg_matrix(OutBuffer& out, const Transform& transform, std::uint64_t pr
 }
 
 std::string format_svg_matrix(const Transform& transform, std::uint64_t precision) {
-  const unsigned q = precision_plus(precision, 3);
-  std::string text = "matrix(";
-  char buf[kNumberTextCapacity];
-  for (std::size_t i = 0; i < transform.size(); ++i) {
-    if (i > 0) text += ' ';
-    text.append(buf, output_number_chars(buf, transform[i], q));
-  }
-  text += ')';
+  std::string text;
+  StringTarget target(text);
+  OutBuffer out(target, 256);
+  put_svg_matrix(out, transform, precision);
+  (void)out.flush();  // a string target cannot fail
   return text;
 }
 

@@ -88,6 +88,11 @@ TEST(SvgNumbers, SvgMatrix) {
   EXPECT_EQ(format_svg_matrix({1.0 / 3, 0, 0, 1, 0, 0}, std::numeric_limits<std::uint64_t>::max()),
             "matrix(0.333333333333 0 0 1 0 0)");
   EXPECT_EQ(format_svg_matrix({kNaN, -0.0, kInf, -kInf, -1e-12, 7}, 5), "matrix(0 0 0 0 0 7)");
+  // The identity and plain translations, negative zeros among them, as the general form.
+  EXPECT_EQ(format_svg_matrix({1, -0.0, -0.0, 1, -0.0, 0}, 5), "matrix(1 0 0 1 0 0)");
+  EXPECT_EQ(format_svg_matrix({1, 0, 0, 1, -12.25, 1e-12}, 5), "matrix(1 0 0 1 -12.25 0)");
+  EXPECT_EQ(format_svg_matrix({1, 0, 0, 1, kNaN, 1.0 / 3}, 0), "matrix(1 0 0 1 0 0.333)");
+  EXPECT_EQ(format_svg_matrix({1, 0, 1e-12, 1, 0, 0}, 9), "matrix(1 0 0.000000000001 1 0 0)");
 
   std::string via_buffer;
   StringTarget target(via_buffer);
