@@ -64,16 +64,23 @@ Node& Node::operator=(const Node& other) {
 Node::~Node() {
   auto* group = std::get_if<GroupNode>(&v);
   if (group == nullptr || group->nodes.empty()) return;
+  // Children that are leaves or empty groups are destroyed by the member destructors
+  // without descending further; only deeper trees take the work list.
+  const bool deeper = std::any_of(group->nodes.begin(), group->nodes.end(), [](const Node& child) {
+    const auto* g = std::get_if<GroupNode>(&child.v);
+    return g != nullptr && !g->nodes.empty();
+  });
+  if (!deeper) return;
   std::vector<Node> pending = std::move(group->nodes);
   while (!pending.empty()) {
-    Node node = std::move(pending.back());
-    pending.pop_back();
-    if (auto* child = std::get_if<GroupNode>(&node.v); child != nullptr && !child->nodes.empty()) {
-      pending.insert(pending.end(), std::make_move_iterator(child->nodes.begin()),
-                     std::make_move_iterator(child->nodes.end()));
-      child->nodes.clear();
+    auto* child = std::get_if<GroupNode>(&pending.back().v);
+    if (child == nullptr || child->nodes.empty()) {
+      pending.pop_back();  // holds no children: destroyed without descending
+      continue;
     }
-    // `node` now holds no children and is destroyed without descending.
+    std::vector<Node> children = std::move(child->nodes);
+    pending.pop_back();
+    pending.insert(pending.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
   }
 }
 
