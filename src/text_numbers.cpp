@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -129,15 +130,22 @@ std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals) {
   return decimals > 0 ? trim_fixed(buf, static_cast<std::size_t>(end - buf)) : static_cast<std::size_t>(end - buf);
 }
 
-void append_ooxml_number(std::string& out, double value) {
+std::size_t ooxml_number_chars(char* buf, double value) {
+  std::string_view special;
   if (std::isnan(value)) {
-    out += "NaN";
+    special = "NaN";
   } else if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
+    special = value < 0 ? "-inf" : "inf";
   } else {
-    char buf[kFixedDecimalCapacity];
-    out.append(buf, fixed_decimal_chars(buf, value, 4));
+    return fixed_decimal_chars(buf, value, 4);
   }
+  std::memcpy(buf, special.data(), special.size());
+  return special.size();
+}
+
+void append_ooxml_number(std::string& out, double value) {
+  char buf[kFixedDecimalCapacity];
+  out.append(buf, ooxml_number_chars(buf, value));
 }
 
 std::string format_ooxml_number(double value) {

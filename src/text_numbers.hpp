@@ -40,7 +40,9 @@ std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals);
 // then trailing zeros and a trailing point removed: 12.5 -> "12.5", 0.123456 -> "0.1235",
 // -0.00001 -> "-0". Non-finite values give "NaN", "inf" and "-inf".
 std::string format_ooxml_number(double value);
-// The same text appended to `out`.
+// The same text appended to `out`, or written into `buf` (at least kFixedDecimalCapacity
+// bytes) with its length returned.
 void append_ooxml_number(std::string& out, double value);
+std::size_t ooxml_number_chars(char* buf, double value);
 
 }  // namespace lq

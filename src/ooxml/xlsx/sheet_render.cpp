@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "ooxml/xlsx/internal.hpp"
 #include "text_numbers.hpp"
@@ -110,20 +111,26 @@ std::size_t drawable_cells(const XlsxWorksheet& sheet, const PrintRegion& region
 }  // namespace
 
 std::string rect_path(double x, double y, double w, double h) {
-  std::string d;
-  d.reserve(64);
-  d += "M ";
-  put(d, x);
-  d += ' ';
-  put(d, y);
-  d += " H ";
-  put(d, x + w);
-  d += " V ";
-  put(d, y + h);
-  d += " H ";
-  put(d, x);
-  d += " Z";
-  return d;
+  // Written into one buffer and copied once: "M x y H x+w V y+h H x Z".
+  char buf[5 * kFixedDecimalCapacity + 16];
+  std::size_t n = 0;
+  auto number = [&](double v) { n += ooxml_number_chars(buf + n, v); };
+  auto text = [&](std::string_view t) {
+    std::memcpy(buf + n, t.data(), t.size());
+    n += t.size();
+  };
+  text("M ");
+  number(x);
+  text(" ");
+  number(y);
+  text(" H ");
+  number(x + w);
+  text(" V ");
+  number(y + h);
+  text(" H ");
+  number(x);
+  text(" Z");
+  return std::string(buf, n);
 }
 
 PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> stroke, std::string kind, double x, double y,
@@ -292,7 +299,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
       GroupNode* group = nullptr;
       if (grouped) {
-        group = &std::get<GroupNode>(nodes.emplace_back(GroupNode{}).v);
+        group = &nodes.emplace_back().v.emplace<GroupNode>();
         group->nodes.reserve(cell_node_count(fill.has_value(), effect.bar.has_value(), border, cell));
       }
       std::vector<Node>& made = grouped ? group->nodes : nodes;
@@ -318,7 +325,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       for (std::size_t e = 0; e < 4; ++e) {
         const auto& side = border.edges[e];
         if (!side) continue;
-        PathNode& path = std::get<PathNode>(made.emplace_back(PathNode{}).v);
+        PathNode& path = std::get<PathNode>(made.emplace_back().v);
         path.id = ids.make_edge("cell-border-", e);
         std::string& d = path.d;
         d.reserve(48);
@@ -359,7 +366,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
         path.meta.source_id = ref;
       }
       if (!cell.display_text.empty()) {
-        TextNode& text = std::get<TextNode>(made.emplace_back(TextNode{}).v);
+        TextNode& text = made.emplace_back().v.emplace<TextNode>();
         text.id = ids.make("cell-text-");
         const bool numeric = read_number(cell.value_text).has_value();
         if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
