@@ -87,6 +87,16 @@ std::size_t trim_fixed(const char* buf, std::size_t len) {
 }  // namespace
 
 std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals) {
+  // Integers (most coordinates, sizes and counts) are their own digits at any precision.
+  const double magnitude = std::fabs(value);
+  if (magnitude < 4503599627370496.0) {
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      std::size_t len = 0;
+      if (std::signbit(value)) buf[len++] = '-';
+      return static_cast<std::size_t>(std::to_chars(buf + len, buf + kFixedDecimalCapacity, whole).ptr - buf);
+    }
+  }
   // Short path: the scaled value S = value * 10^d (10^d is exact for d <= 22) below 2^52 in
   // magnitude. Its floating-point product lies within half a unit in the last place of the
   // exact one, which is at most S * 2^-53; so when its fraction is further than S * 2^-52
