@@ -44,7 +44,9 @@ class ZipArchive {
   //   unopenable entry        -> Zip
   //   read, inflate, CRC-32 or size mismatch -> Io
   // At most cap + 1 bytes are ever decompressed. With `reserve`, the buffer is reserved
-  // for the declared size up to kMaxZipEntryReserveBytes.
+  // for the declared size, but no more than kMaxZipEntryReserveBytes or, when more, the
+  // most the entry's compressed data can expand to, so a small entry cannot claim a large
+  // buffer while a large one is not moved as it grows.
   Result<std::vector<std::uint8_t>> read_entry(std::size_t index, std::uint64_t cap, bool reserve = true) const;
 
  private:

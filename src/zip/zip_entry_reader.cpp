@@ -141,10 +141,19 @@ Result<std::vector<std::uint8_t>> ZipArchive::read_entry(std::size_t index, std:
     return ConvertError::limit("ZIP entry " + entry_label(e) + " is " + std::to_string(e.uncompressed_size) +
                                " bytes; maximum is " + std::to_string(cap) + " bytes");
   }
-  std::vector<std::uint8_t> out;
-  if (reserve) out.reserve(static_cast<std::size_t>(std::min(e.uncompressed_size, kMaxZipEntryReserveBytes)));
   // One byte past the cap tells "exactly cap" from "more than cap".
   const std::uint64_t limit = cap == std::numeric_limits<std::uint64_t>::max() ? cap : cap + 1;
+  std::vector<std::uint8_t> out;
+  if (reserve) {
+    // DEFLATE expands at most about 1032 to 1; stored data is its own size.
+    constexpr std::uint64_t kMaxDeflateRatio = 1032;
+    std::uint64_t bound = e.compressed_size;
+    if (e.method != kZipMethodStored && __builtin_mul_overflow(e.compressed_size, kMaxDeflateRatio, &bound)) {
+      bound = std::numeric_limits<std::uint64_t>::max();
+    }
+    out.reserve(static_cast<std::size_t>(
+        std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, bound), limit})));
+  }
   if (e.method == kZipMethodStored) {
     LQ_TRY(copy_stored(*source_, data_offset, e, limit, out));
   } else {
