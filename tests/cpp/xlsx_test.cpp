@@ -33,6 +33,52 @@ TEST(XlsxReference, ParsesA1Texts) {
   EXPECT_EQ(range_reference_text(*range), "A1:C3");
 }
 
+// The one-pass reading of cell references agrees with the general parser, malformed
+// references included.
+TEST(XlsxReference, CellAttributeReferencesReadAsGeneralParser) {
+  for (const char* text : {"A1",
+                           "Z9",
+                           "AA10",
+                           "XFD1048576",
+                           "XFD1048577",
+                           "ZZZ999999999",
+                           "ZZZ1000000000",
+                           "AAAA1",
+                           "A0",
+                           "A00",
+                           "A01",
+                           "a1",
+                           "Ab1",
+                           "$A$1",
+                           "A$1",
+                           "1A",
+                           "A",
+                           "1",
+                           "",
+                           "A1B",
+                           "A-1",
+                           "A1.5",
+                           "A 1",
+                           "A\xC3\xA9"
+                           "1",
+                           "A99999999999999999999",
+                           "XFD0",
+                           "B0001",
+                           "AB012345678"}) {
+    const auto quick = parse_cell_attr_reference(text);
+    const auto general = parse_cell_reference(text);
+    ASSERT_EQ(quick.has_value(), general.has_value()) << text;
+    if (quick) {
+      EXPECT_EQ(quick->row, general->row) << text;
+      EXPECT_EQ(quick->col, general->col) << text;
+    }
+  }
+  const auto far = parse_cell_attr_reference("XFD1048576");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->row, 1048576u);
+  EXPECT_EQ(far->col, 16384u);
+}
+
 TEST(XlsxReference, SplitsSpansAtBreaks) {
   using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
   EXPECT_EQ(split_span_at_breaks(1, 10, {3, 7}), (Spans{{1, 3}, {4, 7}, {8, 10}}));

@@ -322,6 +322,9 @@ struct XlsxWorksheet {
   }
 };
 
+// parse_cell_reference for the r attribute of a cell, with the usual form (capitals, then
+// digits) read in one pass.
+std::optional<CellPos> parse_cell_attr_reference(std::string_view text);
 std::string cell_display_text(std::string_view value_text, std::string_view type, std::uint64_t style_index,
                               const std::vector<std::string>& shared_strings, const XlsxStyles& styles);
 Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_events);

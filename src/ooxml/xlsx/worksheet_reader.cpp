@@ -212,6 +212,29 @@ std::string_view ascii_attr_text(const xml::XmlAttribute& attr, std::string& own
   return owned;
 }
 
+}  // namespace
+
+std::optional<CellPos> parse_cell_attr_reference(std::string_view text) {
+  // Up to three capitals and nine digits cannot overflow; anything else is left to the
+  // general parser, which gives the same position for these texts.
+  constexpr std::size_t kMaxLetters = 3;
+  constexpr std::size_t kMaxDigits = 9;
+  std::size_t i = 0;
+  std::uint64_t col = 0;
+  for (; i < text.size() && i < kMaxLetters && text[i] >= 'A' && text[i] <= 'Z'; ++i) {
+    col = col * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+  }
+  const std::size_t letters = i;
+  std::uint64_t row = 0;
+  for (; i < text.size() && i - letters < kMaxDigits && text[i] >= '0' && text[i] <= '9'; ++i) {
+    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (letters == 0 || i == letters || i != text.size() || row == 0) return parse_cell_reference(text);
+  return CellPos{row, col};
+}
+
+namespace {
+
 // The t attribute of a cell as far as the display text tells types apart.
 enum class CellType : std::uint8_t { Absent, Number, Boolean, Error, Shared, Other };
 
@@ -244,7 +267,7 @@ CellAttrs read_cell_attrs(const xml::XmlTag& tag) {
     const std::string_view local = item->attr.local_name();
     if (local.size() != 1) continue;
     if (local[0] == 'r') {
-      if (!out.pos) out.pos = parse_cell_reference(ascii_attr_text(item->attr, owned));
+      if (!out.pos) out.pos = parse_cell_attr_reference(ascii_attr_text(item->attr, owned));
     } else if (local[0] == 's') {
       const auto style = xml::parse_decimal_i64(ascii_attr_text(item->attr, owned));
       out.style = std::max<std::int64_t>(0, style.value_or(0));
