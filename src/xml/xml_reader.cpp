@@ -1,5 +1,6 @@
 #include "xml/xml_reader.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -19,11 +20,21 @@ constexpr std::string_view kDocTypeOpen = "<!DOCTYPE";
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Bytes that end a tag name.
-bool ends_tag_name(char c) { return is_space(c) || c == '/' || c == '>'; }
+// What a byte is to the tag scans, looked up in one table: inside a name, a byte that ends
+// the name (white space, '/', '>'), or one that may not appear in a name at all.
+enum class TagByte : std::uint8_t { Name, EndsName, BadName };
 
-// Bytes that may not appear in a tag name at all.
-bool is_bad_name_byte(char c) { return c == '<' || c == '"' || c == '\'' || c == '=' || c == '&'; }
+constexpr std::array<TagByte, 256> kTagBytes = [] {
+  std::array<TagByte, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '/', '>'}) table[c] = TagByte::EndsName;
+  for (unsigned char c : {'<', '"', '\'', '=', '&'}) table[c] = TagByte::BadName;
+  return table;
+}();
+
+TagByte tag_byte(char c) { return kTagBytes[static_cast<unsigned char>(c)]; }
+
+// Bytes that end a tag name.
+bool ends_tag_name(char c) { return tag_byte(c) == TagByte::EndsName; }
 
 // Bytes that end a run of character data.
 bool ends_text(char c) { return c == '<' || c == '&'; }
@@ -112,10 +123,11 @@ ConvertError XmlReader::fail(std::string description, std::size_t offset) {
 
 XmlEvent XmlReader::make_event(XmlEventKind kind, std::size_t start, std::size_t end, std::size_t content_start,
                                std::size_t content_end) {
+  // The offsets always lie within the input: views are made without substr's checks.
   XmlEvent ev;
   ev.kind = kind;
-  ev.raw = input_.substr(start, end - start);
-  ev.content = input_.substr(content_start, content_end - content_start);
+  ev.raw = std::string_view(input_.data() + start, end - start);
+  ev.content = std::string_view(input_.data() + content_start, content_end - content_start);
   ev.offset = start;
   return ev;
 }
@@ -193,28 +205,29 @@ Result<XmlEvent> XmlReader::read_markup() {
 Result<XmlEvent> XmlReader::read_start_tag() {
   const std::size_t start = pos_;
   std::size_t p = start + 1;
-  while (p < input_.size() && !ends_tag_name(input_[p])) {
-    if (is_bad_name_byte(input_[p])) return fail("invalid character in tag name", p);
-    ++p;
+  for (; p < input_.size(); ++p) {
+    const TagByte kind = tag_byte(input_[p]);
+    if (kind == TagByte::Name) continue;
+    if (kind == TagByte::EndsName) break;
+    return fail("invalid character in tag name", p);
   }
   const std::size_t name_end = p;
   if (name_end == start + 1) {
     return fail(p < input_.size() ? "'<' is not followed by a tag name" : "unexpected end of input after '<'", start);
   }
-  // The tag ends at the first '>' outside quoted attribute values.
-  char quote = 0;
+  // The tag ends at the first '>' outside quoted attribute values; a value runs from its
+  // quote to the next one of the same kind.
   while (p < input_.size()) {
     const char c = input_[p];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      break;
+    if (c == '>') break;
+    if (c == '"' || c == '\'') {
+      ++p;
+      while (p < input_.size() && input_[p] != c) ++p;
+      if (p >= input_.size()) break;
     }
     ++p;
   }
-  const std::string_view name = input_.substr(start + 1, name_end - start - 1);
+  const std::string_view name(input_.data() + start + 1, name_end - start - 1);
   if (p >= input_.size()) return fail("unterminated start tag " + quoted(name), start);
   const std::size_t close = p;
   const bool empty = close > name_end && input_[close - 1] == '/';
@@ -223,7 +236,7 @@ Result<XmlEvent> XmlReader::read_start_tag() {
 
   XmlEvent ev = make_event(empty ? XmlEventKind::Empty : XmlEventKind::Start, start, pos_, start + 1, attrs_end);
   ev.tag.name = name;
-  ev.tag.attributes = input_.substr(name_end, attrs_end - name_end);
+  ev.tag.attributes = std::string_view(input_.data() + name_end, attrs_end - name_end);
   ev.tag.attributes_offset = name_end;
 
   const std::size_t mark = namespaces_.mark();
@@ -269,7 +282,7 @@ Result<XmlEvent> XmlReader::read_end_tag() {
   const std::size_t start = pos_;
   std::size_t p = start + 2;
   while (p < input_.size() && !ends_tag_name(input_[p])) ++p;
-  const std::string_view name = input_.substr(start + 2, p - start - 2);
+  const std::string_view name(input_.data() + start + 2, p - start - 2);
   while (p < input_.size() && is_space(input_[p])) ++p;
   if (p >= input_.size()) return fail("unterminated end tag", start);
   if (input_[p] != '>' || name.empty()) return fail("malformed end tag", start);
@@ -284,7 +297,7 @@ Result<XmlEvent> XmlReader::read_end_tag() {
   pos_ = p + 1;
   XmlEvent ev = make_event(XmlEventKind::End, start, pos_, start + 2, start + 2 + name.size());
   ev.tag.name = name;
-  ev.tag.attributes = input_.substr(start + 2 + name.size(), 0);
+  ev.tag.attributes = std::string_view(input_.data() + start + 2 + name.size(), 0);
   ev.tag.attributes_offset = start + 2 + name.size();
   return ev;
 }

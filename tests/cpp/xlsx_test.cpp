@@ -33,6 +33,52 @@ TEST(XlsxReference, ParsesA1Texts) {
   EXPECT_EQ(range_reference_text(*range), "A1:C3");
 }
 
+// The one-pass reading of cell references agrees with the general parser, malformed
+// references included.
+TEST(XlsxReference, CellAttributeReferencesReadAsGeneralParser) {
+  for (const char* text : {"A1",
+                           "Z9",
+                           "AA10",
+                           "XFD1048576",
+                           "XFD1048577",
+                           "ZZZ999999999",
+                           "ZZZ1000000000",
+                           "AAAA1",
+                           "A0",
+                           "A00",
+                           "A01",
+                           "a1",
+                           "Ab1",
+                           "$A$1",
+                           "A$1",
+                           "1A",
+                           "A",
+                           "1",
+                           "",
+                           "A1B",
+                           "A-1",
+                           "A1.5",
+                           "A 1",
+                           "A\xC3\xA9"
+                           "1",
+                           "A99999999999999999999",
+                           "XFD0",
+                           "B0001",
+                           "AB012345678"}) {
+    const auto quick = parse_cell_attr_reference(text);
+    const auto general = parse_cell_reference(text);
+    ASSERT_EQ(quick.has_value(), general.has_value()) << text;
+    if (quick) {
+      EXPECT_EQ(quick->row, general->row) << text;
+      EXPECT_EQ(quick->col, general->col) << text;
+    }
+  }
+  const auto far = parse_cell_attr_reference("XFD1048576");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->row, 1048576u);
+  EXPECT_EQ(far->col, 16384u);
+}
+
 TEST(XlsxReference, SplitsSpansAtBreaks) {
   using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
   EXPECT_EQ(split_span_at_breaks(1, 10, {3, 7}), (Spans{{1, 3}, {4, 7}, {8, 10}}));
@@ -204,6 +250,63 @@ TEST(XlsxNumbers, ShortestTextWithoutExponent) {
   EXPECT_EQ(round_decimal_half_away(2.675, 2), 2.68);
   EXPECT_EQ(round_decimal_half_away(-2.5, 0), -3);
   EXPECT_EQ(round_decimal_half_away(1234.5, -2), 1200);
+}
+
+// Plain decimal texts are formatted from their own digits; the same value written with an
+// exponent takes the reading through binary, and both must show the same text.
+TEST(XlsxNumbers, PlainDecimalTextsFormatAsTheirValue) {
+  XlsxStyles styles = default_styles();
+  styles.number_formats[164] = "\u20AC#,##0.000";
+  styles.number_formats[165] = " general ";
+  styles.number_formats[166] = "0.0;(0.0)";
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "7",
+                                    "007",
+                                    "-12",
+                                    "0.5",
+                                    "-0.05",
+                                    "2.675",
+                                    "1234.5",
+                                    "999999999999999",
+                                    "-999999999999999",
+                                    "100000000000000",
+                                    "1000000000000000",
+                                    "0.1234567890123456",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "123456789012345.6",
+                                    "1.500",
+                                    "0.30000000000000004",
+                                    "99999.9999999999",
+                                    "0.00009999999999999995"};
+  // Digits with the point and leading or trailing zeros in varied places.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = next(4) == 0 ? "-" : "";
+    const std::uint64_t integer = 1 + next(18);
+    const std::uint64_t fraction = next(3) == 0 ? 0 : 1 + next(20);
+    for (std::uint64_t k = 0; k < integer; ++k) t += static_cast<char>('0' + (next(3) == 0 ? 0 : next(10)));
+    if (fraction > 0) t += '.';
+    for (std::uint64_t k = 0; k < fraction; ++k) t += static_cast<char>('0' + (next(3) == 0 ? 9 : next(10)));
+    texts.push_back(t);
+  }
+  for (const std::string& text : texts) {
+    for (std::uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 10u, 11u, 14u, 40u, 164u, 165u, 166u}) {
+      ASSERT_EQ(format_number(styles, text, id), format_number(styles, text + "e0", id)) << text << " format " << id;
+    }
+  }
+  EXPECT_EQ(format_number(styles, "1234.5", 4), "1,234.50");
+  EXPECT_EQ(format_number(styles, "-2.5", 1), "-3");
+  EXPECT_EQ(format_number(styles, "-2.25", 166), "(2.3)");
+  EXPECT_EQ(format_number(styles, "0.30000000000000004", 0), "0.3");
+  EXPECT_EQ(format_number(styles, "1e3", 0), "1000");
 }
 
 class NullSink final : public PageSink {

@@ -268,12 +268,20 @@ class CellMap {
   std::size_t size() const { return cells_.size(); }
   // Appends in reading order; finish() sorts and keeps the later of two cells at one place.
   void append(XlsxCell&& cell);
+  // Building a cell in place: open_cell() gives a blank cell at the end, which joins the
+  // map in reading order at commit_cell(). Opening another cell first, or drop_open_cell(),
+  // discards it. While a cell is open it is the last element of cells() and counts in
+  // size(); finish() must not be called then.
+  XlsxCell& open_cell();
+  void commit_cell();
+  void drop_open_cell();
   void reserve(std::size_t n) { cells_.reserve(n); }
   void finish();
 
  private:
   std::vector<XlsxCell> cells_;
   bool sorted_ = true;
+  bool open_ = false;  // the last cell is open
 };
 
 struct PageSetup {
@@ -318,10 +326,11 @@ struct XlsxWorksheet {
   }
 };
 
+// parse_cell_reference for the r attribute of a cell, with the usual form (capitals, then
+// digits) read in one pass.
+std::optional<CellPos> parse_cell_attr_reference(std::string_view text);
 std::string cell_display_text(std::string_view value_text, std::string_view type, std::uint64_t style_index,
                               const std::vector<std::string>& shared_strings, const XlsxStyles& styles);
-void read_row_properties(const xml::XmlTag& tag, XlsxWorksheet& sheet);
-void read_page_break(const xml::XmlTag& tag, const std::vector<std::string_view>& ancestors, XlsxWorksheet& sheet);
 Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_events);
 Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_view sheet_name,
                                          const std::vector<std::string>& shared_strings, const XlsxStyles& styles,

@@ -39,6 +39,52 @@ Decimal to_decimal(double value) {
   return d;
 }
 
+// The Decimal and the value of a plain decimal text ("-" optional, digits, optionally '.'
+// and digits) of at most 15 significant digits, no more than 22 fraction digits and 40
+// bytes; false for any other text, which takes the general reading. The value is exact
+// (an integer below 2^53 divided by an exact power of ten, rounded once), so it is the
+// double that read_number gives. The digits are those of the text: two decimals of 15 or
+// fewer significant digits in the normal range never round to one double, so the shortest
+// text of the value has the text's own digits.
+bool decimal_of_text(std::string_view text, Decimal& d, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::size_t kMaxBytes = 40;
+  constexpr int kMaxDigits = 15;
+  if (text.empty() || text.size() > kMaxBytes) return false;
+  std::size_t p = 0;
+  const bool negative = text[0] == '-';
+  if (negative) p = 1;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int integer_digits = 0;
+  int fraction_digits = 0;
+  bool point = false;
+  char digits[kMaxDigits];
+  for (; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '.' && !point) {
+      if (integer_digits == 0) return false;
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    (point ? fraction_digits : integer_digits) += 1;
+    if (mantissa == 0 && c == '0') continue;
+    if (significant == kMaxDigits) return false;
+    digits[significant++] = c;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (integer_digits == 0 || (point && fraction_digits == 0) || fraction_digits > 22) return false;
+  value = static_cast<double>(mantissa) / kPowers[fraction_digits];
+  if (negative) value = -value;
+  d.negative = negative;
+  d.exp = significant == 0 ? 0 : significant - fraction_digits;
+  while (significant > 0 && digits[significant - 1] == '0') --significant;
+  d.digits.assign(digits, static_cast<std::size_t>(significant));
+  return true;
+}
+
 // Keeps `keep` significant digits, rounding half away from zero.
 void round_digits(Decimal& d, long keep) {
   if (keep >= static_cast<long>(d.digits.size())) return;
@@ -113,23 +159,22 @@ std::string decimal_text(const Decimal& d) {
 
 // The General format: the value to the 15 significant digits a spreadsheet keeps, so a
 // stored 0.30000000000000004 shows 0.3.
-std::string general_text(double value) {
+std::string general_text(double value, const Decimal* exact) {
   if (!std::isfinite(value)) return number_text(value);
-  Decimal d = to_decimal(value);
+  Decimal d = exact ? *exact : to_decimal(value);
   round_digits(d, 15);
   if (d.digits.empty()) return "0";
   return decimal_text(d);
 }
 
-std::string group_thousands(const std::string& integer) {
-  std::string out;
+// Appends the integer digits with a ',' before each group of three from the right.
+void append_grouped_thousands(std::string& out, std::string_view integer) {
   const std::size_t n = integer.size();
   for (std::size_t i = 0; i < n; ++i) {
     out.push_back(integer[i]);
     const std::size_t left = n - i - 1;
     if (left > 0 && left % 3 == 0) out.push_back(',');
   }
-  return out;
 }
 
 constexpr std::string_view kWeekdayShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -199,7 +244,7 @@ bool is_date_code(std::string_view code) {
     const char l = ascii_lower(c);
     if (l == 'd' || l == 'h' || l == 's' || l == 'y') return true;
   }
-  return ascii_lower(code).find("[h]") != std::string::npos;
+  return contains_ascii_ci(code, "[h]");
 }
 
 // Proleptic Gregorian date of a day count from 1970-01-01.
@@ -352,27 +397,47 @@ std::string format_date(const XlsxStyles& styles, double value, std::string_view
   return out;
 }
 
-std::string format_plain_number(double value, std::string_view code) {
+// The first currency symbol in a format section, or nothing.
+std::string_view currency_symbol(std::string_view section) {
+  static constexpr std::string_view kSymbols[] = {"\u00A5", "\u20AC", "\u00A3", "\uFFE5"};
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (c == '$') return "$";
+    // The other symbols are multi-byte: only a lead byte can begin one.
+    if (static_cast<unsigned char>(c) < 0x80) continue;
+    for (std::string_view symbol : kSymbols) {
+      if (section.substr(i, symbol.size()) == symbol) return symbol;
+    }
+  }
+  return {};
+}
+
+// `exact` is the Decimal of the value when the caller already has it.
+std::string format_plain_number(double value, const Decimal* exact, std::string_view code) {
   const std::string_view section = code.substr(0, code.find(';'));
   {
-    const std::string lowered = ascii_lower(trim_unicode_white_space(section));
-    if (lowered == "general") return general_text(value);
-    if (lowered == "@") return {};
+    const std::string_view trimmed = trim_unicode_white_space(section);
+    if (equals_ascii_ci(trimmed, "general")) return general_text(value, exact);
+    if (trimmed == "@") return {};
   }
   int decimals = 0;
   if (const std::size_t dot = section.find('.'); dot != std::string_view::npos) {
     for (std::size_t i = dot + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++decimals;
     decimals = std::min(decimals, 12);
   }
-  Decimal d = to_decimal(value);
-  const std::string sign = d.negative ? "-" : "";
+  Decimal d = exact ? *exact : to_decimal(value);
   if (section.find('%') != std::string_view::npos) {
+    const std::string sign = d.negative ? "-" : "";
     if (!d.digits.empty()) d.exp += 2;
     auto [integer, fraction] = fixed_parts(d, decimals);
     return sign + integer + (decimals > 0 ? "." + fraction : "") + "%";
   }
-  const std::string upper = ascii_upper(section);
-  if (upper.find("E+") != std::string::npos || upper.find("E-") != std::string::npos) {
+  bool scientific = false;
+  for (std::size_t i = 0; i + 1 < section.size() && !scientific; ++i) {
+    scientific = (section[i] == 'E' || section[i] == 'e') && (section[i + 1] == '+' || section[i + 1] == '-');
+  }
+  if (scientific) {
+    const std::string sign = d.negative ? "-" : "";
     const int mantissa_decimals = std::max(decimals, 1);
     int exponent = 0;
     if (!d.digits.empty()) {
@@ -383,19 +448,20 @@ std::string format_plain_number(double value, std::string_view code) {
     digits.resize(static_cast<std::size_t>(1 + mantissa_decimals), '0');
     return sign + digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
   }
-  auto [integer, fraction] = fixed_parts(d, decimals);
-  if (section.find(',') != std::string_view::npos) integer = group_thousands(integer);
-  std::string text = sign + integer + (decimals > 0 ? "." + fraction : "");
-  for (std::size_t i = 0; i < section.size(); ++i) {
-    bool found = false;
-    for (std::string_view symbol : {"$", "\u00A5", "\u20AC", "\u00A3", "\uFFE5"}) {
-      if (section.substr(i, symbol.size()) == symbol) {
-        text = std::string(symbol) + text;
-        found = true;
-        break;
-      }
-    }
-    if (found) break;
+  const auto [integer, fraction] = fixed_parts(d, decimals);
+  const std::string_view symbol = currency_symbol(section);
+  std::string text;
+  text.reserve(symbol.size() + 3 + integer.size() * 4 / 3 + fraction.size());
+  text += symbol;
+  if (d.negative) text += '-';
+  if (section.find(',') != std::string_view::npos) {
+    append_grouped_thousands(text, integer);
+  } else {
+    text += integer;
+  }
+  if (decimals > 0) {
+    text += '.';
+    text += fraction;
   }
   const std::size_t semi = code.find(';');
   if (value < 0 && semi != std::string_view::npos) {
@@ -420,20 +486,26 @@ std::string number_text(double value) {
 }
 
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
-  auto value = read_number(value_text);
+  // A plain decimal text gives its digits directly, without a round trip through binary.
+  Decimal decimal;
+  double number = 0;
+  const bool exact = decimal_of_text(value_text, decimal, number);
+  std::optional<double> value = number;
+  if (!exact) value = read_number(value_text);
   if (!value) return std::string(value_text);
+  const Decimal* known = exact ? &decimal : nullptr;
   std::string_view code;
   if (auto it = styles.number_formats.find(num_fmt_id); it != styles.number_formats.end()) {
     code = it->second;
   } else if (auto builtin = builtin_code(num_fmt_id)) {
     code = *builtin;
   } else if (num_fmt_id == 0) {
-    return general_text(*value);
+    return general_text(*value, known);
   } else {
     return std::string(value_text);
   }
   if (is_date_code(code)) return format_date(styles, *value, code);
-  std::string text = format_plain_number(*value, code);
+  std::string text = format_plain_number(*value, known, code);
   return text.empty() ? std::string(value_text) : text;
 }
 

@@ -18,8 +18,16 @@ namespace {
 using xml::XmlEvent;
 using xml::XmlEventKind;
 
-bool in_stack(const std::vector<std::string_view>& stack, std::string_view name) {
-  return std::find(stack.begin(), stack.end(), name) != stack.end();
+// A manual break inside rowBreaks (which wins) or colBreaks.
+void read_page_break(const xml::XmlTag& tag, bool in_row_breaks, bool in_col_breaks, XlsxWorksheet& sheet) {
+  if (auto man = xml::attr_local(tag, "man"); man && *man != "true" && *man != "1") return;
+  const std::int64_t id = xml::attr_i64(xml::attr_local(tag, "id"), 0);
+  if (id < 1) return;
+  if (in_row_breaks) {
+    sheet.row_breaks.push_back(static_cast<std::uint64_t>(id));
+  } else if (in_col_breaks) {
+    sheet.column_breaks.push_back(static_cast<std::uint64_t>(id));
+  }
 }
 
 void read_col_props(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
@@ -116,27 +124,241 @@ void finish_setup(PageSetup& setup, bool landscape) {
 
 enum class OpenText : std::uint8_t { None, Formula, Value, Inline };
 
+// The local names the reader acts on, told apart by length and bytes so that the elements
+// of every cell cost a few comparisons.
+enum class Element : std::uint8_t {
+  Other,
+  C,
+  F,
+  V,
+  T,
+  Row,
+  Col,
+  MergeCell,
+  Brk,
+  ExtLst,
+  RowBreaks,
+  ColBreaks,
+  // Those of read_cf_element.
+  ConditionalFormatting,
+  CfRule,
+  Cfvo,
+  Color,
+  DataBar,
+  Formula,
+  // Those of read_setup_element.
+  PrintOptions,
+  PageSetUpPr,
+  PageMargins,
+  PageSetup,
+};
+
+template <std::size_t N>
+bool name_is(std::string_view local, const char (&name)[N]) {
+  return std::memcmp(local.data(), name, N - 1) == 0;
+}
+
+// `local` of a known length is compared only with the names of that length.
+Element classify_element(std::string_view local) {
+  switch (local.size()) {
+    case 1:
+      switch (local[0]) {
+        case 'c': return Element::C;
+        case 'f': return Element::F;
+        case 'v': return Element::V;
+        case 't': return Element::T;
+        default: return Element::Other;
+      }
+    case 3:
+      if (name_is(local, "row")) return Element::Row;
+      if (name_is(local, "col")) return Element::Col;
+      if (name_is(local, "brk")) return Element::Brk;
+      return Element::Other;
+    case 4: return name_is(local, "cfvo") ? Element::Cfvo : Element::Other;
+    case 5: return name_is(local, "color") ? Element::Color : Element::Other;
+    case 6:
+      if (name_is(local, "extLst")) return Element::ExtLst;
+      if (name_is(local, "cfRule")) return Element::CfRule;
+      return Element::Other;
+    case 7:
+      if (name_is(local, "dataBar")) return Element::DataBar;
+      if (name_is(local, "formula")) return Element::Formula;
+      return Element::Other;
+    case 9:
+      if (name_is(local, "mergeCell")) return Element::MergeCell;
+      if (name_is(local, "pageSetup")) return Element::PageSetup;
+      if (name_is(local, "rowBreaks")) return Element::RowBreaks;
+      if (name_is(local, "colBreaks")) return Element::ColBreaks;
+      return Element::Other;
+    case 11:
+      if (name_is(local, "pageSetUpPr")) return Element::PageSetUpPr;
+      if (name_is(local, "pageMargins")) return Element::PageMargins;
+      return Element::Other;
+    case 12: return name_is(local, "printOptions") ? Element::PrintOptions : Element::Other;
+    case 21: return name_is(local, "conditionalFormatting") ? Element::ConditionalFormatting : Element::Other;
+    default: return Element::Other;
+  }
+}
+
+bool is_cf_element(Element e) { return e >= Element::ConditionalFormatting && e <= Element::Formula; }
+bool is_setup_element(Element e) { return e >= Element::PrintOptions && e <= Element::PageSetup; }
+
+// The text of an attribute value as attr_value_text gives it, for readers that accept
+// ASCII only: without a reference the raw bytes serve, since invalid UTF-8 (replaced by
+// U+FFFD there) is refused by such a reader either way. `owned` keeps a resolved value.
+std::string_view ascii_attr_text(const xml::XmlAttribute& attr, std::string& owned) {
+  if (attr.raw_value.find('&') == std::string_view::npos) return attr.raw_value;
+  owned = xml::attr_value_text(attr);
+  return owned;
+}
+
+}  // namespace
+
+std::optional<CellPos> parse_cell_attr_reference(std::string_view text) {
+  // Up to three capitals and nine digits cannot overflow; anything else is left to the
+  // general parser, which gives the same position for these texts.
+  constexpr std::size_t kMaxLetters = 3;
+  constexpr std::size_t kMaxDigits = 9;
+  std::size_t i = 0;
+  std::uint64_t col = 0;
+  for (; i < text.size() && i < kMaxLetters && text[i] >= 'A' && text[i] <= 'Z'; ++i) {
+    col = col * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+  }
+  const std::size_t letters = i;
+  std::uint64_t row = 0;
+  for (; i < text.size() && i - letters < kMaxDigits && text[i] >= '0' && text[i] <= '9'; ++i) {
+    row = row * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (letters == 0 || i == letters || i != text.size() || row == 0) return parse_cell_reference(text);
+  return CellPos{row, col};
+}
+
+namespace {
+
+// The t attribute of a cell as far as the display text tells types apart.
+enum class CellType : std::uint8_t { Absent, Number, Boolean, Error, Shared, Other };
+
+CellType classify_cell_type(std::string_view t) {
+  if (t.empty()) return CellType::Absent;
+  if (t.size() != 1) return CellType::Other;
+  switch (t[0]) {
+    case 'n': return CellType::Number;
+    case 'b': return CellType::Boolean;
+    case 'e': return CellType::Error;
+    case 's': return CellType::Shared;
+    default: return CellType::Other;
+  }
+}
+
 struct CellAttrs {
   std::optional<CellPos> pos;
   std::int64_t style = 0;
-  std::string type;
+  CellType type = CellType::Absent;
 };
 
+// The first readable r, the last s and the last t of a cell tag (malformed attributes are
+// skipped), read from the raw values unless a reference needs resolving.
 CellAttrs read_cell_attrs(const xml::XmlTag& tag) {
   CellAttrs out;
+  std::string owned;
+  xml::XmlAttrIter it = tag.attrs(false);
+  while (auto item = it.next()) {
+    if (!item->ok()) continue;
+    const std::string_view local = item->attr.local_name();
+    if (local.size() != 1) continue;
+    if (local[0] == 'r') {
+      if (!out.pos) out.pos = parse_cell_attr_reference(ascii_attr_text(item->attr, owned));
+    } else if (local[0] == 's') {
+      const auto style = xml::parse_decimal_i64(ascii_attr_text(item->attr, owned));
+      out.style = std::max<std::int64_t>(0, style.value_or(0));
+    } else if (local[0] == 't') {
+      out.type = classify_cell_type(ascii_attr_text(item->attr, owned));
+    }
+  }
+  return out;
+}
+
+// A shared-string index as parse_u64_text reads it: an optional '+', then decimal digits
+// that fit in 64 bits.
+std::optional<std::uint64_t> parse_index(std::string_view digits) {
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+// The display text of a cell value, replacing `out`.
+void set_display_text(std::string& out, std::string_view value_text, CellType type, std::uint64_t style_index,
+                      const std::vector<std::string>& shared_strings, const XlsxStyles& styles) {
+  switch (type) {
+    case CellType::Boolean:
+      if (value_text == "0") {
+        out = "FALSE";
+      } else if (value_text == "1") {
+        out = "TRUE";
+      } else {
+        out = value_text;
+      }
+      return;
+    case CellType::Error: out = value_text; return;
+    case CellType::Shared: {
+      auto index = parse_index(value_text);
+      if (index && *index < shared_strings.size()) {
+        out = shared_strings[*index];
+      } else {
+        out = value_text;
+      }
+      return;
+    }
+    default: out = format_number(styles, value_text, styles.format_of(style_index).num_fmt_id); return;
+  }
+}
+
+// The row element: its height and hidden flag (as read_row_properties), and the number of
+// the row, or nothing when it has no r attribute or one below 1.
+std::optional<std::uint64_t> read_row_element(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
+  // The first well-formed attribute of each name counts, as for attr_local.
+  std::optional<xml::XmlAttribute> r_attr;
+  std::optional<xml::XmlAttribute> ht_attr;
+  std::optional<xml::XmlAttribute> hidden_attr;
   xml::XmlAttrIter it = tag.attrs(false);
   while (auto item = it.next()) {
     if (!item->ok()) continue;
     const std::string_view local = item->attr.local_name();
     if (local == "r") {
-      if (!out.pos) out.pos = parse_cell_reference(xml::attr_value_text(item->attr));
-    } else if (local == "s") {
-      out.style = std::max<std::int64_t>(0, xml::attr_i64(xml::attr_value_text(item->attr), 0));
-    } else if (local == "t") {
-      out.type = xml::attr_value_text(item->attr);
+      if (!r_attr) r_attr = item->attr;
+    } else if (local == "ht") {
+      if (!ht_attr) ht_attr = item->attr;
+    } else if (local == "hidden") {
+      if (!hidden_attr) hidden_attr = item->attr;
     }
   }
-  return out;
+  std::optional<std::int64_t> r;
+  if (r_attr) {
+    std::string owned;
+    r = xml::parse_decimal_i64(ascii_attr_text(*r_attr, owned));
+  }
+  const std::int64_t number = r.value_or(1) < 2 ? 1 : *r;
+  const auto row = static_cast<std::uint64_t>(number);
+  if (row <= kMaxSheetRows) {
+    if (ht_attr) {
+      if (auto h = xml::parse_decimal_f64(xml::attr_value_text(*ht_attr))) {
+        sheet.row_heights[row] = std::isnan(*h) || *h < 0 ? 0.0 : std::min(*h, 1.0e6);
+      }
+    }
+    if (hidden_attr) {
+      const std::string hidden = xml::attr_value_text(*hidden_attr);
+      if (hidden == "true" || hidden == "1") sheet.hidden_rows.insert(row);
+    }
+  }
+  if (!r_attr || r.value_or(0) < 1) return std::nullopt;
+  return static_cast<std::uint64_t>(*r);
 }
 
 }  // namespace
@@ -169,6 +391,31 @@ void CellMap::append(XlsxCell&& cell) {
   cells_.push_back(std::move(cell));
 }
 
+XlsxCell& CellMap::open_cell() {
+  if (open_) {
+    cells_.back() = XlsxCell{};
+  } else {
+    cells_.emplace_back();
+    open_ = true;
+  }
+  return cells_.back();
+}
+
+void CellMap::commit_cell() {
+  if (!open_) return;
+  open_ = false;
+  const std::size_t n = cells_.size();
+  if (n >= 2 && cell_key(cells_[n - 1].row, cells_[n - 1].col) <= cell_key(cells_[n - 2].row, cells_[n - 2].col)) {
+    sorted_ = false;
+  }
+}
+
+void CellMap::drop_open_cell() {
+  if (!open_) return;
+  open_ = false;
+  cells_.pop_back();
+}
+
 void CellMap::finish() {
   if (sorted_) return;
   std::stable_sort(cells_.begin(), cells_.end(), [](const XlsxCell& a, const XlsxCell& b) {
@@ -192,43 +439,9 @@ void CellMap::finish() {
 
 std::string cell_display_text(std::string_view value_text, std::string_view type, std::uint64_t style_index,
                               const std::vector<std::string>& shared_strings, const XlsxStyles& styles) {
-  if (type == "b") {
-    if (value_text == "0") return "FALSE";
-    if (value_text == "1") return "TRUE";
-    return std::string(value_text);
-  }
-  if (type == "e") return std::string(value_text);
-  if (type == "s") {
-    auto index = parse_u64_text(std::string(value_text));
-    if (index && *index < shared_strings.size()) return shared_strings[*index];
-    return std::string(value_text);
-  }
-  return format_number(styles, value_text, styles.format_of(style_index).num_fmt_id);
-}
-
-void read_row_properties(const xml::XmlTag& tag, XlsxWorksheet& sheet) {
-  std::int64_t r = xml::attr_i64(xml::attr_local(tag, "r"), 1);
-  if (r < 2) r = 1;
-  const auto row = static_cast<std::uint64_t>(r);
-  if (row > kMaxSheetRows) return;
-  if (auto ht = xml::attr_local(tag, "ht")) {
-    if (auto h = xml::parse_decimal_f64(*ht)) {
-      sheet.row_heights[row] = std::isnan(*h) || *h < 0 ? 0.0 : std::min(*h, 1.0e6);
-    }
-  }
-  auto hidden = xml::attr_local(tag, "hidden");
-  if (hidden && (*hidden == "true" || *hidden == "1")) sheet.hidden_rows.insert(row);
-}
-
-void read_page_break(const xml::XmlTag& tag, const std::vector<std::string_view>& ancestors, XlsxWorksheet& sheet) {
-  if (auto man = xml::attr_local(tag, "man"); man && *man != "true" && *man != "1") return;
-  const std::int64_t id = xml::attr_i64(xml::attr_local(tag, "id"), 0);
-  if (id < 1) return;
-  if (in_stack(ancestors, "rowBreaks")) {
-    sheet.row_breaks.push_back(static_cast<std::uint64_t>(id));
-  } else if (in_stack(ancestors, "colBreaks")) {
-    sheet.column_breaks.push_back(static_cast<std::uint64_t>(id));
-  }
+  std::string out;
+  set_display_text(out, value_text, classify_cell_type(type), style_index, shared_strings, styles);
+  return out;
 }
 
 Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_events) {
@@ -267,9 +480,13 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   // reservation that no cell reaches are never touched.
   sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
   const std::string cell_label = "cell text in " + sheet.name;
-  std::vector<std::string_view> stack;
-  std::optional<XlsxCell> cell;
-  std::string cell_type;  // the open cell's t attribute
+  // The open elements (those whose start tag the walk took in), and how many of them are
+  // rowBreaks and colBreaks, which decide where a brk belongs.
+  std::vector<Element> stack;
+  std::size_t open_row_breaks = 0;
+  std::size_t open_col_breaks = 0;
+  XlsxCell* cell = nullptr;  // the open cell, built in place at the end of the map
+  CellType cell_type = CellType::Absent;
   OpenText open = OpenText::None;
   std::string buffer;
   std::string inline_text;
@@ -287,12 +504,140 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
     if (cell->display_text.empty() && !inline_text.empty()) cell->display_text = std::move(inline_text);
     sheet.used_rows = std::max<std::uint64_t>(sheet.used_rows, cell->row);
     sheet.used_columns = std::max<std::uint64_t>(sheet.used_columns, cell->col);
-    sheet.cells.append(std::move(*cell));
-    cell.reset();
+    sheet.cells.commit_cell();
+    cell = nullptr;
     if (++appended > 2 * kMaxPopulatedCells) {
       sheet.cells.finish();
       appended = sheet.cells.size();
       if (appended > kMaxPopulatedCells) too_many = true;
+    }
+  };
+
+  auto finish_cf_formula = [&]() {
+    if (cf.rule) cf.rule->formulas.push_back(std::move(cf.formula));
+    cf.formula.clear();
+    cf.collecting_formula = false;
+  };
+
+  auto on_tag = [&](const XmlEvent& ev) {
+    const std::string_view local = ev.tag.local_name();
+    const Element element = classify_element(local);
+    const bool start = ev.kind == XmlEventKind::Start;
+    switch (element) {
+      case Element::C: {
+        if (!start) return;  // a styled cell with no content creates no cell
+        const CellAttrs attrs = read_cell_attrs(ev.tag);
+        CellPos pos;
+        if (attrs.pos) {
+          pos = *attrs.pos;
+        } else {
+          // No (readable) reference: the next place in the enclosing row.
+          pos = {current_row == 0 ? std::max<std::uint64_t>(sheet.used_rows, 1) : current_row, next_col};
+        }
+        next_col = pos.col + 1;
+        if (pos.row > kMaxSheetRows || pos.col > kMaxSheetColumns) {
+          beyond_grid = true;
+          sheet.cells.drop_open_cell();
+          cell = nullptr;
+          return;
+        }
+        cell = &sheet.cells.open_cell();
+        cell->row = static_cast<std::uint32_t>(pos.row);
+        cell->col = static_cast<std::uint32_t>(pos.col);
+        cell->style_index = static_cast<std::uint32_t>(std::min<std::int64_t>(attrs.style, 0xFFFFFFFF));
+        cell_type = attrs.type;
+        inline_text.clear();
+        open = OpenText::None;
+        break;
+      }
+      case Element::F:
+      case Element::V:
+      case Element::T:
+        if (cell && start) {
+          open = element == Element::F ? OpenText::Formula : element == Element::V ? OpenText::Value : OpenText::Inline;
+          buffer.clear();
+        }
+        break;
+      case Element::Row: {
+        const std::optional<std::uint64_t> r = read_row_element(ev.tag, sheet);
+        current_row = r ? *r : current_row + 1;
+        next_col = 1;
+        break;
+      }
+      case Element::Col: read_col_props(ev.tag, sheet); break;
+      case Element::MergeCell:
+        if (auto ref = xml::attr_local(ev.tag, "ref")) {
+          if (auto range = parse_cell_range(*ref)) {
+            if (range->last_row > kMaxSheetRows || range->last_col > kMaxSheetColumns) {
+              beyond_grid = true;
+            } else {
+              sheet.merged_ranges.push_back(*range);
+              sheet.used_rows = std::max(sheet.used_rows, range->last_row);
+              sheet.used_columns = std::max(sheet.used_columns, range->last_col);
+            }
+          }
+        }
+        break;
+      case Element::Brk: read_page_break(ev.tag, open_row_breaks > 0, open_col_breaks > 0, sheet); break;
+      case Element::ExtLst:
+        if (start) ++ext_depth;
+        break;
+      default:
+        if (is_setup_element(element)) read_setup_element(ev.tag, local, setup, landscape);
+        break;
+    }
+    if (ext_depth == 0 && is_cf_element(element)) {
+      read_cf_element(ev, local, cf);
+      if (!start && element == Element::CfRule && cf.rule) {
+        sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
+        cf.rule.reset();
+      }
+      if (!start && element == Element::Formula && cf.collecting_formula) finish_cf_formula();
+    }
+    if (start) {
+      stack.push_back(element);
+      if (element == Element::RowBreaks) ++open_row_breaks;
+      if (element == Element::ColBreaks) ++open_col_breaks;
+    }
+  };
+
+  auto on_end = [&](const XmlEvent& ev) {
+    if (!stack.empty()) {
+      if (stack.back() == Element::RowBreaks) --open_row_breaks;
+      if (stack.back() == Element::ColBreaks) --open_col_breaks;
+      stack.pop_back();
+    }
+    const Element element = classify_element(ev.tag.local_name());
+    if (element == Element::ExtLst && ext_depth > 0) {
+      --ext_depth;
+      return;
+    }
+    if (cell) {
+      if (element == Element::V && open == OpenText::Value) {
+        set_display_text(cell->display_text, buffer, cell_type, cell->style_index, shared_strings, styles);
+        if (cell_type == CellType::Absent || cell_type == CellType::Number || cell_type == CellType::Boolean) {
+          cell->value_text = buffer;
+        }
+        open = OpenText::None;
+      } else if (element == Element::F && open == OpenText::Formula) {
+        cell->formula_text = buffer;
+        open = OpenText::None;
+      } else if (element == Element::T && open == OpenText::Inline) {
+        inline_text += buffer;
+        open = OpenText::None;
+      } else if (element == Element::C) {
+        store_cell();
+      }
+      return;
+    }
+    if (element == Element::C || ext_depth > 0) return;
+    if (element == Element::Formula && cf.collecting_formula) {
+      finish_cf_formula();
+    } else if (element == Element::CfRule && cf.rule) {
+      sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
+      cf.rule.reset();
+    } else if (element == Element::ConditionalFormatting) {
+      cf.ranges.clear();
     }
   };
 
@@ -302,119 +647,8 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
     if (too_many) return ok_status();
     switch (ev.kind) {
       case XmlEventKind::Start:
-      case XmlEventKind::Empty: {
-        const std::string_view local = ev.tag.local_name();
-        const bool start = ev.kind == XmlEventKind::Start;
-        if (local == "c") {
-          if (!start) break;  // a styled cell with no content creates no cell
-          CellAttrs attrs = read_cell_attrs(ev.tag);
-          CellPos pos;
-          if (attrs.pos) {
-            pos = *attrs.pos;
-          } else {
-            // No (readable) reference: the next place in the enclosing row.
-            pos = {current_row == 0 ? std::max<std::uint64_t>(sheet.used_rows, 1) : current_row, next_col};
-          }
-          next_col = pos.col + 1;
-          if (pos.row > kMaxSheetRows || pos.col > kMaxSheetColumns) {
-            beyond_grid = true;
-            cell.reset();
-            break;
-          }
-          XlsxCell c;
-          c.row = static_cast<std::uint32_t>(pos.row);
-          c.col = static_cast<std::uint32_t>(pos.col);
-          c.style_index = static_cast<std::uint32_t>(std::min<std::int64_t>(attrs.style, 0xFFFFFFFF));
-          cell_type = std::move(attrs.type);
-          cell = std::move(c);
-          inline_text.clear();
-          open = OpenText::None;
-        } else if (cell && (local == "f" || local == "v" || local == "t")) {
-          if (start) {
-            open = local == "f" ? OpenText::Formula : local == "v" ? OpenText::Value : OpenText::Inline;
-            buffer.clear();
-          }
-        } else if (local == "row") {
-          const bool has_r = xml::attr_local(ev.tag, "r").has_value();
-          read_row_properties(ev.tag, sheet);
-          std::int64_t r = xml::attr_i64(xml::attr_local(ev.tag, "r"), 0);
-          current_row = has_r && r >= 1 ? static_cast<std::uint64_t>(r) : current_row + 1;
-          next_col = 1;
-        } else if (local == "col") {
-          read_col_props(ev.tag, sheet);
-        } else if (local == "mergeCell") {
-          if (auto ref = xml::attr_local(ev.tag, "ref")) {
-            if (auto range = parse_cell_range(*ref)) {
-              if (range->last_row > kMaxSheetRows || range->last_col > kMaxSheetColumns) {
-                beyond_grid = true;
-              } else {
-                sheet.merged_ranges.push_back(*range);
-                sheet.used_rows = std::max(sheet.used_rows, range->last_row);
-                sheet.used_columns = std::max(sheet.used_columns, range->last_col);
-              }
-            }
-          }
-        } else if (local == "brk") {
-          read_page_break(ev.tag, stack, sheet);
-        } else if (local == "extLst") {
-          if (start) ++ext_depth;
-        } else {
-          read_setup_element(ev.tag, local, setup, landscape);
-        }
-        if (ext_depth == 0 || (local == "extLst" && ext_depth == 1 && start)) {
-          if (local != "extLst") {
-            read_cf_element(ev, local, cf);
-            if (!start && local == "cfRule" && cf.rule) {
-              sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
-              cf.rule.reset();
-            }
-            if (!start && local == "formula" && cf.collecting_formula) {
-              if (cf.rule) cf.rule->formulas.push_back(std::move(cf.formula));
-              cf.formula.clear();
-              cf.collecting_formula = false;
-            }
-          }
-        }
-        if (start) stack.push_back(local);
-        break;
-      }
-      case XmlEventKind::End: {
-        if (!stack.empty()) stack.pop_back();
-        const std::string_view local = ev.tag.local_name();
-        if (local == "extLst" && ext_depth > 0) {
-          --ext_depth;
-          break;
-        }
-        if (cell) {
-          if (local == "v" && open == OpenText::Value) {
-            cell->display_text = cell_display_text(buffer, cell_type, cell->style_index, shared_strings, styles);
-            if (cell_type.empty() || cell_type == "n" || cell_type == "b") cell->value_text = buffer;
-            open = OpenText::None;
-          } else if (local == "f" && open == OpenText::Formula) {
-            cell->formula_text = buffer;
-            open = OpenText::None;
-          } else if (local == "t" && open == OpenText::Inline) {
-            inline_text += buffer;
-            open = OpenText::None;
-          } else if (local == "c") {
-            store_cell();
-          }
-          break;
-        }
-        if (local == "c") break;
-        if (ext_depth > 0) break;
-        if (local == "formula" && cf.collecting_formula) {
-          if (cf.rule) cf.rule->formulas.push_back(std::move(cf.formula));
-          cf.formula.clear();
-          cf.collecting_formula = false;
-        } else if (local == "cfRule" && cf.rule) {
-          sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
-          cf.rule.reset();
-        } else if (local == "conditionalFormatting") {
-          cf.ranges.clear();
-        }
-        break;
-      }
+      case XmlEventKind::Empty: on_tag(ev); break;
+      case XmlEventKind::End: on_end(ev); break;
       case XmlEventKind::Text:
       case XmlEventKind::Reference: {
         const bool text = ev.kind == XmlEventKind::Text;
@@ -433,6 +667,7 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
     return ok_status();
   });
   if (!status.ok()) return std::move(status).error();
+  sheet.cells.drop_open_cell();  // a cell the part never closed
   finish_setup(setup, landscape);
   sheet.page_setup = setup;
   sheet.cells.finish();
