@@ -62,10 +62,16 @@ class CellIds {
 
  private:
   static std::string join(std::string_view a, std::string_view b, std::string_view rc, std::string_view edge) {
-    std::string id;
-    id.reserve(a.size() + b.size() + rc.size() + edge.size() + 1);
-    id.append(a).append(b).append(rc);
-    if (!edge.empty()) id.append(1, '-').append(edge);
+    std::string id(a.size() + b.size() + rc.size() + (edge.empty() ? 0 : edge.size() + 1), '\0');
+    char* p = id.data();
+    for (std::string_view piece : {a, b, rc}) {
+      std::memcpy(p, piece.data(), piece.size());
+      p += piece.size();
+    }
+    if (!edge.empty()) {
+      *p++ = '-';
+      std::memcpy(p, edge.data(), edge.size());
+    }
     return id;
   }
 
@@ -75,10 +81,26 @@ class CellIds {
 
 // "{sheet}!{reference}" in one allocation.
 std::string source_id(std::string_view sheet_name, std::string_view ref) {
-  std::string id;
-  id.reserve(sheet_name.size() + 1 + ref.size());
-  id.append(sheet_name).append(1, '!').append(ref);
+  std::string id(sheet_name.size() + 1 + ref.size(), '!');
+  std::memcpy(id.data(), sheet_name.data(), sheet_name.size());
+  std::memcpy(id.data() + sheet_name.size() + 1, ref.data(), ref.size());
   return id;
+}
+
+// Whether a cell's stored value reads as a number: plain decimals ("-12", "3.25") are
+// numbers without parsing, every other text goes through the number reader.
+bool reads_as_number(std::string_view text) {
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  const std::size_t int_start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  bool plain = i > int_start;
+  if (plain && i < text.size() && text[i] == '.') {
+    const std::size_t frac_start = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    plain = i > frac_start;
+  }
+  if (plain && i == text.size()) return true;
+  return read_number(text).has_value();
 }
 
 // The nodes a cell can make: fill, data bar, its border edges and its text.
@@ -368,7 +390,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       if (!cell.display_text.empty()) {
         TextNode& text = made.emplace_back().v.emplace<TextNode>();
         text.id = ids.make("cell-text-");
-        const bool numeric = read_number(cell.value_text).has_value();
+        const bool numeric = reads_as_number(cell.value_text);
         if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
           text.anchor = TextAnchor::End;
           text.x = x + w - 3.0;
