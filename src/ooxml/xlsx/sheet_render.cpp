@@ -65,6 +65,7 @@ class CellIds {
     std::string id(a.size() + b.size() + rc.size() + (edge.empty() ? 0 : edge.size() + 1), '\0');
     char* p = id.data();
     for (std::string_view piece : {a, b, rc}) {
+      if (piece.empty()) continue;  // an empty view may have no data to copy from
       std::memcpy(p, piece.data(), piece.size());
       p += piece.size();
     }
