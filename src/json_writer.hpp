@@ -14,6 +14,7 @@
 // None of these fails.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,43 +29,136 @@ inline constexpr std::size_t kJsonFloatCapacity = 40;
 
 // Writes the float text into `buf` (at least kJsonFloatCapacity bytes); returns its length.
 std::size_t json_float_chars(char* buf, double value);
+// The length of that text, found without writing it when the digits come cheaply.
+std::size_t json_float_length(double value);
 void append_json_number(std::string& out, double value);
 void append_json_u64(std::string& out, std::uint64_t value);
 void append_json_u128(std::string& out, unsigned __int128 value);
 
-// Whether any of eight bytes (a word loaded in either byte order) is below 0x20, a
-// quotation mark or a backslash. A word that says yes is looked at byte by byte, so an
-// occasional false yes costs only time.
-constexpr bool json_word_may_need_escape(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  const bool below_space = ((w - kOnes * 0x20) & ~w & kHighs) != 0;
-  return below_space || has_zero(w ^ (kOnes * '"')) || has_zero(w ^ (kOnes * '\\'));
+// JSON strings are scanned eight bytes at a time. A word's escape mask has the high bit of
+// each byte lane set exactly where that byte needs an escape (below 0x20, a quotation mark
+// or a backslash) and every other bit clear. Each lane is tested on its low seven bits with
+// sums that stay below 0x100, so no carry crosses into the next lane and a lane never
+// answers for its neighbour; the lane's own high bit (bytes from 0x80, UTF-8 included)
+// clears its answer. The masks depend on byte values only, not on their order in the word.
+inline constexpr std::uint64_t kJsonLaneOnes = 0x0101010101010101ull;
+inline constexpr std::uint64_t kJsonLaneHighs = 0x8080808080808080ull;
+inline constexpr std::uint64_t kJsonLaneSpaces = kJsonLaneOnes * 0x20;
+
+// High lane bits of the bytes below 0x20.
+constexpr std::uint64_t json_control_mask(std::uint64_t w) {
+  const std::uint64_t low = w & ~kJsonLaneHighs;
+  return ~((low + kJsonLaneOnes * 0x60) | w) & kJsonLaneHighs;
+}
+
+// High lane bits of the bytes that need an escape.
+constexpr std::uint64_t json_escape_mask(std::uint64_t w) {
+  const std::uint64_t low = w & ~kJsonLaneHighs;
+  const std::uint64_t seven = ~kJsonLaneHighs;
+  const std::uint64_t not_control = low + kJsonLaneOnes * 0x60;
+  const std::uint64_t not_quote = (low ^ (kJsonLaneOnes * '"')) + seven;
+  const std::uint64_t not_backslash = (low ^ (kJsonLaneOnes * '\\')) + seven;
+  return ~((not_control & not_quote & not_backslash) | w) & kJsonLaneHighs;
+}
+
+// The number of lanes set in a lane mask: the lane bits moved to the bottom of each byte and
+// summed into the top byte by one multiplication (at most 8, so no byte overflows).
+constexpr unsigned json_lane_count(std::uint64_t mask) {
+  return static_cast<unsigned>(((mask >> 7) * kJsonLaneOnes) >> 56);
+}
+
+// The bytes that an escaped word adds beyond its own eight: one for each escape, four more
+// for each \u00XX (a control byte other than \b, \t, \n, \f and \r).
+constexpr std::size_t json_word_escape_extra(std::uint64_t w, std::uint64_t mask) {
+  std::size_t extra = json_lane_count(mask);
+  for (std::uint64_t control = json_control_mask(w); control != 0; control &= control - 1) {
+    const auto byte = static_cast<unsigned>(w >> (__builtin_ctzll(control) - 7)) & 0xFFu;
+    constexpr unsigned kShortControls = (1u << '\b') | (1u << '\t') | (1u << '\n') | (1u << '\f') | (1u << '\r');
+    if (((kShortControls >> byte) & 1u) == 0) extra += 4;
+  }
+  return extra;
+}
+
+// A word of the eight bytes at `p`.
+inline std::uint64_t json_load_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The length of a JSON string's content once escaped (without its quotation marks), found
+// without writing it: the byte count plus what the escapes add. The masks do not care where
+// a byte sits in the word, so a short string or the tail of a long one is counted as a word
+// built of its not yet counted bytes and spaces (which need no escape), loaded without
+// reading past its end.
+inline std::size_t json_string_length(std::string_view text) {
+  const std::size_t n = text.size();
+  const char* p = text.data();
+  std::size_t extra = 0;
+  auto add_word = [&extra](std::uint64_t w) {
+    if (const std::uint64_t mask = json_escape_mask(w); mask != 0) extra += json_word_escape_extra(w, mask);
+  };
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) add_word(json_load_word(p + i));
+    if (i < n) {
+      // The last eight bytes, of which the first 8 - (n - i) were counted already.
+      const unsigned drop_bits = static_cast<unsigned>(8 * (8 - (n - i)));
+      const std::uint64_t kept = std::endian::native == std::endian::little ? ~0ull << drop_bits : ~0ull >> drop_bits;
+      add_word((json_load_word(p + n - 8) & kept) | (kJsonLaneSpaces & ~kept));
+    }
+  } else if (n >= 4) {
+    // The first four bytes and the last four, of which the first 8 - n were counted already.
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    const unsigned keep = static_cast<unsigned>(n - 4);
+    const std::uint64_t kept = std::endian::native == std::endian::little
+                                   ? (0xFFFFFFFFull << (8 * (4 - keep))) & 0xFFFFFFFFull
+                                   : (1ull << (8 * keep)) - 1;
+    const std::uint64_t second = (last & kept) | (0x20202020ull & ~kept);
+    add_word(first | (second << 32));
+  } else if (n > 0) {
+    std::uint64_t w = 0x2020202020000000ull | static_cast<unsigned char>(p[0]);
+    w |= static_cast<std::uint64_t>(n >= 2 ? static_cast<unsigned char>(p[1]) : 0x20u) << 8;
+    w |= static_cast<std::uint64_t>(n >= 3 ? static_cast<unsigned char>(p[2]) : 0x20u) << 16;
+    add_word(w);
+  }
+  return n + extra;
 }
 
 // Walks the content of a JSON string (without its quotation marks): calls
 // `piece(std::string_view text, bool escaped)` in order for each run of bytes that stand as
 // themselves (escaped false, never empty) and for each escape (escaped true). A writer that
-// must transform the plain runs further (the page metadata XML-escapes them) or only
-// count the bytes (the size estimate) uses this directly.
+// must transform the plain runs further (the page metadata XML-escapes them) uses this
+// directly.
 template <class Piece>
 void for_each_json_string_piece(std::string_view text, Piece&& piece) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::size_t n = text.size();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Long plain runs (path data, text) go eight bytes at a time.
-    while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if (json_word_may_need_escape(word)) break;
-      i += 8;
+  std::size_t i = 0;
+  while (i < n) {
+    // Long plain runs (path data, text) go eight bytes at a time; a word with an escape
+    // leads straight to its first one.
+    if (i + 8 <= n) {
+      const std::uint64_t mask = json_escape_mask(json_load_word(text.data() + i));
+      if (mask == 0) {
+        i += 8;
+        continue;
+      }
+      const int bit = std::endian::native == std::endian::little ? __builtin_ctzll(mask) : __builtin_clzll(mask);
+      i += static_cast<std::size_t>(bit) / 8;
+    } else {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b >= 0x20 && b != '"' && b != '\\') {
+        ++i;
+        continue;
+      }
     }
-    if (i >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     if (i > run) piece(text.substr(run, i - run), false);
-    run = i + 1;
+    run = ++i;
     char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
     std::size_t length = 2;
     switch (c) {
@@ -79,7 +173,7 @@ void for_each_json_string_piece(std::string_view text, Piece&& piece) {
     }
     piece(std::string_view(escape, length), true);
   }
-  if (run < text.size()) piece(text.substr(run), false);
+  if (run < n) piece(text.substr(run), false);
 }
 
 // The string between quotation marks, escaped as above.

@@ -18,16 +18,10 @@ class JsonCounter {
   void add(std::uint64_t n) {
     if (__builtin_add_overflow(total_, n, &total_)) overflowed_ = true;
   }
-  // The quotation marks, then the content run by run: plain bytes by their count, each
-  // escape by its length (2 for the short ones, 6 for \u00XX).
-  void text(std::string_view s) {
-    add(2);
-    for_each_json_string_piece(s, [&](std::string_view piece, bool) { add(piece.size()); });
-  }
-  void number(double v) {
-    char buf[kJsonFloatCapacity];
-    add(json_float_chars(buf, v));
-  }
+  // The quotation marks and the escaped content (each escape 2 bytes for the short ones,
+  // 6 for \u00XX).
+  void text(std::string_view s) { add(2 + json_string_length(s)); }
+  void number(double v) { add(json_float_length(v)); }
   void u64(std::uint64_t v) {
     char buf[24];
     add(static_cast<std::uint64_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
@@ -62,8 +56,13 @@ class Obj {
   Obj(const Obj&) = delete;
   Obj& operator=(const Obj&) = delete;
   ~Obj() { c_.add(1); }
-  JsonCounter& key(std::string_view name) {
-    c_.add(name.size() + 3 + (first_ ? 0 : 1));
+  // The name's quotation marks and colon, and the comma before all but the first member;
+  // the name is a literal, so its length is a constant.
+  template <std::size_t N>
+  JsonCounter& key(const char (&name)[N]) {
+    static_assert(N >= 1);
+    (void)name;
+    c_.add(N - 1 + 3 + (first_ ? 0 : 1));
     first_ = false;
     return c_;
   }
