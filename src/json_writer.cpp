@@ -41,35 +41,26 @@ constexpr double kPow10[kMaxShortPlaces + 1] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6,
 // nearest.
 bool short_decimal(double a, ShortDecimal& out) {
   if (!(a < 9007199254740992.0)) return false;
-  const auto whole = static_cast<std::uint64_t>(a);
+  // Through the signed type, which converts in one instruction each way.
+  const auto whole = static_cast<std::int64_t>(a);
   if (static_cast<double>(whole) == a) {
-    out = {whole, 0};
+    out = {static_cast<std::uint64_t>(whole), 0};
     return true;
   }
   for (int q = 1; q <= kMaxShortPlaces; ++q) {
     const double p = kPow10[q];
     const double s = a * p;
     if (!(s < 0x1p50)) return false;
-    const auto k = static_cast<std::uint64_t>(s);
+    const auto k = static_cast<std::int64_t>(s);
     // Exact: k <= s < k + 1, and k >= s / 2 unless k is 0.
     const double frac = s - static_cast<double>(k);
-    const std::uint64_t n = frac < 0.5 ? k : k + 1;
+    const std::int64_t n = frac < 0.5 ? k : k + 1;
     if (static_cast<double>(n) / p == a) {
-      out = {n, q};
+      out = {static_cast<std::uint64_t>(n), q};
       return true;
     }
   }
   return false;
-}
-
-// The number of decimal digits of `n`.
-std::size_t decimal_digits(std::uint64_t n) {
-  std::size_t d = 1;
-  while (n >= 10000) {
-    n /= 10000;
-    d += 4;
-  }
-  return d + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
 // The length of the text that lay_out writes for `ndigits` significant digits (no leading
@@ -118,7 +109,61 @@ std::size_t lay_out(char* buf, std::size_t len, const char* digits, std::size_t 
   return static_cast<std::size_t>(exp_res.ptr - buf);
 }
 
+// The length of the content of a JSON string that has at least one escape.
+// Kept out of line so that the common path stays a small leaf function.
+[[gnu::noinline]] std::size_t json_escaped_string_length(std::string_view text) {
+  const std::size_t n = text.size();
+  const char* p = text.data();
+  std::size_t extra = 0;
+  const auto add_word = [&extra](std::uint64_t w) {
+    if (const std::uint64_t mask = json_escape_mask(w); mask != 0) extra += json_word_escape_extra(w, mask);
+  };
+  // Whole words, then the rest as a word of its bytes and spaces (which need no escape): the
+  // last eight bytes with those counted already replaced, or for a short string its bytes
+  // put together one by one.
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) add_word(json_load_word(p + i));
+  if (i == n) return n + extra;
+  const auto rest = static_cast<unsigned>(n - i);
+  if (n >= 8) {
+    const unsigned drop_bits = 8 * (8 - rest);
+    const std::uint64_t kept = std::endian::native == std::endian::little ? ~0ull << drop_bits : ~0ull >> drop_bits;
+    add_word((json_load_word(p + n - 8) & kept) | (kJsonLaneSpaces & ~kept));
+  } else {
+    std::uint64_t w = kJsonLaneSpaces;
+    for (unsigned k = 0; k < rest; ++k) {
+      w = (w << 8) | static_cast<unsigned char>(p[k]);
+    }
+    add_word(w);
+  }
+  return n + extra;
+}
+
 }  // namespace
+
+// Most strings need no escape, so the words are first only looked at for one (words may overlap for that, and a short
+// string is a word of its bytes, some repeated, and spaces); a string with an escape is counted exactly apart.
+std::size_t json_string_length(std::string_view text) {
+  const std::size_t n = text.size();
+  const char* p = text.data();
+  std::uint64_t escapes;
+  if (n >= 8) {
+    escapes = json_escape_mask(json_load_word(p + n - 8));
+    for (std::size_t i = 0; i + 8 < n; i += 8) escapes |= json_escape_mask(json_load_word(p + i));
+  } else if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    escapes = json_escape_mask(first | (static_cast<std::uint64_t>(last) << 32));
+  } else if (n > 0) {
+    // One to three bytes: the first, the middle and the last cover them all.
+    const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    escapes = json_escape_mask(0x2020202020000000ull | byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+  } else {
+    return 0;
+  }
+  return escapes == 0 ? n : json_escaped_string_length(text);
+}
 
 std::size_t json_float_chars(char* buf, double value) {
   if (!std::isfinite(value)) {
@@ -150,12 +195,12 @@ std::size_t json_float_chars(char* buf, double value) {
   return lay_out(buf, len, digits, ndigits, exponent);
 }
 
-std::size_t json_float_length(double value) {
+std::size_t json_float_length_general(double value) {
   if (!std::isfinite(value)) return 4;
   const std::size_t sign = std::signbit(value) ? 1 : 0;
   if (value == 0) return sign + 3;
   if (ShortDecimal d; short_decimal(std::fabs(value), d)) {
-    const std::size_t ndigits = decimal_digits(d.digits);
+    const std::size_t ndigits = json_u64_length(d.digits);
     return sign + laid_out_length(ndigits, static_cast<int>(ndigits) - 1 - d.places);
   }
   char buf[kJsonFloatCapacity];

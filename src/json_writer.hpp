@@ -14,7 +14,9 @@
 // None of these fails.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +31,44 @@ inline constexpr std::size_t kJsonFloatCapacity = 40;
 
 // Writes the float text into `buf` (at least kJsonFloatCapacity bytes); returns its length.
 std::size_t json_float_chars(char* buf, double value);
-// The length of that text, found without writing it when the digits come cheaply.
-std::size_t json_float_length(double value);
+
+// The number of decimal digits of `value`: a first guess from its bit length (1233 / 4096
+// is just below log10(2)), one too small when `value` reaches the next power of ten.
+inline std::size_t json_u64_length(std::uint64_t value) {
+  static constexpr auto kPow10 = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t p = 1;
+    for (std::uint64_t& power : powers) {
+      power = p;
+      p *= 10;  // wraps after 10^19, which is never stored
+    }
+    return powers;
+  }();
+  // Setting the lowest bit changes no digit count (a power of ten above 1 is even) and
+  // gives 0 its one digit.
+  const std::uint64_t odd = value | 1;
+  const auto bits = static_cast<unsigned>(64 - __builtin_clzll(odd));
+  const unsigned guess = bits * 1233 >> 12;
+  return guess + (odd >= kPow10[guess] ? 1 : 0);
+}
+
+// The length of json_float_chars's text for a value that is not an integer below 2^53.
+std::size_t json_float_length_general(double value);
+
+// The length of json_float_chars's text, found without writing it when the digits come
+// cheaply. Integers below 2^53 (most coordinates, negative zero included) are their digits,
+// ".0" and the sign.
+inline std::size_t json_float_length(double value) {
+  const double a = std::fabs(value);
+  if (a < 9007199254740992.0) {
+    // Through the signed type, which converts in one instruction each way.
+    const auto whole = static_cast<std::int64_t>(a);
+    if (static_cast<double>(whole) == a) {
+      return json_u64_length(static_cast<std::uint64_t>(whole)) + (std::signbit(value) ? 3 : 2);
+    }
+  }
+  return json_float_length_general(value);
+}
 void append_json_number(std::string& out, double value);
 void append_json_u64(std::string& out, std::uint64_t value);
 void append_json_u128(std::string& out, unsigned __int128 value);
@@ -87,45 +125,8 @@ inline std::uint64_t json_load_word(const char* p) {
 }
 
 // The length of a JSON string's content once escaped (without its quotation marks), found
-// without writing it: the byte count plus what the escapes add. The masks do not care where
-// a byte sits in the word, so a short string or the tail of a long one is counted as a word
-// built of its not yet counted bytes and spaces (which need no escape), loaded without
-// reading past its end.
-inline std::size_t json_string_length(std::string_view text) {
-  const std::size_t n = text.size();
-  const char* p = text.data();
-  std::size_t extra = 0;
-  auto add_word = [&extra](std::uint64_t w) {
-    if (const std::uint64_t mask = json_escape_mask(w); mask != 0) extra += json_word_escape_extra(w, mask);
-  };
-  if (n >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) add_word(json_load_word(p + i));
-    if (i < n) {
-      // The last eight bytes, of which the first 8 - (n - i) were counted already.
-      const unsigned drop_bits = static_cast<unsigned>(8 * (8 - (n - i)));
-      const std::uint64_t kept = std::endian::native == std::endian::little ? ~0ull << drop_bits : ~0ull >> drop_bits;
-      add_word((json_load_word(p + n - 8) & kept) | (kJsonLaneSpaces & ~kept));
-    }
-  } else if (n >= 4) {
-    // The first four bytes and the last four, of which the first 8 - n were counted already.
-    std::uint32_t first, last;
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-    const unsigned keep = static_cast<unsigned>(n - 4);
-    const std::uint64_t kept = std::endian::native == std::endian::little
-                                   ? (0xFFFFFFFFull << (8 * (4 - keep))) & 0xFFFFFFFFull
-                                   : (1ull << (8 * keep)) - 1;
-    const std::uint64_t second = (last & kept) | (0x20202020ull & ~kept);
-    add_word(first | (second << 32));
-  } else if (n > 0) {
-    std::uint64_t w = 0x2020202020000000ull | static_cast<unsigned char>(p[0]);
-    w |= static_cast<std::uint64_t>(n >= 2 ? static_cast<unsigned char>(p[1]) : 0x20u) << 8;
-    w |= static_cast<std::uint64_t>(n >= 3 ? static_cast<unsigned char>(p[2]) : 0x20u) << 16;
-    add_word(w);
-  }
-  return n + extra;
-}
+// without writing it.
+std::size_t json_string_length(std::string_view text);
 
 // Walks the content of a JSON string (without its quotation marks): calls
 // `piece(std::string_view text, bool escaped)` in order for each run of bytes that stand as

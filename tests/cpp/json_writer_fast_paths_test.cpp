@@ -133,6 +133,22 @@ TEST(JsonFloatFastPath, MatchesShortestDigitsOverValueFamilies) {
   EXPECT_EQ(failures, 0);
 }
 
+// Digit counts at every power of ten, on either side of it, and at random.
+TEST(JsonFloatFastPath, UnsignedDigitCounts) {
+  std::vector<std::uint64_t> values = {0, 1, 9, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t p = 10; p <= 10000000000000000000ull; p *= 10) {
+    values.insert(values.end(), {p - 1, p, p + 1});
+    if (p > std::numeric_limits<std::uint64_t>::max() / 10) break;
+  }
+  for (int bit = 0; bit < 64; ++bit) values.push_back(1ull << bit);
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 100000; ++i) values.push_back(rng() >> (rng() % 64));
+  for (const std::uint64_t v : values) {
+    char buf[24];
+    ASSERT_EQ(json_u64_length(v), static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf)) << v;
+  }
+}
+
 // The escaped text, one byte at a time.
 std::string reference_escaped(std::string_view s) {
   static const char* hex = "0123456789abcdef";
