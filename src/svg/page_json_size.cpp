@@ -4,6 +4,7 @@
 // The count is a sum, so the walk may visit node lists in any order: each node adds its own
 // bytes (a group's include the brackets and commas of its child list), and child lists wait
 // on an explicit work list, which keeps deep nesting off the call stack.
+#include <bit>
 #include <vector>
 
 #include "json_writer.hpp"
@@ -37,7 +38,19 @@ class JsonCounter {
     for (std::size_t i = 0; i < n; ++i) number(v[i]);
   }
   void numbers(const std::vector<double>& v) { numbers(v.data(), v.size()); }
-  void transform(const Transform& t) { numbers(t.data(), t.size()); }
+  // Most transforms are the identity; compared bit for bit, so that a negative zero still
+  // counts its sign.
+  void transform(const Transform& t) {
+    bool identity = true;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      identity &= std::bit_cast<std::uint64_t>(t[i]) == std::bit_cast<std::uint64_t>(kIdentity[i]);
+    }
+    if (identity) {
+      total_ += sizeof("[1.0,0.0,0.0,1.0,0.0,0.0]") - 1;
+    } else {
+      numbers(t.data(), t.size());
+    }
+  }
   void texts(const std::vector<std::string>& v) {
     list_frame(v.size());
     for (const std::string& s : v) text(s);
