@@ -146,23 +146,24 @@ std::size_t lay_out(char* buf, std::size_t len, const char* digits, std::size_t 
 std::size_t json_string_length(std::string_view text) {
   const std::size_t n = text.size();
   const char* p = text.data();
-  std::uint64_t escapes;
+  // The high lane bits stay set while every byte looked at needs no escape.
+  std::uint64_t plain;
   if (n >= 8) {
-    escapes = json_escape_mask(json_load_word(p + n - 8));
-    for (std::size_t i = 0; i + 8 < n; i += 8) escapes |= json_escape_mask(json_load_word(p + i));
+    plain = json_plain_bits(json_load_word(p + n - 8));
+    for (std::size_t i = 0; i + 8 < n; i += 8) plain &= json_plain_bits(json_load_word(p + i));
   } else if (n >= 4) {
     std::uint32_t first, last;
     std::memcpy(&first, p, 4);
     std::memcpy(&last, p + n - 4, 4);
-    escapes = json_escape_mask(first | (static_cast<std::uint64_t>(last) << 32));
+    plain = json_plain_bits(first | (static_cast<std::uint64_t>(last) << 32));
   } else if (n > 0) {
     // One to three bytes: the first, the middle and the last cover them all.
     const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
-    escapes = json_escape_mask(0x2020202020000000ull | byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
+    plain = json_plain_bits(0x2020202020000000ull | byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16));
   } else {
     return 0;
   }
-  return escapes == 0 ? n : json_escaped_string_length(text);
+  return (plain & kJsonLaneHighs) == kJsonLaneHighs ? n : json_escaped_string_length(text);
 }
 
 std::size_t json_float_chars(char* buf, double value) {

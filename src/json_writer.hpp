@@ -89,15 +89,18 @@ constexpr std::uint64_t json_control_mask(std::uint64_t w) {
   return ~((low + kJsonLaneOnes * 0x60) | w) & kJsonLaneHighs;
 }
 
-// High lane bits of the bytes that need an escape.
-constexpr std::uint64_t json_escape_mask(std::uint64_t w) {
+// High lane bits of the bytes that need no escape (every other bit is noise).
+constexpr std::uint64_t json_plain_bits(std::uint64_t w) {
   const std::uint64_t low = w & ~kJsonLaneHighs;
   const std::uint64_t seven = ~kJsonLaneHighs;
   const std::uint64_t not_control = low + kJsonLaneOnes * 0x60;
   const std::uint64_t not_quote = (low ^ (kJsonLaneOnes * '"')) + seven;
   const std::uint64_t not_backslash = (low ^ (kJsonLaneOnes * '\\')) + seven;
-  return ~((not_control & not_quote & not_backslash) | w) & kJsonLaneHighs;
+  return (not_control & not_quote & not_backslash) | w;
 }
+
+// High lane bits of the bytes that need an escape.
+constexpr std::uint64_t json_escape_mask(std::uint64_t w) { return ~json_plain_bits(w) & kJsonLaneHighs; }
 
 // The number of lanes set in a lane mask: the lane bits moved to the bottom of each byte and
 // summed into the top byte by one multiplication (at most 8, so no byte overflows).
