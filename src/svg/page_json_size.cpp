@@ -4,7 +4,7 @@
 // The count is a sum, so the walk may visit node lists in any order: each node adds its own
 // bytes (a group's include the brackets and commas of its child list), and child lists wait
 // on an explicit work list, which keeps deep nesting off the call stack.
-#include <charconv>
+#include <bit>
 #include <vector>
 
 #include "json_writer.hpp"
@@ -13,97 +13,114 @@
 namespace lq {
 namespace {
 
+// The bytes of one JSON value, added up. Each counting function keeps its own counter and
+// returns its sum, so the counter lives in a register and the constant parts (names,
+// braces, commas) fold together. These sums need no overflow check: every value adds at
+// most a small multiple of the bytes it occupies in memory (six per string byte at worst,
+// a few hundred per node), far below 2^64. The page total adds them with a check.
 class JsonCounter {
  public:
-  void add(std::uint64_t n) {
-    if (__builtin_add_overflow(total_, n, &total_)) overflowed_ = true;
-  }
-  // The quotation marks, then the content run by run: plain bytes by their count, each
-  // escape by its length (2 for the short ones, 6 for \u00XX).
-  void text(std::string_view s) {
-    add(2);
-    for_each_json_string_piece(s, [&](std::string_view piece, bool) { add(piece.size()); });
-  }
-  void number(double v) {
-    char buf[kJsonFloatCapacity];
-    add(json_float_chars(buf, v));
-  }
-  void u64(std::uint64_t v) {
-    char buf[24];
-    add(static_cast<std::uint64_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
-  }
-  void boolean(bool b) { add(b ? 4 : 5); }
-  void null() { add(4); }
+  void add(std::uint64_t n) { total_ += n; }
+  // The quotation marks and the escaped content (each escape 2 bytes for the short ones,
+  // 6 for \u00XX). Most metadata strings are empty.
+  void text(std::string_view s) { total_ += 2 + (s.empty() ? 0 : json_string_length(s)); }
+  // One of the writer's own words (kinds, caps, joins, anchors), which need no escape.
+  void word(std::string_view s) { total_ += 2 + s.size(); }
+  void number(double v) { total_ += json_float_length(v); }
+  void u64(std::uint64_t v) { total_ += json_u64_length(v); }
+  void boolean(bool b) { total_ += b ? 4 : 5; }
+  void null() { total_ += 4; }
   void optional_text(const std::optional<std::string>& s) { s ? text(*s) : null(); }
   // '[', the items, the commas between them, ']'.
-  void list_frame(std::size_t items) { add(2 + (items > 0 ? items - 1 : 0)); }
+  void list_frame(std::size_t items) { total_ += 2 + (items > 0 ? items - 1 : 0); }
   void numbers(const double* v, std::size_t n) {
     list_frame(n);
     for (std::size_t i = 0; i < n; ++i) number(v[i]);
   }
   void numbers(const std::vector<double>& v) { numbers(v.data(), v.size()); }
-  void transform(const Transform& t) { numbers(t.data(), t.size()); }
+  // Most transforms are the identity; compared bit for bit, so that a negative zero still
+  // counts its sign.
+  void transform(const Transform& t) {
+    bool identity = true;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      identity &= std::bit_cast<std::uint64_t>(t[i]) == std::bit_cast<std::uint64_t>(kIdentity[i]);
+    }
+    if (identity) {
+      total_ += sizeof("[1.0,0.0,0.0,1.0,0.0,0.0]") - 1;
+    } else {
+      numbers(t.data(), t.size());
+    }
+  }
   void texts(const std::vector<std::string>& v) {
     list_frame(v.size());
     for (const std::string& s : v) text(s);
   }
+  template <class T, class Size>
+  void list(const std::vector<T>& items, Size size) {
+    list_frame(items.size());
+    for (const T& item : items) total_ += size(item);
+  }
 
-  std::uint64_t total() const { return overflowed_ ? 0 : total_; }
+  std::uint64_t total() const { return total_; }
 
  private:
   std::uint64_t total_ = 0;
-  bool overflowed_ = false;
 };
 
-// Counts an object's braces, member names, colons and commas; values go to the counter.
+// An object: its braces, member names, colons and commas, and its members' values.
 class Obj {
  public:
-  explicit Obj(JsonCounter& c) : c_(c) { c_.add(1); }
+  Obj() { c_.add(1); }
   Obj(const Obj&) = delete;
   Obj& operator=(const Obj&) = delete;
-  ~Obj() { c_.add(1); }
-  JsonCounter& key(std::string_view name) {
-    c_.add(name.size() + 3 + (first_ ? 0 : 1));
+  // The name's quotation marks and colon, and the comma before all but the first member;
+  // the name is a literal, so its length is a constant.
+  template <std::size_t N>
+  JsonCounter& key(const char (&name)[N]) {
+    static_assert(N >= 1);
+    (void)name;
+    c_.add(N - 1 + 3 + (first_ ? 0 : 1));
     first_ = false;
     return c_;
   }
+  // The closing brace; the object's size.
+  std::uint64_t close() {
+    c_.add(1);
+    return c_.total();
+  }
 
  private:
-  JsonCounter& c_;
+  JsonCounter c_;
   bool first_ = true;
 };
 
 using NodeLists = std::vector<const std::vector<Node>*>;
 
-void count_paint(JsonCounter& c, const Paint& paint);
-
-void count_stops(JsonCounter& c, const std::vector<GradientStop>& stops) {
-  c.list_frame(stops.size());
-  for (const GradientStop& stop : stops) {
-    Obj o(c);
-    o.key("offset").number(stop.offset);
-    o.key("color").text(stop.color);
-    o.key("opacity").number(stop.opacity);
-  }
+std::uint64_t stop_size(const GradientStop& stop) {
+  Obj o;
+  o.key("offset").number(stop.offset);
+  o.key("color").text(stop.color);
+  o.key("opacity").number(stop.opacity);
+  return o.close();
 }
 
-void count_paint(JsonCounter& c, const Paint& paint) {
-  Obj o(c);
+std::uint64_t paint_size(const Paint& paint) {
+  Obj o;
   if (std::holds_alternative<PaintNone>(paint)) {
-    o.key("kind").text("none");
+    o.key("kind").word("none");
   } else if (const auto* solid = std::get_if<PaintSolid>(&paint)) {
-    o.key("kind").text("solid");
+    o.key("kind").word("solid");
     o.key("color").text(solid->color);
     o.key("opacity").number(solid->opacity);
   } else if (const auto* linear = std::get_if<PaintLinearGradient>(&paint)) {
-    o.key("kind").text("linear_gradient");
+    o.key("kind").word("linear_gradient");
     o.key("x1").number(linear->x1);
     o.key("y1").number(linear->y1);
     o.key("x2").number(linear->x2);
     o.key("y2").number(linear->y2);
-    count_stops(o.key("stops"), linear->stops);
+    o.key("stops").list(linear->stops, stop_size);
   } else if (const auto* radial = std::get_if<PaintRadialGradient>(&paint)) {
-    o.key("kind").text("radial_gradient");
+    o.key("kind").word("radial_gradient");
     o.key("fx").number(radial->fx);
     o.key("fy").number(radial->fy);
     o.key("fr").number(radial->fr);
@@ -111,12 +128,13 @@ void count_paint(JsonCounter& c, const Paint& paint) {
     o.key("cy").number(radial->cy);
     o.key("radius").number(radial->radius);
     o.key("transform").transform(radial->transform);
-    count_stops(o.key("stops"), radial->stops);
+    o.key("stops").list(radial->stops, stop_size);
   } else if (const auto* pattern = std::get_if<PaintPatternRef>(&paint)) {
-    o.key("kind").text("pattern_ref");
+    o.key("kind").word("pattern_ref");
     o.key("id").text(pattern->id);
     o.key("opacity").number(pattern->opacity);
   }
+  return o.close();
 }
 
 std::string_view cap_name(LineCap cap) {
@@ -129,39 +147,41 @@ std::string_view anchor_name(TextAnchor anchor) {
   return anchor == TextAnchor::Middle ? "middle" : anchor == TextAnchor::End ? "end" : "start";
 }
 
-void count_stroke(JsonCounter& c, const Stroke& stroke) {
-  Obj o(c);
-  count_paint(o.key("paint"), stroke.paint);
+std::uint64_t stroke_size(const Stroke& stroke) {
+  Obj o;
+  o.key("paint").add(paint_size(stroke.paint));
   o.key("width").number(stroke.width);
-  o.key("line_cap").text(cap_name(stroke.line_cap));
-  o.key("line_join").text(join_name(stroke.line_join));
+  o.key("line_cap").word(cap_name(stroke.line_cap));
+  o.key("line_join").word(join_name(stroke.line_join));
   o.key("miter_limit").number(stroke.miter_limit);
   o.key("dash_array").numbers(stroke.dash_array);
   o.key("dash_offset").number(stroke.dash_offset);
+  return o.close();
 }
 
-void count_effect(JsonCounter& c, const ImageEffect& effect) {
-  Obj o(c);
+std::uint64_t effect_size(const ImageEffect& effect) {
+  Obj o;
   if (const auto* duotone = std::get_if<EffectDuotone>(&effect)) {
-    o.key("kind").text("duotone");
+    o.key("kind").word("duotone");
     o.key("dark").text(duotone->dark);
     o.key("light").text(duotone->light);
   } else if (std::holds_alternative<EffectGrayscale>(effect)) {
-    o.key("kind").text("grayscale");
+    o.key("kind").word("grayscale");
   } else if (const auto* luminance = std::get_if<EffectLuminance>(&effect)) {
-    o.key("kind").text("luminance");
+    o.key("kind").word("luminance");
     o.key("brightness").number(luminance->brightness);
     o.key("contrast").number(luminance->contrast);
   } else if (const auto* change = std::get_if<EffectColorChange>(&effect)) {
-    o.key("kind").text("color_change");
+    o.key("kind").word("color_change");
     o.key("from").text(change->from);
     o.key("to").text(change->to);
     o.key("to_opacity").number(change->to_opacity);
   }
+  return o.close();
 }
 
-void count_meta(JsonCounter& c, const NodeMeta& meta) {
-  Obj o(c);
+std::uint64_t meta_size(const NodeMeta& meta) {
+  Obj o;
   o.key("kind").text(meta.kind);
   o.key("source_id").text(meta.source_id);
   o.key("semantic_role").text(meta.semantic_role);
@@ -173,34 +193,33 @@ void count_meta(JsonCounter& c, const NodeMeta& meta) {
   o.key("alpha_is_shape").boolean(meta.alpha_is_shape);
   o.key("shape_rendering").text(meta.shape_rendering);
   if (const auto& shadow = meta.outer_shadow) {
-    Obj s(o.key("outer_shadow"));
+    Obj s;
     s.key("color").text(shadow->color);
     s.key("opacity").number(shadow->opacity);
     s.key("blur_radius").number(shadow->blur_radius);
     s.key("distance").number(shadow->distance);
     s.key("direction_degrees").number(shadow->direction_degrees);
+    o.key("outer_shadow").add(s.close());
   }
   if (const auto& glow = meta.glow) {
-    Obj g(o.key("glow"));
+    Obj g;
     g.key("color").text(glow->color);
     g.key("opacity").number(glow->opacity);
     g.key("radius").number(glow->radius);
+    o.key("glow").add(g.close());
   }
-  if (!meta.image_effects.empty()) {
-    JsonCounter& list = o.key("image_effects");
-    list.list_frame(meta.image_effects.size());
-    for (const ImageEffect& effect : meta.image_effects) count_effect(list, effect);
-  }
+  if (!meta.image_effects.empty()) o.key("image_effects").list(meta.image_effects, effect_size);
+  return o.close();
 }
 
-void count_run(JsonCounter& c, const TextRun& run) {
-  Obj o(c);
+std::uint64_t run_size(const TextRun& run) {
+  Obj o;
   o.key("text").text(run.text);
   o.key("font_family").text(run.font_family);
   o.key("font_size").number(run.font_size);
   o.key("bold").boolean(run.bold);
   o.key("italic").boolean(run.italic);
-  count_paint(o.key("fill"), run.fill);
+  o.key("fill").add(paint_size(run.fill));
   o.key("baseline_shift").number(run.baseline_shift);
   o.key("glyph_x_offsets").numbers(run.glyph_x_offsets);
   // A non-finite advance is null like an absent one.
@@ -209,37 +228,36 @@ void count_run(JsonCounter& c, const TextRun& run) {
   } else {
     o.key("target_advance").null();
   }
+  return o.close();
 }
 
 // The node's own bytes; a group's child list is left on `pending`.
-void count_node(JsonCounter& c, const Node& node, NodeLists& pending) {
-  Obj o(c);
+std::uint64_t node_size(const Node& node, NodeLists& pending) {
+  Obj o;
   if (const auto* path = std::get_if<PathNode>(&node.v)) {
-    o.key("kind").text("path");
+    o.key("kind").word("path");
     o.key("id").text(path->id);
     o.key("d").text(path->d);
     o.key("fill_rule").text(path->fill_rule);
-    count_paint(o.key("fill"), path->fill);
-    count_stroke(o.key("stroke"), path->stroke);
+    o.key("fill").add(paint_size(path->fill));
+    o.key("stroke").add(stroke_size(path->stroke));
     o.key("transform").transform(path->transform);
     o.key("clip_id").optional_text(path->clip_id);
-    count_meta(o.key("meta"), path->meta);
+    o.key("meta").add(meta_size(path->meta));
   } else if (const auto* text = std::get_if<TextNode>(&node.v)) {
-    o.key("kind").text("text");
+    o.key("kind").word("text");
     o.key("id").text(text->id);
     o.key("x").number(text->x);
     o.key("y").number(text->y);
-    JsonCounter& runs = o.key("runs");
-    runs.list_frame(text->runs.size());
-    for (const TextRun& run : text->runs) count_run(runs, run);
-    o.key("anchor").text(anchor_name(text->anchor));
+    o.key("runs").list(text->runs, run_size);
+    o.key("anchor").word(anchor_name(text->anchor));
     o.key("transform").transform(text->transform);
     o.key("opacity").number(text->opacity);
-    count_stroke(o.key("stroke"), text->stroke);
+    o.key("stroke").add(stroke_size(text->stroke));
     o.key("clip_id").optional_text(text->clip_id);
-    count_meta(o.key("meta"), text->meta);
+    o.key("meta").add(meta_size(text->meta));
   } else if (const auto* image = std::get_if<ImageNode>(&node.v)) {
-    o.key("kind").text("image");
+    o.key("kind").word("image");
     o.key("id").text(image->id);
     o.key("href").text(image->href);
     o.key("x").number(image->x);
@@ -249,36 +267,75 @@ void count_node(JsonCounter& c, const Node& node, NodeLists& pending) {
     o.key("transform").transform(image->transform);
     o.key("opacity").number(image->opacity);
     o.key("clip_id").optional_text(image->clip_id);
-    count_meta(o.key("meta"), image->meta);
+    o.key("meta").add(meta_size(image->meta));
   } else {
     const auto& group = std::get<GroupNode>(node.v);
-    o.key("kind").text("group");
+    o.key("kind").word("group");
     o.key("id").text(group.id);
     o.key("nodes");
     pending.push_back(&group.nodes);
     o.key("transform").transform(group.transform);
     o.key("opacity").number(group.opacity);
     o.key("clip_id").optional_text(group.clip_id);
-    count_meta(o.key("meta"), group.meta);
+    o.key("meta").add(meta_size(group.meta));
   }
+  return o.close();
 }
 
-void count_clip(JsonCounter& c, const ClipPath& clip) {
-  Obj o(c);
+std::uint64_t clip_part_size(const ClipPathPart& part) {
+  Obj o;
+  o.key("d").text(part.d);
+  o.key("transform").transform(part.transform);
+  o.key("fill_rule").text(part.fill_rule);
+  return o.close();
+}
+
+std::uint64_t clip_size(const ClipPath& clip) {
+  Obj o;
   o.key("id").text(clip.id);
   o.key("d").text(clip.d);
   o.key("transform").transform(clip.transform);
   o.key("fill_rule").text(clip.fill_rule);
   o.key("parent_id").optional_text(clip.parent_id);
-  JsonCounter& parts = o.key("additional_paths");
-  parts.list_frame(clip.additional_paths.size());
-  for (const ClipPathPart& part : clip.additional_paths) {
-    Obj po(parts);
-    po.key("d").text(part.d);
-    po.key("transform").transform(part.transform);
-    po.key("fill_rule").text(part.fill_rule);
-  }
+  o.key("additional_paths").list(clip.additional_paths, clip_part_size);
+  return o.close();
 }
+
+std::uint64_t mask_size(const Mask& mask, NodeLists& pending) {
+  Obj o;
+  o.key("id").text(mask.id);
+  o.key("mask_type").text(mask.mask_type);
+  o.key("nodes");
+  pending.push_back(&mask.nodes);
+  o.key("transfer_values").numbers(mask.transfer_values);
+  return o.close();
+}
+
+std::uint64_t pattern_size(const Pattern& pattern, NodeLists& pending) {
+  Obj o;
+  o.key("id").text(pattern.id);
+  o.key("x").number(pattern.x);
+  o.key("y").number(pattern.y);
+  o.key("width").number(pattern.width);
+  o.key("height").number(pattern.height);
+  o.key("transform").transform(pattern.transform);
+  o.key("nodes");
+  pending.push_back(&pattern.nodes);
+  return o.close();
+}
+
+// The page total: the sum of the values' sizes, refused (0) should it not fit 64 bits.
+class PageTotal {
+ public:
+  void add(std::uint64_t n) {
+    if (__builtin_add_overflow(total_, n, &total_)) overflowed_ = true;
+  }
+  std::uint64_t total() const { return overflowed_ ? 0 : total_; }
+
+ private:
+  std::uint64_t total_ = 0;
+  bool overflowed_ = false;
+};
 
 }  // namespace
 
@@ -290,10 +347,10 @@ Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
 }
 
 std::uint64_t page_json_size(const Page& page) {
-  JsonCounter c;
+  PageTotal total;
   NodeLists pending;
   {
-    Obj o(c);
+    Obj o;
     o.key("number").u64(page.number);
     o.key("width").number(page.width);
     o.key("height").number(page.height);
@@ -303,41 +360,23 @@ std::uint64_t page_json_size(const Page& page) {
     if (page.embedded_source) o.key("embedded_source").text(*page.embedded_source);
     o.key("nodes");
     pending.push_back(&page.nodes);
-    JsonCounter& clips = o.key("clips");
-    clips.list_frame(page.clips.size());
-    for (const ClipPath& clip : page.clips) count_clip(clips, clip);
+    o.key("clips").list(page.clips, clip_size);
     JsonCounter& masks = o.key("masks");
     masks.list_frame(page.masks.size());
-    for (const Mask& mask : page.masks) {
-      Obj mo(masks);
-      mo.key("id").text(mask.id);
-      mo.key("mask_type").text(mask.mask_type);
-      mo.key("nodes");
-      pending.push_back(&mask.nodes);
-      mo.key("transfer_values").numbers(mask.transfer_values);
-    }
+    for (const Mask& mask : page.masks) masks.add(mask_size(mask, pending));
     JsonCounter& patterns = o.key("patterns");
     patterns.list_frame(page.patterns.size());
-    for (const Pattern& pattern : page.patterns) {
-      Obj po(patterns);
-      po.key("id").text(pattern.id);
-      po.key("x").number(pattern.x);
-      po.key("y").number(pattern.y);
-      po.key("width").number(pattern.width);
-      po.key("height").number(pattern.height);
-      po.key("transform").transform(pattern.transform);
-      po.key("nodes");
-      pending.push_back(&pattern.nodes);
-    }
+    for (const Pattern& pattern : page.patterns) patterns.add(pattern_size(pattern, pending));
     o.key("warnings").texts(page.warnings);
+    total.add(o.close());
   }
   while (!pending.empty()) {
     const std::vector<Node>* list = pending.back();
     pending.pop_back();
-    c.list_frame(list->size());
-    for (const Node& node : *list) count_node(c, node, pending);
+    total.add(2 + (list->empty() ? 0 : list->size() - 1));
+    for (const Node& node : *list) total.add(node_size(node, pending));
   }
-  return c.total();
+  return total.total();
 }
 
 }  // namespace lq

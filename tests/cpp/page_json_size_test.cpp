@@ -330,6 +330,22 @@ TEST(PageJsonSize, VariedPageMatchesReferenceText) {
   EXPECT_EQ(page_json_size(page), text.size());
 }
 
+// The identity transform is counted as a whole; near misses (a negative zero, a tiny
+// offset, a scale) are counted number by number.
+TEST(PageJsonSize, TransformsNearTheIdentityMatchTheirText) {
+  const Transform transforms[] = {
+      kIdentity,           {1, -0.0, 0, 1, 0, 0}, {1, 0, 0, 1, 0, -0.0},  {1, 0, 0, 1, 0, 1e-300},
+      {-1, 0, 0, 1, 0, 0}, {1, 0, 0, 1.5, 0, 0},  {2, 0, 0, 2, 12.25, 7},
+  };
+  for (const Transform& t : transforms) {
+    Page page = new_page(1, "csv", 10, 10);
+    GroupNode g = group("g", {});
+    g.transform = t;
+    page.nodes = {g};
+    EXPECT_EQ(page_json_size(page), reference_json(page).size()) << t[0] << " " << t[1] << " " << t[5];
+  }
+}
+
 TEST(PageJsonSize, VeryDeepNestingIsCountedWithoutRecursion) {
   auto page_with = [](Node node) {
     Page page = new_page(1, "csv", 10, 10);
