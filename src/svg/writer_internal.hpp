@@ -19,6 +19,17 @@ inline void put_indent(OutBuffer& out, std::size_t level) {
   static constexpr std::string_view kSpaces =
       "                                                                "
       "                                                                ";
+  // The usual depths as pieces of fixed size.
+  switch (level) {
+    case 0: return;
+    case 1: out.put(kSpaces.substr(0, 2)); return;
+    case 2: out.put(kSpaces.substr(0, 4)); return;
+    case 3: out.put(kSpaces.substr(0, 6)); return;
+    case 4: out.put(kSpaces.substr(0, 8)); return;
+    case 5: out.put(kSpaces.substr(0, 10)); return;
+    case 6: out.put(kSpaces.substr(0, 12)); return;
+    default: break;
+  }
   std::size_t n = level * 2;
   while (n > 0) {
     const std::size_t k = n < kSpaces.size() ? n : kSpaces.size();
