@@ -49,20 +49,21 @@ void write_metadata(OutBuffer& out, const Page& page) {
 
 void write_clip_path_element(OutBuffer& out, std::string_view d, const Transform& transform,
                              std::string_view fill_rule, unsigned p) {
-  out.put("<path");
-  put_attr_text(out, "d", d);
-  svgw::put_attr_matrix(out, "transform", transform, p);
-  put_attr_text(out, "clip-rule", fill_rule);
-  out.put("/>");
+  out.put("<path d=\"");
+  put_xml_escaped(out, d, true);
+  out.put("\" transform=\"");
+  put_svg_matrix(out, transform, p);
+  out.put("\" clip-rule=\"");
+  put_xml_escaped(out, fill_rule, true);
+  out.put("\"/>");
 }
 
 void write_clip_paths(OutBuffer& out, const std::vector<ClipPath>& clips, unsigned p) {
   for (const ClipPath& clip : clips) {
     put_indent(out, 2);
-    out.put("<clipPath");
-    put_attr_text(out, "id", clip.id);
-    put_attr(out, "clipPathUnits", "userSpaceOnUse");
-    out.put('>');
+    out.put("<clipPath id=\"");
+    put_xml_escaped(out, clip.id, true);
+    out.put("\" clipPathUnits=\"userSpaceOnUse\">");
     write_clip_path_element(out, clip.d, clip.transform, clip.fill_rule, p);
     for (const ClipPathPart& part : clip.additional_paths) {
       write_clip_path_element(out, part.d, part.transform, part.fill_rule, p);

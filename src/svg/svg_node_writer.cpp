@@ -19,11 +19,13 @@ using svgw::put_indent;
 
 ClipParentMap build_clip_map(const std::vector<ClipPath>& clips) {
   ClipParentMap map;
-  map.reserve(clips.size());
+  map.has_parents_ = std::any_of(clips.begin(), clips.end(), [](const ClipPath& c) { return c.parent_id.has_value(); });
+  if (!map.has_parents_) return map;
+  map.parents_.reserve(clips.size());
   for (const ClipPath& clip : clips) {
     std::optional<std::string_view> parent;
     if (clip.parent_id) parent = std::string_view(*clip.parent_id);
-    map.insert_or_assign(std::string_view(clip.id), parent);
+    map.parents_.insert_or_assign(std::string_view(clip.id), parent);
   }
   return map;
 }
@@ -35,9 +37,10 @@ void resolve_clip_chain(std::string_view clip_id, const ClipParentMap& clips, st
     if (chain.size() >= kMaxClipChain) break;
     if (std::find(chain.begin(), chain.end(), id) != chain.end()) break;
     chain.push_back(id);
-    const auto it = clips.find(id);
-    if (it == clips.end() || !it->second) break;
-    id = *it->second;
+    if (!clips.has_parents()) break;  // every id has no parent or names no clip
+    const std::optional<std::string_view>* parent = clips.find(id);
+    if (parent == nullptr || !*parent) break;
+    id = **parent;
   }
   std::reverse(chain.begin(), chain.end());
 }
@@ -58,7 +61,7 @@ void put_opacity_attr(OutBuffer& out, std::string_view name, double opacity, uns
   out.put(' ');
   out.put(name);
   out.put("-opacity=\"");
-  put_output_number(out, clamp_unit(opacity), precision);
+  svgw::put_number(out, clamp_unit(opacity), precision);
   out.put('"');
 }
 
@@ -87,6 +90,13 @@ std::string_view anchor_name(TextAnchor anchor) {
     case TextAnchor::End: return "end";
   }
   return "start";
+}
+
+void write_clip_group(OutBuffer& out, std::string_view clip_id, std::size_t level) {
+  put_indent(out, level);
+  out.put("<g clip-path=\"url(#");
+  put_xml_escaped(out, clip_id, true);
+  out.put(")\">\n");
 }
 
 bool blend_applies(const NodeMeta& meta) { return !meta.blend_mode.empty() && meta.blend_mode != "normal"; }
@@ -150,7 +160,7 @@ void write_stroke_attrs(OutBuffer& out, const Stroke& stroke, std::uint64_t& gra
   out.put(" stroke-dasharray=\"");
   for (std::size_t i = 0; i < stroke.dash_array.size(); ++i) {
     if (i > 0) out.put(' ');
-    put_output_number(out, stroke.dash_array[i], precision);
+    svgw::put_number(out, stroke.dash_array[i], precision);
   }
   out.put('"');
   put_attr_number(out, "stroke-dashoffset", stroke.dash_offset, precision);
@@ -217,14 +227,17 @@ void SvgNodeWriter::close_wrappers(std::size_t depth, std::size_t chain, bool wr
 void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
   const NodeMeta& meta = node_meta(node);
   const std::optional<std::string>& clip_id = std::visit([](const auto& n) -> const auto& { return n.clip_id; }, node.v);
-  chain_.clear();
-  if (clip_id) resolve_clip_chain(*clip_id, clips_, chain_);
-  const std::size_t chain = chain_.size();
-  for (std::size_t i = 0; i < chain; ++i) {
-    put_indent(out_, depth + i);
-    out_.put("<g");
-    put_attr_url(out_, "clip-path", chain_[i]);
-    out_.put(">\n");
+  std::size_t chain = 0;
+  if (clip_id) {
+    if (clips_.has_parents()) {
+      resolve_clip_chain(*clip_id, clips_, chain_);
+      chain = chain_.size();
+      for (std::size_t i = 0; i < chain; ++i) write_clip_group(out_, chain_[i], depth + i);
+    } else {
+      // With no nested clips on the page the chain is the node's own clip id.
+      write_clip_group(out_, *clip_id, depth);
+      chain = 1;
+    }
   }
   const bool wrapper = needs_wrapper(meta);
   if (wrapper) write_wrapper_start(out_, meta, depth + chain);

@@ -20,7 +20,29 @@ namespace lq {
 
 // Clip id to the id of its enclosing clip, built from a page's clips (a later clip with an
 // id already present replaces the earlier entry). The views point into the page.
-using ClipParentMap = std::unordered_map<std::string_view, std::optional<std::string_view>>;
+//
+// Most pages have no nested clips; then every chain is the node's own clip id alone,
+// whether or not a clip of that id exists, and the map stays empty: no page pays for
+// hashing all its clip ids unless some clip names a parent.
+class ClipParentMap {
+ public:
+  ClipParentMap() = default;
+
+  // Whether some clip of the page names a parent (else the map holds nothing).
+  bool has_parents() const { return has_parents_; }
+
+  // The parent entry of a clip id, or null for an id that names no clip.
+  const std::optional<std::string_view>* find(std::string_view id) const {
+    const auto it = parents_.find(id);
+    return it == parents_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  friend ClipParentMap build_clip_map(const std::vector<ClipPath>& clips);
+
+  std::unordered_map<std::string_view, std::optional<std::string_view>> parents_;
+  bool has_parents_ = false;
+};
 
 ClipParentMap build_clip_map(const std::vector<ClipPath>& clips);
 

@@ -259,6 +259,11 @@ TEST(PageWriterNodes, ClipChainResolution) {
       {"loop of two gives each once", {clip("a", "b"), clip("b", "a")}, "a", {"b", "a"}},
       {"self loop", {clip("a", "a")}, "a", {"a"}},
       {"later duplicate replaces the earlier", {clip("a", "b"), clip("a", std::nullopt)}, "a", {"a"}},
+      {"no clip names a parent", {clip("a", std::nullopt), clip("b", std::nullopt)}, "b", {"b"}},
+      {"unknown id among parentless clips", {clip("a", std::nullopt)}, "zz", {"zz"}},
+      {"unknown id among nested clips", {clip("a", "b")}, "zz", {"zz"}},
+      {"chain ends at a parentless clip", {clip("a", "b"), clip("b", std::nullopt)}, "a", {"b", "a"}},
+      {"later parent replaces an earlier none", {clip("a", std::nullopt), clip("a", "b")}, "a", {"b", "a"}},
   };
   for (const Case& c : cases) {
     const ClipParentMap map = build_clip_map(c.clips);

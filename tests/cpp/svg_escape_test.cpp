@@ -68,9 +68,10 @@ TEST(SvgEscape, LongTextCrossesBufferBoundaries) {
   EXPECT_EQ(buffered, expected);
 }
 
-// Plain runs are skipped eight bytes at a time: a byte that needs escaping is found at
-// every position of a word, in text and in attributes.
-TEST(SvgEscape, SpecialByteAtEveryWordPosition) {
+// Plain runs are skipped in blocks, with a short tail and short texts taken apart: a byte
+// that needs escaping (or a border byte that does not) is found at every position of texts
+// of every length up to three blocks, in text and in attributes.
+TEST(SvgEscape, SpecialByteAtEveryPosition) {
   const std::string fffd = kFFFD;
   struct Special {
     std::string byte;
@@ -78,16 +79,22 @@ TEST(SvgEscape, SpecialByteAtEveryWordPosition) {
     std::string attribute;  // escaped in an attribute value
   };
   const Special specials[] = {
-      {"&", "&amp;", "&amp;"}, {"<", "&lt;", "&lt;"}, {">", "&gt;", "&gt;"},
-      {"\"", "\"", "&quot;"},  {"'", "'", "&apos;"},  {"\n", "\n", "&#10;"},
-      {"\x01", "", ""},        {"\xFF", fffd, fffd},  {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"&", "&amp;", "&amp;"},  {"<", "&lt;", "&lt;"},
+      {">", "&gt;", "&gt;"},    {"\"", "\"", "&quot;"},
+      {"'", "'", "&apos;"},     {"\n", "\n", "&#10;"},
+      {"\x01", "", ""},         {"\x1F", "", ""},
+      {"\xFF", fffd, fffd},     {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"\x7F", "\x7F", "\x7F"}, {" ", " ", " "},
+      {"\t", "\t", "&#9;"},     {"\r", "\r", "&#13;"},
   };
   for (const Special& special : specials) {
-    for (std::size_t at = 0; at < 24; ++at) {
-      const std::string before(at, 'a'), after(23 - at, 'b');
-      const std::string input = before + special.byte + after;
-      EXPECT_EQ(escape_xml_text(input, false), before + special.text + after) << at;
-      EXPECT_EQ(escape_xml_text(input, true), before + special.attribute + after) << at;
+    for (std::size_t length = 1; length <= 48; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        const std::string before(at, 'a'), after(length - 1 - at, 'b');
+        const std::string input = before + special.byte + after;
+        EXPECT_EQ(escape_xml_text(input, false), before + special.text + after) << length << " " << at;
+        EXPECT_EQ(escape_xml_text(input, true), before + special.attribute + after) << length << " " << at;
+      }
     }
   }
 }
