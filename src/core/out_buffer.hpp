@@ -49,12 +49,29 @@ class OutBuffer {
   ~OutBuffer();
 
   void put(std::string_view s) {
-    if (s.size() <= cap_ - len_) {
-      std::memcpy(buf_ + len_, s.data(), s.size());
-      len_ += s.size();
-    } else {
+    const std::size_t n = s.size();
+    if (n > cap_ - len_) {
       put_slow(s);
+      return;
     }
+    char* to = buf_ + len_;
+    const char* from = s.data();
+    // Most pieces (names, ids, numbers) are short: two overlapping fixed-size copies
+    // cover them without a call, each reading and writing only inside the piece.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
+    len_ += n;
   }
   void put(char c) {
     if (len_ == cap_) drain();

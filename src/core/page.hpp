@@ -170,7 +170,10 @@ struct GroupNode {
 struct Node {
   std::variant<PathNode, TextNode, ImageNode, GroupNode> v;
 
-  Node() : v(PathNode{}) {}
+  Node() : v(std::in_place_type<PathNode>) {}
+  // A node of kind T made in place, for building large nodes in their list without a move.
+  template <class T>
+  explicit Node(std::in_place_type_t<T> kind) : v(kind) {}
   Node(PathNode n) : v(std::move(n)) {}
   Node(TextNode n) : v(std::move(n)) {}
   Node(ImageNode n) : v(std::move(n)) {}

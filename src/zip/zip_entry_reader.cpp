@@ -151,8 +151,8 @@ Result<std::vector<std::uint8_t>> ZipArchive::read_entry(std::size_t index, std:
     if (e.method != kZipMethodStored && __builtin_mul_overflow(e.compressed_size, kMaxDeflateRatio, &bound)) {
       bound = std::numeric_limits<std::uint64_t>::max();
     }
-    out.reserve(static_cast<std::size_t>(
-        std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, bound), limit})));
+    out.reserve(
+        static_cast<std::size_t>(std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, bound), limit})));
   }
   if (e.method == kZipMethodStored) {
     LQ_TRY(copy_stored(*source_, data_offset, e, limit, out));

@@ -322,7 +322,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
       const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
       GroupNode* group = nullptr;
       if (grouped) {
-        group = &nodes.emplace_back().v.emplace<GroupNode>();
+        group = &std::get<GroupNode>(nodes.emplace_back(std::in_place_type<GroupNode>).v);
         group->nodes.reserve(cell_node_count(fill.has_value(), effect.bar.has_value(), border, cell));
       }
       std::vector<Node>& made = grouped ? group->nodes : nodes;
@@ -389,7 +389,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
         path.meta.source_id = ref;
       }
       if (!cell.display_text.empty()) {
-        TextNode& text = made.emplace_back().v.emplace<TextNode>();
+        TextNode& text = std::get<TextNode>(made.emplace_back(std::in_place_type<TextNode>).v);
         text.id = ids.make("cell-text-");
         const bool numeric = reads_as_number(cell.value_text);
         if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
