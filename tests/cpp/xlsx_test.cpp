@@ -252,6 +252,20 @@ TEST(XlsxNumbers, ShortestTextWithoutExponent) {
   EXPECT_EQ(round_decimal_half_away(1234.5, -2), 1200);
 }
 
+// A value text past the range of a double reads as an infinity; every kind of number code
+// shows it as its plain text instead of laying out digits it does not have.
+TEST(XlsxNumbers, ValuesBeyondTheRangeShowAsTheirText) {
+  XlsxStyles styles = default_styles();
+  styles.number_formats[164] = "#,##0.00";
+  styles.number_formats[165] = "0.0%";
+  styles.number_formats[166] = "0.00E+00";
+  styles.number_formats[167] = "yyyy-mm-dd";
+  for (std::uint32_t id : {0u, 2u, 4u, 9u, 11u, 164u, 165u, 166u, 167u}) {
+    EXPECT_EQ(format_number(styles, "1e616", id), "inf") << id;
+    EXPECT_EQ(format_number(styles, "-1e616", id), "-inf") << id;
+  }
+}
+
 // Plain decimal texts are formatted from their own digits; the same value written with an
 // exponent takes the reading through binary, and both must show the same text.
 TEST(XlsxNumbers, PlainDecimalTextsFormatAsTheirValue) {

@@ -420,6 +420,9 @@ std::string format_plain_number(double value, const Decimal* exact, std::string_
     if (equals_ascii_ci(trimmed, "general")) return general_text(value, exact);
     if (trimmed == "@") return {};
   }
+  // A value beyond the range of a double (such as "1e616") has no digits to lay out: it
+  // shows as its plain text, as date codes show it.
+  if (!std::isfinite(value)) return number_text(value);
   int decimals = 0;
   if (const std::size_t dot = section.find('.'); dot != std::string_view::npos) {
     for (std::size_t i = dot + 1; i < section.size() && (section[i] == '0' || section[i] == '#'); ++i) ++decimals;
