@@ -20,8 +20,8 @@
 #include "reverse/pdf_writer.hpp"
 #include "reverse/raster_fallback.hpp"
 #include "reverse/reverse.hpp"
-#include "reverse/svg_sanitizer.hpp"
-#include "reverse/text_writers.hpp"
+#include "svg/svg_sanitizer.hpp"
+#include "svg/text_writers.hpp"
 #include "table/svg_table_reader.hpp"
 #include "text_utf8.hpp"
 
