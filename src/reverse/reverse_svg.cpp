@@ -48,24 +48,6 @@ Path parent_directory(const Path& path) {
   return path.substr(0, slash);
 }
 
-// mkdir -p with mode 0777 before the umask.
-Status create_directories(const Path& dir) {
-  if (dir.empty()) return {};
-  LQ_ASSIGN_OR_RETURN(CPath whole, CPath::make(dir));
-  struct stat st {};
-  if (::stat(whole.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-  for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-    if (pos != dir.size() && dir[pos] != '/') continue;
-    const Path prefix = dir.substr(0, pos);
-    LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(prefix));
-    if (::mkdir(c.c_str(), 0777) == 0) continue;
-    const int err = errno;
-    if (err == EEXIST && ::stat(c.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return ConvertError::from_errno(err);
-  }
-  return {};
-}
-
 Result<ReversePage> read_page(const Path& path, ReverseTarget target, const ReverseOptions& options,
                               std::uint64_t& consumed, RendererOptions& renderer) {
   LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
@@ -111,8 +93,8 @@ Status write_each_page(const std::vector<ReversePage>& pages, OutBuffer& out, Pa
   return {};
 }
 
-Status write_target(ReverseTarget target, const std::vector<ReversePage>& pages, const Path& output_path, int fd) {
-  FdTarget file(fd);
+Status write_target(ReverseTarget target, const std::vector<ReversePage>& pages, const Path& output_path,
+                    ByteTarget& file) {
   if (target == ReverseTarget::Pptx || target == ReverseTarget::Docx || target == ReverseTarget::Xlsx) {
     PackageWriter writer(file);
     if (target == ReverseTarget::Pptx) LQ_TRY(write_pptx(writer, pages));
@@ -204,13 +186,14 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
     pages.push_back(std::move(page));
   }
 
-  LQ_TRY(create_directories(parent_directory(output_path)));
-  LQ_ASSIGN_OR_RETURN(TempFile temp, TempFile::create_in(parent_directory(output_path)));
+  const Path directory = parent_directory(output_path);
+  LQ_TRY(create_directories(directory));
+  const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
+    return write_target(target, pages, output_path, file);
+  });
+  LQ_TRY(written);
   std::uint64_t restored = 0;
   for (const ReversePage& page : pages) restored += page.diagrams.empty() ? 0 : 1;
-  // On an error the temporary file removes itself when `temp` is dropped.
-  LQ_TRY(write_target(target, pages, output_path, temp.fd()));
-  LQ_TRY(temp.persist_noreplace(output_path));
 
   ReverseReport report;
   report.source = utf8_lossy(input_path);
