@@ -3,6 +3,8 @@
 // which may be cut by the end of the head.
 #include "json_prefix.hpp"
 
+#include "ascii.hpp"
+
 #include <array>
 #include <cstddef>
 
@@ -12,7 +14,6 @@ namespace {
 // Deeper heads are accepted without following their brackets further.
 constexpr std::size_t kMaxTrackedDepth = 256;
 
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -41,7 +42,7 @@ class PrefixChecker {
   enum class Want { Value, ValueOrClose, Key, KeyOrClose, Colon, CommaOrClose };
 
   void skip_space() {
-    while (at_ < text_.size() && is_json_space(text_[at_])) ++at_;
+    while (at_ < text_.size() && is_xml_white_space(text_[at_])) ++at_;
   }
 
   bool open(char kind) {
@@ -171,7 +172,7 @@ class PrefixChecker {
     at_ = i;
     // A number must be followed by a delimiter, not run into letters ("12abc").
     const char next = text_[at_];
-    return is_json_space(next) || next == ',' || next == ']' || next == '}';
+    return is_xml_white_space(next) || next == ',' || next == ']' || next == '}';
   }
 
   bool literal(std::string_view word) {

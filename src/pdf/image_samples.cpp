@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -31,12 +32,6 @@ std::uint8_t round_byte(double v) {
   return r >= 255 ? 255 : static_cast<std::uint8_t>(r);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -147,7 +142,7 @@ std::optional<Bytes> stencil_mask_to_rgba(const PdfObject& image_dict, std::span
     std::array<int, 3> rgb{};
     bool good = hex.size() == 6;
     for (std::size_t i = 0; good && i < 3; ++i) {
-      const int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
+      const int hi = ascii_hex_value(hex[2 * i]), lo = ascii_hex_value(hex[2 * i + 1]);
       good = hi >= 0 && lo >= 0;
       rgb[i] = hi * 16 + lo;
     }
