@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "drawio/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -43,10 +44,7 @@ std::optional<char32_t> char_reference(std::string_view name) {
   if (name.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : name) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    const int d = ascii_digit_value(c, base == 16);
     if (d < 0) return std::nullopt;
     value = value * base + d;
     if (value > 0xFFFFFFFFu) return std::nullopt;
