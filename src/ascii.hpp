@@ -56,15 +56,9 @@ constexpr std::string_view trim_if(std::string_view text, IsWhite is_white) {
   while (end > 0 && is_white(text[end - 1])) --end;
   return text.substr(0, end);
 }
-constexpr std::string_view trim_xml_white_space(std::string_view text) {
-  return trim_if(text, [](char c) { return is_xml_white_space(c); });
-}
-constexpr std::string_view trim_ascii_white_space(std::string_view text) {
-  return trim_if(text, [](char c) { return is_ascii_white_space(c); });
-}
-constexpr std::string_view trim_c_white_space(std::string_view text) {
-  return trim_if(text, [](char c) { return is_c_white_space(c); });
-}
+constexpr std::string_view trim_xml_white_space(std::string_view text) { return trim_if(text, is_xml_white_space); }
+constexpr std::string_view trim_ascii_white_space(std::string_view text) { return trim_if(text, is_ascii_white_space); }
+constexpr std::string_view trim_c_white_space(std::string_view text) { return trim_if(text, is_c_white_space); }
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -45,9 +45,7 @@ std::string_view skip_bom_and_white_space(std::string_view text) {
   return text;
 }
 
-std::string_view skip_ascii_white_space(std::string_view text) {
-  return trim_start_if(text, is_c_white_space);
-}
+std::string_view skip_ascii_white_space(std::string_view text) { return trim_start_if(text, is_c_white_space); }
 
 namespace {
 

@@ -156,8 +156,7 @@ std::optional<std::string_view> non_finite_text(double value, NonFiniteText form
     case NonFiniteText::kCLibrary:
       if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
       return value < 0 ? "-inf" : "inf";
-    case NonFiniteText::kZero:
-      break;
+    case NonFiniteText::kZero: break;
   }
   return std::nullopt;
 }

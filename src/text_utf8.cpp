@@ -136,12 +136,8 @@ std::string utf8_lossy(std::string_view text) {
 
 bool is_non_ascii_white_space(char32_t c) {
   if (c >= 0x2000 && c <= 0x200A) return true;
-  switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return false;
-  }
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim_start_unicode_white_space(std::string_view text) {

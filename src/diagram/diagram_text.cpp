@@ -11,8 +11,7 @@ namespace lq::diagram {
 
 void append_fixed(std::string& out, double value, int decimals) {
   // A negative value that rounds to zero keeps no sign.
-  append_fixed_number(out, value,
-                      {static_cast<unsigned>(decimals), false, NegativeZero::kDrop, NonFiniteText::kZero});
+  append_fixed_number(out, value, {static_cast<unsigned>(decimals), false, NegativeZero::kDrop, NonFiniteText::kZero});
 }
 
 void append_point(std::string& out, double x, double y, int decimals) {

@@ -32,7 +32,6 @@ std::uint8_t round_byte(double v) {
   return r >= 255 ? 255 : static_cast<std::uint8_t>(r);
 }
 
-
 }  // namespace
 
 PdfObject expand_inline_image_dict(const PdfObject& image) {

@@ -43,8 +43,8 @@ TEST(Ascii, DigitValueOfEitherBase) {
     char c;
     int decimal, hex;
   };
-  const Case cases[] = {{'0', 0, 0},    {'9', 9, 9},    {'a', -1, 10}, {'F', -1, 15},
-                        {'g', -1, -1},  {'/', -1, -1},  {' ', -1, -1}, {'\xC3', -1, -1}};
+  const Case cases[] = {{'0', 0, 0},   {'9', 9, 9},   {'a', -1, 10}, {'F', -1, 15},
+                        {'g', -1, -1}, {'/', -1, -1}, {' ', -1, -1}, {'\xC3', -1, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(ascii_digit_value(c.c, false), c.decimal) << c.c;
     EXPECT_EQ(ascii_digit_value(c.c, true), c.hex) << c.c;
@@ -59,10 +59,9 @@ TEST(Ascii, WhiteSpaceSets) {
     bool xml, html, c_lib, pdf;
   };
   const Case cases[] = {
-      {' ', true, true, true, true},       {'\t', true, true, true, true},     {'\n', true, true, true, true},
-      {'\r', true, true, true, true},      {'\f', false, true, true, true},    {'\v', false, false, true, false},
-      {'\0', false, false, false, true},   {'\x85', false, false, false, false},
-      {'\xA0', false, false, false, false},
+      {' ', true, true, true, true},     {'\t', true, true, true, true},       {'\n', true, true, true, true},
+      {'\r', true, true, true, true},    {'\f', false, true, true, true},      {'\v', false, false, true, false},
+      {'\0', false, false, false, true}, {'\x85', false, false, false, false}, {'\xA0', false, false, false, false},
   };
   int xml = 0, html = 0, c_lib = 0, pdf = 0;
   for (int b = 0; b < 256; ++b) {
@@ -93,7 +92,14 @@ TEST(Ascii, TrimmersKeepToTheirSet) {
       {"\f a \f", "\f a \f", "a", "a"},
       {"\v a \v", "\v a \v", "\v a \v", "a"},
       // No byte of a UTF-8 sequence is white space.
-      {"\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a", "\xC2\xA0" "a"},
+      {"\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a"},
       {" \t\r\n", "", "", ""},
       {"", "", "", ""},
   };

@@ -56,7 +56,8 @@ std::string number_text(double v) {
 
 Result<std::string> standalone_svg(std::string_view svg, std::string_view after_root) {
   std::size_t open = svg.find("<svg");
-  while (open != std::string_view::npos && open + 4 < svg.size() && !is_xml_white_space(svg[open + 4]) && svg[open + 4] != '>') {
+  while (open != std::string_view::npos && open + 4 < svg.size() && !is_xml_white_space(svg[open + 4]) &&
+         svg[open + 4] != '>') {
     open = svg.find("<svg", open + 4);
   }
   if (open == std::string_view::npos || open + 4 >= svg.size()) return ConvertError::invalid("no SVG document");

@@ -375,8 +375,8 @@ std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> collect_sheet
       std::size_t i = bang;
       while (i > 0) {
         const char c = f[i - 1];
-        if (is_ascii_white_space(c) || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '/' ||
-            c == '=') {
+        if (is_ascii_white_space(c) || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' ||
+            c == '/' || c == '=') {
           break;
         }
         --i;
