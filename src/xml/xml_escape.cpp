@@ -48,7 +48,7 @@ std::optional<std::string> append_char_reference(std::string_view name, std::str
   return std::nullopt;
 }
 
-bool ends_reference_name(char c) { return c == '&' || c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool ends_reference_name(char c) { return c == '&' || c == '<' || is_xml_white_space(c); }
 
 }  // namespace
 
