@@ -1,5 +1,7 @@
 // Number texts shared by many readers and writers: splitting number lists, lenient CAD
-// number parsing, strict parsing of owned texts, and the four-decimal office number text.
+// number parsing, strict parsing of owned texts, and the one fixed-notation writer whose
+// form (decimals, trailing zeros, sign of zero, text of NaN and the infinities) every
+// family's number text names, the shortest decimal text and the four-decimal office text.
 // Pure functions; none of them fails (an unusable text gives nothing or false).
 #pragma once
 
