@@ -2,7 +2,7 @@
 #include "ascii.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
-#include "reverse/text_writers.hpp"
+#include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
