@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ascii.hpp"
 #include "detect_internal.hpp"
 #include "text_lines.hpp"
 
@@ -24,8 +25,6 @@ using detect::Bytes;
 std::string_view json_object_start(Bytes head) {
   return skip_unicode_white_space(detect::skip_byte_order_marks(as_chars(head)));
 }
-
-bool is_header_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // A line trimmed, stripped of leading U+FEFF and trimmed again (the deck sniffers).
 std::string_view deck_line(std::string_view line) {
@@ -102,7 +101,7 @@ bool sniff_eml(std::span<const std::uint8_t> head) {
     at = lf + 1;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) return from && subject_or_date;
-    if (is_header_space(line[0])) continue;  // continuation line
+    if (is_ascii_white_space(line[0])) continue;  // continuation line
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string_view name = line.substr(0, colon);

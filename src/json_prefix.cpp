@@ -3,6 +3,8 @@
 // which may be cut by the end of the head.
 #include "json_prefix.hpp"
 
+#include "ascii.hpp"
+
 #include <array>
 #include <cstddef>
 
@@ -11,10 +13,6 @@ namespace {
 
 // Deeper heads are accepted without following their brackets further.
 constexpr std::size_t kMaxTrackedDepth = 256;
-
-bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 class PrefixChecker {
  public:
@@ -41,7 +39,7 @@ class PrefixChecker {
   enum class Want { Value, ValueOrClose, Key, KeyOrClose, Colon, CommaOrClose };
 
   void skip_space() {
-    while (at_ < text_.size() && is_json_space(text_[at_])) ++at_;
+    while (at_ < text_.size() && is_xml_white_space(text_[at_])) ++at_;
   }
 
   bool open(char kind) {
@@ -106,7 +104,7 @@ class PrefixChecker {
     bool ok = false;
     if (c == '"') {
       ok = string();
-    } else if (c == '-' || is_digit(c)) {
+    } else if (c == '-' || is_ascii_digit(c)) {
       ok = number();
     } else {
       ok = literal("true") || literal("false") || literal("null");
@@ -132,7 +130,7 @@ class PrefixChecker {
         if (e == 'u') {
           for (int i = 0; i < 4; ++i) {
             if (++at_ >= text_.size()) return cut();
-            if (!is_hex(text_[at_])) return false;
+            if (!is_ascii_hex_digit(text_[at_])) return false;
           }
         } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
           return false;
@@ -149,29 +147,29 @@ class PrefixChecker {
     if (i >= text_.size()) return cut();
     if (text_[i] == '0') {
       ++i;
-    } else if (is_digit(text_[i])) {
-      while (i < text_.size() && is_digit(text_[i])) ++i;
+    } else if (is_ascii_digit(text_[i])) {
+      while (i < text_.size() && is_ascii_digit(text_[i])) ++i;
     } else {
       return false;
     }
     if (i < text_.size() && text_[i] == '.') {
       ++i;
       if (i >= text_.size()) return cut();
-      if (!is_digit(text_[i])) return false;
-      while (i < text_.size() && is_digit(text_[i])) ++i;
+      if (!is_ascii_digit(text_[i])) return false;
+      while (i < text_.size() && is_ascii_digit(text_[i])) ++i;
     }
     if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
       ++i;
       if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
       if (i >= text_.size()) return cut();
-      if (!is_digit(text_[i])) return false;
-      while (i < text_.size() && is_digit(text_[i])) ++i;
+      if (!is_ascii_digit(text_[i])) return false;
+      while (i < text_.size() && is_ascii_digit(text_[i])) ++i;
     }
     if (i >= text_.size()) return cut();
     at_ = i;
     // A number must be followed by a delimiter, not run into letters ("12abc").
     const char next = text_[at_];
-    return is_json_space(next) || next == ',' || next == ']' || next == '}';
+    return is_xml_white_space(next) || next == ',' || next == ']' || next == '}';
   }
 
   bool literal(std::string_view word) {

@@ -200,17 +200,9 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       if (at_end()) return fail("EOF while parsing a string");
       const char c = peek();
-      std::uint32_t digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return fail("invalid escape");
-      }
-      value = value * 16 + digit;
+      const int digit = ascii_hex_value(c);
+      if (digit < 0) return fail("invalid escape");
+      value = value * 16 + static_cast<std::uint32_t>(digit);
       ++pos_;
     }
     return true;

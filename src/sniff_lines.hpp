@@ -17,7 +17,7 @@ using lq::for_each_line;
 // The text without Unicode white space at both ends.
 inline std::string_view trim(std::string_view text) { return trim_unicode_white_space(text); }
 
-inline bool is_ascii_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+using lq::is_ascii_white_space;
 
 // Whether `text` begins with `prefix`, ASCII letters of `text` upper-cased first (`prefix`
 // is written in upper case).

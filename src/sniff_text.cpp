@@ -1,5 +1,6 @@
 #include "sniff_text.hpp"
 
+#include "ascii.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
 
@@ -44,11 +45,7 @@ std::string_view skip_bom_and_white_space(std::string_view text) {
   return text;
 }
 
-std::string_view skip_ascii_white_space(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  return text.substr(i);
-}
+std::string_view skip_ascii_white_space(std::string_view text) { return trim_start_if(text, is_c_white_space); }
 
 namespace {
 

@@ -140,17 +140,85 @@ std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals) {
   return decimals > 0 ? trim_fixed(buf, static_cast<std::size_t>(end - buf)) : static_cast<std::size_t>(end - buf);
 }
 
-std::size_t ooxml_number_chars(char* buf, double value) {
-  std::string_view special;
-  if (std::isnan(value)) {
-    special = "NaN";
-  } else if (std::isinf(value)) {
-    special = value < 0 ? "-inf" : "inf";
-  } else {
-    return fixed_decimal_chars(buf, value, 4);
+namespace {
+
+std::size_t copy_number_text(char* buf, std::string_view text) {
+  std::memcpy(buf, text.data(), text.size());
+  return text.size();
+}
+
+// The text of a non-finite value, or nothing where it is written as a number (kZero).
+std::optional<std::string_view> non_finite_text(double value, NonFiniteText form) {
+  switch (form) {
+    case NonFiniteText::kWords:
+      if (std::isnan(value)) return "NaN";
+      return value < 0 ? "-inf" : "inf";
+    case NonFiniteText::kCLibrary:
+      if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+      return value < 0 ? "-inf" : "inf";
+    case NonFiniteText::kZero: break;
   }
-  std::memcpy(buf, special.data(), special.size());
-  return special.size();
+  return std::nullopt;
+}
+
+// Whether a fixed-notation text shows zero: only '-', '0' and '.' in it.
+bool shows_zero(std::string_view text) { return text.find_first_not_of("-0.") == std::string_view::npos; }
+
+}  // namespace
+
+std::size_t fixed_number_chars(char* buf, double value, FixedForm form) {
+  if (!std::isfinite(value)) {
+    if (const auto text = non_finite_text(value, form.non_finite)) return copy_number_text(buf, *text);
+    value = 0;
+  }
+  if (form.negative_zero != NegativeZero::kKeep && value == 0) value = 0;  // -0 itself
+  std::size_t len = 0;
+  if (form.trim_zeros) {
+    len = fixed_decimal_chars(buf, value, form.decimals);
+  } else {
+    // With at most 22 decimals the capacity always suffices.
+    const auto res = std::to_chars(buf, buf + kFixedDecimalCapacity, value, std::chars_format::fixed,
+                                   static_cast<int>(form.decimals));
+    len = static_cast<std::size_t>(res.ptr - buf);
+  }
+  if (form.negative_zero == NegativeZero::kDrop && len > 1 && buf[0] == '-' && shows_zero({buf, len})) {
+    std::memmove(buf, buf + 1, --len);
+  }
+  return len;
+}
+
+void append_fixed_number(std::string& out, double value, FixedForm form) {
+  char buf[kFixedDecimalCapacity];
+  out.append(buf, fixed_number_chars(buf, value, form));
+}
+
+std::string format_fixed_number(double value, FixedForm form) {
+  char buf[kFixedDecimalCapacity];
+  return std::string(buf, fixed_number_chars(buf, value, form));
+}
+
+void append_shortest_decimal(std::string& out, double value, NonFiniteText non_finite) {
+  if (!std::isfinite(value)) {
+    if (const auto text = non_finite_text(value, non_finite)) {
+      out += *text;
+      return;
+    }
+    value = 0;
+  }
+  // The longest shortest fixed text of a double (a subnormal) is below 400 characters.
+  char buf[512];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  out.append(buf, res.ptr);
+}
+
+std::string format_shortest_decimal(double value, NonFiniteText non_finite) {
+  std::string out;
+  append_shortest_decimal(out, value, non_finite);
+  return out;
+}
+
+std::size_t ooxml_number_chars(char* buf, double value) {
+  return fixed_number_chars(buf, value, {4, true, NegativeZero::kKeep, NonFiniteText::kWords});
 }
 
 void append_ooxml_number(std::string& out, double value) {

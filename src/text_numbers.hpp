@@ -1,5 +1,7 @@
 // Number texts shared by many readers and writers: splitting number lists, lenient CAD
-// number parsing, strict parsing of owned texts, and the four-decimal office number text.
+// number parsing, strict parsing of owned texts, and the one fixed-notation writer whose
+// form (decimals, trailing zeros, sign of zero, text of NaN and the infinities) every
+// family's number text names, the shortest decimal text and the four-decimal office text.
 // Pure functions; none of them fails (an unusable text gives nothing or false).
 #pragma once
 
@@ -35,6 +37,42 @@ inline constexpr std::size_t kFixedDecimalCapacity = 340;
 // negative value that rounds to zero keeps its sign ("-0"). Writes into `buf` (at least
 // kFixedDecimalCapacity bytes) and returns the length; never allocates.
 std::size_t fixed_decimal_chars(char* buf, double value, unsigned decimals);
+
+// How a number text shows NaN and the infinities.
+enum class NonFiniteText {
+  kWords,     // "NaN", "inf", "-inf": texts that are read back as numbers
+  kZero,      // as the value 0 is written: coordinates, where only a number is valid
+  kCLibrary,  // as the C library's printf writes them: "nan", "-nan", "inf", "-inf"
+};
+
+// What becomes of the sign of a value whose text shows zero.
+enum class NegativeZero {
+  kKeep,       // "-0", "-0.00": every negative value keeps its sign, -0 itself too
+  kDropExact,  // -0 itself is written unsigned; other negative values keep the sign
+  kDrop,       // no text that shows zero has a sign
+};
+
+// A fixed-notation number text: `decimals` decimals (at most 22), rounded from the exact
+// binary value (ties to even, as printf and to_chars do); with `trim_zeros` the trailing
+// zeros and then a trailing point are dropped.
+struct FixedForm {
+  unsigned decimals = 0;
+  bool trim_zeros = true;
+  NegativeZero negative_zero = NegativeZero::kKeep;
+  NonFiniteText non_finite = NonFiniteText::kWords;
+};
+
+// Writes `value` in `form` into `buf` (at least kFixedDecimalCapacity bytes) and returns
+// the length; never allocates.
+std::size_t fixed_number_chars(char* buf, double value, FixedForm form);
+// The same text appended to `out`, or returned.
+void append_fixed_number(std::string& out, double value, FixedForm form);
+std::string format_fixed_number(double value, FixedForm form);
+
+// The shortest decimal text in fixed notation that reads back as the same double: "10",
+// "0.1", "0.30000000000000004", "-0"; non-finite values as `non_finite` says.
+void append_shortest_decimal(std::string& out, double value, NonFiniteText non_finite = NonFiniteText::kWords);
+std::string format_shortest_decimal(double value, NonFiniteText non_finite = NonFiniteText::kWords);
 
 // Fixed notation with four decimals, rounded from the exact binary value (ties to even),
 // then trailing zeros and a trailing point removed: 12.5 -> "12.5", 0.123456 -> "0.1235",

@@ -134,25 +134,24 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
-bool is_unicode_white_space(char32_t c) {
-  if (c >= 0x09 && c <= 0x0D) return true;
+bool is_non_ascii_white_space(char32_t c) {
   if (c >= 0x2000 && c <= 0x200A) return true;
-  switch (c) {
-    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return false;
-  }
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_start_unicode_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     const Utf8Step s = decode_utf8_at(text, begin);
     if (!s.valid || !is_unicode_white_space(s.scalar)) break;
     begin += s.length;
   }
+  return text.substr(begin);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  const std::size_t begin = text.size() - trim_start_unicode_white_space(text).size();
   // Trailing white space, walked backwards. Every byte that is no continuation byte starts
   // a step of the forward decoding, so the step that ends the text starts at the last such
   // byte within four bytes of the end; when decoding there does not reach the end, the

@@ -45,12 +45,21 @@ std::string utf8_lossy(std::string_view text);
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t scalar);
 
-// The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0, U+1680,
-// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool is_unicode_white_space(char32_t c);
+// The Unicode White_Space property above U+007F: U+0085, U+00A0, U+1680, U+2000 to U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_non_ascii_white_space(char32_t c);
+
+// The Unicode White_Space property: U+0009 to U+000D, U+0020 and the characters above. As
+// a byte value it is also Latin-1's white space. ASCII, most of what is asked, is answered
+// inline.
+inline bool is_unicode_white_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= 0x09 && c <= 0x0D);
+  return is_non_ascii_white_space(c);
+}
 
 // The text without leading and trailing Unicode white space (ill-formed bytes are not
-// white space and stop the trimming).
+// white space and stop the trimming), or without the leading white space only.
 std::string_view trim_unicode_white_space(std::string_view text);
+std::string_view trim_start_unicode_white_space(std::string_view text);
 
 }  // namespace lq

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "cad/kicad_sexpr_space.hpp"
 #include "cad/ltspice_text.hpp"
 #include "sniff_text.hpp"
@@ -12,8 +13,6 @@
 namespace lq {
 
 namespace {
-
-bool is_ascii_white_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 // The first line that is not empty once trimmed of Unicode white space, trimmed.
 std::optional<std::string_view> first_non_blank_line(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "cad/kicad_sexpr_space.hpp"
 
+#include "ascii.hpp"
+
 namespace lq {
 
 std::size_t skip_sexpr_space(std::string_view text, std::size_t position) {
@@ -7,7 +9,7 @@ std::size_t skip_sexpr_space(std::string_view text, std::size_t position) {
   if (p == 0 && text.starts_with("\xEF\xBB\xBF")) p = 3;
   while (p < text.size()) {
     const char c = text[p];
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') {
+    if (is_ascii_white_space(c)) {
       ++p;
     } else if (c == ';') {
       const std::size_t lf = text.find('\n', p);

@@ -15,9 +15,7 @@ namespace {
 
 constexpr double kNumberMagnitudeMax = 1e12;
 
-bool is_xyz_separator(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == ',';
-}
+bool is_xyz_separator(char c) { return is_ascii_white_space(c) || c == ','; }
 
 // A header field as compared with role names: trimmed, then without surrounding double
 // quotes, then without surrounding apostrophes.

@@ -1,4 +1,5 @@
 // Markup handling shared by the component writers: comments, lines, and the escape pass.
+#include "ascii.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
 #include "svg/text_writers.hpp"
@@ -7,12 +8,6 @@
 namespace lq {
 
 namespace code_detail {
-
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-}  // namespace
 
 void step_markup_state(MarkupState& state, char& quote, char c) {
   switch (state) {
@@ -50,7 +45,7 @@ std::string escape_markup_braces(std::string_view text, const BraceRules& rules)
       // Inside a tag but outside a value a brace would open an expression: dropped.
       continue;
     }
-    if (rules.neutralize_vue_directives && state == MarkupState::Tag && i > 0 && is_space(text[i - 1])) {
+    if (rules.neutralize_vue_directives && state == MarkupState::Tag && i > 0 && is_ascii_white_space(text[i - 1])) {
       const bool directive =
           c == ':' || c == '@' || c == '#' || c == '.' || (c == 'v' && i + 1 < text.size() && text[i + 1] == '-');
       if (directive) out += "data-";

@@ -4,18 +4,14 @@
 
 #include "diagram/internal.hpp"
 #include "read_input.hpp"
+#include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::diagram {
 
 void append_fixed(std::string& out, double value, int decimals) {
-  if (!std::isfinite(value)) value = 0;
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
   // A negative value that rounds to zero keeps no sign.
-  if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
-  out.append(text);
+  append_fixed_number(out, value, {static_cast<unsigned>(decimals), false, NegativeZero::kDrop, NonFiniteText::kZero});
 }
 
 void append_point(std::string& out, double x, double y, int decimals) {

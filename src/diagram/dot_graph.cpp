@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ascii.hpp"
 #include "diagram/dot_tokens.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/text_diagrams.hpp"
@@ -90,10 +91,7 @@ std::string html_label_text(std::string_view html) {
           bool good = name.size() > (hex ? 2u : 1u);
           for (std::size_t k = hex ? 2 : 1; k < name.size() && good; ++k) {
             const char d = name[k];
-            const int digit = d >= '0' && d <= '9'          ? d - '0'
-                              : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                              : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                            : -1;
+            const int digit = ascii_digit_value(d, hex);
             good = digit >= 0 && v < 0x110000;
             v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(std::max(digit, 0));
           }

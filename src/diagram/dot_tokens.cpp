@@ -4,6 +4,7 @@
 // Every step consumes at least one byte, so every text ends.
 #include "diagram/dot_tokens.hpp"
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::diagram {
@@ -89,14 +90,10 @@ DotToken DotTokenizer::next() {
       while (i < text_.size() && text_[i] != '"') i += text_[i] == '\\' && i + 1 < text_.size() ? 2 : 1;
       const std::size_t end = std::min(i, text_.size());
       std::size_t after = end + 1;
-      while (after < text_.size() &&
-             (text_[after] == ' ' || text_[after] == '\t' || text_[after] == '\n' || text_[after] == '\r'))
-        ++after;
+      while (after < text_.size() && is_xml_white_space(text_[after])) ++after;
       if (end < text_.size() && after < text_.size() && text_[after] == '+') {
         std::size_t part = after + 1;
-        while (part < text_.size() &&
-               (text_[part] == ' ' || text_[part] == '\t' || text_[part] == '\n' || text_[part] == '\r'))
-          ++part;
+        while (part < text_.size() && is_xml_white_space(text_[part])) ++part;
         if (part < text_.size() && text_[part] == '"') {
           i = part + 1;
           continue;

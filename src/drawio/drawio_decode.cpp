@@ -6,6 +6,7 @@
 #include <limits>
 #include <variant>
 
+#include "ascii.hpp"
 #include "base64.hpp"
 #include "drawio/internal.hpp"
 #include "inflate.hpp"
@@ -19,29 +20,14 @@ namespace {
 
 constexpr std::string_view kExpected = "; expected an mxfile with at least one diagram, or a bare mxGraphModel";
 
-bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::string_view trim_ascii_space(std::string_view text) {
-  while (!text.empty() && is_ascii_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_ascii_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 Result<std::string> percent_decode_diagram(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     if (bytes[i] == '%' && i + 2 < bytes.size()) {
-      const int hi = hex_value(bytes[i + 1]), lo = hex_value(bytes[i + 2]);
+      const int hi = ascii_hex_value(bytes[i + 1]), lo = ascii_hex_value(bytes[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 3;
@@ -101,7 +87,7 @@ Result<std::string> inflate_base64_deflate(std::string_view text, std::uint64_t 
 }
 
 Result<std::string> decode_diagram_text(std::string_view raw, std::uint64_t max_zip_entry_bytes) {
-  const std::string_view trimmed = trim_ascii_space(raw);
+  const std::string_view trimmed = trim_ascii_white_space(raw);
   if (trimmed.empty()) return ConvertError::invalid("drawio diagram is empty");
   if (trimmed.front() == '<') return std::string(trimmed);
   LQ_ASSIGN_OR_RETURN(std::string inflated, inflate_base64_deflate(trimmed, max_zip_entry_bytes, "drawio diagram"));

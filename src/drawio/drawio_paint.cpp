@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "drawio/internal.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::drawio {
 
 namespace {
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 double fraction(const DrawioStyle& style, std::string_view key) {
   return std::clamp(style_number_or(style, key, 100) / 100, 0.0, 1.0);
@@ -28,7 +26,7 @@ std::optional<std::string> parse_drawio_color(std::string_view text) {
   }
   std::string_view digits = trimmed;
   while (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
-  if ((digits.size() == 3 || digits.size() == 6) && std::all_of(digits.begin(), digits.end(), is_hex_digit)) {
+  if ((digits.size() == 3 || digits.size() == 6) && std::all_of(digits.begin(), digits.end(), is_ascii_hex_digit)) {
     std::string out = "#";
     for (char c : digits) out.push_back(c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c);
     return out;

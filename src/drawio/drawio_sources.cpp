@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ascii.hpp"
 #include "drawio/internal.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -158,7 +159,7 @@ std::string embedded_drawio_source(const DrawioDiagram& diagram, std::string_vie
   out += "\" name=\"";
   out += escape_drawio_attr(diagram.name);
   out += "\">";
-  out += utf8_lossy(trim_ascii_space(model_text));
+  out += utf8_lossy(trim_ascii_white_space(model_text));
   out += "</diagram></mxfile>";
   return out;
 }

@@ -167,7 +167,6 @@ Result<std::string> inflate_base64_deflate(std::string_view text, std::uint64_t 
 Result<std::string> decode_diagram_text(std::string_view raw, std::uint64_t max_zip_entry_bytes);
 // The diagrams of a file (first pass); errors for inputs that hold none.
 Result<std::vector<DrawioDiagram>> find_drawio_diagrams(std::string input, const ConvertOptions& options);
-std::string_view trim_ascii_space(std::string_view text);
 
 // ---- Paint -------------------------------------------------------------------------------
 

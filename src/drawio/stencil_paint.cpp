@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "drawio/internal.hpp"
 
 namespace lq::drawio {
@@ -35,7 +36,7 @@ GroupNode group_of(std::string id, std::vector<Node> nodes, const Transform& t, 
 std::optional<std::string> resolve_stencil_color(const std::optional<std::string>& attr,
                                                  const StencilPaintContext& context) {
   if (!attr) return std::nullopt;
-  const std::string_view text = trim_ascii_space(*attr);
+  const std::string_view text = trim_ascii_white_space(*attr);
   if (text == "fill" || text == "inherit") return context.fill_color;
   if (text == "stroke") return context.stroke_color;
   if (text == "none") return std::nullopt;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "detect_sniffers.hpp"
 #include "sniff_text.hpp"
@@ -148,7 +149,7 @@ bool sniff_wkt(std::span<const std::uint8_t> head) {
   std::size_t n = 0;
   while (n < text.size()) {
     const char c = text[n];
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '(') break;
+    if (is_ascii_white_space(c) || c == '(') break;
     ++n;
   }
   if (n == 0) return false;

@@ -6,6 +6,7 @@
 // its exact length; otherwise every delimited "EI" after the data start is a candidate
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
@@ -20,7 +21,6 @@ bool is_keyword_delimiter(std::uint8_t c) {
   return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == '(' || c == ')' || c == '/' || c == '<' ||
          c == '>' || c == '[' || c == ']';
 }
-bool is_inline_white(std::uint8_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 bool delimited_pair(ByteSpan b, std::size_t p, char c0, char c1) {
   if (p + 2 > b.size() || b[p] != static_cast<std::uint8_t>(c0) || b[p + 1] != static_cast<std::uint8_t>(c1)) {
@@ -93,7 +93,7 @@ std::vector<std::string> dictionary_tokens(ByteSpan b) {
   };
   while (i < b.size()) {
     const std::uint8_t c = b[i];
-    if (is_inline_white(c)) {
+    if (is_ascii_white_space(c)) {
       ++i;
       continue;
     }
@@ -185,7 +185,7 @@ std::optional<Recovered> exact_length_image(ByteSpan b, std::size_t d, const Inl
   std::size_t q = static_cast<std::size_t>(e);
   if (q + 1 < b.size() && b[q] == 13 && b[q + 1] == 10) {
     q += 2;
-  } else if (q < b.size() && is_inline_white(b[q])) {
+  } else if (q < b.size() && is_ascii_white_space(b[q])) {
     q += 1;
   }
   if (q + 2 > b.size() || b[q] != 'E' || b[q + 1] != 'I') return std::nullopt;
@@ -392,7 +392,7 @@ Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::u
     std::size_t d = *id + 2;
     if (d + 1 < content.size() && content[d] == 13 && content[d + 1] == 10) {
       d += 2;
-    } else if (d < content.size() && is_inline_white(content[d])) {
+    } else if (d < content.size() && is_ascii_white_space(content[d])) {
       d += 1;
     }
 

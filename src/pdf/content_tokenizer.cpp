@@ -8,24 +8,18 @@
 // the end are dropped.
 #include <charconv>
 
+#include "ascii.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
 namespace {
 
-bool is_white(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool is_delimiter(std::uint8_t c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
          c == '%';
 }
-bool is_regular(std::uint8_t c) { return !is_white(c) && !is_delimiter(c); }
-int hex_digit(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+bool is_regular(std::uint8_t c) { return !is_pdf_white_space(c) && !is_delimiter(c); }
 
 struct Container {
   bool is_dict = false;
@@ -115,7 +109,7 @@ class ContentTokenizer {
   void skip_white_and_comments() {
     while (p_ < d_.size()) {
       const std::uint8_t c = d_[p_];
-      if (is_white(c)) {
+      if (is_pdf_white_space(c)) {
         ++p_;
       } else if (c == '%') {
         while (p_ < d_.size() && d_[p_] != '\n' && d_[p_] != '\r') ++p_;
@@ -217,7 +211,7 @@ class ContentTokenizer {
     while (p_ < d_.size()) {
       const std::uint8_t c = d_[p_++];
       if (c == '>') break;
-      const int v = hex_digit(c);
+      const int v = ascii_hex_value(c);
       if (v < 0) continue;
       if (high < 0) {
         high = v;
@@ -236,8 +230,8 @@ class ContentTokenizer {
     std::string out;
     while (p_ < d_.size() && is_regular(d_[p_])) {
       const std::uint8_t c = d_[p_++];
-      if (c == '#' && p_ + 1 < d_.size() && hex_digit(d_[p_]) >= 0 && hex_digit(d_[p_ + 1]) >= 0) {
-        out.push_back(static_cast<char>(hex_digit(d_[p_]) * 16 + hex_digit(d_[p_ + 1])));
+      if (c == '#' && p_ + 1 < d_.size() && ascii_hex_value(d_[p_]) >= 0 && ascii_hex_value(d_[p_ + 1]) >= 0) {
+        out.push_back(static_cast<char>(ascii_hex_value(d_[p_]) * 16 + ascii_hex_value(d_[p_ + 1])));
         p_ += 2;
         continue;
       }

@@ -2,6 +2,7 @@
 // Nothing here fails: malformed input gives fewer entries.
 #include <algorithm>
 
+#include "ascii.hpp"
 #include "pdf/font_tables.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
@@ -11,21 +12,6 @@ namespace lq::pdf {
 namespace {
 
 constexpr std::string_view kNotdef = ".notdef";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Big-endian number of up to four bytes.
 std::uint32_t be_number(std::string_view bytes) {
@@ -68,7 +54,7 @@ bool append_uni_form(std::string& out, std::string_view name) {
   auto hex_run = [](std::string_view digits, std::uint32_t& value) {
     value = 0;
     for (char c : digits) {
-      int h = hex_value(c);
+      int h = ascii_hex_value(c);
       if (h < 0) return false;
       value = (value << 4) | static_cast<std::uint32_t>(h);
     }
@@ -254,8 +240,8 @@ std::optional<std::string> parse_cmap_hex(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 2);
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = hex_value(text[i]);
-    int lo = hex_value(text[i + 1]);
+    int hi = ascii_hex_value(text[i]);
+    int lo = ascii_hex_value(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     out.push_back(static_cast<char>((hi << 4) | lo));
   }
@@ -299,7 +285,7 @@ CmapReadResult parse_to_unicode_cmap(std::span<const std::uint8_t> bytes, std::s
     std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r' && nl != std::string_view::npos) line.remove_suffix(1);
-    line = trim(line);
+    line = trim_c_white_space(line);
     if (line.ends_with("beginbfchar")) {
       mode = Mode::BfChar;
       continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
@@ -34,13 +35,6 @@ std::uint8_t round_byte(double v) {
   if (!(v > 0)) return 0;
   const double r = std::floor(v + 0.5);
   return r >= 255 ? 255 : static_cast<std::uint8_t>(r);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ std::optional<Bytes> stencil_mask_to_rgba(const PdfObject& image_dict, std::span
     std::array<int, 3> rgb{};
     bool good = hex.size() == 6;
     for (std::size_t i = 0; good && i < 3; ++i) {
-      const int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
+      const int hi = ascii_hex_value(hex[2 * i]), lo = ascii_hex_value(hex[2 * i + 1]);
       good = hi >= 0 && lo >= 0;
       rgb[i] = hi * 16 + lo;
     }

@@ -9,21 +9,13 @@
 // winning candidate is then decoded for real.
 #include <array>
 
+#include "ascii.hpp"
 #include "inflate.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
 namespace {
-
-bool is_pdf_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class IdentityProbe final : public InlineDataProbe::Impl {
  public:
@@ -199,7 +191,7 @@ class Ascii85Probe final : public CountingProbe {
 
  private:
   void step(std::uint8_t c) {
-    if (failed_ || ended_ || is_pdf_space(c)) return;
+    if (failed_ || ended_ || is_pdf_white_space(c)) return;
     if (c == '~') {
       ended_ = true;
       return;
@@ -237,8 +229,8 @@ class AsciiHexProbe final : public CountingProbe {
       if (failed_ || ended_) return;
       if (c == '>') {
         ended_ = true;
-      } else if (!is_pdf_space(c)) {
-        if (hex_value(c) < 0) {
+      } else if (!is_pdf_white_space(c)) {
+        if (ascii_hex_value(c) < 0) {
           failed_ = true;
         } else if (half_) {
           produce(1);

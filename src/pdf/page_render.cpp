@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "ascii.hpp"
 #include "pdf/internal.hpp"
+#include "text_numbers.hpp"
 
 namespace lq::pdf {
 
@@ -57,14 +59,7 @@ int rotation_of(const PdfObject& page) {
 }
 
 // Plain decimal notation with the shortest digits that read back to the same number.
-std::string plain_decimal(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  std::array<char, 1100> buffer;
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  if (ec != std::errc()) return format_pdf_number(value);
-  return std::string(buffer.data(), end);
-}
+std::string plain_decimal(double value) { return format_shortest_decimal(value, NonFiniteText::kWords); }
 
 Result<double> user_unit_of(PdfDocument& document, PdfObjectId page_id) {
   LQ_ASSIGN_OR_RETURN(PdfObject page, document.fetch(page_id));
@@ -86,20 +81,13 @@ ConvertError content_limit_error(std::uint64_t content_limit) {
   return ConvertError::limit("PDF page content stream exceeds " + std::to_string(content_limit) + " bytes");
 }
 
-int hex_digit(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // ASCIIHex data read leniently: hexadecimal digits up to the first ">", all else ignored.
 Bytes lenient_ascii_hex(std::span<const std::uint8_t> raw) {
   Bytes out;
   int high = -1;
   for (std::uint8_t c : raw) {
     if (c == '>') break;
-    int v = hex_digit(c);
+    int v = ascii_hex_value(c);
     if (v < 0) continue;
     if (high < 0) {
       high = v;

@@ -1,6 +1,8 @@
 // Gradient geometry and pattern ids (see pattern_geometry.hpp).
 #include "pdf/pattern_geometry.hpp"
 
+#include "text_numbers.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -120,17 +122,9 @@ bool find_pattern_id(std::span<const Pattern> patterns, std::string_view id) {
 
 std::string format_matrix_key(const Matrix& m) {
   std::string key;
-  // The shortest fixed-notation text of a double is at most 309 integer digits, or a
-  // point and 324 decimals, plus a sign.
-  char buffer[400];
   for (std::size_t i = 0; i < m.size(); ++i) {
     if (i > 0) key += '-';
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, m[i], std::chars_format::fixed);
-    if (ec != std::errc()) {
-      key += '0';
-      continue;
-    }
-    key.append(buffer, end);
+    append_shortest_decimal(key, m[i], NonFiniteText::kCLibrary);
   }
   return key;
 }

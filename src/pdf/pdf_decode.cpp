@@ -3,6 +3,7 @@
 // soon as its output would pass the limit. The same decoders replace the library's own for
 // the streams it decodes while reading objects (object streams, cross-reference streams),
 // so no decode anywhere runs without a cap.
+#include "ascii.hpp"
 #include "pdf/qpdf_access.hpp"
 
 #include <limits>
@@ -159,8 +160,6 @@ StageResult lzw_decode(std::span<const std::uint8_t> in, std::uint64_t limit, in
   return out.take();
 }
 
-bool is_pdf_space(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
 StageResult ascii85_decode(std::span<const std::uint8_t> in, std::uint64_t limit) {
   CappedOutput out(limit);
   std::uint32_t group[5];
@@ -171,7 +170,7 @@ StageResult ascii85_decode(std::span<const std::uint8_t> in, std::uint64_t limit
   bool ended = false;
   for (; i < in.size(); ++i) {
     std::uint8_t c = in[i];
-    if (is_pdf_space(c)) continue;
+    if (is_pdf_white_space(c)) continue;
     if (c == '~') {
       ended = true;
       break;
@@ -205,20 +204,13 @@ StageResult ascii85_decode(std::span<const std::uint8_t> in, std::uint64_t limit
   return out.take();
 }
 
-int hex_value(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 StageResult asciihex_decode(std::span<const std::uint8_t> in, std::uint64_t limit) {
   CappedOutput out(limit);
   int high = -1;
   for (std::uint8_t c : in) {
     if (c == '>') break;
-    if (is_pdf_space(c)) continue;
-    int v = hex_value(c);
+    if (is_pdf_white_space(c)) continue;
+    int v = ascii_hex_value(c);
     if (v < 0) return data_error("asciihex: invalid character in stream data");
     if (high < 0) {
       high = v;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "ascii.hpp"
 #include "pdf/pdf_function.hpp"
 #include "text_utf8.hpp"
 
@@ -79,8 +80,7 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-bool is_white(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool ends_word(char c) { return is_white(c) || c == '%' || c == '{' || c == '}'; }
+bool ends_word(char c) { return is_ascii_white_space(c) || c == '%' || c == '{' || c == '}'; }
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -443,7 +443,7 @@ std::optional<std::vector<PsToken>> parse_postscript_program(std::string_view te
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if (is_white(c)) {
+    if (is_ascii_white_space(c)) {
       ++i;
     } else if (c == '%') {
       while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;

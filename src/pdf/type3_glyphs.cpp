@@ -16,9 +16,6 @@ namespace {
 
 constexpr double kTiny = 1e-12;
 
-// Latin-1 white space: codes without a glyph procedure that are expected to have none.
-bool is_latin1_space(std::uint8_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0; }
-
 double code_width(const PdfFont& font, std::uint8_t code) {
   if (auto it = font.widths.find(code); it != font.widths.end()) return it->second;
   return font.default_width;
@@ -178,7 +175,8 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
     const double width = code_width(font, code) / 1000;
     auto proc = type3.char_procs.find(code);
     if (proc == type3.char_procs.end()) {
-      if (!is_latin1_space(code)) {
+      // Latin-1 white space: codes without a glyph procedure that are expected to have none.
+      if (!is_unicode_white_space(code)) {
         add_warning(*ctx.page, "PDF Type3 font " + utf8_lossy(ctx.font_name) + " has no CharProc for code " +
                                    std::to_string(code));
       }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/internal.hpp"
+#include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
@@ -242,9 +243,7 @@ void render_choice_field(PdfRenderContext& ctx, const PdfObject& annotation, con
 
 // Three decimals, not trimmed: the fixed form of the button shapes.
 std::string fixed3(double v) {
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.3f", v);
-  return buffer;
+  return format_fixed_number(v, {3, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 std::string circle_path(double cx, double cy, double r) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ascii.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -13,17 +14,10 @@ namespace {
 
 constexpr std::uint32_t kMaxRebuiltObjectNumber = 500000;
 
-bool is_white(std::uint8_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool is_delimiter_or_white(std::uint8_t c) {
-  return is_white(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']';
+  return is_ascii_white_space(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']';
 }
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-int hex_digit(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 template <class T>
 std::optional<T> parse_decimal(std::span<const std::uint8_t> digits) {
@@ -59,9 +53,9 @@ bool contains_encrypt_name(std::span<const std::uint8_t> data) {
     while (j < n && !is_delimiter_or_white(data[j])) {
       std::uint8_t c = data[j];
       if (c == '#') {
-        if (j + 2 < n && hex_digit(data[j + 1]) >= 0 && hex_digit(data[j + 2]) >= 0) {
+        if (j + 2 < n && ascii_hex_value(data[j + 1]) >= 0 && ascii_hex_value(data[j + 2]) >= 0) {
           if (token.size() <= kEncrypt.size()) {
-            token.push_back(static_cast<char>(hex_digit(data[j + 1]) * 16 + hex_digit(data[j + 2])));
+            token.push_back(static_cast<char>(ascii_hex_value(data[j + 1]) * 16 + ascii_hex_value(data[j + 2])));
           }
           j += 3;
           continue;
@@ -93,14 +87,14 @@ std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data) {
     // delimiter, white space or the start of the data in front.
     std::size_t k = pos;
     std::size_t ws = 0;
-    while (k > 0 && is_white(data[k - 1])) --k, ++ws;
+    while (k > 0 && is_ascii_white_space(data[k - 1])) --k, ++ws;
     if (ws == 0) continue;
     std::size_t gen_end = k;
     while (k > 0 && is_digit(data[k - 1])) --k;
     if (k == gen_end) continue;
     std::size_t gen_start = k;
     ws = 0;
-    while (k > 0 && is_white(data[k - 1])) --k, ++ws;
+    while (k > 0 && is_ascii_white_space(data[k - 1])) --k, ++ws;
     if (ws == 0) continue;
     std::size_t num_end = k;
     while (k > 0 && is_digit(data[k - 1])) --k;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ascii.hpp"
 #include "base64.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -17,8 +18,6 @@ Result<std::string> percent_decode_diagram(std::string_view bytes);
 }  // namespace drawio
 
 namespace {
-
-bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string pixel_text(double points) {
   double pixels = std::round(points * 4.0 / 3.0);
@@ -98,7 +97,7 @@ Result<std::vector<std::string>> read_embedded_diagram_source(std::string_view s
                                  " bytes; maximum is " + std::to_string(kMaxEmbeddedDiagramBytes) + " bytes");
     }
     std::size_t lead = 0;
-    while (lead < content->size() && is_xml_space((*content)[lead])) ++lead;
+    while (lead < content->size() && is_xml_white_space((*content)[lead])) ++lead;
     if (lead < content->size() && (*content)[lead] == '<') return capture_diagrams(*content);
     LQ_ASSIGN_OR_RETURN(std::string decoded, drawio::percent_decode_diagram(*content));
     return capture_diagrams(decoded);

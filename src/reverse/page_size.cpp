@@ -29,7 +29,7 @@ constexpr std::array<Unit, 6> kUnits = {{
     {"pc", 12, 1},
 }};
 
-bool is_viewbox_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
+bool is_viewbox_separator(char c) { return is_ascii_white_space(c) || c == ','; }
 
 struct ViewBoxSize {
   double width = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "text_numbers.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace lq {
@@ -67,9 +68,7 @@ std::string float_text(double value) {
 }
 
 std::string two_decimals(double value) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%.2f", value);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n)) : "0.00";
+  return format_fixed_number(value, {2, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 std::string ref(std::size_t object) { return std::to_string(object) + " 0 R"; }

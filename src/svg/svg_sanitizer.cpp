@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "ascii.hpp"
 #include "base64.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_attr.hpp"
@@ -289,7 +290,7 @@ std::string strip_ascii_whitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') out += c;
+    if (!is_ascii_white_space(c)) out += c;
   }
   return out;
 }

@@ -1,6 +1,6 @@
-// Private helpers of the table family: Unicode trimming, the
-// grid's two-decimal path numbers, the delimited-text parser with its limits, and the
-// bounded form of the pipe-table reader used by the CSV/TSV converter.
+// Private helpers of the table family: the grid's two-decimal path numbers, the
+// delimited-text parser with its limits, and the bounded form of the pipe-table reader
+// used by the CSV/TSV converter.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,7 @@
 
 namespace lq::table {
 
-// ---- UTF-8 -------------------------------------------------------------------------
-// Decoding, checking and white space come from the shared helpers (text_utf8.hpp); this adds
-// what the table code needs on top of them.
-
-// The text without leading Unicode white space.
-std::string_view trim_unicode_start(std::string_view text);
+// Decoding, checking and white space come from the shared helpers (text_utf8.hpp).
 
 // ---- numbers -----------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "table/internal.hpp"
+#include "text_utf8.hpp"
 
 namespace lq {
 namespace {
@@ -20,7 +21,7 @@ Result<std::vector<std::string>> split_row(std::string_view line, bool bounded) 
     return {};
   };
 
-  std::string_view rest = table::trim_unicode_start(line);
+  std::string_view rest = trim_start_unicode_white_space(line);
   if (!rest.empty() && rest.front() == '|') rest.remove_prefix(1);
   std::string cell;
   bool in_code = false;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "svg/reader/value_text.hpp"
+#include "text_numbers.hpp"
 #include "transform/internal.hpp"
 
 namespace lq {
@@ -14,11 +15,10 @@ namespace {
 
 // Values closer than this count as equal, magnitudes up to it as zero.
 constexpr double kPathEpsilon = 1e-6;
-constexpr double kIntegerTextLimit = 1e9;
-constexpr int kPathDecimals = 6;
+constexpr unsigned kPathDecimals = 6;
 constexpr std::size_t kMaxPathNumbers = 7;
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
+bool is_separator(char c) { return is_ascii_white_space(c) || c == ','; }
 bool near(double a, double b) { return std::fabs(a - b) <= kPathEpsilon; }
 bool near_zero(double a) { return std::fabs(a) <= kPathEpsilon; }
 
@@ -211,18 +211,7 @@ class PathCleaner {
 }  // namespace
 
 std::string format_path_number(double value) {
-  if (std::fabs(value) < kIntegerTextLimit && value == std::trunc(value)) {
-    const auto integer = static_cast<long long>(value);
-    return std::to_string(integer);  // -0.0 converts to 0
-  }
-  std::array<char, 400> buf{};
-  auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, kPathDecimals);
-  if (ec != std::errc()) return "0";
-  std::string text(buf.data(), ptr);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  if (text == "-0") text = "0";
-  return text;
+  return format_fixed_number(value, {kPathDecimals, true, NegativeZero::kDrop, NonFiniteText::kCLibrary});
 }
 
 std::string clean_path_data(std::string_view text) { return PathCleaner(text).run(); }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.hpp"
 #include "text_utf8.hpp"
 #include "transform/recolor.hpp"
 #include "transform/rewrite_element.hpp"
@@ -24,13 +25,6 @@ bool is_blank(std::string_view text) {
     if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') return false;
   }
   return true;
-}
-
-std::string_view trim_leading_xml_space(std::string_view text) {
-  while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\n' || text[0] == '\r')) {
-    text.remove_prefix(1);
-  }
-  return text;
 }
 
 constexpr std::array<std::string_view, 5> kPredefinedEntities = {"lt", "gt", "amp", "apos", "quot"};
@@ -150,7 +144,7 @@ class SvgRewriter {
   // the elements (kept at once, since prefixes are not followed back to it).
   void on_doctype(std::string_view content) {
     std::string text = "<!DOCTYPE ";
-    text += trim_leading_xml_space(content);
+    text += trim_start_if(content, is_xml_white_space);
     text += '>';
     if (!options_.minify || content.find("xmlns") != std::string_view::npos) {
       out_ += text;

@@ -1,5 +1,6 @@
 #include "xml/xml_attributes.hpp"
 
+#include "ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_hash.hpp"
 #include "xml/xml_names.hpp"
@@ -11,10 +12,8 @@ namespace {
 // The longest part of a name that a fault description quotes.
 constexpr std::size_t kMaxQuotedNameBytes = 64;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 bool ends_name(char c) {
-  return is_space(c) || c == '=' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '/';
+  return is_xml_white_space(c) || c == '=' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '/';
 }
 
 std::string quoted_name(std::string_view name) {
@@ -62,7 +61,7 @@ XmlAttrItem XmlAttrIter::fault_at(XmlAttrFault fault, std::size_t pos, std::stri
 // Moves past the rest of a broken token: up to the next white space, stepping over quoted
 // runs so that a value containing white space is skipped whole.
 void XmlAttrIter::skip_token() {
-  while (pos_ < text_.size() && !is_space(text_[pos_])) {
+  while (pos_ < text_.size() && !is_xml_white_space(text_[pos_])) {
     const char c = text_[pos_];
     if (c == '"' || c == '\'') {
       const std::size_t close = text_.find(c, pos_ + 1);
@@ -113,7 +112,7 @@ bool XmlAttrIter::seen_before(std::string_view key) {
 
 std::optional<XmlAttrItem> XmlAttrIter::next() {
   const std::size_t token_start = pos_;
-  while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  while (pos_ < text_.size() && is_xml_white_space(text_[pos_])) ++pos_;
   if (pos_ >= text_.size()) return std::nullopt;
   const bool separated = pos_ > token_start;
 
@@ -134,10 +133,10 @@ std::optional<XmlAttrItem> XmlAttrIter::next() {
   after_value_ = false;
 
   std::size_t p = pos_;
-  while (p < text_.size() && is_space(text_[p])) ++p;
+  while (p < text_.size() && is_xml_white_space(text_[p])) ++p;
   if (p >= text_.size() || text_[p] != '=') return fault_at(XmlAttrFault::MissingValue, key_start, key);
   ++p;
-  while (p < text_.size() && is_space(text_[p])) ++p;
+  while (p < text_.size() && is_xml_white_space(text_[p])) ++p;
   if (p >= text_.size() || (text_[p] != '"' && text_[p] != '\'')) {
     pos_ = p;
     skip_token();

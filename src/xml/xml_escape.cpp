@@ -33,7 +33,7 @@ std::optional<std::string> append_char_reference(std::string_view name, std::str
   std::uint32_t value = 0;
   bool too_big = false;
   for (char c : digits) {
-    const int d = hex ? ascii_hex_value(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int d = ascii_digit_value(c, hex);
     if (d < 0) return "invalid character reference " + quoted_reference(name);
     // Once past the largest code point the value stays there; leading zeros never overflow.
     if (!too_big) {
@@ -48,7 +48,7 @@ std::optional<std::string> append_char_reference(std::string_view name, std::str
   return std::nullopt;
 }
 
-bool ends_reference_name(char c) { return c == '&' || c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool ends_reference_name(char c) { return c == '&' || c == '<' || is_xml_white_space(c); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -17,8 +18,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kDocTypeOpen = "<!DOCTYPE";
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // What a byte is to the tag scans, looked up in one table: inside a name, a byte that ends
 // the name (white space, '/', '>'), or one that may not appear in a name at all.
@@ -40,7 +39,7 @@ bool ends_tag_name(char c) { return tag_byte(c) == TagByte::EndsName; }
 bool ends_text(char c) { return c == '<' || c == '&'; }
 
 // Bytes that end the name of a reference in character data.
-bool ends_reference_name(char c) { return c == ';' || c == '&' || c == '<' || is_space(c); }
+bool ends_reference_name(char c) { return c == ';' || c == '&' || c == '<' || is_xml_white_space(c); }
 
 std::string quoted(std::string_view name) {
   std::string shown = "'";
@@ -58,14 +57,6 @@ bool starts_with_ascii_caseless(std::string_view text, std::size_t pos, std::str
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-std::string_view trim_xml_space(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && is_space(text[b])) ++b;
-  while (e > b && is_space(text[e - 1])) --e;
-  return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -175,7 +166,7 @@ Result<XmlEvent> XmlReader::read_text() {
   while (end < input_.size() && !ends_text(input_[end])) ++end;
   pos_ = end;
   XmlEvent ev = make_event(XmlEventKind::Text, start, end, start, end);
-  if (options_.trim_text) ev.content = trim_xml_space(ev.content);
+  if (options_.trim_text) ev.content = trim_xml_white_space(ev.content);
   return ev;
 }
 
@@ -283,7 +274,7 @@ Result<XmlEvent> XmlReader::read_end_tag() {
   std::size_t p = start + 2;
   while (p < input_.size() && !ends_tag_name(input_[p])) ++p;
   const std::string_view name(input_.data() + start + 2, p - start - 2);
-  while (p < input_.size() && is_space(input_[p])) ++p;
+  while (p < input_.size() && is_xml_white_space(input_[p])) ++p;
   if (p >= input_.size()) return fail("unterminated end tag", start);
   if (input_[p] != '>' || name.empty()) return fail("malformed end tag", start);
   if (open_.empty()) return fail("end tag </" + utf8_lossy(name.substr(0, kMaxQuotedNameBytes)) + "> has no open element", start);
@@ -360,7 +351,7 @@ Result<XmlEvent> XmlReader::read_question() {
   const std::size_t close = input_.find("?>", body);
   if (close == std::string_view::npos) return fail("unterminated processing instruction", start);
   std::size_t target_end = body;
-  while (target_end < close && !is_space(input_[target_end])) ++target_end;
+  while (target_end < close && !is_xml_white_space(input_[target_end])) ++target_end;
   if (target_end == body) return fail("processing instruction without a target", start);
   pos_ = close + 2;
   const std::string_view target = input_.substr(body, target_end - body);

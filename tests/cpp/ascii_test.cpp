@@ -38,6 +38,80 @@ TEST(Ascii, HexValue) {
   for (const auto& [c, value] : cases) EXPECT_EQ(ascii_hex_value(c), value) << c;
 }
 
+TEST(Ascii, DigitValueOfEitherBase) {
+  struct Case {
+    char c;
+    int decimal, hex;
+  };
+  const Case cases[] = {{'0', 0, 0},   {'9', 9, 9},   {'a', -1, 10}, {'F', -1, 15},
+                        {'g', -1, -1}, {'/', -1, -1}, {' ', -1, -1}, {'\xC3', -1, -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ascii_digit_value(c.c, false), c.decimal) << c.c;
+    EXPECT_EQ(ascii_digit_value(c.c, true), c.hex) << c.c;
+  }
+}
+
+// Each syntax's white-space set over every byte: XML's four, the HTML five (adds FF), C's
+// six (adds VT) and PDF's six (adds NUL); no byte outside them, UTF-8 bytes included.
+TEST(Ascii, WhiteSpaceSets) {
+  struct Case {
+    char c;
+    bool xml, html, c_lib, pdf;
+  };
+  const Case cases[] = {
+      {' ', true, true, true, true},     {'\t', true, true, true, true},       {'\n', true, true, true, true},
+      {'\r', true, true, true, true},    {'\f', false, true, true, true},      {'\v', false, false, true, false},
+      {'\0', false, false, false, true}, {'\x85', false, false, false, false}, {'\xA0', false, false, false, false},
+  };
+  int xml = 0, html = 0, c_lib = 0, pdf = 0;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    xml += is_xml_white_space(c);
+    html += is_ascii_white_space(c);
+    c_lib += is_c_white_space(c);
+    pdf += is_pdf_white_space(c);
+  }
+  EXPECT_EQ(xml, 4);
+  EXPECT_EQ(html, 5);
+  EXPECT_EQ(c_lib, 6);
+  EXPECT_EQ(pdf, 6);
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_xml_white_space(c.c), c.xml) << int(c.c);
+    EXPECT_EQ(is_ascii_white_space(c.c), c.html) << int(c.c);
+    EXPECT_EQ(is_c_white_space(c.c), c.c_lib) << int(c.c);
+    EXPECT_EQ(is_pdf_white_space(c.c), c.pdf) << int(c.c);
+  }
+}
+
+TEST(Ascii, TrimmersKeepToTheirSet) {
+  struct Case {
+    std::string_view text, xml, html, c_lib;
+  };
+  const Case cases[] = {
+      {" \t a b \r\n", "a b", "a b", "a b"},
+      {"\f a \f", "\f a \f", "a", "a"},
+      {"\v a \v", "\v a \v", "\v a \v", "a"},
+      // No byte of a UTF-8 sequence is white space.
+      {"\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a",
+       "\xC2\xA0"
+       "a"},
+      {" \t\r\n", "", "", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trim_xml_white_space(c.text), c.xml) << c.text;
+    EXPECT_EQ(trim_ascii_white_space(c.text), c.html) << c.text;
+    EXPECT_EQ(trim_c_white_space(c.text), c.c_lib) << c.text;
+  }
+  EXPECT_EQ(trim_start_if(" \ta ", is_xml_white_space), "a ");
+  EXPECT_EQ(trim_if(std::string_view("\0 a\0", 4), is_pdf_white_space), "a");
+}
+
 TEST(Ascii, CaseMappingTouchesOnlyAsciiLetters) {
   struct Case {
     std::string_view text, lower, upper;

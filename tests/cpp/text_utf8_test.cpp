@@ -56,6 +56,25 @@ TEST(TextHelpersUtf8, TrimsUnicodeWhiteSpace) {
 }
 
 // Every case of the XML reader's and the table converter's former copies.
+// Every scalar value below U+3001 and a few above: exactly the listed ones are white space
+// (the inline ASCII answer and the table above it together).
+TEST(TextHelpersUtf8, WhiteSpaceIsExactlyTheUnicodeProperty) {
+  const std::vector<char32_t> listed = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                        0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                        0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  std::vector<char32_t> found;
+  for (char32_t c = 0; c <= 0x3000; ++c) {
+    if (is_unicode_white_space(c)) found.push_back(c);
+  }
+  EXPECT_EQ(found, listed);
+  for (const char32_t c :
+       {char32_t{0x200B}, char32_t{0xFEFF}, char32_t{0xFFFD}, char32_t{0x10FFFF}, char32_t{0x110000}}) {
+    EXPECT_FALSE(is_unicode_white_space(c)) << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(trim_start_unicode_white_space("\xC2\x85\xE3\x80\x80 a \t"), "a \t");
+  EXPECT_EQ(trim_start_unicode_white_space(" \xC2"), "\xC2");  // a cut sequence is no white space
+}
+
 TEST(TextHelpersUtf8, ErrorTextDescribesTheFirstFault) {
   struct Case {
     std::string_view bytes;
@@ -145,6 +164,8 @@ TEST(TextHelpersUtf8, FastPathsAgreeWithTheStepwiseDefinitions) {
     for (const std::string& text : {t, padded, std::string(13, 'x') + t + std::string(9, 'y')}) {
       ASSERT_EQ(utf8_lossy(text), reference_lossy(text)) << text;
       ASSERT_EQ(trim_unicode_white_space(text), reference_trim(text)) << text;
+      const auto leading = static_cast<std::size_t>(reference_trim(text).data() - text.data());
+      ASSERT_EQ(trim_start_unicode_white_space(text), text.substr(leading)) << text;
       // The alphabet holds no byte of U+FFFD, so a text is valid exactly when it is its own
       // lossy form.
       ASSERT_EQ(is_valid_utf8(text), reference_lossy(text) == text) << text;

@@ -29,12 +29,6 @@ bool any_piece(std::string_view text, Visit&& visit) {
   }
 }
 
-std::string_view trim_start_unicode(std::string_view text) {
-  const std::string_view trimmed = trim_unicode_white_space(text);
-  if (trimmed.empty()) return trimmed;
-  return text.substr(static_cast<std::size_t>(trimmed.data() - text.data()));
-}
-
 // A decimal floating-point token (optional sign, digits with an optional fraction or a
 // fraction alone, optional exponent; the words for infinity and not-a-number read too).
 std::optional<double> read_number_token(std::string_view token) {
@@ -71,7 +65,7 @@ bool sniff_cdb(std::span<const std::uint8_t> head) {
   bool nblock = false;
   bool eblock = false;
   any_piece(text, [&](std::string_view line) {
-    const std::string_view t = trim_start_unicode(line);
+    const std::string_view t = trim_start_unicode_white_space(line);
     if (t.starts_with("NBLOCK")) {
       nblock = true;
     } else if (t.starts_with("EBLOCK")) {
@@ -131,7 +125,7 @@ bool sniff_tecplot(std::span<const std::uint8_t> head) {
   bool header = false;
   bool zone = false;
   any_line(text, [&](std::string_view line) {
-    const std::string_view t = trim_start_unicode(line);
+    const std::string_view t = trim_start_unicode_white_space(line);
     if (t.starts_with("TITLE") || t.starts_with("VARIABLES")) header = true;
     if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I="))) zone = true;
     return header && zone;

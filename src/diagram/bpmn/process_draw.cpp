@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::process {
@@ -51,10 +52,8 @@ std::string fill_message(std::string_view pattern, std::string_view value) {
 }
 
 void put_number(std::string& out, double value) {
-  char buffer[64];
-  const int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
   if (!out.empty()) out += ' ';
-  if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min(n, static_cast<int>(sizeof buffer) - 1)));
+  append_fixed_number(out, value, {2, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 void put_command(std::string& out, char command) {

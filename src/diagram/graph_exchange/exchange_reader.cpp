@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "core/page.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/graph_exchange/exchange_state.hpp"
@@ -28,14 +29,6 @@ constexpr VocabularyText kVocabularies[] = {
      "GraphML edge is missing its source attribute", "GraphML edge is missing its target attribute",
      "GraphML root element must be graphml", "GraphML input"},
 };
-
-constexpr bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim_xml_space(std::string_view text) {
-  while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 class EventLoop {
  public:
@@ -76,7 +69,7 @@ Status EventLoop::check_root(std::string_view local) const {
 Status EventLoop::flush_text() {
   if (!in_run_) return {};
   in_run_ = false;
-  const std::string_view raw = trim_xml_space(input_.substr(run_start_, run_end_ - run_start_));
+  const std::string_view raw = trim_xml_white_space(input_.substr(run_start_, run_end_ - run_start_));
   if (raw.empty()) return {};
   Result<std::string> text = xml::unescape_xml(raw);
   if (!text.ok())

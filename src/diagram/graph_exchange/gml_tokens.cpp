@@ -5,16 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii.hpp"
 #include "diagram/graph_exchange/internal.hpp"
 
 namespace lq::graphx {
 namespace {
 
-constexpr bool is_gap(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Where a bare token ends. A form feed ends one but is not skipped between tokens, so it
 // yields an empty token, which the caller refuses.
-constexpr bool ends_bare(char c) { return is_gap(c) || c == '\f' || c == '#' || c == '[' || c == ']'; }
+constexpr bool ends_bare(char c) { return is_xml_white_space(c) || c == '\f' || c == '#' || c == '[' || c == ']'; }
 
 char unescaped(char c) {
   switch (c) {
@@ -37,7 +36,7 @@ Result<std::vector<std::string>> tokenize_graph_gml(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const char c = text[at];
-    if (is_gap(c)) {
+    if (is_xml_white_space(c)) {
       ++at;
     } else if (c == '#') {
       const std::size_t lf = text.find('\n', at);

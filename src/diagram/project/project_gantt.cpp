@@ -18,6 +18,7 @@
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/project/project_schedule.hpp"
+#include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -57,11 +58,7 @@ std::int64_t to_instant_offset(double value) {
 }
 
 // Path numbers: the shortest text that reads back as the same double, never an exponent.
-void put(std::string& out, double value) {
-  char buffer[400];
-  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  out.append(buffer, res.ptr);
-}
+void put(std::string& out, double value) { append_shortest_decimal(out, value, NonFiniteText::kCLibrary); }
 
 template <class... Parts>
 std::string path_text(const Parts&... parts) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/html/internal.hpp"
+#include "text_numbers.hpp"
 
 namespace lq {
 namespace html {
@@ -14,9 +15,7 @@ constexpr std::string_view kPageSourceFormat = "html-page";
 // Path numbers are written with exactly two decimals, bypassing the page precision, so the
 // path data of block documents is the same whatever precision the caller chose.
 void append_fixed2(std::string& out, double value) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%.2f", value);
-  if (n > 0) out.append(buf, static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1);
+  append_fixed_number(out, value, {2, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 Stroke solid_stroke(std::string_view color, double width) {

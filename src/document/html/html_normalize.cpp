@@ -3,6 +3,7 @@
 // escaped. Each pass is one forward copy of the text under a byte limit.
 #include <string>
 
+#include "ascii.hpp"
 #include "document/html/internal.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
@@ -18,8 +19,6 @@ constexpr std::string_view kCDataClose = "]]>";
 ConvertError input_too_long(std::uint64_t limit) {
   return ConvertError::limit("HTML input exceeds normalized size limit of " + std::to_string(limit) + " bytes");
 }
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 bool is_tag_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' || c == '_';
@@ -129,7 +128,7 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
     const std::size_t end = find_tag_end(text, name_end);
     if (end == std::string_view::npos) break;
     std::size_t last = end;
-    while (last > i && is_ascii_space(text[last - 1])) --last;
+    while (last > i && is_ascii_white_space(text[last - 1])) --last;
     if (is_void_element(ascii_lower(text.substr(i + 1, name_end - i - 1))) && text[last - 1] != '/') {
       LQ_TRY(out.append(text.substr(copied, end - copied)));
       LQ_TRY(out.append("/"));

@@ -36,37 +36,12 @@ bool is_flushing_end(std::string_view n) {
   return std::find(std::begin(kNames), std::end(kNames), n) != std::end(kNames);
 }
 
-// The byte length of the white-space character that ends `text`, 0 when it ends otherwise.
-// Read from the end: a white-space character begins with a byte that no UTF-8 sequence
-// continues with, so forward decoding reads those bytes as that character too.
-std::size_t trailing_space_length(std::string_view text) {
-  const std::size_t n = text.size();
-  auto byte = [&](std::size_t from_end) { return static_cast<unsigned char>(text[n - from_end]); };
-  if (n >= 1 && byte(1) < 0x80) return byte(1) == ' ' || (byte(1) >= 0x09 && byte(1) <= 0x0D) ? 1 : 0;
-  for (const std::size_t length : {std::size_t{2}, std::size_t{3}}) {
-    if (n < length) break;
-    const Utf8Step s = decode_utf8_at(text, n - length);
-    if (s.valid && s.length == length && is_unicode_white_space(s.scalar)) return length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string take_trimmed(std::string& buffer) {
-  std::size_t begin = 0;
-  while (begin < buffer.size()) {
-    const Utf8Step s = decode_utf8_at(buffer, begin);
-    if (!s.valid || !is_unicode_white_space(s.scalar)) break;
-    begin += s.length;
-  }
-  // Trailing white space is found from the end, so that a long text is not walked again.
-  std::size_t end = buffer.size();
-  while (end > begin) {
-    const std::size_t length = trailing_space_length(std::string_view(buffer).substr(begin, end - begin));
-    if (length == 0) break;
-    end -= length;
-  }
+  const std::string_view kept = trim_unicode_white_space(buffer);
+  const auto begin = static_cast<std::size_t>(kept.data() - buffer.data());
+  const std::size_t end = begin + kept.size();
   std::string out = std::move(buffer);
   buffer.clear();
   out.resize(end);

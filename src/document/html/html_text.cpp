@@ -34,14 +34,6 @@ constexpr std::array<std::string_view, 14> kVoidElements = {
 // Longest reference name that decode_text_references collects before giving up.
 constexpr std::size_t kMaxReferenceNameBytes = 10;
 
-int digit_value(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ends_with_space_or_lf(const std::string& buffer) {
   return !buffer.empty() && (buffer.back() == ' ' || buffer.back() == '\n');
 }
@@ -69,7 +61,7 @@ std::optional<std::string> lookup_html_entity(std::string_view name) {
   std::uint64_t value = 0;
   const std::uint64_t base = hex ? 16 : 10;
   for (char c : digits) {
-    const int d = digit_value(c, hex);
+    const int d = ascii_digit_value(c, hex);
     if (d < 0) return std::nullopt;
     value = value * base + static_cast<std::uint64_t>(d);
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;

@@ -35,9 +35,6 @@ CharAt char_at(std::string_view text, std::size_t pos) {
   return {s.valid ? s.scalar : char32_t{0xFFFD}, s.length};
 }
 
-// is_unicode_white_space with the ASCII answer inline.
-bool is_space(char32_t c) { return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : is_unicode_white_space(c); }
-
 bool style_fields_equal(const StyledRun& a, const StyledRun& b) {
   if (a.font_size.has_value() != b.font_size.has_value()) return false;
   if (a.font_size && !(*a.font_size == *b.font_size)) return false;
@@ -94,7 +91,7 @@ bool LineWrapper::next_piece() {
 bool LineWrapper::next_token(Token& tok) {
   while (pos_ < piece_.size()) {
     const CharAt ch = char_at(piece_, pos_);
-    if (!is_space(ch.c)) break;
+    if (!is_unicode_white_space(ch.c)) break;
     pos_ += ch.len;
   }
   if (pos_ >= piece_.size()) return false;
@@ -118,7 +115,7 @@ bool LineWrapper::next_token(Token& tok) {
     tok.width = 0;
     while (pos_ < piece_.size()) {
       const CharAt ch = char_at(piece_, pos_);
-      if (is_space(ch.c) || is_wide_char(ch.c)) break;
+      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
       tok.width += advance_;
       pos_ += ch.len;
     }

@@ -1,4 +1,5 @@
 // The "feed" format: its content sniffer and its converter entry.
+#include "ascii.hpp"
 #include "document/mail/mail.hpp"
 
 #include <cstddef>
@@ -23,7 +24,7 @@ static bool head_has_tag(std::string_view text, std::string_view name) {
     const std::size_t after = at + needle.size();
     if (after < text.size()) {
       const char c = text[after];
-      if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>') return true;
+      if (is_ascii_white_space(c) || c == '/' || c == '>') return true;
     }
     at = text.find(needle, at + 1);
   }

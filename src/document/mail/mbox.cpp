@@ -1,4 +1,5 @@
 // The "mbox" format: its content sniffer, is_mbox_from_line and its converter entry.
+#include "ascii.hpp"
 #include "document/mail/mail.hpp"
 
 #include <array>
@@ -17,8 +18,6 @@
 
 namespace lq {
 namespace {
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool equals_one_of_ci(std::string_view word, std::span<const std::string_view> choices) {
   if (word.size() != 3) return false;
@@ -70,10 +69,10 @@ bool is_mbox_from_line(std::string_view line) {
   const std::string_view rest = line.substr(5);
   std::size_t at = 0;
   while (at < rest.size()) {
-    while (at < rest.size() && is_ascii_space(rest[at])) ++at;
+    while (at < rest.size() && is_c_white_space(rest[at])) ++at;
     if (at >= rest.size()) break;
     const std::size_t start = at;
-    while (at < rest.size() && !is_ascii_space(rest[at])) ++at;
+    while (at < rest.size() && !is_c_white_space(rest[at])) ++at;
     const std::string_view field = rest.substr(start, at - start);
     if (count < fields.size()) {
       fields[count] = field;

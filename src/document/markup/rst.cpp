@@ -1,4 +1,5 @@
 // The "rst" format: its content sniffer and its converter entry.
+#include "ascii.hpp"
 #include "document/markup/markup.hpp"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ bool is_rst_adornment(std::string_view line) {
   if (line.size() < 3) return false;
   const char first = line.front();
   if (static_cast<unsigned char>(first) >= 0x80 || is_ascii_alnum(first)) return false;
-  if (first == '\t' || first == '\n' || first == '\f' || first == '\r' || first == ' ') return false;
+  if (is_ascii_white_space(first)) return false;
   for (const char c : line) {
     if (c != first) return false;
   }

@@ -4,6 +4,7 @@
 // but no viewBox gets one, so that the drawing scales to the box it is placed in.
 #include <cmath>
 
+#include "ascii.hpp"
 #include "document/metafile/metafile_internal.hpp"
 #include "text_numbers.hpp"
 
@@ -11,23 +12,21 @@ namespace lq::metafile {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The value of attribute `name` in the start tag `tag`, when present.
 std::optional<std::string_view> tag_attribute(std::string_view tag, std::string_view name) {
   std::size_t i = 0;
   while (i < tag.size()) {
-    while (i < tag.size() && is_space(tag[i])) ++i;
+    while (i < tag.size() && is_xml_white_space(tag[i])) ++i;
     const std::size_t name_start = i;
-    while (i < tag.size() && tag[i] != '=' && !is_space(tag[i])) ++i;
+    while (i < tag.size() && tag[i] != '=' && !is_xml_white_space(tag[i])) ++i;
     const std::string_view attr = tag.substr(name_start, i - name_start);
-    while (i < tag.size() && is_space(tag[i])) ++i;
+    while (i < tag.size() && is_xml_white_space(tag[i])) ++i;
     if (i >= tag.size() || tag[i] != '=') {
       ++i;
       continue;
     }
     ++i;
-    while (i < tag.size() && is_space(tag[i])) ++i;
+    while (i < tag.size() && is_xml_white_space(tag[i])) ++i;
     if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
     const char quote = tag[i++];
     const std::size_t value_start = i;
@@ -48,18 +47,17 @@ std::optional<double> length_number(std::optional<std::string_view> text) {
   return v;
 }
 
+// Six decimals, as std::to_string writes them, with trailing zeros dropped.
 std::string number_text(double v) {
-  std::string text = std::to_string(v);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text;
+  return format_fixed_number(v, {6, true, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 }  // namespace
 
 Result<std::string> standalone_svg(std::string_view svg, std::string_view after_root) {
   std::size_t open = svg.find("<svg");
-  while (open != std::string_view::npos && open + 4 < svg.size() && !is_space(svg[open + 4]) && svg[open + 4] != '>') {
+  while (open != std::string_view::npos && open + 4 < svg.size() && !is_xml_white_space(svg[open + 4]) &&
+         svg[open + 4] != '>') {
     open = svg.find("<svg", open + 4);
   }
   if (open == std::string_view::npos || open + 4 >= svg.size()) return ConvertError::invalid("no SVG document");

@@ -1,4 +1,5 @@
 // The "opml" format: its content sniffer, head_contains_tag and its converter entry.
+#include "ascii.hpp"
 #include "document/xml_vocab2/xml_vocab2.hpp"
 
 #include <string>
@@ -13,7 +14,7 @@ using vocab_sniff::contains_any;
 using vocab_sniff::folded_head;
 using vocab_sniff::root_is;
 
-bool is_tag_end(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+bool is_tag_end(char c) { return is_ascii_white_space(c) || c == '/' || c == '>'; }
 
 }  // namespace
 

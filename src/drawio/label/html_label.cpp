@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "drawio/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -13,8 +14,6 @@ namespace lq::drawio {
 namespace {
 
 constexpr std::size_t kMaxEntityName = 12;
-
-bool is_html_space(char32_t c) { return is_unicode_white_space(c); }
 
 struct HtmlReader {
   const TextRun& base;
@@ -45,10 +44,7 @@ std::optional<char32_t> char_reference(std::string_view name) {
   if (name.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : name) {
-    int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    const int d = ascii_digit_value(c, base == 16);
     if (d < 0) return std::nullopt;
     value = value * base + d;
     if (value > 0xFFFFFFFFu) return std::nullopt;
@@ -87,9 +83,9 @@ void apply_css(HtmlReader& reader, std::string_view css) {
 void apply_attributes(HtmlReader& reader, std::string_view rest) {
   std::size_t i = 0;
   while (i < rest.size()) {
-    while (i < rest.size() && is_html_space(static_cast<unsigned char>(rest[i]))) ++i;
+    while (i < rest.size() && is_unicode_white_space(static_cast<unsigned char>(rest[i]))) ++i;
     const std::size_t name_start = i;
-    while (i < rest.size() && rest[i] != '=' && !is_html_space(static_cast<unsigned char>(rest[i]))) ++i;
+    while (i < rest.size() && rest[i] != '=' && !is_unicode_white_space(static_cast<unsigned char>(rest[i]))) ++i;
     std::string name = ascii_lower(rest.substr(name_start, i - name_start));
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (i >= rest.size() || rest[i] != '=') {
@@ -106,7 +102,7 @@ void apply_attributes(HtmlReader& reader, std::string_view rest) {
       i = end == std::string_view::npos ? rest.size() : end + 1;
     } else {
       const std::size_t start = i;
-      while (i < rest.size() && !is_html_space(static_cast<unsigned char>(rest[i]))) ++i;
+      while (i < rest.size() && !is_unicode_white_space(static_cast<unsigned char>(rest[i]))) ++i;
       value = rest.substr(start, i - start);
     }
     if (name == "face") {
@@ -128,7 +124,7 @@ void handle_tag(HtmlReader& reader, std::string_view tag) {
   while (!body.empty() && body.front() == '/') body.remove_prefix(1);
   body = trim_unicode_white_space(body);
   std::size_t end = 0;
-  while (end < body.size() && body[end] != '/' && !is_html_space(static_cast<unsigned char>(body[end]))) ++end;
+  while (end < body.size() && body[end] != '/' && !is_unicode_white_space(static_cast<unsigned char>(body[end]))) ++end;
   const std::string name = ascii_lower(body.substr(0, end));
   if (name.empty()) return;
   if (name == "b" || name == "strong" || name == "i" || name == "em") {

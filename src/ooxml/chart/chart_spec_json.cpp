@@ -142,7 +142,7 @@ class SpecReader {
 
   // Skips white space; the next byte, if any.
   std::optional<char> next() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+    while (i_ < t_.size() && is_xml_white_space(t_[i_])) ++i_;
     if (i_ >= t_.size()) return std::nullopt;
     return t_[i_];
   }

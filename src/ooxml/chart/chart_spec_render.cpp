@@ -13,6 +13,7 @@
 #include "json_writer.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 #include "svg/reader/value_text.hpp"
+#include "text_numbers.hpp"
 
 namespace lq {
 namespace {
@@ -36,10 +37,8 @@ constexpr double kMarkerControl = 2.2091389992;
 std::string chart_palette(std::size_t index) { return std::string(kPalette[index % std::size(kPalette)]); }
 
 // Appends the number in fixed notation with the given count of decimals.
-void put_fixed(std::string& out, int decimals, double value) {
-  char buf[384];
-  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  if (n > 0) out.append(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
+void put_fixed(std::string& out, unsigned decimals, double value) {
+  append_fixed_number(out, value, {decimals, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 // "{cmd} {x},{y}" with two decimals, the form of every coordinate pair of the page.

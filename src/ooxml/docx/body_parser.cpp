@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -21,15 +22,9 @@ constexpr std::array<std::string_view, 10> kLinearMathNames = {"m",    "acc",   
 bool names_page(std::string_view instruction) {
   std::size_t i = 0;
   while (i < instruction.size()) {
-    while (i < instruction.size() && (instruction[i] == ' ' || instruction[i] == '\t' || instruction[i] == '\r' ||
-                                      instruction[i] == '\n' || instruction[i] == '\f' || instruction[i] == '\v')) {
-      ++i;
-    }
+    while (i < instruction.size() && is_c_white_space(instruction[i])) ++i;
     std::size_t j = i;
-    while (j < instruction.size() && !(instruction[j] == ' ' || instruction[j] == '\t' || instruction[j] == '\r' ||
-                                       instruction[j] == '\n' || instruction[j] == '\f' || instruction[j] == '\v')) {
-      ++j;
-    }
+    while (j < instruction.size() && !is_c_white_space(instruction[j])) ++j;
     if (instruction.substr(i, j - i) == "PAGE") return true;
     i = j;
   }

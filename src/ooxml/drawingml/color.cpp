@@ -11,13 +11,6 @@ namespace lq::dml {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 double clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
 std::string hex_color(double r, double g, double b) {
@@ -74,8 +67,8 @@ std::string apply_color_transform(std::string_view color, std::string_view name,
   if (hex.size() != 6) return std::string(color);
   double ch[3];
   for (int i = 0; i < 3; ++i) {
-    const int hi = hex_digit(hex[2 * i]);
-    const int lo = hex_digit(hex[2 * i + 1]);
+    const int hi = ascii_hex_value(hex[2 * i]);
+    const int lo = ascii_hex_value(hex[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::string(color);
     ch[i] = (hi * 16 + lo) / 255.0;
   }

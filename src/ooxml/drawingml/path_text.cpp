@@ -1,5 +1,7 @@
 #include "ooxml/drawingml/path_text.hpp"
 
+#include "text_numbers.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -7,29 +9,8 @@
 namespace lq::dml {
 
 void append_path_number(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
-  }
-  if (std::fabs(value) < 5e-6) value = 0;
-  // The largest double has 309 integer digits; with the sign, point and five decimals this
-  // buffer always suffices.
-  char buf[330];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 5);
-  if (ec != std::errc()) {
-    out += '0';
-    return;
-  }
-  std::string_view s(buf, static_cast<std::size_t>(end - buf));
-  while (!s.empty() && s.back() == '0') s.remove_suffix(1);
-  while (!s.empty() && s.back() == '.') s.remove_suffix(1);
   // A tiny negative value that rounds to zero is written without its sign.
-  if (s == "-0" || s.empty()) s = "0";
-  out += s;
+  append_fixed_number(out, value, {5, true, NegativeZero::kDrop, NonFiniteText::kWords});
 }
 
 std::string format_path_number(double value) {

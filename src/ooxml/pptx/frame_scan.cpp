@@ -1,6 +1,7 @@
 // The scan that the graphic-frame passes share: the byte pre-scan for a tag name, the event
 // loop that opens and closes frame records at graphicFrame tags, and the per-pass cache of
 // the parts that frames name.
+#include "ascii.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
 #include "xml/xml_reader.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 
 bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
-bool ends_name(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '>'; }
+bool ends_name(char c) { return is_ascii_white_space(c) || c == '/' || c == '>'; }
 
 }  // namespace
 

@@ -11,13 +11,6 @@
 namespace lq::xlsx {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<CellPos> parse_cell_reference(std::string_view text) {
@@ -127,8 +120,8 @@ std::array<std::uint8_t, 3> parse_rgb_hex(std::string_view six) {
   std::array<std::uint8_t, 3> out{0, 0, 0};
   for (std::size_t i = 0; i < 3; ++i) {
     if (six.size() < 2 * i + 2) break;
-    const int hi = hex_digit(six[2 * i]);
-    const int lo = hex_digit(six[2 * i + 1]);
+    const int hi = ascii_hex_value(six[2 * i]);
+    const int lo = ascii_hex_value(six[2 * i + 1]);
     if (hi >= 0 && lo >= 0) out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
   return out;
@@ -141,7 +134,7 @@ std::string parse_argb_color(std::string_view text) {
   if (text.size() != 6) return "#000000";
   std::string out = "#";
   for (char c : text) {
-    if (hex_digit(c) < 0) return "#000000";
+    if (ascii_hex_value(c) < 0) return "#000000";
     out.push_back(ascii_upper(c));
   }
   return out;

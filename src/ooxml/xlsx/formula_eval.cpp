@@ -4,6 +4,7 @@
 // cell shows #DIV/0!. The nesting of the levels is bounded over the whole run.
 #include <cmath>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 
@@ -313,10 +314,8 @@ std::optional<FormulaValue> parse_operand(EvalRun& run, FormulaCursor& cur) {
 
 }  // namespace
 
-bool is_formula_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
 void skip_formula_space(FormulaCursor& cur) {
-  while (cur.pos < cur.text.size() && is_formula_space(cur.text[cur.pos])) ++cur.pos;
+  while (cur.pos < cur.text.size() && is_ascii_white_space(cur.text[cur.pos])) ++cur.pos;
 }
 
 std::optional<FormulaValue> apply_percent(FormulaCursor& cur, FormulaValue value) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
@@ -374,8 +375,8 @@ std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> collect_sheet
       std::size_t i = bang;
       while (i > 0) {
         const char c = f[i - 1];
-        if (is_formula_space(c) || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '/' ||
-            c == '=') {
+        if (is_ascii_white_space(c) || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' ||
+            c == '/' || c == '=') {
           break;
         }
         --i;

@@ -398,7 +398,6 @@ struct FormulaCursor {
 std::optional<FormulaValue> evaluate_formula(EvalRun& run, FormulaCursor& cur);
 std::optional<FormulaValue> evaluate_function_call(EvalRun& run, FormulaCursor& cur, std::string_view name);
 void skip_formula_space(FormulaCursor& cur);
-bool is_formula_space(char c);
 // The optional percent sign after a value.
 std::optional<FormulaValue> apply_percent(FormulaCursor& cur, FormulaValue value);
 std::optional<double> numeric_form(const FormulaValue& value);

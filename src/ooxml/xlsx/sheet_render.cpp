@@ -28,9 +28,7 @@ Stroke solid_stroke(const std::string& color, double width) {
 }
 
 std::string canvas_number(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.0f", v);
-  return buf;
+  return format_fixed_number(v, {0, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
 }
 
 bool in_span(std::uint64_t v, std::uint64_t a, std::uint64_t b) { return v >= a && v <= b; }

@@ -1,5 +1,7 @@
 #include "reverse/cad/cad_geometry.hpp"
 
+#include "text_numbers.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -60,28 +62,19 @@ Result<SvgGeometry> read_cad_geometry(std::string_view svg) {
 
 namespace {
 
-// Enough for kMaxCadCoordinate (and anything else clamped the same way) at nine decimals;
-// larger finite values are written in the shortest exponent-free form that fits.
-constexpr std::size_t kFixedCapacity = 400;
-
-std::string_view fixed_text(char (&buf)[kFixedCapacity], double value, int decimals) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  const auto [end, ec] = std::to_chars(buf, buf + kFixedCapacity, value, std::chars_format::fixed, decimals);
-  if (ec != std::errc{}) return "0";
-  return {buf, static_cast<std::size_t>(end - buf)};
+FixedForm cad_fixed_form(int decimals) {
+  return {static_cast<unsigned>(decimals), false, NegativeZero::kKeep, NonFiniteText::kWords};
 }
 
 }  // namespace
 
 void append_fixed(std::string& out, double value, int decimals) {
-  char buf[kFixedCapacity];
-  out += fixed_text(buf, value, decimals);
+  append_fixed_number(out, value, cad_fixed_form(decimals));
 }
 
 void put_fixed(OutBuffer& out, double value, int decimals) {
-  char buf[kFixedCapacity];
-  out.put(fixed_text(buf, value, decimals));
+  char buf[kFixedDecimalCapacity];
+  out.put(std::string_view(buf, fixed_number_chars(buf, value, cad_fixed_form(decimals))));
 }
 
 std::int64_t round_to_int64(double value) {

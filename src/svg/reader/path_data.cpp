@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ascii.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {
@@ -16,7 +17,7 @@ constexpr double kArcEpsilon = 1e-9;
 constexpr int kCurveSegments = 8;
 constexpr int kArcSegments = 16;
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ','; }
+bool is_separator(char c) { return is_ascii_white_space(c) || c == ','; }
 
 bool is_path_command(char c) {
   switch (c) {
