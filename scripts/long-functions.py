@@ -82,6 +82,10 @@ def pairs(s):
     return match
 
 
+def is_word_char(c):
+    return c.isalnum() or c == "_"
+
+
 def back(s, i):
     """The index of the last non-space character before i, or -1."""
     i -= 1
@@ -93,7 +97,7 @@ def back(s, i):
 def skip_qualifiers(s, k):
     """Steps back from s[k] over trailing qualifiers and a trailing return type."""
     while k >= 0:
-        word = next((q for q in QUALIFIERS if s.endswith(q, 0, k + 1) and not (s[k - len(q)].isalnum() or s[k - len(q)] == "_")), None)
+        word = next((q for q in QUALIFIERS if s.endswith(q, 0, k + 1) and not is_word_char(s[k - len(q)])), None)
         if word:
             k = back(s, k - len(word) + 1)
         elif s[k] == "&":
