@@ -26,12 +26,12 @@ std::string outcome(const Result<FormatTag>& r) {
 
 bool is_io_error(const Result<FormatTag>& r) { return !r.ok() && r.error().kind == ErrorKind::Io; }
 
-TEST(DetectTags, NamedTagsMatchTheDispatchTable) {
-#define LQ_CHECK_TAG(name, tag, id)                                    \
+TEST(DetectTags, NamedTagsMatchTheFormatIds) {
+#define LQ_FORMAT_ID(name, tag, id) \
   EXPECT_EQ(format_id(detect_tags::kTag##name), std::string_view(id)); \
   EXPECT_EQ(format_tag_from_id(id), std::optional<FormatTag>(tag));
-  LQ_DETECT_TAG_LIST(LQ_CHECK_TAG)
-#undef LQ_CHECK_TAG
+#include "core/format_ids.def"
+#undef LQ_FORMAT_ID
 }
 
 TEST(DetectNameTables, NoTwoSuffixRowsWithDifferentTagsMatchOneName) {

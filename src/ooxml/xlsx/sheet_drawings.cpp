@@ -183,17 +183,17 @@ void add_drawing_shape_nodes(std::vector<Node>& made, const SheetDrawingObject& 
 // A picture, while the page's and the conversion's image budgets last.
 void add_drawing_picture_node(std::vector<Node>& made, Page& page, const SheetDrawingObject& object,
                               const std::string& pn_n, const DrawingPlacement& p, std::uint64_t& page_image_bytes,
-                              ImageBudget& budget) {
+                              ConversionBudget& budget) {
   if (!object.href) return;
   // Every drawn copy of a picture counts against the page's and the conversion's
   // budgets, however many anchors share its part.
   const std::uint64_t bytes = object.href->size();
-  if (page_image_bytes + bytes > kMaxPageImageBytes || budget.document_bytes + bytes > kMaxDocumentImageBytes) {
+  if (page_image_bytes + bytes > kMaxPageImageBytes || budget.image_bytes + bytes > kMaxDocumentImageBytes) {
     add_warning(page, "XLSX picture " + object.name + " was not embedded: the image budget is spent");
     return;
   }
   page_image_bytes += bytes;
-  budget.document_bytes += bytes;
+  budget.image_bytes += bytes;
   ImageNode image;
   image.id = "drawing-image-" + pn_n;
   image.href = *object.href;
@@ -225,7 +225,7 @@ void put_drawing_nodes(Page& page, std::vector<Node>& made, const SheetDrawingOb
 
 }  // namespace
 
-void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ImageBudget& budget) {
+void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ConversionBudget& budget) {
   if (input.drawings == nullptr) return;
   const std::uint64_t pn = frame.page_number;
   std::uint64_t page_image_bytes = 0;
