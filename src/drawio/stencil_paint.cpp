@@ -43,6 +43,7 @@ std::optional<std::string> resolve_stencil_color(const std::optional<std::string
   return parse_drawio_color(text);
 }
 
+// Stays long: one dispatch loop over the stencil operations, sharing the current path and the saved states.
 std::vector<Node> paint_stencil(const StencilShape& shape, const std::string& prefix, const ShapeRect& r,
                                 const StencilPaintContext& context) {
   double sx = r.width / shape.w, sy = r.height / shape.h;

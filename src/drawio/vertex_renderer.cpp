@@ -148,22 +148,143 @@ ShapeRect folder_tab_rect(const ShapeRect& r, const DrawioStyle& style) {
   return {tab_x, r.y, tab_w, tab_h};
 }
 
-void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutput& out, const StencilMap& stencils) {
-  const DrawioStyle& style = cell.style;
-  const CellShapeKind kind = cell_shape_kind(style);
-  const std::string id = "drawio-" + cell.id;
+namespace {
 
-  // Direction and shape box.
-  ShapeRect box = r;
-  double direction_angle = 0;
+// The shape's box turned by its direction (north and south swap width and height about
+// the centre), and the direction's angle.
+ShapeRect directed_shape_box(const ShapeRect& r, const DrawioStyle& style, double& direction_angle) {
+  direction_angle = 0;
   const auto direction = style_value(style, "direction");
   if (direction == "west") {
     direction_angle = 180;
   } else if (direction == "north" || direction == "south") {
     direction_angle = direction == "north" ? -90 : 90;
     const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
-    box = {cx - r.height / 2, cy - r.width / 2, r.height, r.width};
+    return {cx - r.height / 2, cy - r.width / 2, r.height, r.width};
   }
+  return r;
+}
+
+// Shapes that a library painter, a built-in painter or a stencil draws whole; true when
+// one drew the vertex (its label then sits at the label position).
+bool paint_drawn_library_shape(const DrawioCell& cell, std::string_view shape, const ShapeRect& r, const ShapeRect& box,
+                               const Transform& transform, VertexOutput& out, const StencilMap& stencils,
+                               std::string_view kind) {
+  if (is_library_first(shape) && paint_library_shape(cell, box, transform, out.nodes)) return true;
+  if (shape == "mxgraph.aws3d.flatDoubleEdge") {
+    paint_flat_double_edge(cell, box, transform, out.nodes);
+    return true;
+  }
+  if (shape == "mxgraph.networks2.icon") {
+    paint_network_icon(cell, box, transform, out.nodes, out.warnings, stencils);
+    return true;
+  }
+  if (shape.starts_with("mxgraph.aws3d.") && is_isometric_box(shape, box)) {
+    paint_isometric_box(cell, shape, box, transform, out.nodes, out.warnings);
+    return true;
+  }
+  if (shape == "mxgraph.bpmn.shape" || shape == "mxgraph.bpmn.event" || shape == "mxgraph.bpmn.gateway2") {
+    paint_bpmn_shape(cell, box, transform, out.nodes);
+    return true;
+  }
+  if (paint_stencil_vertex(cell, ascii_lower(shape), box, transform, out.nodes, stencils)) {
+    paint_stencil_icon(cell, box, transform, out.nodes, stencils);
+    embed_drawio_image(cell, r, kind, transform, out.nodes, out.warnings);
+    return true;
+  }
+  return false;
+}
+
+void warn_unresolved_shape(const std::string& name, PageWarnings& warnings) {
+  if (name.size() >= 8 && name.starts_with("mxgraph.")) {
+    warnings.add("drawio shape '" + name +
+                 "' comes from a shape library; pass that library's stencil file to draw it, or a placeholder "
+                 "rectangle with its label is used instead");
+  } else {
+    warnings.add("drawio shape '" + name + "' is not drawn; a placeholder rectangle with its label is used instead");
+  }
+}
+
+// What a vertex's outline, header and details are drawn with.
+struct VertexPaintPlan {
+  const DrawioCell& cell;
+  const std::string& id;
+  const ShapeRect& box;
+  const Transform& transform;
+  const ShapePaint& paint;
+  const Stroke& stroke;
+  const std::string& role;
+};
+
+// The outline with its shadow, a swimlane's header fill (the lane's fill colour paints
+// its header only: filling the whole lane would cover the edges and shapes that come
+// before it in the drawing order) and the glass highlight.
+void paint_vertex_outline(const VertexPaintPlan& plan, NamedShapeOutline& outline,
+                          const std::optional<ShapeRect>& header, std::vector<Node>& nodes) {
+  const DrawioStyle& style = plan.cell.style;
+  const ShapePaint& paint = plan.paint;
+  const Transform& transform = plan.transform;
+  Paint outline_fill = paint.fill;
+  if (header) outline_fill = PaintNone{};
+  if (outline.outline.empty()) return;
+  if (paint.shadow) nodes.push_back(shadow_path_node(plan.id + "-shadow", outline.outline, paint, transform));
+  if (header && !std::holds_alternative<PaintNone>(paint.fill)) {
+    nodes.push_back(vertex_path_node(plan.id + "-header", drawio_rect_path(*header), paint.fill, no_stroke(), transform,
+                                     "drawio-swimlane-header", plan.cell.id));
+  }
+  nodes.push_back(vertex_path_node(plan.id, outline.outline, std::move(outline_fill),
+                                   outline.stroked ? plan.stroke : no_stroke(), transform, "drawio-shape", plan.cell.id,
+                                   plan.role));
+  if (style_flag(style, "glass")) {
+    const ShapeRect& box = plan.box;
+    PaintLinearGradient glass{box.x,
+                              box.y,
+                              box.x,
+                              box.y + 0.6 * box.height,
+                              {GradientStop{0, "#FFFFFF", 0.9}, GradientStop{1, "#FFFFFF", 0.1}}};
+    nodes.push_back(vertex_path_node(plan.id + "-glass", glass_path(style, box), glass, no_stroke(), transform,
+                                     "drawio-glass", {}));
+  }
+}
+
+// A swimlane's body fill (its lane colour) and the divider under (or beside) its header.
+void paint_swimlane_body(const VertexPaintPlan& plan, std::vector<Node>& nodes) {
+  const DrawioStyle& style = plan.cell.style;
+  const ShapeRect& box = plan.box;
+  const double s = start_size(style);
+  if (!(s > 0)) return;
+  ShapeRect body;
+  double x1, y1, x2, y2;
+  if (style_value(style, "horizontal") == "0") {
+    body = {box.x + s, box.y, std::max(box.width - s, 0.0), box.height};
+    x1 = x2 = box.x + s;
+    y1 = box.y;
+    y2 = box.y + box.height;
+  } else {
+    body = {box.x, box.y + s, box.width, std::max(box.height - s, 0.0)};
+    x1 = box.x;
+    x2 = box.x + box.width;
+    y1 = y2 = box.y + s;
+  }
+  if (!(body.width > 0 && body.height > 0)) return;
+  const auto lane_text = style_value(style, "swimlanefillcolor");
+  if (const auto lane = lane_text ? parse_drawio_color(*lane_text) : std::nullopt) {
+    nodes.push_back(vertex_path_node(plan.id + "-lane", drawio_rect_path(body), PaintSolid{*lane, 1}, no_stroke(),
+                                     plan.transform, "drawio-swimlane-body", plan.cell.id));
+  }
+  nodes.push_back(vertex_path_node(plan.id + "-divider", line_path(x1, y1, x2, y2), PaintNone{}, plan.stroke,
+                                   plan.transform, "drawio-swimlane-divider", plan.cell.id));
+}
+
+}  // namespace
+
+void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutput& out, const StencilMap& stencils) {
+  const DrawioStyle& style = cell.style;
+  const CellShapeKind kind = cell_shape_kind(style);
+  const std::string id = "drawio-" + cell.id;
+
+  double direction_angle = 0;
+  const ShapeRect box = directed_shape_box(r, style, direction_angle);
   const double rotation = style_number_or(style, "rotation", 0);
   const Transform transform =
       rotation_flip_transform(r, style_flag(style, "fliph"), style_flag(style, "flipv"), direction_angle + rotation);
@@ -172,49 +293,11 @@ void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutp
   };
 
   const auto shape = style_value(style, "shape");
-  if (shape) {
-    if (is_library_first(*shape) && paint_library_shape(cell, box, transform, out.nodes)) {
-      draw_label(label_position_rect(r, style));
-      return;
-    }
-    if (*shape == "mxgraph.aws3d.flatDoubleEdge") {
-      paint_flat_double_edge(cell, box, transform, out.nodes);
-      draw_label(label_position_rect(r, style));
-      return;
-    }
-    if (*shape == "mxgraph.networks2.icon") {
-      paint_network_icon(cell, box, transform, out.nodes, out.warnings, stencils);
-      draw_label(label_position_rect(r, style));
-      return;
-    }
-    if (shape->starts_with("mxgraph.aws3d.") && is_isometric_box(*shape, box)) {
-      paint_isometric_box(cell, *shape, box, transform, out.nodes, out.warnings);
-      draw_label(label_position_rect(r, style));
-      return;
-    }
-    if (*shape == "mxgraph.bpmn.shape" || *shape == "mxgraph.bpmn.event" || *shape == "mxgraph.bpmn.gateway2") {
-      paint_bpmn_shape(cell, box, transform, out.nodes);
-      draw_label(label_position_rect(r, style));
-      return;
-    }
-    if (paint_stencil_vertex(cell, ascii_lower(*shape), box, transform, out.nodes, stencils)) {
-      paint_stencil_icon(cell, box, transform, out.nodes, stencils);
-      embed_drawio_image(cell, r, kind.kind, transform, out.nodes, out.warnings);
-      draw_label(label_position_rect(r, style));
-      return;
-    }
+  if (shape && paint_drawn_library_shape(cell, *shape, r, box, transform, out, stencils, kind.kind)) {
+    draw_label(label_position_rect(r, style));
+    return;
   }
-  if (kind.unresolved_shape) {
-    const std::string& name = *kind.unresolved_shape;
-    if (name.size() >= 8 && name.starts_with("mxgraph.")) {
-      out.warnings.add("drawio shape '" + name +
-                       "' comes from a shape library; pass that library's stencil file to draw it, or a placeholder "
-                       "rectangle with its label is used instead");
-    } else {
-      out.warnings.add("drawio shape '" + name +
-                       "' is not drawn; a placeholder rectangle with its label is used instead");
-    }
-  }
+  if (kind.unresolved_shape) warn_unresolved_shape(*kind.unresolved_shape, out.warnings);
 
   NamedShapeOutline outline;
   if (auto named = paint_named_shape(kind.kind, box, style)) {
@@ -232,58 +315,10 @@ void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutp
   const ShapePaint paint = resolve_shape_paint(style, box, default_fill, default_stroke);
   const Stroke stroke = paint.stroke ? *paint.stroke : no_stroke();
   const std::string role = kind.unresolved_shape ? *kind.unresolved_shape : std::string(kind.kind);
-  // A swimlane's fill colour paints its header only: filling the whole lane would cover the
-  // edges and shapes that come before it in the drawing order (its body shows the lane fill
-  // colour, when the style has one).
-  Paint outline_fill = paint.fill;
+  const VertexPaintPlan plan{cell, id, box, transform, paint, stroke, role};
   const std::optional<ShapeRect> header = kind.kind == "swimlane" ? swimlane_header(style, box) : std::nullopt;
-  if (header) outline_fill = PaintNone{};
-  if (!outline.outline.empty()) {
-    if (paint.shadow) out.nodes.push_back(shadow_path_node(id + "-shadow", outline.outline, paint, transform));
-    if (header && !std::holds_alternative<PaintNone>(paint.fill)) {
-      out.nodes.push_back(vertex_path_node(id + "-header", drawio_rect_path(*header), paint.fill, no_stroke(),
-                                           transform, "drawio-swimlane-header", cell.id));
-    }
-    out.nodes.push_back(vertex_path_node(id, outline.outline, std::move(outline_fill),
-                                         outline.stroked ? stroke : no_stroke(), transform, "drawio-shape", cell.id,
-                                         role));
-    if (style_flag(style, "glass")) {
-      PaintLinearGradient glass{box.x,
-                                box.y,
-                                box.x,
-                                box.y + 0.6 * box.height,
-                                {GradientStop{0, "#FFFFFF", 0.9}, GradientStop{1, "#FFFFFF", 0.1}}};
-      out.nodes.push_back(
-          vertex_path_node(id + "-glass", glass_path(style, box), glass, no_stroke(), transform, "drawio-glass", {}));
-    }
-  }
-  if (kind.kind == "swimlane") {
-    const double s = start_size(style);
-    if (s > 0) {
-      ShapeRect body;
-      double x1, y1, x2, y2;
-      if (style_value(style, "horizontal") == "0") {
-        body = {box.x + s, box.y, std::max(box.width - s, 0.0), box.height};
-        x1 = x2 = box.x + s;
-        y1 = box.y;
-        y2 = box.y + box.height;
-      } else {
-        body = {box.x, box.y + s, box.width, std::max(box.height - s, 0.0)};
-        x1 = box.x;
-        x2 = box.x + box.width;
-        y1 = y2 = box.y + s;
-      }
-      if (body.width > 0 && body.height > 0) {
-        const auto lane_text = style_value(style, "swimlanefillcolor");
-        if (const auto lane = lane_text ? parse_drawio_color(*lane_text) : std::nullopt) {
-          out.nodes.push_back(vertex_path_node(id + "-lane", drawio_rect_path(body), PaintSolid{*lane, 1}, no_stroke(),
-                                               transform, "drawio-swimlane-body", cell.id));
-        }
-        out.nodes.push_back(vertex_path_node(id + "-divider", line_path(x1, y1, x2, y2), PaintNone{}, stroke, transform,
-                                             "drawio-swimlane-divider", cell.id));
-      }
-    }
-  }
+  paint_vertex_outline(plan, outline, header, out.nodes);
+  if (kind.kind == "swimlane") paint_swimlane_body(plan, out.nodes);
   for (std::size_t n = 0; n < outline.details.size(); ++n) {
     out.nodes.push_back(vertex_path_node(id + "-detail-" + std::to_string(n), std::move(outline.details[n]),
                                          PaintNone{}, stroke, transform, "drawio-shape-detail", cell.id, role));

@@ -431,6 +431,7 @@ class Type2Interpreter {
   std::size_t stems_ = 0;
 };
 
+// Stays long: one dispatch loop over the charstring operators, sharing the operand stack and hint state.
 bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
   struct Frame {
     Span code;

@@ -269,6 +269,7 @@ void reexpress_pattern_paint(PdfRenderContext& ctx, Paint& paint, const Matrix& 
   ref->id = std::move(id);
 }
 
+// Stays long: one dispatch over the content-stream operators, each case a few lines on the shared graphics state.
 Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operation, int depth) {
   const Operands ops(operation.operands);
   PdfGraphicsState& gs = ctx.gs;

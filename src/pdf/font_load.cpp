@@ -173,10 +173,9 @@ void add_type0_warnings(const PdfFont& f, const PdfObject& encoding, const std::
   }
 }
 
-void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
-               std::uint64_t limit, Page& page) {
-  // 1-3: names and style.
-  std::string raw_base;
+// Steps 1-3: the family and style from BaseFont; `raw_base` gets the base font name and
+// `lower` the family in lowercase.
+void read_font_names(PdfFont& f, const PdfObject& font, std::string& raw_base, std::string& lower) {
   PdfObject base_font = font.get("BaseFont");
   if (auto base = base_font.as_name()) {
     raw_base = utf8_lossy(*base);
@@ -184,58 +183,51 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   } else {
     f.family = std::string(kFallbackFamily);
   }
-  std::string lower = ascii_lower(f.family);
+  lower = ascii_lower(f.family);
   f.bold = contains(lower, "bold") || contains(lower, "black");
   f.italic = contains(lower, "italic") || contains(lower, "oblique");
+}
 
-  // 4: kind.
-  std::optional<std::string> subtype = font.get("Subtype").as_name();
-  bool type0 = subtype && *subtype == "Type0";
-  bool type3 = subtype && *subtype == "Type3";
-  f.composite = type0;
-
-  // 5: descriptor (of the first descendant for Type0).
-  PdfObject descendant;
-  if (type0) {
-    PdfObject descendants = font.get("DescendantFonts");
-    if (descendants.is_array() && descendants.size() > 0) {
-      PdfObject first = descendants.at(0);
-      if (first.is_dict()) descendant = first;
-    }
+// The first descendant of a Type0 font, when it is a dictionary.
+PdfObject first_descendant_font(const PdfObject& font) {
+  PdfObject descendants = font.get("DescendantFonts");
+  if (descendants.is_array() && descendants.size() > 0) {
+    PdfObject first = descendants.at(0);
+    if (first.is_dict()) return first;
   }
-  PdfObject descriptor =
-      type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject()) : font.get("FontDescriptor");
-  bool has_descriptor = descriptor.is_dict();
+  return PdfObject();
+}
 
-  // 6-7: embedded program.
+// Steps 6-7: the first non-empty embedded program, and whether the font is custom (it
+// names a program and is not a well-known family). Returns the program's key.
+std::string_view load_embedded_font_program(PdfFont& f, const PdfObject& descriptor, const std::string& lower,
+                                            std::uint64_t limit) {
   std::string_view program_key;
-  if (has_descriptor) {
-    bool any_program_key = false;
-    for (std::string_view key : kProgramKeys) {
-      if (descriptor.has_key(key)) any_program_key = true;
-      if (f.font_program) continue;
-      auto bytes = decoded(descriptor.get(key), limit);
-      if (bytes && !bytes->empty()) {
-        f.font_program = std::make_shared<const Bytes>(std::move(*bytes));
-        program_key = key;
-      }
+  bool any_program_key = false;
+  for (std::string_view key : kProgramKeys) {
+    if (descriptor.has_key(key)) any_program_key = true;
+    if (f.font_program) continue;
+    auto bytes = decoded(descriptor.get(key), limit);
+    if (bytes && !bytes->empty()) {
+      f.font_program = std::make_shared<const Bytes>(std::move(*bytes));
+      program_key = key;
     }
-    bool well_known = false;
-    for (std::string_view family : kWellKnownFamilies) {
-      if (contains(lower, family)) {
-        well_known = true;
-        break;
-      }
-    }
-    f.custom_font = any_program_key && !well_known;
   }
+  bool well_known = false;
+  for (std::string_view family : kWellKnownFamilies) {
+    if (contains(lower, family)) {
+      well_known = true;
+      break;
+    }
+  }
+  f.custom_font = any_program_key && !well_known;
+  return program_key;
+}
 
-  // 8: glyph names.
-  PdfObject encoding = font.get("Encoding");
-  f.glyph_names = build_glyph_names(encoding);
-
-  // 10: text map and code lengths.
-  std::string name = utf8_lossy(resource_name);
+// Step 10: the text map (ToUnicode, else the simple font's fallback) and the code lengths
+// it uses.
+void read_font_text_map(PdfFont& f, const PdfObject& font, bool type0, bool type3, std::string_view program_key,
+                        const std::string& name, std::uint64_t limit, Page& page) {
   if (auto bytes = decoded(font.get("ToUnicode"), limit)) {
     CmapReadResult cmap = parse_to_unicode_cmap(*bytes);
     f.to_unicode = std::move(cmap.map);
@@ -258,8 +250,12 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
     }
   }
   std::sort(f.codespace_lengths.begin(), f.codespace_lengths.end());
+}
 
-  // 11: widths.
+// Step 11: the widths and default width (of the descendant for Type0; the standard
+// metrics for a simple font that gives none).
+void read_font_widths(PdfFont& f, const PdfObject& font, const PdfObject& descendant, const PdfObject& descriptor,
+                      bool type0, const std::string& raw_base, const std::string& name, Page& page) {
   WidthWriter writer{f.widths};
   if (type0) {
     f.default_width = 1000;
@@ -271,7 +267,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   } else {
     read_simple_widths(font, writer);
     f.default_width = 500;
-    if (has_descriptor) {
+    if (descriptor.is_dict()) {
       if (auto mw = descriptor.get("MissingWidth").as_number()) f.default_width = *mw;
     }
     if (f.widths.empty()) f.widths = standard_font_widths(raw_base, f.glyph_names);
@@ -280,6 +276,34 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
     add_warning(page, "PDF font " + name + " has more than " + std::to_string(kMaxFontMapEntries) +
                           " width entries; the rest take the default width");
   }
+}
+
+void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_name, const PdfObject& font,
+               std::uint64_t limit, Page& page) {
+  std::string raw_base;
+  std::string lower;
+  read_font_names(f, font, raw_base, lower);
+
+  // 4: kind.
+  std::optional<std::string> subtype = font.get("Subtype").as_name();
+  bool type0 = subtype && *subtype == "Type0";
+  bool type3 = subtype && *subtype == "Type3";
+  f.composite = type0;
+
+  // 5: descriptor (of the first descendant for Type0).
+  const PdfObject descendant = type0 ? first_descendant_font(font) : PdfObject();
+  PdfObject descriptor =
+      type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject()) : font.get("FontDescriptor");
+  const std::string_view program_key =
+      descriptor.is_dict() ? load_embedded_font_program(f, descriptor, lower, limit) : std::string_view();
+
+  // 8: glyph names.
+  PdfObject encoding = font.get("Encoding");
+  f.glyph_names = build_glyph_names(encoding);
+
+  std::string name = utf8_lossy(resource_name);
+  read_font_text_map(f, font, type0, type3, program_key, name, limit, page);
+  read_font_widths(f, font, descendant, descriptor, type0, raw_base, name, page);
 
   // 12: Type3 glyph procedures.
   if (type3) f.type3 = load_type3(font, f.glyph_names);

@@ -301,6 +301,7 @@ class Machine {
     return true;
   }
 
+  // Stays long: one dispatch over the calculator operators, each case a few lines on the operand stack.
   bool execute(std::uint8_t op, int level) {
     switch (op) {
       case kAbs: return unary_finite_operand([](double x) { return std::fabs(x); });

@@ -114,42 +114,33 @@ TextRun label_base_style(const DrawioStyle& style) {
   return run;
 }
 
-void layout_drawio_label(const DrawioCell& cell, const ShapeRect& r, std::vector<Node>& nodes, ContentBounds& bounds,
-                         std::vector<ClipPath>& clips, bool is_edge, double rotation) {
-  if (trim_unicode_white_space(cell.value).empty()) return;
-  const DrawioStyle& style = cell.style;
-  const TextRun base = label_base_style(style);
+namespace {
+
+// The cell's value as styled runs: HTML reduced to runs, or plain text with its carriage
+// returns read as line feeds.
+std::vector<TextRun> label_runs(const DrawioCell& cell, const TextRun& base) {
   std::vector<TextRun> runs;
-  const auto html = style_value(style, "html");
-  if (cell.from_wrapper || html == "1" || html == "true") {
-    runs = parse_html_label(cell.value, base);
-  } else {
-    TextRun run = base;
-    run.text.reserve(cell.value.size());
-    const std::string& v = cell.value;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (v[i] == '\r') {
-        run.text.push_back('\n');
-        if (i + 1 < v.size() && v[i + 1] == '\n') ++i;
-      } else {
-        run.text.push_back(v[i]);
-      }
+  const auto html = style_value(cell.style, "html");
+  if (cell.from_wrapper || html == "1" || html == "true") return parse_html_label(cell.value, base);
+  TextRun run = base;
+  run.text.reserve(cell.value.size());
+  const std::string& v = cell.value;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\r') {
+      run.text.push_back('\n');
+      if (i + 1 < v.size() && v[i + 1] == '\n') ++i;
+    } else {
+      run.text.push_back(v[i]);
     }
-    runs.push_back(std::move(run));
   }
-  if (std::all_of(runs.begin(), runs.end(),
-                  [](const TextRun& run) { return trim_unicode_white_space(run.text).empty(); })) {
-    return;
-  }
-  const double spacing = 2 + style_number_or(style, "spacing", 0);
-  const double left = style_number_or(style, "spacingleft", 0) + spacing;
-  const double right = style_number_or(style, "spacingright", 0) + spacing;
-  const double top = style_number_or(style, "spacingtop", 0) + spacing;
-  const double bottom = style_number_or(style, "spacingbottom", 0) + spacing;
-  const auto white_space = style_value(style, "whitespace");
-  const std::string_view overflow = style_value(style, "overflow").value_or("visible");
-  const bool wrap = !is_edge && (white_space == "wrap" || overflow == "fill" || overflow == "width");
-  Breaker breaker{wrap, std::max(r.width - left - right, 1.0), {Line{}}, {}, {}};
+  runs.push_back(std::move(run));
+  return runs;
+}
+
+// The runs broken into lines at line feeds (and at words past `max_width` when wrapping);
+// empty lines are dropped.
+std::vector<Line> break_label_lines(const std::vector<TextRun>& runs, bool wrap, double max_width) {
+  Breaker breaker{wrap, max_width, {Line{}}, {}, {}};
   for (const TextRun& run : runs) {
     const std::string& text = run.text;
     for (std::size_t i = 0; i < text.size();) {
@@ -174,81 +165,145 @@ void layout_drawio_label(const DrawioCell& cell, const ShapeRect& r, std::vector
   for (Line& line : breaker.lines) {
     if (!line.runs.empty()) lines.push_back(std::move(line));
   }
-  if (lines.empty()) return;
+  return lines;
+}
+
+// The label's inner spacing on each side.
+struct LabelSpacing {
+  double left;
+  double right;
+  double top;
+  double bottom;
+};
+
+LabelSpacing label_spacing(const DrawioStyle& style) {
+  const double spacing = 2 + style_number_or(style, "spacing", 0);
+  return {style_number_or(style, "spacingleft", 0) + spacing, style_number_or(style, "spacingright", 0) + spacing,
+          style_number_or(style, "spacingtop", 0) + spacing, style_number_or(style, "spacingbottom", 0) + spacing};
+}
+
+// Where the block of lines sits: each line's size, the block's box, the text anchor and
+// x, and the rotation about the block's centre.
+struct LabelBlock {
   std::vector<double> sizes;
-  double block_h = 0, block_w = 0;
+  double width = 0;
+  double height = 0;
+  double left = 0;
+  double top = 0;
+  double x = 0;
+  TextAnchor anchor = TextAnchor::Middle;
+  Transform transform = kIdentity;
+};
+
+LabelBlock place_label_block(const std::vector<Line>& lines, double base_size, const DrawioStyle& style,
+                             const ShapeRect& r, const LabelSpacing& sp, bool is_edge, double rotation) {
+  LabelBlock b;
   for (const Line& line : lines) {
-    double size = base.font_size;
+    double size = base_size;
     for (const TextRun& run : line.runs) size = std::max(size, run.font_size);
-    sizes.push_back(size);
-    block_h += 1.2 * size;
-    block_w = std::max(block_w, line.width);
+    b.sizes.push_back(size);
+    b.height += 1.2 * size;
+    b.width = std::max(b.width, line.width);
   }
   const std::string_view valign = style_value(style, "verticalalign").value_or("middle");
-  double y0 = r.y + r.height / 2 - block_h / 2;
-  if (valign == "top") y0 = r.y + top;
-  if (valign == "bottom") y0 = r.y + r.height - bottom - block_h;
+  b.top = r.y + r.height / 2 - b.height / 2;
+  if (valign == "top") b.top = r.y + sp.top;
+  if (valign == "bottom") b.top = r.y + r.height - sp.bottom - b.height;
   const std::string_view align = style_value(style, "align").value_or("center");
-  double x = r.x + r.width / 2, block_left = x - block_w / 2;
-  TextAnchor anchor = TextAnchor::Middle;
+  b.x = r.x + r.width / 2;
+  b.left = b.x - b.width / 2;
   if (align == "left") {
-    x = block_left = r.x + left;
-    anchor = TextAnchor::Start;
+    b.x = b.left = r.x + sp.left;
+    b.anchor = TextAnchor::Start;
   } else if (align == "right") {
-    x = r.x + r.width - right;
-    block_left = x - block_w;
-    anchor = TextAnchor::End;
+    b.x = r.x + r.width - sp.right;
+    b.left = b.x - b.width;
+    b.anchor = TextAnchor::End;
   }
   double angle = rotation;
   if (!is_edge && style_value(style, "horizontal") == "0") angle -= 90;
-  Transform transform = kIdentity;
   if (angle != 0) {
     const double theta = angle * M_PI / 180, cs = std::cos(theta), sn = std::sin(theta);
-    const double cx = block_left + block_w / 2, cy = y0 + block_h / 2;
-    transform = {cs, sn, -sn, cs, cx - (cs * cx - sn * cy), cy - (sn * cx + cs * cy)};
+    const double cx = b.left + b.width / 2, cy = b.top + b.height / 2;
+    b.transform = {cs, sn, -sn, cs, cx - (cs * cx - sn * cy), cy - (sn * cx + cs * cy)};
   }
-  const std::string prefix = "drawio-" + cell.id + "-label";
+  return b;
+}
+
+// The label's background box (with its border colour), when the style gives one.
+void add_label_background(const DrawioCell& cell, const std::string& prefix, const LabelBlock& b,
+                          std::vector<Node>& nodes) {
+  const DrawioStyle& style = cell.style;
   const auto background_text = style_value(style, "labelbackgroundcolor");
-  if (const auto background = background_text ? parse_drawio_color(*background_text) : std::nullopt) {
-    const auto border_text = style_value(style, "labelbordercolor");
-    const auto border = border_text ? parse_drawio_color(*border_text) : std::nullopt;
-    Stroke stroke = no_stroke();
-    if (border) {
-      stroke = solid_stroke(*border, 1, 1);
-      stroke.miter_limit = 0;
-    }
-    nodes.push_back(
-        vertex_path_node(prefix + "-background", drawio_rect_path({block_left - 2, y0 - 2, block_w + 4, block_h + 4}),
-                         PaintSolid{*background, 1}, std::move(stroke), transform, "drawio-label-background", cell.id));
+  const auto background = background_text ? parse_drawio_color(*background_text) : std::nullopt;
+  if (!background) return;
+  const auto border_text = style_value(style, "labelbordercolor");
+  const auto border = border_text ? parse_drawio_color(*border_text) : std::nullopt;
+  Stroke stroke = no_stroke();
+  if (border) {
+    stroke = solid_stroke(*border, 1, 1);
+    stroke.miter_limit = 0;
   }
-  std::optional<std::string> clip_id;
-  if (!is_edge && overflow == "hidden" && r.width > 0) {
-    ClipPath clip;
-    clip.id = prefix + "-clip";
-    clip.d = drawio_rect_path(r);
-    clip.transform = transform;
-    clip.fill_rule = "nonzero";
-    clip_id = clip.id;
-    clips.push_back(std::move(clip));
-  }
+  nodes.push_back(
+      vertex_path_node(prefix + "-background", drawio_rect_path({b.left - 2, b.top - 2, b.width + 4, b.height + 4}),
+                       PaintSolid{*background, 1}, std::move(stroke), b.transform, "drawio-label-background", cell.id));
+}
+
+// One text node per line, from the block's top down.
+void write_label_lines(const DrawioCell& cell, const std::string& prefix, const LabelBlock& b, std::vector<Line>& lines,
+                       const std::optional<std::string>& clip_id, std::vector<Node>& nodes) {
   double offset = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     TextNode node;
     node.id = prefix + "-" + std::to_string(i);
-    node.x = x;
-    node.y = y0 + offset + 0.1 * sizes[i] + 0.8 * sizes[i];
+    node.x = b.x;
+    node.y = b.top + offset + 0.1 * b.sizes[i] + 0.8 * b.sizes[i];
     node.runs = std::move(lines[i].runs);
-    node.anchor = anchor;
-    node.transform = transform;
+    node.anchor = b.anchor;
+    node.transform = b.transform;
     node.opacity = 1;
     node.stroke = no_stroke();
     node.clip_id = clip_id;
     node.meta.kind = "drawio-label";
     node.meta.source_id = cell.id;
     nodes.push_back(std::move(node));
-    offset += 1.2 * sizes[i];
+    offset += 1.2 * b.sizes[i];
   }
-  if (!clip_id) bounds.unite({block_left, y0, block_w, block_h});
+}
+
+}  // namespace
+
+void layout_drawio_label(const DrawioCell& cell, const ShapeRect& r, std::vector<Node>& nodes, ContentBounds& bounds,
+                         std::vector<ClipPath>& clips, bool is_edge, double rotation) {
+  if (trim_unicode_white_space(cell.value).empty()) return;
+  const DrawioStyle& style = cell.style;
+  const TextRun base = label_base_style(style);
+  const std::vector<TextRun> runs = label_runs(cell, base);
+  if (std::all_of(runs.begin(), runs.end(),
+                  [](const TextRun& run) { return trim_unicode_white_space(run.text).empty(); })) {
+    return;
+  }
+  const LabelSpacing sp = label_spacing(style);
+  const auto white_space = style_value(style, "whitespace");
+  const std::string_view overflow = style_value(style, "overflow").value_or("visible");
+  const bool wrap = !is_edge && (white_space == "wrap" || overflow == "fill" || overflow == "width");
+  std::vector<Line> lines = break_label_lines(runs, wrap, std::max(r.width - sp.left - sp.right, 1.0));
+  if (lines.empty()) return;
+  const LabelBlock block = place_label_block(lines, base.font_size, style, r, sp, is_edge, rotation);
+  const std::string prefix = "drawio-" + cell.id + "-label";
+  add_label_background(cell, prefix, block, nodes);
+  std::optional<std::string> clip_id;
+  if (!is_edge && overflow == "hidden" && r.width > 0) {
+    ClipPath clip;
+    clip.id = prefix + "-clip";
+    clip.d = drawio_rect_path(r);
+    clip.transform = block.transform;
+    clip.fill_rule = "nonzero";
+    clip_id = clip.id;
+    clips.push_back(std::move(clip));
+  }
+  write_label_lines(cell, prefix, block, lines, clip_id, nodes);
+  if (!clip_id) bounds.unite({block.left, block.top, block.width, block.height});
 }
 
 }  // namespace lq::drawio

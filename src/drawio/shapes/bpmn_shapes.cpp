@@ -63,20 +63,22 @@ constexpr std::initializer_list<std::pair<double, double>> kPlus = {
     {0.38, 0}, {0.62, 0}, {0.62, 0.38}, {1, 0.38}, {1, 0.62}, {0.62, 0.62},
     {0.62, 1}, {0.38, 1}, {0.38, 0.62}, {0, 0.62}, {0, 0.38}, {0.38, 0.38}};
 
-}  // namespace
+// The colours and line of a BPMN shape's parts.
+struct BpmnPaint {
+  Color fill;
+  Color stroke;
+  double width;
+  bool dashed;
+};
 
-void paint_bpmn_shape(const DrawioCell& cell, const ShapeRect& r, const Transform& t, std::vector<Node>& nodes) {
-  const DrawioStyle& style = cell.style;
-  const auto fill_text = style_value(style, "fillcolor");
-  const auto stroke_text = style_value(style, "strokecolor");
-  const Color fill = parse_drawio_color(fill_text ? *fill_text : "#FFFFFF");
-  const Color stroke = parse_drawio_color(stroke_text ? *stroke_text : "#000000");
-  double width = style_number_or(style, "strokewidth", 1);
-  if (!(width > 0)) width = 0;
-  const bool dashed = style_flag(style, "dashed");
-  BpmnPartContext context{
-      0, nodes, "drawio-" + cell.id, std::clamp(style_number_or(style, "opacity", 100) / 100, 0.0, 1.0), t, cell.id};
-
+// The gateway diamond (its event circle then sits in the middle half) and the event
+// outline; returns the box the symbol is drawn in.
+ShapeRect paint_bpmn_outline(BpmnPartContext& context, const DrawioStyle& style, const ShapeRect& r, const BpmnPaint& p,
+                             std::string_view outline) {
+  const Color& fill = p.fill;
+  const Color& stroke = p.stroke;
+  const double width = p.width;
+  const bool dashed = p.dashed;
   ShapeRect box = r;
   bool diamond = false;
   if (style_value(style, "background") == "gateway") {
@@ -84,7 +86,6 @@ void paint_bpmn_shape(const DrawioCell& cell, const ShapeRect& r, const Transfor
     box = {r.x + r.width / 4, r.y + r.height / 4, r.width / 2, r.height / 2};
     diamond = true;
   }
-  const std::string_view outline = style_value(style, "outline").value_or("none");
   const ShapeRect inner_std{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
   if (outline == "end") {
     push_bpmn_part(context, ellipse_path(box), fill, stroke, 3 * width, dashed);
@@ -103,13 +104,15 @@ void paint_bpmn_shape(const DrawioCell& cell, const ShapeRect& r, const Transfor
   } else if (!diamond) {
     push_bpmn_part(context, ellipse_path(box), fill, stroke, width, dashed);
   }
+  return box;
+}
 
-  Color symbol_fill = fill, symbol_stroke = stroke;
-  if (outline == "end" || outline == "throwing") {
-    symbol_fill = stroke;
-    symbol_stroke = fill;
-  }
-  const std::string_view symbol = style_value(style, "symbol").value_or("general");
+// The event or gateway symbol drawn in `box` (its own sub-box per symbol), in the event's
+// colours (swapped for end and throwing events).
+void paint_bpmn_symbol(BpmnPartContext& context, std::string_view symbol, const ShapeRect& box, const BpmnPaint& p,
+                       const Color& symbol_fill, const Color& symbol_stroke) {
+  const Color& stroke = p.stroke;
+  const double width = p.width;
   struct BoxRow {
     std::string_view name;
     double u, v, w, h;
@@ -208,6 +211,31 @@ void paint_bpmn_shape(const DrawioCell& cell, const ShapeRect& r, const Transfor
                                   {1, 0.56}, {0.64, 0.56}, {0.9, 0.82}, {0.82, 0.9}, {0.56, 0.64}, {0.56, 1},
                                   {0.44, 1}, {0.44, 0.64}, {0.18, 0.9}, {0.1, 0.82}, {0.36, 0.56}, {0, 0.56}}));
   }
+}
+
+}  // namespace
+
+void paint_bpmn_shape(const DrawioCell& cell, const ShapeRect& r, const Transform& t, std::vector<Node>& nodes) {
+  const DrawioStyle& style = cell.style;
+  const auto fill_text = style_value(style, "fillcolor");
+  const auto stroke_text = style_value(style, "strokecolor");
+  const Color fill = parse_drawio_color(fill_text ? *fill_text : "#FFFFFF");
+  const Color stroke = parse_drawio_color(stroke_text ? *stroke_text : "#000000");
+  double width = style_number_or(style, "strokewidth", 1);
+  if (!(width > 0)) width = 0;
+  const bool dashed = style_flag(style, "dashed");
+  BpmnPartContext context{
+      0, nodes, "drawio-" + cell.id, std::clamp(style_number_or(style, "opacity", 100) / 100, 0.0, 1.0), t, cell.id};
+  const BpmnPaint paint{fill, stroke, width, dashed};
+  const std::string_view outline = style_value(style, "outline").value_or("none");
+  const ShapeRect box = paint_bpmn_outline(context, style, r, paint, outline);
+  Color symbol_fill = fill, symbol_stroke = stroke;
+  if (outline == "end" || outline == "throwing") {
+    symbol_fill = stroke;
+    symbol_stroke = fill;
+  }
+  const std::string_view symbol = style_value(style, "symbol").value_or("general");
+  paint_bpmn_symbol(context, symbol, box, paint, symbol_fill, symbol_stroke);
 }
 
 }  // namespace lq::drawio

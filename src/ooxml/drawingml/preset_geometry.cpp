@@ -107,6 +107,7 @@ std::string brace_path(const GeometryBox& b, const AdjustValues& adjust, bool le
                              sx,        yb});
 }
 
+// Stays long: one dispatch over the preset shape names, a table of short path formulas sharing the box terms.
 PresetPath preset_shape_path(std::string_view p, const GeometryBox& b, const AdjustValues& adjust) {
   const double X = b.x, Y = b.y, W = b.width, H = b.height;
   const double rx = W / 2, ry = H / 2, cx = X + rx, cy = Y + ry;

@@ -43,14 +43,16 @@ struct TableStyle {
   std::string band;
 };
 
-// The nodes of one table, appended to the output in cell order.
-void draw_table(const SlideTable& t, std::uint64_t n, std::size_t k, const PresentationTheme& theme,
-                const TableStyle& style, FramePassOutput& out) {
-  const std::string label = t.name.empty() ? "Table " + std::to_string(k) : t.name;
-  if (t.grid_column_widths.empty() || t.rows.empty()) {
-    out.warnings.push_back("PPTX table " + t.name + " has no grid columns or rows");
-    return;
-  }
+// The table's column and row edges: columns scaled to the frame, rows grown to fit their
+// unmerged cells' text (within a limit).
+struct TableGrid {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  double frame_w = 0;
+  double frame_h = 0;
+};
+
+std::optional<TableGrid> table_grid(const SlideTable& t, std::string_view family, FramePassOutput& out) {
   std::vector<double> row_heights;
   row_heights.reserve(t.rows.size());
   for (const TableRow& row : t.rows) row_heights.push_back(row.height);
@@ -61,31 +63,144 @@ void draw_table(const SlideTable& t, std::uint64_t n, std::size_t k, const Prese
   for (double h : heights) ht += h;
   if ((wt <= 0 && t.cx <= 0) || (ht <= 0 && t.cy <= 0)) {
     out.warnings.push_back("PPTX table " + t.name + " has invalid grid extents");
-    return;
+    return std::nullopt;
   }
-  const double frame_w = t.cx > 0 ? t.cx : wt;
-  const double frame_h = t.cy > 0 ? t.cy : ht;
+  TableGrid g;
+  g.frame_w = t.cx > 0 ? t.cx : wt;
+  g.frame_h = t.cy > 0 ? t.cy : ht;
   const std::size_t columns = widths.size(), rows = t.rows.size();
-  std::vector<double> xs(columns + 1), ys(rows + 1);
-  xs[0] = t.x;
-  for (std::size_t i = 0; i < columns; ++i) xs[i + 1] = xs[i] + widths[i] * (frame_w / wt);
-  const std::string_view family = theme.minor_font;
-  ys[0] = t.y;
+  g.xs.resize(columns + 1);
+  g.ys.resize(rows + 1);
+  g.xs[0] = t.x;
+  for (std::size_t i = 0; i < columns; ++i) g.xs[i + 1] = g.xs[i] + widths[i] * (g.frame_w / wt);
+  g.ys[0] = t.y;
   for (std::size_t r = 0; r < rows; ++r) {
-    const double base = heights[r] * (frame_h / ht);
+    const double base = heights[r] * (g.frame_h / ht);
     double required = 0;
     const auto& cells = t.rows[r].cells;
     for (std::size_t c = 0; c < cells.size() && c < columns; ++c) {
       const TableCell& cell = cells[c];
       if (cell.h_merge || cell.v_merge || cell.row_span >= 2) continue;
       const std::size_t e = end_index(c, cell.grid_span, columns);
-      const auto lines = layout_cell_paragraphs(cell, family, r == 0 && t.first_row, xs[e] - xs[c]);
+      const auto lines = layout_cell_paragraphs(cell, family, r == 0 && t.first_row, g.xs[e] - g.xs[c]);
       required = std::max(required, lines_height(lines) + cell.marT + cell.marB);
     }
-    ys[r + 1] = ys[r] + std::max(std::min(required, kMaxRowTextHeight), base);
+    g.ys[r + 1] = g.ys[r] + std::max(std::min(required, kMaxRowTextHeight), base);
   }
-  const Transform transform = rotation_about(t.rotation, t.x + frame_w / 2, t.y + frame_h / 2);
+  return g;
+}
+
+// What every cell of one table shares.
+struct TableDraw {
+  const SlideTable& t;
+  const TableStyle& style;
+  std::string_view family;
+  const std::string& label;
+  const std::string& prefix;
+  const Transform& transform;
+  FramePassOutput& out;
+};
+
+// The cell's text lines, anchored at the top, middle or bottom and aligned per line.
+void add_table_cell_text(const TableDraw& d, const TableCell& cell, bool header, double x0, double y0, double cw,
+                         double ch, const std::string& suffix, const NodeMeta& meta, const std::string& clip_id) {
+  const auto lines = layout_cell_paragraphs(cell, d.family, header, cw);
+  const double th = lines_height(lines);
+  double y;
+  if (cell.anchor && *cell.anchor == "b")
+    y = y0 + ch - cell.marB - th;
+  else if ((cell.anchor && *cell.anchor == "ctr") || (!cell.anchor && header))
+    y = y0 + std::max(ch - th, 0.0) / 2;
+  else
+    y = y0 + cell.marT;
+  NodeMeta text_meta = meta;
+  text_meta.kind = "table-cell-text";
+  text_meta.outer_shadow = cell.outer_shadow;
+  text_meta.glow = cell.glow;
+  std::size_t j = 0;
+  for (const CellLine& line : lines) {
+    const double size = largest_size(line.runs);
+    TextNode text;
+    text.id = d.prefix + "text-" + suffix + "-" + std::to_string(++j);
+    switch (line.alignment) {
+      case CellAlignment::Left:
+        text.x = x0 + cell.marL;
+        text.anchor = TextAnchor::Start;
+        break;
+      case CellAlignment::Centre:
+        text.x = x0 + cw / 2;
+        text.anchor = TextAnchor::Middle;
+        break;
+      case CellAlignment::Right:
+        text.x = x0 + cw - cell.marR;
+        text.anchor = TextAnchor::End;
+        break;
+    }
+    text.y = y + size;
+    text.runs = line.runs;
+    text.transform = d.transform;
+    text.opacity = 1;
+    text.stroke.paint = PaintNone{};
+    text.clip_id = clip_id;
+    text.meta = text_meta;
+    d.out.nodes.emplace_back(std::move(text));
+    y += line.height;
+  }
+}
+
+// One cell over its spanned columns and rows: its box, its text clipped to the box.
+void draw_table_cell(const TableDraw& d, const TableGrid& g, const TableCell& cell, std::size_t r, std::size_t c) {
+  const std::size_t columns = g.xs.size() - 1, rows = g.ys.size() - 1;
+  const std::size_t e = end_index(c, cell.grid_span, columns);
+  const std::size_t q = end_index(r, cell.row_span, rows);
+  const double x0 = g.xs[c], y0 = g.ys[r], cw = g.xs[e] - g.xs[c], ch = g.ys[q] - g.ys[r];
+  const bool header = r == 0 && d.t.first_row;
+  const bool banded = r % 2 == 1 && d.t.band_row;
+  NodeMeta meta;
+  meta.kind = "table-cell";
+  meta.source_id = d.label + "!R" + std::to_string(r + 1) + "C" + std::to_string(c + 1);
+  meta.semantic_role = "table-cell";
+  const std::string suffix = cell_suffix(r, c);
+  PathNode rect;
+  rect.id = d.prefix + "cell-" + suffix;
+  rect.d = dml::shape_rect_path(x0, y0, cw, ch);
+  rect.fill_rule = "nonzero";
+  rect.fill = cell.fill ? *cell.fill
+              : header  ? solid_paint(d.style.header, 1)
+              : banded  ? solid_paint(d.style.band, 1)
+                        : solid_paint("#FFFFFF", 1);
+  rect.stroke.paint = solid_paint("#1F2937", 1);
+  rect.stroke.width = 0.75;
+  rect.stroke.line_cap = LineCap::Butt;
+  rect.stroke.line_join = LineJoin::Miter;
+  rect.stroke.miter_limit = 10;
+  rect.transform = d.transform;
+  rect.meta = meta;
+  ClipPath clip;
+  clip.id = d.prefix + "clip-" + suffix;
+  clip.d = rect.d;
+  clip.fill_rule = "nonzero";
+  clip.transform = d.transform;
+  d.out.nodes.emplace_back(std::move(rect));
+  add_table_cell_text(d, cell, header, x0, y0, cw, ch, suffix, meta, clip.id);
+  d.out.clips.push_back(std::move(clip));
+}
+
+// The nodes of one table, appended to the output in cell order.
+void draw_table(const SlideTable& t, std::uint64_t n, std::size_t k, const PresentationTheme& theme,
+                const TableStyle& style, FramePassOutput& out) {
+  const std::string label = t.name.empty() ? "Table " + std::to_string(k) : t.name;
+  if (t.grid_column_widths.empty() || t.rows.empty()) {
+    out.warnings.push_back("PPTX table " + t.name + " has no grid columns or rows");
+    return;
+  }
+  const std::string_view family = theme.minor_font;
+  const std::optional<TableGrid> grid = table_grid(t, family, out);
+  if (!grid) return;
+  const std::size_t columns = grid->xs.size() - 1, rows = t.rows.size();
+  const Transform transform = rotation_about(t.rotation, t.x + grid->frame_w / 2, t.y + grid->frame_h / 2);
   const std::string prefix = "pptx-table-" + std::to_string(n) + "-" + std::to_string(k) + "-";
+  const TableDraw d{t, style, family, label, prefix, transform, out};
   for (std::size_t r = 0; r < rows; ++r) {
     const auto& cells = t.rows[r].cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -96,80 +211,7 @@ void draw_table(const SlideTable& t, std::uint64_t n, std::size_t k, const Prese
       }
       const TableCell& cell = cells[c];
       if (cell.h_merge || cell.v_merge) continue;
-      const std::size_t e = end_index(c, cell.grid_span, columns);
-      const std::size_t q = end_index(r, cell.row_span, rows);
-      const double x0 = xs[c], y0 = ys[r], cw = xs[e] - xs[c], ch = ys[q] - ys[r];
-      const bool header = r == 0 && t.first_row;
-      const bool banded = r % 2 == 1 && t.band_row;
-      NodeMeta meta;
-      meta.kind = "table-cell";
-      meta.source_id = label + "!R" + std::to_string(r + 1) + "C" + std::to_string(c + 1);
-      meta.semantic_role = "table-cell";
-      const std::string suffix = cell_suffix(r, c);
-      PathNode rect;
-      rect.id = prefix + "cell-" + suffix;
-      rect.d = dml::shape_rect_path(x0, y0, cw, ch);
-      rect.fill_rule = "nonzero";
-      rect.fill = cell.fill ? *cell.fill
-                  : header  ? solid_paint(style.header, 1)
-                  : banded  ? solid_paint(style.band, 1)
-                            : solid_paint("#FFFFFF", 1);
-      rect.stroke.paint = solid_paint("#1F2937", 1);
-      rect.stroke.width = 0.75;
-      rect.stroke.line_cap = LineCap::Butt;
-      rect.stroke.line_join = LineJoin::Miter;
-      rect.stroke.miter_limit = 10;
-      rect.transform = transform;
-      rect.meta = meta;
-      ClipPath clip;
-      clip.id = prefix + "clip-" + suffix;
-      clip.d = rect.d;
-      clip.fill_rule = "nonzero";
-      clip.transform = transform;
-      out.nodes.emplace_back(std::move(rect));
-      const auto lines = layout_cell_paragraphs(cell, family, header, cw);
-      const double th = lines_height(lines);
-      double y;
-      if (cell.anchor && *cell.anchor == "b")
-        y = y0 + ch - cell.marB - th;
-      else if ((cell.anchor && *cell.anchor == "ctr") || (!cell.anchor && header))
-        y = y0 + std::max(ch - th, 0.0) / 2;
-      else
-        y = y0 + cell.marT;
-      NodeMeta text_meta = meta;
-      text_meta.kind = "table-cell-text";
-      text_meta.outer_shadow = cell.outer_shadow;
-      text_meta.glow = cell.glow;
-      std::size_t j = 0;
-      for (const CellLine& line : lines) {
-        const double size = largest_size(line.runs);
-        TextNode text;
-        text.id = prefix + "text-" + suffix + "-" + std::to_string(++j);
-        switch (line.alignment) {
-          case CellAlignment::Left:
-            text.x = x0 + cell.marL;
-            text.anchor = TextAnchor::Start;
-            break;
-          case CellAlignment::Centre:
-            text.x = x0 + cw / 2;
-            text.anchor = TextAnchor::Middle;
-            break;
-          case CellAlignment::Right:
-            text.x = x0 + cw - cell.marR;
-            text.anchor = TextAnchor::End;
-            break;
-        }
-        text.y = y + size;
-        text.runs = line.runs;
-        text.transform = transform;
-        text.opacity = 1;
-        text.stroke.paint = PaintNone{};
-        text.clip_id = clip.id;
-        text.meta = text_meta;
-        out.nodes.emplace_back(std::move(text));
-        y += line.height;
-      }
-      out.clips.push_back(std::move(clip));
+      draw_table_cell(d, *grid, cell, r, c);
     }
   }
 }

@@ -43,6 +43,7 @@ CellValue boolean_or_error(std::uint8_t value, bool is_error) {
 
 }  // namespace
 
+// Stays long: one dispatch loop over the worksheet records, sharing the pending formula cell and substream depth.
 Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
   if (index >= sheets_.size()) return malformed("no such worksheet");
   const BiffSheet& sheet = sheets_[index];

@@ -154,137 +154,234 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-}  // namespace
+// What one drawing part's anchors resolve against, and where their objects go.
+struct DrawingPartContext {
+  const RelationshipMap& rels;
+  std::string_view part_name;
+  const OpcPackage& package;
+  std::uint64_t max_events;
+  ImageCache& images;
+  DrawingRead& out;
+};
 
-Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const RelationshipMap& rels, std::string_view part_name,
-                                       const OpcPackage& package, std::uint64_t max_events, ImageCache& images) {
-  DrawingRead out;
+// A text shape with no extent gets one from its text: the widest line by estimated
+// advances, and its line count.
+void size_shape_to_text(AnchorState& s) {
+  if (!(s.extent_w > 0)) {
+    double widest = 0;
+    for (std::string_view line : split_lines(s.text)) {
+      double sum = 0;
+      for (std::size_t i = 0; i < line.size();) {
+        const Utf8Step step = decode_utf8_at(line, i);
+        sum += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * s.font_size;
+        i += step.length;
+      }
+      widest = std::max(widest, sum);
+    }
+    s.extent_w = widest + 6;
+  }
+  if (!(s.extent_h > 0)) {
+    const double lines = static_cast<double>(std::max<std::size_t>(split_lines(s.text).size(), 1));
+    s.extent_h = lines * s.font_size * 1.2 + 6;
+  }
+}
+
+DrawingAnchor drawing_anchor_of(const AnchorState& s) {
+  DrawingAnchor a;
+  a.from = s.from;
+  if (s.has_to) a.to = s.to;
+  if (s.offset_x && s.offset_y) a.position = std::make_pair(*s.offset_x, *s.offset_y);
+  a.extent_width = s.extent_w;
+  a.extent_height = s.extent_h;
+  a.absolute = s.absolute;
+  return a;
+}
+
+void push_drawing_picture(DrawingRead& out, const AnchorState& s, const DrawingAnchor& a,
+                          std::shared_ptr<const std::string> href) {
+  SheetDrawingObject object;
+  object.kind = DrawingKind::Picture;
+  object.anchor = a;
+  object.href = std::move(href);
+  object.name = s.name;
+  object.description = s.description;
+  out.objects.push_back(std::move(object));
+}
+
+// The anchor's picture as a data URI, read once per image part (later anchors share it)
+// while the conversion's image budget lasts; a missing, external or unaffordable picture
+// is a warning.
+Status add_anchor_picture(DrawingPartContext& ctx, const AnchorState& s, const DrawingAnchor& a) {
+  auto target = resolve_rel_id(ctx.rels, s.picture_rel, ctx.part_name);
+  if (!target) {
+    if (auto ext = external_rel_target(ctx.rels, s.picture_rel)) {
+      add_warning_to_list(ctx.out.warnings, "external drawing image " + std::string(*ext) + " was not fetched");
+    }
+    return ok_status();
+  }
+  if (auto cached = ctx.images.uris.find(*target); cached != ctx.images.uris.end()) {
+    push_drawing_picture(ctx.out, s, a, cached->second);
+    return ok_status();
+  }
+  // Image parts are read while the conversion's image budget lasts (a data URI is a
+  // third larger than its bytes); beyond it a picture is reported, not read.
+  const std::uint64_t room =
+      ctx.images.bytes >= kMaxDocumentImageBytes ? 0 : (kMaxDocumentImageBytes - ctx.images.bytes) / 4 * 3;
+  const std::uint64_t cap = std::min(room, ctx.package.max_entry_bytes());
+  auto read = cap == 0 ? Result<std::optional<std::vector<std::uint8_t>>>(std::nullopt)
+                       : read_package_entry_opt(ctx.package, *target, cap);
+  const bool over_budget =
+      cap == 0 || (!read.ok() && read.error().kind == ErrorKind::LimitExceeded && room < ctx.package.max_entry_bytes());
+  if (over_budget) {
+    add_warning_to_list(ctx.out.warnings, "XLSX picture " + s.name + " was not embedded: the image budget is spent");
+  } else if (!read.ok()) {
+    return std::move(read).error();
+  } else if (!read->has_value()) {
+    add_warning_to_list(ctx.out.warnings, "drawing image part " + *target + " is missing");
+  } else {
+    const std::vector<std::uint8_t>& data = **read;
+    std::string_view mime = image_mime_from_extension(*target);
+    if (auto sniffed = sniff_image_mime(data)) mime = *sniffed;
+    std::string uri = "data:";
+    uri += mime;
+    uri += ";base64,";
+    append_base64(uri, data);
+    auto shared = std::make_shared<const std::string>(std::move(uri));
+    ctx.images.bytes += shared->size();
+    ctx.images.uris.emplace(*target, shared);
+    push_drawing_picture(ctx.out, s, a, std::move(shared));
+  }
+  return ok_status();
+}
+
+// The anchor's chart part, read into its model.
+Status add_anchor_chart(DrawingPartContext& ctx, const AnchorState& s, const DrawingAnchor& a) {
+  auto target = resolve_rel_id(ctx.rels, s.chart_rel, ctx.part_name);
+  if (!target) {
+    add_warning_to_list(ctx.out.warnings, "chart relationship " + s.chart_rel + " is missing");
+    return ok_status();
+  }
+  auto read = read_package_entry_opt(ctx.package, *target, ctx.package.max_entry_bytes());
+  if (!read.ok()) return std::move(read).error();
+  if (!read->has_value()) {
+    add_warning_to_list(ctx.out.warnings, "chart part " + *target + " is missing");
+    return ok_status();
+  }
+  const std::vector<std::uint8_t>& data = **read;
+  auto model =
+      parse_chart_part(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), ctx.max_events);
+  if (!model.ok()) return std::move(model).error();
+  SheetDrawingObject object;
+  object.kind = DrawingKind::Chart;
+  object.anchor = a;
+  object.name = s.name;
+  object.chart_part = *target;
+  object.chart = std::make_shared<const ChartPartModel>(std::move(*model));
+  ctx.out.objects.push_back(std::move(object));
+  return ok_status();
+}
+
+void add_anchor_shape(DrawingRead& out, AnchorState& s, const DrawingAnchor& a) {
+  SheetDrawingObject object;
+  object.kind = DrawingKind::Shape;
+  object.anchor = a;
+  object.name = s.name;
+  object.description = s.description;
+  object.preset = s.preset;
+  object.fill = s.fill;
+  object.stroke = s.stroke;
+  while (!s.text.empty() && s.text.back() == '\n') s.text.pop_back();
+  object.text = std::move(s.text);
+  object.font_family = s.font_family;
+  object.font_size = s.font_size;
+  object.text_fill = s.text_fill;
+  out.objects.push_back(std::move(object));
+}
+
+// A closed anchor becomes its picture, chart and shape objects (a hidden one none).
+Status finish_drawing_anchor(DrawingPartContext& ctx, AnchorState s) {
+  if (s.hidden) return ok_status();
+  if (s.is_shape && !trim_unicode_white_space(s.text).empty()) size_shape_to_text(s);
+  const DrawingAnchor a = drawing_anchor_of(s);
+  if (!s.picture_rel.empty()) LQ_TRY(add_anchor_picture(ctx, s, a));
+  if (!s.chart_rel.empty()) LQ_TRY(add_anchor_chart(ctx, s, a));
+  if (s.is_shape) add_anchor_shape(ctx.out, s, a);
+  return ok_status();
+}
+
+bool is_anchor_element(std::string_view local) {
+  return local == "oneCellAnchor" || local == "twoCellAnchor" || local == "absoluteAnchor";
+}
+
+// The walk's place in the part: the open elements, the open anchor, the marker field
+// whose digits are being collected and the shape text run being read.
+struct DrawingWalk {
   std::vector<std::string_view> stack;
   std::optional<AnchorState> anchor;
   std::string_view pending_field;
   bool pending_to = false;
   std::string marker_text;
   std::string run_text;
+};
 
-  auto finish_anchor = [&](AnchorState s) -> Status {
-    if (s.hidden) return ok_status();
-    if (s.is_shape && !trim_unicode_white_space(s.text).empty()) {
-      if (!(s.extent_w > 0)) {
-        double widest = 0;
-        for (std::string_view line : split_lines(s.text)) {
-          double sum = 0;
-          for (std::size_t i = 0; i < line.size();) {
-            const Utf8Step step = decode_utf8_at(line, i);
-            sum += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * s.font_size;
-            i += step.length;
-          }
-          widest = std::max(widest, sum);
-        }
-        s.extent_w = widest + 6;
-      }
-      if (!(s.extent_h > 0)) {
-        const double lines = static_cast<double>(std::max<std::size_t>(split_lines(s.text).size(), 1));
-        s.extent_h = lines * s.font_size * 1.2 + 6;
-      }
-    }
-    DrawingAnchor a;
-    a.from = s.from;
-    if (s.has_to) a.to = s.to;
-    if (s.offset_x && s.offset_y) a.position = std::make_pair(*s.offset_x, *s.offset_y);
-    a.extent_width = s.extent_w;
-    a.extent_height = s.extent_h;
-    a.absolute = s.absolute;
-    auto add_picture = [&](std::shared_ptr<const std::string> href) {
-      SheetDrawingObject object;
-      object.kind = DrawingKind::Picture;
-      object.anchor = a;
-      object.href = std::move(href);
-      object.name = s.name;
-      object.description = s.description;
-      out.objects.push_back(std::move(object));
-    };
-    if (!s.picture_rel.empty()) {
-      auto target = resolve_rel_id(rels, s.picture_rel, part_name);
-      if (!target) {
-        if (auto ext = external_rel_target(rels, s.picture_rel)) {
-          add_warning_to_list(out.warnings, "external drawing image " + std::string(*ext) + " was not fetched");
-        }
-      } else if (auto cached = images.uris.find(*target); cached != images.uris.end()) {
-        add_picture(cached->second);
-      } else {
-        // Image parts are read while the conversion's image budget lasts (a data URI is a
-        // third larger than its bytes); beyond it a picture is reported, not read.
-        const std::uint64_t room =
-            images.bytes >= kMaxDocumentImageBytes ? 0 : (kMaxDocumentImageBytes - images.bytes) / 4 * 3;
-        const std::uint64_t cap = std::min(room, package.max_entry_bytes());
-        auto read = cap == 0 ? Result<std::optional<std::vector<std::uint8_t>>>(std::nullopt)
-                             : read_package_entry_opt(package, *target, cap);
-        const bool over_budget = cap == 0 || (!read.ok() && read.error().kind == ErrorKind::LimitExceeded &&
-                                              room < package.max_entry_bytes());
-        if (over_budget) {
-          add_warning_to_list(out.warnings, "XLSX picture " + s.name + " was not embedded: the image budget is spent");
-        } else if (!read.ok()) {
-          return std::move(read).error();
-        } else if (!read->has_value()) {
-          add_warning_to_list(out.warnings, "drawing image part " + *target + " is missing");
-        } else {
-          const std::vector<std::uint8_t>& data = **read;
-          std::string_view mime = image_mime_from_extension(*target);
-          if (auto sniffed = sniff_image_mime(data)) mime = *sniffed;
-          std::string uri = "data:";
-          uri += mime;
-          uri += ";base64,";
-          append_base64(uri, data);
-          auto shared = std::make_shared<const std::string>(std::move(uri));
-          images.bytes += shared->size();
-          images.uris.emplace(*target, shared);
-          add_picture(std::move(shared));
-        }
-      }
-    }
-    if (!s.chart_rel.empty()) {
-      auto target = resolve_rel_id(rels, s.chart_rel, part_name);
-      if (!target) {
-        add_warning_to_list(out.warnings, "chart relationship " + s.chart_rel + " is missing");
-      } else {
-        auto read = read_package_entry_opt(package, *target, package.max_entry_bytes());
-        if (!read.ok()) return std::move(read).error();
-        if (!read->has_value()) {
-          add_warning_to_list(out.warnings, "chart part " + *target + " is missing");
-        } else {
-          const std::vector<std::uint8_t>& data = **read;
-          auto model =
-              parse_chart_part(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), max_events);
-          if (!model.ok()) return std::move(model).error();
-          SheetDrawingObject object;
-          object.kind = DrawingKind::Chart;
-          object.anchor = a;
-          object.name = s.name;
-          object.chart_part = *target;
-          object.chart = std::make_shared<const ChartPartModel>(std::move(*model));
-          out.objects.push_back(std::move(object));
-        }
-      }
-    }
-    if (s.is_shape) {
-      SheetDrawingObject object;
-      object.kind = DrawingKind::Shape;
-      object.anchor = a;
-      object.name = s.name;
-      object.description = s.description;
-      object.preset = s.preset;
-      object.fill = s.fill;
-      object.stroke = s.stroke;
-      while (!s.text.empty() && s.text.back() == '\n') s.text.pop_back();
-      object.text = std::move(s.text);
-      object.font_family = s.font_family;
-      object.font_size = s.font_size;
-      object.text_fill = s.text_fill;
-      out.objects.push_back(std::move(object));
-    }
-    return ok_status();
-  };
+void on_drawing_tag(DrawingWalk& walk, const XmlEvent& ev) {
+  const std::string_view local = ev.tag.local_name();
+  const bool start = ev.kind == XmlEventKind::Start;
+  if (start && is_anchor_element(local)) {
+    walk.anchor = default_anchor_state();
+    walk.anchor->absolute = local == "absoluteAnchor";
+  } else if (start && walk.anchor && (local == "col" || local == "row" || local == "colOff" || local == "rowOff")) {
+    walk.pending_field = local;
+    walk.pending_to = open_in(walk.stack, "to");
+    walk.marker_text.clear();
+  } else if (start && local == "t" && walk.anchor && walk.anchor->is_shape) {
+    walk.run_text.clear();
+  } else {
+    read_drawing_element(ev, local, walk.stack, walk.anchor ? &*walk.anchor : nullptr);
+  }
+  if (start) walk.stack.push_back(local);
+}
 
+Status on_drawing_end(DrawingPartContext& ctx, DrawingWalk& walk, const XmlEvent& ev) {
+  const std::string_view local = ev.tag.local_name();
+  auto& anchor = walk.anchor;
+  if (!walk.pending_field.empty() && local == walk.pending_field) {
+    if (anchor) apply_marker_field(*anchor, walk.pending_field, walk.pending_to, walk.marker_text);
+    walk.pending_field = {};
+  } else if (local == "t" && anchor && anchor->is_shape) {
+    anchor->text += walk.run_text;
+    walk.run_text.clear();
+  } else if (local == "p" && anchor && anchor->is_shape) {
+    if (anchor->text.empty() || anchor->text.back() != '\n') anchor->text += '\n';
+  } else if (is_anchor_element(local) && anchor) {
+    AnchorState done = std::move(*anchor);
+    anchor.reset();
+    LQ_TRY(finish_drawing_anchor(ctx, std::move(done)));
+  }
+  if (!walk.stack.empty()) walk.stack.pop_back();
+  return ok_status();
+}
+
+Status on_drawing_text(DrawingWalk& walk, const XmlEvent& ev) {
+  const bool text = ev.kind == XmlEventKind::Text;
+  if (!walk.pending_field.empty()) {
+    return text ? append_xml_text(ev.content, "drawing marker", walk.marker_text)
+                : append_xml_reference(ev.content, "drawing marker", walk.marker_text);
+  }
+  if (!walk.stack.empty() && walk.stack.back() == "t" && walk.anchor && walk.anchor->is_shape) {
+    return text ? append_xml_text(ev.content, "drawing text", walk.run_text)
+                : append_xml_reference(ev.content, "drawing text", walk.run_text);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const RelationshipMap& rels, std::string_view part_name,
+                                       const OpcPackage& package, std::uint64_t max_events, ImageCache& images) {
+  DrawingRead out;
+  DrawingPartContext ctx{rels, part_name, package, max_events, images, out};
+  DrawingWalk walk;
   const std::string limit_message =
       "drawing " + std::string(part_name) + " exceeds " + std::to_string(max_events) + " XML events";
   LQ_TRY(run_xml_pass(
@@ -292,56 +389,10 @@ Result<DrawingRead> read_sheet_drawing(std::string_view bytes, const Relationshi
       [&](const XmlEvent& ev) -> Status {
         switch (ev.kind) {
           case XmlEventKind::Start:
-          case XmlEventKind::Empty: {
-            const std::string_view local = ev.tag.local_name();
-            const bool start = ev.kind == XmlEventKind::Start;
-            if (start && (local == "oneCellAnchor" || local == "twoCellAnchor" || local == "absoluteAnchor")) {
-              anchor = default_anchor_state();
-              anchor->absolute = local == "absoluteAnchor";
-            } else if (start && anchor &&
-                       (local == "col" || local == "row" || local == "colOff" || local == "rowOff")) {
-              pending_field = local;
-              pending_to = open_in(stack, "to");
-              marker_text.clear();
-            } else if (start && local == "t" && anchor && anchor->is_shape) {
-              run_text.clear();
-            } else {
-              read_drawing_element(ev, local, stack, anchor ? &*anchor : nullptr);
-            }
-            if (start) stack.push_back(local);
-            break;
-          }
-          case XmlEventKind::End: {
-            const std::string_view local = ev.tag.local_name();
-            if (!pending_field.empty() && local == pending_field) {
-              if (anchor) apply_marker_field(*anchor, pending_field, pending_to, marker_text);
-              pending_field = {};
-            } else if (local == "t" && anchor && anchor->is_shape) {
-              anchor->text += run_text;
-              run_text.clear();
-            } else if (local == "p" && anchor && anchor->is_shape) {
-              if (anchor->text.empty() || anchor->text.back() != '\n') anchor->text += '\n';
-            } else if ((local == "oneCellAnchor" || local == "twoCellAnchor" || local == "absoluteAnchor") && anchor) {
-              AnchorState done = std::move(*anchor);
-              anchor.reset();
-              LQ_TRY(finish_anchor(std::move(done)));
-            }
-            if (!stack.empty()) stack.pop_back();
-            break;
-          }
+          case XmlEventKind::Empty: on_drawing_tag(walk, ev); break;
+          case XmlEventKind::End: return on_drawing_end(ctx, walk, ev);
           case XmlEventKind::Text:
-          case XmlEventKind::Reference: {
-            const bool text = ev.kind == XmlEventKind::Text;
-            if (!pending_field.empty()) {
-              return text ? append_xml_text(ev.content, "drawing marker", marker_text)
-                          : append_xml_reference(ev.content, "drawing marker", marker_text);
-            }
-            if (!stack.empty() && stack.back() == "t" && anchor && anchor->is_shape) {
-              return text ? append_xml_text(ev.content, "drawing text", run_text)
-                          : append_xml_reference(ev.content, "drawing text", run_text);
-            }
-            break;
-          }
+          case XmlEventKind::Reference: return on_drawing_text(walk, ev);
           default: break;
         }
         return ok_status();

@@ -97,6 +97,7 @@ bool vlookup_matches(const CellScalar& cell, const CellScalar& lookup) {
 
 double round_half_away(double x) { return std::round(x); }
 
+// Stays long: one dispatch over the worksheet function names, each case a few lines on the evaluated arguments.
 std::optional<FormulaValue> call_named(EvalRun& run, const std::string& name, const Args& args) {
   const std::size_t n = args.size();
   auto first_number = [&]() -> std::optional<double> { return n >= 1 ? numeric_form(args[0]) : std::nullopt; };

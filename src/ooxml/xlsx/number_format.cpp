@@ -267,9 +267,24 @@ std::string two_digits(std::int64_t v) {
   return s;
 }
 
-std::string format_date(const XlsxStyles& styles, double value, std::string_view code) {
-  if (!std::isfinite(value) || value < -693593 || value > 2958465) return number_text(value);
-  const std::string lower = ascii_lower(code);
+// The calendar and clock fields of one date serial, with the hour already on the 12-hour
+// clock when the code shows AM/PM.
+struct SerialDateParts {
+  std::int64_t days = 0;   // whole days of the serial
+  std::int64_t whole = 0;  // whole seconds into the day
+  std::int64_t tenth = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+  std::int64_t second = 0;
+  std::int64_t year = 1900;
+  unsigned month = 2;
+  unsigned day = 29;
+  std::int64_t weekday = 0;
+  bool pm = false;
+};
+
+SerialDateParts date_parts(const XlsxStyles& styles, double value, const std::string& lower) {
+  SerialDateParts p;
   const bool tenths_shown = lower.find(".0") != std::string::npos;
   // Seconds are rounded to the unit the code shows, so 45000.1 shows 2:24:00, not 2:23:59.
   const double unit = tenths_shown ? 10.0 : 1.0;
@@ -279,34 +294,66 @@ std::string format_date(const XlsxStyles& styles, double value, std::string_view
     days_f += 1;
     secs -= 86400.0;
   }
-  const auto days = static_cast<std::int64_t>(days_f);
-  const auto whole = static_cast<std::int64_t>(std::floor(secs));
-  const std::int64_t tenth = static_cast<std::int64_t>(std::llround((secs - std::trunc(secs)) * 10)) % 10;
-  std::int64_t hour = whole / 3600;
-  const std::int64_t minute = (whole / 60) % 60;
-  const std::int64_t second = whole % 60;
+  p.days = static_cast<std::int64_t>(days_f);
+  p.whole = static_cast<std::int64_t>(std::floor(secs));
+  p.tenth = static_cast<std::int64_t>(std::llround((secs - std::trunc(secs)) * 10)) % 10;
+  p.hour = p.whole / 3600;
+  p.minute = (p.whole / 60) % 60;
+  p.second = p.whole % 60;
 
-  std::int64_t year = 1900;
-  unsigned month = 2;
-  unsigned day = 29;
   std::int64_t epoch_days = 0;
   if (styles.date1904) {
-    epoch_days = days - 24107;
-    civil_from_days(epoch_days, year, month, day);
-  } else if (days == 60) {
+    epoch_days = p.days - 24107;
+    civil_from_days(epoch_days, p.year, p.month, p.day);
+  } else if (p.days == 60) {
     epoch_days = -25508;  // a Thursday: the weekday after 28 February 1900
   } else {
     // Serials 1 to 59 count from 31 December 1899; from 61 on the stored serials skip the
     // 29 February 1900 that serial 60 stands for.
-    epoch_days = days >= 1 && days < 60 ? days - 25568 : days - 25569;
-    civil_from_days(epoch_days, year, month, day);
+    epoch_days = p.days >= 1 && p.days < 60 ? p.days - 25568 : p.days - 25569;
+    civil_from_days(epoch_days, p.year, p.month, p.day);
   }
-  const std::int64_t weekday = ((epoch_days + 4) % 7 + 7) % 7;
+  p.weekday = ((epoch_days + 4) % 7 + 7) % 7;
 
   const bool am_pm = lower.find("am/pm") != std::string::npos;
-  const bool pm = hour >= 12;
-  if (am_pm) hour = ((hour + 11) % 12) + 1;
+  p.pm = p.hour >= 12;
+  if (am_pm) p.hour = ((p.hour + 11) % 12) + 1;
+  return p;
+}
 
+// One run of `run` equal field letters `l` (d, h, m, s, y) at code[i]; an m run is minutes
+// after an hour field or beside a colon, months otherwise.
+void write_date_field(std::string& out, const SerialDateParts& p, std::string_view code, std::size_t i, std::size_t run,
+                      char l, char last_field) {
+  switch (l) {
+    case 'd':
+      out += run == 1   ? std::to_string(p.day)
+             : run == 2 ? two_digits(p.day)
+             : run == 3 ? std::string(kWeekdayShort[p.weekday])
+                        : std::string(kWeekdayLong[p.weekday]);
+      break;
+    case 'h': out += run == 1 ? std::to_string(p.hour) : two_digits(p.hour); break;
+    case 'm': {
+      const bool minutes =
+          last_field == 'h' || (i > 0 && code[i - 1] == ':') || (i + run < code.size() && code[i + run] == ':');
+      if (minutes) {
+        out += run == 1 ? std::to_string(p.minute) : two_digits(p.minute);
+      } else {
+        out += run == 1   ? std::to_string(p.month)
+               : run == 2 ? two_digits(p.month)
+               : run == 3 ? std::string(kMonthShort[p.month - 1])
+                          : std::string(kMonthLong[p.month - 1]);
+      }
+      break;
+    }
+    case 's': out += run == 1 ? std::to_string(p.second) : two_digits(p.second); break;
+    default: out += run <= 2 ? two_digits(((p.year % 100) + 100) % 100) : std::to_string(p.year); break;
+  }
+}
+
+// Runs the first section of the code over the date's fields: a walk over its tokens
+// (brackets, escapes, quoted text, AM/PM, field runs, tenths, literals).
+std::string write_date_code(std::string_view code, const SerialDateParts& p) {
   std::string out;
   char last_field = 0;
   std::size_t i = 0;
@@ -322,7 +369,7 @@ std::string format_date(const XlsxStyles& styles, double value, std::string_view
       }
       const std::string_view inner = code.substr(i + 1, close - i - 1);
       if (inner == "h" || inner == "H") {
-        const double total = static_cast<double>(days) * 86400.0 + static_cast<double>(whole);
+        const double total = static_cast<double>(p.days) * 86400.0 + static_cast<double>(p.whole);
         out += std::to_string(static_cast<std::int64_t>(std::floor(total / 3600.0)));
         last_field = 'h';
       }
@@ -346,55 +393,34 @@ std::string format_date(const XlsxStyles& styles, double value, std::string_view
       continue;
     }
     if (l == 'a' && equals_ascii_ci(code.substr(i, 5), "am/pm")) {
-      out += pm ? "PM" : "AM";
+      out += p.pm ? "PM" : "AM";
       i += 5;
       continue;
     }
     if (l == 'd' || l == 'h' || l == 'm' || l == 's' || l == 'y') {
       std::size_t run = 1;
       while (i + run < code.size() && ascii_lower(code[i + run]) == l) ++run;
-      switch (l) {
-        case 'd':
-          out += run == 1   ? std::to_string(day)
-                 : run == 2 ? two_digits(day)
-                 : run == 3 ? std::string(kWeekdayShort[weekday])
-                            : std::string(kWeekdayLong[weekday]);
-          break;
-        case 'h': out += run == 1 ? std::to_string(hour) : two_digits(hour); break;
-        case 'm': {
-          const bool minutes =
-              last_field == 'h' || (i > 0 && code[i - 1] == ':') || (i + run < code.size() && code[i + run] == ':');
-          if (minutes) {
-            out += run == 1 ? std::to_string(minute) : two_digits(minute);
-          } else {
-            out += run == 1   ? std::to_string(month)
-                   : run == 2 ? two_digits(month)
-                   : run == 3 ? std::string(kMonthShort[month - 1])
-                              : std::string(kMonthLong[month - 1]);
-          }
-          break;
-        }
-        case 's': out += run == 1 ? std::to_string(second) : two_digits(second); break;
-        default: out += run <= 2 ? two_digits(((year % 100) + 100) % 100) : std::to_string(year); break;
-      }
+      write_date_field(out, p, code, i, run, l, last_field);
       last_field = l;
       i += run;
       continue;
     }
     if (c == '.' && i + 1 < code.size() && code[i + 1] == '0') {
       out.push_back('.');
-      out += std::to_string(tenth);
+      out += std::to_string(p.tenth);
       i += 2;
       continue;
     }
-    if (c == '@') {
-      ++i;
-      continue;
-    }
-    out.push_back(c);
+    if (c != '@') out.push_back(c);
     ++i;
   }
   return out;
+}
+
+std::string format_date(const XlsxStyles& styles, double value, std::string_view code) {
+  if (!std::isfinite(value) || value < -693593 || value > 2958465) return number_text(value);
+  const std::string lower = ascii_lower(code);
+  return write_date_code(code, date_parts(styles, value, lower));
 }
 
 // The first currency symbol in a format section, or nothing.

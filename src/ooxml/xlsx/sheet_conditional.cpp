@@ -124,6 +124,74 @@ std::optional<double> cf_operand_value(std::string_view formula, const CellMap& 
   return read_number(cell->value_text);
 }
 
+namespace {
+
+// Whether a cell-value rule's comparison holds for the cell's number `x`.
+bool cell_value_rule_fires(const ConditionalRule& rule, double x, const SheetRenderInput& input) {
+  const XlsxWorksheet& sheet = *input.sheet;
+  auto f1 = rule.formulas.size() > 0 ? cf_operand_value(rule.formulas[0], sheet.cells, input.context) : std::nullopt;
+  auto f2 = rule.formulas.size() > 1 ? cf_operand_value(rule.formulas[1], sheet.cells, input.context) : std::nullopt;
+  const std::string& op = rule.op;
+  const bool h1 = f1.has_value();
+  const bool h2 = f2.has_value();
+  const double a = f1.value_or(0.0);
+  const double b = f2.value_or(0.0);
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  if (op == "equal") return h1 && std::fabs(x - a) <= 1e-12;
+  if (op == "notEqual") return h1 && std::fabs(x - a) > 1e-12;
+  if (op == "greaterThan") return h1 && x > a;
+  if (op == "lessThan") return h1 && x < a;
+  if (op == "greaterThanOrEqual") return h1 && x >= a;
+  if (op == "lessThanOrEqual") return h1 && x <= a;
+  if (op == "between") return h1 && h2 && lo <= x && x <= hi;
+  if (op == "notBetween") return h1 && h2 && (x < lo || x > hi);
+  return false;
+}
+
+// The colour a two- or three-colour scale gives the number `v`.
+std::string color_scale_fill(const ConditionalRule& rule, const RuleStats& st, double v) {
+  const std::size_t n = rule.colors.size();
+  const Cfvo* first = rule.cfvos.empty() ? nullptr : &rule.cfvos[0];
+  const Cfvo* last = n - 1 < rule.cfvos.size() ? &rule.cfvos[n - 1] : nullptr;
+  const double lo = resolve_cfvo_threshold(first, st.min, st.max, st.min);
+  const double hi = resolve_cfvo_threshold(last, st.min, st.max, st.max);
+  std::string_view a = rule.colors[0];
+  std::string_view b = rule.colors[1];
+  double t;
+  if (n == 2) {
+    t = ratio(v, lo, hi);
+  } else {
+    const Cfvo* second = rule.cfvos.size() >= 2 ? &rule.cfvos[1] : nullptr;
+    const double mid = resolve_cfvo_threshold(second, st.min, st.max, (lo + hi) * 0.5);
+    if (v <= mid) {
+      t = ratio(v, lo, mid);
+    } else {
+      a = rule.colors[1];
+      b = rule.colors[2];
+      t = ratio(v, mid, hi);
+    }
+  }
+  t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
+  return mix_colors(a, b, t);
+}
+
+// Where a data bar for the number `v` starts and ends, as fractions of the cell width; a
+// range across zero starts the bar at the zero point, an all-negative one at the right.
+std::array<double, 2> data_bar_extent(const ConditionalRule& rule, const RuleStats& st, double v) {
+  const Cfvo* first = rule.cfvos.empty() ? nullptr : &rule.cfvos[0];
+  const Cfvo* second = rule.cfvos.size() >= 2 ? &rule.cfvos[1] : nullptr;
+  const double lo = resolve_cfvo_threshold(first, st.min, st.max, st.min);
+  const double hi = resolve_cfvo_threshold(second, st.min, st.max, st.max);
+  double t = ratio(v, lo, hi);
+  t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
+  if (lo < 0 && 0 < hi) return {std::clamp(-lo / (hi - lo), 0.0, 1.0), t};
+  if (hi <= 0) return {1.0, 1 - (rule.min_length + (1 - t) * (rule.max_length - rule.min_length))};
+  return {0, rule.min_length + t * (rule.max_length - rule.min_length)};
+}
+
+}  // namespace
+
 CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, const XlsxCell& cell,
                                               std::uint64_t& tests) {
   CellConditionalEffect effect;
@@ -137,90 +205,22 @@ CellConditionalEffect apply_conditional_rules(const SheetRenderInput& input, con
     bool fired = false;
     bool uses_dxf = false;
     switch (rule.kind) {
-      case RuleKind::CellValue: {
+      case RuleKind::CellValue:
         if (!v) break;
-        auto f1 =
-            rule.formulas.size() > 0 ? cf_operand_value(rule.formulas[0], sheet.cells, input.context) : std::nullopt;
-        auto f2 =
-            rule.formulas.size() > 1 ? cf_operand_value(rule.formulas[1], sheet.cells, input.context) : std::nullopt;
-        const std::string& op = rule.op;
-        const bool h1 = f1.has_value();
-        const bool h2 = f2.has_value();
-        const double a = f1.value_or(0.0);
-        const double b = f2.value_or(0.0);
-        const double lo = std::min(a, b);
-        const double hi = std::max(a, b);
-        const double x = *v;
-        if (op == "equal")
-          fired = h1 && std::fabs(x - a) <= 1e-12;
-        else if (op == "notEqual")
-          fired = h1 && std::fabs(x - a) > 1e-12;
-        else if (op == "greaterThan")
-          fired = h1 && x > a;
-        else if (op == "lessThan")
-          fired = h1 && x < a;
-        else if (op == "greaterThanOrEqual")
-          fired = h1 && x >= a;
-        else if (op == "lessThanOrEqual")
-          fired = h1 && x <= a;
-        else if (op == "between")
-          fired = h1 && h2 && lo <= x && x <= hi;
-        else if (op == "notBetween")
-          fired = h1 && h2 && (x < lo || x > hi);
+        fired = cell_value_rule_fires(rule, *v, input);
         uses_dxf = true;
         break;
-      }
       case RuleKind::ColorScale: {
         const RuleStats& st = input.rule_stats[i];
         if (!v || !st.valid || rule.colors.size() < 2) break;
-        const std::size_t n = rule.colors.size();
-        const Cfvo* first = rule.cfvos.empty() ? nullptr : &rule.cfvos[0];
-        const Cfvo* last = n - 1 < rule.cfvos.size() ? &rule.cfvos[n - 1] : nullptr;
-        const double lo = resolve_cfvo_threshold(first, st.min, st.max, st.min);
-        const double hi = resolve_cfvo_threshold(last, st.min, st.max, st.max);
-        std::string_view a = rule.colors[0];
-        std::string_view b = rule.colors[1];
-        double t;
-        if (n == 2) {
-          t = ratio(*v, lo, hi);
-        } else {
-          const Cfvo* second = rule.cfvos.size() >= 2 ? &rule.cfvos[1] : nullptr;
-          const double mid = resolve_cfvo_threshold(second, st.min, st.max, (lo + hi) * 0.5);
-          if (*v <= mid) {
-            t = ratio(*v, lo, mid);
-          } else {
-            a = rule.colors[1];
-            b = rule.colors[2];
-            t = ratio(*v, mid, hi);
-          }
-        }
-        t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
-        effect.fill_color = mix_colors(a, b, t);
+        effect.fill_color = color_scale_fill(rule, st, *v);
         fired = true;
         break;
       }
       case RuleKind::DataBar: {
         const RuleStats& st = input.rule_stats[i];
         if (!v || !st.valid) break;
-        const Cfvo* first = rule.cfvos.empty() ? nullptr : &rule.cfvos[0];
-        const Cfvo* second = rule.cfvos.size() >= 2 ? &rule.cfvos[1] : nullptr;
-        const double lo = resolve_cfvo_threshold(first, st.min, st.max, st.min);
-        const double hi = resolve_cfvo_threshold(second, st.min, st.max, st.max);
-        double t = ratio(*v, lo, hi);
-        t = std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0);
-        double start;
-        double end;
-        if (lo < 0 && 0 < hi) {
-          start = std::clamp(-lo / (hi - lo), 0.0, 1.0);
-          end = t;
-        } else if (hi <= 0) {
-          start = 1.0;
-          end = 1 - (rule.min_length + (1 - t) * (rule.max_length - rule.min_length));
-        } else {
-          start = 0;
-          end = rule.min_length + t * (rule.max_length - rule.min_length);
-        }
-        effect.bar = std::array<double, 2>{start, end};
+        effect.bar = data_bar_extent(rule, st, *v);
         effect.bar_color = rule.colors.front();
         fired = true;
         break;

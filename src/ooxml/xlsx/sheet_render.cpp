@@ -194,13 +194,361 @@ void prepare_merges(SheetRenderInput& input) {
   }
 }
 
+namespace {
+
+// The layout covers every region; a region beyond it (it cannot come from pagination) is
+// drawn empty.
+double layout_edge(const std::vector<double>& e, std::uint64_t i) { return i < e.size() ? e[i] : e.back(); }
+
+// Where the title rows and columns and the region sit on the page's canvas, and its size.
+struct SheetCanvas {
+  PageFrame frame;
+  double width = 0;
+  double height = 0;
+};
+
+SheetCanvas sheet_canvas(const XlsxWorksheet& sheet, const SheetLayout& layout, std::uint64_t page_number,
+                         const PrintRegion& region) {
+  const auto& ce = layout.column_edges;
+  const auto& re = layout.row_edges;
+  const auto& tr = sheet.print_title_rows;
+  const auto& tc = sheet.print_title_columns;
+  SheetCanvas canvas;
+  PageFrame& frame = canvas.frame;
+  frame.page_number = page_number;
+  frame.region = region;
+  frame.title_rows_active = tr && tr->second < region.first_row;
+  frame.title_cols_active = tc && tc->second < region.first_col;
+  const double title_w = frame.title_cols_active ? layout_edge(ce, tc->second + 1) - layout_edge(ce, tc->first) : 0;
+  const double title_h = frame.title_rows_active ? layout_edge(re, tr->second + 1) - layout_edge(re, tr->first) : 0;
+  frame.title_col_dx = frame.title_cols_active ? -layout_edge(ce, tc->first) : 0;
+  frame.region_dx = title_w - layout_edge(ce, region.first_col);
+  frame.title_row_dy = frame.title_rows_active ? -layout_edge(re, tr->first) : 0;
+  frame.region_dy = title_h - layout_edge(re, region.first_row);
+  const double region_w = layout_edge(ce, region.last_col + 1) - layout_edge(ce, region.first_col);
+  const double region_h = layout_edge(re, region.last_row + 1) - layout_edge(re, region.first_row);
+  canvas.width = title_w + std::max(region_w, 1.0);
+  canvas.height = title_h + std::max(region_h, 1.0);
+  return canvas;
+}
+
+// The paper size and where (and at what scale) the canvas sits on it.
+struct PaperPlacement {
+  double scale = 1.0;
+  double origin_x = 0;
+  double origin_y = 0;
+  double paper_w = 0;
+  double paper_h = 0;
+};
+
+PaperPlacement place_on_paper(const PageSetup& setup, double W, double H) {
+  PaperPlacement p;
+  p.paper_w = W;
+  p.paper_h = H;
+  if (!setup.present) return p;
+  p.paper_w = setup.width;
+  p.paper_h = setup.height;
+  double avail_w = setup.width - setup.margin_left - setup.margin_right;
+  double avail_h = setup.height - setup.margin_top - setup.margin_bottom;
+  if (!(avail_w > 1.0)) avail_w = 1.0;
+  if (!(avail_h > 1.0)) avail_h = 1.0;
+  p.scale = setup.scale;
+  if (setup.fit_to_width != 0 || setup.fit_to_height != 0 || setup.fit_to_page) {
+    std::vector<double> factors;
+    if (setup.fit_to_width != 0) factors.push_back(avail_w / W);
+    if (setup.fit_to_height != 0) factors.push_back(avail_h / H);
+    if (!factors.empty()) p.scale = std::clamp(*std::min_element(factors.begin(), factors.end()), 0.1, 4.0);
+  }
+  p.origin_x = setup.margin_left;
+  p.origin_y = setup.margin_top;
+  if (setup.horizontal_centered) p.origin_x += std::max(avail_w - p.scale * W, 0.0) * 0.5;
+  if (setup.vertical_centered) p.origin_y += std::max(avail_h - p.scale * H, 0.0) * 0.5;
+  return p;
+}
+
+// One cell's box on the canvas (before its band's offset).
+struct CellBox {
+  double x;
+  double y;
+  double w;
+  double h;
+};
+
+// What the cells of one page are drawn into, and the conditional tests they have spent.
+struct CellPageSink {
+  const SheetRenderInput& input;
+  const PageFrame& frame;
+  Page& page;
+  std::vector<Node>& nodes;
+  std::uint64_t conditional_tests = 0;
+};
+
+void add_cell_data_bar(std::vector<Node>& made, const CellIds& ids, const CellConditionalEffect& effect,
+                       const CellBox& b) {
+  const double start = std::clamp((*effect.bar)[0], 0.0, 1.0);
+  const double end = std::clamp((*effect.bar)[1], 0.0, 1.0);
+  const double xa = b.x + 1 + start * (b.w - 2);
+  const double xb = b.x + 1 + end * (b.w - 2);
+  if (std::fabs(xb - xa) > 0.1) {
+    made.emplace_back(sheet_rect_node(ids.make("cell-data-bar-"), solid_paint(effect.bar_color, 0.65), std::nullopt,
+                                      "conditional-data-bar", std::min(xa, xb), b.y + 2.0, std::fabs(xb - xa),
+                                      std::max(b.h - 4.0, 1.0)));
+  }
+}
+
+// The path of border edge `e` (left, right, top, bottom) of a cell box.
+void cell_edge_path(std::string& d, std::size_t e, const CellBox& b) {
+  d.reserve(48);
+  d += "M ";
+  switch (e) {
+    case 0:
+      put(d, b.x);
+      d += ' ';
+      put(d, b.y);
+      d += " V ";
+      put(d, b.y + b.h);
+      break;
+    case 1:
+      put(d, b.x + b.w);
+      d += ' ';
+      put(d, b.y);
+      d += " V ";
+      put(d, b.y + b.h);
+      break;
+    case 2:
+      put(d, b.x);
+      d += ' ';
+      put(d, b.y);
+      d += " H ";
+      put(d, b.x + b.w);
+      break;
+    default:
+      put(d, b.x);
+      d += ' ';
+      put(d, b.y + b.h);
+      d += " H ";
+      put(d, b.x + b.w);
+      break;
+  }
+}
+
+void add_cell_border_edges(std::vector<Node>& made, const CellIds& ids, const CellBorder& border, std::string_view ref,
+                           const CellBox& b) {
+  for (std::size_t e = 0; e < 4; ++e) {
+    const auto& side = border.edges[e];
+    if (!side) continue;
+    PathNode& path = std::get<PathNode>(made.emplace_back().v);
+    path.id = ids.make_edge("cell-border-", e);
+    cell_edge_path(path.d, e, b);
+    path.fill = PaintNone{};
+    path.stroke = solid_stroke(side->color, side->width);
+    path.meta.kind = "cell-border";
+    path.meta.source_id = ref;
+  }
+}
+
+// The cell's text, aligned in its box and clipped to it (the clip goes onto the page).
+void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& ids, const XlsxCell& cell,
+                   const CellFormat& format, const CellFont& font, const CellConditionalEffect& effect,
+                   std::string_view ref, const CellBox& b) {
+  TextNode& text = std::get<TextNode>(made.emplace_back(std::in_place_type<TextNode>).v);
+  text.id = ids.make("cell-text-");
+  const bool numeric = reads_as_number(cell.value_text);
+  if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
+    text.anchor = TextAnchor::End;
+    text.x = b.x + b.w - 3.0;
+  } else if (format.horizontal == HorizontalAlign::Center) {
+    text.anchor = TextAnchor::Middle;
+    text.x = b.x + b.w * 0.5;
+  } else {
+    text.anchor = TextAnchor::Start;
+    text.x = b.x + 3.0;
+  }
+  text.y = b.y + (b.h + 0.72 * font.size) * 0.5;
+  ClipPath& clip = sink.page.clips.emplace_back();
+  clip.id = ids.make("cell-clip-");
+  clip.d = rect_path(b.x, b.y, b.w, b.h);
+  text.clip_id = clip.id;
+  TextRun& run = text.runs.emplace_back();
+  run.text = cell.display_text;
+  run.font_family = font.family;
+  run.font_size = font.size;
+  run.bold = font.bold;
+  run.italic = font.italic;
+  run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
+  text.stroke.paint = PaintNone{};
+  text.meta.kind = "cell-text";
+  text.meta.source_id = source_id(sink.input.sheet->name, ref);
+  text.meta.semantic_role = "cell";
+}
+
+// One cell's fill, data bar, borders and text, straight onto the page or into a group
+// offset by (dx, dy).
+void draw_sheet_cell(CellPageSink& sink, const XlsxCell& cell, const CellBox& b, double dx, double dy) {
+  const XlsxWorksheet& sheet = *sink.input.sheet;
+  const XlsxStyles& styles = *sink.input.styles;
+  const CellFormat& format = styles.format_of(cell.style_index);
+  const CellFont& font = format.font_id < styles.fonts.size() ? styles.fonts[format.font_id] : styles.fonts.front();
+  const CellBorder& border =
+      format.border_id < styles.borders.size() ? styles.borders[format.border_id] : styles.borders.front();
+  std::optional<std::string> fill;
+  if (format.fill_id < styles.fills.size()) fill = styles.fills[format.fill_id].color;
+  const CellConditionalEffect effect = apply_conditional_rules(sink.input, cell, sink.conditional_tests);
+  if (effect.fill_color) fill = effect.fill_color;
+
+  // The cell's nodes go straight onto the page, or into its offset group, built in
+  // place: a node is large, so nothing is made first and moved in afterwards.
+  const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
+  GroupNode* group = nullptr;
+  if (grouped) {
+    group = &std::get<GroupNode>(sink.nodes.emplace_back(std::in_place_type<GroupNode>).v);
+    group->nodes.reserve(cell_node_count(fill.has_value(), effect.bar.has_value(), border, cell));
+  }
+  std::vector<Node>& made = grouped ? group->nodes : sink.nodes;
+  const std::size_t first_made = made.size();
+  CellIds ids(cell.row, cell.col);
+  if (fill) {
+    made.emplace_back(
+        sheet_rect_node(ids.make("cell-fill-"), solid_paint(*fill, 1.0), std::nullopt, "cell", b.x, b.y, b.w, b.h));
+  }
+  if (effect.bar) add_cell_data_bar(made, ids, effect, b);
+  char ref_buf[kCellReferenceCapacity];
+  const std::string_view ref = cell_reference_chars(ref_buf, cell.row, cell.col);
+  add_cell_border_edges(made, ids, border, ref, b);
+  if (!cell.display_text.empty()) add_cell_text(sink, made, ids, cell, format, font, effect, ref, b);
+  if (grouped) {
+    if (made.size() > first_made) {
+      group->id = ids.make_region(sink.frame.page_number);
+      group->transform = {1, 0, 0, 1, dx, dy};
+      group->meta.kind = "worksheet-cell-region";
+      group->meta.source_id = source_id(sheet.name, ref);
+    } else {
+      sink.nodes.pop_back();
+    }
+  }
+}
+
+// The stored cells of rows r0..r1 that the page shows (in its columns or its active
+// title columns), each over its merged range when it starts one.
+void draw_sheet_band(CellPageSink& sink, std::uint64_t r0, std::uint64_t r1, bool title_band) {
+  const SheetRenderInput& input = sink.input;
+  const XlsxWorksheet& sheet = *input.sheet;
+  const PageFrame& frame = sink.frame;
+  const PrintRegion& region = frame.region;
+  const auto& ce = input.layout->column_edges;
+  const auto& re = input.layout->row_edges;
+  const auto& tc = sheet.print_title_columns;
+  const auto& cells = sheet.cells.cells();
+  for (std::size_t i = sheet.cells.lower_bound(r0, 1); i < cells.size() && cells[i].row <= r1; ++i) {
+    const XlsxCell& cell = cells[i];
+    const std::uint64_t r = cell.row;
+    const std::uint64_t c = cell.col;
+    const bool col_title = frame.title_cols_active && in_span(c, tc->first, tc->second);
+    if (!col_title && !in_span(c, region.first_col, region.last_col)) continue;
+    if (input.covered[i]) continue;
+    const double dx = col_title ? frame.title_col_dx : frame.region_dx;
+    const double dy = title_band ? frame.title_row_dy : frame.region_dy;
+    std::uint64_t last_r = r;
+    std::uint64_t last_c = c;
+    if (auto it = input.merge_origin.find(cell_key(r, c)); it != input.merge_origin.end()) {
+      last_r = sheet.merged_ranges[it->second].last_row;
+      last_c = sheet.merged_ranges[it->second].last_col;
+    }
+    if (last_c + 1 >= ce.size() || last_r + 1 >= re.size()) continue;
+    const double x = ce[c];
+    const double w = ce[last_c + 1] - x;
+    const double y = re[r];
+    const double h = re[last_r + 1] - y;
+    if (!(w > 0) || !(h > 0)) continue;
+    draw_sheet_cell(sink, cell, CellBox{x, y, w, h}, dx, dy);
+  }
+}
+
+// Sorted positions with near-equal neighbours merged.
+void dedup_grid_positions(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  std::vector<double> kept;
+  for (double p : v) {
+    if (kept.empty() || std::fabs(p - kept.back()) >= 1e-9) kept.push_back(p);
+  }
+  v = std::move(kept);
+}
+
+// The gridlines of the page's columns and rows (titles first) as one path.
+PathNode sheet_grid_node(const XlsxWorksheet& sheet, const SheetLayout& layout, const SheetCanvas& canvas) {
+  const auto& ce = layout.column_edges;
+  const auto& re = layout.row_edges;
+  const auto& tr = sheet.print_title_rows;
+  const auto& tc = sheet.print_title_columns;
+  const PageFrame& frame = canvas.frame;
+  const PrintRegion& region = frame.region;
+  std::vector<double> xs;
+  std::vector<double> ys;
+  if (frame.title_cols_active) {
+    for (std::uint64_t c = tc->first; c <= tc->second + 1; ++c) {
+      xs.push_back(layout_edge(ce, c) - layout_edge(ce, tc->first));
+    }
+  }
+  for (std::uint64_t c = region.first_col; c <= region.last_col + 1; ++c) {
+    xs.push_back(layout_edge(ce, c) + frame.region_dx);
+  }
+  if (frame.title_rows_active) {
+    for (std::uint64_t r = tr->first; r <= tr->second + 1; ++r) {
+      ys.push_back(layout_edge(re, r) - layout_edge(re, tr->first));
+    }
+  }
+  for (std::uint64_t r = region.first_row; r <= region.last_row + 1; ++r) {
+    ys.push_back(layout_edge(re, r) + frame.region_dy);
+  }
+  dedup_grid_positions(xs);
+  dedup_grid_positions(ys);
+  std::string grid;
+  for (double x : xs) {
+    grid += "M ";
+    put(grid, x);
+    grid += " 0 V ";
+    put(grid, canvas.height);
+    grid += ' ';
+  }
+  for (double y : ys) {
+    grid += "M 0 ";
+    put(grid, y);
+    grid += " H ";
+    put(grid, canvas.width);
+    grid += ' ';
+  }
+  PathNode grid_node;
+  grid_node.id = "sheet-grid-" + std::to_string(frame.page_number);
+  grid_node.d = std::move(grid);
+  grid_node.fill = PaintNone{};
+  grid_node.stroke = solid_stroke("#D9D9D9", 0.5);
+  grid_node.meta.kind = "grid";
+  grid_node.meta.source_id = sheet.name;
+  return grid_node;
+}
+
+// Puts the page's nodes into one group placing the canvas on the paper, unless it sits
+// at the origin unscaled.
+void place_sheet_nodes(Page& page, const PaperPlacement& paper, std::uint64_t page_number,
+                       const std::string& sheet_name, const std::string& range_text) {
+  if ((std::fabs(paper.scale - 1) > 1e-12 || std::fabs(paper.origin_x) > 1e-12 || std::fabs(paper.origin_y) > 1e-12) &&
+      !page.nodes.empty()) {
+    GroupNode group;
+    group.id = "sheet-region-" + std::to_string(page_number);
+    group.transform = {paper.scale, 0, 0, paper.scale, paper.origin_x, paper.origin_y};
+    group.meta.kind = "worksheet-region";
+    group.meta.source_id = sheet_name + "!" + range_text;
+    group.nodes = std::move(page.nodes);
+    page.nodes.clear();
+    page.nodes.emplace_back(std::move(group));
+  }
+}
+
+}  // namespace
+
 Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
                                std::uint64_t region_index, std::uint64_t region_count, ConversionBudget& budget) {
   const XlsxWorksheet& sheet = *input.sheet;
-  const XlsxStyles& styles = *input.styles;
-  const SheetLayout& layout = *input.layout;
-  const auto& ce = layout.column_edges;
-  const auto& re = layout.row_edges;
   const std::string range_text = range_reference_text(region);
 
   const auto cell_count = checked_mul<std::uint64_t>(region.last_row + 1 - region.first_row,
@@ -211,60 +559,15 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
     return ConvertError::limit("worksheet " + sheet.name + " print region " + range_text + " spans " +
                                std::to_string(region_cells) + " cells; maximum is " + std::to_string(kMaxRegionCells));
   }
-  // The layout covers every region; a region beyond it (it cannot come from pagination) is
-  // drawn empty.
-  auto edge = [](const std::vector<double>& e, std::uint64_t i) { return i < e.size() ? e[i] : e.back(); };
-
-  PageFrame frame;
-  frame.page_number = page_number;
-  frame.region = region;
-  const auto& tr = sheet.print_title_rows;
-  const auto& tc = sheet.print_title_columns;
-  frame.title_rows_active = tr && tr->second < region.first_row;
-  frame.title_cols_active = tc && tc->second < region.first_col;
-  const double title_w = frame.title_cols_active ? edge(ce, tc->second + 1) - edge(ce, tc->first) : 0;
-  const double title_h = frame.title_rows_active ? edge(re, tr->second + 1) - edge(re, tr->first) : 0;
-  frame.title_col_dx = frame.title_cols_active ? -edge(ce, tc->first) : 0;
-  frame.region_dx = title_w - edge(ce, region.first_col);
-  frame.title_row_dy = frame.title_rows_active ? -edge(re, tr->first) : 0;
-  frame.region_dy = title_h - edge(re, region.first_row);
-  const double region_w = edge(ce, region.last_col + 1) - edge(ce, region.first_col);
-  const double region_h = edge(re, region.last_row + 1) - edge(re, region.first_row);
-  const double W = title_w + std::max(region_w, 1.0);
-  const double H = title_h + std::max(region_h, 1.0);
-  if (W > kMaxCanvas || H > kMaxCanvas) {
-    return ConvertError::limit("worksheet " + sheet.name + " canvas is " + canvas_number(W) + "x" + canvas_number(H) +
-                               " points");
+  const SheetCanvas canvas = sheet_canvas(sheet, *input.layout, page_number, region);
+  const PageFrame& frame = canvas.frame;
+  if (canvas.width > kMaxCanvas || canvas.height > kMaxCanvas) {
+    return ConvertError::limit("worksheet " + sheet.name + " canvas is " + canvas_number(canvas.width) + "x" +
+                               canvas_number(canvas.height) + " points");
   }
+  const PaperPlacement paper = place_on_paper(sheet.page_setup, canvas.width, canvas.height);
 
-  // Paper geometry.
-  const PageSetup& setup = sheet.page_setup;
-  double scale = 1.0;
-  double origin_x = 0;
-  double origin_y = 0;
-  double paper_w = W;
-  double paper_h = H;
-  if (setup.present) {
-    paper_w = setup.width;
-    paper_h = setup.height;
-    double avail_w = setup.width - setup.margin_left - setup.margin_right;
-    double avail_h = setup.height - setup.margin_top - setup.margin_bottom;
-    if (!(avail_w > 1.0)) avail_w = 1.0;
-    if (!(avail_h > 1.0)) avail_h = 1.0;
-    scale = setup.scale;
-    if (setup.fit_to_width != 0 || setup.fit_to_height != 0 || setup.fit_to_page) {
-      std::vector<double> factors;
-      if (setup.fit_to_width != 0) factors.push_back(avail_w / W);
-      if (setup.fit_to_height != 0) factors.push_back(avail_h / H);
-      if (!factors.empty()) scale = std::clamp(*std::min_element(factors.begin(), factors.end()), 0.1, 4.0);
-    }
-    origin_x = setup.margin_left;
-    origin_y = setup.margin_top;
-    if (setup.horizontal_centered) origin_x += std::max(avail_w - scale * W, 0.0) * 0.5;
-    if (setup.vertical_centered) origin_y += std::max(avail_h - scale * H, 0.0) * 0.5;
-  }
-
-  Page page = new_page(page_number, "xlsx", paper_w, paper_h);
+  Page page = new_page(page_number, "xlsx", paper.paper_w, paper.paper_h);
   page.title = region_count < 2
                    ? sheet.name
                    : sheet.name + " (" + std::to_string(region_index) + "/" + std::to_string(region_count) + ")";
@@ -280,218 +583,17 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   nodes.reserve(region_stored + 1);
   page.clips.reserve(region_stored);
   nodes.emplace_back();  // the grid, filled in at the end
-  std::uint64_t conditional_tests = 0;
 
-  const auto& cells = sheet.cells.cells();
-  auto draw_band = [&](std::uint64_t r0, std::uint64_t r1, bool title_band) {
-    for (std::size_t i = sheet.cells.lower_bound(r0, 1); i < cells.size() && cells[i].row <= r1; ++i) {
-      const XlsxCell& cell = cells[i];
-      const std::uint64_t r = cell.row;
-      const std::uint64_t c = cell.col;
-      const bool col_title = frame.title_cols_active && in_span(c, tc->first, tc->second);
-      if (!col_title && !in_span(c, region.first_col, region.last_col)) continue;
-      if (input.covered[i]) continue;
-      const double dx = col_title ? frame.title_col_dx : frame.region_dx;
-      const double dy = title_band ? frame.title_row_dy : frame.region_dy;
-      std::uint64_t last_r = r;
-      std::uint64_t last_c = c;
-      if (auto it = input.merge_origin.find(cell_key(r, c)); it != input.merge_origin.end()) {
-        last_r = sheet.merged_ranges[it->second].last_row;
-        last_c = sheet.merged_ranges[it->second].last_col;
-      }
-      if (last_c + 1 >= ce.size() || last_r + 1 >= re.size()) continue;
-      const double x = ce[c];
-      const double w = ce[last_c + 1] - x;
-      const double y = re[r];
-      const double h = re[last_r + 1] - y;
-      if (!(w > 0) || !(h > 0)) continue;
+  CellPageSink sink{input, frame, page, nodes};
+  if (frame.title_rows_active)
+    draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
+  draw_sheet_band(sink, region.first_row, region.last_row, false);
+  if (sink.conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
 
-      const CellFormat& format = styles.format_of(cell.style_index);
-      const CellFont& font = format.font_id < styles.fonts.size() ? styles.fonts[format.font_id] : styles.fonts.front();
-      const CellBorder& border =
-          format.border_id < styles.borders.size() ? styles.borders[format.border_id] : styles.borders.front();
-      std::optional<std::string> fill;
-      if (format.fill_id < styles.fills.size()) fill = styles.fills[format.fill_id].color;
-      const CellConditionalEffect effect = apply_conditional_rules(input, cell, conditional_tests);
-      if (effect.fill_color) fill = effect.fill_color;
-
-      // The cell's nodes go straight onto the page, or into its offset group, built in
-      // place: a node is large, so nothing is made first and moved in afterwards.
-      const bool grouped = std::fabs(dx) > 1e-12 || std::fabs(dy) > 1e-12;
-      GroupNode* group = nullptr;
-      if (grouped) {
-        group = &std::get<GroupNode>(nodes.emplace_back(std::in_place_type<GroupNode>).v);
-        group->nodes.reserve(cell_node_count(fill.has_value(), effect.bar.has_value(), border, cell));
-      }
-      std::vector<Node>& made = grouped ? group->nodes : nodes;
-      const std::size_t first_made = made.size();
-      CellIds ids(r, c);
-      if (fill) {
-        made.emplace_back(
-            sheet_rect_node(ids.make("cell-fill-"), solid_paint(*fill, 1.0), std::nullopt, "cell", x, y, w, h));
-      }
-      if (effect.bar) {
-        const double start = std::clamp((*effect.bar)[0], 0.0, 1.0);
-        const double end = std::clamp((*effect.bar)[1], 0.0, 1.0);
-        const double xa = x + 1 + start * (w - 2);
-        const double xb = x + 1 + end * (w - 2);
-        if (std::fabs(xb - xa) > 0.1) {
-          made.emplace_back(sheet_rect_node(ids.make("cell-data-bar-"), solid_paint(effect.bar_color, 0.65),
-                                            std::nullopt, "conditional-data-bar", std::min(xa, xb), y + 2.0,
-                                            std::fabs(xb - xa), std::max(h - 4.0, 1.0)));
-        }
-      }
-      char ref_buf[kCellReferenceCapacity];
-      const std::string_view ref = cell_reference_chars(ref_buf, r, c);
-      for (std::size_t e = 0; e < 4; ++e) {
-        const auto& side = border.edges[e];
-        if (!side) continue;
-        PathNode& path = std::get<PathNode>(made.emplace_back().v);
-        path.id = ids.make_edge("cell-border-", e);
-        std::string& d = path.d;
-        d.reserve(48);
-        d += "M ";
-        switch (e) {
-          case 0:
-            put(d, x);
-            d += ' ';
-            put(d, y);
-            d += " V ";
-            put(d, y + h);
-            break;
-          case 1:
-            put(d, x + w);
-            d += ' ';
-            put(d, y);
-            d += " V ";
-            put(d, y + h);
-            break;
-          case 2:
-            put(d, x);
-            d += ' ';
-            put(d, y);
-            d += " H ";
-            put(d, x + w);
-            break;
-          default:
-            put(d, x);
-            d += ' ';
-            put(d, y + h);
-            d += " H ";
-            put(d, x + w);
-            break;
-        }
-        path.fill = PaintNone{};
-        path.stroke = solid_stroke(side->color, side->width);
-        path.meta.kind = "cell-border";
-        path.meta.source_id = ref;
-      }
-      if (!cell.display_text.empty()) {
-        TextNode& text = std::get<TextNode>(made.emplace_back(std::in_place_type<TextNode>).v);
-        text.id = ids.make("cell-text-");
-        const bool numeric = reads_as_number(cell.value_text);
-        if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
-          text.anchor = TextAnchor::End;
-          text.x = x + w - 3.0;
-        } else if (format.horizontal == HorizontalAlign::Center) {
-          text.anchor = TextAnchor::Middle;
-          text.x = x + w * 0.5;
-        } else {
-          text.anchor = TextAnchor::Start;
-          text.x = x + 3.0;
-        }
-        text.y = y + (h + 0.72 * font.size) * 0.5;
-        ClipPath& clip = page.clips.emplace_back();
-        clip.id = ids.make("cell-clip-");
-        clip.d = rect_path(x, y, w, h);
-        text.clip_id = clip.id;
-        TextRun& run = text.runs.emplace_back();
-        run.text = cell.display_text;
-        run.font_family = font.family;
-        run.font_size = font.size;
-        run.bold = font.bold;
-        run.italic = font.italic;
-        run.fill = solid_paint(effect.text_color ? *effect.text_color : font.color, 1.0);
-        text.stroke.paint = PaintNone{};
-        text.meta.kind = "cell-text";
-        text.meta.source_id = source_id(sheet.name, ref);
-        text.meta.semantic_role = "cell";
-      }
-      if (grouped) {
-        if (made.size() > first_made) {
-          group->id = ids.make_region(page_number);
-          group->transform = {1, 0, 0, 1, dx, dy};
-          group->meta.kind = "worksheet-cell-region";
-          group->meta.source_id = source_id(sheet.name, ref);
-        } else {
-          nodes.pop_back();
-        }
-      }
-    }
-  };
-  if (frame.title_rows_active) draw_band(tr->first, tr->second, true);
-  draw_band(region.first_row, region.last_row, false);
-  if (conditional_tests >= kMaxConditionalTests) add_warning_str(page, kConditionalBudgetWarning);
-
-  // Gridlines.
-  std::vector<double> xs;
-  std::vector<double> ys;
-  if (frame.title_cols_active) {
-    for (std::uint64_t c = tc->first; c <= tc->second + 1; ++c) xs.push_back(edge(ce, c) - edge(ce, tc->first));
-  }
-  for (std::uint64_t c = region.first_col; c <= region.last_col + 1; ++c) xs.push_back(edge(ce, c) + frame.region_dx);
-  if (frame.title_rows_active) {
-    for (std::uint64_t r = tr->first; r <= tr->second + 1; ++r) ys.push_back(edge(re, r) - edge(re, tr->first));
-  }
-  for (std::uint64_t r = region.first_row; r <= region.last_row + 1; ++r) ys.push_back(edge(re, r) + frame.region_dy);
-  auto dedup = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    std::vector<double> kept;
-    for (double p : v) {
-      if (kept.empty() || std::fabs(p - kept.back()) >= 1e-9) kept.push_back(p);
-    }
-    v = std::move(kept);
-  };
-  dedup(xs);
-  dedup(ys);
-  std::string grid;
-  for (double x : xs) {
-    grid += "M ";
-    put(grid, x);
-    grid += " 0 V ";
-    put(grid, H);
-    grid += ' ';
-  }
-  for (double y : ys) {
-    grid += "M 0 ";
-    put(grid, y);
-    grid += " H ";
-    put(grid, W);
-    grid += ' ';
-  }
-  PathNode grid_node;
-  grid_node.id = "sheet-grid-" + std::to_string(page_number);
-  grid_node.d = std::move(grid);
-  grid_node.fill = PaintNone{};
-  grid_node.stroke = solid_stroke("#D9D9D9", 0.5);
-  grid_node.meta.kind = "grid";
-  grid_node.meta.source_id = sheet.name;
-  nodes.front() = Node(std::move(grid_node));
-
+  nodes.front() = Node(sheet_grid_node(sheet, *input.layout, canvas));
   page.nodes = std::move(nodes);
   draw_sheet_drawings(input, frame, page, budget);
-
-  if ((std::fabs(scale - 1) > 1e-12 || std::fabs(origin_x) > 1e-12 || std::fabs(origin_y) > 1e-12) &&
-      !page.nodes.empty()) {
-    GroupNode group;
-    group.id = "sheet-region-" + std::to_string(page_number);
-    group.transform = {scale, 0, 0, scale, origin_x, origin_y};
-    group.meta.kind = "worksheet-region";
-    group.meta.source_id = sheet.name + "!" + range_text;
-    group.nodes = std::move(page.nodes);
-    page.nodes.clear();
-    page.nodes.emplace_back(std::move(group));
-  }
+  place_sheet_nodes(page, paper, page_number, sheet.name, range_text);
   return page;
 }
 

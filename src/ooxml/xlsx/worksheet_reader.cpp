@@ -457,12 +457,11 @@ Result<PageSetup> read_page_setup(std::string_view bytes, std::uint64_t max_even
   return setup;
 }
 
-Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_view sheet_name,
-                                         const std::vector<std::string>& shared_strings, const XlsxStyles& styles,
-                                         const std::vector<CellRange>& print_areas,
-                                         const std::optional<PrintTitles>& print_titles, std::uint64_t max_events) {
-  XlsxWorksheet sheet;
-  sheet.name = std::string(sheet_name);
+namespace {
+
+// The print areas and titles defined for the sheet that lie within the grid.
+void copy_print_ranges(XlsxWorksheet& sheet, const std::vector<CellRange>& print_areas,
+                       const std::optional<PrintTitles>& print_titles) {
   for (const CellRange& area : print_areas) {
     if (area.last_row <= kMaxSheetRows && area.last_col <= kMaxSheetColumns) {
       sheet.print_areas.push_back(area);
@@ -476,214 +475,264 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
       sheet.print_title_columns = print_titles->cols;
     }
   }
+}
 
-  // A stored cell takes at least about 32 bytes of XML; reserving for that many (within
-  // the cell limit) keeps the map from being moved while it grows. Pages of the
-  // reservation that no cell reaches are never touched.
-  sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
-  const std::string cell_label = "cell text in " + sheet.name;
-  // The open elements (those whose start tag the walk took in), and how many of them are
-  // rowBreaks and colBreaks, which decide where a brk belongs.
-  std::vector<Element> stack;
-  std::size_t open_row_breaks = 0;
-  std::size_t open_col_breaks = 0;
-  XlsxCell* cell = nullptr;  // the open cell, built in place at the end of the map
-  CellType cell_type = CellType::Absent;
-  OpenText open = OpenText::None;
-  std::string buffer;
-  std::string inline_text;
-  std::uint64_t current_row = 0;  // the enclosing row element's number
-  std::uint64_t next_col = 1;     // the column after the previous cell of that row
-  std::size_t appended = 0;
-  bool beyond_grid = false;
-  std::size_t ext_depth = 0;  // open extLst elements
-  CfCollectState cf;
-  PageSetup setup;
-  bool landscape = false;
-  bool too_many = false;
+// One pass over a worksheet part: the open elements, the open cell (built in place at
+// the end of the map), its text being collected, and the conditional-format and page
+// setup elements met on the way.
+class WorksheetWalk {
+ public:
+  WorksheetWalk(XlsxWorksheet& sheet, const std::vector<std::string>& shared_strings, const XlsxStyles& styles)
+      : sheet_(sheet), shared_strings_(shared_strings), styles_(styles), cell_label_("cell text in " + sheet.name) {}
 
-  auto store_cell = [&]() {
-    if (cell->display_text.empty() && !inline_text.empty()) cell->display_text = std::move(inline_text);
-    sheet.used_rows = std::max<std::uint64_t>(sheet.used_rows, cell->row);
-    sheet.used_columns = std::max<std::uint64_t>(sheet.used_columns, cell->col);
-    sheet.cells.commit_cell();
-    cell = nullptr;
-    if (++appended > 2 * kMaxPopulatedCells) {
-      sheet.cells.finish();
-      appended = sheet.cells.size();
-      if (appended > kMaxPopulatedCells) too_many = true;
-    }
-  };
-
-  auto finish_cf_formula = [&]() {
-    if (cf.rule) cf.rule->formulas.push_back(std::move(cf.formula));
-    cf.formula.clear();
-    cf.collecting_formula = false;
-  };
-
-  auto on_tag = [&](const XmlEvent& ev) {
-    const std::string_view local = ev.tag.local_name();
-    const Element element = classify_element(local);
-    const bool start = ev.kind == XmlEventKind::Start;
-    switch (element) {
-      case Element::C: {
-        if (!start) return;  // a styled cell with no content creates no cell
-        const CellAttrs attrs = read_cell_attrs(ev.tag);
-        CellPos pos;
-        if (attrs.pos) {
-          pos = *attrs.pos;
-        } else {
-          // No (readable) reference: the next place in the enclosing row.
-          pos = {current_row == 0 ? std::max<std::uint64_t>(sheet.used_rows, 1) : current_row, next_col};
-        }
-        next_col = pos.col + 1;
-        if (pos.row > kMaxSheetRows || pos.col > kMaxSheetColumns) {
-          beyond_grid = true;
-          sheet.cells.drop_open_cell();
-          cell = nullptr;
-          return;
-        }
-        cell = &sheet.cells.open_cell();
-        cell->row = static_cast<std::uint32_t>(pos.row);
-        cell->col = static_cast<std::uint32_t>(pos.col);
-        cell->style_index = static_cast<std::uint32_t>(std::min<std::int64_t>(attrs.style, 0xFFFFFFFF));
-        cell_type = attrs.type;
-        inline_text.clear();
-        open = OpenText::None;
-        break;
-      }
-      case Element::F:
-      case Element::V:
-      case Element::T:
-        if (cell && start) {
-          open = element == Element::F ? OpenText::Formula : element == Element::V ? OpenText::Value : OpenText::Inline;
-          buffer.clear();
-        }
-        break;
-      case Element::Row: {
-        const std::optional<std::uint64_t> r = read_row_element(ev.tag, sheet);
-        current_row = r ? *r : current_row + 1;
-        next_col = 1;
-        break;
-      }
-      case Element::Col: read_col_props(ev.tag, sheet); break;
-      case Element::MergeCell:
-        if (auto ref = xml::attr_local(ev.tag, "ref")) {
-          if (auto range = parse_cell_range(*ref)) {
-            if (range->last_row > kMaxSheetRows || range->last_col > kMaxSheetColumns) {
-              beyond_grid = true;
-            } else {
-              sheet.merged_ranges.push_back(*range);
-              sheet.used_rows = std::max(sheet.used_rows, range->last_row);
-              sheet.used_columns = std::max(sheet.used_columns, range->last_col);
-            }
-          }
-        }
-        break;
-      case Element::Brk: read_page_break(ev.tag, open_row_breaks > 0, open_col_breaks > 0, sheet); break;
-      case Element::ExtLst:
-        if (start) ++ext_depth;
-        break;
-      default:
-        if (is_setup_element(element)) read_setup_element(ev.tag, local, setup, landscape);
-        break;
-    }
-    if (ext_depth == 0 && is_cf_element(element)) {
-      read_cf_element(ev, local, cf);
-      if (!start && element == Element::CfRule && cf.rule) {
-        sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
-        cf.rule.reset();
-      }
-      if (!start && element == Element::Formula && cf.collecting_formula) finish_cf_formula();
-    }
-    if (start) {
-      stack.push_back(element);
-      if (element == Element::RowBreaks) ++open_row_breaks;
-      if (element == Element::ColBreaks) ++open_col_breaks;
-    }
-  };
-
-  auto on_end = [&](const XmlEvent& ev) {
-    if (!stack.empty()) {
-      if (stack.back() == Element::RowBreaks) --open_row_breaks;
-      if (stack.back() == Element::ColBreaks) --open_col_breaks;
-      stack.pop_back();
-    }
-    const Element element = classify_element(ev.tag.local_name());
-    if (element == Element::ExtLst && ext_depth > 0) {
-      --ext_depth;
-      return;
-    }
-    if (cell) {
-      if (element == Element::V && open == OpenText::Value) {
-        set_display_text(cell->display_text, buffer, cell_type, cell->style_index, shared_strings, styles);
-        if (cell_type == CellType::Absent || cell_type == CellType::Number || cell_type == CellType::Boolean) {
-          cell->value_text = buffer;
-        }
-        open = OpenText::None;
-      } else if (element == Element::F && open == OpenText::Formula) {
-        cell->formula_text = buffer;
-        open = OpenText::None;
-      } else if (element == Element::T && open == OpenText::Inline) {
-        inline_text += buffer;
-        open = OpenText::None;
-      } else if (element == Element::C) {
-        store_cell();
-      }
-      return;
-    }
-    if (element == Element::C || ext_depth > 0) return;
-    if (element == Element::Formula && cf.collecting_formula) {
-      finish_cf_formula();
-    } else if (element == Element::CfRule && cf.rule) {
-      sheet.conditional_rules.push_back(finish_cf_rule(std::move(*cf.rule), cf.ranges));
-      cf.rule.reset();
-    } else if (element == Element::ConditionalFormatting) {
-      cf.ranges.clear();
-    }
-  };
-
-  const std::string limit_message =
-      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) + " XML events";
-  auto status = run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) -> Status {
-    if (too_many) return ok_status();
+  Status on_event(const XmlEvent& ev) {
+    if (too_many_) return ok_status();
     switch (ev.kind) {
       case XmlEventKind::Start:
       case XmlEventKind::Empty: on_tag(ev); break;
       case XmlEventKind::End: on_end(ev); break;
       case XmlEventKind::Text:
-      case XmlEventKind::Reference: {
-        const bool text = ev.kind == XmlEventKind::Text;
-        if (cell && open != OpenText::None) {
-          return text ? append_xml_text(ev.content, cell_label, buffer)
-                      : append_xml_reference(ev.content, cell_label, buffer);
-        }
-        if (ext_depth == 0 && cf.collecting_formula) {
-          return text ? append_xml_text(ev.content, "conditional-format formula", cf.formula)
-                      : append_xml_reference(ev.content, "conditional-format formula", cf.formula);
-        }
-        break;
-      }
+      case XmlEventKind::Reference: return on_text(ev);
       default: break;
     }
     return ok_status();
-  });
-  if (!status.ok()) return std::move(status).error();
-  sheet.cells.drop_open_cell();  // a cell the part never closed
-  finish_setup(setup, landscape);
-  sheet.page_setup = setup;
-  sheet.cells.finish();
-  if (too_many || sheet.cells.size() > kMaxPopulatedCells) {
-    return ConvertError::limit("worksheet " + sheet.name + " contains " + std::to_string(sheet.cells.size()) +
-                               " populated cells; maximum is " + std::to_string(kMaxPopulatedCells));
   }
-  for (auto* list : {&sheet.row_breaks, &sheet.column_breaks}) {
-    std::sort(list->begin(), list->end());
-    list->erase(std::unique(list->begin(), list->end()), list->end());
+
+  // Settles what the pass left: the unclosed cell, the page setup, the cell order, the
+  // breaks and the rule order; fails when the part has too many cells.
+  Status finish() {
+    sheet_.cells.drop_open_cell();  // a cell the part never closed
+    finish_setup(setup_, landscape_);
+    sheet_.page_setup = setup_;
+    sheet_.cells.finish();
+    if (too_many_ || sheet_.cells.size() > kMaxPopulatedCells) {
+      return ConvertError::limit("worksheet " + sheet_.name + " contains " + std::to_string(sheet_.cells.size()) +
+                                 " populated cells; maximum is " + std::to_string(kMaxPopulatedCells));
+    }
+    for (auto* list : {&sheet_.row_breaks, &sheet_.column_breaks}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    std::stable_sort(sheet_.conditional_rules.begin(), sheet_.conditional_rules.end(),
+                     [](const ConditionalRule& a, const ConditionalRule& b) { return a.priority < b.priority; });
+    if (beyond_grid_) add_warning_to_list(sheet_.warnings, kBeyondGridWarning);
+    return ok_status();
   }
-  std::stable_sort(sheet.conditional_rules.begin(), sheet.conditional_rules.end(),
-                   [](const ConditionalRule& a, const ConditionalRule& b) { return a.priority < b.priority; });
-  if (beyond_grid) add_warning_to_list(sheet.warnings, kBeyondGridWarning);
+
+ private:
+  void store_cell() {
+    if (cell_->display_text.empty() && !inline_text_.empty()) cell_->display_text = std::move(inline_text_);
+    sheet_.used_rows = std::max<std::uint64_t>(sheet_.used_rows, cell_->row);
+    sheet_.used_columns = std::max<std::uint64_t>(sheet_.used_columns, cell_->col);
+    sheet_.cells.commit_cell();
+    cell_ = nullptr;
+    if (++appended_ > 2 * kMaxPopulatedCells) {
+      sheet_.cells.finish();
+      appended_ = sheet_.cells.size();
+      if (appended_ > kMaxPopulatedCells) too_many_ = true;
+    }
+  }
+
+  void finish_cf_formula() {
+    if (cf_.rule) cf_.rule->formulas.push_back(std::move(cf_.formula));
+    cf_.formula.clear();
+    cf_.collecting_formula = false;
+  }
+
+  void finish_cf_rule_element() {
+    sheet_.conditional_rules.push_back(finish_cf_rule(std::move(*cf_.rule), cf_.ranges));
+    cf_.rule.reset();
+  }
+
+  // A c start tag opens a cell at its reference, or at the next place in the enclosing
+  // row when it has no readable one.
+  void open_cell(const XmlEvent& ev) {
+    const CellAttrs attrs = read_cell_attrs(ev.tag);
+    CellPos pos;
+    if (attrs.pos) {
+      pos = *attrs.pos;
+    } else {
+      pos = {current_row_ == 0 ? std::max<std::uint64_t>(sheet_.used_rows, 1) : current_row_, next_col_};
+    }
+    next_col_ = pos.col + 1;
+    if (pos.row > kMaxSheetRows || pos.col > kMaxSheetColumns) {
+      beyond_grid_ = true;
+      sheet_.cells.drop_open_cell();
+      cell_ = nullptr;
+      return;
+    }
+    cell_ = &sheet_.cells.open_cell();
+    cell_->row = static_cast<std::uint32_t>(pos.row);
+    cell_->col = static_cast<std::uint32_t>(pos.col);
+    cell_->style_index = static_cast<std::uint32_t>(std::min<std::int64_t>(attrs.style, 0xFFFFFFFF));
+    cell_type_ = attrs.type;
+    inline_text_.clear();
+    open_ = OpenText::None;
+  }
+
+  void read_merge_cell(const XmlEvent& ev) {
+    auto ref = xml::attr_local(ev.tag, "ref");
+    if (!ref) return;
+    auto range = parse_cell_range(*ref);
+    if (!range) return;
+    if (range->last_row > kMaxSheetRows || range->last_col > kMaxSheetColumns) {
+      beyond_grid_ = true;
+    } else {
+      sheet_.merged_ranges.push_back(*range);
+      sheet_.used_rows = std::max(sheet_.used_rows, range->last_row);
+      sheet_.used_columns = std::max(sheet_.used_columns, range->last_col);
+    }
+  }
+
+  void on_tag(const XmlEvent& ev) {
+    const std::string_view local = ev.tag.local_name();
+    const Element element = classify_element(local);
+    const bool start = ev.kind == XmlEventKind::Start;
+    switch (element) {
+      case Element::C:
+        if (!start) return;  // a styled cell with no content creates no cell
+        open_cell(ev);
+        if (cell_ == nullptr) return;
+        break;
+      case Element::F:
+      case Element::V:
+      case Element::T:
+        if (cell_ && start) {
+          open_ = element == Element::F   ? OpenText::Formula
+                  : element == Element::V ? OpenText::Value
+                                          : OpenText::Inline;
+          buffer_.clear();
+        }
+        break;
+      case Element::Row: {
+        const std::optional<std::uint64_t> r = read_row_element(ev.tag, sheet_);
+        current_row_ = r ? *r : current_row_ + 1;
+        next_col_ = 1;
+        break;
+      }
+      case Element::Col: read_col_props(ev.tag, sheet_); break;
+      case Element::MergeCell: read_merge_cell(ev); break;
+      case Element::Brk: read_page_break(ev.tag, open_row_breaks_ > 0, open_col_breaks_ > 0, sheet_); break;
+      case Element::ExtLst:
+        if (start) ++ext_depth_;
+        break;
+      default:
+        if (is_setup_element(element)) read_setup_element(ev.tag, local, setup_, landscape_);
+        break;
+    }
+    if (ext_depth_ == 0 && is_cf_element(element)) {
+      read_cf_element(ev, local, cf_);
+      if (!start && element == Element::CfRule && cf_.rule) finish_cf_rule_element();
+      if (!start && element == Element::Formula && cf_.collecting_formula) finish_cf_formula();
+    }
+    if (start) {
+      stack_.push_back(element);
+      if (element == Element::RowBreaks) ++open_row_breaks_;
+      if (element == Element::ColBreaks) ++open_col_breaks_;
+    }
+  }
+
+  // The end of an element inside the open cell: its value, formula or inline text is
+  // taken, or the cell itself is stored.
+  void close_in_cell(Element element) {
+    if (element == Element::V && open_ == OpenText::Value) {
+      set_display_text(cell_->display_text, buffer_, cell_type_, cell_->style_index, shared_strings_, styles_);
+      if (cell_type_ == CellType::Absent || cell_type_ == CellType::Number || cell_type_ == CellType::Boolean) {
+        cell_->value_text = buffer_;
+      }
+      open_ = OpenText::None;
+    } else if (element == Element::F && open_ == OpenText::Formula) {
+      cell_->formula_text = buffer_;
+      open_ = OpenText::None;
+    } else if (element == Element::T && open_ == OpenText::Inline) {
+      inline_text_ += buffer_;
+      open_ = OpenText::None;
+    } else if (element == Element::C) {
+      store_cell();
+    }
+  }
+
+  void on_end(const XmlEvent& ev) {
+    if (!stack_.empty()) {
+      if (stack_.back() == Element::RowBreaks) --open_row_breaks_;
+      if (stack_.back() == Element::ColBreaks) --open_col_breaks_;
+      stack_.pop_back();
+    }
+    const Element element = classify_element(ev.tag.local_name());
+    if (element == Element::ExtLst && ext_depth_ > 0) {
+      --ext_depth_;
+      return;
+    }
+    if (cell_) {
+      close_in_cell(element);
+      return;
+    }
+    if (element == Element::C || ext_depth_ > 0) return;
+    if (element == Element::Formula && cf_.collecting_formula) {
+      finish_cf_formula();
+    } else if (element == Element::CfRule && cf_.rule) {
+      finish_cf_rule_element();
+    } else if (element == Element::ConditionalFormatting) {
+      cf_.ranges.clear();
+    }
+  }
+
+  Status on_text(const XmlEvent& ev) {
+    const bool text = ev.kind == XmlEventKind::Text;
+    if (cell_ && open_ != OpenText::None) {
+      return text ? append_xml_text(ev.content, cell_label_, buffer_)
+                  : append_xml_reference(ev.content, cell_label_, buffer_);
+    }
+    if (ext_depth_ == 0 && cf_.collecting_formula) {
+      return text ? append_xml_text(ev.content, "conditional-format formula", cf_.formula)
+                  : append_xml_reference(ev.content, "conditional-format formula", cf_.formula);
+    }
+    return ok_status();
+  }
+
+  XlsxWorksheet& sheet_;
+  const std::vector<std::string>& shared_strings_;
+  const XlsxStyles& styles_;
+  const std::string cell_label_;
+  // The open elements (those whose start tag the walk took in), and how many of them are
+  // rowBreaks and colBreaks, which decide where a brk belongs.
+  std::vector<Element> stack_;
+  std::size_t open_row_breaks_ = 0;
+  std::size_t open_col_breaks_ = 0;
+  XlsxCell* cell_ = nullptr;  // the open cell, built in place at the end of the map
+  CellType cell_type_ = CellType::Absent;
+  OpenText open_ = OpenText::None;
+  std::string buffer_;
+  std::string inline_text_;
+  std::uint64_t current_row_ = 0;  // the enclosing row element's number
+  std::uint64_t next_col_ = 1;     // the column after the previous cell of that row
+  std::size_t appended_ = 0;
+  bool beyond_grid_ = false;
+  std::size_t ext_depth_ = 0;  // open extLst elements
+  CfCollectState cf_;
+  PageSetup setup_;
+  bool landscape_ = false;
+  bool too_many_ = false;
+};
+
+}  // namespace
+
+Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_view sheet_name,
+                                         const std::vector<std::string>& shared_strings, const XlsxStyles& styles,
+                                         const std::vector<CellRange>& print_areas,
+                                         const std::optional<PrintTitles>& print_titles, std::uint64_t max_events) {
+  XlsxWorksheet sheet;
+  sheet.name = std::string(sheet_name);
+  copy_print_ranges(sheet, print_areas, print_titles);
+  // A stored cell takes at least about 32 bytes of XML; reserving for that many (within
+  // the cell limit) keeps the map from being moved while it grows. Pages of the
+  // reservation that no cell reaches are never touched.
+  sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
+  WorksheetWalk walk(sheet, shared_strings, styles);
+  const std::string limit_message =
+      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) + " XML events";
+  LQ_TRY(run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }));
+  LQ_TRY(walk.finish());
   return sheet;
 }
 
