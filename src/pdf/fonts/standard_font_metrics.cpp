@@ -2,7 +2,7 @@
 // Character metrics (advance widths, 1/1000 em) of the standard 14 fonts and the
 // base encodings; the encodings of WinAnsi and MacRoman come from Python's cp1252 and mac_roman
 // codecs named through the glyph list.
-#include "pdf/font_tables.hpp"
+#include "pdf/fonts/font_tables.hpp"
 
 namespace lq::pdf {
 

@@ -3,7 +3,7 @@
 // PDF font without an Encoding entry (or with Differences over the font's own encoding)
 // and without a ToUnicode map shows its codes through these names, so the text of such
 // fonts (TeX math and symbol fonts, for one) keeps its bullets, arrows and operators.
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

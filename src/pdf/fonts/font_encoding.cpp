@@ -2,7 +2,7 @@
 // Nothing here fails: malformed input gives fewer entries.
 #include <algorithm>
 
-#include "pdf/font_tables.hpp"
+#include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
