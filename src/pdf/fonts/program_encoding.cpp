@@ -29,7 +29,8 @@ GlyphNameMap cff_program_names(std::shared_ptr<const Bytes> program) {
     const std::uint16_t glyph = font.encoding[static_cast<std::size_t>(code)];
     if (glyph == 0 || glyph >= font.charset.size()) continue;
     auto name = cff_string(*set, font.charset[glyph]);
-    if (name && !name->empty() && *name != ".notdef") names.emplace(static_cast<std::uint8_t>(code), std::string(*name));
+    if (name && !name->empty() && *name != ".notdef")
+      names.emplace(static_cast<std::uint8_t>(code), std::string(*name));
   }
   return names;
 }
