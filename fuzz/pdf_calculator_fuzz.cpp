@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const double inputs[] = {0.5, -0.25};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace {

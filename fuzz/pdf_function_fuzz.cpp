@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1 << 16)) return 0;

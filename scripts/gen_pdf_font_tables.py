@@ -8,9 +8,9 @@ inside the Debian package libpdfbox2-java (its pdfbox2.jar holds them as plain r
 only those data files are read). Without --deb the package is fetched with
 `apt-get download` into a temporary folder. Writes:
 
-  src/pdf/standard_font_metrics.cpp  the eight width tables (sorted by glyph name) and the
+  src/pdf/fonts/standard_font_metrics.cpp  the eight width tables (sorted by glyph name) and the
                                      five base encodings (256 glyph names each)
-  src/pdf/glyph_list.cpp             glyph name -> Unicode text, sorted by glyph name
+  src/pdf/fonts/glyph_list.cpp             glyph name -> Unicode text, sorted by glyph name
 
 Base encodings: Standard, Symbol and ZapfDingbats are the codes (C) of the Helvetica, Symbol
 and ZapfDingbats metrics. WinAnsi and MacRoman are Python's cp1252 and mac_roman codecs,
@@ -197,7 +197,7 @@ def main():
     out = [header(source), "// Character metrics (advance widths, 1/1000 em) of the standard 14 fonts and the\n",
            "// base encodings; the encodings of WinAnsi and MacRoman come from Python's " +
            "cp1252 and mac_roman\n// codecs named through the glyph list.\n",
-           '#include "pdf/font_tables.hpp"\n\nnamespace lq::pdf {\n\nnamespace {\n\n']
+           '#include "pdf/fonts/font_tables.hpp"\n\nnamespace lq::pdf {\n\nnamespace {\n\n']
     for cname, afm_name in METRIC_SETS:
         rows = sorted((n.encode(), w) for _, n, w in afm[afm_name])
         out.append("// %s: %d glyphs.\nconstexpr GlyphWidth %s[] = {\n" % (afm_name, len(rows), cname))
@@ -219,19 +219,19 @@ def main():
     for cname, _ in encodings:
         out.append("    case BaseEncoding::%s: return %s;\n" % (cname[1:-len("Encoding")], cname))
     out.append("  }\n  return kStandardEncoding;\n}\n\n}  // namespace lq::pdf\n")
-    (ROOT / "src/pdf/standard_font_metrics.cpp").write_text("".join(out))
+    (ROOT / "src/pdf/fonts/standard_font_metrics.cpp").write_text("".join(out))
 
     rows = sorted((n.encode(), u) for n, u in glyphs.items())
     out = [header(source), "// Glyph names to Unicode text (UTF-8): the Adobe Glyph List and the ZapfDingbats\n",
            "// glyph list, sorted by name. The glyph list's notice:\n"]
     out += ["//" + l[1:] + "\n" for l in notice]
-    out.append('#include "pdf/font_tables.hpp"\n\nnamespace lq::pdf {\n\nnamespace {\n\n')
+    out.append('#include "pdf/fonts/font_tables.hpp"\n\nnamespace lq::pdf {\n\nnamespace {\n\n')
     out.append("constexpr GlyphUnicode kGlyphList[] = {\n")
     for n, u in rows:
         out.append("    {%s, %s},\n" % (cpp_string(n.decode()), cpp_string(u)))
     out.append("};\n\n}  // namespace\n\nstd::span<const GlyphUnicode> glyph_list() { return kGlyphList; }\n\n"
                "}  // namespace lq::pdf\n")
-    (ROOT / "src/pdf/glyph_list.cpp").write_text("".join(out))
+    (ROOT / "src/pdf/fonts/glyph_list.cpp").write_text("".join(out))
     print("wrote tables from", source, "(%d glyph names)" % len(rows))
 
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/page.hpp"
-#include "pdf/pdf_object.hpp"
+#include "pdf/objects/pdf_object.hpp"
 
 namespace lq::pdf {
 

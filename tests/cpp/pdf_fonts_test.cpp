@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/font_tables.hpp"
+#include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
 #include "pdf_fixture.hpp"
 

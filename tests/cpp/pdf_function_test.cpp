@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdf/internal.hpp"
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 #include "pdf_fixture.hpp"
 
 namespace lq::pdf {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "byte_cursor.hpp"
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/mesh_shading.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
 
 namespace lq::pdf {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pdf/pattern_geometry.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
 
 namespace lq::pdf {
 namespace {

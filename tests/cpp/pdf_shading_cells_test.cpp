@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pdf/internal.hpp"
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 #include "pdf_fixture.hpp"
 
 namespace lq::pdf {

@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "pdf/internal.hpp"
-#include "pdf/mesh_shading.hpp"
-#include "pdf/pattern_geometry.hpp"
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {

@@ -42,7 +42,7 @@
 // Date:          September 20, 2002
 // URL:           http://sourceforge.net/adobe/aglfn/
 //
-#include "pdf/font_tables.hpp"
+#include "pdf/fonts/font_tables.hpp"
 
 namespace lq::pdf {
 

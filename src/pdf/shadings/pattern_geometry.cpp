@@ -1,5 +1,5 @@
 // Gradient geometry and pattern ids (see pattern_geometry.hpp).
-#include "pdf/pattern_geometry.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
 
 #include "text_numbers.hpp"
 

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "ascii.hpp"
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {

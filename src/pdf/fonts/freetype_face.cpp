@@ -12,7 +12,7 @@
 #include FT_FONT_FORMATS_H
 #include FT_TYPE1_TABLES_H
 
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 
 namespace lq::pdf {
 

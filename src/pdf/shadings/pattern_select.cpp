@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/pattern_geometry.hpp"
-#include "pdf/pattern_paint.hpp"
-#include "pdf/pdf_function.hpp"
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
+#include "pdf/shadings/pattern_paint.hpp"
+#include "pdf/shadings/pdf_function.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {

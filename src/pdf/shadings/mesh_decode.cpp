@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "pdf/internal.hpp"
-#include "pdf/mesh_shading.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {

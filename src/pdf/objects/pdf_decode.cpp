@@ -4,7 +4,7 @@
 // the streams it decodes while reading objects (object streams, cross-reference streams),
 // so no decode anywhere runs without a cap.
 #include "ascii.hpp"
-#include "pdf/qpdf_access.hpp"
+#include "pdf/objects/qpdf_access.hpp"
 
 #include <limits>
 #include <mutex>

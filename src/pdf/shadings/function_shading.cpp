@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "pdf/internal.hpp"
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 
 namespace lq::pdf {
 

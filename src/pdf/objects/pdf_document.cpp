@@ -1,6 +1,6 @@
 // PdfDocument over the library's document: loading from memory with the library's own
 // repair off and every message discarded, the trailer, the page list, objects by id.
-#include "pdf/qpdf_access.hpp"
+#include "pdf/objects/qpdf_access.hpp"
 
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>

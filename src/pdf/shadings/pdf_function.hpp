@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/pdf_object.hpp"
+#include "pdf/objects/pdf_object.hpp"
 
 namespace lq::pdf {
 

@@ -4,7 +4,7 @@
 // they do not, down to a fixed depth.
 #include <cmath>
 
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 
 namespace lq::pdf {
 

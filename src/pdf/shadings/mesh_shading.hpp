@@ -18,9 +18,9 @@
 
 #include "core/error.hpp"
 #include "core/page.hpp"
-#include "pdf/pdf_function.hpp"
-#include "pdf/pdf_object.hpp"
+#include "pdf/objects/pdf_object.hpp"
 #include "pdf/render_context.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 
 namespace lq::pdf {
 

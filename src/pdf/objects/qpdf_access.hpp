@@ -7,7 +7,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdf/pdf_object.hpp"
+#include "pdf/objects/pdf_object.hpp"
 
 namespace lq::pdf {
 

@@ -16,10 +16,10 @@
 
 #include "core/page.hpp"
 #include "pdf/internal.hpp"
-#include "pdf/mesh_shading.hpp"
-#include "pdf/pattern_geometry.hpp"
-#include "pdf/pdf_function.hpp"
 #include "pdf/render_context.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 
 namespace lq::pdf {
 

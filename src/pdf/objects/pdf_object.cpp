@@ -7,7 +7,7 @@
 #include <new>
 #include <optional>
 
-#include "pdf/qpdf_access.hpp"
+#include "pdf/objects/qpdf_access.hpp"
 
 namespace lq::pdf {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "pdf/mesh_shading.hpp"
-#include "pdf/pattern_geometry.hpp"
-#include "pdf/pattern_paint.hpp"
-#include "pdf/shading_cells.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
+#include "pdf/shadings/pattern_paint.hpp"
+#include "pdf/shadings/shading_cells.hpp"
 
 namespace lq::pdf {
 

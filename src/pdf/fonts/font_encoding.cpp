@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ascii.hpp"
-#include "pdf/font_tables.hpp"
+#include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 

@@ -6,8 +6,8 @@
 // page warning and leaves the paint as it was.
 #include <cmath>
 
-#include "pdf/pattern_geometry.hpp"
-#include "pdf/pattern_paint.hpp"
+#include "pdf/shadings/pattern_geometry.hpp"
+#include "pdf/shadings/pattern_paint.hpp"
 
 namespace lq::pdf {
 

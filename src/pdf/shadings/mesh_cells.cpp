@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pdf/internal.hpp"
-#include "pdf/mesh_shading.hpp"
+#include "pdf/shadings/mesh_shading.hpp"
 
 namespace lq::pdf {
 

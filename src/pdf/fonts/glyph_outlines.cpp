@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "byte_cursor.hpp"
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 
 namespace lq::pdf {
 

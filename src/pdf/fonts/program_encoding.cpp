@@ -3,7 +3,7 @@
 // PDF font without an Encoding entry (or with Differences over the font's own encoding)
 // and without a ToUnicode map shows its codes through these names, so the text of such
 // fonts (TeX math and symbol fonts, for one) keeps its bullets, arrows and operators.
-#include "pdf/glyph_program.hpp"
+#include "pdf/fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -29,7 +29,8 @@ GlyphNameMap cff_program_names(std::shared_ptr<const Bytes> program) {
     const std::uint16_t glyph = font.encoding[static_cast<std::size_t>(code)];
     if (glyph == 0 || glyph >= font.charset.size()) continue;
     auto name = cff_string(*set, font.charset[glyph]);
-    if (name && !name->empty() && *name != ".notdef") names.emplace(static_cast<std::uint8_t>(code), std::string(*name));
+    if (name && !name->empty() && *name != ".notdef")
+      names.emplace(static_cast<std::uint8_t>(code), std::string(*name));
   }
   return names;
 }

@@ -9,7 +9,7 @@
 // object reached at another depth is another record (one may be past the depth limit where
 // the other is not), so the records of one object number at most kMaxFunctionDepth + 1.
 #include "byte_cursor.hpp"
-#include "pdf/pdf_function.hpp"
+#include "pdf/shadings/pdf_function.hpp"
 
 #include <algorithm>
 #include <cmath>
