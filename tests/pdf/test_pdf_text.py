@@ -8,6 +8,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
 
@@ -316,8 +317,9 @@ def test_hidden_text_advances_without_a_node_or_a_count(tmp_path):
 
 
 # -- golden page ------------------------------------------------------------------------------
-# tests/golden/pdf/text.pdf is built here; `python3 tests/test_pdf_text.py` rewrites it,
-# then `pytest tests/test_golden.py --update-golden` its expected page.
+# tests/golden/pdf/text.pdf is built here; `PYTHONPATH=python:tests python3
+# tests/pdf/test_pdf_text.py` rewrites it, then `pytest tests/test_golden.py --update-golden`
+# its expected page.
 
 def text_golden_pdf():
     pdf = PdfBuilder()
@@ -338,7 +340,7 @@ def text_golden_pdf():
 
 
 GOLDEN_INPUTS = {"text.pdf": text_golden_pdf}
-GOLDEN_PDF = __import__("pathlib").Path(__file__).parent / "golden" / "pdf"
+GOLDEN_PDF = GOLDEN / "pdf"
 
 
 @pytest.mark.parametrize("name", sorted(GOLDEN_INPUTS))

@@ -2,16 +2,12 @@
 The workbooks are compound files, so they are built here (record by record) instead of
 committed; `pytest --update-golden` rewrites the expected pages, to be reviewed as a diff."""
 
-import json
-import pathlib
-
 import pytest
 
-from lanternquill import _native
-from golden_pages import check_golden_pages
+from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from biff_builder import boolerr, formula, label, label_sst, number, rk, sst, string, workbook, xls_bytes
 
-GOLDEN = pathlib.Path(__file__).parent / "golden" / "xls"
+XLS_GOLDEN = GOLDEN / "xls"
 
 
 def values_book():
@@ -36,5 +32,5 @@ CASES = {"values": values_book, "wide": wide_book}
 def test_xls_pages_match_their_golden_files(tmp_path, case, update_golden):
     source = tmp_path / f"{case}.xls"
     source.write_bytes(CASES[case]())
-    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
-    check_golden_pages(report, tmp_path / "out", GOLDEN, case, update_golden)
+    actual = convert_pages(source, tmp_path / "out", case)
+    check_golden_files(XLS_GOLDEN, actual, expected_pages(XLS_GOLDEN, case), update_golden)

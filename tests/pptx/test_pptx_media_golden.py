@@ -3,16 +3,13 @@ tests/golden/pptx/media.expected.svg: a cropped picture with a shadow, an image-
 ellipse, a metafile that cannot be converted, a video without its poster, an audio clip
 with one, and an object without a preview. `pytest --update-golden` rewrites the page."""
 
-import json
-import pathlib
-
-from lanternquill import _native
+from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, xfrm
 from pptx_frames_builder import frame
 from pptx_media_fixtures import crop, emf, pic, png
 from test_pptx_ole import ole
 
-GOLDEN = pathlib.Path(__file__).parent / "golden" / "pptx" / "media.expected.svg"
+PPTX_GOLDEN = GOLDEN / "pptx"
 
 
 def media_deck():
@@ -41,11 +38,5 @@ def media_deck():
 def test_media_slide_matches_its_golden_file(tmp_path, update_golden):
     source = tmp_path / "media.pptx"
     source.write_bytes(media_deck())
-    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
-    actual = (tmp_path / "out" / report["pages"][0]["svg"]).read_text(encoding="utf-8")
-    if update_golden:
-        if not GOLDEN.exists() or GOLDEN.read_text(encoding="utf-8") != actual:
-            GOLDEN.write_text(actual, encoding="utf-8")
-        return
-    assert GOLDEN.exists(), "missing media.expected.svg; run pytest --update-golden to create it"
-    assert GOLDEN.read_text(encoding="utf-8") == actual, "media.expected.svg differs; review with --update-golden"
+    actual = convert_pages(source, tmp_path / "out", "media")
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, "media"), update_golden)

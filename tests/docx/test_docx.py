@@ -11,6 +11,7 @@ import zlib
 import pytest
 
 from docx_builder import package, para, part, rels
+from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -492,24 +493,12 @@ def golden_objects():
 
 @pytest.mark.parametrize("case, build", [("report", golden_report), ("objects", golden_objects)])
 def test_golden_pages(tmp_path, case, build, update_golden):
-    import test_golden as golden
-    family = golden.GOLDEN / "docx"
+    family = GOLDEN / "docx"
     family.mkdir(exist_ok=True)
     source = tmp_path / f"{case}.docx"
     source.write_bytes(build())
-    actual = golden.convert_case(source, tmp_path / "out")
-    existing = golden.expected_files(family, case)
-    if update_golden:
-        done = golden.rewrite(family, actual, existing)
-        if done:
-            pytest.skip("; ".join(done))
-        return
-    problems = [f"missing {name}; run pytest --update-golden" for name in actual if name not in existing]
-    problems += [golden.unified_diff(name, existing[name].read_text(encoding="utf-8"), text)
-                 for name, text in actual.items() if name in existing and existing[name].read_text(encoding="utf-8") != text]
-    problems += [f"{name} is expected but not made" for name in existing if name not in actual]
-    if problems:
-        pytest.fail("\n".join(problems), pytrace=False)
+    actual = convert_case(source, tmp_path / "out")
+    check_golden_files(family, actual, expected_files(family, case), update_golden)
 
 
 # ---- hostile inputs -----------------------------------------------------------------------------

@@ -2,17 +2,13 @@
 decks are ZIP packages, so they are built here (deterministically) instead of committed;
 `pytest --update-golden` rewrites the expected pages, to be reviewed as a diff."""
 
-import json
-import pathlib
-
 import pytest
 
-from lanternquill import _native
-from golden_pages import check_golden_pages
+from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm
 from test_pptx import alternate, group, title_deck
 
-GOLDEN = pathlib.Path(__file__).parent / "golden" / "pptx"
+PPTX_GOLDEN = GOLDEN / "pptx"
 RED = '<a:solidFill><a:srgbClr val="C00000"/></a:solidFill>'
 
 
@@ -56,5 +52,5 @@ CASES = {"layers": title_deck, "shapes": shapes_deck}
 def test_pptx_pages_match_their_golden_files(tmp_path, case, update_golden):
     source = tmp_path / f"{case}.pptx"
     source.write_bytes(CASES[case]())
-    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
-    check_golden_pages(report, tmp_path / "out", GOLDEN, case, update_golden)
+    actual = convert_pages(source, tmp_path / "out", case)
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, case), update_golden)

@@ -3,17 +3,14 @@ tests/golden/pptx/<case>.expected.svg: a styled table with spans, a rotated tabl
 frame and a SmartArt drawing. The decks are built here; `pytest --update-golden` rewrites the
 expected pages, to be reviewed as a diff."""
 
-import json
-import pathlib
-
 import pytest
 
-from lanternquill import _native
+from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm
 from pptx_frames_builder import (bar_chart_xml, cell, chart_frame, data_model_xml, drawing_shape, drawing_xml, para,
                                  smartart_frame, table_frame)
 
-GOLDEN = pathlib.Path(__file__).parent / "golden" / "pptx"
+PPTX_GOLDEN = GOLDEN / "pptx"
 
 
 def tables_deck():
@@ -48,14 +45,5 @@ CASES = {"tables": tables_deck, "frames": frames_deck}
 def test_frame_pages_match_their_golden_files(tmp_path, case, update_golden):
     source = tmp_path / f"{case}.pptx"
     source.write_bytes(CASES[case]())
-    report = json.loads(_native._convert_json(str(source), str(tmp_path / "out")))
-    for page in report["pages"]:
-        name = f"{case}.expected.svg"
-        actual = (tmp_path / "out" / page["svg"]).read_text(encoding="utf-8")
-        path = GOLDEN / name
-        if update_golden:
-            if not path.exists() or path.read_text(encoding="utf-8") != actual:
-                path.write_text(actual, encoding="utf-8")
-            continue
-        assert path.exists(), f"missing {name}; run pytest --update-golden to create it"
-        assert path.read_text(encoding="utf-8") == actual, f"{name} differs; review with --update-golden and git diff"
+    actual = convert_pages(source, tmp_path / "out", case)
+    check_golden_files(PPTX_GOLDEN, actual, expected_pages(PPTX_GOLDEN, case), update_golden)

@@ -7,6 +7,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from golden_pages import GOLDEN
 from lanternquill import _native
 from pdf_builder import PdfBuilder, pdf_string, ref
 
@@ -647,8 +648,9 @@ def test_appearances_start_from_the_initial_state_and_leave_nothing_behind(tmp_p
 
 
 # -- golden page ------------------------------------------------------------------------------
-# tests/golden/pdf/annotations.pdf is built here; `python3 tests/test_pdf_annotations.py`
-# rewrites it, then `pytest tests/test_golden.py --update-golden` its expected page.
+# tests/golden/pdf/annotations.pdf is built here; `PYTHONPATH=python:tests python3
+# tests/pdf/test_pdf_annotations.py` rewrites it, then `pytest tests/test_golden.py --update-golden`
+# its expected page.
 
 def annotations_golden_pdf():
     pdf = PdfBuilder()
@@ -673,7 +675,7 @@ def annotations_golden_pdf():
 
 
 GOLDEN_INPUTS = {"annotations.pdf": annotations_golden_pdf}
-GOLDEN_PDF = __import__("pathlib").Path(__file__).parent / "golden" / "pdf"
+GOLDEN_PDF = GOLDEN / "pdf"
 
 
 @pytest.mark.parametrize("name", sorted(GOLDEN_INPUTS))

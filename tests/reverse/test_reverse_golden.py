@@ -5,10 +5,11 @@ import zipfile
 
 import pytest
 
+from golden_pages import GOLDEN, check_golden_files, existing_files
 from reverse_helpers import reverse
 
 # A subfolder, so that the convert goldens of tests/test_golden.py do not take the page as a case.
-GOLDEN = __import__("pathlib").Path(__file__).parent / "golden" / "reverse" / "icon"
+ICON = GOLDEN / "reverse" / "icon"
 
 TEXT_TARGETS = ["icon.jsx", "icon.tsx", "icon.vue", "icon.svelte", "icon.html", "icon.md", "icon.dot", "icon.tex",
                 "icon.csv", "icon.drawio", "icon.path", "icon.datauri"]
@@ -17,23 +18,19 @@ PACKAGE_PARTS = [("icon.docx", "word/document.xml"), ("icon.pptx", "ppt/slides/s
                  ("icon.xlsx", "xl/worksheets/sheet1.xml")]
 
 
-def check(expected_path, actual, update_golden):
-    if update_golden:
-        expected_path.write_bytes(actual)
-        return
-    assert expected_path.exists(), f"missing golden file {expected_path.name}; run with --update-golden"
-    assert actual == expected_path.read_bytes()
+def check(name, actual, update_golden):
+    check_golden_files(ICON, {name: actual}, existing_files(ICON, [name]), update_golden)
 
 
 @pytest.mark.parametrize("name", TEXT_TARGETS)
 def test_text_target(tmp_path, update_golden, name):
-    reverse(GOLDEN / "icon.svg", tmp_path / name)
-    check(GOLDEN / (name + ".expected"), (tmp_path / name).read_bytes(), update_golden)
+    reverse(ICON / "icon.svg", tmp_path / name)
+    check(name + ".expected", (tmp_path / name).read_bytes(), update_golden)
 
 
 @pytest.mark.parametrize("package, part", PACKAGE_PARTS)
 def test_package_part(tmp_path, update_golden, package, part):
-    reverse(GOLDEN / "icon.svg", tmp_path / package)
+    reverse(ICON / "icon.svg", tmp_path / package)
     with zipfile.ZipFile(tmp_path / package) as z:
         data = z.read(part)
-    check(GOLDEN / f"{package}.{part.replace('/', '_')}.expected", data, update_golden)
+    check(f"{package}.{part.replace('/', '_')}.expected", data, update_golden)
