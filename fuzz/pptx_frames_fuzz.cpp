@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)pptx::xml_mentions_element(text, "tbl");
   emit(pptx::render_slide_tables(text, 1, theme, budget));
   emit(pptx::render_chart_frames(text, 1, rels, slide_part, *package, budget, 1 << 24));
-  pptx::PictureBudget pictures;
+  ConversionBudget pictures;
   emit(pptx::render_smartart_frames(text, 1, theme, styles, rels, slide_part, *package, budget, 1 << 24, pictures));
   emit(pptx::render_chart_frames(kSlide, 1, rels, slide_part, *package, budget, 1 << 24));
   emit(pptx::render_smartart_frames(kSlide, 1, theme, styles, rels, slide_part, *package, budget, 1 << 24, pictures));

@@ -32,7 +32,7 @@ void run_sheet(std::string_view text) {
   context.other_cells.emplace(std::make_tuple(std::string("Other"), 1, 1), CellScalar(2.5));
   lq::fuzz::WritingSink sink;
   std::uint64_t page_number = 0;
-  ImageBudget budget;
+  lq::ConversionBudget budget;
   std::vector<std::string> warnings;
   (void)emit_sheet_pages(*sheet, {}, styles, context, 4, page_number, budget, sink, warnings);
 }

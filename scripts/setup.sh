@@ -25,19 +25,31 @@ if (( ${#missing[@]} )); then
 fi
 
 jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
-export CCACHE_DIR="${CCACHE_DIR:-$here/.ccache}"
+# The compiler cache lives outside the clone, so that a fresh clone of a commit this machine
+# built before (as CI makes) finds its objects. Paths under the clone are hashed relative to
+# it and the build directory is not hashed, so two clones at different paths share entries.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanternquill/ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+mkdir -p "$CCACHE_DIR"
 
-configure() {  # dir, extra cmake args...
-  # A tree is configured once; a tree made before warnings became errors is configured
-  # again with the same arguments, which keeps its other settings.
+configure() {  # dir, cmake args...
+  # A tree is configured once for its arguments; a tree made with other arguments (an older
+  # checkout's) is configured again with these, which keeps its other settings.
   local dir=$1; shift
-  if [[ -f "$dir/build.ninja" ]] && grep -qx 'LQ_WERROR:BOOL=ON' "$dir/CMakeCache.txt"; then
+  local settings="$*"
+  if [[ -f "$dir/build.ninja" ]] && grep -qxF "LQ_TREE_SETTINGS:STRING=$settings" "$dir/CMakeCache.txt"; then
     return
   fi
-  cmake -S . -B "$dir" -G Ninja -DLQ_WERROR=ON "$@"
+  cmake -S . -B "$dir" -G Ninja -DLQ_WERROR=ON "-DLQ_TREE_SETTINGS:STRING=$settings" "$@"
 }
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only (-g1): stack traces and profiles keep their file and line, and the
+# objects, the archives and the links are a fraction of what full debug information costs.
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ninja -C build -j "$jobs"
 
 # The module is copied into the package only when it is relinked. Should the copy there
@@ -54,6 +66,9 @@ fi
 
 if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
   # The sanitizer tree keeps its module in build-asan/python/lanternquill.
-  configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  # At -O1 the sanitizer tree still reports every fault with its line, and its tests run
+  # several times faster than at -O0.
+  configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
   ninja -C build-asan -j "$jobs"
 fi

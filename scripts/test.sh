@@ -6,7 +6,13 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanternquill/ccache}"
+mkdir -p "$CCACHE_DIR"
+start=$SECONDS
+ccache -z > /dev/null 2>&1 || true
 LQ_SANITIZE=1 scripts/setup.sh || exit 1
+echo "== built both trees in $(( SECONDS - start )) s; compiler cache of this run:"
+ccache -s 2>/dev/null || true
 
 status=0
 run() {  # label, command...
@@ -18,7 +24,9 @@ run() {  # label, command...
 jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 run "format of the changed lines" scripts/check-format.sh
 run "ctest" ctest --test-dir build --output-on-failure -j "$jobs"
-run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q tests
+# pytest spreads the cases over the cores (pytest-xdist); the cases marked slow start first.
+pytest_workers=(-n "$jobs")
+run "pytest" env PYTHONPATH="$here/python" /usr/bin/python3 -m pytest -q "${pytest_workers[@]}" tests
 
 asan_rt=$(gcc -print-file-name=libasan.so)
 ubsan_rt=$(gcc -print-file-name=libubsan.so)
@@ -29,6 +37,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run "ctest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=1:$asan_common" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 run "pytest (ASan/UBSan)" env ASAN_OPTIONS="detect_leaks=0:$asan_common" LD_PRELOAD="$asan_rt:$ubsan_rt" \
-  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider tests
+  PYTHONPATH="$here/build-asan/python" /usr/bin/python3 -m pytest -q -p no:cacheprovider "${pytest_workers[@]}" tests
+
+echo "== whole run: $(( SECONDS - start )) s"
 
 exit $status

@@ -33,6 +33,30 @@ namespace lq {
   return r;
 }
 
+// a + b, a - b and a * b as an integer of type R, for operands of any integer types (signed
+// or not): nothing when the exact result does not fit R.
+template <typename R, typename A, typename B>
+[[nodiscard]] constexpr std::optional<R> checked_add(A a, B b) {
+  static_assert(std::is_integral_v<R> && std::is_integral_v<A> && std::is_integral_v<B>);
+  R r{};
+  if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+template <typename R, typename A, typename B>
+[[nodiscard]] constexpr std::optional<R> checked_sub(A a, B b) {
+  static_assert(std::is_integral_v<R> && std::is_integral_v<A> && std::is_integral_v<B>);
+  R r{};
+  if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+template <typename R, typename A, typename B>
+[[nodiscard]] constexpr std::optional<R> checked_mul(A a, B b) {
+  static_assert(std::is_integral_v<R> && std::is_integral_v<A> && std::is_integral_v<B>);
+  R r{};
+  if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+  return r;
+}
+
 // v as an integer of type To, or nothing when To cannot hold it.
 template <typename To, typename From>
 [[nodiscard]] constexpr std::optional<To> checked_narrow(From v) {

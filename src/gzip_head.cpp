@@ -1,7 +1,5 @@
 #include "gzip_head.hpp"
 
-#include <zlib.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,19 +9,11 @@
 
 #include "core/temp_file.hpp"
 #include "fd_read.hpp"
+#include "inflate.hpp"
 
 namespace lq {
 
 namespace {
-
-// Ends the inflater on every way out.
-struct Inflater {
-  z_stream zs{};
-  bool inflating = false;
-  ~Inflater() {
-    if (inflating) inflateEnd(&zs);
-  }
-};
 
 // Closes the descriptor on every way out.
 struct FdCloser {
@@ -33,55 +23,20 @@ struct FdCloser {
   }
 };
 
-// The decoding loop over the input that `next_chunk` hands out piece by piece: it sets its
-// argument to the next bytes (empty at the end of the input) and returns false when the
-// input cannot be read.
-template <typename NextChunk>
-std::optional<std::string> inflate_head(NextChunk&& next_chunk, std::size_t wanted, GzipMembers members) {
-  Inflater r;
-  if (inflateInit2(&r.zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  r.inflating = true;
-  std::string out(wanted, '\0');
-  r.zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  r.zs.avail_out = static_cast<uInt>(out.size());
-  bool ok = false;
-  bool input_done = false;
-  bool member_open = true;  // inside a member whose end has not been seen
-  while (r.zs.avail_out > 0) {
-    if (r.zs.avail_in == 0 && !input_done) {
-      std::span<const std::uint8_t> chunk;
-      if (!next_chunk(chunk)) break;
-      if (chunk.empty()) {
-        input_done = true;
-      } else {
-        // zlib only reads through next_in.
-        r.zs.next_in = const_cast<Bytef*>(chunk.data());
-        r.zs.avail_in = static_cast<uInt>(chunk.size());
-      }
-    }
-    if (r.zs.avail_in == 0 && input_done) {
-      ok = !member_open;  // the data ended between members, or inside one
-      break;
-    }
-    if (!member_open) {
-      if (members == GzipMembers::First) {
-        ok = true;
-        break;
-      }
-      if (inflateReset(&r.zs) != Z_OK) break;
-      member_open = true;
-    }
-    const int rc = inflate(&r.zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) {
-      member_open = false;
-      continue;
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) break;
-  }
-  if (r.zs.avail_out == 0) ok = true;
-  out.resize(out.size() - r.zs.avail_out);
-  if (!ok) return std::nullopt;
-  return out;
+// The first `wanted` bytes of the gzip data that `next_chunk` hands out piece by piece: it
+// sets its argument to the next bytes (empty at the end of the input) and returns false when
+// the input cannot be read.
+std::optional<std::string> inflate_head(const InflateInput& next_chunk, std::size_t wanted, GzipMembers members) {
+  std::string out;
+  const InflateOutcome outcome = inflate_bounded(
+      next_chunk,
+      InflateOptions{.format = InflateFormat::Gzip,
+                     .max_output = wanted,
+                     .members = members == GzipMembers::First ? InflateMembers::First : InflateMembers::All},
+      out);
+  // The wanted bytes came out, or the data ended between members.
+  if (outcome.full || outcome.stop == InflateStop::Ended) return out;
+  return std::nullopt;
 }
 
 }  // namespace

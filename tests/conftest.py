@@ -14,3 +14,15 @@ def pytest_addoption(parser):
 def update_golden(request):
     """True when the run rewrites golden files instead of comparing with them."""
     return request.config.getoption("--update-golden")
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "slow: a case that builds an input at a limit's edge and takes seconds; it runs in every "
+        "suite run, scheduled first so that parallel workers do not wait for it at the end")
+
+
+def pytest_collection_modifyitems(session, config, items):
+    # Stable: the slow cases first, everything else in collection order.
+    items.sort(key=lambda item: item.get_closest_marker("slow") is None)

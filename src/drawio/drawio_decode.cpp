@@ -2,13 +2,12 @@
 // only the raw text of each diagram; a compressed diagram is Base64 of raw DEFLATE of
 // (usually percent-encoded) XML, inflated under the entry byte budget so that a small file
 // cannot expand without limit.
-#include <zlib.h>
-
 #include <algorithm>
 #include <limits>
 #include <variant>
 
 #include "drawio/internal.hpp"
+#include "inflate.hpp"
 #include "reverse/svg_sanitizer.hpp"
 #include "reverse/svg_sanitizer_internal.hpp"
 #include "text_utf8.hpp"
@@ -19,7 +18,6 @@ namespace lq::drawio {
 namespace {
 
 constexpr std::string_view kExpected = "; expected an mxfile with at least one diagram, or a bare mxGraphModel";
-constexpr std::size_t kInflateChunk = std::size_t(1) << 16;
 
 bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
@@ -28,53 +26,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-struct InflateFault {
-  bool over_limit = false;
-  std::string description;
-};
-
-// Raw DEFLATE (no zlib or gzip wrapper), stopped after max_bytes + 1 output bytes.
-std::variant<std::string, InflateFault> inflate_raw_bounded(std::string_view data, std::uint64_t max_bytes) {
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return InflateFault{false, "the decoder could not start"};
-  struct Closer {
-    z_stream* z;
-    ~Closer() { inflateEnd(z); }
-  } closer{&z};
-  const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
-  std::string out;
-  std::size_t in_pos = 0;
-  for (;;) {
-    if (z.avail_in == 0 && in_pos < data.size()) {
-      const std::size_t piece = std::min<std::size_t>(data.size() - in_pos, std::size_t(1) << 30);
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + in_pos));
-      z.avail_in = static_cast<uInt>(piece);
-      in_pos += piece;
-    }
-    const std::uint64_t room = stop - out.size();
-    if (room == 0) break;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(room, kInflateChunk));
-    const std::size_t old = out.size();
-    out.resize(old + want);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
-    z.avail_out = static_cast<uInt>(want);
-    const int code = inflate(&z, Z_NO_FLUSH);
-    out.resize(old + (want - z.avail_out));
-    if (code == Z_STREAM_END) break;
-    if (code == Z_BUF_ERROR && z.avail_in == 0 && in_pos >= data.size()) {
-      // Draw.io writers end their streams properly; a stream cut short still holds what it
-      // decoded, but its end marker is missing.
-      return InflateFault{false, "stream ends before its end marker"};
-    }
-    if (code == Z_MEM_ERROR) return InflateFault{false, "the decoder is out of memory"};
-    if (code != Z_OK && code != Z_BUF_ERROR) {
-      return InflateFault{false, z.msg != nullptr ? std::string(z.msg) : "invalid deflate data"};
-    }
-  }
-  if (out.size() > max_bytes) return InflateFault{true, {}};
-  return out;
 }
 
 }  // namespace
@@ -117,14 +68,36 @@ Result<std::string> inflate_base64_deflate(std::string_view text, std::uint64_t 
   if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
     return ConvertError::invalid(std::string(what) + " is not valid base64: " + fault->description);
   }
-  auto inflated = inflate_raw_bounded(std::get<std::string>(decoded), max_bytes);
-  if (auto* fault = std::get_if<InflateFault>(&inflated)) {
-    if (fault->over_limit) {
-      return ConvertError::limit(std::string(what) + " expands past " + std::to_string(max_bytes) + " bytes");
-    }
-    return ConvertError::invalid(std::string(what) + " is not deflate data: " + fault->description);
+  const std::string& compressed = std::get<std::string>(decoded);
+  // One byte past the limit tells "exactly the limit" from "more".
+  const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
+  std::string inflated;
+  const InflateOutcome outcome = inflate_bounded(
+      std::span(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size()),
+      InflateOptions{.format = InflateFormat::Raw, .max_output = stop}, inflated);
+  const auto not_deflate = [&](std::string_view description) {
+    return ConvertError::invalid(std::string(what) + " is not deflate data: " + std::string(description));
+  };
+  switch (outcome.stop) {
+    case InflateStop::CannotStart:
+      return not_deflate("the decoder could not start");
+    case InflateStop::CutShort:
+      // Draw.io writers end their streams properly; a stream cut short still holds what it
+      // decoded, but its end marker is missing.
+      return not_deflate("stream ends before its end marker");
+    case InflateStop::OutOfMemory:
+      return not_deflate("the decoder is out of memory");
+    case InflateStop::BadData:
+    case InflateStop::InputFailed:
+      return not_deflate(outcome.message.empty() ? "invalid deflate data" : outcome.message);
+    case InflateStop::Ended:
+    case InflateStop::Full:
+      break;
   }
-  return std::move(std::get<std::string>(inflated));
+  if (inflated.size() > max_bytes) {
+    return ConvertError::limit(std::string(what) + " expands past " + std::to_string(max_bytes) + " bytes");
+  }
+  return inflated;
 }
 
 Result<std::string> decode_diagram_text(std::string_view raw, std::uint64_t max_zip_entry_bytes) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "byte_cursor.hpp"
 #include "base64.hpp"
 #include "pdf/internal.hpp"
 
@@ -27,7 +28,11 @@ struct TjHandle {
 };
 
 bool product_fits(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t limit, std::uint64_t& out) {
-  return !__builtin_mul_overflow(a, b, &out) && !__builtin_mul_overflow(out, c, &out) && out <= limit;
+  const auto ab = checked_mul(a, b);
+  const auto abc = ab ? checked_mul(*ab, c) : std::nullopt;
+  if (!abc) return false;
+  out = *abc;
+  return out <= limit;
 }
 
 Bytes luminance_of_rgb_bytes(std::span<const std::uint8_t> bytes, std::size_t step) {
@@ -100,9 +105,9 @@ Converted convert_indexed(PdfRenderContext& ctx, const PdfObject& cs, Bytes& com
 Converted convert_evaluated(PdfRenderContext& ctx, const PdfObject& image_dict, const PdfObject& cs, Bytes& components,
                             std::uint64_t w, std::uint64_t h, std::string_view name) {
   const std::size_t n = pdf_color_space_components(ctx.document, &cs);
-  std::uint64_t expected = 0;
-  if (n == 0 || __builtin_mul_overflow(w, h, &expected) || __builtin_mul_overflow(expected, n, &expected) ||
-      expected != components.size()) {
+  const auto pixel_count = checked_mul(w, h);
+  const auto sample_count = pixel_count ? checked_mul(*pixel_count, n) : std::nullopt;
+  if (n == 0 || !sample_count || *sample_count != components.size()) {
     add_warning(*ctx.page, "PDF image " + std::string(name) + " has incompatible color-space samples");
     return {std::move(components), PixelType::Rgb, true};
   }
@@ -121,6 +126,7 @@ Converted convert_evaluated(PdfRenderContext& ctx, const PdfObject& image_dict, 
       }
     }
   }
+  const std::uint64_t expected = *sample_count;
   const std::uint64_t pixels = expected / n;
   Bytes out(pixels * 3);
   std::vector<double> values(n);
@@ -205,7 +211,7 @@ Result<std::optional<Bytes>> soft_mask_samples(PdfRenderContext& ctx, const PdfO
     }
     std::uint64_t need = 0;
     if (!product_fits(frame.bytes_per_pixel, mw, mh, limit, need)) {
-      const std::uint64_t shown = __builtin_mul_overflow(frame.bytes_per_pixel * mw, mh, &need) ? UINT64_MAX : need;
+      const std::uint64_t shown = checked_mul(frame.bytes_per_pixel * mw, mh).value_or(UINT64_MAX);
       return ConvertError::limit("PDF JPEG soft mask expands to " + str(shown) + " bytes; limit is " + str(limit));
     }
     Bytes decoded;
@@ -259,11 +265,13 @@ Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObj
   ImagePixels out{std::move(c.bytes), width, height, c.type};
   if (c.early) return out;
   const std::size_t channels = pixel_channels(c.type);
-  std::uint64_t expected = 0;
-  if (__builtin_mul_overflow(width, height, &expected) || __builtin_mul_overflow(expected, channels, &expected) ||
-      expected != out.bytes.size()) {
+  const auto pixels = checked_mul(width, height);
+  const auto expected = pixels ? checked_mul(*pixels, channels) : std::nullopt;
+  if (!expected || *expected != out.bytes.size()) {
+    // A size past 64 bits shows as its wrapped product.
+    const std::uint64_t shown = expected ? *expected : pixels ? *pixels * channels : width * height;
     return ConvertError::invalid("PDF image " + std::string(name) + " decoded to " + str(out.bytes.size()) +
-                                 " bytes; expected " + str(expected));
+                                 " bytes; expected " + str(shown));
   }
   const PdfObject mask = image_dict.get("SMask");
   if (!mask.is_stream()) return out;

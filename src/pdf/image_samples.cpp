@@ -5,18 +5,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
 namespace {
 
-bool mul_overflows(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return __builtin_mul_overflow(a, b, &out); }
+// a * b into `out` (wrapped when it does not fit); true when it does not fit.
+bool mul_overflows(std::uint64_t a, std::uint64_t b, std::uint64_t& out) {
+  out = a * b;
+  return !checked_mul(a, b);
+}
 
 // b bits (1..16) at bit offset `bit`, most significant first; none past the end.
 std::optional<std::uint32_t> read_bits(std::span<const std::uint8_t> data, std::uint64_t bit, unsigned b) {
-  std::uint64_t end = 0;
-  if (__builtin_add_overflow(bit, b, &end) || end > static_cast<std::uint64_t>(data.size()) * 8) return std::nullopt;
+  const auto end = checked_add(bit, b);
+  if (!end || *end > static_cast<std::uint64_t>(data.size()) * 8) return std::nullopt;
   if (b == 8 && bit % 8 == 0) return data[bit / 8];
   std::uint32_t v = 0;
   for (unsigned i = 0; i < b; ++i, ++bit) {
@@ -247,23 +252,24 @@ Status unpremultiply_jpx_matte(Bytes& packed, const JpxMatteLayout& l, std::span
   const double max = alpha_max;
   const unsigned b = static_cast<unsigned>(l.bits);
   for (std::uint64_t m = 0; m < l.height; ++m) {
-    std::uint64_t row = 0;
-    if (mul_overflows(l.stride, m, row) || row > (std::uint64_t{1} << 61) - 1) {
+    const auto row_offset = checked_mul(l.stride, m);
+    if (!row_offset || *row_offset > (std::uint64_t{1} << 61) - 1) {
       return ConvertError::limit("PDF JPX matte row offset overflowed");
     }
+    const std::uint64_t row = *row_offset;
     for (std::uint64_t t = 0; t < l.width; ++t) {
       const std::uint32_t a_sample = alpha[l.width * m + t];
       if (a_sample > alpha_max) return ConvertError::invalid("PDF JPX alpha sample is outside its declared precision");
       const double a = a_sample / max;
       for (std::uint64_t n = 0; n < l.components; ++n) {
-        std::uint64_t comp = 0, bit = 0, comp_bits = 0;
-        if (mul_overflows(l.components, t, comp) || __builtin_add_overflow(comp, n, &comp)) {
-          return ConvertError::limit("PDF JPX matte component offset overflowed");
-        }
-        if (mul_overflows(row, 8, bit) || mul_overflows(l.bits, comp, comp_bits) ||
-            __builtin_add_overflow(bit, comp_bits, &bit)) {
-          return ConvertError::limit("PDF JPX matte bit offset overflowed");
-        }
+        const auto comp_first = checked_mul(l.components, t);
+        const auto comp = comp_first ? checked_add(*comp_first, n) : std::nullopt;
+        if (!comp) return ConvertError::limit("PDF JPX matte component offset overflowed");
+        const auto row_bit = checked_mul(row, 8);
+        const auto comp_bits = row_bit ? checked_mul(l.bits, *comp) : std::nullopt;
+        const auto bit_at = comp_bits ? checked_add(*row_bit, *comp_bits) : std::nullopt;
+        if (!bit_at) return ConvertError::limit("PDF JPX matte bit offset overflowed");
+        const std::uint64_t bit = *bit_at;
         auto s = read_bits(packed, bit, b);
         if (!s) return ConvertError::invalid("PDF JPX matte sample is truncated");
         if (*s > alpha_max) return ConvertError::invalid("PDF JPX sample is outside its declared precision");

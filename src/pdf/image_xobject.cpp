@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -54,10 +55,12 @@ Result<Bytes> decode_jpeg_image(const PdfObject& image, std::uint64_t width, std
     return ConvertError::invalid("PDF JPEG is " + str(frame.width) + "x" + str(frame.height) + "; expected " +
                                  str(width) + "x" + str(height));
   }
-  std::uint64_t need = 0;
-  if (__builtin_mul_overflow(frame.bytes_per_pixel, width, &need) || __builtin_mul_overflow(need, height, &need) ||
-      need > limit) {
-    return ConvertError::limit("PDF JPEG expands to " + str(need) + " bytes; limit is " + str(limit));
+  const auto row = checked_mul(frame.bytes_per_pixel, width);
+  const auto need = row ? checked_mul(*row, height) : std::nullopt;
+  if (!need || *need > limit) {
+    // A size past 64 bits shows as its wrapped product.
+    const std::uint64_t shown = need ? *need : row ? *row * height : frame.bytes_per_pixel * width;
+    return ConvertError::limit("PDF JPEG expands to " + str(shown) + " bytes; limit is " + str(limit));
   }
   Bytes out;
   if (auto err = decode_jpeg_pixels(data, frame, out)) return jpeg_decode_error(*err);
@@ -130,10 +133,9 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
   const std::string shown = utf8_lossy(name);
   const PdfObject w_obj = dict.get("Width"), h_obj = dict.get("Height");
   const std::uint64_t width = dimension(w_obj), height = dimension(h_obj);
-  std::uint64_t pixels = 0;
-  if (__builtin_mul_overflow(width, height, &pixels)) {
-    return ConvertError::limit("PDF image " + shown + " dimensions overflow");
-  }
+  const auto pixel_count = checked_mul(width, height);
+  if (!pixel_count) return ConvertError::limit("PDF image " + shown + " dimensions overflow");
+  const std::uint64_t pixels = *pixel_count;
   const bool image_mask = dict.get("ImageMask").as_bool().value_or(false);
   const bool has_cs = dict.has_key("ColorSpace");
   const std::optional<PdfObject> cs =
@@ -146,10 +148,9 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
     const bool alpha = dict.has_key("SMask") || (in_data.is_int() && *in_data.as_int() != 0);
     estimate = std::max<std::uint64_t>(n, base + (alpha ? 1 : 0));
   }
-  std::uint64_t budget = 0;
-  if (__builtin_mul_overflow(pixels, estimate, &budget)) {
-    return ConvertError::limit("PDF image " + shown + " dimensions overflow");
-  }
+  const auto byte_count = checked_mul(pixels, estimate);
+  if (!byte_count) return ConvertError::limit("PDF image " + shown + " dimensions overflow");
+  const std::uint64_t budget = *byte_count;
   const bool huge_field = (w_obj.is_int() && *w_obj.as_int() >= (std::int64_t{1} << 32)) ||
                           (h_obj.is_int() && *h_obj.as_int() >= (std::int64_t{1} << 32));
   if (huge_field || budget > ctx.content_limit) {

@@ -7,10 +7,9 @@
 // consumed so far what a decode of exactly those bytes would give: its length, or failure.
 // The answers follow the object layer's decoders (pdf_decode.cpp) byte for byte; only the
 // winning candidate is then decoded for real.
-#include <zlib.h>
-
 #include <array>
 
+#include "inflate.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -58,40 +57,24 @@ class CountingProbe : public InlineDataProbe::Impl {
 
 class FlateProbe final : public CountingProbe {
  public:
-  explicit FlateProbe(std::uint64_t limit) : CountingProbe(limit) {
-    if (inflateInit(&zs_) != Z_OK) failed_ = true;
-    initialised_ = !failed_;
+  explicit FlateProbe(std::uint64_t limit) : CountingProbe(limit), inflater_(InflateFormat::Zlib) {
+    if (!inflater_.started()) failed_ = true;
   }
-  ~FlateProbe() override {
-    if (initialised_) inflateEnd(&zs_);
-  }
-  FlateProbe(const FlateProbe&) = delete;
-  FlateProbe& operator=(const FlateProbe&) = delete;
 
   void feed(std::span<const std::uint8_t> bytes) override {
-    std::size_t offset = 0;
-    while (!failed_ && !ended_ && offset < bytes.size()) {
-      const std::size_t n = std::min<std::size_t>(bytes.size() - offset, 1u << 30);
-      zs_.next_in = const_cast<Bytef*>(bytes.data() + offset);
-      zs_.avail_in = static_cast<uInt>(n);
-      offset += n;
-      while (!failed_ && !ended_) {
-        zs_.next_out = chunk_.data();
-        zs_.avail_out = static_cast<uInt>(chunk_.size());
-        const int rc = inflate(&zs_, Z_NO_FLUSH);
-        const std::size_t produced = chunk_.size() - zs_.avail_out;
-        produce(produced);
-        if (rc == Z_STREAM_END) {
-          ended_ = true;
-        } else if (rc == Z_BUF_ERROR || (rc == Z_OK && produced == 0 && zs_.avail_in == 0)) {
-          break;  // needs more input; a decode ending here keeps what was produced
-        } else if (rc != Z_OK) {
-          failed_ = true;
-        }
+    if (bytes.empty()) return;
+    while (!failed_ && !ended_) {
+      const InflateStep step = inflater_.step(bytes, chunk_);
+      produce(step.produced);
+      if (step.code == InflateCode::Ended) {
+        ended_ = true;
+      } else if (step.code == InflateCode::Stalled || (step.code == InflateCode::Progress && step.produced == 0 &&
+                                                        bytes.empty())) {
+        break;  // needs more input; a decode ending here keeps what was produced
+      } else if (step.code != InflateCode::Progress) {
+        failed_ = true;
       }
     }
-    zs_.next_in = nullptr;
-    zs_.avail_in = 0;
   }
   std::optional<std::uint64_t> decoded_length() const override {
     if (failed_) return std::nullopt;
@@ -99,8 +82,7 @@ class FlateProbe final : public CountingProbe {
   }
 
  private:
-  z_stream zs_{};
-  bool initialised_ = false;
+  Inflater inflater_;
   std::array<std::uint8_t, 16384> chunk_{};
 };
 

@@ -178,14 +178,12 @@ bool soft_mask_is_plain(PdfRenderContext& ctx, const PdfObject& dict, std::uint6
   if (!bpc || (*bpc != 1 && *bpc != 2 && *bpc != 4 && *bpc != 8 && *bpc != 16)) return false;
   const auto mw = md.get("Width").as_int(), mh = md.get("Height").as_int();
   if (!md.get("Width").is_int() || !md.get("Height").is_int() || *mw <= 0 || *mh <= 0) return false;
-  std::uint64_t mp = 0, op = 0;
   const std::uint64_t ow = std::max(w, static_cast<std::uint64_t>(*mw)),
                       oh = std::max(h, static_cast<std::uint64_t>(*mh));
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(*mw), static_cast<std::uint64_t>(*mh), &mp) ||
-      __builtin_mul_overflow(ow, oh, &op) || mp > kJpxPixelCap || op > kJpxPixelCap) {
-    return false;
-  }
-  if (op * 4 > std::min(ctx.content_limit, kJpxPixelByteCap)) return false;
+  const auto mp = checked_mul(static_cast<std::uint64_t>(*mw), static_cast<std::uint64_t>(*mh));
+  const auto op = mp ? checked_mul(ow, oh) : std::nullopt;
+  if (!op || *mp > kJpxPixelCap || *op > kJpxPixelCap) return false;
+  if (*op * 4 > std::min(ctx.content_limit, kJpxPixelByteCap)) return false;
   const std::vector<std::string> filters = mask.filter_names();
   for (const std::string& f : filters) {
     if (f == "JPXDecode" || f == "JBIG2Decode" || f == "CCITTFaxDecode") return false;
@@ -286,10 +284,11 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
   }
   const std::uint32_t p = header.components[0].precision;
   if (p < 1 || p > 16 || jpx_components_differ(header.components, std::nullopt, p, width, height)) return embed();
-  std::uint64_t samples = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(n), pixels, &samples) || samples >= (std::uint64_t{1} << 62)) {
+  const auto sample_count = checked_mul(static_cast<std::uint64_t>(n), pixels);
+  if (!sample_count || *sample_count >= (std::uint64_t{1} << 62)) {
     return ConvertError::limit("PDF JPX decoded sample size overflowed");
   }
+  const std::uint64_t samples = *sample_count;
   const std::uint64_t sample_cap = std::min(limit, kJpxSampleCap);
   if (4 * samples > sample_cap) {
     return ConvertError::limit("PDF JPX image needs " + str(4 * samples) + " decoded sample bytes; limit is " +
@@ -346,13 +345,13 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
     }
   }
   // Repack the colour components as ordinary samples.
-  std::uint64_t row_bits = 0, row_bytes = 0, total = 0;
-  if (__builtin_mul_overflow(width, static_cast<std::uint64_t>(c) * p, &row_bits)) {
-    return ConvertError::limit("PDF JPX row size overflowed");
-  }
-  row_bytes = row_bits / 8 + (row_bits % 8 != 0);
-  if (__builtin_mul_overflow(row_bytes, height, &total))
-    return ConvertError::limit("PDF JPX sample buffer size overflowed");
+  const auto bits_per_row = checked_mul(width, static_cast<std::uint64_t>(c) * p);
+  if (!bits_per_row) return ConvertError::limit("PDF JPX row size overflowed");
+  const std::uint64_t row_bits = *bits_per_row;
+  const std::uint64_t row_bytes = row_bits / 8 + (row_bits % 8 != 0);
+  const auto total_bytes = checked_mul(row_bytes, height);
+  if (!total_bytes) return ConvertError::limit("PDF JPX sample buffer size overflowed");
+  const std::uint64_t total = *total_bytes;
   if (total > sample_cap) {
     return ConvertError::limit("PDF JPX packed samples need " + str(total) + " bytes; limit is " + str(sample_cap));
   }

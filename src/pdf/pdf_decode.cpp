@@ -5,12 +5,13 @@
 // so no decode anywhere runs without a cap.
 #include "pdf/qpdf_access.hpp"
 
-#include <zlib.h>
-
+#include <limits>
 #include <mutex>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFStreamFilter.hh>
 #include <stdexcept>
+
+#include "inflate.hpp"
 
 namespace lq::pdf {
 
@@ -49,41 +50,27 @@ class CappedOutput {
 using StageResult = std::variant<Bytes, DecodeError>;
 
 StageResult flate_decode(std::span<const std::uint8_t> in, std::uint64_t limit) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return data_error("flate: inflateInit failed");
-  CappedOutput out(limit);
-  std::uint8_t chunk[16384];
-  // zlib's avail_in is 32-bit: feed large inputs in pieces.
-  std::size_t offset = 0;
-  int rc = Z_OK;
-  while (true) {
-    if (zs.avail_in == 0 && offset < in.size()) {
-      std::size_t n = std::min<std::size_t>(in.size() - offset, 1u << 30);
-      zs.next_in = const_cast<Bytef*>(in.data() + offset);
-      zs.avail_in = static_cast<uInt>(n);
-      offset += n;
-    }
-    zs.next_out = chunk;
-    zs.avail_out = sizeof chunk;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    std::size_t produced = sizeof chunk - zs.avail_out;
-    if (produced > 0 && !out.append(chunk, produced)) {
-      inflateEnd(&zs);
-      return limit_error(limit);
-    }
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR || (rc == Z_OK && produced == 0 && zs.avail_in == 0 && offset >= in.size())) {
-      // Input ended before the end of the deflate stream: keep what was decoded.
+  // One byte past the limit tells "exactly the limit" from "more"; input that ends before
+  // the end of the deflate stream keeps what was decoded.
+  const std::uint64_t stop = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  Bytes out;
+  const InflateOutcome outcome = inflate_bounded(
+      in, InflateOptions{.format = InflateFormat::Zlib, .max_output = stop, .cut_short = InflateCutShort::Keep}, out);
+  if (outcome.full && out.size() > limit) return limit_error(limit);
+  switch (outcome.stop) {
+    case InflateStop::CannotStart:
+      return data_error("flate: inflateInit failed");
+    case InflateStop::Ended:
+    case InflateStop::Full:
+    case InflateStop::CutShort:
+      return out;
+    case InflateStop::BadData:
+    case InflateStop::OutOfMemory:
+    case InflateStop::InputFailed:
       break;
-    }
-    if (rc != Z_OK) {
-      std::string message = std::string("flate: inflate: data: ") + (zs.msg ? zs.msg : "invalid compressed data");
-      inflateEnd(&zs);
-      return data_error(std::move(message));
-    }
   }
-  inflateEnd(&zs);
-  return out.take();
+  return data_error("flate: inflate: data: " +
+                    (outcome.message.empty() ? std::string("invalid compressed data") : outcome.message));
 }
 
 StageResult lzw_decode(std::span<const std::uint8_t> in, std::uint64_t limit, int early_change) {

@@ -8,6 +8,7 @@
 // fresh read of the object would. Nesting depth is part of a record's identity: the same
 // object reached at another depth is another record (one may be past the depth limit where
 // the other is not), so the records of one object number at most kMaxFunctionDepth + 1.
+#include "byte_cursor.hpp"
 #include "pdf/pdf_function.hpp"
 
 #include <algorithm>
@@ -216,11 +217,14 @@ void Loader::build_sampled(PdfFunction& f, const PdfObject& stream) {
 
   std::uint64_t points = 1;
   for (std::uint64_t s : f.sizes) {
-    if (__builtin_mul_overflow(points, s, &points)) return;
+    const auto next = checked_mul(points, s);
+    if (!next) return;
+    points = *next;
   }
-  std::uint64_t values = 0;
-  if (__builtin_mul_overflow(points, static_cast<std::uint64_t>(f.outputs), &values)) return;
-  if (__builtin_mul_overflow(values, static_cast<std::uint64_t>(f.bits), &f.sample_bits)) return;
+  const auto values = checked_mul(points, static_cast<std::uint64_t>(f.outputs));
+  const auto sample_bits = values ? checked_mul(*values, static_cast<std::uint64_t>(f.bits)) : std::nullopt;
+  if (!sample_bits) return;
+  f.sample_bits = *sample_bits;
   // The data must hold every sample; a stream that cannot is no function, whatever it decodes to.
   if (f.sample_bits / 8 > kMaxSampledFunctionBytes) return;
 
@@ -405,10 +409,10 @@ void clear_pdf_function_cache(PdfDocument& document) { document.function_cache()
 std::optional<std::uint32_t> read_sample_bits(std::span<const std::uint8_t> data, std::uint64_t index,
                                               std::uint32_t bits) {
   if (bits == 0 || bits > 32) return std::nullopt;
-  std::uint64_t start = 0, end = 0;
-  if (__builtin_mul_overflow(index, static_cast<std::uint64_t>(bits), &start)) return std::nullopt;
-  if (__builtin_add_overflow(start, static_cast<std::uint64_t>(bits), &end)) return std::nullopt;
-  if (end > static_cast<std::uint64_t>(data.size()) * 8) return std::nullopt;
+  const auto first_bit = checked_mul(index, static_cast<std::uint64_t>(bits));
+  const auto end_bit = first_bit ? checked_add(*first_bit, static_cast<std::uint64_t>(bits)) : std::nullopt;
+  if (!end_bit || *end_bit > static_cast<std::uint64_t>(data.size()) * 8) return std::nullopt;
+  const std::uint64_t start = *first_bit, end = *end_bit;
   std::uint64_t value = 0;
   std::uint64_t bit = start;
   // Whole bytes when aligned, single bits otherwise.

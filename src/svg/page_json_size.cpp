@@ -7,6 +7,7 @@
 #include <bit>
 #include <vector>
 
+#include "byte_cursor.hpp"
 #include "json_writer.hpp"
 #include "svg/page_writer.hpp"
 
@@ -328,7 +329,11 @@ std::uint64_t pattern_size(const Pattern& pattern, NodeLists& pending) {
 class PageTotal {
  public:
   void add(std::uint64_t n) {
-    if (__builtin_add_overflow(total_, n, &total_)) overflowed_ = true;
+    if (const auto sum = checked_add(total_, n)) {
+      total_ = *sum;
+    } else {
+      overflowed_ = true;
+    }
   }
   std::uint64_t total() const { return overflowed_ ? 0 : total_; }
 
@@ -340,9 +345,9 @@ class PageTotal {
 }  // namespace
 
 Status count_serialized_bytes(std::uint64_t& counter, std::uint64_t length) {
-  std::uint64_t sum = 0;
-  if (__builtin_add_overflow(counter, length, &sum)) return ConvertError::limit("serialized page size overflow");
-  counter = sum;
+  const auto sum = checked_add(counter, length);
+  if (!sum) return ConvertError::limit("serialized page size overflow");
+  counter = *sum;
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "byte_cursor.hpp"
 #include "ascii.hpp"
 #include "table/internal.hpp"
 
@@ -42,8 +43,8 @@ Status paginate_table(Table table, std::string_view label, const ConvertOptions&
 
   const std::uint64_t row_chunks = chunks_of(std::max<std::uint64_t>(row_count, 1), kRowsPerPage);
   const std::uint64_t column_chunks = chunks_of(columns, kColumnsPerPage);
-  std::uint64_t pages = 0;
-  if (__builtin_mul_overflow(row_chunks, column_chunks, &pages)) pages = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t pages =
+      checked_mul(row_chunks, column_chunks).value_or(std::numeric_limits<std::uint64_t>::max());
   if (pages == 0 || pages > options.max_pages) {
     return ConvertError::limit("delimited table requires " + std::to_string(pages) + " pages; maximum is " +
                                std::to_string(options.max_pages));

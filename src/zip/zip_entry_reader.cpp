@@ -1,10 +1,11 @@
-// Bounded entry reads: local-header checks, stored copy and raw DEFLATE through zlib, with
-// the output cap applied to the bytes that actually come out.
+// Bounded entry reads: local-header checks, stored copy and raw DEFLATE through the shared
+// bounded inflater, with the output cap applied to the bytes that actually come out.
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 
+#include "inflate.hpp"
 #include "zip/internal.hpp"
 #include "zip/zip_archive.hpp"
 
@@ -22,23 +23,6 @@ std::string entry_label(const ZipEntry& e) { return name_for_message(e.name); }
 ConvertError entry_io_error(const ZipEntry& e, const char* what) {
   return ConvertError::io("ZIP entry " + entry_label(e) + ": " + what);
 }
-
-// Owns a raw-DEFLATE inflate state.
-class Inflater {
- public:
-  Inflater() { ok_ = inflateInit2(&zs_, -MAX_WBITS) == Z_OK; }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  ~Inflater() {
-    if (ok_) inflateEnd(&zs_);
-  }
-  bool ok() const { return ok_; }
-  z_stream& stream() { return zs_; }
-
- private:
-  z_stream zs_{};
-  bool ok_ = false;
-};
 
 // Appends at most `limit - out.size()` bytes; returns false when bytes had to be dropped.
 bool append_bounded(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t n, std::uint64_t limit) {
@@ -65,40 +49,42 @@ Status copy_stored(const ZipSource& source, std::uint64_t data_offset, const Zip
 }
 
 // Inflates until the stream ends or `limit` bytes came out.
-Status inflate_bounded(const ZipSource& source, std::uint64_t data_offset, const ZipEntry& e, std::uint64_t limit,
-                       std::vector<std::uint8_t>& out) {
-  Inflater inflater;
-  if (!inflater.ok()) return entry_io_error(e, "cannot initialise the decompressor");
-  z_stream& zs = inflater.stream();
+Status inflate_entry(const ZipSource& source, std::uint64_t data_offset, const ZipEntry& e, std::uint64_t limit,
+                     std::vector<std::uint8_t>& out) {
   std::vector<std::uint8_t> in(kChunkBytes);
-  std::vector<std::uint8_t> chunk(kChunkBytes);
   std::uint64_t in_offset = data_offset;
   std::uint64_t in_left = e.compressed_size;
-  for (;;) {
-    if (zs.avail_in == 0 && in_left > 0) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, in_left));
-      LQ_TRY(source.read_exact(in_offset, std::span<std::uint8_t>(in.data(), n)));
-      in_offset += n;
-      in_left -= n;
-      zs.next_in = in.data();
-      zs.avail_in = static_cast<uInt>(n);
+  Status read_status = ok_status();
+  const InflateInput next_chunk = [&](std::span<const std::uint8_t>& chunk) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, in_left));
+    if (n > 0) {
+      read_status = source.read_exact(in_offset, std::span<std::uint8_t>(in.data(), n));
+      if (!read_status.ok()) return false;
     }
-    zs.next_out = chunk.data();
-    zs.avail_out = static_cast<uInt>(chunk.size());
-    const uInt avail_in_before = zs.avail_in;
-    const int ret = inflate(&zs, Z_NO_FLUSH);
-    const std::size_t produced = chunk.size() - zs.avail_out;
-    if (!append_bounded(out, chunk.data(), produced, limit) || out.size() >= limit) return ok_status();
-    if (ret == Z_STREAM_END) return ok_status();
-    if (ret == Z_OK || ret == Z_BUF_ERROR) {
-      if (produced > 0 || zs.avail_in != avail_in_before) continue;
-      // No progress this round: only acceptable when the input buffer needs a refill.
-      if (zs.avail_in == 0 && in_left > 0) continue;
+    in_offset += n;
+    in_left -= n;
+    chunk = std::span<const std::uint8_t>(in.data(), n);
+    return true;
+  };
+  const InflateOutcome outcome =
+      inflate_bounded(next_chunk, InflateOptions{.format = InflateFormat::Raw, .max_output = limit}, out);
+  if (outcome.full) return ok_status();
+  switch (outcome.stop) {
+    case InflateStop::Ended:
+    case InflateStop::Full:
+      return ok_status();
+    case InflateStop::InputFailed:
+      return read_status;
+    case InflateStop::CannotStart:
+      return entry_io_error(e, "cannot initialise the decompressor");
+    case InflateStop::CutShort:
       return entry_io_error(e, "compressed data ends before the DEFLATE stream does");
-    }
-    const std::string msg = zs.msg ? zs.msg : "invalid compressed data";
-    return ConvertError::io("ZIP entry " + entry_label(e) + ": " + msg);
+    case InflateStop::BadData:
+    case InflateStop::OutOfMemory:
+      break;
   }
+  const std::string msg = outcome.message.empty() ? "invalid compressed data" : outcome.message;
+  return ConvertError::io("ZIP entry " + entry_label(e) + ": " + msg);
 }
 
 std::uint32_t crc32_of(const std::vector<std::uint8_t>& data) {
@@ -147,17 +133,17 @@ Result<std::vector<std::uint8_t>> ZipArchive::read_entry(std::size_t index, std:
   if (reserve) {
     // DEFLATE expands at most about 1032 to 1; stored data is its own size.
     constexpr std::uint64_t kMaxDeflateRatio = 1032;
-    std::uint64_t bound = e.compressed_size;
-    if (e.method != kZipMethodStored && __builtin_mul_overflow(e.compressed_size, kMaxDeflateRatio, &bound)) {
-      bound = std::numeric_limits<std::uint64_t>::max();
-    }
+    const std::uint64_t bound =
+        e.method == kZipMethodStored
+            ? e.compressed_size
+            : checked_mul(e.compressed_size, kMaxDeflateRatio).value_or(std::numeric_limits<std::uint64_t>::max());
     out.reserve(
         static_cast<std::size_t>(std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, bound), limit})));
   }
   if (e.method == kZipMethodStored) {
     LQ_TRY(copy_stored(*source_, data_offset, e, limit, out));
   } else {
-    LQ_TRY(inflate_bounded(*source_, data_offset, e, limit, out));
+    LQ_TRY(inflate_entry(*source_, data_offset, e, limit, out));
   }
   if (out.size() > cap) {
     return ConvertError::limit("ZIP entry " + entry_label(e) + " expanded beyond " + std::to_string(cap) + " bytes");

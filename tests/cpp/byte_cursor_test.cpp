@@ -112,6 +112,22 @@ TEST(CheckedArithmetic, RefusesWhatWrapsOrDoesNotFit) {
   EXPECT_FALSE(bytes_at(b, 1, kMax));
 }
 
+TEST(CheckedArithmetic, TypedResultsHoldTheExactValueOrNothing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(checked_sub<std::int64_t>(kMin + 1, 1), kMin);
+  EXPECT_FALSE(checked_sub<std::int64_t>(kMin, 1));
+  EXPECT_FALSE(checked_add<std::int64_t>(kMax, 1));
+  EXPECT_EQ(checked_add<std::int64_t>(kMax, -1), kMax - 1);
+  // Mixed operand types: the exact sum, then whether it fits the result type.
+  EXPECT_EQ(checked_add<std::uint64_t>(std::uint64_t{7}, 3), 10u);
+  EXPECT_FALSE(checked_add<std::uint64_t>(std::uint64_t{0}, -1));
+  EXPECT_FALSE(checked_sub<std::uint32_t>(2u, 3u));
+  EXPECT_EQ(checked_mul<std::uint32_t>(65536u, 65535u), 65536u * 65535u);
+  EXPECT_FALSE(checked_mul<std::uint32_t>(65536u, 65536u));
+  EXPECT_EQ(checked_mul<std::uint64_t>(65536u, 65536u), std::uint64_t{1} << 32);
+}
+
 TEST(FdRead, ReadsFullOrToTheEndAtAnyOffset) {
   test::ScratchDir dir;
   const std::string path = dir.write("data.bin", std::vector<std::uint8_t>(kBytes.begin(), kBytes.end()));

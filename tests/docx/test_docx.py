@@ -427,7 +427,8 @@ def test_fields_breaks_and_linear_math(tmp_path):
     (package(document_xml="<d><t>\xff</t></d>".encode("latin-1")), ValueError, "invalid DOCX text: "),
     (package(document_xml='<d xmlns:w="w"><w:t>&bogus;</w:t></d>'), ValueError,
      "invalid XML reference in DOCX text"),
-])
+], ids=["legacy-binary", "cut-zip", "no-document", "broken-document", "broken-styles", "bad-text",
+        "bad-reference"])
 def test_bad_packages_give_their_messages_and_leave_nothing_behind(tmp_path, data, error, message):
     source = tmp_path / "bad.docx"
     source.write_bytes(data)

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "byte_cursor.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/project/project_schedule.hpp"
@@ -37,19 +38,13 @@ constexpr std::size_t kMaxWarningNameChars = 30;
 double row_top(std::size_t r) { return 111 + 17 * static_cast<double>(r); }
 
 std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_sub_overflow(a, b, &out)) {
-    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
+  if (const auto out = checked_sub<std::int64_t>(a, b)) return *out;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-  }
-  return out;
+  if (const auto out = checked_add<std::int64_t>(a, b)) return *out;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 // Rounded half away from zero and saturated; NaN gives 0.

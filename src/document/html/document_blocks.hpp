@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
@@ -215,11 +216,8 @@ struct LocalImages {
   std::vector<std::string> warnings;
 };
 
-// Running totals of one document's drawn images; both saturate.
-struct ImageBudget {
-  std::uint64_t total_pixels = 0;
-  std::uint64_t total_data_uri_bytes = 0;
-};
+// Running totals of one document's drawn images are the image_pixels and image_bytes (data
+// URI bytes) of a ConversionBudget; both saturate.
 
 // Embeds every reference (in document order; duplicates allowed) that names a PNG or JPEG
 // file inside `base_dir`, the canonical directory of the document. `truncated` tells that
@@ -229,9 +227,9 @@ Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<st
 
 // True when an image of that size and data-URI length fits the document totals (which are
 // then raised); false with a notice otherwise (the totals stay).
-bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ImageBudget& budget,
+bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ConversionBudget& budget,
                          std::vector<std::string>& warnings);
-bool charge_embedded_image(const EmbeddedImage& image, ImageBudget& budget, std::vector<std::string>& warnings);
+bool charge_embedded_image(const EmbeddedImage& image, ConversionBudget& budget, std::vector<std::string>& warnings);
 
 // The pixel size of a PNG ("image/png") or JPEG ("image/jpeg") payload, read from its
 // header only; nothing for any other type or an unreadable header.

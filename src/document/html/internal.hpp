@@ -259,7 +259,7 @@ class HtmlReaderState {
   std::uint64_t table_cells_ = 0;
 
   std::uint64_t image_count_ = 0;
-  ImageBudget budget_;
+  ConversionBudget budget_;
 };
 
 }  // namespace lq::html

@@ -135,7 +135,7 @@ class Embedder {
  private:
   const Path& base_;
   LocalImages out_;
-  ImageBudget budget_;
+  ConversionBudget budget_;
   std::uint64_t loaded_bytes_ = 0;
   std::unordered_set<std::string> seen_;
 };
@@ -158,24 +158,24 @@ Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<st
   return embedder.take();
 }
 
-bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ImageBudget& budget,
+bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length, ConversionBudget& budget,
                          std::vector<std::string>& warnings) {
-  const std::uint64_t pixels = saturating_add(budget.total_pixels, std::uint64_t{width} * height);
+  const std::uint64_t pixels = saturating_add(budget.image_pixels, std::uint64_t{width} * height);
   if (pixels > kMaxTotalPixels) {
     add_warning_to_list(warnings, kTotalPixelNotice);
     return false;
   }
-  const std::uint64_t bytes = saturating_add(budget.total_data_uri_bytes, data_uri_length);
+  const std::uint64_t bytes = saturating_add(budget.image_bytes, data_uri_length);
   if (bytes > kMaxTotalDataUriBytes) {
     add_warning_to_list(warnings, kTotalDataUriNotice);
     return false;
   }
-  budget.total_pixels = pixels;
-  budget.total_data_uri_bytes = bytes;
+  budget.image_pixels = pixels;
+  budget.image_bytes = bytes;
   return true;
 }
 
-bool charge_embedded_image(const EmbeddedImage& image, ImageBudget& budget, std::vector<std::string>& warnings) {
+bool charge_embedded_image(const EmbeddedImage& image, ConversionBudget& budget, std::vector<std::string>& warnings) {
   return charge_image_budget(image.width, image.height, image.data_uri.size(), budget, warnings);
 }
 

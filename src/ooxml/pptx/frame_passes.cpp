@@ -20,7 +20,7 @@ void append_output(Page& slide, FramePassOutput out) {
 Status draw_graphic_frames(Page& slide, std::string_view slide_xml, std::uint64_t slide_number,
                            const PresentationTheme& theme, const MasterTextStyles& text_styles,
                            const RelationshipMap& slide_rels, std::string_view slide_part, const OpcPackage& package,
-                           const ConvertOptions& options, PictureBudget& pictures) {
+                           const ConvertOptions& options, ConversionBudget& pictures) {
   const std::uint64_t budget = options.max_xml_events;
   const std::uint64_t cap = options.max_zip_entry_bytes;
   LQ_ASSIGN_OR_RETURN(FramePassOutput charts,

@@ -170,7 +170,7 @@ Result<FramePassOutput> render_smartart_frames(std::string_view slide_xml, std::
                                                const PresentationTheme& theme, const MasterTextStyles& text_styles,
                                                const RelationshipMap& slide_rels, std::string_view slide_part,
                                                const OpcPackage& package, std::uint64_t event_budget,
-                                               std::uint64_t entry_cap, PictureBudget& pictures);
+                                               std::uint64_t entry_cap, ConversionBudget& pictures);
 
 // ---- Embedded objects (ole_objects.cpp) ----
 
@@ -189,6 +189,6 @@ Result<FramePassOutput> render_ole_frames(std::string_view slide_xml, std::uint6
 Status draw_graphic_frames(Page& slide, std::string_view slide_xml, std::uint64_t slide_number,
                            const PresentationTheme& theme, const MasterTextStyles& text_styles,
                            const RelationshipMap& slide_rels, std::string_view slide_part, const OpcPackage& package,
-                           const ConvertOptions& options, PictureBudget& pictures);
+                           const ConvertOptions& options, ConversionBudget& pictures);
 
 }  // namespace lq::pptx

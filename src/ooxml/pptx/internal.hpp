@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "ooxml/drawingml/color.hpp"
@@ -186,13 +187,6 @@ void push_gradient_stop(SlideShape* shape, std::string color);
 
 // ---- Shape rendering (shape_render.cpp, text_layout.cpp, pattern_fill.cpp) ----
 
-// Picture data embedded so far on the page being built and in the whole conversion; the
-// converter owns it, the picture renderer charges it (pictures.cpp).
-struct PictureBudget {
-  std::uint64_t page_bytes = 0;
-  std::uint64_t document_bytes = 0;
-};
-
 // What the shape renderer needs of the part being drawn.
 struct SlideRenderContext {
   const PresentationTheme* theme = nullptr;
@@ -203,8 +197,10 @@ struct SlideRenderContext {
   std::string_view role;
   const PlaceholderMap* placeholders = nullptr;
   const MasterTextStyles* text_styles = nullptr;
-  // Null: every picture is charged against a fresh page budget only.
-  PictureBudget* pictures = nullptr;
+  // Picture data embedded on the page being built and in the whole conversion: the converter
+  // owns it, the picture renderer charges it (pictures.cpp). Null: every picture is charged
+  // against a fresh page budget only.
+  ConversionBudget* pictures = nullptr;
 };
 
 Status render_slide_shape(Page& page, SlideShape shape, const SlideRenderContext& ctx);

@@ -48,14 +48,14 @@ std::string data_uri(std::string_view mime, std::span<const std::uint8_t> bytes)
 
 // True when `bytes` of data URI fit what is left of both budgets (which then grow).
 bool charge_pictures(const SlideRenderContext& ctx, std::uint64_t bytes) {
-  PictureBudget fresh;
-  PictureBudget& budget = ctx.pictures ? *ctx.pictures : fresh;
-  if (bytes > kMaxPageImageBytes - std::min(budget.page_bytes, kMaxPageImageBytes) ||
-      bytes > kMaxDocumentImageBytes - std::min(budget.document_bytes, kMaxDocumentImageBytes)) {
+  ConversionBudget fresh;
+  ConversionBudget& budget = ctx.pictures ? *ctx.pictures : fresh;
+  if (bytes > kMaxPageImageBytes - std::min(budget.page_image_bytes, kMaxPageImageBytes) ||
+      bytes > kMaxDocumentImageBytes - std::min(budget.image_bytes, kMaxDocumentImageBytes)) {
     return false;
   }
-  budget.page_bytes += bytes;
-  budget.document_bytes += bytes;
+  budget.page_image_bytes += bytes;
+  budget.image_bytes += bytes;
   return true;
 }
 

@@ -152,7 +152,7 @@ class PresentationConverter {
   PresentationTheme theme_;
   std::unordered_map<std::string, PresentationTheme> themes_;
   Warnings warnings_;
-  PictureBudget pictures_;
+  ConversionBudget pictures_;
 };
 
 Result<PresentationTheme> PresentationConverter::theme_part(const std::string& name,
@@ -178,7 +178,7 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   PresentationTheme slide_theme = theme_;
   const double width = summary_.width, height = summary_.height;
   const std::uint64_t budget = options_.max_xml_events;
-  pictures_.page_bytes = 0;
+  pictures_.page_image_bytes = 0;
   auto context = [&](std::string_view part, const RelationshipMap& rels, std::string_view role,
                      const PlaceholderMap& placeholders) {
     SlideRenderContext ctx;

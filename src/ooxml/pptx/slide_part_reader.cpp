@@ -353,7 +353,7 @@ Result<Page> render_slide_part(std::string_view xml, std::uint64_t page_number, 
   if (ctx.pictures == nullptr) {
     // A part drawn on its own (a cached diagram drawing) still charges all its pictures to
     // one page budget.
-    PictureBudget pictures;
+    ConversionBudget pictures;
     SlideRenderContext own = ctx;
     own.pictures = &pictures;
     SlideReader reader(page_number, width, height, own);

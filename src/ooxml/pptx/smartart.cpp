@@ -74,7 +74,7 @@ class SmartArtRenderer {
  public:
   SmartArtRenderer(std::uint64_t slide_number, const PresentationTheme& theme, const MasterTextStyles& styles,
                    const RelationshipMap& rels, std::string_view slide_part, const OpcPackage& package,
-                   std::uint64_t budget, std::uint64_t entry_cap, PictureBudget& pictures)
+                   std::uint64_t budget, std::uint64_t entry_cap, ConversionBudget& pictures)
       : slide_number_(slide_number),
         theme_(theme),
         styles_(styles),
@@ -110,7 +110,7 @@ class SmartArtRenderer {
   const OpcPackage& package_;
   std::uint64_t budget_;
   std::uint64_t entry_cap_;
-  PictureBudget& pictures_;
+  ConversionBudget& pictures_;
   FramePartCache parts_;
   std::string over_allowance_;
   std::unordered_map<std::string, RelationshipMap> drawing_rels_;
@@ -194,7 +194,7 @@ Result<FramePassOutput> render_smartart_frames(std::string_view slide_xml, std::
                                                const PresentationTheme& theme, const MasterTextStyles& text_styles,
                                                const RelationshipMap& slide_rels, std::string_view slide_part,
                                                const OpcPackage& package, std::uint64_t event_budget,
-                                               std::uint64_t entry_cap, PictureBudget& pictures) {
+                                               std::uint64_t entry_cap, ConversionBudget& pictures) {
   if (!xml_mentions_element(slide_xml, "relIds")) return FramePassOutput{};
   SmartArtScan scan;
   LQ_TRY(scan_graphic_frames(slide_xml, event_budget, "PPTX SmartArt frame event limit exceeded", scan));

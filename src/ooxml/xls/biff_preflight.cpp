@@ -259,10 +259,9 @@ class Preflight {
       case kRecDimensions: {
         LQ_ASSIGN_OR_RETURN(const Dimensions d, parse_dimensions_record(body));
         if (d.row_end > d.first_row && d.col_end > d.first_col) {
-          std::uint32_t declared = 0;
-          if (__builtin_mul_overflow(d.row_end - d.first_row, d.col_end - d.first_col, &declared)) {
-            return limit("Excel sheet dimensions overflowed");
-          }
+          const auto product = checked_mul<std::uint32_t>(d.row_end - d.first_row, d.col_end - d.first_col);
+          if (!product) return limit("Excel sheet dimensions overflowed");
+          const std::uint32_t declared = *product;
           if (declared > kMaxSheetCells) {
             return ConvertError::limit("Excel worksheet " + std::to_string(k) + " declares " +
                                        std::to_string(declared) + " cells; maximum is 500000");

@@ -1,6 +1,7 @@
 // The small routines of the binary workbook pager.
 #include <algorithm>
 
+#include "byte_cursor.hpp"
 #include "ooxml/xlsb/xlsb_workbook.hpp"
 
 namespace lq::xlsb {
@@ -8,9 +9,9 @@ namespace lq::xlsb {
 Result<std::uint64_t> sum_shared_string_sizes(const std::vector<std::uint64_t>& sizes) {
   std::uint64_t total = 0;
   for (const std::uint64_t size : sizes) {
-    if (__builtin_add_overflow(total, size, &total)) {
-      return ConvertError::limit("XLSB shared-string size overflowed");
-    }
+    const auto sum = checked_add(total, size);
+    if (!sum) return ConvertError::limit("XLSB shared-string size overflowed");
+    total = *sum;
   }
   return total;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "byte_cursor.hpp"
 #include "ascii.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_utf8.hpp"
@@ -30,7 +31,10 @@ std::optional<CellPos> parse_cell_reference(std::string_view text) {
       in_digits = true;
       any_digit = true;
       if (row > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) {
-        if (__builtin_mul_overflow(row, 10, &row) || __builtin_add_overflow(row, c - '0', &row)) return std::nullopt;
+        const auto shifted = checked_mul(row, 10);
+        const auto next = shifted ? checked_add<std::uint64_t>(*shifted, c - '0') : std::nullopt;
+        if (!next) return std::nullopt;
+        row = *next;
       } else {
         row = row * 10 + static_cast<std::uint64_t>(c - '0');
       }
@@ -45,7 +49,10 @@ std::optional<CellPos> parse_cell_reference(std::string_view text) {
     } else {
       return std::nullopt;
     }
-    if (__builtin_mul_overflow(col, 26, &col) || __builtin_add_overflow(col, letter, &col)) return std::nullopt;
+    const auto shifted = checked_mul(col, 26);
+    const auto next = shifted ? checked_add(*shifted, letter) : std::nullopt;
+    if (!next) return std::nullopt;
+    col = *next;
   }
   if (!any_digit || row == 0 || col == 0) return std::nullopt;
   return CellPos{row, col};

@@ -4,6 +4,7 @@
 // cell shows #DIV/0!. The nesting of the levels is bounded over the whole run.
 #include <cmath>
 
+#include "byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 
 // GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as
@@ -210,13 +211,13 @@ std::optional<FormulaValue> read_range(EvalRun& run, FormulaCursor& cur, CellPos
   const std::uint64_t r1 = std::max(first.row, second->row);
   const std::uint64_t c0 = std::min(first.col, second->col);
   const std::uint64_t c1 = std::max(first.col, second->col);
-  std::uint64_t count = 0;
-  if (__builtin_mul_overflow(r1 - r0 + 1, c1 - c0 + 1, &count) || count > kMaxRangeCells) return std::nullopt;
+  const auto count = checked_mul(r1 - r0 + 1, c1 - c0 + 1);
+  if (!count || *count > kMaxRangeCells) return std::nullopt;
   if (cur.skip) return FormulaValue(0.0);
   RangeValue range;
   range.rows = r1 - r0 + 1;
   range.columns = c1 - c0 + 1;
-  range.values.reserve(static_cast<std::size_t>(count));
+  range.values.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t r = r0; r <= r1; ++r) {
     for (std::uint64_t c = c0; c <= c1; ++c) {
       if (!count_step(run)) return std::nullopt;

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/conversion_budget.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
@@ -535,11 +536,6 @@ struct SheetRenderInput {
   std::unordered_map<std::uint64_t, std::size_t> merge_origin;
 };
 
-// Embedded-image budget of the whole conversion.
-struct ImageBudget {
-  std::uint64_t document_bytes = 0;
-};
-
 void prepare_merges(SheetRenderInput& input);
 std::vector<RuleStats> conditional_rule_stats(const XlsxWorksheet& sheet);
 
@@ -574,16 +570,16 @@ struct PageFrame {
   double region_dy = 0;
 };
 
-void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ImageBudget& budget);
+void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ConversionBudget& budget);
 
 Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
-                               std::uint64_t region_index, std::uint64_t region_count, ImageBudget& budget);
+                               std::uint64_t region_index, std::uint64_t region_count, ConversionBudget& budget);
 
 // The per-sheet road after reading: formula values, expression rules, layout, regions,
 // and one rendered and emitted page per region (page numbers continue `page_number`).
 Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
-                        ImageBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings);
+                        ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings);
 
 }  // namespace lq::xlsx
 

@@ -91,7 +91,7 @@ std::vector<std::string> text_lines(std::string_view text) {
 
 }  // namespace
 
-void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ImageBudget& budget) {
+void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ConversionBudget& budget) {
   if (input.drawings == nullptr) return;
   const XlsxWorksheet& sheet = *input.sheet;
   const auto& ce = input.layout->column_edges;
@@ -187,12 +187,12 @@ void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, 
         // Every drawn copy of a picture counts against the page's and the conversion's
         // budgets, however many anchors share its part.
         const std::uint64_t bytes = object.href->size();
-        if (page_image_bytes + bytes > kMaxPageImageBytes || budget.document_bytes + bytes > kMaxDocumentImageBytes) {
+        if (page_image_bytes + bytes > kMaxPageImageBytes || budget.image_bytes + bytes > kMaxDocumentImageBytes) {
           add_warning(page, "XLSX picture " + object.name + " was not embedded: the image budget is spent");
           break;
         }
         page_image_bytes += bytes;
-        budget.document_bytes += bytes;
+        budget.image_bytes += bytes;
         ImageNode image;
         image.id = "drawing-image-" + pn_n;
         image.href = *object.href;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_numbers.hpp"
 
@@ -196,7 +197,7 @@ void prepare_merges(SheetRenderInput& input) {
 }
 
 Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
-                               std::uint64_t region_index, std::uint64_t region_count, ImageBudget& budget) {
+                               std::uint64_t region_index, std::uint64_t region_count, ConversionBudget& budget) {
   const XlsxWorksheet& sheet = *input.sheet;
   const XlsxStyles& styles = *input.styles;
   const SheetLayout& layout = *input.layout;
@@ -204,11 +205,10 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   const auto& re = layout.row_edges;
   const std::string range_text = range_reference_text(region);
 
-  std::uint64_t region_cells = 0;
-  if (__builtin_mul_overflow(region.last_row + 1 - region.first_row, region.last_col + 1 - region.first_col,
-                             &region_cells)) {
-    return ConvertError::limit("XLSX print region size overflow");
-  }
+  const auto cell_count = checked_mul<std::uint64_t>(region.last_row + 1 - region.first_row,
+                                                      region.last_col + 1 - region.first_col);
+  if (!cell_count) return ConvertError::limit("XLSX print region size overflow");
+  const std::uint64_t region_cells = *cell_count;
   if (region_cells > kMaxRegionCells) {
     return ConvertError::limit("worksheet " + sheet.name + " print region " + range_text + " spans " +
                                std::to_string(region_cells) + " cells; maximum is " + std::to_string(kMaxRegionCells));

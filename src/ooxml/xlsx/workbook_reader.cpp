@@ -3,6 +3,7 @@
 // its own event budget.
 #include <algorithm>
 
+#include "byte_cursor.hpp"
 #include "ascii.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_numbers.hpp"
@@ -96,9 +97,10 @@ std::optional<std::uint64_t> letters_value(std::string_view text) {
   std::uint64_t value = 0;
   for (char c : text) {
     const std::uint64_t letter = static_cast<std::uint64_t>(ascii_upper(c) - 'A' + 1);
-    if (__builtin_mul_overflow(value, 26, &value) || __builtin_add_overflow(value, letter, &value)) {
-      return std::nullopt;
-    }
+    const auto shifted = checked_mul(value, 26);
+    const auto next = shifted ? checked_add(*shifted, letter) : std::nullopt;
+    if (!next) return std::nullopt;
+    value = *next;
   }
   return value;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
@@ -286,9 +287,10 @@ std::optional<std::uint64_t> parse_index(std::string_view digits) {
   std::uint64_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) {
-      return std::nullopt;
-    }
+    const auto shifted = checked_mul(value, 10);
+    const auto next = shifted ? checked_add<std::uint64_t>(*shifted, c - '0') : std::nullopt;
+    if (!next) return std::nullopt;
+    value = *next;
   }
   return value;
 }

@@ -65,7 +65,7 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
-                        ImageBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings) {
+                        ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings) {
   fill_formula_cache(sheet, styles, context);
   SheetRenderInput input;
   input.sheet = &sheet;
@@ -126,7 +126,7 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
 
   Warnings warnings;
   ImageCache images;
-  ImageBudget image_budget;
+  ConversionBudget image_budget;
   std::uint64_t page_number = 0;
   for (const XlsxSheetRef& ref : workbook.sheets) {
     auto part = resolve_rel_id(workbook_rels, ref.relationship_id, kWorkbookPart);

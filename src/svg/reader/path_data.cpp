@@ -29,7 +29,7 @@ bool is_path_command(char c) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-double clamp_unit(double v) { return std::clamp(v, -1.0, 1.0); }
+double clamp_cosine(double v) { return std::clamp(v, -1.0, 1.0); }
 
 class PathFlattener {
  public:
@@ -232,10 +232,10 @@ class PathFlattener {
     const double ux = (x1p - cxp) / rx, uy = (y1p - cyp) / ry;
     const double vx = (-x1p - cxp) / rx, vy = (-y1p - cyp) / ry;
     const double u_len = std::hypot(ux, uy);
-    double theta1 = std::acos(clamp_unit(u_len > 0 ? ux / u_len : 0.0));
+    double theta1 = std::acos(clamp_cosine(u_len > 0 ? ux / u_len : 0.0));
     if (uy < 0) theta1 = -theta1;
     const double len_product = u_len * std::hypot(vx, vy);
-    double delta = std::acos(clamp_unit(len_product > 0 ? (ux * vx + uy * vy) / len_product : 0.0));
+    double delta = std::acos(clamp_cosine(len_product > 0 ? (ux * vx + uy * vy) / len_product : 0.0));
     if (ux * vy - uy * vx < 0) delta = -delta;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;

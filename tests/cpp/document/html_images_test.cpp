@@ -161,16 +161,16 @@ TEST(HtmlImages, TruncatedListNoticeComesFirst) {
 }
 
 TEST(HtmlImages, ChargeBudget) {
-  ImageBudget budget;
+  ConversionBudget budget;
   Notices warnings;
   EXPECT_TRUE(charge_image_budget(10000, 10000, 10, budget, warnings));
   EXPECT_FALSE(charge_image_budget(1, 1, 10, budget, warnings));
-  EXPECT_EQ(budget.total_pixels, 100000000u);
-  EXPECT_EQ(budget.total_data_uri_bytes, 10u);
-  ImageBudget bytes;
+  EXPECT_EQ(budget.image_pixels, 100000000u);
+  EXPECT_EQ(budget.image_bytes, 10u);
+  ConversionBudget bytes;
   EXPECT_TRUE(charge_image_budget(1, 1, 50331648, bytes, warnings));
   EXPECT_FALSE(charge_image_budget(1, 1, 1, bytes, warnings));
-  EXPECT_EQ(bytes.total_pixels, 1u);
+  EXPECT_EQ(bytes.image_pixels, 1u);
   EXPECT_EQ(warnings, (Notices{"HTML images exceeding the total decoded pixel limit were omitted",
                                "HTML images exceeding the total data URI byte limit were omitted"}));
 }

@@ -129,7 +129,7 @@ TEST(GraphicFrameBudgets, ChartAndSmartArtPasses) {
   const std::string smartart_slide = "<p:sld><p:graphicFrame><dgm:relIds r:dm='rId2'/></p:graphicFrame></p:sld>";
   const MasterTextStyles styles;
   const PresentationTheme theme = dml::default_theme();
-  PictureBudget pictures;
+  ConversionBudget pictures;
   auto sa = render_smartart_frames(smartart_slide, 1, theme, styles, rels, "ppt/slides/slide1.xml", *package, 2,
                                    1 << 20, pictures);
   ASSERT_FALSE(sa.ok());

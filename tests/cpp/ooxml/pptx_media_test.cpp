@@ -87,7 +87,7 @@ TEST(PptxPictures, EmbeddingBudgetsOfPageAndConversion) {
   const OpcPackage package = picture_package((3u << 20) - 64);  // just under 4 MiB of data URI
   RelationshipMap rels;
   rels["rId5"] = PackageRelationship{"../media/big.png", "image", false};
-  pptx::PictureBudget budget;
+  ConversionBudget budget;
   pptx::SlideRenderContext ctx;
   ctx.relationships = &rels;
   ctx.part_path = "ppt/slides/slide1.xml";
@@ -110,8 +110,8 @@ TEST(PptxPictures, EmbeddingBudgetsOfPageAndConversion) {
   EXPECT_EQ(page.warnings[0],
             "picture ppt/media/big.png exceeds the picture embedding budget; a static placeholder was rendered");
   // A new page starts its own budget, until the conversion's runs out.
-  budget.page_bytes = 0;
-  budget.document_bytes = pptx::kMaxDocumentImageBytes - (6u << 20);
+  budget.page_image_bytes = 0;
+  budget.image_bytes = pptx::kMaxDocumentImageBytes - (6u << 20);
   Page next = new_page(2, "pptx", 720, 540);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(pptx::render_picture(next, shape, kIdentity, NodeMeta{}, ctx).ok());
   EXPECT_EQ(images(next), 1);
