@@ -89,7 +89,7 @@ void run_pages(benchmark::State& state, bool serialise) {
     DropSink sink;
     sink.serialise = serialise;
     std::uint64_t page = 0;
-    ImageBudget budget;
+    ConversionBudget budget;
     std::vector<std::string> warnings;
     auto status = emit_sheet_pages(*sheet, {}, f.styles, context, 10000, page, budget, sink, warnings);
     benchmark::DoNotOptimize(status.ok());

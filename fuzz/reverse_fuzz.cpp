@@ -18,8 +18,8 @@
 #include "reverse/page_size.hpp"
 #include "reverse/pdf_writer.hpp"
 #include "reverse/raster_fallback.hpp"
-#include "reverse/svg_sanitizer.hpp"
-#include "reverse/text_writers.hpp"
+#include "svg/svg_sanitizer.hpp"
+#include "svg/text_writers.hpp"
 #include "table/svg_table_reader.hpp"
 
 // The renderer's font layer loads the machine's fonts once per process and keeps them for

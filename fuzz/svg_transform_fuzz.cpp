@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reverse/svg_sanitizer.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/svg_sanitizer.hpp"
 #include "transform/transform.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

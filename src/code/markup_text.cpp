@@ -1,7 +1,7 @@
 // Markup handling shared by the component writers: comments, lines, and the escape pass.
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
-#include "reverse/text_writers.hpp"
+#include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {

@@ -34,16 +34,14 @@ Status DirectoryPageSink::emit_page(Page page) {
   std::string name = page_file_name(page.number);
   Path target = join_path(output_directory_, name);
 
-  LQ_ASSIGN_OR_RETURN(TempFile temp, TempFile::create_in(output_directory_));
-  {
-    FdTarget fd_target(temp.fd());
-    OutBuffer out(fd_target, kPageBufferBytes);
+  // A failure removes the temporary file and leaves any existing page file of the same name
+  // untouched.
+  const Status written = write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+    OutBuffer out(file, kPageBufferBytes);
     LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
-    LQ_TRY(out.flush());
-  }
-  // A failure here removes the temporary file (TempFile drops it) and leaves any existing
-  // page file of the same name untouched.
-  LQ_TRY(temp.persist_noreplace(target));
+    return out.flush();
+  });
+  LQ_TRY(written);
 
   PageSummary summary;
   summary.estimated_ir_bytes = page_json_size(page);

@@ -146,6 +146,34 @@ Status TempFile::persist_noreplace(const Path& target) {
   return {};
 }
 
+Status create_directories(const Path& dir) {
+  if (dir.empty()) return {};
+  LQ_ASSIGN_OR_RETURN(const CPath whole, CPath::make(dir));
+  struct stat st {};
+  if (::stat(whole.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return ConvertError::from_errno(EEXIST);
+  }
+  // Every prefix that ends before a '/' or at the end of the path, from the shortest; the
+  // root ("/" of an absolute path) is never made.
+  for (std::size_t pos = 0; pos <= dir.size();) {
+    std::size_t next = dir.find('/', pos);
+    if (next == Path::npos) next = dir.size();
+    if (next > 0) {
+      const Path prefix = dir.substr(0, next);
+      if (::mkdir(prefix.c_str(), 0777) != 0) {
+        const int err = errno;
+        if (err != EEXIST) return ConvertError::from_errno(err);
+        if (::stat(prefix.c_str(), &st) != 0) return ConvertError::from_errno(errno);
+        // An existing file before the end makes the next mkdir fail with the system's reason.
+        if (!S_ISDIR(st.st_mode) && next == dir.size()) return ConvertError::from_errno(EEXIST);
+      }
+    }
+    pos = next + 1;
+  }
+  return {};
+}
+
 Result<Path> create_temp_dir(const Path& parent) {
   TempNameGenerator gen;
   int collisions = 0;

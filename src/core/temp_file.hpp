@@ -1,13 +1,15 @@
-// Temporary files and directories. Every file the system writes goes to ".tmp" plus six
-// random letters or digits in the target directory, created exclusively with mode 0600,
-// and is then moved to its final name without replacing an existing file. A TempFile that
-// is dropped before it was persisted removes itself.
+// Temporary files and directories, and the placing of output files. Every file the system
+// writes goes to ".tmp" plus six random letters or digits in the target directory, created
+// exclusively with mode 0600, and is then moved to its final name without replacing an
+// existing file (write_new_file). A TempFile that is dropped before it was persisted
+// removes itself.
 #pragma once
 
 #include <string>
 
 #include "core/error.hpp"
 #include "core/options.hpp"
+#include "core/out_buffer.hpp"
 
 namespace lq {
 
@@ -51,6 +53,26 @@ class TempFile {
   int fd_ = -1;
   Path path_;
 };
+
+// Writes the new file `target` through a temporary file in `dir` (the target's directory):
+// `fill(ByteTarget&)` writes the whole content, then the file is moved to `target` without
+// replacing an existing file. Fails with the first error of the creation, of `fill` or of
+// the move; on failure no file is left behind.
+template <class Fill>
+Status write_new_file(const Path& dir, const Path& target, Fill&& fill) {
+  LQ_ASSIGN_OR_RETURN(TempFile temp, TempFile::create_in(dir));
+  {
+    FdTarget file(temp.fd());
+    LQ_TRY(fill(static_cast<ByteTarget&>(file)));
+  }
+  return temp.persist_noreplace(target);
+}
+
+// mkdir -p: creates the directory and any missing parents, mode 0777 less the umask. An
+// existing directory, and the empty path, are fine. Io errors: a NUL byte in the path, an
+// existing file of the name (EEXIST), and the system's error for a component that cannot
+// be created (a file standing in the middle of the path gives ENOTDIR).
+Status create_directories(const Path& dir);
 
 // Creates a private directory ".tmpXXXXXX" (mode 0700) inside `parent`.
 Result<Path> create_temp_dir(const Path& parent);

@@ -6,10 +6,10 @@
 #include <limits>
 #include <variant>
 
+#include "base64.hpp"
 #include "drawio/internal.hpp"
 #include "inflate.hpp"
-#include "reverse/svg_sanitizer.hpp"
-#include "reverse/svg_sanitizer_internal.hpp"
+#include "svg/svg_sanitizer.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -64,8 +64,8 @@ ConvertError drawio_utf8_error(std::string bytes, const std::string& description
 
 Result<std::string> inflate_base64_deflate(std::string_view text, std::uint64_t max_bytes, std::string_view what) {
   const std::string compact = strip_ascii_whitespace(text);
-  auto decoded = sanitizer_detail::decode_base64_strict(compact);
-  if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
+  auto decoded = decode_base64_strict(compact);
+  if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
     return ConvertError::invalid(std::string(what) + " is not valid base64: " + fault->description);
   }
   const std::string& compressed = std::get<std::string>(decoded);

@@ -5,9 +5,9 @@
 #include <array>
 #include <variant>
 
+#include "base64.hpp"
 #include "drawio/internal.hpp"
-#include "reverse/svg_sanitizer.hpp"
-#include "reverse/svg_sanitizer_internal.hpp"
+#include "svg/svg_sanitizer.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::drawio {
@@ -66,8 +66,8 @@ void embed_drawio_image(const DrawioCell& cell, const ShapeRect& r, std::string_
                  std::string(kDrawnWithout));
     return;
   }
-  auto decoded = sanitizer_detail::decode_base64_strict(payload);
-  if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
+  auto decoded = decode_base64_strict(payload);
+  if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
     warnings.add("drawio image payload is not base64 (" + fault->description + ")" + std::string(kDrawnWithout));
     return;
   }

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "ascii.hpp"
-#include "reverse/svg_sanitizer.hpp"
-#include "reverse/svg_sanitizer_internal.hpp"
+#include "base64.hpp"
+#include "svg/svg_sanitizer.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
@@ -83,7 +83,7 @@ std::optional<std::string> data_uri_bytes(std::string_view uri) {
   const std::string_view head = uri.substr(0, comma);
   const std::string_view payload = uri.substr(comma + 1);
   if (head.size() >= 7 && equals_ascii_ci(head.substr(head.size() - 7), ";base64")) {
-    auto decoded = sanitizer_detail::decode_base64_strict(strip_ascii_whitespace(payload));
+    auto decoded = decode_base64_strict(strip_ascii_whitespace(payload));
     if (auto* bytes = std::get_if<std::string>(&decoded)) return std::move(*bytes);
     return std::nullopt;
   }

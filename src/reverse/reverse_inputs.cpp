@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "ascii.hpp"
+#include "core/format_tag.hpp"
 #include "core/temp_file.hpp"
+#include "detect_tags.hpp"
 #include "path_names.hpp"
 #include "reverse/reverse.hpp"
 #include "svg/svg_metadata.hpp"
@@ -77,7 +79,7 @@ Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64
 std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages) {
   for (const ReversePage& page : pages) {
     const std::optional<std::string> format = read_svg_source_format(page.svg);
-    if (!format || *format != "csv") continue;
+    if (!format || format_tag_from_id(*format) != detect_tags::kTagCsv) continue;
     if (auto content = read_svg_embedded_content(page.svg)) return content;
   }
   return std::nullopt;

@@ -1,71 +1,37 @@
-// The reverse targets: their JSON names, the output names that choose them, the texts
-// derived from the output name (component name, page title) and the notice sentences.
+// The reverse targets: their JSON names and the output names that choose them (both read
+// from the target table), the texts derived from the output name (component name, page
+// title) and the notice sentences.
 #include <locale.h>
-#include <array>
 #include <clocale>
 #include <cwctype>
+#include <span>
 
 #include "ascii.hpp"
 #include "path_names.hpp"
 #include "reverse/reverse.hpp"
+#include "reverse/target_table.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
 
 namespace {
 
-// Indexed by the enum's value; the order is fixed by the report format.
-constexpr std::array<std::string_view, kReverseTargetCount> kTargetNames = {
-    "pptx", "docx", "xlsx", "pdf",     "drawio",  "dxf",   "dot",    "mermaid",  "markdown", "csv",  "tex",
-    "jsx",  "tsx",  "vue",  "datauri", "png",     "gcode", "gerber", "hpgl",     "excellon", "stl",  "obj",
-    "ply",  "step", "gmsh", "vtk",     "threemf", "iges",  "svelte", "pathdata", "html",     "webp",
-};
-
-struct ExtensionRow {
-  std::string_view extension;
-  ReverseTarget target;
-};
-
-constexpr ExtensionRow kExtensions[] = {
-    {"pptx", ReverseTarget::Pptx},       {"pptm", ReverseTarget::Pptx},         {"potx", ReverseTarget::Pptx},
-    {"potm", ReverseTarget::Pptx},       {"ppsx", ReverseTarget::Pptx},         {"ppam", ReverseTarget::Pptx},
-    {"sldx", ReverseTarget::Pptx},       {"sldm", ReverseTarget::Pptx},         {"docx", ReverseTarget::Docx},
-    {"docm", ReverseTarget::Docx},       {"dotx", ReverseTarget::Docx},         {"dotm", ReverseTarget::Docx},
-    {"xlsx", ReverseTarget::Xlsx},       {"xlsm", ReverseTarget::Xlsx},         {"xltx", ReverseTarget::Xlsx},
-    {"xltm", ReverseTarget::Xlsx},       {"xlam", ReverseTarget::Xlsx},         {"pdf", ReverseTarget::Pdf},
-    {"dio", ReverseTarget::Drawio},      {"drawio", ReverseTarget::Drawio},     {"dxf", ReverseTarget::Dxf},
-    {"gv", ReverseTarget::Dot},          {"dot", ReverseTarget::Dot},           {"pu", ReverseTarget::Mermaid},
-    {"mmd", ReverseTarget::Mermaid},     {"wsd", ReverseTarget::Mermaid},       {"puml", ReverseTarget::Mermaid},
-    {"mermaid", ReverseTarget::Mermaid}, {"plantuml", ReverseTarget::Mermaid},  {"md", ReverseTarget::Markdown},
-    {"mkd", ReverseTarget::Markdown},    {"mdx", ReverseTarget::Markdown},      {"txt", ReverseTarget::Markdown},
-    {"mdown", ReverseTarget::Markdown},  {"markdown", ReverseTarget::Markdown}, {"csv", ReverseTarget::Csv},
-    {"tsv", ReverseTarget::Csv},         {"tab", ReverseTarget::Csv},           {"chart", ReverseTarget::Csv},
-    {"tex", ReverseTarget::Tex},         {"ltx", ReverseTarget::Tex},           {"latex", ReverseTarget::Tex},
-    {"jsx", ReverseTarget::Jsx},         {"tsx", ReverseTarget::Tsx},           {"vue", ReverseTarget::Vue},
-    {"datauri", ReverseTarget::DataUri}, {"png", ReverseTarget::Png},           {"nc", ReverseTarget::Gcode},
-    {"ngc", ReverseTarget::Gcode},       {"tap", ReverseTarget::Gcode},         {"gco", ReverseTarget::Gcode},
-    {"cnc", ReverseTarget::Gcode},       {"gcode", ReverseTarget::Gcode},       {"gbr", ReverseTarget::Gerber},
-    {"gtl", ReverseTarget::Gerber},      {"gbl", ReverseTarget::Gerber},        {"gts", ReverseTarget::Gerber},
-    {"gbs", ReverseTarget::Gerber},      {"gto", ReverseTarget::Gerber},        {"gbo", ReverseTarget::Gerber},
-    {"gko", ReverseTarget::Gerber},      {"gm1", ReverseTarget::Gerber},        {"gm2", ReverseTarget::Gerber},
-    {"art", ReverseTarget::Gerber},      {"pho", ReverseTarget::Gerber},        {"gerber", ReverseTarget::Gerber},
-    {"plt", ReverseTarget::Hpgl},        {"hpg", ReverseTarget::Hpgl},          {"gl2", ReverseTarget::Hpgl},
-    {"prn", ReverseTarget::Hpgl},        {"hpgl", ReverseTarget::Hpgl},         {"drl", ReverseTarget::Excellon},
-    {"drd", ReverseTarget::Excellon},    {"xln", ReverseTarget::Excellon},      {"exc", ReverseTarget::Excellon},
-    {"stl", ReverseTarget::Stl},         {"obj", ReverseTarget::Obj},           {"ply", ReverseTarget::Ply},
-    {"stp", ReverseTarget::Step},        {"p21", ReverseTarget::Step},          {"step", ReverseTarget::Step},
-    {"stpnc", ReverseTarget::Step},      {"msh", ReverseTarget::Gmsh},          {"vtk", ReverseTarget::Vtk},
-    {"vtu", ReverseTarget::Vtk},         {"3mf", ReverseTarget::ThreeMf},       {"igs", ReverseTarget::Iges},
-    {"iges", ReverseTarget::Iges},       {"svelte", ReverseTarget::Svelte},     {"path", ReverseTarget::PathData},
-    {"icon", ReverseTarget::PathData},   {"htm", ReverseTarget::Html},          {"html", ReverseTarget::Html},
-    {"webp", ReverseTarget::Webp},
-};
-
 constexpr std::string_view kChartJsonSuffix = ".chart.json";
 
 constexpr std::string_view kExpectedList =
     "; expected PPTX, DOCX, XLSX, PDF, DRAWIO, DXF, GCODE, GERBER, HPGL, EXCELLON, STL, OBJ, PLY, 3MF, STEP, IGES, "
     "MSH, VTK, DOT, MERMAID, MD, CSV, TEX, JSX, TSX, VUE, SVELTE, PATH/ICON, DATAURI, PNG, HTML, or WEBP";
+
+// Whether the space-separated list holds the extension.
+bool lists_extension(std::string_view list, std::string_view extension) {
+  while (!list.empty()) {
+    const std::size_t space = list.find(' ');
+    if (list.substr(0, space) == extension) return true;
+    if (space == std::string_view::npos) break;
+    list.remove_prefix(space + 1);
+  }
+  return false;
+}
 
 // The last component without its last extension; a name whose only dot is its first byte
 // is its own stem.
@@ -118,8 +84,9 @@ bool is_identifier_char(char32_t c) {
 }  // namespace
 
 std::string_view reverse_target_name(ReverseTarget target) {
+  const std::span<const ReverseTargetRow> rows = reverse_target_rows();
   const auto index = static_cast<std::size_t>(target);
-  return index < kTargetNames.size() ? kTargetNames[index] : std::string_view();
+  return index < rows.size() ? rows[index].name : std::string_view();
 }
 
 Result<ReverseTarget> choose_reverse_target(std::string_view output_path) {
@@ -131,8 +98,8 @@ Result<ReverseTarget> choose_reverse_target(std::string_view output_path) {
   const std::optional<std::string_view> extension = name ? file_name_extension(*name) : std::nullopt;
   if (!extension || !is_valid_utf8(*extension)) return ConvertError::invalid("output has no file extension");
   const std::string lower = ascii_lower(*extension);
-  for (const ExtensionRow& row : kExtensions) {
-    if (row.extension == lower) return row.target;
+  for (const ReverseTargetRow& row : reverse_target_rows()) {
+    if (lists_extension(row.extensions, lower)) return row.target;
   }
   return ConvertError::unsupported("output extension ." + lower + std::string(kExpectedList));
 }

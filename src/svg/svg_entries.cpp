@@ -6,9 +6,9 @@
 #include <string>
 
 #include "read_input.hpp"
-#include "reverse/svg_sanitizer.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_input_page.hpp"
+#include "svg/svg_sanitizer.hpp"
 #include "svg/svgz.hpp"
 #include "xml/xml_utf8.hpp"
 

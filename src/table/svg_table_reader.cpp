@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "reverse/text_writers.hpp"
 #include "svg/svg_metadata.hpp"
+#include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"

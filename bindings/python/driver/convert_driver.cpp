@@ -38,36 +38,6 @@ unsigned __int128 elapsed_ms_since(const timespec& start) {
   return static_cast<unsigned __int128>(sec) * 1000u + static_cast<unsigned __int128>(nsec / 1000000);
 }
 
-// Creates the directory and any missing parents (mode 0777 less the umask). An existing
-// directory is fine; an empty path creates nothing.
-Status create_dir_all(const Path& dir) {
-  if (dir.empty()) return {};
-  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(dir));
-  (void)c;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return ConvertError::from_errno(EEXIST);
-  }
-  // Walk the components, creating each missing one.
-  std::size_t pos = 0;
-  while (pos <= dir.size()) {
-    std::size_t next = dir.find('/', pos);
-    if (next == Path::npos) next = dir.size();
-    if (next > 0) {
-      Path prefix = dir.substr(0, next);
-      if (::mkdir(prefix.c_str(), 0777) != 0) {
-        int err = errno;
-        if (err != EEXIST) return ConvertError::from_errno(err);
-        if (::stat(prefix.c_str(), &st) != 0) return ConvertError::from_errno(errno);
-        if (!S_ISDIR(st.st_mode) && next == dir.size()) return ConvertError::from_errno(EEXIST);
-      }
-    }
-    pos = next + 1;
-  }
-  return {};
-}
-
 Status require_empty_dir(const Path& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return ConvertError::from_errno(errno);
@@ -89,20 +59,17 @@ Status require_empty_dir(const Path& dir) {
 }
 
 Status write_conversion_json(const ConversionReport& report, const Path& output_directory) {
-  Path target = join_path(output_directory, "conversion.json");
-  LQ_ASSIGN_OR_RETURN(TempFile temp, TempFile::create_in(output_directory));
-  {
-    FdTarget target_fd(temp.fd());
-    OutBuffer out(target_fd, kReportBufferBytes);
+  const Path target = join_path(output_directory, "conversion.json");
+  return write_new_file(output_directory, target, [&](ByteTarget& file) -> Status {
+    OutBuffer out(file, kReportBufferBytes);
     Status s = write_report_json(report, out);
     if (!s.ok()) {
       ConvertError e = std::move(s).error();
       return ConvertError::json(e.message);
     }
     out.put('\n');
-    LQ_TRY(out.flush());
-  }
-  return temp.persist_noreplace(target);
+    return out.flush();
+  });
 }
 
 Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
@@ -127,7 +94,7 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   }
   if (options.jobs == 0) return ConvertError::invalid("jobs must be at least 1");
 
-  LQ_TRY(create_dir_all(output_directory));
+  LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
 
   LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_format(input_path));

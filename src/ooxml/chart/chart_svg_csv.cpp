@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ooxml/chart/chart_spec.hpp"
-#include "reverse/text_writers.hpp"
 #include "svg/reader/value_text.hpp"
 #include "svg/svg_metadata.hpp"
+#include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {

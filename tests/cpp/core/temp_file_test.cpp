@@ -1,4 +1,5 @@
-// Temporary files: exclusive creation, 0600, no-replace persist, removal when dropped.
+// Temporary files: exclusive creation, 0600, no-replace persist, removal when dropped; the
+// directory maker and the placing of new files built on them.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -100,6 +101,59 @@ TEST(TempNames, GeneratorGivesDistinctNames) {
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) seen.insert(gen.next_name());
   EXPECT_GT(seen.size(), 990u);
+}
+
+TEST(CreateDirectories, MakesMissingParentsAndNamesWhatStandsInTheWay) {
+  TempDir dir;
+  std::ofstream(dir.path + "/file") << "x";
+  struct Case {
+    std::string path;
+    const char* error;  // nullptr: succeeds and leaves a directory
+  } cases[] = {
+      {dir.path + "/a/b/c", nullptr},
+      {dir.path + "/a/b/c", nullptr},  // already there
+      {dir.path + "/d//e/", nullptr},
+      {dir.path, nullptr},
+      {dir.path + "/file", "File exists (os error 17)"},
+      {dir.path + "/file/sub", "Not a directory (os error 20)"},
+      {dir.path + "/n" + std::string(1, '\0') + "ul", "file name contained an unexpected NUL byte"},
+  };
+  for (const Case& c : cases) {
+    const Status s = create_directories(c.path);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(s.ok()) << c.path << ": " << s.error().message;
+      struct stat st;
+      ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.path;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.path;
+    } else {
+      ASSERT_FALSE(s.ok()) << c.path;
+      EXPECT_EQ(s.error().kind, ErrorKind::Io);
+      EXPECT_EQ(s.error().message, c.error);
+    }
+  }
+  EXPECT_TRUE(create_directories("").ok());
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a", "d", "file"}));
+}
+
+TEST(WriteNewFile, PlacesTheFilledFileAndLeavesNothingOnFailure) {
+  TempDir dir;
+  const std::string target = dir.path + "/out.txt";
+  const auto fill = [](std::string_view text) {
+    return [text](ByteTarget& file) { return file.write_all(text.data(), text.size()); };
+  };
+  ASSERT_TRUE(write_new_file(dir.path, target, fill("first")).ok());
+  // The fill's error comes back and its temporary file is gone.
+  const Status failed = write_new_file(dir.path, dir.path + "/other.txt",
+                                       [](ByteTarget&) -> Status { return ConvertError::json("bad"); });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind, ErrorKind::Json);
+  // An existing file is never replaced.
+  const Status again = write_new_file(dir.path, target, fill("second"));
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().message, "File exists (os error 17)");
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"out.txt"});
+  std::ifstream in(target);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "first");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "reverse/office_package.hpp"
 #include "reverse/page_size.hpp"
 #include "reverse/raster_fallback.hpp"
-#include "reverse/text_writers.hpp"
+#include "svg/text_writers.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace lq {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "reverse/svg_sanitizer.hpp"
+#include "svg/svg_sanitizer.hpp"
 
 namespace lq {
 namespace {

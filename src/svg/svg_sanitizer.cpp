@@ -1,8 +1,8 @@
-#include "reverse/svg_sanitizer.hpp"
+#include "svg/svg_sanitizer.hpp"
 
 #include <array>
 
-#include "reverse/svg_sanitizer_internal.hpp"
+#include "base64.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
@@ -71,8 +71,8 @@ Status check_reference(std::string_view value, std::uint64_t depth) {
   }
   if (starts_with_ascii_ci(trimmed, kNestedSvgPrefix)) {
     const std::string_view payload = trim_unicode_white_space(trimmed.substr(trimmed.find(',') + 1));
-    auto decoded = sanitizer_detail::decode_base64_strict(strip_ascii_whitespace(payload));
-    if (auto* fault = std::get_if<sanitizer_detail::Base64Fault>(&decoded)) {
+    auto decoded = decode_base64_strict(strip_ascii_whitespace(payload));
+    if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
       return invalid("invalid nested SVG data URI: " + fault->description);
     }
     return sanitize_svg_document(std::get<std::string>(decoded), depth + 1);

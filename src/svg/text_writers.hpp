@@ -1,7 +1,9 @@
-// The text writers of the reverse conversion that read a page's `text` elements: DOT (also
-// for the mermaid target) and LaTeX. A page that carries its embedded source gives that
-// source back unchanged; otherwise the texts of the page are written, escaped for the
-// target language so that page text can never become DOT or TeX syntax.
+// What is read from a page's `text` elements, for the table and chart readers, the
+// component writers and the reverse conversion: the labels, the UTF-8 check, the TeX
+// escape, and the text writers DOT (also for the mermaid target) and LaTeX. A page that
+// carries its embedded source gives that source back unchanged; otherwise the texts of the
+// page are written, escaped for the target language so that page text can never become
+// DOT or TeX syntax.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "reverse/text_writers.hpp"
+#include "svg/text_writers.hpp"
 
 #include "svg/svg_metadata.hpp"
 #include "text_utf8.hpp"
