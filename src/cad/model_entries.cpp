@@ -2,16 +2,29 @@
 
 namespace lq {
 
-ConvertResult convert_vrml(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) { return no_converter("vrml"); }
+ConvertResult convert_vrml(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
+  return no_converter(kTagVrml);
+}
 
-ConvertResult convert_ifc(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/, bool variant) { return no_converter(variant ? "ifcxml" : "ifc"); }
+ConvertResult convert_ifc(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/,
+                          bool variant) {
+  return no_converter(variant ? kTagIfcxml : kTagIfc);
+}
 
-ConvertResult convert_ifczip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("ifczip"); }
+ConvertResult convert_ifczip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter(kTagIfczip);
+}
 
-ConvertResult convert_amf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("amf"); }
+ConvertResult convert_amf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter(kTagAmf);
+}
 
-ConvertResult convert_off(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) { return no_converter("off"); }
+ConvertResult convert_off(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
+  return no_converter(kTagOff);
+}
 
-ConvertResult convert_sat(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("sat"); }
+ConvertResult convert_sat(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter(kTagSat);
+}
 
 }  // namespace lq

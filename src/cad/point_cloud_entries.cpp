@@ -2,12 +2,22 @@
 
 namespace lq {
 
-ConvertResult convert_pts(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/, DirectoryPageSink& /*sink*/) { return no_converter("pts"); }
+ConvertResult convert_pts(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
+                          DirectoryPageSink& /*sink*/) {
+  return no_converter(kTagPts);
+}
 
-ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) { return no_converter("ptx"); }
+ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
+  return no_converter(kTagPtx);
+}
 
-ConvertResult convert_xyz(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/, DirectoryPageSink& /*sink*/) { return no_converter("xyz"); }
+ConvertResult convert_xyz(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
+                          DirectoryPageSink& /*sink*/) {
+  return no_converter(kTagXyz);
+}
 
-ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) { return no_converter("e57"); }
+ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
+  return no_converter(kTagE57);
+}
 
 }  // namespace lq

@@ -11,10 +11,12 @@ ConvertError no_converter(std::string_view id) {
   return ConvertError::unsupported(std::move(msg));
 }
 
+ConvertError no_converter(FormatTag tag) { return no_converter(format_id(tag)); }
+
 ConvertError no_converter_for_path(const Path& input_path) {
   auto tag = detect_format(input_path);
   if (!tag.ok()) return std::move(tag).error();
-  return no_converter(format_id(tag.value()));
+  return no_converter(tag.value());
 }
 
 }  // namespace lq

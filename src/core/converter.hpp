@@ -1,6 +1,6 @@
 // The shapes of converter entries. A converter is a plain function from its input (a path
 // or an opened file), the options and a page sink to its converter-level warnings or a
-// ConvertError. The dispatch table (dispatch.cpp) fixes which entry a format tag reaches.
+// ConvertError. The dispatch table (driver/dispatch_table.cpp) fixes which entry a format tag reaches.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,9 @@ namespace lq {
 using Warnings = std::vector<std::string>;
 using ConvertResult = Result<Warnings>;
 
-// The message of an entry whose subsystem is not part of this build yet.
+// The message of an entry whose subsystem is not part of this build yet, naming the format
+// by its tag or, for an entry handed the id, by that id.
+ConvertError no_converter(FormatTag tag);
 ConvertError no_converter(std::string_view format_id);
 // The same for an entry that serves several tags without being told which: the format is
 // detected again from the path so that the message names the exact id.

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/dispatch.hpp"
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
 #include "detect.hpp"
-#include "read_input.hpp"
+#include "driver/dispatch_table.hpp"
 #include "driver/report_json.hpp"
+#include "read_input.hpp"
 
 namespace lq {
 namespace {

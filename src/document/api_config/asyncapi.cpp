@@ -33,7 +33,7 @@ bool sniff_asyncapi(HeadBytes head) {
 }
 
 ConvertResult convert_asyncapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("asyncapi");
+  return no_converter(kTagAsyncapi);
 }
 
 }  // namespace lq

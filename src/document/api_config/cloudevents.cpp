@@ -38,7 +38,7 @@ bool sniff_cloudevents(HeadBytes head) {
 }
 
 ConvertResult convert_cloudevents(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cloudevents");
+  return no_converter(kTagCloudevents);
 }
 
 }  // namespace lq

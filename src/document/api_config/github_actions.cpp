@@ -47,7 +47,7 @@ bool sniff_github_actions(HeadBytes head) {
 
 ConvertResult convert_github_actions(const Path& /*input_path*/, const ConvertOptions& /*options*/,
                                      PageSink& /*sink*/) {
-  return no_converter("github-actions");
+  return no_converter(kTagGithubActions);
 }
 
 }  // namespace lq

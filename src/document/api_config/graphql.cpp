@@ -118,7 +118,7 @@ bool sniff_graphql(HeadBytes head) {
 }
 
 ConvertResult convert_graphql(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("graphql");
+  return no_converter(kTagGraphql);
 }
 
 }  // namespace lq

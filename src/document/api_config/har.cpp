@@ -12,7 +12,7 @@ bool sniff_har(HeadBytes head) {
 }
 
 ConvertResult convert_har(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("har");
+  return no_converter(kTagHar);
 }
 
 }  // namespace lq

@@ -45,7 +45,7 @@ bool sniff_json_api(HeadBytes head) {
 }
 
 ConvertResult convert_json_api(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("json-api");
+  return no_converter(kTagJsonApi);
 }
 
 }  // namespace lq

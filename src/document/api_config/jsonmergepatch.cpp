@@ -5,7 +5,7 @@ namespace lq {
 
 ConvertResult convert_jsonmergepatch(const Path& /*input_path*/, const ConvertOptions& /*options*/,
                                      PageSink& /*sink*/) {
-  return no_converter("jsonmergepatch");
+  return no_converter(kTagJsonmergepatch);
 }
 
 }  // namespace lq

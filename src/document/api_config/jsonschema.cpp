@@ -46,7 +46,7 @@ bool sniff_jsonschema_yaml(HeadBytes head) {
 }
 
 ConvertResult convert_jsonschema(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jsonschema");
+  return no_converter(kTagJsonschema);
 }
 
 }  // namespace lq

@@ -35,7 +35,7 @@ bool sniff_kubernetes(HeadBytes head) {
 }
 
 ConvertResult convert_kubernetes(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("kubernetes");
+  return no_converter(kTagKubernetes);
 }
 
 }  // namespace lq

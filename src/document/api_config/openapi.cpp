@@ -36,7 +36,7 @@ bool sniff_openapi(HeadBytes head) {
 }
 
 ConvertResult convert_openapi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("openapi");
+  return no_converter(kTagOpenapi);
 }
 
 }  // namespace lq

@@ -16,7 +16,7 @@ bool sniff_plist(HeadBytes head) {
 }
 
 ConvertResult convert_plist(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("plist");
+  return no_converter(kTagPlist);
 }
 
 }  // namespace lq

@@ -12,7 +12,7 @@ bool sniff_postman(HeadBytes head) {
 }
 
 ConvertResult convert_postman(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("postman");
+  return no_converter(kTagPostman);
 }
 
 }  // namespace lq

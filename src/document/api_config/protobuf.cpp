@@ -61,7 +61,7 @@ bool sniff_protobuf(HeadBytes head) {
 }
 
 ConvertResult convert_protobuf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("protobuf");
+  return no_converter(kTagProtobuf);
 }
 
 }  // namespace lq

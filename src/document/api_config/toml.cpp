@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_toml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("toml");
+  return no_converter(kTagToml);
 }
 
 }  // namespace lq

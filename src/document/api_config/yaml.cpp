@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_yaml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("yaml");
+  return no_converter(kTagYaml);
 }
 
 }  // namespace lq

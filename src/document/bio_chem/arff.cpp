@@ -64,7 +64,7 @@ bool sniff_arff(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_arff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("arff");
+  return no_converter(kTagArff);
 }
 
 }  // namespace lq

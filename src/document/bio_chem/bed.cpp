@@ -65,7 +65,7 @@ bool sniff_bedgraph(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_bed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                           bool variant) {
-  return no_converter(variant ? "bedgraph" : "bed");
+  return no_converter(variant ? kTagBedgraph : kTagBed);
 }
 
 }  // namespace lq

@@ -22,7 +22,7 @@ bool sniff_clustal(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_clustal(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("clustal");
+  return no_converter(kTagClustal);
 }
 
 }  // namespace lq

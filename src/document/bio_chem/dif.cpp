@@ -44,7 +44,7 @@ bool sniff_dif(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dif");
+  return no_converter(kTagDif);
 }
 
 }  // namespace lq

@@ -22,7 +22,7 @@ bool sniff_embl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_embl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("embl");
+  return no_converter(kTagEmbl);
 }
 
 }  // namespace lq

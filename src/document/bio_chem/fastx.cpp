@@ -42,7 +42,7 @@ bool sniff_fastq(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_fastx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                             bool variant) {
-  return no_converter(variant ? "fastq" : "fasta");
+  return no_converter(variant ? kTagFastq : kTagFasta);
 }
 
 }  // namespace lq

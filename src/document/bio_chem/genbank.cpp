@@ -24,7 +24,7 @@ bool sniff_genbank(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_genbank(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("genbank");
+  return no_converter(kTagGenbank);
 }
 
 }  // namespace lq

@@ -46,7 +46,7 @@ bool sniff_gtf(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_gff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                           bool variant) {
-  return no_converter(variant ? "gtf" : "gff3");
+  return no_converter(variant ? kTagGtf : kTagGff3);
 }
 
 }  // namespace lq

@@ -28,7 +28,7 @@ bool sniff_maf(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_maf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("maf");
+  return no_converter(kTagMaf);
 }
 
 }  // namespace lq

@@ -34,7 +34,7 @@ bool sniff_marc21(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_marc21(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("marc21");
+  return no_converter(kTagMarc21);
 }
 
 }  // namespace lq

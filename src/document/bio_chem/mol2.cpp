@@ -29,7 +29,7 @@ bool sniff_mol2(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mol2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mol2");
+  return no_converter(kTagMol2);
 }
 
 }  // namespace lq

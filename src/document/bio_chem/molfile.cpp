@@ -52,7 +52,7 @@ FormatTag sniff_mol(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_molfile(const Path& /*input_path*/, const ConvertOptions& /*options*/, FormatTag tag,
                               PageSink& /*sink*/) {
-  return no_converter(format_id(tag));
+  return no_converter(tag);
 }
 
 }  // namespace lq

@@ -58,7 +58,7 @@ bool sniff_newick(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_newick(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("newick");
+  return no_converter(kTagNewick);
 }
 
 }  // namespace lq

@@ -22,7 +22,7 @@ bool sniff_nexus(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_nexus(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("nexus");
+  return no_converter(kTagNexus);
 }
 
 }  // namespace lq

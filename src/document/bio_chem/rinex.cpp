@@ -28,7 +28,7 @@ bool sniff_rinex(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_rinex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("rinex");
+  return no_converter(kTagRinex);
 }
 
 }  // namespace lq

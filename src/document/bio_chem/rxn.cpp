@@ -29,7 +29,7 @@ bool sniff_rxn(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_rxn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("rxn");
+  return no_converter(kTagRxn);
 }
 
 }  // namespace lq

@@ -43,7 +43,7 @@ bool sniff_sam(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_sam(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sam");
+  return no_converter(kTagSam);
 }
 
 }  // namespace lq

@@ -24,7 +24,7 @@ bool sniff_stockholm(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_stockholm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("stockholm");
+  return no_converter(kTagStockholm);
 }
 
 }  // namespace lq

@@ -36,7 +36,7 @@ bool sniff_sylk(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_sylk(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sylk");
+  return no_converter(kTagSylk);
 }
 
 }  // namespace lq

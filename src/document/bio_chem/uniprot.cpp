@@ -30,7 +30,7 @@ bool sniff_uniprot(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_uniprot(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("uniprot");
+  return no_converter(kTagUniprot);
 }
 
 }  // namespace lq

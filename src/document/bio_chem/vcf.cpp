@@ -28,7 +28,7 @@ bool sniff_vcf(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_vcf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("vcf");
+  return no_converter(kTagVcf);
 }
 
 }  // namespace lq

@@ -30,7 +30,7 @@ bool sniff_wig(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_wig(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("wig");
+  return no_converter(kTagWig);
 }
 
 }  // namespace lq

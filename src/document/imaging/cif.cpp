@@ -21,7 +21,7 @@ bool sniff_cif(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_cif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cif");
+  return no_converter(kTagCif);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_dicomdir(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dicomdir(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dicomdir");
+  return no_converter(kTagDicomdir);
 }
 
 }  // namespace lq

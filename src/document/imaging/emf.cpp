@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_emf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("emf");
+  return no_converter(kTagEmf);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_fits(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fits");
+  return no_converter(kTagFits);
 }
 
 }  // namespace lq

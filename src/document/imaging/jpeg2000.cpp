@@ -18,7 +18,7 @@ bool sniff_jpeg2000(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_jpeg2000(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jpeg2000");
+  return no_converter(kTagJpeg2000);
 }
 
 }  // namespace lq

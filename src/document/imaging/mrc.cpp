@@ -18,7 +18,7 @@ bool sniff_mrc(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mrc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mrc");
+  return no_converter(kTagMrc);
 }
 
 }  // namespace lq

@@ -27,7 +27,7 @@ bool sniff_nifti(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_nifti(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("nifti");
+  return no_converter(kTagNifti);
 }
 
 }  // namespace lq

@@ -37,7 +37,7 @@ bool sniff_pdb(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_pdb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("pdb");
+  return no_converter(kTagPdb);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_qr(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("qr");
+  return no_converter(kTagQr);
 }
 
 }  // namespace lq

@@ -21,7 +21,7 @@ bool sniff_raster(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_raster(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("raster");
+  return no_converter(kTagRaster);
 }
 
 }  // namespace lq

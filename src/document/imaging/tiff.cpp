@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_tiff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("tiff");
+  return no_converter(kTagTiff);
 }
 
 }  // namespace lq

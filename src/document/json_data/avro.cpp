@@ -49,7 +49,7 @@ bool sniff_avro(HeadBytes head) {
 }
 
 ConvertResult convert_avro(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("avro");
+  return no_converter(kTagAvro);
 }
 
 }  // namespace lq

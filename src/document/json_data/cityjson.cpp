@@ -24,7 +24,7 @@ bool sniff_cityjson(HeadBytes head) {
 }
 
 ConvertResult convert_cityjson(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cityjson");
+  return no_converter(kTagCityjson);
 }
 
 }  // namespace lq

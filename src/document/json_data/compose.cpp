@@ -59,7 +59,7 @@ bool sniff_compose(HeadBytes head) {
 }
 
 ConvertResult convert_compose(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("compose");
+  return no_converter(kTagCompose);
 }
 
 }  // namespace lq

@@ -20,7 +20,7 @@ bool sniff_csl_json(HeadBytes head) {
 }
 
 ConvertResult convert_csl_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("csl-json");
+  return no_converter(kTagCslJson);
 }
 
 }  // namespace lq

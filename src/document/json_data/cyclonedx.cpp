@@ -21,7 +21,7 @@ bool sniff_cyclonedx_xml(HeadBytes head) {
 }
 
 ConvertResult convert_cyclonedx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cyclonedx");
+  return no_converter(kTagCyclonedx);
 }
 
 }  // namespace lq

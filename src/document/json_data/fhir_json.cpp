@@ -27,7 +27,7 @@ bool sniff_fhir_json(HeadBytes head) {
 }
 
 ConvertResult convert_fhir_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fhir-json");
+  return no_converter(kTagFhirJson);
 }
 
 }  // namespace lq

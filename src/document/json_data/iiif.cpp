@@ -30,7 +30,7 @@ bool sniff_iiif(HeadBytes head) {
 }
 
 ConvertResult convert_iiif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("iiif");
+  return no_converter(kTagIiif);
 }
 
 }  // namespace lq

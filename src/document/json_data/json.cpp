@@ -15,7 +15,7 @@ bool sniff_json(HeadBytes head) {
 }
 
 ConvertResult convert_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("json");
+  return no_converter(kTagJson);
 }
 
 }  // namespace lq

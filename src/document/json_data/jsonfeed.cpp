@@ -13,7 +13,7 @@ bool sniff_jsonfeed(HeadBytes head) {
 }
 
 ConvertResult convert_jsonfeed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jsonfeed");
+  return no_converter(kTagJsonfeed);
 }
 
 }  // namespace lq

@@ -17,7 +17,7 @@ bool sniff_jsonld(HeadBytes head) {
 }
 
 ConvertResult convert_jsonld(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jsonld");
+  return no_converter(kTagJsonld);
 }
 
 }  // namespace lq

@@ -20,7 +20,7 @@ bool sniff_jsonpatch(HeadBytes head) {
 }
 
 ConvertResult convert_jsonpatch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jsonpatch");
+  return no_converter(kTagJsonpatch);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_jsonseq(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jsonseq");
+  return no_converter(kTagJsonseq);
 }
 
 }  // namespace lq

@@ -14,7 +14,7 @@ bool sniff_lcov(HeadBytes head) {
 }
 
 ConvertResult convert_lcov(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("lcov");
+  return no_converter(kTagLcov);
 }
 
 }  // namespace lq

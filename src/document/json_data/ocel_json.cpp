@@ -25,7 +25,7 @@ bool sniff_ocel_json(HeadBytes head) {
 }
 
 ConvertResult convert_ocel_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ocel-json");
+  return no_converter(kTagOcelJson);
 }
 
 }  // namespace lq

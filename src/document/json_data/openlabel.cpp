@@ -22,7 +22,7 @@ bool sniff_openlabel(HeadBytes head) {
 }
 
 ConvertResult convert_openlabel(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("openlabel");
+  return no_converter(kTagOpenlabel);
 }
 
 }  // namespace lq

@@ -38,7 +38,7 @@ bool sniff_otlp_json(HeadBytes head) {
 }
 
 ConvertResult convert_otlp_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("otlp-json");
+  return no_converter(kTagOtlpJson);
 }
 
 }  // namespace lq

@@ -13,7 +13,7 @@ bool sniff_sarif(HeadBytes head) {
 }
 
 ConvertResult convert_sarif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sarif");
+  return no_converter(kTagSarif);
 }
 
 }  // namespace lq

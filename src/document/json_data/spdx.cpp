@@ -28,7 +28,7 @@ bool sniff_spdx_tagvalue(HeadBytes head) {
 }
 
 ConvertResult convert_spdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("spdx");
+  return no_converter(kTagSpdx);
 }
 
 }  // namespace lq

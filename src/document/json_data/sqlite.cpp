@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_sqlite(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sqlite");
+  return no_converter(kTagSqlite);
 }
 
 }  // namespace lq

@@ -30,7 +30,7 @@ bool sniff_stix_json(HeadBytes head) {
 }
 
 ConvertResult convert_stix_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("stix-json");
+  return no_converter(kTagStixJson);
 }
 
 }  // namespace lq

@@ -39,7 +39,7 @@ bool sniff_taxii_json(HeadBytes head) {
 }
 
 ConvertResult convert_taxii_json(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("taxii-json");
+  return no_converter(kTagTaxiiJson);
 }
 
 }  // namespace lq

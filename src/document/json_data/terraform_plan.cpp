@@ -14,7 +14,7 @@ bool sniff_terraform_plan(HeadBytes head) {
 
 ConvertResult convert_terraform_plan(const Path& /*input_path*/, const ConvertOptions& /*options*/,
                                      PageSink& /*sink*/) {
-  return no_converter("terraform-plan");
+  return no_converter(kTagTerraformPlan);
 }
 
 }  // namespace lq

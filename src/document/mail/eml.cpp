@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_eml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("eml");
+  return no_converter(kTagEml);
 }
 
 }  // namespace lq

@@ -49,7 +49,7 @@ bool sniff_emlx(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_emlx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("emlx");
+  return no_converter(kTagEmlx);
 }
 
 }  // namespace lq

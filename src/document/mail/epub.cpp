@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_epub(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("epub");
+  return no_converter(kTagEpub);
 }
 
 }  // namespace lq

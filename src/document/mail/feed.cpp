@@ -54,7 +54,7 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_feed(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("feed");
+  return no_converter(kTagFeed);
 }
 
 }  // namespace lq

@@ -101,7 +101,7 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mbox(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mbox");
+  return no_converter(kTagMbox);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_mhtml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mhtml");
+  return no_converter(kTagMhtml);
 }
 
 }  // namespace lq

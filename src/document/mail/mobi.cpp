@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_mobi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mobi");
+  return no_converter(kTagMobi);
 }
 
 }  // namespace lq

@@ -31,7 +31,7 @@ bool sniff_msg(const DetectInput& input) {
 }
 
 ConvertResult convert_msg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("msg");
+  return no_converter(kTagMsg);
 }
 
 }  // namespace lq

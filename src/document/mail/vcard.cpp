@@ -35,7 +35,7 @@ bool sniff_vcard(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_vcard(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("vcard");
+  return no_converter(kTagVcard);
 }
 
 }  // namespace lq

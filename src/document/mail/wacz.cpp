@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_wacz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("wacz");
+  return no_converter(kTagWacz);
 }
 
 }  // namespace lq

@@ -44,7 +44,7 @@ bool sniff_warc_gz(const DetectInput& input) {
 }
 
 ConvertResult convert_warc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("warc");
+  return no_converter(kTagWarc);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_asciidoc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("asciidoc");
+  return no_converter(kTagAsciidoc);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_cbz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cbz");
+  return no_converter(kTagCbz);
 }
 
 }  // namespace lq

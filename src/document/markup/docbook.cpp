@@ -20,7 +20,7 @@ bool sniff_docbook(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_docbook(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("docbook");
+  return no_converter(kTagDocbook);
 }
 
 }  // namespace lq

@@ -20,7 +20,7 @@ bool sniff_fb2(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_fb2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fb2");
+  return no_converter(kTagFb2);
 }
 
 }  // namespace lq

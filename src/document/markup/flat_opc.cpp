@@ -16,7 +16,7 @@ bool sniff_flat_opc(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_flat_opc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("flat-opc");
+  return no_converter(kTagFlatOpc);
 }
 
 }  // namespace lq

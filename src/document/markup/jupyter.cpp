@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_jupyter(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter("jupyter");
+  return no_converter(kTagJupyter);
 }
 
 }  // namespace lq

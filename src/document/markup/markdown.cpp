@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_markdown(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("markdown");
+  return no_converter(kTagMarkdown);
 }
 
 }  // namespace lq

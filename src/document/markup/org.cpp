@@ -22,7 +22,7 @@ bool sniff_org(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_org(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("org");
+  return no_converter(kTagOrg);
 }
 
 }  // namespace lq

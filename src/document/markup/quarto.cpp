@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_quarto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("quarto");
+  return no_converter(kTagQuarto);
 }
 
 }  // namespace lq

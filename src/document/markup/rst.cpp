@@ -66,7 +66,7 @@ bool sniff_rst(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_rst(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("rst");
+  return no_converter(kTagRst);
 }
 
 }  // namespace lq

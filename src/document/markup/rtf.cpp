@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_rtf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("rtf");
+  return no_converter(kTagRtf);
 }
 
 }  // namespace lq

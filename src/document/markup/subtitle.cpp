@@ -122,7 +122,7 @@ SubtitleSniff sniff_srt(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_subtitle(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                                bool variant) {
-  return no_converter(variant ? "vtt" : "srt");
+  return no_converter(variant ? kTagVtt : kTagSrt);
 }
 
 }  // namespace lq

@@ -49,7 +49,7 @@ bool sniff_doc(const DetectInput& input) {
 
 ConvertResult convert_doc(const Path& /*input_path*/, const ConvertOptions& /*options*/, std::string_view /*label*/,
                           PageSink& /*sink*/) {
-  return no_converter("doc");
+  return no_converter(kTagDoc);
 }
 
 }  // namespace lq

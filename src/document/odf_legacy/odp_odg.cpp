@@ -5,7 +5,7 @@ namespace lq {
 
 ConvertResult convert_odp_odg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                               bool variant) {
-  return no_converter(variant ? "odg" : "odp");
+  return no_converter(variant ? kTagOdg : kTagOdp);
 }
 
 }  // namespace lq

@@ -25,7 +25,7 @@ bool sniff_ods(const DetectInput& input) {
 }
 
 ConvertResult convert_ods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ods");
+  return no_converter(kTagOds);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_odt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("odt");
+  return no_converter(kTagOdt);
 }
 
 }  // namespace lq

@@ -26,7 +26,7 @@ bool sniff_ppt(const DetectInput& input) {
 }
 
 ConvertResult convert_ppt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ppt");
+  return no_converter(kTagPpt);
 }
 
 }  // namespace lq

@@ -38,7 +38,7 @@ bool sniff_vsd(const DetectInput& input) {
 }
 
 ConvertResult convert_vsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("vsd");
+  return no_converter(kTagVsd);
 }
 
 }  // namespace lq

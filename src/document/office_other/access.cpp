@@ -17,7 +17,7 @@ bool sniff_access(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_access(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("access");
+  return no_converter(kTagAccess);
 }
 
 }  // namespace lq

@@ -30,7 +30,7 @@ bool sniff_eps(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_eps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("eps");
+  return no_converter(kTagEps);
 }
 
 }  // namespace lq

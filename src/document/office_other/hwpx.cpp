@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_hwpx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("hwpx");
+  return no_converter(kTagHwpx);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_idml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("idml");
+  return no_converter(kTagIdml);
 }
 
 }  // namespace lq

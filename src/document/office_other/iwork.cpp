@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_iwork(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("iwork");
+  return no_converter(kTagIwork);
 }
 
 }  // namespace lq

@@ -4,11 +4,11 @@
 namespace lq {
 
 ConvertResult convert_visio(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("visio");
+  return no_converter(kTagVisio);
 }
 
 ConvertResult convert_vsdx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("visio");
+  return no_converter(kTagVisio);
 }
 
 }  // namespace lq

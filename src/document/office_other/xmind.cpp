@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_xmind(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xmind");
+  return no_converter(kTagXmind);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_xps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xps");
+  return no_converter(kTagXps);
 }
 
 }  // namespace lq

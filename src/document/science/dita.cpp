@@ -20,7 +20,7 @@ bool sniff_dita(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dita(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dita");
+  return no_converter(kTagDita);
 }
 
 }  // namespace lq

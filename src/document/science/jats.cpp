@@ -17,7 +17,7 @@ bool sniff_jats(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_jats(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jats");
+  return no_converter(kTagJats);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_tex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("tex");
+  return no_converter(kTagTex);
 }
 
 }  // namespace lq

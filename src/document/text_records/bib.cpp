@@ -78,7 +78,7 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_bib(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("bib");
+  return no_converter(kTagBib);
 }
 
 }  // namespace lq

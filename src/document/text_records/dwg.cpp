@@ -15,7 +15,7 @@ bool sniff_dwg(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dwg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dwg");
+  return no_converter(kTagDwg);
 }
 
 }  // namespace lq

@@ -27,7 +27,7 @@ bool sniff_energyplus_epw(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_energyplus_epw(const Path& /*input_path*/, const ConvertOptions& /*options*/,
                                      PageSink& /*sink*/) {
-  return no_converter("energyplus-epw");
+  return no_converter(kTagEnergyplusEpw);
 }
 
 }  // namespace lq

@@ -40,7 +40,7 @@ bool sniff_energyplus_idf(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_energyplus_idf(const Path& /*input_path*/, const ConvertOptions& /*options*/,
                                      PageSink& /*sink*/) {
-  return no_converter("energyplus-idf");
+  return no_converter(kTagEnergyplusIdf);
 }
 
 }  // namespace lq

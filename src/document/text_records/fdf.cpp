@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_fdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fdf");
+  return no_converter(kTagFdf);
 }
 
 }  // namespace lq

@@ -15,7 +15,7 @@ bool sniff_fds(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_fds(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fds");
+  return no_converter(kTagFds);
 }
 
 }  // namespace lq

@@ -17,7 +17,7 @@ bool sniff_jt(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_jt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("jt");
+  return no_converter(kTagJt);
 }
 
 }  // namespace lq

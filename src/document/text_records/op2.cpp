@@ -54,7 +54,7 @@ bool sniff_op2(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_op2(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("op2");
+  return no_converter(kTagOp2);
 }
 
 }  // namespace lq

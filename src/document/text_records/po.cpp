@@ -30,7 +30,7 @@ bool sniff_po(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_po(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("po");
+  return no_converter(kTagPo);
 }
 
 }  // namespace lq

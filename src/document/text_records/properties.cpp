@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_properties(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("properties");
+  return no_converter(kTagProperties);
 }
 
 }  // namespace lq

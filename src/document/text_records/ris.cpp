@@ -31,7 +31,7 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ris(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ris");
+  return no_converter(kTagRis);
 }
 
 }  // namespace lq

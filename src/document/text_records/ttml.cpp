@@ -63,7 +63,7 @@ bool sniff_ttml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ttml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ttml");
+  return no_converter(kTagTtml);
 }
 
 }  // namespace lq

@@ -16,7 +16,7 @@ bool sniff_xliff(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xliff(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xliff");
+  return no_converter(kTagXliff);
 }
 
 }  // namespace lq

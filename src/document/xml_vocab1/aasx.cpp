@@ -74,7 +74,7 @@ bool sniff_aasx(const Path& input_path) {
 }
 
 ConvertResult convert_aasx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("aasx");
+  return no_converter(kTagAasx);
 }
 
 }  // namespace lq

@@ -20,7 +20,7 @@ bool sniff_alto(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_alto(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("alto");
+  return no_converter(kTagAlto);
 }
 
 }  // namespace lq

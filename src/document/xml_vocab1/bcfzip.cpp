@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_bcfzip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("bcfzip");
+  return no_converter(kTagBcfzip);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_cda(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_cda(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cda");
+  return no_converter(kTagCda);
 }
 
 }  // namespace lq

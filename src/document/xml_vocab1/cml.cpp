@@ -19,7 +19,7 @@ bool sniff_cml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_cml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cml");
+  return no_converter(kTagCml);
 }
 
 }  // namespace lq

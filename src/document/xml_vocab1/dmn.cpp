@@ -38,7 +38,7 @@ bool sniff_dmn(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dmn(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dmn");
+  return no_converter(kTagDmn);
 }
 
 }  // namespace lq

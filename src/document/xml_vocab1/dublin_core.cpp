@@ -23,7 +23,7 @@ bool sniff_dublin_core(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_dublin_core(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("dublin-core");
+  return no_converter(kTagDublinCore);
 }
 
 }  // namespace lq

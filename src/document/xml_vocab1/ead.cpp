@@ -17,7 +17,7 @@ bool sniff_ead(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ead(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ead");
+  return no_converter(kTagEad);
 }
 
 }  // namespace lq

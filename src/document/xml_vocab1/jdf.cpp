@@ -26,7 +26,7 @@ bool sniff_xjdf(std::span<const std::uint8_t> head) {
 
 ConvertResult convert_jdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/,
                           bool variant) {
-  return no_converter(variant ? "xjdf" : "jdf");
+  return no_converter(variant ? kTagXjdf : kTagJdf);
 }
 
 }  // namespace lq

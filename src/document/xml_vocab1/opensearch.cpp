@@ -22,7 +22,7 @@ bool sniff_opensearch(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_opensearch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("opensearch");
+  return no_converter(kTagOpensearch);
 }
 
 }  // namespace lq

@@ -17,7 +17,7 @@ bool sniff_pvd(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_pvd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("pvd");
+  return no_converter(kTagPvd);
 }
 
 }  // namespace lq

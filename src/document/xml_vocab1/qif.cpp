@@ -19,7 +19,7 @@ bool sniff_qif(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_qif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("qif");
+  return no_converter(kTagQif);
 }
 
 }  // namespace lq

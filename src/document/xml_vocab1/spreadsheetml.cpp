@@ -19,7 +19,7 @@ bool sniff_spreadsheetml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_spreadsheetml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("spreadsheetml");
+  return no_converter(kTagSpreadsheetml);
 }
 
 }  // namespace lq

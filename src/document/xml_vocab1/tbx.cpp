@@ -13,7 +13,7 @@ using vocab_sniff::root_is;
 bool sniff_tbx(std::span<const std::uint8_t> head) { return root_is(head, "tbx") || root_is(head, "martif"); }
 
 ConvertResult convert_tbx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("tbx");
+  return no_converter(kTagTbx);
 }
 
 }  // namespace lq

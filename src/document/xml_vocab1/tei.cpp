@@ -17,7 +17,7 @@ bool sniff_tei(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_tei(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("tei");
+  return no_converter(kTagTei);
 }
 
 }  // namespace lq

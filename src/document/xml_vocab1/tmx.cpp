@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_tmx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("tmx");
+  return no_converter(kTagTmx);
 }
 
 }  // namespace lq

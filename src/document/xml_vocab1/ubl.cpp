@@ -46,7 +46,7 @@ bool sniff_ubl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ubl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ubl");
+  return no_converter(kTagUbl);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_xdp(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xdp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xdp");
+  return no_converter(kTagXdp);
 }
 
 }  // namespace lq

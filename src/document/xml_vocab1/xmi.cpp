@@ -32,7 +32,7 @@ bool sniff_xmi(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xmi(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xmi");
+  return no_converter(kTagXmi);
 }
 
 }  // namespace lq

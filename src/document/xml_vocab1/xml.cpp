@@ -15,7 +15,7 @@ bool sniff_xml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xml");
+  return no_converter(kTagXml);
 }
 
 }  // namespace lq

@@ -22,7 +22,7 @@ bool sniff_xmp(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xmp(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xmp");
+  return no_converter(kTagXmp);
 }
 
 }  // namespace lq

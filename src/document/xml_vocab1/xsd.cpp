@@ -19,7 +19,7 @@ bool sniff_xsd(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xsd");
+  return no_converter(kTagXsd);
 }
 
 }  // namespace lq

@@ -25,7 +25,7 @@ bool sniff_b2mml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_b2mml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("b2mml");
+  return no_converter(kTagB2mml);
 }
 
 }  // namespace lq

@@ -21,7 +21,7 @@ bool sniff_biopax(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_biopax(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("biopax");
+  return no_converter(kTagBiopax);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_cellml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_cellml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("cellml");
+  return no_converter(kTagCellml);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_gbxml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_gbxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("gbxml");
+  return no_converter(kTagGbxml);
 }
 
 }  // namespace lq

@@ -16,7 +16,7 @@ bool sniff_junit(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_junit(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("junit");
+  return no_converter(kTagJunit);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_mathml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mathml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mathml");
+  return no_converter(kTagMathml);
 }
 
 }  // namespace lq

@@ -17,7 +17,7 @@ bool sniff_mets(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mets(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mets");
+  return no_converter(kTagMets);
 }
 
 }  // namespace lq

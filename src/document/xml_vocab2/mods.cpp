@@ -18,7 +18,7 @@ bool sniff_mods(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_mods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("mods");
+  return no_converter(kTagMods);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_omex(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("omex");
+  return no_converter(kTagOmex);
 }
 
 }  // namespace lq

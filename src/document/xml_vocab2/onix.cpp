@@ -19,7 +19,7 @@ bool sniff_onix(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_onix(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("onix");
+  return no_converter(kTagOnix);
 }
 
 }  // namespace lq

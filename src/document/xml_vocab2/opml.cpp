@@ -38,7 +38,7 @@ bool sniff_opml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_opml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("opml");
+  return no_converter(kTagOpml);
 }
 
 }  // namespace lq

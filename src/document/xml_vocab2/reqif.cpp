@@ -19,7 +19,7 @@ bool sniff_reqif(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_reqif(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("reqif");
+  return no_converter(kTagReqif);
 }
 
 }  // namespace lq

@@ -20,7 +20,7 @@ bool sniff_saml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_saml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("saml");
+  return no_converter(kTagSaml);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_sbml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_sbml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sbml");
+  return no_converter(kTagSbml);
 }
 
 }  // namespace lq

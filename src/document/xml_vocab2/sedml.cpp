@@ -19,7 +19,7 @@ bool sniff_sedml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_sedml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sedml");
+  return no_converter(kTagSedml);
 }
 
 }  // namespace lq

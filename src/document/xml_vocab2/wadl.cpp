@@ -19,7 +19,7 @@ bool sniff_wadl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_wadl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("wadl");
+  return no_converter(kTagWadl);
 }
 
 }  // namespace lq

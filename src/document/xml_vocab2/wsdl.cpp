@@ -18,7 +18,7 @@ bool sniff_wsdl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_wsdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("wsdl");
+  return no_converter(kTagWsdl);
 }
 
 }  // namespace lq

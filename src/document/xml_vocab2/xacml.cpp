@@ -19,7 +19,7 @@ bool sniff_xacml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xacml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xacml");
+  return no_converter(kTagXacml);
 }
 
 }  // namespace lq

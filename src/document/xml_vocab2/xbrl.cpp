@@ -19,7 +19,7 @@ bool sniff_xbrl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xbrl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xbrl");
+  return no_converter(kTagXbrl);
 }
 
 }  // namespace lq

@@ -17,7 +17,7 @@ bool sniff_xdmf(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xdmf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xdmf");
+  return no_converter(kTagXdmf);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_xfdf(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xfdf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xfdf");
+  return no_converter(kTagXfdf);
 }
 
 }  // namespace lq

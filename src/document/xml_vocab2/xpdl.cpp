@@ -19,7 +19,7 @@ bool sniff_xpdl(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xpdl(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xpdl");
+  return no_converter(kTagXpdl);
 }
 
 }  // namespace lq

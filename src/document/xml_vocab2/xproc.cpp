@@ -22,7 +22,7 @@ bool sniff_xproc(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xproc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xproc");
+  return no_converter(kTagXproc);
 }
 
 }  // namespace lq

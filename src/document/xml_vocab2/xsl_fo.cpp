@@ -22,7 +22,7 @@ bool sniff_xsl_fo(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xsl_fo(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xsl-fo");
+  return no_converter(kTagXslFo);
 }
 
 }  // namespace lq

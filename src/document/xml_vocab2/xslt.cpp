@@ -22,7 +22,7 @@ bool sniff_xslt(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_xslt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("xslt");
+  return no_converter(kTagXslt);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_3dm(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("3dm");
+  return no_converter(kTag3dm);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_3dxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("3dxml");
+  return no_converter(kTag3dxml);
 }
 
 }  // namespace lq

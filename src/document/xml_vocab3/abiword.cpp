@@ -17,7 +17,7 @@ bool sniff_abiword(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_abiword(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("abiword");
+  return no_converter(kTagAbiword);
 }
 
 }  // namespace lq

@@ -4,7 +4,7 @@
 namespace lq {
 
 ConvertResult convert_citygml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("citygml");
+  return no_converter(kTagCitygml);
 }
 
 }  // namespace lq

@@ -19,7 +19,7 @@ bool sniff_coverage(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_coverage(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("coverage");
+  return no_converter(kTagCoverage);
 }
 
 }  // namespace lq

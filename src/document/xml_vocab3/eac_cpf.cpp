@@ -17,7 +17,7 @@ bool sniff_eac_cpf(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_eac_cpf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("eac-cpf");
+  return no_converter(kTagEacCpf);
 }
 
 }  // namespace lq

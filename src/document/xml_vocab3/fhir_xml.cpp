@@ -180,7 +180,7 @@ bool sniff_fhir_xml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_fhir_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("fhir-xml");
+  return no_converter(kTagFhirXml);
 }
 
 }  // namespace lq

@@ -16,7 +16,7 @@ bool sniff_ipc2581(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ipc2581(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ipc2581");
+  return no_converter(kTagIpc2581);
 }
 
 }  // namespace lq

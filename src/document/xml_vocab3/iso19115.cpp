@@ -26,7 +26,7 @@ bool sniff_iso19115(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_iso19115(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("iso19115");
+  return no_converter(kTagIso19115);
 }
 
 }  // namespace lq

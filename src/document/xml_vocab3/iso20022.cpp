@@ -22,7 +22,7 @@ bool sniff_iso20022(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_iso20022(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("iso20022");
+  return no_converter(kTagIso20022);
 }
 
 }  // namespace lq

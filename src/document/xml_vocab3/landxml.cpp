@@ -25,7 +25,7 @@ bool sniff_landxml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_landxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("landxml");
+  return no_converter(kTagLandxml);
 }
 
 }  // namespace lq

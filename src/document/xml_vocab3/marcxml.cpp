@@ -18,7 +18,7 @@ bool sniff_marcxml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_marcxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("marcxml");
+  return no_converter(kTagMarcxml);
 }
 
 }  // namespace lq

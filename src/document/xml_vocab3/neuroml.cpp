@@ -19,7 +19,7 @@ bool sniff_neuroml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_neuroml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("neuroml");
+  return no_converter(kTagNeuroml);
 }
 
 }  // namespace lq

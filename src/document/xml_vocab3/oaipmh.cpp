@@ -19,7 +19,7 @@ bool sniff_oaipmh(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_oaipmh(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("oaipmh");
+  return no_converter(kTagOaipmh);
 }
 
 }  // namespace lq

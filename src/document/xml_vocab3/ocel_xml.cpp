@@ -17,7 +17,7 @@ bool sniff_ocel_xml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ocel_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("ocel-xml");
+  return no_converter(kTagOcelXml);
 }
 
 }  // namespace lq

@@ -94,7 +94,7 @@ bool sniff_openscad(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_openscad(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("openscad");
+  return no_converter(kTagOpenscad);
 }
 
 }  // namespace lq

@@ -21,7 +21,7 @@ bool sniff_plmxml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_plmxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("plmxml");
+  return no_converter(kTagPlmxml);
 }
 
 }  // namespace lq

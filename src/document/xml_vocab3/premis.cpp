@@ -17,7 +17,7 @@ bool sniff_premis(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_premis(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("premis");
+  return no_converter(kTagPremis);
 }
 
 }  // namespace lq

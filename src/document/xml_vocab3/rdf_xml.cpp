@@ -17,7 +17,7 @@ bool sniff_rdf_xml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_rdf_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("rdf-xml");
+  return no_converter(kTagRdfXml);
 }
 
 }  // namespace lq

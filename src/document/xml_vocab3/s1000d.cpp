@@ -17,7 +17,7 @@ bool sniff_s1000d(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_s1000d(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("s1000d");
+  return no_converter(kTagS1000d);
 }
 
 }  // namespace lq

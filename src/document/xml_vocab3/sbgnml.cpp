@@ -19,7 +19,7 @@ bool sniff_sbgnml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_sbgnml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("sbgnml");
+  return no_converter(kTagSbgnml);
 }
 
 }  // namespace lq

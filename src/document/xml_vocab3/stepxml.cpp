@@ -21,7 +21,7 @@ bool sniff_stepxml(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_stepxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("stepxml");
+  return no_converter(kTagStepxml);
 }
 
 }  // namespace lq

@@ -44,7 +44,7 @@ bool sniff_turtle(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_turtle(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter("turtle");
+  return no_converter(kTagTurtle);
 }
 
 }  // namespace lq

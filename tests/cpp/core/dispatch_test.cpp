@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "core/dispatch.hpp"
+#include "driver/dispatch_table.hpp"
 
 namespace lq {
 namespace {

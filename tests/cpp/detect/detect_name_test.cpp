@@ -28,22 +28,24 @@ std::string outcome(const Result<FormatTag>& r) {
 
 bool is_io_error(const Result<FormatTag>& r) { return !r.ok() && r.error().kind == ErrorKind::Io; }
 
-// One row per named tag: its name, the constant detection uses, the number the list gives
-// and the dispatch table's id. A table checked in one loop keeps this test's function small;
-// a function with two assertions per tag written out takes minutes to compile.
-struct NamedTagRow {
+// One row per format: its name, the constant detection uses (detect_tags::kTag<name>), its
+// number and its id, all from core/format_ids.def. A table checked in one loop keeps this
+// test's function small; two assertions per format written out take minutes to compile.
+struct FormatIdRow {
   std::string_view name;
   FormatTag constant;
   FormatTag tag;
   std::string_view id;
 };
 
-#define LQ_NAMED_TAG_ROW(name, tag, id) {#name, detect_tags::kTag##name, tag, id},
-constexpr NamedTagRow kNamedTagRows[] = {LQ_DETECT_TAG_LIST(LQ_NAMED_TAG_ROW)};
-#undef LQ_NAMED_TAG_ROW
+constexpr FormatIdRow kFormatIdRows[] = {
+#define LQ_FORMAT_ID(name, tag, id) {#name, detect_tags::kTag##name, tag, id},
+#include "core/format_ids.def"
+#undef LQ_FORMAT_ID
+};
 
-TEST(DetectTags, NamedTagsMatchTheDispatchTable) {
-  for (const NamedTagRow& row : kNamedTagRows) {
+TEST(DetectTags, NamedTagsMatchTheFormatIds) {
+  for (const FormatIdRow& row : kFormatIdRows) {
     EXPECT_EQ(format_id(row.constant), row.id) << "kTag" << row.name;
     EXPECT_EQ(format_tag_from_id(row.id), std::optional<FormatTag>(row.tag)) << "kTag" << row.name;
   }

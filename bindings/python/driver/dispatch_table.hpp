@@ -1,4 +1,5 @@
-// The dispatch table and the call into one converter entry per format tag.
+// The dispatch table and the call into one converter entry per format tag. It lives with the
+// drivers: it reaches the entries of every family, which the core below them must not.
 #pragma once
 
 #include <span>
@@ -46,7 +47,7 @@ using EntryFn = std::variant<PathEntry, PathLabelEntry, PathTagEntry, PathFlagEn
 
 struct DispatchRow {
   FormatTag tag;
-  std::string_view id;
+  std::string_view id;     // the tag's format id, as listed in core/format_ids.def
   std::string_view entry;  // the entry's name, for tests and messages
   CallShape shape;
   EntryFn fn;
