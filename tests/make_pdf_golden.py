@@ -3,7 +3,7 @@
 The inputs are small uncompressed documents whose cross-reference offsets the builder
 computes, committed as text beside their expected pages. After changing a case here, run
 this script, then `pytest tests/test_golden.py --update-golden`, and review both diffs;
-tests/test_pdf_paths.py checks that the committed inputs are what this script builds."""
+tests/pdf/test_pdf_paths.py checks that the committed inputs are what this script builds."""
 
 import pathlib
 import sys

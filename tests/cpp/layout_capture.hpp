@@ -1,5 +1,5 @@
-// A page sink for tests that keeps every emitted page, optionally refusing pages from a given
-// count on, and small accessors for the nodes of a captured page.
+// The tests' capturing page sink (capture_sink.hpp) and small accessors for the nodes of a
+// captured page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,25 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture_sink.hpp"
 #include "core/page.hpp"
-#include "core/page_sink.hpp"
 
 namespace lq::testing {
-
-class CapturingSink final : public PageSink {
- public:
-  // Pages beyond `accept` are refused with an Io error.
-  explicit CapturingSink(std::size_t accept = SIZE_MAX) : accept_(accept) {}
-  Status emit_page(Page page) override {
-    if (pages.size() >= accept_) return ConvertError::io("sink refused the page");
-    pages.push_back(std::move(page));
-    return {};
-  }
-  std::vector<Page> pages;
-
- private:
-  std::size_t accept_;
-};
 
 inline const TextNode& text_at(const Page& page, std::size_t index) {
   static const TextNode kMissing{};

@@ -1,13 +1,11 @@
 // PDF bytes for the PDF unit tests: numbered object bodies written with a computed
-// cross-reference table, and a sink that keeps pages in memory.
+// cross-reference table.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "core/page_sink.hpp"
 
 namespace lq::pdf_test {
 
@@ -53,14 +51,5 @@ inline std::string pages_pdf(const std::vector<std::string>& contents, const std
 inline std::vector<std::uint8_t> bytes_of(const std::string& s) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
-
-class MemorySink final : public PageSink {
- public:
-  Status emit_page(Page page) override {
-    pages.push_back(std::move(page));
-    return ok_status();
-  }
-  std::vector<Page> pages;
-};
 
 }  // namespace lq::pdf_test

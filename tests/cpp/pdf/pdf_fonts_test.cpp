@@ -1,0 +1,743 @@
+// PDF fonts: base encodings and Differences, glyph names to text, ToUnicode CMaps with their
+// cap, the standard 14 widths, and the loader over small documents written here.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../pdf_fixture.hpp"
+#include "pdf/fonts/font_tables.hpp"
+#include "pdf/internal.hpp"
+
+namespace lq::pdf {
+namespace {
+
+std::span<const std::uint8_t> span_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string b(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int v : bytes) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+PdfObject names_array(std::vector<PdfObject> items) { return PdfObject::array(std::move(items)); }
+
+// ---------------------------------------------------------------------------------------
+// Generated tables
+
+TEST(PdfFontTables, EncodingRows) {
+  struct Row {
+    BaseEncoding encoding;
+    int code;
+    const char* name;
+  };
+  const Row rows[] = {
+      {BaseEncoding::Standard, 39, "quoteright"},   {BaseEncoding::Standard, 96, "quoteleft"},
+      {BaseEncoding::Standard, 164, "fraction"},    {BaseEncoding::Standard, 168, "currency"},
+      {BaseEncoding::Standard, 169, "quotesingle"}, {BaseEncoding::Standard, 65, "A"},
+      {BaseEncoding::Standard, 0, ".notdef"},       {BaseEncoding::Standard, 255, ".notdef"},
+      {BaseEncoding::WinAnsi, 39, "quotesingle"},   {BaseEncoding::WinAnsi, 128, "Euro"},
+      {BaseEncoding::WinAnsi, 160, "space"},        {BaseEncoding::WinAnsi, 173, "hyphen"},
+      {BaseEncoding::WinAnsi, 127, ".notdef"},      {BaseEncoding::WinAnsi, 129, ".notdef"},
+      {BaseEncoding::WinAnsi, 10, ".notdef"},       {BaseEncoding::WinAnsi, 233, "eacute"},
+      {BaseEncoding::MacRoman, 202, "space"},       {BaseEncoding::MacRoman, 219, "currency"},
+      {BaseEncoding::MacRoman, 240, "apple"},       {BaseEncoding::MacRoman, 128, "Adieresis"},
+      {BaseEncoding::MacRoman, 189, "Omega"},       {BaseEncoding::Symbol, 160, "Euro"},
+      {BaseEncoding::Symbol, 65, "Alpha"},          {BaseEncoding::ZapfDingbats, 33, "a1"},
+      {BaseEncoding::ZapfDingbats, 254, "a191"},    {BaseEncoding::ZapfDingbats, 32, "space"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(base_encoding_glyph(r.encoding, static_cast<std::uint8_t>(r.code)), r.name)
+        << static_cast<int>(r.encoding) << " code " << r.code;
+  }
+}
+
+TEST(PdfFontTables, MetricSetsAreSortedWithTheirSizes) {
+  struct Row {
+    StandardMetricSet set;
+    std::size_t size;
+  };
+  const Row rows[] = {{StandardMetricSet::Helvetica, 315},   {StandardMetricSet::HelveticaBold, 315},
+                      {StandardMetricSet::TimesRoman, 315},  {StandardMetricSet::TimesBold, 315},
+                      {StandardMetricSet::TimesItalic, 315}, {StandardMetricSet::TimesBoldItalic, 315},
+                      {StandardMetricSet::Symbol, 190},      {StandardMetricSet::ZapfDingbats, 202}};
+  for (const Row& r : rows) {
+    auto m = standard_metrics(r.set);
+    EXPECT_EQ(m.size(), r.size);
+    for (std::size_t i = 1; i < m.size(); ++i) EXPECT_LT(m[i - 1].name, m[i].name);
+  }
+  auto list = glyph_list();
+  ASSERT_GT(list.size(), 4000u);
+  for (std::size_t i = 1; i < list.size(); ++i) ASSERT_LT(list[i - 1].name, list[i].name);
+}
+
+TEST(PdfFontTables, StandardWidthRows) {
+  struct Row {
+    const char* base;
+    int code;
+    double width;
+  };
+  // Codes through the Standard encoding: 65 A, 225 AE, 48 zero, 32 space.
+  const Row rows[] = {
+      {"Helvetica", 65, 667},         {"Helvetica", 225, 1000},  {"Helvetica", 48, 556},
+      {"Helvetica-Bold", 65, 722},    {"Times-Roman", 65, 722},  {"Times-Roman", 225, 889},
+      {"Times-Roman", 48, 500},       {"Times-Italic", 65, 611}, {"Times-BoldItalic", 225, 944},
+      {"Helvetica-Oblique", 65, 667}, {"Courier-Bold", 65, 600}, {"Courier", 32, 600},
+  };
+  for (const Row& r : rows) {
+    WidthMap w = standard_font_widths(r.base, {});
+    auto it = w.find(static_cast<std::uint32_t>(r.code));
+    ASSERT_NE(it, w.end()) << r.base << " " << r.code;
+    EXPECT_EQ(it->second, r.width) << r.base << " " << r.code;
+  }
+  GlyphNameMap symbol_names = {{65, "Alpha"}};
+  EXPECT_EQ(standard_font_widths("Symbol", symbol_names).at(65), 722);
+  GlyphNameMap dingbats = {{33, "a1"}, {32, "space"}};
+  WidthMap z = standard_font_widths("ZapfDingbats", dingbats);
+  EXPECT_EQ(z.at(33), 974);
+  EXPECT_EQ(z.at(32), 278);
+}
+
+// ---------------------------------------------------------------------------------------
+// Standard widths by base name
+
+TEST(PdfStandardWidths, BaseNameKeys) {
+  // (base name, code 65 'A' width or 0 for none, code 32 'space' width or 0)
+  struct Row {
+    const char* base;
+    double a;
+    double space;
+  };
+  const Row rows[] = {
+      {"ABCDEF+TimesNewRomanPS-BoldItalicMT", 667, 250},  // Times-BoldItalic
+      {"Arial,Bold", 722, 278},                           // Helvetica-Bold
+      {"ArialMT", 667, 278},                              // Helvetica
+      {"CourierNewPSMT", 600, 600},
+      {"Times New Roman", 722, 250},
+      {"TimesNewRoman,Italic", 611, 250},
+      {"Arial-Black", 667, 278},   // black is not bold
+      {"abcdef+Helvetica", 0, 0},  // a lower-case tag stays: no match
+      {"ABCDE+Helvetica", 0, 0},   // a five-letter tag stays
+      {"Verdana", 0, 0},
+      {"", 0, 0},
+  };
+  for (const Row& r : rows) {
+    WidthMap w = standard_font_widths(r.base, {});
+    if (r.a == 0) {
+      EXPECT_TRUE(w.empty()) << r.base;
+      continue;
+    }
+    EXPECT_EQ(w.count(65) ? w.at(65) : 0, r.a) << r.base;
+    EXPECT_EQ(w.count(32) ? w.at(32) : 0, r.space) << r.base;
+  }
+}
+
+TEST(PdfStandardWidths, GlyphNamesOverStandardAndNotdef) {
+  // Symbol without an encoding: only Standard names the Symbol metrics also hold.
+  WidthMap symbol = standard_font_widths("Symbol", {});
+  EXPECT_EQ(symbol.at(32), 250);    // space
+  EXPECT_EQ(symbol.at(33), 333);    // exclam
+  EXPECT_EQ(symbol.count(65), 0u);  // Standard "A" is not a Symbol glyph
+  EXPECT_EQ(symbol.count(0), 0u);
+  // A glyph-name map entry replaces the Standard name; unknown names give nothing.
+  GlyphNameMap names = {{65, "B"}, {66, "nosuchglyph"}, {67, ".notdef"}};
+  WidthMap h = standard_font_widths("Helvetica", names);
+  EXPECT_EQ(h.at(65), 667);  // B
+  EXPECT_EQ(h.count(66), 0u);
+  EXPECT_EQ(h.count(67), 0u);
+  EXPECT_EQ(standard_font_widths("Courier", names).count(67), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Glyph names
+
+TEST(PdfGlyphNames, EncodingValues) {
+  EXPECT_TRUE(build_glyph_names(PdfObject::null()).empty());
+  GlyphNameMap identity = build_glyph_names(PdfObject::name("Identity-H"));
+  EXPECT_EQ(identity.at(39), "quoteright");
+  EXPECT_EQ(identity.count(0), 0u);
+  EXPECT_EQ(build_glyph_names(PdfObject::name("WinAnsiEncoding")).at(128), "Euro");
+  EXPECT_EQ(build_glyph_names(PdfObject::integer(3)).at(39), "quoteright");
+
+  PdfObject dict = PdfObject::dictionary();
+  dict.set("BaseEncoding", PdfObject::name("MacRomanEncoding"));
+  EXPECT_EQ(build_glyph_names(dict).at(240), "apple");
+}
+
+TEST(PdfGlyphNames, Differences) {
+  auto n = [](const char* s) { return PdfObject::name(s); };
+  auto i = [](std::int64_t v) { return PdfObject::integer(v); };
+  struct Row {
+    std::vector<PdfObject> differences;
+    std::vector<std::pair<int, std::string>> expect;
+  };
+  const std::vector<Row> rows = {
+      {{i(39), n("quotesingle"), i(128), n("Euro"), n("bullet")},
+       {{39, "quotesingle"}, {128, "Euro"}, {129, "bullet"}, {96, "quoteleft"}}},
+      {{i(250), n("a"), n("b"), n("c"), n("d"), n("e"), n("f"), n("g")}, {{250, "a"}, {254, "e"}, {255, "g"}}},
+      {{i(-3), n("x")}, {{0, "x"}}},
+      {{i(70000), n("x")}, {{0, "x"}}},
+      {{i(300), n("x")}, {{255, "x"}}},
+      {{n("first"), PdfObject::real(66.0), n("second")}, {{0, "first"}, {1, "second"}}},
+      {{i(65), n("caf\xff")}, {{65, "caf\xef\xbf\xbd"}}},
+  };
+  for (const Row& r : rows) {
+    PdfObject dict = PdfObject::dictionary();
+    dict.set("Differences", names_array(r.differences));
+    GlyphNameMap map = build_glyph_names(dict);
+    for (const auto& [code, name] : r.expect) {
+      ASSERT_TRUE(map.count(static_cast<std::uint8_t>(code))) << code;
+      EXPECT_EQ(map.at(static_cast<std::uint8_t>(code)), name) << code;
+    }
+  }
+}
+
+TEST(PdfGlyphNames, ToUnicode) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> text;
+  };
+  const Row rows[] = {
+      {"A", "A"},
+      {"Euro", "\xe2\x82\xac"},
+      {"eacute", "\xc3\xa9"},
+      {"uni00E9", "\xc3\xa9"},
+      {"uni00410042", "AB"},
+      {"uniD800", std::nullopt},
+      {"uni00E", std::nullopt},
+      {"u1F600", "\xf0\x9f\x98\x80"},
+      {"u110000", std::nullopt},
+      {"a.sc", "a"},
+      {"f_i", "fi"},
+      {"a1", "\xe2\x9c\x81"},
+      {"g123", std::nullopt},
+      {".notdef", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(glyph_name_to_unicode(r.name), r.text) << r.name;
+}
+
+TEST(PdfGlyphNames, FallbackDecodingOfSimpleFonts) {
+  PdfObject font = PdfObject::dictionary();
+  font.set("BaseFont", PdfObject::name("Helvetica"));
+  ToUnicodeMap standard = fallback_simple_font_text(font);
+  EXPECT_EQ(standard.at("A"), "A");
+  EXPECT_EQ(standard.at("'"), "\xe2\x80\x99");  // quoteright
+  EXPECT_EQ(standard.count(std::string(1, '\0')), 0u);
+
+  font.set("Encoding", PdfObject::name("WinAnsiEncoding"));
+  EXPECT_EQ(fallback_simple_font_text(font).at("\x80"), "\xe2\x82\xac");
+
+  PdfObject symbol = PdfObject::dictionary();
+  symbol.set("BaseFont", PdfObject::name("Symbol"));
+  EXPECT_EQ(fallback_simple_font_text(symbol).at("a"), "\xce\xb1");  // alpha
+
+  PdfObject type3 = PdfObject::dictionary();
+  PdfObject enc = PdfObject::dictionary();
+  enc.set("Differences", names_array({PdfObject::integer(1), PdfObject::name("g1"), PdfObject::name("B")}));
+  type3.set("Encoding", enc);
+  ToUnicodeMap t = fallback_simple_font_text(type3);
+  EXPECT_EQ(t.count("\x01"), 0u);
+  EXPECT_EQ(t.at("\x02"), "B");
+}
+
+// ---------------------------------------------------------------------------------------
+// CMap tokens and destinations
+
+TEST(PdfCmapTokens, Hex) {
+  struct Row {
+    const char* text;
+    std::optional<std::string> bytes;
+  };
+  const Row rows[] = {
+      {"0041", std::string("\x00\x41", 2)},
+      {"aBcD", "\xab\xcd"},
+      {"", ""},
+      {"041", std::nullopt},
+      {"00 41", std::nullopt},
+      {"0G", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(parse_cmap_hex(r.text), r.bytes) << r.text;
+}
+
+TEST(PdfCmapTokens, Destinations) {
+  struct Row {
+    std::string bytes;
+    std::optional<std::string> text;
+  };
+  const std::vector<Row> rows = {
+      {std::string("\x00\x41", 2), "A"},
+      {b({0xd8, 0x3d, 0xde, 0x00}), "\xf0\x9f\x98\x80"},
+      {"A", "A"},
+      {"\xc3\xa9\x41",
+       "\xc3\xa9"
+       "A"},
+      {"\xff", std::nullopt},
+      {b({0xd8, 0x00}), "\xef\xbf\xbd"},
+      {std::string("\xd8\x00\x00\x42", 4),
+       "\xef\xbf\xbd"
+       "B"},  // the unit after is read again
+      {b({0xdc, 0x00}), "\xef\xbf\xbd"},
+      {"", ""},
+      {std::string("\x00\x41\x00\x42", 4), "AB"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(decode_cmap_destination(r.bytes), r.text);
+}
+
+// ---------------------------------------------------------------------------------------
+// ToUnicode CMaps
+
+ToUnicodeMap cmap(const std::string& text, std::size_t cap = kMaxFontMapEntries) {
+  return parse_to_unicode_cmap(span_of(text), cap).map;
+}
+
+TEST(PdfToUnicode, Blocks) {
+  struct Row {
+    const char* what;
+    std::string cmap;
+    ToUnicodeMap expect;
+  };
+  const std::vector<Row> rows = {
+      {"bfchar forms",
+       "/CIDInit /ProcSet findresource begin\n4 beginbfchar\n<01> <0041>\n<02> <D83DDE00>\n<03> <41>\n<04> "
+       "<D800>\nendbfchar\nendcmap\n",
+       {{b({1}), "A"}, {b({2}), "\xf0\x9f\x98\x80"}, {b({3}), "A"}, {b({4}), "\xef\xbf\xbd"}}},
+      {"two pairs on a line map the first", "1 beginbfchar\n<01> <0041> <02> <0042>\nendbfchar\n", {{b({1}), "A"}}},
+      {"carriage returns alone make one line", "1 beginbfchar\r<01> <0041>\rendbfchar\r", {}},
+      {"crlf lines", "1 beginbfchar\r\n<01> <0041>\r\nendbfchar\r\n", {{b({1}), "A"}}},
+      {"outside a block nothing is read", "<01> <0041>\n", {}},
+      {"keyword lines lose their data", "1 beginbfchar <05> <0041>\n<01> <0042> endbfchar\n<02> <0043>\n", {}},
+      {"indented lines are trimmed", "  beginbfchar  \n\t<01> <0041>\t\n endbfchar\n", {{b({1}), "A"}}},
+      {"bad tokens add nothing", "beginbfchar\n<0 1> <0041>\n<02> <041>\n<03> <FF>\n<04>\nendbfchar\n", {}},
+      {"a second < restarts a token", "beginbfchar\n<<01> <<0041>>\nendbfchar\n", {{b({1}), "A"}}},
+      {"later entries replace", "beginbfchar\n<01> <0041>\n<01> <0042>\nendbfchar\n", {{b({1}), "B"}}},
+      {"empty source codes are never stored",
+       "beginbfchar\n<> <0041>\nendbfchar\nbeginbfrange\n<> <> <0041>\n"
+       "endbfrange\n",
+       {}},
+      {"range",
+       "beginbfrange\n<0000> <0002> <0041>\nendbfrange\n",
+       {{b({0, 0}), "A"}, {b({0, 1}), "B"}, {b({0, 2}), "C"}}},
+      {"range with carry",
+       "beginbfrange\n<10> <11> <00FF>\nendbfrange\n",
+       {{b({0x10}), "\xc3\xbf"}, {b({0x11}), "\xc4\x80"}}},
+      {"range lengths differ", "beginbfrange\n<00> <0100> <0041>\nendbfrange\n", {}},
+      {"range reversed", "beginbfrange\n<05> <01> <0041>\nendbfrange\n", {}},
+      {"range longer than four bytes", "beginbfrange\n<0000000000> <0000000001> <0041>\nendbfrange\n", {}},
+      {"array form", "beginbfrange\n<0005> <0007> [<0061> <0062>]\nendbfrange\n", {{b({0, 5}), "a"}, {b({0, 6}), "b"}}},
+      {"array form skips a bad token only",
+       "beginbfrange\n<0005> <0007> [<0061> <06 2> <0063> <0064>]\nendbfrange\n",
+       {{b({0, 5}), "a"}, {b({0, 7}), "c"}}},
+      {"three-token range with a bad destination", "beginbfrange\n<01> <02> <00 41>\nendbfrange\n", {}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(cmap(r.cmap), r.expect) << r.what;
+}
+
+TEST(PdfToUnicode, RangeSizes) {
+  EXPECT_EQ(cmap("beginbfrange\n<20> <7E> <0020>\nendbfrange\n").size(), 95u);
+  EXPECT_EQ(cmap("beginbfrange\n<20> <7E> <0020>\nendbfrange\n").at(" "), " ");
+  EXPECT_EQ(cmap("beginbfrange\n<000000> <010000> <0041>\nendbfrange\n").size(), 65537u);
+  EXPECT_TRUE(cmap("beginbfrange\n<000000> <020000> <0041>\nendbfrange\n").empty());
+  // Two-byte destinations wrap within their length.
+  ToUnicodeMap wrap = cmap("beginbfrange\n<01> <02> <FFFF>\nendbfrange\n");
+  EXPECT_EQ(wrap.at(b({2})), std::string("\0", 1));
+}
+
+TEST(PdfToUnicode, EntryCapStopsReading) {
+  // A crafted map repeating a full range: the total is capped, and the cap is reported.
+  std::string text = "beginbfrange\n";
+  for (int i = 0; i < 8; ++i) text += "<0000> <FFFF> <0041>\n";
+  text += "endbfrange\n";
+  CmapReadResult capped = parse_to_unicode_cmap(span_of(text), 100000);
+  EXPECT_TRUE(capped.capped);
+  EXPECT_EQ(capped.map.size(), 65536u);
+  CmapReadResult small = parse_to_unicode_cmap(span_of(std::string("beginbfchar\n<01> <41>\n<02> <42>\n<03> <43>\n"
+                                                                   "endbfchar\n")),
+                                               2);
+  EXPECT_TRUE(small.capped);
+  EXPECT_EQ(small.map.size(), 2u);
+  CmapReadResult fits =
+      parse_to_unicode_cmap(span_of(std::string("beginbfchar\n<01> <41>\n<02> <42>\nendbfchar\n")), 2);
+  EXPECT_FALSE(fits.capped);
+  EXPECT_EQ(fits.map.size(), 2u);
+}
+
+TEST(PdfToUnicode, InvalidUtf8BytesAreReplacedNotFatal) {
+  EXPECT_EQ(cmap("beginbfchar\n\xff<01> <0041>\nendbfchar\n"), (ToUnicodeMap{{b({1}), "A"}}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The loader over documents
+
+// Objects: 1 catalog, 2 pages, 3 page whose Font resources name object 4 as /F1 (and /F2
+// when asked); the test's objects follow from 4 on.
+struct FontDoc {
+  std::unique_ptr<PdfDocument> document;
+  Page page = new_page(1, "pdf", 200, 100);
+
+  explicit FontDoc(const std::vector<std::string>& objects, std::uint64_t stream_limit = 1 << 20) {
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"};
+    bodies.insert(bodies.end(), objects.begin(), objects.end());
+    std::string pdf = pdf_test::build_pdf(bodies);
+    auto loaded = PdfDocument::load(std::make_shared<const Bytes>(pdf.begin(), pdf.end()), stream_limit);
+    EXPECT_TRUE(loaded.ok());
+    if (loaded.ok()) document = std::move(*loaded);
+  }
+  PdfObject object(std::uint32_t n) const { return document->object(PdfObjectId{n, 0}); }
+  std::shared_ptr<PdfFont> font(std::uint32_t n = 4, std::uint64_t limit = 1 << 20, std::string name = "F1") {
+    return load_pdf_font(*document, name, object(n), limit, page);
+  }
+};
+
+std::shared_ptr<PdfFont> simple_font(const std::string& dict) {
+  FontDoc doc({dict});
+  return doc.font();
+}
+
+TEST(PdfFontLoad, FamilyAndStyle) {
+  struct Row {
+    const char* base_font;  // the BaseFont entry as written, or "" for none
+    const char* family;
+    bool bold;
+    bool italic;
+  };
+  const Row rows[] = {
+      {"/ABCDEF+Arial-BoldMT", "Arial", false, false},
+      {"/Arial-BoldMT", "Arial", false, false},
+      {"/Calibri-Bold", "Calibri Bold", true, false},
+      {"/Foo+Bar+Baz", "Bar+Baz", false, false},
+      {"/TimesNewRoman,BoldItalic", "TimesNewRoman BoldItalic", true, true},
+      {"/Helvetica-Oblique", "Helvetica Oblique", false, true},
+      {"/Segoe-Black", "Segoe Black", true, false},
+      {"/Caf#E9", "Caf\xef\xbf\xbd", false, false},
+      {"(Helvetica)", "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif", false, false},
+      {"", "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif", false, false},
+  };
+  for (const Row& r : rows) {
+    std::string dict = "<< /Type /Font /Subtype /Type1 ";
+    if (*r.base_font) dict += std::string("/BaseFont ") + r.base_font;
+    auto f = simple_font(dict + " >>");
+    EXPECT_EQ(f->family, r.family) << r.base_font;
+    EXPECT_EQ(f->bold, r.bold) << r.base_font;
+    EXPECT_EQ(f->italic, r.italic) << r.base_font;
+    EXPECT_FALSE(f->composite);
+  }
+}
+
+TEST(PdfFontLoad, EmbeddedProgramAndCustomFlag) {
+  const std::string program = pdf_test::stream_object("PROGRAM");
+  const std::string undecodable = pdf_test::stream_object("xx", "/Filter /FlateDecode");
+  struct Row {
+    const char* what;
+    std::string base;
+    std::string descriptor_keys;  // entries of the descriptor (object 5); objects 6 and 7 follow
+    std::optional<std::string> program;
+    bool custom;
+  };
+  const std::vector<Row> rows = {
+      {"FontFile2 of a custom name", "/XYZSans", "/FontFile2 6 0 R", "PROGRAM", true},
+      {"well-known family", "/ABCDEF+Helvetica-Bold", "/FontFile2 6 0 R", "PROGRAM", false},
+      {"no BaseFont", "", "/FontFile2 6 0 R", "PROGRAM", false},
+      {"undecodable FontFile3 still marks custom", "/XYZSans", "/FontFile3 7 0 R", std::nullopt, true},
+      {"FontFile not a stream, FontFile2 used", "/XYZSans", "/FontFile 5 /FontFile2 6 0 R", "PROGRAM", true},
+      {"FontFile first", "/XYZSans", "/FontFile 6 0 R /FontFile2 7 0 R", "PROGRAM", true},
+      {"failed FontFile falls to FontFile2", "/XYZSans", "/FontFile 7 0 R /FontFile2 6 0 R", "PROGRAM", true},
+      {"no program", "/XYZSans", "", std::nullopt, false},
+  };
+  for (const Row& r : rows) {
+    std::string font = "<< /Type /Font /Subtype /TrueType /FontDescriptor 5 0 R ";
+    if (!r.base.empty()) font += "/BaseFont " + r.base;
+    FontDoc doc({font + " >>", "<< /Type /FontDescriptor " + r.descriptor_keys + " >>", program, undecodable});
+    auto f = doc.font();
+    if (r.program) {
+      ASSERT_TRUE(f->font_program) << r.what;
+      EXPECT_EQ(std::string(f->font_program->begin(), f->font_program->end()), *r.program) << r.what;
+    } else {
+      EXPECT_FALSE(f->font_program) << r.what;
+    }
+    EXPECT_EQ(f->custom_font, r.custom) << r.what;
+  }
+}
+
+TEST(PdfFontLoad, StreamsOverTheLimitCountAsAbsent) {
+  const std::string big(4000, 'x');
+  FontDoc doc({"<< /Type /Font /Subtype /Type1 /BaseFont /XYZSans /FontDescriptor 5 0 R /ToUnicode 7 0 R >>",
+               "<< /FontFile 6 0 R >>", pdf_test::stream_object(big),
+               pdf_test::stream_object("beginbfchar\n<41> <0042>\nendbfchar\n" + std::string(4000, ' '))});
+  auto small = doc.font(4, 1000);
+  EXPECT_FALSE(small->font_program);
+  EXPECT_TRUE(small->custom_font);
+  EXPECT_EQ(small->to_unicode.at("A"), "A");  // fallback decoding, not the CMap
+  auto large = doc.font(4, 10000);
+  ASSERT_TRUE(large->font_program);
+  EXPECT_EQ(large->font_program->size(), big.size());
+  EXPECT_EQ(large->to_unicode.at("A"), "B");
+}
+
+TEST(PdfFontLoad, SimpleWidths) {
+  struct Row {
+    const char* what;
+    std::string entries;
+    WidthMap widths;
+    double default_width;
+  };
+  const std::vector<Row> rows = {
+      {"first char", "/FirstChar 32 /Widths [250 (x) 300]", {{32, 250}, {34, 300}}, 500},
+      {"negative first char", "/FirstChar -1 /Widths [250 (x) 300]", {{0, 250}, {2, 300}}, 500},
+      {"no first char", "/Widths [250 300]", {{0, 250}, {1, 300}}, 500},
+      {"real first char rounds half away", "/FirstChar 31.5 /Widths [250]", {{32, 250}}, 500},
+      {"missing width", "/FirstChar 1 /Widths [7] /FontDescriptor 5 0 R", {{1, 7}}, 321},
+      {"indirect widths", "/FirstChar 0 /Widths 6 0 R", {{0, 9}, {1, 8.5}}, 500},
+  };
+  for (const Row& r : rows) {
+    FontDoc doc({"<< /Type /Font /Subtype /TrueType /BaseFont /XYZ " + r.entries + " >>", "<< /MissingWidth 321 >>",
+                 "[9 8.5]"});
+    auto f = doc.font();
+    EXPECT_EQ(f->widths, r.widths) << r.what;
+    EXPECT_EQ(f->default_width, r.default_width) << r.what;
+  }
+}
+
+TEST(PdfFontLoad, StandardFontWithoutWidths) {
+  auto helv = simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  EXPECT_EQ(helv->widths.at('A'), 667);
+  EXPECT_EQ(helv->default_width, 500);
+  auto times =
+      simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding << /Differences [65 /AE] >> >>");
+  EXPECT_EQ(times->widths.at('A'), 1000);  // Times-Bold AE
+  // Widths present: no standard widths.
+  auto given = simple_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /Widths [1] >>");
+  EXPECT_EQ(given->widths, (WidthMap{{65, 1}}));
+}
+
+std::shared_ptr<PdfFont> type0_font(const std::string& w_and_dw, const std::string& encoding = "/Identity-H",
+                                    Page* page_out = nullptr) {
+  FontDoc doc({"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding " + encoding + " /DescendantFonts [5 0 R] >>",
+               "<< /Type /Font /Subtype /CIDFontType2 " + w_and_dw + " >>"});
+  auto f = doc.font();
+  if (page_out) *page_out = doc.page;
+  return f;
+}
+
+TEST(PdfFontLoad, CidWidths) {
+  struct Row {
+    const char* w;
+    WidthMap widths;
+  };
+  const std::vector<Row> rows = {
+      {"[1 [500 600] 10 12 700]", {{1, 500}, {2, 600}, {10, 700}, {11, 700}, {12, 700}}},
+      {"[5 1 300 7 [400]]", {{7, 400}}},
+      {"[-1 [500] 7 [400]]", {}},
+      {"[0 70000 500 3 [1]]", {{3, 1}}},
+      {"[0 65536 500]", {}},  // checked by size below
+      {"[2 [1 (x) 3]]", {{2, 1}, {4, 3}}},
+      {"[1.5 [9]]", {{2, 9}}},
+      {"[1 2]", {}},
+      {"[1]", {}},
+      {"[1 2 (w) 5 [6]]", {}},
+      {"[4294967295 [1 2]]", {{4294967295u, 2}}},
+  };
+  for (const Row& r : rows) {
+    auto f = type0_font(std::string("/W ") + r.w);
+    if (std::string(r.w) == "[0 65536 500]") {
+      EXPECT_EQ(f->widths.size(), 65537u);
+      continue;
+    }
+    EXPECT_EQ(f->widths, r.widths) << r.w;
+  }
+  EXPECT_EQ(type0_font("")->default_width, 1000);
+  EXPECT_EQ(type0_font("/DW 333.5")->default_width, 333.5);
+  EXPECT_TRUE(type0_font("/W 5")->widths.empty());
+}
+
+TEST(PdfFontLoad, WidthCapWarns) {
+  // Five full ranges exceed the per-font total; the rest keep the default width.
+  std::string w = "/W [";
+  for (int i = 0; i < 5; ++i) w += std::to_string(i * 65537) + " " + std::to_string(i * 65537 + 65536) + " 250 ";
+  Page page = new_page(1, "pdf", 1, 1);
+  auto f = type0_font(w + "]", "/Identity-H", &page);
+  EXPECT_EQ(f->widths.size(), kMaxFontMapEntries);
+  EXPECT_NE(std::find(page.warnings.begin(), page.warnings.end(),
+                      "PDF font F1 has more than 262144 width entries; the rest take the default width"),
+            page.warnings.end());
+}
+
+TEST(PdfFontLoad, Type0WarningsAndIdentity) {
+  const std::string to_unicode = "/ToUnicode 6 0 R";
+  struct Row {
+    const char* what;
+    std::string encoding;
+    bool with_to_unicode;
+    std::vector<std::string> warnings;
+    bool identity;
+  };
+  const std::string no_map = "Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs";
+  const std::vector<Row> rows = {
+      {"identity without map", "/Identity-H", false, {no_map}, true},
+      {"identity-v with map", "/Identity-V", true, {}, true},
+      {"named CMap",
+       "/UniJIS-UCS2-H",
+       false,
+       {no_map, "Type0 font F1 uses non-Identity encoding UniJIS-UCS2-H; text positioning may be compromised"},
+       false},
+      {"string encoding", "(Identity-H)", true, {}, false},
+      {"other string",
+       "(Foo)",
+       true,
+       {"Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised"},
+       false},
+      {"embedded CMap stream", "7 0 R", true, {}, false},
+      {"no encoding", "", true, {}, false},
+  };
+  for (const Row& r : rows) {
+    std::string font = "<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /DescendantFonts [5 0 R] ";
+    if (!r.encoding.empty()) font += "/Encoding " + r.encoding + " ";
+    if (r.with_to_unicode) font += to_unicode;
+    FontDoc doc({font + " >>", "<< /Subtype /CIDFontType0 >>",
+                 pdf_test::stream_object("1 beginbfchar\n<0001> <0041>\nendbfchar\n"),
+                 pdf_test::stream_object("/CIDInit /ProcSet findresource", "/Type /CMap")});
+    auto f = doc.font();
+    EXPECT_TRUE(f->composite) << r.what;
+    EXPECT_EQ(doc.page.warnings, r.warnings) << r.what;
+    EXPECT_EQ(f->identity_encoding, r.identity) << r.what;
+    if (r.with_to_unicode) {
+      EXPECT_EQ(f->to_unicode, (ToUnicodeMap{{b({0, 1}), "A"}})) << r.what;
+      EXPECT_EQ(f->codespace_lengths, (std::vector<std::uint8_t>{2})) << r.what;
+    } else {
+      EXPECT_TRUE(f->to_unicode.empty()) << r.what;
+      EXPECT_TRUE(f->codespace_lengths.empty()) << r.what;
+    }
+  }
+}
+
+TEST(PdfFontLoad, CodeLengthsAndToUnicodeCap) {
+  FontDoc doc({"<< /Type /Font /Subtype /Type1 /BaseFont /XYZ /ToUnicode 5 0 R >>",
+               pdf_test::stream_object("beginbfchar\n<0102> <0041>\n<03> <0042>\n<0004> <0043>\n<050607> "
+                                       "<0044>\nendbfchar\n")});
+  EXPECT_EQ(doc.font()->codespace_lengths, (std::vector<std::uint8_t>{1, 2, 3}));
+
+  std::string crafted = "beginbfrange\n";
+  for (int i = 0; i < 5; ++i) crafted += "<000000> <010000> <0041>\n";
+  FontDoc capped({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /ToUnicode 5 0 R >>",
+                  pdf_test::stream_object(crafted + "endbfrange\n")});
+  auto f = capped.font();
+  EXPECT_EQ(f->to_unicode.size(), 65537u);
+  EXPECT_EQ(capped.page.warnings,
+            (std::vector<std::string>{"PDF font F1 has more than 262144 ToUnicode entries; the rest are ignored"}));
+}
+
+TEST(PdfFontLoad, DescriptorOfTheDescendantOnly) {
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding /Identity-H /DescendantFonts 5 0 R "
+       "/FontDescriptor 7 0 R >>",
+       "[6 0 R]", "<< /Subtype /CIDFontType2 /FontDescriptor 8 0 R /CIDToGIDMap 9 0 R >>", "<< /FontFile2 10 0 R >>",
+       "<< /FontFile3 11 0 R >>", pdf_test::stream_object(b({0, 0, 0, 7})), pdf_test::stream_object("OWN"),
+       pdf_test::stream_object("DESCENDANT")});
+  auto f = doc.font();
+  ASSERT_TRUE(f->font_program);
+  EXPECT_EQ(std::string(f->font_program->begin(), f->font_program->end()), "DESCENDANT");
+  ASSERT_TRUE(f->cid_to_gid);
+  EXPECT_EQ(*f->cid_to_gid, (Bytes{0, 0, 0, 7}));
+
+  auto identity_map = type0_font("/CIDToGIDMap /Identity");
+  EXPECT_FALSE(identity_map->cid_to_gid);
+  // Simple fonts have no CID map even when the key is there.
+  FontDoc simple({"<< /Type /Font /Subtype /TrueType /CIDToGIDMap 5 0 R >>", pdf_test::stream_object("xx")});
+  EXPECT_FALSE(simple.font()->cid_to_gid);
+}
+
+TEST(PdfFontLoad, Type3) {
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs 5 0 R /Resources << "
+       "/ProcSet [/PDF] >> /Encoding << /Differences [65 /square /missing /circle] >> /FirstChar 65 /Widths "
+       "[10 20 30] >>",
+       "<< /square 6 0 R /circle 7 0 R /missing 5 >>", pdf_test::stream_object("0 0 10 10 re f"),
+       pdf_test::stream_object("x", "/Filter /FlateDecode")});
+  auto f = doc.font();
+  ASSERT_TRUE(f->type3);
+  const double hundredth = static_cast<double>(0.01f);  // reals are 32-bit
+  EXPECT_EQ(f->type3->font_matrix, (Matrix{hundredth, 0, 0, hundredth, 0, 0}));
+  ASSERT_EQ(f->type3->char_procs.size(), 2u);
+  const PdfObject& square = f->type3->char_procs.at(65);
+  EXPECT_FALSE(square.is_indirect());
+  Result<Bytes> raw = square.raw_bytes();
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(std::string(raw->begin(), raw->end()), "0 0 10 10 re f");
+  // The copy keeps its encoded bytes and its filter.
+  EXPECT_EQ(f->type3->char_procs.at(67).filter_names(), (std::vector<std::string>{"FlateDecode"}));
+  ASSERT_TRUE(f->type3->resources);
+  EXPECT_TRUE(f->type3->resources->get("ProcSet").is_array());
+  EXPECT_EQ(f->widths.at(66), 20);
+
+  struct Row {
+    const char* what;
+    std::string font;
+    bool has_type3;
+  };
+  const std::vector<Row> rows = {
+      {"no glyph found", "/CharProcs << /zz 5 0 R >> /Encoding << /Differences [65 /a /b] >>", false},
+      {"no encoding", "/CharProcs << /a 5 0 R >>", false},
+      {"four-number matrix",
+       "/FontMatrix [0.01 0 0 0.01] /CharProcs << /a 5 0 R >> /Encoding << /Differences [1 /a] >>", true},
+  };
+  for (const Row& r : rows) {
+    FontDoc d({"<< /Type /Font /Subtype /Type3 " + r.font + " >>", pdf_test::stream_object("0 0 m")});
+    auto t = d.font();
+    EXPECT_EQ(static_cast<bool>(t->type3), r.has_type3) << r.what;
+    if (t->type3) {
+      EXPECT_EQ(t->type3->font_matrix, (Matrix{0.001, 0, 0, 0.001, 0, 0})) << r.what;
+    }
+  }
+}
+
+TEST(PdfFontLoad, KindsBySubtypeBytes) {
+  EXPECT_TRUE(type0_font("")->composite);
+  for (const char* subtype : {"/Type0x", "/type0", "(Type0)", "/MMType1"}) {
+    auto f = simple_font(std::string("<< /Type /Font /Subtype ") + subtype + " /DescendantFonts [5 0 R] >>");
+    EXPECT_FALSE(f->composite) << subtype;
+    EXPECT_EQ(f->default_width, 500) << subtype;
+  }
+}
+
+TEST(PdfFontLoad, TablesAndThePageCache) {
+  FontDoc doc(
+      {"<< /Type /Font /Subtype /Type0 /Encoding /Foo >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  PdfObject resources = PdfObject::dictionary();
+  PdfObject fonts = PdfObject::dictionary();
+  fonts.set("F1", doc.object(4));
+  fonts.set("F2", doc.object(4));
+  fonts.set("H", doc.object(5));
+  fonts.set("N", PdfObject::integer(3));
+  fonts.set("S", PdfObject::stream(PdfObject::dictionary(), Bytes{}));
+  resources.set("Font", fonts);
+  PageResourceCache cache;
+  FontTable table = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page, &cache);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table.at("F1"), table.at("F2"));  // one font object, loaded once for the page
+  EXPECT_EQ(cache.fonts.size(), 2u);
+  EXPECT_EQ(table.at("H")->family, "Helvetica");
+  FontTable again = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page, &cache);
+  EXPECT_EQ(again.at("H"), table.at("H"));
+  // Shared records still warn under each resource name, once per page.
+  EXPECT_EQ(
+      doc.page.warnings,
+      (std::vector<std::string>{"Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs",
+                                "Type0 font F1 uses non-Identity encoding Foo; text positioning may be compromised",
+                                "Type0 font F2 has no usable ToUnicode map; text may require replacement glyphs",
+                                "Type0 font F2 uses non-Identity encoding Foo; text positioning may be compromised"}));
+
+  EXPECT_TRUE(load_pdf_fonts(*doc.document, nullptr, 1 << 20, doc.page).empty());
+  PdfObject no_font = PdfObject::dictionary();
+  no_font.set("Font", PdfObject::integer(1));
+  EXPECT_TRUE(load_pdf_fonts(*doc.document, &no_font, 1 << 20, doc.page).empty());
+  // Without a cache, each name gets its own record.
+  FontTable uncached = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page);
+  EXPECT_NE(uncached.at("F1"), uncached.at("F2"));
+}
+
+}  // namespace
+}  // namespace lq::pdf

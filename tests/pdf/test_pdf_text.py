@@ -1,0 +1,355 @@
+"""PDF text showing end to end: strings in standard 14 fonts positioned glyph by glyph
+(character and word spacing, horizontal scaling, rise, TJ adjustments), the rendering
+modes, missing fonts, composite fonts without ToUnicode maps, custom embedded fonts and
+Type3 glyph procedures. Pages are built with tests/pdf_builder.py and read back as SVG."""
+
+import json
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from golden_pages import GOLDEN
+from lanternquill import _native
+from pdf_builder import PdfBuilder, ref
+
+SVG = "{http://www.w3.org/2000/svg}"
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+REPLACED = "font {} required replacement glyphs while decoding text"
+CLIP_MODE = "PDF text rendering mode {} requires an unavailable glyph-outline clip"
+# Helvetica widths in thousandths: A 667, B 667, C 722, space 278.
+
+
+def convert(tmp_path, data, **options):
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(data)
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), **options))
+    return (out / "page-0001.svg").read_text(), report["pages"][0]["warnings"]
+
+
+def text_page(tmp_path, content, fonts=None, pdf=None, **options):
+    """A 200 x 100 page whose resources hold `fonts` (name -> dictionary text or object
+    number); F1 is Helvetica unless given."""
+    pdf = pdf or PdfBuilder()
+    fonts = {"F1": HELVETICA} if fonts is None else fonts
+    entries = " ".join(f"/{name} {ref(v) if isinstance(v, int) else v}" for name, v in fonts.items())
+    pdf.page(content, media_box=(0, 0, 200, 100), resources=f"<< /Font << {entries} >> >>")
+    return convert(tmp_path, pdf.build(), **options)
+
+
+def texts(svg):
+    """Every text node: its attributes, its run's attributes, text and glyph x offsets."""
+    found = []
+    for element in ET.fromstring(svg).iter(SVG + "text"):
+        run = element.find(SVG + "tspan")
+        glyphs = run.findall(SVG + "tspan")
+        found.append({
+            **element.attrib,
+            "run": dict(run.attrib),
+            "text": "".join(g.text or "" for g in glyphs) if glyphs else (run.text or ""),
+            "xs": [float(g.get("x")) for g in glyphs],
+        })
+    return found
+
+
+def groups(svg):
+    return [g for g in ET.fromstring(svg).iter(SVG + "g") if (g.get("id") or "").startswith("pdf-type3-text-")]
+
+
+# -- positioning ------------------------------------------------------------------------
+
+@pytest.mark.parametrize("state, shown, expected", [
+    # (text state, string operators, [(text, glyph x offsets, node transform)])
+    ("", b"(AB) Tj", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
+    # Character spacing is added per code; word spacing only after spaces.
+    ("2 Tc 3 Tw", b"(A B) Tj (C) Tj",
+     [("A B", [0, 8.67, 16.45], "matrix(1 0 0 1 20 50)"), ("C", [0], "matrix(1 0 0 1 45.12 50)")]),
+    # Tc 1, Th 0.5: offsets in the run's own space add 2 per code; the advance adds 1.
+    ("1 Tc 50 Tz", b"(AB) Tj (C) Tj",
+     [("AB", [0, 8.67], "matrix(0.5 0 0 1 20 50)"), ("C", [0], "matrix(0.5 0 0 1 28.67 50)")]),
+    # TJ numbers move by -n / 1000 x Tfs x Th between the strings.
+    ("", b"[(A) -250 (B)] TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 29.17 50)")]),
+    ("200 Tz", b"[(A) 500 (B)] TJ", [("A", [0], "matrix(2 0 0 1 20 50)"), ("B", [0], "matrix(2 0 0 1 23.34 50)")]),
+    # Elements other than strings and numbers are skipped; a non-array operand does nothing.
+    ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
+    # Rise is in the transform, not in the run (up the page, so a smaller SVG y).
+    ("4 Ts", b"(A) Tj", [("A", [0], "matrix(1 0 0 1 20 46)")]),
+    # Leading and the next-line operators move the line matrix.
+    ("12 TL", b"(A) Tj (B) ' 1 2 (C) \"",
+     [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 20 62)"), ("C", [0], "matrix(1 0 0 1 20 74)")]),
+    # Text in a rotated text matrix advances along its own x axis.
+    ("0 1 -1 0 20 50 Tm", b"(A) Tj (B) Tj",
+     [("A", [0], "matrix(0 -1 1 0 20 50)"), ("B", [0], "matrix(0 -1 1 0 20 43.33)")]),
+])
+def test_glyphs_are_placed_by_the_text_state(tmp_path, state, shown, expected):
+    content = b"BT /F1 10 Tf 1 0 0 1 20 50 Tm " + state.encode() + b" " + shown + b" ET"
+    svg, warnings = text_page(tmp_path, content)
+    assert warnings == []
+    assert [(t["text"], t["xs"], t["transform"]) for t in texts(svg)] == expected
+
+
+def test_text_node_fields(tmp_path):
+    content = b"BT /F1 10 Tf 20 50 Td 0 0 1 rg (AB) Tj ET"
+    svg, _ = text_page(tmp_path, content, fonts={"F1": "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-BoldOblique >>"})
+    [node] = texts(svg)
+    assert node["id"] == "pdf-text-1-1"
+    assert node["data-source-id"] == "page:1:font:F1"
+    assert node["data-semantic-role"] == "text"
+    assert node["aria-label"] == "AB"
+    assert node["stroke"] == "none"
+    run = node["run"]
+    assert (run["font-size"], run["font-weight"], run["font-style"], run["fill"]) == ("10", "700", "italic", "#0000FF")
+    assert run["baseline-shift"] == "0"
+    assert "textLength" not in run  # the glyph offsets place every character
+
+
+# -- rendering modes ----------------------------------------------------------------------
+
+@pytest.mark.parametrize("mode, fill, stroke, warned", [
+    (0, "#FF0000", "none", False),
+    (1, "none", "#00FF00", False),
+    (2, "#FF0000", "#00FF00", False),
+    (3, "none", "none", False),     # invisible but searchable
+    (4, "#FF0000", "none", True),
+    (5, "none", "#00FF00", True),
+    (6, "#FF0000", "#00FF00", True),
+    (9, "none", "none", True),      # not a PDF mode: neither fills nor strokes
+])
+def test_rendering_modes_fill_stroke_and_warn(tmp_path, mode, fill, stroke, warned):
+    content = b"BT /F1 10 Tf 20 50 Td 1 0 0 rg 0 1 0 RG 2 w %d Tr (A) Tj ET" % mode
+    svg, warnings = text_page(tmp_path, content)
+    [node] = texts(svg)
+    assert (node["run"]["fill"], node["stroke"]) == (fill, stroke)
+    if stroke != "none":
+        assert node["stroke-width"] == "2"
+    assert warnings == ([CLIP_MODE.format(mode)] if warned else [])
+
+
+def test_mode_7_draws_nothing_but_advances(tmp_path):
+    svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf 20 50 Td 7 Tr (A) Tj 0 Tr (B) Tj ET")
+    assert [(t["id"], t["text"], t["transform"]) for t in texts(svg)] == [("pdf-text-1-2", "B", "matrix(1 0 0 1 26.67 50)")]
+    assert warnings == [CLIP_MODE.format(7)]
+
+
+def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
+    content = b"BT /F1 10 Tf 4 0 0 2 20 50 Tm 8 w [4 8] 2 d 1 Tr (A) Tj ET"
+    svg, _ = text_page(tmp_path, content)
+    [node] = texts(svg)
+    assert (node["stroke-width"], node["stroke-dasharray"], node["stroke-dashoffset"]) == ("2", "1 2", "0.5")
+
+
+# -- fonts that cannot decode -------------------------------------------------------------
+
+def test_missing_font_shows_latin1_in_the_default_family(tmp_path):
+    svg, warnings = text_page(tmp_path, b"BT /Nope 10 Tf 20 50 Td (\xe9t\xe9) Tj (A) Tj ET")
+    first, second = texts(svg)
+    assert first["text"] == "\u00e9t\u00e9" and first["xs"] == []
+    assert first["run"]["font-family"] == "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif"
+    assert first["run"]["textLength"] == "15"  # 0.5 em per byte
+    assert second["transform"] == "matrix(1 0 0 1 35 50)"
+    assert warnings == [REPLACED.format("Nope")]
+
+
+def test_composite_font_without_tounicode_reads_utf16(tmp_path):
+    pdf = PdfBuilder()
+    descendant = pdf.add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /XYZ /DW 1000 >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type0 /BaseFont /XYZ /Encoding /Identity-H /DescendantFonts [{ref(descendant)}] >>")
+    content = b"BT /F1 10 Tf 20 50 Td <00410042> Tj <D83DDE00> Tj <004100> Tj ET"
+    svg, warnings = text_page(tmp_path, content, fonts={"F1": font}, pdf=pdf)
+    nodes = texts(svg)
+    assert [(t["text"], t["xs"]) for t in nodes] == [("AB", [0, 10]), ("\U0001F600", []), ("A", [])]
+    # Each two-byte code is 1000 wide; the odd last byte is a short code of its own.
+    assert [t["transform"] for t in nodes] == ["matrix(1 0 0 1 20 50)", "matrix(1 0 0 1 40 50)", "matrix(1 0 0 1 60 50)"]
+    assert REPLACED.format("F1") in warnings
+
+
+def test_tounicode_codes_that_match_no_length_cost_one_byte(tmp_path):
+    pdf = PdfBuilder()
+    cmap = pdf.stream(b"1 begincodespacerange <00> <FF> endcodespacerange\n2 beginbfchar\n<01> <0048>\n<02> <0069>\nendbfchar\n")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode {ref(cmap)} >>")
+    svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf 20 50 Td <010902> Tj ET", fonts={"F1": font}, pdf=pdf)
+    [node] = texts(svg)
+    assert (node["text"], node["xs"]) == ("H\ufffdi", [])
+    assert warnings == [REPLACED.format("F1")]
+
+
+# -- family stacks and fallbacks ------------------------------------------------------------
+
+@pytest.mark.parametrize("base, family", [
+    ("MS-Gothic", "'MS Gothic', 'Hiragino Sans W3', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"),
+    ("ABCDEF+Meiryo-Bold", "'Meiryo Bold', 'Hiragino Sans W6', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"),
+    ("MS-Mincho", "'MS Mincho', 'Hiragino Mincho ProN', 'Yu Mincho', serif"),
+    ("Calibri", "'Calibri', Arial, Verdana, sans-serif"),
+    ("Courier", "Courier"),
+])
+def test_family_lists_by_font_name(tmp_path, base, family):
+    font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
+    svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
+    assert texts(svg)[0]["run"]["font-family"] == family
+
+
+def test_custom_embedded_font_falls_back_to_text_with_its_reason(tmp_path):
+    pdf = PdfBuilder()
+    program = pdf.stream(b"not a font program")
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /Zapfino /FontFile2 {ref(program)} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /Zapfino /FontDescriptor {ref(descriptor)} >>")
+    svg, warnings = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj 3 Tr (B) Tj ET", fonts={"F1": font}, pdf=pdf)
+    assert [t["text"] for t in texts(svg)] == ["A", "B"]
+    # Mode 3 is never outlined and gives no fallback warning of its own.
+    assert warnings == ["embedded custom font Zapfino is emitted as editable fallback text: "
+                        "embedded font program is neither OpenType, Type1, nor CFF"]
+
+
+# -- Type3 fonts ------------------------------------------------------------------------------
+
+def type3_font(pdf, procs, widths="[500 600 700]", first=65, extra=""):
+    """A Type3 font with FontMatrix 0.001; `procs` maps a glyph name to its content, and
+    codes 65, 66, 67... name the glyphs in the order given (code 160 is named space)."""
+    numbers = {name: pdf.stream(body) for name, body in procs.items()}
+    char_procs = " ".join(f"/{name} {ref(n)}" for name, n in numbers.items())
+    differences = " ".join(f"/{name}" for name in procs)
+    return pdf.add(
+        f"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Type /Encoding /Differences [{first} {differences} 160 /space] >> "
+        f"/FirstChar {first} /LastChar {first + 2} /Widths {widths} {extra} >>")
+
+
+SQUARE = b"500 0 0 0 500 500 d1 0 0 500 500 re f"
+
+
+def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
+    pdf = PdfBuilder()
+    font = type3_font(pdf, {"A": SQUARE, "B": b"600 0 d0 0 0 m 600 0 l 300 600 l h f"})
+    svg, warnings = text_page(tmp_path, b"BT /T 10 Tf 20 50 Td 1 0 0 rg (AB) Tj (A) Tj ET", fonts={"T": font}, pdf=pdf)
+    assert warnings == []
+    first, second = groups(svg)
+    assert (first.get("id"), first.get("data-content-kind"), first.get("aria-label")) == ("pdf-type3-text-1-3", "type3-text", "AB")
+    assert first.get("data-source-id") == "page:1:font:T"
+    paths = first.findall(SVG + "path")
+    assert [p.get("transform") for p in paths] == ["matrix(0.01 0 0 -0.01 20 50)", "matrix(0.01 0 0 -0.01 25 50)"]
+    assert [p.get("fill") for p in paths] == ["#FF0000", "#FF0000"]  # colour-less glyphs take the fill
+    # The next string starts after the whole first string (5 + 6).
+    assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
+
+
+@pytest.mark.parametrize("shown, count, warnings", [
+    # A code without a glyph procedure warns unless it is white space; later glyphs move
+    # by its width only.
+    (b"(C A)", 1, ["PDF Type3 font T has no CharProc for code 67"]),
+    (b"<20A041>", 1, []),
+    # Mode 1 is approximated; mode 3 only advances.
+    (b"1 Tr (A)", 1, ["PDF Type3 text rendering mode 1 is approximated by its CharProc paint operators"]),
+    (b"3 Tr (A)", 0, []),
+    # A glyph that draws nothing gives no group.
+    (b"(B)", 0, []),
+])
+def test_type3_strings(tmp_path, shown, count, warnings):
+    pdf = PdfBuilder()
+    font = type3_font(pdf, {"A": SQUARE, "B": b"0 0 d0"})
+    # The square keeps the page from being empty when no glyph draws.
+    svg, got = text_page(tmp_path, b"0 0 1 1 re f BT /T 10 Tf " + shown + b" Tj ET", fonts={"T": font}, pdf=pdf)
+    assert len(groups(svg)) == count
+    assert got == warnings
+
+
+def test_type3_glyph_that_cannot_decode_draws_nothing_and_the_string_still_advances(tmp_path):
+    pdf = PdfBuilder()
+    bad = pdf.stream(b"garbage", dictionary="/Filter /FlateDecode")
+    good = pdf.stream(SQUARE)
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] "
+        f"/CharProcs << /A {ref(bad)} /B {ref(good)} >> /Encoding << /Differences [65 /A /B] >> "
+        "/FirstChar 65 /LastChar 66 /Widths [400 500] >>")
+    svg, warnings = text_page(tmp_path, b"BT /T 10 Tf (AB) Tj (B) Tj ET", fonts={"T": font}, pdf=pdf)
+    first, second = groups(svg)
+    assert first.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 4 100)"
+    assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 9 100)"
+    assert len(warnings) == 1 and warnings[0].startswith("PDF Type3 glyph stream could not be decoded: ")
+
+
+def test_type3_glyph_with_its_own_fonts_shows_text(tmp_path):
+    pdf = PdfBuilder()
+    helvetica = pdf.add(HELVETICA)
+    font = type3_font(pdf, {"A": b"500 0 d0 BT /H 100 Tf (x) Tj ET"}, extra=f"/Resources << /Font << /H {ref(helvetica)} >> >>")
+    svg, warnings = text_page(tmp_path, b"BT /T 10 Tf 20 50 Td (A) Tj ET", fonts={"T": font}, pdf=pdf)
+    [group] = groups(svg)
+    [inner] = group.findall(SVG + "text")
+    assert inner.get("transform") == "matrix(0.01 0 0 0.01 20 50)"
+    assert inner.get("data-source-id") == "page:1:font:H"
+    assert warnings == []
+
+
+def test_type3_text_inside_its_own_glyphs_is_bounded(tmp_path):
+    pdf = PdfBuilder()
+    number = pdf.reserve()
+    proc = pdf.stream(b"500 0 d0 0 0 100 100 re f BT /T 1000 Tf (A) Tj ET")
+    pdf.set(number,
+            "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] "
+            f"/CharProcs << /A {ref(proc)} >> /Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 "
+            f"/Widths [500] /Resources << /Font << /T {ref(number)} >> >> >>")
+    svg, warnings = text_page(tmp_path, b"BT /T 10 Tf (A) Tj ET", fonts={"T": number}, pdf=pdf)
+    depth = 0
+    group = groups(svg)[0]
+    while group is not None:  # one square per level, each level one group deeper
+        depth += 1
+        group = next((g for g in group.findall(SVG + "g") if g.get("id", "").startswith("pdf-type3-text-")), None)
+    assert depth == 8
+    assert len(warnings) == 1
+    assert warnings[0].endswith("PDF Type3 glyph procedures nest deeper than 8; the inner Type3 text is not drawn")
+    assert warnings[0].startswith("Type3 glyph: " * 8)
+
+
+
+# -- optional content ------------------------------------------------------------------------
+
+def test_hidden_text_advances_without_a_node_or_a_count(tmp_path):
+    pdf = PdfBuilder()
+    layer = pdf.add("<< /Type /OCG /Name (off) >>")
+    pdf.catalog_extra = f"/OCProperties << /OCGs [{ref(layer)}] /D << /OFF [{ref(layer)}] >> >>".encode()
+    content = b"BT /F1 10 Tf 20 50 Td /OC /L BDC (A) Tj /Nope 10 Tf (B) Tj EMC /F1 10 Tf (C) Tj ET"
+    pdf.page(content, media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {HELVETICA} >> /Properties << /L {ref(layer)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    # A is 6.67 wide, B half an em without a font.
+    assert [(t["id"], t["text"], t["transform"]) for t in texts(svg)] == [("pdf-text-1-1", "C", "matrix(1 0 0 1 31.67 50)")]
+    assert warnings == [REPLACED.format("Nope")]
+
+
+# -- golden page ------------------------------------------------------------------------------
+# tests/golden/pdf/text.pdf is built here; `PYTHONPATH=python:tests python3
+# tests/pdf/test_pdf_text.py` rewrites it, then `pytest tests/test_golden.py --update-golden`
+# its expected page.
+
+def text_golden_pdf():
+    pdf = PdfBuilder()
+    times = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>")
+    helvetica = pdf.add(HELVETICA)
+    glyph = type3_font(pdf, {"A": SQUARE, "B": b"600 0 d0 0 0 m 600 0 l 300 600 l h f"})
+    content = (
+        b"BT /F1 24 Tf 1 0 0 1 40 720 Tm (Text showing) Tj "
+        b"/F2 12 Tf 0 -30 Td 1 Tc 4 Tw (spaced words here) Tj "
+        b"0 Tc 0 Tw 0 -20 Td [(Kerned) -500 (by TJ) 250 (numbers)] TJ "
+        b"0 -20 Td 150 Tz (wide) Tj 100 Tz 5 Ts ( raised) Tj 0 Ts "
+        b"0 -30 Td 1 0 0 rg 0 0 1 RG 0.5 w 2 Tr /F1 20 Tf (Filled and stroked) Tj 0 Tr "
+        b"0 -30 Td 0 g /T 20 Tf (ABA) Tj "
+        b"/Missing 12 Tf 0 -30 Td (no font \xe9) Tj ET")
+    pdf.page(content, media_box=(0, 0, 612, 792),
+             resources=f"<< /Font << /F1 {ref(times)} /F2 {ref(helvetica)} /T {ref(glyph)} >> >>")
+    return pdf.build()
+
+
+GOLDEN_INPUTS = {"text.pdf": text_golden_pdf}
+GOLDEN_PDF = GOLDEN / "pdf"
+
+
+@pytest.mark.parametrize("name", sorted(GOLDEN_INPUTS))
+def test_golden_inputs_are_what_their_builders_make(name):
+    assert (GOLDEN_PDF / name).read_bytes() == GOLDEN_INPUTS[name]()
+
+
+if __name__ == "__main__":
+    GOLDEN_PDF.mkdir(parents=True, exist_ok=True)
+    for file_name, build in GOLDEN_INPUTS.items():
+        (GOLDEN_PDF / file_name).write_bytes(build())
+        print(f"wrote {GOLDEN_PDF / file_name}")
