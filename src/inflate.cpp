@@ -150,4 +150,6 @@ InflateOutcome inflate_bounded(std::span<const std::uint8_t> data, const Inflate
   return inflate_into(whole(data), options, out);
 }
 
+std::string_view inflate_cannot_start_text() { return "inflateInit failed"; }
+
 }  // namespace lq

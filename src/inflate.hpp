@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lq {
@@ -83,6 +84,9 @@ struct InflateOptions {
   InflateMembers members = InflateMembers::One;
   InflateCutShort cut_short = InflateCutShort::Fail;
 };
+
+// The library's own words for a decoder that could not start, for the messages that name them.
+std::string_view inflate_cannot_start_text();
 
 // Why inflate_bounded() stopped.
 enum class InflateStop {

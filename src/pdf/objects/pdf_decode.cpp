@@ -60,7 +60,7 @@ StageResult flate_decode(std::span<const std::uint8_t> in, std::uint64_t limit) 
   if (outcome.full && out.size() > limit) return limit_error(limit);
   switch (outcome.stop) {
     case InflateStop::CannotStart:
-      return data_error("flate: inflateInit failed");
+      return data_error("flate: " + std::string(inflate_cannot_start_text()));
     case InflateStop::Ended:
     case InflateStop::Full:
     case InflateStop::CutShort:
