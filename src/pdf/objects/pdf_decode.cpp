@@ -59,8 +59,7 @@ StageResult flate_decode(std::span<const std::uint8_t> in, std::uint64_t limit) 
       in, InflateOptions{.format = InflateFormat::Zlib, .max_output = stop, .cut_short = InflateCutShort::Keep}, out);
   if (outcome.full && out.size() > limit) return limit_error(limit);
   switch (outcome.stop) {
-    case InflateStop::CannotStart:
-      return data_error("flate: " + std::string(inflate_cannot_start_text()));
+    case InflateStop::CannotStart: return data_error("flate: " + std::string(inflate_cannot_start_text()));
     case InflateStop::Ended:
     case InflateStop::Full:
     case InflateStop::CutShort:

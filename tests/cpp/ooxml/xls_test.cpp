@@ -159,7 +159,7 @@ TEST(BiffPreflight, RecordBudgetCountsEveryRecord) {
   for (int i = 0; i < 1999998; ++i) record(stream, 0x1234, {});
   record(stream, 0x000A, {});
   EXPECT_TRUE(parse_biff_workbook(stream).ok());  // 2000000 records
-  stream.erase(stream.end() - 4, stream.end());  // drop the end record
+  stream.erase(stream.end() - 4, stream.end());   // drop the end record
   record(stream, 0x003C, {});
   record(stream, 0x000A, {});
   const Status status = parse_biff_workbook(stream);
