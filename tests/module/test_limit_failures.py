@@ -22,9 +22,9 @@ def drawio_with_diagrams(count):
 
 
 def xlsx_with_long_column():
-    # 2,000 filled rows paginate into more than five pages, written one at a time before the
-    # sixth is refused.
-    return xb.package([xb.sheet_xml("".join(xb.row(r, xb.cell(f"A{r}", r)) for r in range(1, 2001)))])
+    # A value every 1,000 rows down to row 9,001: ten pages, each with a value, written one at
+    # a time before the sixth is refused.
+    return xb.package([xb.sheet_xml("".join(xb.row(r, xb.cell(f"A{r}", r)) for r in range(1, 10001, 1000)))])
 
 
 @pytest.mark.parametrize("name,data,message", [
