@@ -373,8 +373,8 @@ def test_long_document_paginates_and_the_page_limit_is_enforced(tmp_path):
     (tmp_path / "limit").mkdir()
     with pytest.raises(ValueError, match="DOCX pagination exceeds 2 pages"):
         convert(tmp_path / "limit", package(body), max_pages=2)
-    # The pages finished before the limit stay written.
-    assert sorted(os.listdir(tmp_path / "limit" / "out")) == ["page-0001.svg", "page-0002.svg"]
+    # The pages finished before the limit are removed with the failure.
+    assert os.listdir(tmp_path / "limit" / "out") == []
 
 
 def test_content_taller_than_a_page_is_not_preceded_by_a_blank_page(tmp_path):

@@ -171,7 +171,10 @@ def test_children_follow_their_containers_and_deep_nesting_is_reported(tmp_path)
     chain = [cell("n0", "", "", 1, 1, 5, 5)] + [cell(f"n{i}", "", "", 1, 1, 5, 5, parent=f"n{i - 1}") for i in range(1, 70)]
     report, [svg] = convert(tmp_path, model(*chain), "deep.drawio")
     assert attr(element(svg, "drawio-n69"), "d") == "M 66 66 H 71 V 71 H 66 Z"  # 65 ancestors add their positions
-    assert any("is nested more than 65 containers deep" in w for w in report["warnings"])
+    # One warning counts every cell past the bound, however many there are.
+    deep = [w for w in report["warnings"] if "containers deep" in w]
+    assert deep == ["4 drawio cells (the first 'n66') are nested more than 65 containers deep (or their parents "
+                    "form a cycle); the outer containers do not move them"]
 
 
 def test_content_outside_the_drawable_range_is_cropped(tmp_path):

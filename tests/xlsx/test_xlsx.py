@@ -516,7 +516,7 @@ def test_more_sheets_than_pages(tmp_path):
     assert convert_error(tmp_path, data, max_pages=2) == "safety limit exceeded: XLSX contains 3 worksheets; maximum is 2"
 
 
-def test_pagination_beyond_max_pages_keeps_the_pages_written(tmp_path):
+def test_pagination_beyond_max_pages_leaves_no_pages(tmp_path):
     sheet = sheet_xml(numbered_rows(6), after='<rowBreaks><brk id="2"/><brk id="4"/></rowBreaks>')
     source = tmp_path / "book.xlsx"
     source.write_bytes(package([sheet]))
@@ -524,7 +524,8 @@ def test_pagination_beyond_max_pages_keeps_the_pages_written(tmp_path):
     out.mkdir()
     with pytest.raises(ValueError, match="XLSX pagination exceeds 2 pages"):
         _native._convert_json(str(source), str(out), max_pages=2)
-    assert sorted(p.name for p in out.iterdir()) == ["page-0001.svg", "page-0002.svg"]
+    # The two pages written before the third was refused are removed with the failure.
+    assert list(out.iterdir()) == []
 
 
 def test_sheet_relationship_missing(tmp_path):
