@@ -74,11 +74,16 @@ def run_set(name, files, work, kinds, worst, png):
         if kind:
             per_kind[kind]["converted"] += 1
         svg = pages[0].read_text(encoding="utf-8") if pages else ""
+        drawn = re.search(r'data-source-format="([^"]*)"', svg)
+        outcomes["drawn as " + (drawn.group(1) if drawn else "?")] += 1
         sizes.append((svg.count("<text"), path, pages[0] if pages else None))
         if worst and png and pages:
             keep = pathlib.Path(png) / f"{name}-{path.stem}.svg"
             shutil.copy(pages[0], keep)
     print(f"== {name}: {len(files)} files, {outcomes['converted']} converted, {outcomes['failed']} failed")
+    for outcome, count in sorted(outcomes.items()):
+        if outcome.startswith("drawn as "):
+            print(f"   {count:5d} {outcome}")
     for message, count in failures.most_common():
         print(f"   {count:5d} x {message}")
     for message, count in warnings.most_common(8):
