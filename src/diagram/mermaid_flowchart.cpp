@@ -236,9 +236,7 @@ class FlowchartBuilder {
       }
       return add_member(*open_class_, strip_char(line, '}'));
     }
-    if (line == "}" || starts_with(line, "namespace ") || starts_with(line, "<<") || starts_with(line, "note")) {
-      return ok_status();
-    }
+    if (line == "}" || starts_with(line, "namespace ") || starts_with(line, "<<")) return ok_status();
     if (starts_with(line, "class ")) {
       std::string_view rest = trim(line.substr(6));
       const std::size_t brace = rest.find('{');
@@ -421,6 +419,35 @@ Result<Graph> read_mermaid_mindmap(std::string_view text, std::size_t body_offse
   return graph;
 }
 
+// The text of a note that runs over several lines: a quoted text left open on the note's
+// line ("note for A \"two\nlines\""), or a block that ends with "end note" (state
+// diagrams). Its lines draw nothing.
+class NoteText {
+ public:
+  bool swallows(std::string_view line) {
+    if (in_block_) {
+      if (line == "end note") in_block_ = false;
+      return true;
+    }
+    if (in_quote_) {
+      if (odd_quotes(line)) in_quote_ = false;
+      return true;
+    }
+    if (!starts_with(line, "note ")) return false;
+    if (odd_quotes(line)) {
+      in_quote_ = true;
+    } else if (line.find(':') == std::string_view::npos && line.find('"') == std::string_view::npos) {
+      in_block_ = true;
+    }
+    return true;
+  }
+
+ private:
+  static bool odd_quotes(std::string_view line) { return std::count(line.begin(), line.end(), '"') % 2 == 1; }
+  bool in_block_ = false;
+  bool in_quote_ = false;
+};
+
 }  // namespace
 
 std::optional<ArrowMatch> find_mermaid_arrow(std::string_view text) {
@@ -460,9 +487,11 @@ Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   if (head.kind == MermaidKind::Mindmap) return read_mermaid_mindmap(text, head.body_offset);
   const bool class_mode = head.kind == MermaidKind::Class;
   FlowchartBuilder builder(class_mode);
+  NoteText note;
   TextLines lines(text.substr(head.body_offset));
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
+    if (head.kind != MermaidKind::Other && note.swallows(line)) continue;
     if (line.empty() || skipped_line(line)) continue;
     if (head.kind != MermaidKind::Other && setting_line(line, class_mode)) continue;
     if (class_mode) {

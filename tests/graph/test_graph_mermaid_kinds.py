@@ -96,3 +96,13 @@ def test_look_statements_of_a_flowchart_draw_nothing(tmp_path):
             "  linkStyle 0 stroke:#f00\n  click A callback\n")
     _, page = page_of(tmp_path, "f.mmd", text)
     assert page.node_labels() == ["A", "B"]
+
+
+@pytest.mark.parametrize("text,labels", [
+    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"]),
+    ("stateDiagram-v2\n  s1 --> s2\n  note right of s1 : one line\n  note left of s2\n"
+     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"]),
+])
+def test_notes_over_several_lines_draw_nothing(tmp_path, text, labels):
+    _, page = page_of(tmp_path, "n.mmd", text)
+    assert page.node_labels() == labels
