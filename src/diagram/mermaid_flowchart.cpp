@@ -184,7 +184,7 @@ class FlowchartBuilder {
         const std::string_view candidate = strip_quotes(trim(left.substr(dd + 2)));
         if (!candidate.empty()) first = std::string(candidate);
       }
-      ParsedNode source = parse_mermaid_node(source_text);
+      ParsedNode source = scoped(parse_mermaid_node(source_text));
       if (!right.empty() && right[0] == '|') {
         const std::size_t bar = right.find('|', 1);
         if (bar != std::string_view::npos) {
@@ -202,7 +202,7 @@ class FlowchartBuilder {
         if (!candidate.empty()) third = std::string(candidate);
       }
       std::optional<std::string> label = second ? std::move(second) : first ? std::move(first) : std::move(third);
-      ParsedNode target = parse_mermaid_node(target_text);
+      ParsedNode target = scoped(parse_mermaid_node(target_text));
       std::string from = source.id;
       std::string to = target.id;
       LQ_TRY(add_node(std::move(source)));
@@ -259,6 +259,50 @@ class FlowchartBuilder {
     return add_node(class_node(line));
   }
 
+  // One line of a state diagram: state declarations ("state X", "state \"Long\" as X",
+  // "state X <<choice>>"), composite states ("state X {" ... "}", regions split by "--"),
+  // descriptions ("X : text") and ordinary transitions. Each composite has its own start
+  // and end ("[*]" inside it is not the outer one).
+  Status state_statement(std::string_view line) {
+    if (line == "--") return ok_status();
+    if (line == "}") {
+      if (!composites_.empty()) composites_.pop_back();
+      return ok_status();
+    }
+    if (starts_with(line, "state ")) {
+      std::string_view rest = trim(line.substr(6));
+      const bool opens = !rest.empty() && rest.back() == '{';
+      if (opens) rest = trim(rest.substr(0, rest.size() - 1));
+      std::string_view label;
+      if (!rest.empty() && rest.front() == '"') {
+        const std::size_t close = rest.find('"', 1);
+        const std::size_t as = close == std::string_view::npos ? close : rest.find(" as ", close);
+        if (as != std::string_view::npos) {
+          label = rest.substr(1, close - 1);
+          rest = trim(rest.substr(as + 4));
+        }
+      }
+      GraphNodeShape shape = GraphNodeShape::RoundedRectangle;
+      if (const std::size_t marker = rest.find("<<"); marker != std::string_view::npos) {
+        if (rest.substr(marker).starts_with("<<choice>>")) shape = GraphNodeShape::Diamond;
+        if (rest.substr(marker).starts_with("<<fork>>") || rest.substr(marker).starts_with("<<join>>")) {
+          shape = GraphNodeShape::Rectangle;
+        }
+        rest = trim(rest.substr(0, marker));
+      }
+      const std::string id = std::string(diagram::clean_node_text(rest));
+      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
+      if (opens && !id.empty()) composites_.push_back(id);
+      return ok_status();
+    }
+    if (!find_mermaid_arrow(line)) {
+      if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        return add_member(line.substr(0, colon), line.substr(colon + 1));
+      }
+    }
+    return statement(line);
+  }
+
   Graph finish(std::string_view source) {
     Graph graph;
     graph.nodes.reserve(table_.size());
@@ -275,6 +319,12 @@ class FlowchartBuilder {
   }
 
  private:
+  // "[*]" inside a composite state is that composite's own start or end.
+  ParsedNode scoped(ParsedNode node) const {
+    if (node.id == "[*]" && !composites_.empty()) node.id += " " + composites_.back();
+    return node;
+  }
+
   struct ClassRelation {
     std::size_t start = 0;
     std::size_t end = 0;
@@ -382,6 +432,7 @@ class FlowchartBuilder {
   std::vector<GraphEdge> edges_;
   bool class_mode_ = false;
   std::optional<std::string> open_class_;
+  std::vector<std::string> composites_;
 };
 
 // Mindmap nodes: each line is a node of its own (two branches may hold the same text),
@@ -496,6 +547,8 @@ Result<Graph> parse_mermaid_flowchart(std::string_view text) {
     if (head.kind != MermaidKind::Other && setting_line(line, class_mode)) continue;
     if (class_mode) {
       LQ_TRY(builder.class_statement(line));
+    } else if (head.kind == MermaidKind::State) {
+      LQ_TRY(builder.state_statement(line));
     } else {
       LQ_TRY(builder.statement(line));
     }

@@ -29,7 +29,7 @@ bool kind_char(char c) {
 
 MermaidKind kind_of_word(std::string_view word) {
   if (word == "graph" || word == "flowchart" || word == "flowchart-elk") return MermaidKind::Flowchart;
-  if (word == "stateDiagram" || word == "stateDiagram-v2") return MermaidKind::Flowchart;
+  if (word == "stateDiagram" || word == "stateDiagram-v2") return MermaidKind::State;
   if (word == "classDiagram" || word == "classDiagram-v2") return MermaidKind::Class;
   if (word == "mindmap") return MermaidKind::Mindmap;
   if (word == "sequenceDiagram") return MermaidKind::Sequence;

@@ -11,7 +11,8 @@ namespace lq {
 
 enum class MermaidKind {
   Other,      // no known kind word: read as flowchart statements
-  Flowchart,  // graph, flowchart, stateDiagram
+  Flowchart,  // graph, flowchart
+  State,      // stateDiagram: flowchart statements plus state declarations and composites
   Class,      // classDiagram: members go into their class box
   Mindmap,    // nodes nested by indentation
   Sequence,   // sequenceDiagram behind front matter or comments

@@ -106,3 +106,16 @@ def test_look_statements_of_a_flowchart_draw_nothing(tmp_path):
 def test_notes_over_several_lines_draw_nothing(tmp_path, text, labels):
     _, page = page_of(tmp_path, "n.mmd", text)
     assert page.node_labels() == labels
+
+
+def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
+    text = ("stateDiagram-v2\n  state check <<choice>>\n  state \"Waiting for input\" as Wait\n"
+            "  [*] --> Wait\n  Wait --> check\n  check --> Active : ok\n  Wait : idles here\n"
+            "  state Active {\n    [*] --> Playing\n    --\n    [*] --> Screen\n  }\n  Active --> [*]\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    labels = page.node_labels()
+    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one.
+    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input\nidles here", "check",
+                                     "\u25cf", "\u25cf"])
+    outlines = page.outlines()
+    assert outlines[labels.index("check")].count(" L ") == 3  # the choice is a diamond

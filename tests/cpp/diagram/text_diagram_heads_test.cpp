@@ -20,7 +20,7 @@ TEST(MermaidHead, ReadsTheKindAfterFrontMatterAndComments) {
   const KindCase cases[] = {
       {"graph TD\nA-->B", MermaidKind::Flowchart, "graph"},
       {"  \n\tflowchart LR", MermaidKind::Flowchart, "flowchart"},
-      {"stateDiagram-v2\n[*] --> A", MermaidKind::Flowchart, "stateDiagram-v2"},
+      {"stateDiagram-v2\n[*] --> A", MermaidKind::State, "stateDiagram-v2"},
       {"classDiagram-v2\n", MermaidKind::Class, "classDiagram-v2"},
       {"---\ntitle: x\n---\n%% note\n%%{init: {}}%%\nmindmap\n  a", MermaidKind::Mindmap, "mindmap"},
       {"---\nconfig: {}\n---\nsequenceDiagram", MermaidKind::Sequence, "sequenceDiagram"},
