@@ -16,13 +16,11 @@ namespace lq::docx {
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700;
-
 // Drawing lengths that are not finite count as 0, so that no position becomes one.
 double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
 
 double emu_attr(const xml::XmlTag& tag, std::string_view name) {
-  return finite_or_zero(xml::attr_f64(xml::attr_local(tag, name), 0) / kEmuPerPoint);
+  return finite_or_zero(length_attr(tag, name, kEmuPerPoint).value_or(0));
 }
 
 std::string strip_hashes(std::string_view text) {
@@ -125,7 +123,7 @@ void BodyParser::apply_shape_line_fill(const xml::XmlTag& tag, std::string_view 
   if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
   const bool under_ln = stack_.holds("ln");
   if (name == "ln") {
-    shape_->stroke.width = finite_or_zero(xml::attr_f64(xml::attr_local(tag, "w"), 9525) / kEmuPerPoint);
+    shape_->stroke.width = finite_or_zero(length_attr(tag, "w", kEmuPerPoint).value_or(0.75));
   } else if (name == "noFill") {
     if (under_ln) {
       shape_->stroke.paint = PaintNone{};
@@ -174,7 +172,7 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
 }
 
 void BodyParser::end_pos_offset() {
-  const double value = finite_or_zero(parse_f64_text(pos_buffer_).value_or(0) / kEmuPerPoint);
+  const double value = finite_or_zero(parse_length_points(pos_buffer_, kEmuPerPoint).value_or(0));
   if (pos_horizontal_) {
     drawing_.offset_x = value;
   } else {

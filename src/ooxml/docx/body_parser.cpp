@@ -58,6 +58,7 @@ TextRun& BodyParser::open_run() {
 // A run that ends early (a new run starts before it closed) keeps its text.
 void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
+  map_symbol_run(*run_);
   if (paragraph_) paragraph_->runs.push_back(std::move(*run_));
   run_.reset();
 }
@@ -85,6 +86,22 @@ void BodyParser::finish_paragraph() {
     push_docx_section(body_.sections, body_.blocks.size(), pending_section_->page, std::move(pending_section_->refs));
     pending_section_.reset();
   }
+}
+
+// A symbol character: the "char" attribute in hexadecimal, in the font that "font" names.
+void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
+  const auto code = xml::attr_local(tag, "char");
+  if (!code || code->empty() || code->size() > 6) return;
+  char32_t value = 0;
+  for (const char c : *code) {
+    if (!is_ascii_hex_digit(c)) return;
+    value = value * 16 + static_cast<char32_t>(ascii_hex_value(c));
+  }
+  if (value < 0x20 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return;
+  std::string text;
+  append_utf8(text, value);
+  const std::string font = xml::attr_local(tag, "font").value_or("Symbol");
+  open_run().text += map_symbol_font_text(text, is_symbol_font(font) ? std::string_view(font) : std::string_view());
 }
 
 void BodyParser::append_page_run_and_close() {
@@ -270,7 +287,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
 Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   read_section_reference(tag, name);
   if (fallback_skipped()) return ok_status();
-  if (name == "tab") {
+  if (name == "sym") {
+    append_symbol_char(tag);
+  } else if (name == "tab") {
     // Tab stop definitions (pPr/tabs/tab) are not text.
     if (!stack_.holds("tabs")) open_run().text += '\t';
   } else if (name == "br") {

@@ -63,6 +63,7 @@ class BodyParser {
   void finish_paragraph();
   void handle_fld_char(const xml::XmlTag& tag);
   void append_page_run_and_close();
+  void append_symbol_char(const xml::XmlTag& tag);
   void append_literal_run(std::string_view text);
   void math_punctuation(std::string_view name, bool start);
   void apply_docx_property_element(const xml::XmlTag& tag, std::string_view name);

@@ -105,8 +105,8 @@ void BodyParser::close_open_tables() {
 
 void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
   if (name == "pgSz") {
-    double width = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "w"), 12240)) / 20;
-    double height = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "h"), 15840)) / 20;
+    double width = length_attr(tag, "w", kTwipsPerPoint).value_or(612);
+    double height = length_attr(tag, "h", kTwipsPerPoint).value_or(792);
     const auto orient = xml::attr_local(tag, "orient");
     if (orient && *orient == "landscape" && width < height) std::swap(width, height);
     page_setup_.width = width;
@@ -114,23 +114,22 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     return;
   }
   if (name == "pgMar") {
-    page_setup_.margin_top = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "top"), 1440)) / 20;
-    page_setup_.margin_right = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "right"), 1440)) / 20;
-    page_setup_.margin_bottom = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "bottom"), 1440)) / 20;
-    page_setup_.margin_left = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "left"), 1440)) / 20;
+    page_setup_.margin_top = length_attr(tag, "top", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_right = length_attr(tag, "right", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_bottom = length_attr(tag, "bottom", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_left = length_attr(tag, "left", kTwipsPerPoint).value_or(72);
     return;
   }
   if (name == "gridCol") {
     if (tables_.empty()) return;
-    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
-    tables_.back().table.grid.push_back(static_cast<double>(std::max<std::int64_t>(w, 0)) / 20);
+    const double w = length_attr(tag, "w", kTwipsPerPoint).value_or(0);
+    tables_.back().table.grid.push_back(std::max(w, 0.0));
     return;
   }
   DocxTableCell* cell = open_cell();
   if (!cell) return;
   if (name == "tcW") {
-    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
-    cell->width = static_cast<double>(std::max<std::int64_t>(w, 0)) / 20;
+    cell->width = std::max(length_attr(tag, "w", kTwipsPerPoint).value_or(0), 0.0);
   } else if (name == "gridSpan") {
     const std::int64_t span = xml::attr_i64(xml::attr_local(tag, "val"), 1);
     cell->grid_span = span < 2 ? 1 : std::min(static_cast<std::uint64_t>(span), kMaxGridSpan);

@@ -96,6 +96,16 @@ bool read_on_off_val(const xml::XmlTag& tag);
 // "subscript" and "superscript" shrink the run and shift its baseline.
 void apply_vert_align(TextRun& run, std::string_view value);
 
+// ---- symbol fonts -----------------------------------------------------------------------
+
+// Whether the family list starts with the Symbol or the Wingdings font.
+bool is_symbol_font(std::string_view family);
+// The text with the symbol font's characters (bytes 0x20-0xFF, or U+F020-U+F0FF) replaced by
+// their Unicode characters; private-use codes in other fonts are read as the Symbol font's.
+std::string map_symbol_font_text(std::string_view text, std::string_view family);
+// Maps a run's text in place; a run in a symbol font takes the ordinary font list.
+void map_symbol_run(TextRun& run);
+
 // ---- numbering ------------------------------------------------------------------------
 
 struct NumberingLevel {
@@ -103,6 +113,8 @@ struct NumberingLevel {
   std::optional<double> hanging;
   std::string num_fmt = "decimal";
   std::string lvl_text = "%1.";
+  // The label's own font (the level's run properties), when it names one.
+  std::optional<std::string> font_family;
   std::int64_t start = 1;
 };
 
@@ -225,7 +237,17 @@ Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPa
 void push_docx_section(std::vector<DocxSection>& sections, std::size_t end_block, const DocxPageSetup& page,
                        DocxSectionRefs refs);
 bool row_has_page_break(const DocxTableRow& row);
+// A VML style length in points ("2in", "3cm", "12pt", "96px"; a bare number is points).
 std::optional<double> parse_vml_length(std::string_view text);
+
+// ---- lengths ----------------------------------------------------------------------------
+
+inline constexpr double kTwipsPerPoint = 20;
+inline constexpr double kEmuPerPoint = 12700;
+// A length in points: a bare number counts `units_per_point` to the point, a number with a
+// unit (pt, in, cm, mm, pc, pi, px) is taken in that unit; anything else is no value.
+std::optional<double> parse_length_points(std::string_view text, double units_per_point);
+std::optional<double> length_attr(const xml::XmlTag& tag, std::string_view name, double units_per_point);
 
 // ---- notes ----------------------------------------------------------------------------
 

@@ -105,7 +105,9 @@ std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& pa
     }
   }
   TextRun label_run = paragraph.runs.empty() ? plain_run(11) : paragraph.runs.front();
+  if (level->font_family) label_run.font_family = *level->font_family;
   label_run.text = label + " ";
+  map_symbol_run(label_run);
   std::vector<TextRun> out;
   out.reserve(paragraph.runs.size() + 1);
   out.push_back(std::move(label_run));

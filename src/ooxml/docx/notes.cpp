@@ -27,6 +27,7 @@ struct NoteParser {
   // Unclosed runs and paragraphs are kept, not dropped: what was read stays in the note.
   void close_run() {
     if (!run) return;
+    map_symbol_run(*run);
     if (paragraph) paragraph->runs.push_back(std::move(*run));
     run.reset();
   }

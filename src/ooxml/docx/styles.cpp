@@ -18,18 +18,18 @@ namespace {
 // A style and at most 31 of its ancestors take part in inheritance.
 constexpr int kMaxStyleHops = 32;
 
+// Infinite and not-a-number lengths would carry into every later position on the page, so
+// they give no value.
+std::optional<double> twips(const xml::XmlTag& tag, std::string_view name) {
+  return length_attr(tag, name, kTwipsPerPoint);
+}
+
 std::optional<double> attr_number(const xml::XmlTag& tag, std::string_view name) {
   auto text = xml::attr_local(tag, name);
   if (!text) return std::nullopt;
-  // Infinite and not-a-number lengths would carry into every later position on the page.
   const auto value = parse_f64_text(std::move(*text));
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
-}
-
-std::optional<double> divided(std::optional<double> value, double by) {
-  if (!value) return std::nullopt;
-  return *value / by;
 }
 
 template <class T>
@@ -99,16 +99,16 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
       props.alignment = ParaAlign::Left;
     }
   } else if (name == "ind") {
-    auto left = attr_number(tag, "left");
-    if (!left) left = attr_number(tag, "start");
-    auto right = attr_number(tag, "right");
-    if (!right) right = attr_number(tag, "end");
-    props.indent_left = divided(left, 20);
-    props.indent_right = divided(right, 20);
-    props.indent_first_line = divided(attr_number(tag, "firstLine"), 20);
+    auto left = twips(tag, "left");
+    if (!left) left = twips(tag, "start");
+    auto right = twips(tag, "right");
+    if (!right) right = twips(tag, "end");
+    props.indent_left = left;
+    props.indent_right = right;
+    props.indent_first_line = twips(tag, "firstLine");
   } else if (name == "spacing") {
-    props.space_before = divided(attr_number(tag, "before"), 20);
-    props.space_after = divided(attr_number(tag, "after"), 20);
+    props.space_before = twips(tag, "before");
+    props.space_after = twips(tag, "after");
     const auto line = attr_number(tag, "line");
     if (line) {
       const double factor = *line / 240;

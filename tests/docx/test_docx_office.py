@@ -1,0 +1,124 @@
+"""Word documents as their readers see them: vertical merges, table styles and cell
+alignment; symbol-font bullets; positional tabs, tab stops and highlight; text boxes in
+headers and footers; lengths with units; endnote numbering; charts."""
+
+import json
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from docx_builder import package, para, part, rels
+from lanternquill import _native
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def convert(tmp_path, data, name="doc.docx", **options):
+    source = tmp_path / name
+    source.write_bytes(data)
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out), **options))
+    pages = [ET.fromstring((out / page["svg"]).read_bytes()) for page in report["pages"]]
+    return report, pages
+
+
+def texts(page):
+    """(id, x, y, text, element) of every text node, in drawing order."""
+    found = []
+    for node in page.iter(SVG + "text"):
+        content = "".join(t.text or "" for t in node.iter(SVG + "tspan"))
+        found.append((node.get("id"), float(node.get("x")), float(node.get("y")), content, node))
+    return found
+
+
+def by_text(page):
+    return {t[3]: t for t in texts(page)}
+
+
+def by_kind(page, kind, tag=None):
+    return [e for e in page.iter(tag or SVG + "path") if e.get("data-content-kind") == kind]
+
+
+def rect_of(path):
+    """(x, y, x2, y2) of an "M x y H x2 V y2 H x Z" path."""
+    parts = path.get("d").split()
+    return float(parts[1]), float(parts[2]), float(parts[4]), float(parts[6])
+
+
+def sect(props):
+    return f'<w:sectPr>{props}</w:sectPr>'
+
+
+def numbering(*levels):
+    """One abstract list per (numFmt, lvlText, font) with numbering instance i + 1."""
+    abstract = "".join(f'<w:abstractNum w:abstractNumId="{i}"><w:lvl w:ilvl="0"><w:numFmt w:val="{fmt}"/>'
+                       f'<w:lvlText w:val="{text}"/><w:rPr><w:rFonts w:ascii="{font}" w:hAnsi="{font}"/></w:rPr>'
+                       '</w:lvl></w:abstractNum>' for i, (fmt, text, font) in enumerate(levels))
+    nums = "".join(f'<w:num w:numId="{i + 1}"><w:abstractNumId w:val="{i}"/></w:num>' for i in range(len(levels)))
+    return part("w:numbering", abstract + nums)
+
+
+def item(text, num):
+    return para(text, ppr=f'<w:numPr><w:ilvl w:val="0"/><w:numId w:val="{num}"/></w:numPr>')
+
+
+# ---- lengths with units --------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("size, margin, width, height, left", [
+    ('w:w="595.30pt" w:h="841.90pt"', 'w:top="72pt" w:right="72pt" w:bottom="72pt" w:left="72pt"', 595.3, 841.9, 72),
+    ('w:w="8.5in" w:h="11in"', 'w:top="1in" w:right="1in" w:bottom="1in" w:left="0.5in"', 612, 792, 36),
+    ('w:w="21cm" w:h="29.7cm"', 'w:top="2cm" w:right="2cm" w:bottom="2cm" w:left="2.54cm"', 595.28, 841.89, 72),
+    ('w:w="210mm" w:h="297mm"', 'w:top="20mm" w:right="20mm" w:bottom="20mm" w:left="25.4mm"', 595.28, 841.89, 72),
+    ('w:w="51pc" w:h="66pi"', 'w:top="6pc" w:right="6pc" w:bottom="6pi" w:left="3pi"', 612, 792, 36),
+    ('w:w="11906" w:h="16838"', 'w:top="1440" w:right="1440" w:bottom="1440" w:left="1440"', 595.3, 841.9, 72),
+])
+def test_page_size_and_margins_accept_units(tmp_path, size, margin, width, height, left):
+    body = para("text") + sect(f'<w:pgSz {size}/><w:pgMar {margin}/>')
+    _, pages = convert(tmp_path, package(body))
+    assert float(pages[0].get("width").removesuffix("pt")) == pytest.approx(width, abs=0.01)
+    assert float(pages[0].get("height").removesuffix("pt")) == pytest.approx(height, abs=0.01)
+    assert by_text(pages[0])["text"][1] == pytest.approx(left, abs=0.01)
+
+
+def test_indents_spacing_and_grid_widths_accept_units(tmp_path):
+    table = ('<w:tbl><w:tblGrid><w:gridCol w:w="1in"/><w:gridCol w:w="3in"/></w:tblGrid><w:tr>'
+             '<w:tc>' + para("a") + '</w:tc><w:tc>' + para("b") + '</w:tc></w:tr></w:tbl>')
+    body = (para("indented", ppr='<w:ind w:left="0.5in"/><w:spacing w:before="12pt" w:after="0pt"/>') + table)
+    _, pages = convert(tmp_path, package(body))
+    lines = by_text(pages[0])
+    assert lines["indented"][1] == pytest.approx(72 + 36)
+    assert lines["indented"][2] == pytest.approx(72 + 12 + 11)
+    cells = [rect_of(p) for p in by_kind(pages[0], "table-cell")]
+    # 468 points between the margins shared 1:3.
+    assert [round(c[2] - c[0], 2) for c in cells] == [117, 351]
+
+
+# ---- symbol fonts ----------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("text, font, shown", [
+    ("\uf0b7", "Symbol", "\u2022"),
+    ("\uf0a7", "Wingdings", "\u25aa"),
+    ("\uf0fc", "Wingdings", "\u2714"),
+    ("\uf0d8", "Wingdings", "\u27a2"),
+    ("\uf076", "Wingdings", "\u2756"),
+    ("\uf06f", "Courier New", "\u03bf"),
+    ("o", "Courier New", "o"),
+    ("\u00b7", "Symbol", "\u2022"),
+])
+def test_symbol_font_bullets_show_their_unicode_characters(tmp_path, text, font, shown):
+    body = item("point", 1)
+    _, pages = convert(tmp_path, package(body, {"word/numbering.xml": numbering(("bullet", text, font))}))
+    line, = texts(pages[0])
+    assert line[3] == f"{shown} point"
+    label = line[4].find(SVG + "tspan")
+    assert "Symbol" not in label.get("font-family", "") and "Wingdings" not in label.get("font-family", "")
+
+
+def test_symbol_runs_and_sym_characters_map_to_unicode(tmp_path):
+    body = ('<w:p><w:r><w:rPr><w:rFonts w:ascii="Symbol" w:hAnsi="Symbol"/></w:rPr><w:t>abg</w:t></w:r>'
+            '<w:r><w:t xml:space="preserve"> and \uf0b7 </w:t></w:r>'
+            '<w:r><w:sym w:font="Wingdings" w:char="F0FC"/><w:sym w:font="Symbol" w:char="F0B3"/></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body))
+    assert texts(pages[0])[0][3] == "\u03b1\u03b2\u03b3 and \u2022 \u2714\u2265"
