@@ -264,13 +264,14 @@ def test_footnotes_endnotes_and_comments_at_the_foot_of_their_page(tmp_path):
     report, pages = convert(tmp_path, package(body, parts))
     page = pages[0]
     body_line = texts(page)[0]
-    # Every reference shows its id as a mark; the missing endnote draws no note.
-    assert body_line[3] == "Text1 more21071"
+    # Footnotes are numbered 1, 2 and endnotes i, ii in the order of their first reference;
+    # a comment shows its id; the missing endnote draws no note.
+    assert body_line[3] == "Text1 more2i0ii1"
     marks = list(body_line[4].iter(SVG + "tspan"))[1]
     assert (marks.text, marks.get("font-size"), marks.get("baseline-shift")) == ("1", "8.25", "3.85")
     separator, = by_kind(page, "note-separator")
     notes = [t for t in texts(page) if t[4].get("data-semantic-role") == "note"]
-    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "1 An endnote", "0 A comment"]
+    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "i An endnote", "0 A comment"]
     assert [t[4].get("data-content-kind") for t in notes] == ["footnote"] * 3 + ["endnote", "comment"]
     assert notes[0][0].startswith("docx-note-1-")
     # Notes area: 8 + 5 lines of 10.5 above the bottom margin.

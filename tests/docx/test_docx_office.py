@@ -122,3 +122,42 @@ def test_symbol_runs_and_sym_characters_map_to_unicode(tmp_path):
             '<w:r><w:sym w:font="Wingdings" w:char="F0FC"/><w:sym w:font="Symbol" w:char="F0B3"/></w:r></w:p>')
     _, pages = convert(tmp_path, package(body))
     assert texts(pages[0])[0][3] == "\u03b1\u03b2\u03b3 and \u2022 \u2714\u2265"
+
+
+# ---- endnote numbering ---------------------------------------------------------------------
+
+ENDNOTES = part("w:endnotes", '<w:endnote w:id="-1"><w:p/></w:endnote>'
+                '<w:endnote w:id="2"><w:p><w:r><w:t>First end.</w:t></w:r></w:p></w:endnote>'
+                '<w:endnote w:id="5"><w:p><w:r><w:t>Second end.</w:t></w:r></w:p></w:endnote>')
+
+
+@pytest.mark.parametrize("settings, section, marks", [
+    (None, "", ("i", "ii")),
+    ('<w:endnotePr><w:numFmt w:val="decimal"/></w:endnotePr>', "", ("1", "2")),
+    ('<w:endnotePr><w:numFmt w:val="decimal"/></w:endnotePr>',
+     '<w:endnotePr><w:numFmt w:val="upperLetter"/></w:endnotePr>', ("A", "B")),
+    (None, '<w:endnotePr><w:numFmt w:val="chicago"/></w:endnotePr>', ("*", "\u2020")),
+])
+def test_endnotes_are_numbered_in_lower_roman_unless_the_document_says_otherwise(tmp_path, settings, section, marks):
+    body = ('<w:p><w:r><w:t>Alpha</w:t></w:r><w:r><w:endnoteReference w:id="2"/></w:r>'
+            '<w:r><w:t xml:space="preserve"> beta</w:t></w:r><w:r><w:endnoteReference w:id="5"/></w:r>'
+            '<w:r><w:t xml:space="preserve"> again</w:t></w:r><w:r><w:endnoteReference w:id="2"/></w:r></w:p>'
+            + sect(section))
+    parts = {"word/endnotes.xml": ENDNOTES}
+    if settings is not None:
+        parts["word/settings.xml"] = part("w:settings", settings)
+    _, pages = convert(tmp_path, package(body, parts))
+    lines = [t[3] for t in texts(pages[0])]
+    first, second = marks
+    assert lines[0] == f"Alpha{first} beta{second} again{first}"
+    assert f"{first} First end." in lines and f"{second} Second end." in lines
+
+
+def test_footnotes_keep_decimal_numbers_in_reference_order(tmp_path):
+    notes = part("w:footnotes", '<w:footnote w:id="7"><w:p><w:r><w:t>Seven.</w:t></w:r></w:p></w:footnote>'
+                 '<w:footnote w:id="3"><w:p><w:r><w:t>Three.</w:t></w:r></w:p></w:footnote>')
+    body = ('<w:p><w:r><w:t>A</w:t></w:r><w:r><w:footnoteReference w:id="7"/></w:r>'
+            '<w:r><w:t xml:space="preserve"> B</w:t></w:r><w:r><w:footnoteReference w:id="3"/></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body, {"word/footnotes.xml": notes}))
+    lines = [t[3] for t in texts(pages[0])]
+    assert lines[0] == "A1 B2" and "1 Seven." in lines and "2 Three." in lines

@@ -186,6 +186,8 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
       const std::int64_t level = xml::attr_i64(xml::attr_local(tag, "val"), 0);
       paragraph_->ilvl = level < 1 ? 0 : static_cast<std::uint64_t>(level);
     }
+  } else if (name == "numFmt" || name == "defaultTabStop") {
+    if (stack_.holds("sectPr")) read_docx_setting(tag, name, stack_, body_.settings);
   } else if (name == "pageBreakBefore") {
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||

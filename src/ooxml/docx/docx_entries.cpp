@@ -71,11 +71,22 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
                       read_notes(package, "word/endnotes.xml", docx::parse_docx_endnotes, styles, options));
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap comments,
                       read_notes(package, "word/comments.xml", docx::parse_docx_comments, styles, options));
+  docx::DocxSettings settings;
+  {
+    LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/settings.xml", cap));
+    if (bytes) {
+      LQ_ASSIGN_OR_RETURN(settings, docx::parse_docx_settings(*bytes, events));
+    }
+  }
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
   std::unordered_map<std::string, std::shared_ptr<const std::string>> image_cache;
   const docx::DocxPartContext context{styles, numbering, rels, kDocumentPart, package, events, &image_cache};
   LQ_ASSIGN_OR_RETURN(DocxBody body, docx::parse_docx_body(document, context));
+  // The body's section properties win over the document settings.
+  if (!body.settings.footnote_format) body.settings.footnote_format = settings.footnote_format;
+  if (!body.settings.endnote_format) body.settings.endnote_format = settings.endnote_format;
+  if (!body.settings.default_tab_stop) body.settings.default_tab_stop = settings.default_tab_stop;
 
   std::vector<HeaderFooterRef> refs;
   for (const DocxSection& section : body.sections) {

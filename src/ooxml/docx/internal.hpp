@@ -127,6 +127,20 @@ Result<DocxNumbering> parse_docx_numbering(std::span<const std::uint8_t> xml, st
 const NumberingLevel* lookup_numbering_level(const DocxNumbering& numbering, std::string_view num_id,
                                              std::uint64_t level);
 
+// ---- settings ---------------------------------------------------------------------------
+
+// Document settings that the layout uses (word/settings.xml, overridden by the body's own
+// section properties where those name them).
+struct DocxSettings {
+  std::optional<std::string> footnote_format;
+  std::optional<std::string> endnote_format;
+  std::optional<double> default_tab_stop;
+};
+
+Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+// Reads a "numFmt" under "footnotePr" or "endnotePr", and "defaultTabStop", into `settings`.
+void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, DocxSettings& settings);
+
 // ---- document model -------------------------------------------------------------------
 
 struct DocxTextBox;
@@ -213,6 +227,7 @@ struct DocxSection {
 
 struct DocxBody {
   std::vector<DocxBlock> blocks;
+  DocxSettings settings;
   std::vector<DocxSection> sections;
   std::vector<std::string> warnings;
   std::unordered_map<std::string, std::vector<DocxBlock>> header_footer_blocks;
@@ -262,6 +277,8 @@ Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxSty
 struct NoteRef {
   std::string id;
   char kind = 'F';
+  // The mark the reference shows: the note's number in its format, or a comment's id.
+  std::string label;
 };
 
 // ---- line breaking --------------------------------------------------------------------
@@ -292,6 +309,13 @@ struct DocxLayout {
   const std::unordered_map<std::string, std::vector<DocxBlock>>& header_footer_blocks;
   PageSink& sink;
   std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> list_counters;
+  // Footnotes and endnotes are numbered in the order of their first reference, footnotes
+  // in decimal and endnotes in lower-case Roman numerals unless the document says otherwise.
+  std::unordered_map<std::string, std::string> footnote_labels;
+  std::unordered_map<std::string, std::string> endnote_labels;
+  std::string footnote_format = "decimal";
+  std::string endnote_format = "lowerRoman";
+  double default_tab_stop = 36;
   double page_width = 612;
   double page_height = 792;
   double margin_top = 72;
@@ -347,7 +371,9 @@ void add_layout_warning(DocxLayout& layout, std::string_view text);
 inline constexpr std::size_t kMaxDocumentWarnings = 1000;
 inline constexpr std::string_view kMoreWarningsNotice = "further DOCX warnings were left out";
 // Records a note reference of the current page unless it is already recorded.
+// The mark of a note reference (numbered at its first reference).
 void record_page_note(DocxLayout& layout, std::string id, char kind);
+std::string note_reference_label(DocxLayout& layout, const std::string& id, char kind);
 // Whether content of height `height` starting at `top` passes the body bottom on a page
 // that already holds body content; such content needs a new page first.
 bool needs_new_page(const DocxLayout& layout, double top, double height);
@@ -372,6 +398,9 @@ PathNode image_placeholder(DocxLayout& layout, double x, double y, double width,
 
 std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& paragraph);
 std::string format_roman_numeral(std::uint64_t value);
+// A counter in a numbering format: decimal, lowerRoman, upperRoman, lowerLetter,
+// upperLetter, chicago (*, †, ‡, § doubled past four); other formats give decimal digits.
+std::string format_docx_counter(std::uint64_t value, std::string_view format);
 std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, std::uint64_t page_number);
 std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<TextRun>& runs);
 

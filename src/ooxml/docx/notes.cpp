@@ -158,6 +158,43 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
   }
 }
 
+void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, DocxSettings& settings) {
+  if (name == "numFmt") {
+    const auto value = xml::attr_local(tag, "val");
+    if (!value || value->empty()) return;
+    if (stack.holds("endnotePr")) {
+      settings.endnote_format = *value;
+    } else if (stack.holds("footnotePr")) {
+      settings.footnote_format = *value;
+    }
+  } else if (name == "defaultTabStop") {
+    const auto stop = length_attr(tag, "val", kTwipsPerPoint);
+    if (stop && *stop > 0) settings.default_tab_stop = *stop;
+  }
+}
+
+Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  DocxSettings settings;
+  NameStack stack;
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > max_events) return ConvertError::limit("DOCX settings.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+        read_docx_setting(event.tag, event.tag.local_name(), stack, settings);
+        stack.push(event.tag.local_name());
+        break;
+      case xml::XmlEventKind::Empty: read_docx_setting(event.tag, event.tag.local_name(), stack, settings); break;
+      case xml::XmlEventKind::End: stack.pop(); break;
+      case xml::XmlEventKind::Eof: return settings;
+      default: break;
+    }
+  }
+}
+
 Result<NoteMap> parse_docx_footnotes(std::vector<std::uint8_t> xml, const DocxStyles& styles,
                                      std::uint64_t max_events) {
   return parse_docx_notes(xml, "footnote", styles, max_events);

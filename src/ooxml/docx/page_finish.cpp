@@ -46,7 +46,7 @@ void draw_notes(DocxLayout& layout, std::vector<NoteRef> refs) {
           marker.font_size = kNoteFontSize;
           marker.fill = solid_paint("#000000", 1);
         }
-        marker.text = ref.id + " ";
+        marker.text = (ref.label.empty() ? ref.id : ref.label) + " ";
         marker.baseline_shift = 2;
         runs.insert(runs.begin(), std::move(marker));
       }
