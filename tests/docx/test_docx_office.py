@@ -161,3 +161,41 @@ def test_footnotes_keep_decimal_numbers_in_reference_order(tmp_path):
     _, pages = convert(tmp_path, package(body, {"word/footnotes.xml": notes}))
     lines = [t[3] for t in texts(pages[0])]
     assert lines[0] == "A1 B2" and "1 Seven." in lines and "2 Three." in lines
+
+
+# ---- text boxes in headers and footers ----------------------------------------------------------
+
+
+def text_box(text, anchor):
+    """A DrawingML text box; anchor = (relative_h, x_emu, relative_v, y_emu) or None for inline."""
+    shape = ('<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:solidFill><a:srgbClr w:val="FFF2CC"/></a:solidFill>'
+             '</wps:spPr><wps:txbx><w:txbxContent>' + para(text) + '</w:txbxContent></wps:txbx></wps:wsp>'
+             '</a:graphicData></a:graphic>')
+    if anchor is None:
+        inner = f'<wp:inline><wp:extent cx="1270000" cy="254000"/><wp:docPr id="4" name="Tb"/>{shape}</wp:inline>'
+    else:
+        h, x, v, y = anchor
+        inner = (f'<wp:anchor><wp:positionH relativeFrom="{h}"><wp:posOffset>{x}</wp:posOffset></wp:positionH>'
+                 f'<wp:positionV relativeFrom="{v}"><wp:posOffset>{y}</wp:posOffset></wp:positionV>'
+                 f'<wp:extent cx="1270000" cy="254000"/><wp:docPr id="5" name="Tb"/>{shape}</wp:anchor>')
+    return f'<w:p><w:r><w:drawing>{inner}</w:drawing></w:r></w:p>'
+
+
+def test_text_boxes_in_headers_and_footers_are_drawn_on_every_page(tmp_path):
+    header = part("w:hdr", text_box("Boxed header", ("page", 4572000, "page", 127000)))
+    footer = part("w:ftr", text_box("Boxed footer", None) + para("after the box"))
+    body = (para("one") + para("two", ppr="<w:pageBreakBefore/>")
+            + sect('<w:headerReference w:type="default" r:id="rH"/><w:footerReference w:type="default" r:id="rF"/>'))
+    parts = {"word/_rels/document.xml.rels": rels(("rH", "header1.xml"), ("rF", "footer1.xml")),
+             "word/header1.xml": header, "word/footer1.xml": footer}
+    report, pages = convert(tmp_path, package(body, parts))
+    assert len(pages) == 2 and report["warnings"] == []
+    for page in pages:
+        boxes = [rect_of(p) for p in by_kind(page, "floating-text-box")]
+        assert boxes[0] == pytest.approx((360, 10, 460, 30))
+        # The footer's inline box starts at its paragraph, below the body area, and the next
+        # paragraph follows it.
+        assert boxes[1][:2] == pytest.approx((72, 792 - 72 + 10))
+        lines = by_text(page)
+        assert lines["Boxed header"][1] == pytest.approx(364)
+        assert lines["after the box"][2] > boxes[1][3]

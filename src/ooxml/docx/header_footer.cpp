@@ -12,7 +12,10 @@ namespace {
 
 void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::string_view label, double available,
                     double& y) {
-  if (!paragraph.text_boxes.empty()) add_layout_warning(layout, kStoryTextBoxNotice);
+  for (const DocxTextBox& box : paragraph.text_boxes) {
+    // Never fails: a box of a header or footer does not start a page.
+    (void)draw_docx_text_box(layout, box, y, false);
+  }
   const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
   const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
   double x = layout.margin_left;

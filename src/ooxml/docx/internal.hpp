@@ -360,7 +360,6 @@ inline constexpr std::size_t kMaxTableColumns = 1024;
 inline constexpr std::uint64_t kMaxGridSpan = 1024;
 inline constexpr std::string_view kTableColumnsNotice = "DOCX table columns beyond 1024 were not drawn";
 inline constexpr std::string_view kCellObjectsNotice = "DOCX pictures and text boxes inside table cells are not drawn";
-inline constexpr std::string_view kStoryTextBoxNotice = "DOCX text boxes in headers and footers are not drawn";
 
 Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
                              const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
@@ -382,6 +381,10 @@ Status draw_headers_footers(DocxLayout& layout);
 void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer);
 Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph);
 Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, double x_left, double line_width);
+// Draws a text box of a paragraph whose top is `flow_y`; an inline box moves `flow_y` below
+// it. Body boxes (`body`) count as body content and may start a new page; boxes of headers
+// and footers never do.
+Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& flow_y, bool body);
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
 double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
                                std::size_t ncols);
