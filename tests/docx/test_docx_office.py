@@ -199,3 +199,57 @@ def test_text_boxes_in_headers_and_footers_are_drawn_on_every_page(tmp_path):
         lines = by_text(page)
         assert lines["Boxed header"][1] == pytest.approx(364)
         assert lines["after the box"][2] > boxes[1][3]
+
+
+# ---- charts ----------------------------------------------------------------------------------
+
+C_NS = "http://schemas.openxmlformats.org/drawingml/2006/chart"
+
+
+def chart_drawing(rel_id, cx, cy, anchor=None):
+    graphic = (f'<a:graphic><a:graphicData uri="{C_NS}"><c:chart xmlns:c="{C_NS}" r:id="{rel_id}"/>'
+               '</a:graphicData></a:graphic>')
+    if anchor is None:
+        inner = f'<wp:inline><wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="7" name="Chart 1"/>{graphic}</wp:inline>'
+    else:
+        h, x, v, y = anchor
+        inner = (f'<wp:anchor><wp:positionH relativeFrom="{h}"><wp:posOffset>{x}</wp:posOffset></wp:positionH>'
+                 f'<wp:positionV relativeFrom="{v}"><wp:posOffset>{y}</wp:posOffset></wp:positionV>'
+                 f'<wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="8" name="Chart 2"/>{graphic}</wp:anchor>')
+    return f'<w:p><w:r><w:drawing>{inner}</w:drawing></w:r></w:p>'
+
+
+def chart_nodes(page, prefix):
+    return [e for e in page.iter() if (e.get("id") or "").startswith(prefix)]
+
+
+def test_inline_and_anchored_charts_are_drawn_with_the_chart_renderer(tmp_path):
+    from chart_builder import chart_xml, plot, series
+    chart = chart_xml(plot("barChart", series("Sales", [3, 5, 2], categories=["a", "b", "c"]),
+                           settings='<c:barDir val="col"/>'), title="Quarterly sales")
+    body = (para("Before") + chart_drawing("rC", 3175000, 1905000)
+            + chart_drawing("rC", 1270000, 1270000, anchor=("page", 5080000, "page", 6350000)) + para("After"))
+    parts = {"word/_rels/document.xml.rels": rels(("rC", "charts/chart1.xml")), "word/charts/chart1.xml": chart}
+    report, pages = convert(tmp_path, package(body, parts))
+    page = pages[0]
+    lines = by_text(page)
+    assert "Quarterly sales" in lines and "a" in lines and "Sales" in lines
+    ids = sorted({e.get("id").split("-")[2] for e in chart_nodes(page, "docx-chart-")})
+    assert len(ids) == 2
+    first, second = (chart_nodes(page, f"docx-chart-{n}") for n in ids)
+    # The inline chart sits in the flow between the two paragraphs and pushes "After" down by
+    # its 150 points; the anchored one is drawn in its box at (400, 500) from the page corner.
+    before_y = lines["Before"][2]
+    assert lines["After"][2] > before_y + 150
+    title = next(t for t in texts(page) if t[3] == "Quarterly sales")
+    assert before_y < title[2] < before_y + 150
+    xs = [float(e.get("x")) for e in second if e.tag == SVG + "text"]
+    assert xs and all(400 <= x <= 500 for x in xs)
+    assert report["warnings"] == []
+
+
+def test_missing_chart_part_is_a_warning(tmp_path):
+    body = chart_drawing("rC", 1270000, 1270000) + para("text")
+    report, pages = convert(tmp_path, package(body, {"word/_rels/document.xml.rels": rels(("rC", "charts/none.xml"))}))
+    assert "chart part word/charts/none.xml is missing" in report["warnings"]
+    assert by_text(pages[0])["text"]

@@ -116,6 +116,8 @@ void BodyParser::drawing_property(const xml::XmlTag& tag, std::string_view name)
     drawing_.alt_text = alt.value_or("");
   } else if (name == "blip") {
     drawing_.blip_id = xml::attr_local(tag, "embed").value_or("");
+  } else if (name == "chart") {
+    if (stack_.holds("graphicData")) drawing_.chart_id = xml::attr_rel_id(tag).value_or("");
   }
 }
 
@@ -166,7 +168,7 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     apply_shape_line_fill(tag, name);
   } else if (name == "txbxContent") {
     start_text_box();
-  } else if (name == "extent" || name == "docPr" || name == "blip") {
+  } else if (name == "extent" || name == "docPr" || name == "blip" || name == "chart") {
     drawing_property(tag, name);
   }
 }
@@ -264,8 +266,45 @@ Status BodyParser::finish_drawing() {
       }
     }
   }
+  if (!drawing_.chart_id.empty()) LQ_TRY(finish_chart());
   if (text_boxes_.empty()) shape_.reset();
   drawing_ = DrawingState();
+  return ok_status();
+}
+
+Status BodyParser::finish_chart() {
+  const auto part = resolve_rel_id(ctx_.relationships, drawing_.chart_id, ctx_.part_name);
+  if (!part) {
+    body_.warnings.push_back("chart relationship " + drawing_.chart_id + " is missing");
+    return ok_status();
+  }
+  std::shared_ptr<const ChartPartModel> model;
+  if (ctx_.chart_cache) {
+    const auto cached = ctx_.chart_cache->find(*part);
+    if (cached != ctx_.chart_cache->end()) model = cached->second;
+  }
+  if (!model) {
+    LQ_ASSIGN_OR_RETURN(const auto bytes, read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
+    if (!bytes) {
+      body_.warnings.push_back("chart part " + *part + " is missing");
+      return ok_status();
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    LQ_ASSIGN_OR_RETURN(ChartPartModel parsed, parse_chart_part(text, ctx_.max_events));
+    model = std::make_shared<const ChartPartModel>(std::move(parsed));
+    if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
+  }
+  DocxChart chart;
+  chart.model = std::move(model);
+  chart.alt_text = drawing_.alt_text;
+  chart.relative_from_h = drawing_.relative_from_h;
+  chart.relative_from_v = drawing_.relative_from_v;
+  chart.width = std::max(drawing_.extent_width, 1.0);
+  chart.height = std::max(drawing_.extent_height, 1.0);
+  chart.offset_x = drawing_.offset_x;
+  chart.offset_y = drawing_.offset_y;
+  chart.anchored = drawing_.anchored;
+  ensure_paragraph().charts.push_back(std::move(chart));
   return ok_status();
 }
 

@@ -193,7 +193,7 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
              name == "pgMar") {
     table_property(tag, name);
-  } else if (name == "blip" || name == "docPr" || name == "extent") {
+  } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);
   }
 }
@@ -309,7 +309,7 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
       if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
     }
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
-             name == "srgbClr") {
+             name == "srgbClr" || name == "chart") {
     drawing_start(tag, name);
   } else {
     apply_docx_property_element(tag, name);

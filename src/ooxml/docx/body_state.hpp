@@ -38,6 +38,7 @@ struct DrawingState {
   double extent_height = 0;
   std::string alt_text;
   std::string blip_id;
+  std::string chart_id;
 };
 
 struct PendingSection {
@@ -78,6 +79,7 @@ class BodyParser {
   void start_text_box();
   void end_text_box();
   Status finish_drawing();
+  Status finish_chart();
   void end_pos_offset();
 
   // body_tables.cpp

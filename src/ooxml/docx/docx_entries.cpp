@@ -81,7 +81,9 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
   std::unordered_map<std::string, std::shared_ptr<const std::string>> image_cache;
-  const docx::DocxPartContext context{styles, numbering, rels, kDocumentPart, package, events, &image_cache};
+  std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>> chart_cache;
+  const docx::DocxPartContext context{styles,       numbering, rels, kDocumentPart, package, events, &image_cache,
+                                      &chart_cache};
   LQ_ASSIGN_OR_RETURN(DocxBody body, docx::parse_docx_body(document, context));
   // The body's section properties win over the document settings.
   if (!body.settings.footnote_format) body.settings.footnote_format = settings.footnote_format;
@@ -110,7 +112,8 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
       continue;
     }
     LQ_ASSIGN_OR_RETURN(const RelationshipMap part_rels, read_part_rels(package, *part, events, cap));
-    const docx::DocxPartContext part_context{styles, numbering, part_rels, *part, package, events, &image_cache};
+    const docx::DocxPartContext part_context{styles,  numbering, part_rels,    *part,
+                                             package, events,    &image_cache, &chart_cache};
     LQ_ASSIGN_OR_RETURN(DocxBody part_body, docx::parse_docx_body(*bytes, part_context));
     for (const std::string& warning : part_body.warnings) body.warnings.push_back(label + ": " + warning);
     body.header_footer_blocks.insert_or_assign(ref.id, std::move(part_body.blocks));

@@ -37,6 +37,12 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     layout.page.nodes.emplace_back(std::move(node));
     y += 0.15 * h;
   }
+  for (const DocxChart& chart : paragraph.charts) {
+    const double x = chart.anchored && chart.relative_from_h == "page" ? chart.offset_x
+                                                                       : layout.margin_left + chart.offset_x;
+    draw_docx_chart(layout, chart, x, chart.anchored && chart.relative_from_v == "page" ? chart.offset_y : y);
+    if (!chart.anchored) y += chart.height;
+  }
   for (const DocxImage& image : paragraph.images) {
     const double width = std::isnan(image.width) ? available : std::min(available, image.width);
     const std::string id = "docx-" + std::string(label) + "-image-" + page + "-";

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/converter.hpp"
+#include "ooxml/chart/chart_part.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
@@ -158,10 +159,25 @@ struct DocxImage {
   bool anchored = false;
 };
 
+// A chart part drawn by the shared chart renderer into the drawing's box; the model is
+// shared by every drawing that names one part.
+struct DocxChart {
+  std::shared_ptr<const ChartPartModel> model;
+  std::string alt_text;
+  std::string relative_from_h;
+  std::string relative_from_v;
+  double width = 1;
+  double height = 1;
+  double offset_x = 0;
+  double offset_y = 0;
+  bool anchored = false;
+};
+
 struct DocxParagraph {
   StyleProps props;
   std::vector<TextRun> runs;
   std::vector<DocxImage> images;
+  std::vector<DocxChart> charts;
   std::string num_id;
   std::vector<DocxTextBox> text_boxes;
   std::uint64_t ilvl = 0;
@@ -245,6 +261,8 @@ struct DocxPartContext {
   // Data URIs already built for a package part, so that a part named by many pictures is
   // read and encoded once.
   std::unordered_map<std::string, std::shared_ptr<const std::string>>* image_cache = nullptr;
+  // Chart models already read, by package part.
+  std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>>* chart_cache = nullptr;
 };
 
 Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPartContext& context);
@@ -333,6 +351,7 @@ struct DocxLayout {
   // Picture bytes embedded so far on this page and in the whole document.
   std::uint64_t page_image_bytes = 0;
   std::uint64_t document_image_bytes = 0;
+  std::uint64_t document_chart_nodes = 0;
 
   DocxLayout(const DocxNumbering& numbering_in, const NoteMap& footnotes_in, const NoteMap& endnotes_in,
              const NoteMap& comments_in,
@@ -353,6 +372,11 @@ inline constexpr std::uint64_t kMaxPageImageBytes = 16ull << 20;
 inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
 inline constexpr std::string_view kImageBudgetNotice =
     "DOCX picture data beyond the embedding budget was drawn as a placeholder";
+// Chart nodes past this count in one document are drawn as placeholders: one large chart
+// part named by many drawings would otherwise multiply the output.
+inline constexpr std::uint64_t kMaxDocumentChartNodes = 1000000;
+inline constexpr std::string_view kChartBudgetNotice =
+    "DOCX charts beyond the drawing budget were drawn as placeholders";
 
 // Columns past this count are not drawn: a table's column count comes from its grid and
 // from grid spans, both of which an input can make arbitrarily large.
@@ -394,6 +418,8 @@ std::vector<double> docx_column_widths(const DocxTable& table, double available)
 // An image node's reference under the page and document budgets: the data URI, or nothing
 // when it does not fit (the caller draws a placeholder and the notice is added).
 bool take_image_budget(DocxLayout& layout, const DocxImage& image);
+// Draws a chart into the box at x, y (points), or a placeholder past the chart budget.
+void draw_docx_chart(DocxLayout& layout, const DocxChart& chart, double x, double y);
 // A light grey outlined rectangle in place of a picture over budget.
 PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height);
 

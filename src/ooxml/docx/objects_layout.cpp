@@ -134,7 +134,38 @@ Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, d
     ++layout.body_nodes;
     if (!image.anchored) layout.cursor_y += drawn_h + 4;
   }
+  for (const DocxChart& chart : paragraph.charts) {
+    if (!chart.anchored && needs_new_page(layout, layout.cursor_y, chart.height)) {
+      LQ_TRY(finish_docx_page(layout, true));
+    }
+    double x = x_left;
+    double y = layout.cursor_y;
+    if (chart.anchored) {
+      std::tie(x, y) = anchored_position(layout, chart.relative_from_h, chart.relative_from_v, chart.offset_x,
+                                         chart.offset_y, layout.cursor_y);
+    }
+    draw_docx_chart(layout, chart, x, y);
+    ++layout.body_nodes;
+    if (!chart.anchored) layout.cursor_y += chart.height + 4;
+  }
   return ok_status();
+}
+
+void draw_docx_chart(DocxLayout& layout, const DocxChart& chart, double x, double y) {
+  if (layout.document_chart_nodes < kMaxDocumentChartNodes) {
+    std::vector<Node> nodes =
+        render_chart_part(*chart.model, layout.next_id("docx-chart-"), x, y, chart.width, chart.height);
+    if (nodes.size() <= kMaxDocumentChartNodes - layout.document_chart_nodes) {
+      layout.document_chart_nodes += nodes.size();
+      std::move(nodes.begin(), nodes.end(), std::back_inserter(layout.page.nodes));
+      return;
+    }
+  }
+  add_layout_warning(layout, kChartBudgetNotice);
+  PathNode placeholder = image_placeholder(layout, x, y, chart.width, chart.height);
+  placeholder.meta.kind = "chart-placeholder";
+  placeholder.meta.alt_text = chart.alt_text;
+  layout.page.nodes.emplace_back(std::move(placeholder));
 }
 
 }  // namespace lq::docx
