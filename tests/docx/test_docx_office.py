@@ -253,3 +253,172 @@ def test_missing_chart_part_is_a_warning(tmp_path):
     report, pages = convert(tmp_path, package(body, {"word/_rels/document.xml.rels": rels(("rC", "charts/none.xml"))}))
     assert "chart part word/charts/none.xml is missing" in report["warnings"]
     assert by_text(pages[0])["text"]
+
+
+# ---- tables: vertical merges, styles, alignment ---------------------------------------------------
+
+
+def tc(text, props="", ppr="", rpr=""):
+    return f'<w:tc><w:tcPr>{props}</w:tcPr>{para(text, ppr=ppr, rpr=rpr)}</w:tc>'
+
+
+def table(rows, grid=(2000, 2000, 2000), tblpr=""):
+    cols = "".join(f'<w:gridCol w:w="{w}"/>' for w in grid)
+    return (f'<w:tbl><w:tblPr>{tblpr}</w:tblPr><w:tblGrid>{cols}</w:tblGrid>'
+            + "".join(f"<w:tr>{''.join(r)}</w:tr>" for r in rows) + '</w:tbl>')
+
+
+def cells(page):
+    """{source id: (x, y, x2, y2, fill)} of the table cells."""
+    return {p.get("data-source-id"): rect_of(p) + (p.get("fill"),) for p in by_kind(page, "table-cell")}
+
+
+def test_vertical_merge_gives_one_cell_over_its_rows(tmp_path):
+    rows = [[tc("Region", '<w:vMerge w:val="restart"/>'), tc("Q1"), tc("Q2")],
+            [tc("", "<w:vMerge/>"), tc("10"), tc("12")],
+            [tc("", '<w:vMerge w:val="continue"/>'), tc("11"), tc("13")],
+            [tc("Total"), tc("21"), tc("25")]]
+    _, pages = convert(tmp_path, package(table(rows)))
+    found = cells(pages[0])
+    assert "R2C1" not in found and "R3C1" not in found
+    merged, q1, last_q1, total = found["R1C1"], found["R1C2"], found["R3C2"], found["R4C1"]
+    assert merged[1] == q1[1] and merged[3] == last_q1[3] == total[1]
+    assert len(by_kind(pages[0], "table-cell")) == 10
+
+
+def test_merged_cell_text_taller_than_its_rows_grows_the_last_row(tmp_path):
+    tall = "".join(f'<w:p><w:r><w:t>line {i}</w:t></w:r></w:p>' for i in range(6))
+    rows = [[f'<w:tc><w:tcPr><w:vMerge w:val="restart"/></w:tcPr>{tall}</w:tc>', tc("a")],
+            [tc("", "<w:vMerge/>"), tc("b")], [tc("after"), tc("c")]]
+    _, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000))))
+    found = cells(pages[0])
+    # Six lines of 11-point text need 6 + 6 x 13.2 points; the two rows give them that.
+    assert found["R1C1"][3] - found["R1C1"][1] == pytest.approx(6 + 6 * 13.2)
+    assert found["R2C2"][3] == found["R1C1"][3] == found["R3C1"][1]
+    lines = by_text(pages[0])
+    assert lines["line 5"][2] < found["R1C1"][3] < lines["after"][2]
+
+
+def test_merge_crossing_a_page_break_is_drawn_on_both_pages(tmp_path):
+    rows = [[tc("merged", '<w:vMerge w:val="restart"/>'), tc("r0")]]
+    rows += [[tc("", "<w:vMerge/>"), tc(f"r{i}")] for i in range(1, 40)]
+    _, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000))))
+    assert len(pages) == 2
+    first, second = cells(pages[0]), cells(pages[1])
+    assert first["R1C1"][3] == pytest.approx(max(c[3] for c in first.values()))
+    head = next(k for k in second if k.endswith("C1"))
+    assert second[head][1] == pytest.approx(72) and second[head][3] == pytest.approx(max(c[3] for c in second.values()))
+    assert "merged" in by_text(pages[0]) and "merged" not in by_text(pages[1])
+
+
+TABLE_STYLES = part("w:styles", (
+    '<w:style w:type="table" w:styleId="Base"><w:tblPr><w:tblStyleRowBandSize w:val="1"/></w:tblPr>'
+    '<w:tcPr><w:shd w:val="clear" w:fill="FFFFFF"/></w:tcPr>'
+    '<w:tblStylePr w:type="band1Horz"><w:tcPr><w:shd w:val="clear" w:fill="DDEBF7"/></w:tcPr></w:tblStylePr>'
+    '</w:style>'
+    '<w:style w:type="table" w:styleId="Fancy"><w:basedOn w:val="Base"/>'
+    '<w:rPr><w:color w:val="333333"/></w:rPr>'
+    '<w:tblStylePr w:type="firstRow"><w:pPr><w:jc w:val="center"/></w:pPr><w:rPr><w:b/><w:color w:val="FFFFFF"/>'
+    '</w:rPr><w:tcPr><w:shd w:val="clear" w:fill="4472C4"/></w:tcPr></w:tblStylePr>'
+    '<w:tblStylePr w:type="lastRow"><w:rPr><w:i/></w:rPr><w:tcPr><w:shd w:fill="FCE4D6"/></w:tcPr></w:tblStylePr>'
+    '<w:tblStylePr w:type="firstCol"><w:rPr><w:b/></w:rPr></w:tblStylePr>'
+    '<w:tblStylePr w:type="lastCol"><w:pPr><w:jc w:val="right"/></w:pPr></w:tblStylePr>'
+    '<w:tblStylePr w:type="band1Vert"><w:rPr><w:sz w:val="18"/></w:rPr></w:tblStylePr>'
+    '<w:tblStylePr w:type="nwCell"><w:tcPr><w:shd w:fill="000000"/></w:tcPr></w:tblStylePr>'
+    '</w:style>'))
+
+
+def style_rows():
+    return [[tc(f"h{c}") for c in range(3)], [tc(f"a{c}") for c in range(3)], [tc(f"b{c}") for c in range(3)],
+            [tc(f"c{c}") for c in range(3)], [tc(f"t{c}") for c in range(3)]]
+
+
+def run_style(line):
+    span = line[4].find(SVG + "tspan")
+    return (span.get("font-weight") == "700", span.get("font-style") == "italic", span.get("fill"),
+            float(span.get("font-size")), line[4].get("text-anchor"))
+
+
+@pytest.mark.parametrize("look, expect", [
+    ('w:firstRow="1" w:lastRow="1" w:firstColumn="1" w:lastColumn="1" w:noHBand="0" w:noVBand="0"', {
+        "R1C1": "#000000", "R1C2": "#4472C4", "R2C2": "#DDEBF7", "R3C2": "#FFFFFF", "R4C2": "#DDEBF7",
+        "R5C2": "#FCE4D6"}),
+    ('w:val="04A0"', {"R1C1": "#000000", "R1C2": "#4472C4", "R2C2": "#DDEBF7", "R3C2": "#FFFFFF",
+                      "R4C2": "#DDEBF7", "R5C2": "#FFFFFF"}),
+    ('w:firstRow="0" w:lastRow="0" w:firstColumn="0" w:lastColumn="0" w:noHBand="1" w:noVBand="1"', {
+        "R1C1": "#FFFFFF", "R1C2": "#FFFFFF", "R2C2": "#FFFFFF", "R5C2": "#FFFFFF"}),
+])
+def test_table_style_conditional_shading_follows_the_look(tmp_path, look, expect):
+    body = table(style_rows(), tblpr=f'<w:tblStyle w:val="Fancy"/><w:tblLook {look}/>')
+    _, pages = convert(tmp_path, package(body, {"word/styles.xml": TABLE_STYLES}))
+    found = cells(pages[0])
+    assert {k: found[k][4] for k in expect} == expect
+
+
+def test_table_style_text_formats_yield_to_the_runs_own(tmp_path):
+    rows = style_rows()
+    rows[2][1] = tc("own", rpr='<w:b w:val="0"/><w:color w:val="00B050"/>')
+    rows[3][1] = tc("left", ppr='<w:jc w:val="left"/>')
+    body = table(rows, tblpr='<w:tblStyle w:val="Fancy"/><w:tblLook w:firstRow="1" w:lastRow="1" '
+                             'w:firstColumn="1" w:lastColumn="1" w:noHBand="0" w:noVBand="0"/>')
+    _, pages = convert(tmp_path, package(body, {"word/styles.xml": TABLE_STYLES}))
+    lines = by_text(pages[0])
+    # The header row's own format and the column band's size both reach the header cell.
+    assert run_style(lines["h1"]) == (True, False, "#FFFFFF", 9, "middle")
+    assert run_style(lines["a0"]) == (True, False, "#333333", 11, "start")
+    assert run_style(lines["a1"]) == (False, False, "#333333", 9, "start")
+    assert run_style(lines["a2"])[4] == "end"
+    assert run_style(lines["own"]) == (False, False, "#00B050", 9, "start")
+    assert run_style(lines["left"])[4] == "start"
+    assert run_style(lines["t1"])[:2] == (False, True)
+    found = cells(pages[0])
+    h1, a2 = lines["h1"], lines["a2"]
+    assert h1[1] == pytest.approx((found["R1C2"][0] + found["R1C2"][2]) / 2)
+    assert a2[1] == pytest.approx(found["R2C3"][2] - 3)
+
+
+def test_cell_shading_and_alignment_of_the_cell_win_over_the_style(tmp_path):
+    rows = [[tc("own", '<w:shd w:val="clear" w:fill="FF0000"/><w:vAlign w:val="bottom"/>'),
+             '<w:tc>' + "".join(para(f"l{i}") for i in range(3)) + '</w:tc>',
+             tc("mid", '<w:vAlign w:val="center"/>', ppr='<w:jc w:val="center"/>')]]
+    body = table(rows, tblpr='<w:tblStyle w:val="Fancy"/><w:tblLook w:firstRow="1" w:noVBand="1"/>')
+    _, pages = convert(tmp_path, package(body, {"word/styles.xml": TABLE_STYLES}))
+    found, lines = cells(pages[0]), by_text(pages[0])
+    assert found["R1C1"][4] == "#FF0000" and found["R1C2"][4] == "#4472C4"
+    top, bottom = found["R1C1"][1], found["R1C1"][3]
+    # Three lines of 13.2: "own" sits on the last line, "mid" on the middle one.
+    assert lines["own"][2] == pytest.approx(lines["l2"][2])
+    assert lines["mid"][2] == pytest.approx(lines["l1"][2])
+    assert lines["mid"][4].get("text-anchor") == "middle"
+    assert top < lines["l0"][2] < lines["l2"][2] < bottom
+
+
+def test_run_shading_does_not_fill_its_cell(tmp_path):
+    rows = [[tc("text", rpr='<w:shd w:val="clear" w:fill="00FF00"/>'), tc("x")]]
+    _, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000))))
+    assert cells(pages[0])["R1C1"][4] in (None, "none")
+
+
+# ---- highlight ----------------------------------------------------------------------------------
+
+
+def test_highlight_is_a_box_behind_its_run(tmp_path):
+    body = ('<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:highlight w:val="yellow"/></w:rPr>'
+            '<w:t>marked</w:t></w:r><w:r><w:t xml:space="preserve"> tail</w:t></w:r></w:p>'
+            '<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:rPr><w:highlight w:val="darkBlue"/>'
+            '<w:color w:val="FFFFFF"/></w:rPr><w:t>right</w:t></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body))
+    page = pages[0]
+    boxes = by_kind(page, "highlight")
+    assert [b.get("fill") for b in boxes] == ["#FFFF00", "#000080"]
+    lines = by_text(page)
+    assert "plain marked tail" in lines and "right" in lines
+    assert "\ue002" not in "".join(lines)
+    first = rect_of(boxes[0])
+    line = lines["plain marked tail"]
+    assert line[1] < first[0] < first[2] and first[1] < line[2] < first[3]
+    # The box comes before its text so the text is drawn over it.
+    order = [e.get("id") for e in page.iter() if e.get("id")]
+    assert order.index(boxes[0].get("id")) < order.index(line[0])
+    right = rect_of(boxes[1])
+    assert right[2] == pytest.approx(612 - 72)

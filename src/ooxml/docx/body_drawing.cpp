@@ -197,8 +197,9 @@ void BodyParser::start_text_box() {
     box.anchored = drawing_.anchored;
   }
   box.alt_text = drawing_.alt_text;
-  text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), std::move(pending_),
+  text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), run_set_, std::move(pending_),
                                        std::move(style_id_), std::move(box)});
+  run_set_ = 0;
   paragraph_.reset();
   run_.reset();
   pending_ = StyleProps();
@@ -217,6 +218,7 @@ void BodyParser::end_text_box() {
   text_boxes_.pop_back();
   paragraph_ = std::move(context.paragraph);
   run_ = std::move(context.run);
+  run_set_ = context.run_set;
   pending_ = std::move(context.pending);
   style_id_ = std::move(context.style_id);
   if (!text_boxes_.empty()) {

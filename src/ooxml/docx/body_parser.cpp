@@ -51,7 +51,10 @@ DocxParagraph& BodyParser::ensure_paragraph() {
 }
 
 TextRun& BodyParser::open_run() {
-  if (!run_) run_ = run_from_defaults(ctx_.styles);
+  if (!run_) {
+    run_ = run_from_defaults(ctx_.styles);
+    run_set_ = 0;
+  }
   return *run_;
 }
 
@@ -59,7 +62,14 @@ TextRun& BodyParser::open_run() {
 void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
   map_symbol_run(*run_);
-  if (paragraph_) paragraph_->runs.push_back(std::move(*run_));
+  if (run_highlight_) wrap_highlight(run_->text, *run_highlight_);
+  run_highlight_.reset();
+  if (paragraph_) {
+    paragraph_->runs.push_back(std::move(*run_));
+    paragraph_->run_set.resize(paragraph_->runs.size() - 1, 0);
+    paragraph_->run_set.push_back(run_set_);
+  }
+  run_set_ = 0;
   run_.reset();
 }
 
@@ -104,6 +114,11 @@ void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
   open_run().text += map_symbol_font_text(text, is_symbol_font(font) ? std::string_view(font) : std::string_view());
 }
 
+void BodyParser::apply_character_style(std::string_view style_id) {
+  apply_run_style(*run_, resolve_style_props(ctx_.styles, style_id));
+  run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
+}
+
 void BodyParser::append_page_run_and_close() {
   open_run().text += kPageMarker;
   close_run_into_paragraph();
@@ -133,7 +148,10 @@ void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
 void BodyParser::append_literal_run(std::string_view text) {
   TextRun run = resolve_run_style(ctx_.styles, style_id_, pending_);
   run.text = std::string(text);
-  ensure_paragraph().runs.push_back(std::move(run));
+  DocxParagraph& paragraph = ensure_paragraph();
+  paragraph.runs.push_back(std::move(run));
+  paragraph.run_set.resize(paragraph.runs.size() - 1, 0);
+  paragraph.run_set.push_back(run_property_bits(style_chain_props(ctx_.styles, style_id_)));
 }
 
 void BodyParser::math_punctuation(std::string_view name, bool start) {
@@ -152,6 +170,11 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   const bool under_rpr = stack_.holds("rPr");
   if (name == "b" || name == "i" || name == "sz" || name == "color" || name == "vertAlign") {
     if (!under_rpr || !run_) return;
+    run_set_ |= name == "b"       ? kRunSetBold
+                : name == "i"     ? kRunSetItalic
+                : name == "sz"    ? kRunSetSize
+                : name == "color" ? kRunSetColor
+                                  : 0;
     if (name == "b") {
       run_->bold = read_on_off_val(tag);
     } else if (name == "i") {
@@ -164,8 +187,13 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     } else {
       apply_vert_align(*run_, xml::attr_local(tag, "val").value_or(""));
     }
+  } else if (name == "highlight") {
+    if (under_rpr && run_ && !stack_.holds("pPr")) run_highlight_ = highlight_color_index(xml::attr_local(tag, "val").value_or(""));
   } else if (name == "rFonts") {
-    if (run_) apply_run_fonts(*run_, tag);
+    if (run_) {
+      apply_run_fonts(*run_, tag);
+      run_set_ |= kRunSetFont;
+    }
   } else if (name == "jc") {
     const auto val = xml::attr_local(tag, "val");
     if (val && (*val == "end" || *val == "right")) {
@@ -191,7 +219,7 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   } else if (name == "pageBreakBefore") {
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
-             name == "pgMar") {
+             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook") {
     table_property(tag, name);
   } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);
@@ -238,7 +266,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     style_id_.clear();
   } else if (name == "r") {
     close_run_into_paragraph();
+    run_highlight_.reset();
     run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
+    run_set_ = run_property_bits(style_chain_props(ctx_.styles, style_id_));
     const double size = run_->font_size;
     if (stack_.holds("sub")) {
       run_->font_size = size * 0.75;
@@ -268,7 +298,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     }
   } else if (name == "rStyle") {
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
     }
   } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
     math_punctuation(name, true);
@@ -306,7 +336,7 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
     if (instr && names_page(*instr)) append_page_run_and_close();
   } else if (name == "rStyle") {
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
     }
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
              name == "srgbClr" || name == "chart") {

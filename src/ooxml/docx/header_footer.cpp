@@ -34,7 +34,7 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     y += h;
     TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y, std::move(line.segments),
                                    anchor, std::string(label), "repeating-story");
-    layout.page.nodes.emplace_back(std::move(node));
+    push_docx_text(layout.page.nodes, std::move(node));
     y += 0.15 * h;
   }
   for (const DocxChart& chart : paragraph.charts) {
@@ -101,7 +101,7 @@ void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view lab
             full = true;
             break;
           }
-          layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
+          push_docx_text(layout.page.nodes, docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
                                                         std::move(line.segments), TextAnchor::Start,
                                                         std::string(label) + "-table-text", "repeating-story-cell"));
           ty += 1;

@@ -6,6 +6,7 @@
 // blocks; picture data URIs are shared between the pictures that name one package part.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,10 +62,56 @@ struct StyleProps {
   std::optional<double> indent_first_line;
 };
 
+// Which run properties a run's own style chain or direct formatting set, so that a table
+// style gives only the others.
+enum RunPropertyBit : std::uint8_t {
+  kRunSetBold = 1,
+  kRunSetItalic = 2,
+  kRunSetColor = 4,
+  kRunSetSize = 8,
+  kRunSetFont = 16,
+};
+std::uint8_t run_property_bits(const StyleProps& props);
+
+enum class CellVAlign : std::uint8_t { Top, Center, Bottom };
+
+// What a table style gives a cell: text properties, paragraph alignment, shading and
+// vertical alignment.
+struct TableCellFormat {
+  StyleProps text;
+  std::optional<std::string> fill;
+  std::optional<CellVAlign> v_align;
+};
+
+// The conditional formats of a table style, in the order they apply (later ones win).
+enum class TableRegion : std::uint8_t {
+  WholeTable,
+  Band1Vert,
+  Band2Vert,
+  Band1Horz,
+  Band2Horz,
+  FirstCol,
+  LastCol,
+  FirstRow,
+  LastRow,
+  NwCell,
+  NeCell,
+  SwCell,
+  SeCell,
+  Count
+};
+
+struct DocxTableStyle {
+  std::array<std::optional<TableCellFormat>, static_cast<std::size_t>(TableRegion::Count)> regions;
+  std::optional<std::uint64_t> row_band_size;
+  std::optional<std::uint64_t> col_band_size;
+};
+
 struct DocxStyles {
   StyleProps defaults;
   std::unordered_map<std::string, StyleProps> styles;
   std::unordered_map<std::string, std::string> based_on;
+  std::unordered_map<std::string, DocxTableStyle> table_styles;
 };
 
 // Counts of the open elements by local name, so that "an ancestor is named X" is one probe
@@ -87,6 +134,12 @@ DocxStyles default_docx_styles();
 void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props);
 void merge_style_props(StyleProps& target, const StyleProps& source);
 StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id);
+// The properties that the style and its basedOn ancestors set, without the defaults.
+StyleProps style_chain_props(const DocxStyles& styles, std::string_view style_id);
+// A table style with its basedOn ancestors folded in, or nothing for an unknown id.
+std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std::string_view style_id);
+// "cellVAlign"-style values: "center", "bottom", anything else top.
+CellVAlign parse_cell_v_align(std::string_view value);
 TextRun run_from_defaults(const DocxStyles& styles);
 TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, const StyleProps& direct);
 void apply_run_fonts(TextRun& run, const xml::XmlTag& tag);
@@ -180,6 +233,8 @@ struct DocxParagraph {
   std::vector<DocxChart> charts;
   std::string num_id;
   std::vector<DocxTextBox> text_boxes;
+  // Per run, the RunPropertyBit flags of what its own styles and formatting set.
+  std::vector<std::uint8_t> run_set;
   std::uint64_t ilvl = 0;
   bool page_break_before = false;
 };
@@ -198,21 +253,41 @@ struct DocxTextBox {
   bool anchored = true;
 };
 
+enum class VerticalMerge : std::uint8_t { None, Restart, Continue };
+
 struct DocxTableCell {
   std::optional<double> width;
   std::vector<DocxParagraph> paragraphs;
   std::optional<std::string> fill;
   std::uint64_t grid_span = 0;
+  VerticalMerge v_merge = VerticalMerge::None;
+  std::optional<CellVAlign> v_align;
 };
 
 struct DocxTableRow {
   std::vector<DocxTableCell> cells;
 };
 
+// Which conditional formats of its style a table shows.
+struct TableLook {
+  bool first_row = false;
+  bool last_row = false;
+  bool first_column = false;
+  bool last_column = false;
+  bool row_bands = true;
+  bool column_bands = true;
+};
+
 struct DocxTable {
   std::vector<DocxTableRow> rows;
   std::vector<double> grid;
+  std::string style_id;
+  TableLook look;
 };
+
+// Gives the cells of a finished table what its style's conditional formats say, under the
+// cells' own shading and alignment and the runs' own properties.
+void apply_docx_table_style(DocxTable& table, const DocxStyles& styles);
 
 using DocxBlock = std::variant<DocxParagraph, DocxTable>;
 
@@ -441,5 +516,17 @@ Stroke solid_stroke(std::string color, double width);
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role);
 double line_font_size(const DocxLine& line, double minimum);
+
+// ---- highlight and text emission -------------------------------------------------------------
+
+// The index of a named highlight colour ("yellow", "darkBlue", ...), or nothing.
+std::optional<std::size_t> highlight_color_index(std::string_view name);
+// Marks the text as highlighted in the colour: U+E002, U+E040 + colour, the text, U+E003.
+void wrap_highlight(std::string& text, std::size_t color);
+// The highlight markers measure nothing and never break a line.
+bool is_docx_layout_marker(char32_t c);
+// Appends a text node, preceded by a box behind each highlighted stretch of it; the
+// markers leave the text.
+void push_docx_text(std::vector<Node>& nodes, TextNode node);
 
 }  // namespace lq::docx

@@ -66,7 +66,7 @@ class Breaker {
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-        const LayoutGlyph glyph{r, i, step.length, estimate_char_advance(c) * size};
+        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size};
         i += step.length;
         if (c == U'\n') {
           flush_docx_word();

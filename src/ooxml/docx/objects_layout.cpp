@@ -105,7 +105,7 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
       TextNode node = docx_text_node(layout.next_id("docx-text-box-text-"), x, baseline, std::move(line.segments),
                                      anchor, "text-box-text", "text-box");
       node.clip_id = clip_id;
-      layout.page.nodes.emplace_back(std::move(node));
+      push_docx_text(layout.page.nodes, std::move(node));
       top = baseline + 0.2 * size;
     }
   }

@@ -65,7 +65,7 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
       } else if (props.indent_first_line && line_index == 0) {
         offset = *props.indent_first_line;
       }
-      layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-text-"), x_left + offset, layout.cursor_y,
+      push_docx_text(layout.page.nodes, docx_text_node(layout.next_id("docx-text-"), x_left + offset, layout.cursor_y,
                                                     std::move(line.segments), anchor, "text", "paragraph"));
       ++layout.body_nodes;
       layout.cursor_y += height - size;

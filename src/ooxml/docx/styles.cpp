@@ -150,25 +150,83 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.indent_first_line, source.indent_first_line);
 }
 
-StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id) {
-  StyleProps result = styles.defaults;
-  std::vector<const StyleProps*> chain;
+namespace {
+
+// The style and at most 31 of its ancestors, the style first.
+std::vector<std::string> style_chain(const DocxStyles& styles, std::string_view style_id) {
+  std::vector<std::string> chain;
   std::unordered_set<std::string> visited;
   std::string current(style_id);
-  int hops = 0;
-  for (;;) {
+  for (int hops = 0;; ++hops) {
     if (!visited.insert(current).second) break;
-    const auto found = styles.styles.find(current);
-    if (found != styles.styles.end()) chain.push_back(&found->second);
+    chain.push_back(current);
     if (styles.based_on.empty()) break;
-    ++hops;
     const auto parent = styles.based_on.find(current);
     if (parent == styles.based_on.end()) break;
     current = parent->second;
-    if (hops >= kMaxStyleHops) break;
+    if (hops + 1 >= kMaxStyleHops) break;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) merge_style_props(result, **it);
+  return chain;
+}
+
+void merge_cell_format(TableCellFormat& target, const TableCellFormat& source) {
+  merge_style_props(target.text, source.text);
+  take(target.fill, source.fill);
+  take(target.v_align, source.v_align);
+}
+
+}  // namespace
+
+StyleProps style_chain_props(const DocxStyles& styles, std::string_view style_id) {
+  StyleProps result;
+  const std::vector<std::string> chain = style_chain(styles, style_id);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto found = styles.styles.find(*it);
+    if (found != styles.styles.end()) merge_style_props(result, found->second);
+  }
   return result;
+}
+
+StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id) {
+  StyleProps result = styles.defaults;
+  merge_style_props(result, style_chain_props(styles, style_id));
+  return result;
+}
+
+std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std::string_view style_id) {
+  if (style_id.empty() || styles.table_styles.empty()) return std::nullopt;
+  const std::vector<std::string> chain = style_chain(styles, style_id);
+  std::optional<DocxTableStyle> result;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto found = styles.table_styles.find(*it);
+    if (found == styles.table_styles.end()) continue;
+    if (!result) result = DocxTableStyle();
+    for (std::size_t k = 0; k < result->regions.size(); ++k) {
+      const auto& region = found->second.regions[k];
+      if (!region) continue;
+      if (!result->regions[k]) result->regions[k] = TableCellFormat();
+      merge_cell_format(*result->regions[k], *region);
+    }
+    take(result->row_band_size, found->second.row_band_size);
+    take(result->col_band_size, found->second.col_band_size);
+  }
+  return result;
+}
+
+std::uint8_t run_property_bits(const StyleProps& props) {
+  std::uint8_t bits = 0;
+  if (props.bold) bits |= kRunSetBold;
+  if (props.italic) bits |= kRunSetItalic;
+  if (props.color) bits |= kRunSetColor;
+  if (props.font_size) bits |= kRunSetSize;
+  if (props.font_family) bits |= kRunSetFont;
+  return bits;
+}
+
+CellVAlign parse_cell_v_align(std::string_view value) {
+  if (value == "center") return CellVAlign::Center;
+  if (value == "bottom") return CellVAlign::Bottom;
+  return CellVAlign::Top;
 }
 
 TextRun run_from_defaults(const DocxStyles& styles) {
@@ -223,12 +281,66 @@ void apply_run_fonts(TextRun& run, const xml::XmlTag& tag) {
   }
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, TableRegion> kRegionNames[] = {
+    {"wholeTable", TableRegion::WholeTable}, {"band1Vert", TableRegion::Band1Vert},
+    {"band2Vert", TableRegion::Band2Vert},   {"band1Horz", TableRegion::Band1Horz},
+    {"band2Horz", TableRegion::Band2Horz},   {"firstCol", TableRegion::FirstCol},
+    {"lastCol", TableRegion::LastCol},       {"firstRow", TableRegion::FirstRow},
+    {"lastRow", TableRegion::LastRow},       {"nwCell", TableRegion::NwCell},
+    {"neCell", TableRegion::NeCell},         {"swCell", TableRegion::SwCell},
+    {"seCell", TableRegion::SeCell}};
+
+// The table style being read: its properties outside any conditional format belong to the
+// whole table.
+struct TableStyleReader {
+  DocxTableStyle style;
+  std::optional<TableRegion> region;
+
+  TableCellFormat& format() {
+    auto& slot = style.regions[static_cast<std::size_t>(region.value_or(TableRegion::WholeTable))];
+    if (!slot) slot = TableCellFormat();
+    return *slot;
+  }
+
+  void start(const xml::XmlTag& tag, std::string_view name, const NameStack& stack) {
+    if (name == "tblStylePr") {
+      region.reset();
+      const auto type = xml::attr_local(tag, "type");
+      for (const auto& [text, value] : kRegionNames) {
+        if (type && *type == text) region = value;
+      }
+      // Conditional formats of unknown kinds are read into nothing.
+      if (!region) region = TableRegion::Count;
+      return;
+    }
+    if (region == TableRegion::Count) return;
+    if (name == "shd") {
+      if (!stack.holds("tcPr")) return;
+      const auto fill = xml::attr_local(tag, "fill");
+      if (fill && *fill != "auto") format().fill = xml::attr_hex_color(*fill, "#FFFFFF");
+    } else if (name == "vAlign") {
+      if (stack.holds("tcPr")) format().v_align = parse_cell_v_align(xml::attr_local(tag, "val").value_or(""));
+    } else if (name == "tblStyleRowBandSize" || name == "tblStyleColBandSize") {
+      const std::int64_t size = xml::attr_i64(xml::attr_local(tag, "val"), 1);
+      const std::uint64_t band = size < 1 ? 1 : static_cast<std::uint64_t>(std::min<std::int64_t>(size, 1 << 20));
+      (name == "tblStyleRowBandSize" ? style.row_band_size : style.col_band_size) = band;
+    } else if (stack.holds("rPr") || stack.holds("pPr") || name == "rPr" || name == "pPr") {
+      read_style_property(tag, name, stack, format().text);
+    }
+  }
+};
+
+}  // namespace
+
 Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
   DocxStyles result = default_docx_styles();
   std::optional<std::string> style_id;
   std::optional<std::string> based_on;
+  std::optional<TableStyleReader> table;
   StyleProps acc;
   NameStack stack;
   std::uint64_t events = 0;
@@ -245,23 +357,40 @@ Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::u
           style_id = xml::attr_local(event, "styleId");
           based_on.reset();
           acc = StyleProps();
+          const auto type = xml::attr_local(event, "type");
+          table.reset();
+          if (type && *type == "table") table.emplace();
         } else {
           based_on_rule(event, name);
         }
-        read_style_property(event.tag, name, stack, acc);
+        if (table) {
+          table->start(event.tag, name, stack);
+        } else {
+          read_style_property(event.tag, name, stack, acc);
+        }
         stack.push(name);
         break;
       }
       case xml::XmlEventKind::Empty: {
         const std::string_view name = event.tag.local_name();
         based_on_rule(event, name);
-        read_style_property(event.tag, name, stack, acc);
+        if (table) {
+          table->start(event.tag, name, stack);
+        } else {
+          read_style_property(event.tag, name, stack, acc);
+        }
         break;
       }
       case xml::XmlEventKind::End: {
         const std::string_view name = xml::local_name(event.tag.name);
-        if (name == "style" && style_id) {
+        if (name == "tblStylePr" && table) {
+          table->region.reset();
+        } else if (name == "style" && style_id) {
           if (based_on) result.based_on.insert_or_assign(*style_id, *based_on);
+          if (table) {
+            result.table_styles.insert_or_assign(*style_id, std::move(table->style));
+            table.reset();
+          }
           result.styles.insert_or_assign(*style_id, std::move(acc));
           acc = StyleProps();
           style_id.reset();

@@ -1,5 +1,7 @@
 // Body tables: full-width grids in the proportions of the table grid, one outlined
 // rectangle per cell with its text, rows moved whole to the next page when they do not fit.
+// A cell that starts a vertical merge covers the rows whose cells continue it: it is drawn
+// once over them (on each page they reach), its text laid out in the whole height.
 
 #include "ooxml/docx/internal.hpp"
 
@@ -18,6 +20,170 @@ std::size_t column_count(const DocxTable& table) {
     count = std::max(count, sum);
   }
   return std::min(count, kMaxTableColumns);
+}
+
+// A cell's place in the grid: its first column, the columns it spans, its left edge and
+// width, and for the first cell of a vertical merge the rows it covers.
+struct CellPlace {
+  const DocxTableCell* cell = nullptr;
+  std::size_t column = 0;
+  std::size_t span = 1;
+  double x = 0;
+  double width = 0;
+  std::size_t rows = 1;
+  bool continues = false;
+};
+
+std::vector<std::vector<CellPlace>> place_cells(const DocxTable& table, const std::vector<double>& widths,
+                                                double left) {
+  const std::size_t ncols = widths.size();
+  std::vector<std::vector<CellPlace>> places(table.rows.size());
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    double x = left;
+    std::size_t c = 0;
+    for (const DocxTableCell& cell : table.rows[r].cells) {
+      if (c >= ncols) break;
+      CellPlace place;
+      place.cell = &cell;
+      place.column = c;
+      place.span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
+      place.x = x;
+      for (std::size_t i = c; i < c + place.span; ++i) place.width += widths[i];
+      places[r].push_back(place);
+      x += place.width;
+      c += place.span;
+    }
+  }
+  // A continuing cell joins the cell above it in the same column when that one is part of
+  // a merge too; the first cell of the merge counts the rows.
+  std::vector<std::pair<std::size_t, std::size_t>> open(ncols, {SIZE_MAX, SIZE_MAX});  // row, index of the head
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    std::vector<std::pair<std::size_t, std::size_t>> next(ncols, {SIZE_MAX, SIZE_MAX});
+    for (std::size_t k = 0; k < places[r].size(); ++k) {
+      CellPlace& place = places[r][k];
+      const VerticalMerge merge = place.cell->v_merge;
+      const auto head = open[place.column];
+      if (merge == VerticalMerge::Continue && head.first != SIZE_MAX && r > 0) {
+        CellPlace& first = places[head.first][head.second];
+        if (first.span == place.span) {
+          place.continues = true;
+          ++first.rows;
+          next[place.column] = head;
+          continue;
+        }
+      }
+      if (merge != VerticalMerge::None) next[place.column] = {r, k};
+    }
+    open = std::move(next);
+  }
+  return places;
+}
+
+double cell_text_height(const DocxTableCell& cell, double width) {
+  const double text_width = std::max(width, 6.0) - 6;
+  double height = 6;
+  for (const DocxParagraph& paragraph : cell.paragraphs) {
+    for (const DocxLine& line : break_docx_lines(paragraph.runs, text_width)) {
+      height += line.segments.empty() ? 12 : 1.2 * line_font_size(line, 10);
+    }
+  }
+  return height;
+}
+
+// Row heights: single-row cells size their row; a merged cell whose text needs more than
+// its rows give adds the rest to its last row.
+std::vector<double> row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table) {
+  std::vector<double> heights(places.size(), 20);
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    for (const CellPlace& place : places[r]) {
+      if (place.continues || place.rows > 1) continue;
+      heights[r] = std::max(heights[r], cell_text_height(*place.cell, place.width));
+    }
+    // Cells past the last column still count, as the one-row measure counts them.
+    const std::size_t drawn = places[r].size();
+    for (std::size_t k = drawn; k < table.rows[r].cells.size(); ++k) {
+      heights[r] = std::max(heights[r], cell_text_height(table.rows[r].cells[k], 72));
+    }
+  }
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    for (const CellPlace& place : places[r]) {
+      if (place.rows < 2) continue;
+      const std::size_t last = std::min(places.size(), r + place.rows) - 1;
+      double sum = 0;
+      for (std::size_t i = r; i <= last; ++i) sum += heights[i];
+      const double need = cell_text_height(*place.cell, place.width);
+      if (need > sum) heights[last] += need - sum;
+    }
+  }
+  return heights;
+}
+
+struct CellLine {
+  DocxLine line;
+  ParaAlign align = ParaAlign::Left;
+};
+
+// The rectangle of a cell from `top` over `rows` rows starting at `row`, as far as they fit
+// on the current page (the first row always does).
+double merged_height(const DocxLayout& layout, const std::vector<double>& heights, std::size_t row, std::size_t rows,
+                     double top) {
+  double height = heights[row];
+  const double limit = body_bottom_limit(layout);
+  for (std::size_t i = row + 1; i < row + rows && i < heights.size(); ++i) {
+    if (limit < top + height + heights[i]) break;
+    height += heights[i];
+  }
+  return height;
+}
+
+void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_number, double top, double height,
+               bool with_text) {
+  const DocxTableCell& cell = *place.cell;
+  PathNode rect;
+  rect.id = layout.next_id("docx-table-cell-");
+  rect.d = docx_rect_path(place.x, top, place.x + place.width, top + height);
+  if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
+  rect.stroke = solid_stroke("#808080", 0.5);
+  rect.meta.kind = "table-cell";
+  rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(place.column + 1);
+  rect.meta.semantic_role = "cell";
+  layout.page.nodes.emplace_back(std::move(rect));
+  ++layout.body_nodes;
+  if (!with_text) return;
+  const double text_width = std::max(place.width - 6, 6.0);
+  std::vector<CellLine> lines;
+  double content = 0;
+  for (const DocxParagraph& paragraph : cell.paragraphs) {
+    if (!paragraph.images.empty() || !paragraph.text_boxes.empty() || !paragraph.charts.empty()) {
+      add_layout_warning(layout, kCellObjectsNotice);
+    }
+    const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
+    const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
+    for (DocxLine& line : break_docx_lines(runs, text_width)) {
+      content += 1.2 * line_font_size(line, 10);
+      lines.push_back({std::move(line), align});
+    }
+  }
+  double y = top + 3;
+  const double room = height - 6 - content;
+  const CellVAlign v_align = cell.v_align.value_or(CellVAlign::Top);
+  if (room > 0 && v_align == CellVAlign::Center) y += room / 2;
+  if (room > 0 && v_align == CellVAlign::Bottom) y += room;
+  for (CellLine& entry : lines) {
+    const double u = line_font_size(entry.line, 10);
+    double x = place.x + 3;
+    TextAnchor anchor = TextAnchor::Start;
+    if (entry.align == ParaAlign::Center) {
+      x = place.x + place.width / 2;
+      anchor = TextAnchor::Middle;
+    } else if (entry.align == ParaAlign::Right) {
+      x = place.x + place.width - 3;
+      anchor = TextAnchor::End;
+    }
+    push_docx_text(layout.page.nodes, docx_text_node(layout.next_id("docx-table-text-"), x, y + u,
+                                                     std::move(entry.line.segments), anchor, "table-text", "cell"));
+    y = y + u + 0.2 * u;
+  }
 }
 
 }  // namespace
@@ -49,14 +215,7 @@ double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const st
       for (std::size_t i = c; i < c + span; ++i) width += widths[i];
     }
     c += span;
-    const double text_width = std::max(width, 6.0) - 6;
-    double cell_height = 6;
-    for (const DocxParagraph& paragraph : cell.paragraphs) {
-      for (const DocxLine& line : break_docx_lines(paragraph.runs, text_width)) {
-        cell_height += line.segments.empty() ? 12 : 1.2 * line_font_size(line, 10);
-      }
-    }
-    height = std::max(height, cell_height);
+    height = std::max(height, cell_text_height(cell, width));
   }
   return height;
 }
@@ -66,49 +225,48 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   const std::vector<double> widths = docx_column_widths(table, available);
   const std::size_t ncols = widths.size();
   if (ncols == 0) return ok_status();
-  std::uint64_t row_number = 0;
-  for (const DocxTableRow& row : table.rows) {
-    const double h = std::max(20.0, measure_docx_row_height(row.cells, widths, ncols));
+  const std::vector<std::vector<CellPlace>> places = place_cells(table, widths, layout.margin_left);
+  const std::vector<double> heights = row_heights(places, table);
+  // Per column, the last row that a drawn merged rectangle covers.
+  std::vector<std::size_t> covered(ncols, 0);
+  std::vector<bool> any_covered(ncols, false);
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const double h = heights[r];
     if (needs_new_page(layout, layout.cursor_y, h)) LQ_TRY(finish_docx_page(layout, true));
-    ++row_number;
-    double x = layout.margin_left;
-    std::size_t c = 0;
-    for (const DocxTableCell& cell : row.cells) {
-      if (c >= ncols) {
-        add_layout_warning(layout, kTableColumnsNotice);
-        break;
-      }
-      const std::size_t span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
-      double width = 0;
-      for (std::size_t i = c; i < c + span; ++i) width += widths[i];
-      PathNode rect;
-      rect.id = layout.next_id("docx-table-cell-");
-      rect.d = docx_rect_path(x, layout.cursor_y, x + width, layout.cursor_y + h);
-      if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
-      rect.stroke = solid_stroke("#808080", 0.5);
-      rect.meta.kind = "table-cell";
-      rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(c + 1);
-      rect.meta.semantic_role = "cell";
-      layout.page.nodes.emplace_back(std::move(rect));
-      ++layout.body_nodes;
-      const double text_left = x + 3;
-      double top = layout.cursor_y + 3;
-      const double text_width = std::max(width - 6, 6.0);
-      for (const DocxParagraph& paragraph : cell.paragraphs) {
-        if (!paragraph.images.empty() || !paragraph.text_boxes.empty()) {
-          add_layout_warning(layout, kCellObjectsNotice);
+    const std::uint64_t row_number = r + 1;
+    if (places[r].size() < table.rows[r].cells.size()) add_layout_warning(layout, kTableColumnsNotice);
+    for (const CellPlace& place : places[r]) {
+      if (place.continues) {
+        if (any_covered[place.column] && covered[place.column] >= r) continue;
+        // The merge went on past a page break: its rectangle goes on here, without text.
+        std::size_t rows = 1;
+        for (std::size_t i = r + 1; i < places.size(); ++i) {
+          const auto found = std::find_if(places[i].begin(), places[i].end(), [&](const CellPlace& other) {
+            return other.column == place.column && other.continues;
+          });
+          if (found == places[i].end()) break;
+          ++rows;
         }
-        const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
-        for (DocxLine& line : break_docx_lines(runs, text_width)) {
-          const double u = line_font_size(line, 10);
-          layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-table-text-"), text_left, top + u,
-                                                        std::move(line.segments), TextAnchor::Start, "table-text",
-                                                        "cell"));
-          top = top + u + 0.2 * u;
+        const double height = merged_height(layout, heights, r, rows, layout.cursor_y);
+        draw_cell(layout, place, row_number, layout.cursor_y, height, false);
+        std::size_t last = r;
+        for (double sum = heights[r]; last + 1 < r + rows && sum + heights[last + 1] <= height + 1e-9;) {
+          sum += heights[++last];
         }
+        covered[place.column] = last;
+        any_covered[place.column] = true;
+        continue;
       }
-      x += width;
-      c += span;
+      const double height = place.rows > 1 ? merged_height(layout, heights, r, place.rows, layout.cursor_y) : h;
+      draw_cell(layout, place, row_number, layout.cursor_y, height, true);
+      if (place.rows > 1) {
+        std::size_t last = r;
+        for (double sum = heights[r]; last + 1 < r + place.rows && sum + heights[last + 1] <= height + 1e-9;) {
+          sum += heights[++last];
+        }
+        covered[place.column] = last;
+        any_covered[place.column] = true;
+      }
     }
     layout.cursor_y += h;
   }
