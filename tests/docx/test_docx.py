@@ -411,7 +411,9 @@ def test_fields_breaks_and_linear_math(tmp_path):
             '<w:p><m:oMathPara><m:oMath><m:f><m:num><m:r><m:t>a</m:t></m:r></m:num><m:den><m:r><m:t>b</m:t></m:r>'
             '</m:den></m:f><m:nary><m:e><m:r><m:t>x</m:t></m:r></m:e></m:nary></m:oMath></m:oMathPara></w:p>')
     report, pages = convert(tmp_path, package(body))
-    assert [t[3] for t in texts(pages[0])] == ["link textkept dateline", "break\ttab", "(a)/(b)x"]
+    # The tab places the text after it at the next default stop, half an inch on.
+    assert [t[3] for t in texts(pages[0])] == ["link textkept dateline", "break", "tab", "(a)/(b)x"]
+    assert texts(pages[0])[2][1] == 72 + 36
     assert "DOCX OMML element nary is rendered as linear text" in report["warnings"]
 
 

@@ -422,3 +422,69 @@ def test_highlight_is_a_box_behind_its_run(tmp_path):
     assert order.index(boxes[0].get("id")) < order.index(line[0])
     right = rect_of(boxes[1])
     assert right[2] == pytest.approx(612 - 72)
+
+
+# ---- tabs -------------------------------------------------------------------------------------
+
+
+def test_positional_tabs_in_a_footer_centre_and_right_align(tmp_path):
+    footer = part("w:ftr", '<w:p><w:r><w:t>Left</w:t></w:r><w:r><w:ptab w:relativeTo="margin" w:alignment="center" '
+                  'w:leader="none"/></w:r><w:r><w:t>Middle</w:t></w:r><w:r><w:ptab w:relativeTo="margin" '
+                  'w:alignment="right" w:leader="dot"/></w:r><w:r><w:t xml:space="preserve">Page </w:t></w:r>'
+                  '<w:fldSimple w:instr="PAGE"/></w:p>')
+    body = para("body") + sect('<w:footerReference w:type="default" r:id="rF"/>')
+    parts = {"word/_rels/document.xml.rels": rels(("rF", "footer1.xml")), "word/footer1.xml": footer}
+    _, pages = convert(tmp_path, package(body, parts))
+    lines = by_text(pages[0])
+    left, middle, page = lines["Left"], lines["Middle"], lines["Page 1"]
+    assert left[1] == 72 and left[2] == middle[2] == page[2]
+    assert all(e.get("text-anchor") == "start" for e in (left[4], middle[4], page[4]))
+    # Centred on the text column and ending at the right margin (by the layout's estimate).
+    middle_width = 2 * (306 - middle[1])
+    assert 20 < middle_width < 45
+    leader = next(t for t in texts(pages[0]) if t[4].get("data-content-kind") == "tab-leader")
+    assert set(leader[3]) == {"."} and leader[1] <= page[1] + 0.01
+    assert "\ue004" not in "".join(t[3] for t in texts(pages[0]))
+
+
+@pytest.mark.parametrize("stop, text, check", [
+    ('<w:tab w:val="left" w:pos="2880"/>', "value", lambda x, w, dot: x == 72 + 144),
+    ('<w:tab w:val="center" w:pos="2880"/>', "value", lambda x, w, dot: x == pytest.approx(72 + 144 - w / 2)),
+    ('<w:tab w:val="right" w:pos="2880"/>', "value", lambda x, w, dot: x == pytest.approx(72 + 144 - w)),
+    ('<w:tab w:val="decimal" w:pos="2880"/>', "12.50", lambda x, w, dot: x == pytest.approx(72 + 144 - dot)),
+    ('<w:tab w:val="clear" w:pos="2880"/>', "value", lambda x, w, dot: x == 72 + 36),
+])
+def test_tab_stops_place_the_text_after_the_tab(tmp_path, stop, text, check):
+    styles = part("w:styles", '<w:style w:styleId="Tabbed"><w:pPr><w:tabs><w:tab w:val="left" w:pos="2880"/>'
+                  '</w:tabs></w:pPr></w:style>')
+    ppr = f'<w:pStyle w:val="Tabbed"/><w:tabs>{stop}</w:tabs>'
+    body = f'<w:p><w:pPr>{ppr}</w:pPr><w:r><w:t>a</w:t><w:tab/><w:t>{text}</w:t></w:r></w:p>'
+    _, pages = convert(tmp_path, package(body, {"word/styles.xml": styles}))
+    found = texts(pages[0])
+    assert found[0][3] == "a"
+    placed = found[1]
+    assert placed[3] == text
+    # Widths by the layout's own measure.
+    assert check(placed[1], _native_width(tmp_path / "w1", text), _native_width(tmp_path / "w2", text.split(".")[0]))
+
+
+def _native_width(folder, text):
+    """The layout's estimate of the text's width: right-aligned against a stop five inches
+    in, the text starts that width before it."""
+    folder.mkdir()
+    body = (f'<w:p><w:pPr><w:tabs><w:tab w:val="right" w:pos="7200"/></w:tabs></w:pPr><w:r><w:tab/>'
+            f'<w:t>{text}</w:t></w:r></w:p>')
+    _, pages = convert(folder, package(body))
+    placed = texts(pages[0])[0]
+    return 72 + 360 - placed[1]
+
+
+def test_tab_leader_fills_the_gap_before_a_right_stop(tmp_path):
+    body = ('<w:p><w:pPr><w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9000"/></w:tabs></w:pPr>'
+            '<w:r><w:t>Chapter one</w:t><w:tab/><w:t>7</w:t></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body))
+    found = texts(pages[0])
+    chapter, leader, seven = found
+    assert leader[4].get("data-content-kind") == "tab-leader" and set(leader[3]) == {"."}
+    assert chapter[1] == 72 and seven[1] > 400 and leader[1] == pytest.approx(seven[1])
+    assert leader[4].get("text-anchor") == "end"

@@ -323,7 +323,20 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
     append_symbol_char(tag);
   } else if (name == "tab") {
     // Tab stop definitions (pPr/tabs/tab) are not text.
-    if (!stack_.holds("tabs")) open_run().text += '\t';
+    if (!stack_.holds("tabs")) {
+      open_run().text += '\t';
+    } else if (stack_.holds("pPr") && !stack_.holds("rPr")) {
+      read_style_property(tag, name, stack_, pending_);
+    }
+  } else if (name == "ptab") {
+    const std::string alignment = xml::attr_local(tag, "alignment").value_or("left");
+    const std::string leader = xml::attr_local(tag, "leader").value_or("none");
+    append_positional_tab(open_run().text, alignment == "center" ? 1 : alignment == "right" ? 2 : 0,
+                          leader == "dot"          ? 1
+                          : leader == "hyphen"     ? 2
+                          : leader == "underscore" ? 3
+                          : leader == "middleDot"  ? 4
+                                                   : 0);
   } else if (name == "br") {
     const auto type = xml::attr_local(tag, "type");
     open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");

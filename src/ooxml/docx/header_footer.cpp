@@ -27,6 +27,8 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     x = layout.page_width - layout.margin_right;
     anchor = TextAnchor::End;
   }
+  const DocxTabContext tabs{layout.margin_left, layout.page_width - layout.margin_right, &paragraph.props.tabs,
+                            layout.default_tab_stop};
   const std::string page = std::to_string(layout.page.number);
   const std::string prefix = "docx-" + std::string(label) + "-" + page + "-";
   for (DocxLine& line : break_docx_lines(runs, available)) {
@@ -34,7 +36,7 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     y += h;
     TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y, std::move(line.segments),
                                    anchor, std::string(label), "repeating-story");
-    push_docx_text(layout.page.nodes, std::move(node));
+    push_docx_line(layout.page.nodes, std::move(node), tabs);
     y += 0.15 * h;
   }
   for (const DocxChart& chart : paragraph.charts) {
@@ -101,9 +103,10 @@ void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view lab
             full = true;
             break;
           }
-          push_docx_text(layout.page.nodes, docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
+          push_docx_line(layout.page.nodes, docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
                                                         std::move(line.segments), TextAnchor::Start,
-                                                        std::string(label) + "-table-text", "repeating-story-cell"));
+                                                        std::string(label) + "-table-text", "repeating-story-cell"),
+                         DocxTabContext{x + 2, x + w - 2, &paragraph.props.tabs, layout.default_tab_stop});
           ty += 1;
         }
       }

@@ -47,6 +47,16 @@ inline constexpr std::string_view kFallbackFontList = "Calibri, Arial, sans-seri
 
 enum class ParaAlign { Left, Center, Right };
 
+enum class TabAlign : std::uint8_t { Left, Center, Right, Decimal, Bar, Clear };
+
+// A tab stop: its position from the left edge of the text column, its alignment and the
+// character its leader repeats (0 for none).
+struct TabStop {
+  double position = 0;
+  TabAlign align = TabAlign::Left;
+  char32_t leader = 0;
+};
+
 struct StyleProps {
   std::optional<std::string> font_family;
   std::optional<double> font_size;
@@ -60,7 +70,14 @@ struct StyleProps {
   std::optional<double> indent_left;
   std::optional<double> indent_right;
   std::optional<double> indent_first_line;
+  // Tab stops in position order; a style's stops are merged with its children's, a "clear"
+  // stop replacing the inherited one at its position (and placing nothing).
+  std::vector<TabStop> tabs;
 };
+
+// Reads one "tab" element of a "tabs" list.
+std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag);
+void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& source);
 
 // Which run properties a run's own style chain or direct formatting set, so that a table
 // style gives only the others.
@@ -525,8 +542,26 @@ std::optional<std::size_t> highlight_color_index(std::string_view name);
 void wrap_highlight(std::string& text, std::size_t color);
 // The highlight markers measure nothing and never break a line.
 bool is_docx_layout_marker(char32_t c);
+// Tabs and the characters of a positional tab: white space for the line breaker that a line
+// keeps even at its start.
+bool is_docx_tab_glyph(char32_t c);
 // Appends a text node, preceded by a box behind each highlighted stretch of it; the
 // markers leave the text.
 void push_docx_text(std::vector<Node>& nodes, TextNode node);
+
+// Where the tabs of a line go: the text column's left and right edges, the paragraph's tab
+// stops and the spacing of the default stops.
+struct DocxTabContext {
+  double left = 0;
+  double right = 0;
+  const std::vector<TabStop>* stops = nullptr;
+  double default_stop = 36;
+};
+// A positional tab: U+E004 then U+E050 + alignment (0 left, 1 centre, 2 right) then U+E058 +
+// leader (0 none, 1 dot, 2 hyphen, 3 underscore, 4 middle dot).
+void append_positional_tab(std::string& text, int alignment, int leader);
+// As push_docx_text, with the line split at its tabs into pieces placed at their stops, and
+// tab leaders drawn between them. A line that is not left-aligned keeps its tabs as spaces.
+void push_docx_line(std::vector<Node>& nodes, TextNode node, const DocxTabContext& tabs);
 
 }  // namespace lq::docx

@@ -18,6 +18,7 @@ struct LayoutGlyph {
   std::size_t at = 0;
   std::size_t length = 0;
   double advance = 0;
+  bool tab = false;
 };
 
 bool paints_equal(const Paint& a, const Paint& b) {
@@ -66,7 +67,8 @@ class Breaker {
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size};
+        const bool tab = is_docx_tab_glyph(c);
+        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size, tab};
         i += step.length;
         if (c == U'\n') {
           flush_docx_word();
@@ -74,7 +76,7 @@ class Breaker {
           space_width_ = 0;
           last_width_ = 0;
           lines_.emplace_back();
-        } else if (is_unicode_white_space(c)) {
+        } else if (glyph.tab || is_unicode_white_space(c)) {
           flush_docx_word();
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
@@ -124,6 +126,11 @@ class Breaker {
         } else {
           for (const LayoutGlyph& g : spaces_) append_docx_glyph(g);
           last_width_ += space_width_;
+        }
+      } else {
+        // Tabs at the start of a line place what follows; plain spaces there are dropped.
+        for (const LayoutGlyph& g : spaces_) {
+          if (g.tab) append_docx_glyph(g);
         }
       }
       for (const LayoutGlyph& g : word_) append_docx_glyph(g);

@@ -105,7 +105,8 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
       TextNode node = docx_text_node(layout.next_id("docx-text-box-text-"), x, baseline, std::move(line.segments),
                                      anchor, "text-box-text", "text-box");
       node.clip_id = clip_id;
-      push_docx_text(layout.page.nodes, std::move(node));
+      push_docx_line(layout.page.nodes, std::move(node),
+                     DocxTabContext{x0 + 4, x0 + w - 4, &paragraph.props.tabs, layout.default_tab_stop});
       top = baseline + 0.2 * size;
     }
   }

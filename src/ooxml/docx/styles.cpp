@@ -116,6 +116,10 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     } else {
       props.line_spacing.reset();
     }
+  } else if (name == "tab") {
+    if (stack.holds("tabs")) {
+      if (const auto stop = read_tab_stop(tag)) merge_tab_stops(props.tabs, {*stop});
+    }
   } else if (name == "color") {
     const auto val = xml::attr_local(tag, "val");
     if (val && *val != "auto") props.color = xml::attr_hex_color(*val, "#000000");
@@ -135,6 +139,46 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
   }
 }
 
+std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag) {
+  const auto position = length_attr(tag, "pos", kTwipsPerPoint);
+  if (!position) return std::nullopt;
+  TabStop stop;
+  stop.position = *position;
+  const std::string val = xml::attr_local(tag, "val").value_or("left");
+  if (val == "center") {
+    stop.align = TabAlign::Center;
+  } else if (val == "right" || val == "end") {
+    stop.align = TabAlign::Right;
+  } else if (val == "decimal") {
+    stop.align = TabAlign::Decimal;
+  } else if (val == "bar") {
+    stop.align = TabAlign::Bar;
+  } else if (val == "clear") {
+    stop.align = TabAlign::Clear;
+  }
+  const std::string leader = xml::attr_local(tag, "leader").value_or("");
+  stop.leader = leader == "dot"          ? U'.'
+                : leader == "hyphen"     ? U'-'
+                : leader == "underscore" ? U'_'
+                : leader == "middleDot"  ? U'\u00B7'
+                                         : 0;
+  return stop;
+}
+
+void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& source) {
+  // Tab lists are short; a document that writes thousands gets the first 64 of each list.
+  constexpr std::size_t kMaxTabStops = 64;
+  for (const TabStop& stop : source) {
+    const auto same = [&](const TabStop& other) { return std::fabs(other.position - stop.position) < 0.05; };
+    target.erase(std::remove_if(target.begin(), target.end(), same), target.end());
+    // A cleared stop stays in the list, so that it also clears the stop of a style that is
+    // merged under this one later; the layout skips it.
+    if (target.size() >= kMaxTabStops) continue;
+    target.push_back(stop);
+  }
+  std::sort(target.begin(), target.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+}
+
 void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.font_family, source.font_family);
   take(target.font_size, source.font_size);
@@ -148,6 +192,7 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.indent_left, source.indent_left);
   take(target.indent_right, source.indent_right);
   take(target.indent_first_line, source.indent_first_line);
+  if (!source.tabs.empty()) merge_tab_stops(target.tabs, source.tabs);
 }
 
 namespace {

@@ -121,6 +121,7 @@ std::vector<double> row_heights(const std::vector<std::vector<CellPlace>>& place
 struct CellLine {
   DocxLine line;
   ParaAlign align = ParaAlign::Left;
+  const std::vector<TabStop>* tabs = nullptr;
 };
 
 // The rectangle of a cell from `top` over `rows` rows starting at `row`, as far as they fit
@@ -161,7 +162,7 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
     const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
     for (DocxLine& line : break_docx_lines(runs, text_width)) {
       content += 1.2 * line_font_size(line, 10);
-      lines.push_back({std::move(line), align});
+      lines.push_back({std::move(line), align, &paragraph.props.tabs});
     }
   }
   double y = top + 3;
@@ -180,8 +181,10 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
       x = place.x + place.width - 3;
       anchor = TextAnchor::End;
     }
-    push_docx_text(layout.page.nodes, docx_text_node(layout.next_id("docx-table-text-"), x, y + u,
-                                                     std::move(entry.line.segments), anchor, "table-text", "cell"));
+    push_docx_line(layout.page.nodes,
+                   docx_text_node(layout.next_id("docx-table-text-"), x, y + u, std::move(entry.line.segments), anchor,
+                                  "table-text", "cell"),
+                   DocxTabContext{place.x + 3, place.x + place.width - 3, entry.tabs, layout.default_tab_stop});
     y = y + u + 0.2 * u;
   }
 }
