@@ -104,10 +104,11 @@ def test_heading_styles_follow_based_on_chains(tmp_path):
     assert [t[3] for t in nodes] == ["Title", "Sub", "Body", "Self"]
     title, sub, body_line, loop = (list(t[4].iter(SVG + "tspan"))[0] for t in nodes)
     assert (title.get("font-size"), title.get("font-weight"), title.get("fill")) == ("20", "700", "#2E74B5")
-    assert title.get("font-family") == "Cambria"
+    # Every font list ends in the generic family of its font's kind.
+    assert title.get("font-family") == "Cambria, serif"
     assert nodes[0][4].get("text-anchor") == "middle" and nodes[0][1] == 306
     assert nodes[0][2] == 72 + 12 + 20  # space before 12, then the 20-point line
-    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria")
+    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria, serif")
     # Document defaults: 12 points from rPrDefault, the built-in font list kept (theme fonts only).
     assert body_line.get("font-size") == "12" and body_line.get("font-family").startswith("Calibri")
     assert loop.get("font-style") == "italic"
@@ -374,8 +375,8 @@ def test_long_document_paginates_and_the_page_limit_is_enforced(tmp_path):
     (tmp_path / "limit").mkdir()
     with pytest.raises(ValueError, match="DOCX pagination exceeds 2 pages"):
         convert(tmp_path / "limit", package(body), max_pages=2)
-    # The pages finished before the limit stay written.
-    assert sorted(os.listdir(tmp_path / "limit" / "out")) == ["page-0001.svg", "page-0002.svg"]
+    # A conversion that fails at a budget leaves the output directory as it found it.
+    assert sorted(os.listdir(tmp_path / "limit" / "out")) == []
 
 
 def test_content_taller_than_a_page_is_not_preceded_by_a_blank_page(tmp_path):

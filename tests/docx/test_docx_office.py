@@ -488,3 +488,21 @@ def test_tab_leader_fills_the_gap_before_a_right_stop(tmp_path):
     assert leader[4].get("data-content-kind") == "tab-leader" and set(leader[3]) == {"."}
     assert chapter[1] == 72 and seven[1] > 400 and leader[1] == pytest.approx(seven[1])
     assert leader[4].get("text-anchor") == "end"
+
+
+# ---- font lists ---------------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("font, table, shown", [
+    ("Cambria", None, "Cambria, serif"),
+    ("Consolas", None, "Consolas, monospace"),
+    ("House Serif", '<w:font w:name="House Serif"><w:family w:val="roman"/></w:font>', "'House Serif', serif"),
+    ("Shop Mono", '<w:font w:name="Shop Mono"><w:family w:val="modern"/></w:font>', "'Shop Mono', monospace"),
+    ("Unknown Face", None, "'Unknown Face', sans-serif"),
+])
+def test_font_lists_end_in_the_generic_family_of_the_font_kind(tmp_path, font, table, shown):
+    parts = {"word/fontTable.xml": part("w:fonts", table)} if table else {}
+    body = para("words", rpr=f'<w:rFonts w:ascii="{font}" w:hAnsi="{font}"/>')
+    _, pages = convert(tmp_path, package(body, parts))
+    span = texts(pages[0])[0][4].find(SVG + "tspan")
+    assert span.get("font-family") == shown

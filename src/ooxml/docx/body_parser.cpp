@@ -63,6 +63,7 @@ void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
   map_symbol_run(*run_);
   if (run_highlight_) wrap_highlight(run_->text, *run_highlight_);
+  run_->font_family = docx_font_list(run_->font_family, &ctx_.styles);
   run_highlight_.reset();
   if (paragraph_) {
     paragraph_->runs.push_back(std::move(*run_));
@@ -148,6 +149,7 @@ void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
 void BodyParser::append_literal_run(std::string_view text) {
   TextRun run = resolve_run_style(ctx_.styles, style_id_, pending_);
   run.text = std::string(text);
+  run.font_family = docx_font_list(run.font_family, &ctx_.styles);
   DocxParagraph& paragraph = ensure_paragraph();
   paragraph.runs.push_back(std::move(run));
   paragraph.run_set.resize(paragraph.runs.size() - 1, 0);

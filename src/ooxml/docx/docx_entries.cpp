@@ -58,6 +58,13 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
       LQ_ASSIGN_OR_RETURN(styles, docx::parse_docx_styles(*bytes, events));
     }
   }
+  {
+    LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/fontTable.xml", cap));
+    // The font table only hints at font kinds: a part that does not read adds nothing.
+    if (bytes) {
+      if (auto kinds = docx::parse_docx_font_kinds(*bytes, events)) styles.font_kinds = std::move(*kinds);
+    }
+  }
   docx::DocxNumbering numbering;
   {
     LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/numbering.xml", cap));
@@ -74,8 +81,10 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
   docx::DocxSettings settings;
   {
     LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/settings.xml", cap));
+    // Settings only choose note number formats and the default tab stop: a part that does
+    // not read leaves the defaults.
     if (bytes) {
-      LQ_ASSIGN_OR_RETURN(settings, docx::parse_docx_settings(*bytes, events));
+      if (auto read = docx::parse_docx_settings(*bytes, events)) settings = std::move(*read);
     }
   }
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/converter.hpp"
+#include "font_family.hpp"
 #include "ooxml/chart/chart_part.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -129,7 +130,16 @@ struct DocxStyles {
   std::unordered_map<std::string, StyleProps> styles;
   std::unordered_map<std::string, std::string> based_on;
   std::unordered_map<std::string, DocxTableStyle> table_styles;
+  // The kind of each font of the document's font table ("roman", "swiss", "modern").
+  std::unordered_map<std::string, FontKind> font_kinds;
 };
+
+// word/fontTable.xml: font name -> the kind its "family" entry gives.
+Result<std::unordered_map<std::string, FontKind>> parse_docx_font_kinds(std::span<const std::uint8_t> xml,
+                                                                         std::uint64_t max_events);
+// A run's font list as written on the page: the fonts it names, ending in the generic family
+// of the first one's kind (from the font table where it says, else from the name).
+std::string docx_font_list(std::string_view family, const DocxStyles* styles);
 
 // Counts of the open elements by local name, so that "an ancestor is named X" is one probe
 // whatever the depth. The names borrow from the XML input being read.

@@ -123,6 +123,7 @@ std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& pa
   if (level->font_family) label_run.font_family = *level->font_family;
   label_run.text = label + " ";
   map_symbol_run(label_run);
+  label_run.font_family = docx_font_list(label_run.font_family, nullptr);
   std::vector<TextRun> out;
   out.reserve(paragraph.runs.size() + 1);
   out.push_back(std::move(label_run));

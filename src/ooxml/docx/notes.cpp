@@ -28,6 +28,7 @@ struct NoteParser {
   void close_run() {
     if (!run) return;
     map_symbol_run(*run);
+    run->font_family = docx_font_list(run->font_family, &styles);
     if (paragraph) paragraph->runs.push_back(std::move(*run));
     run.reset();
   }

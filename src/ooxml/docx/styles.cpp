@@ -379,6 +379,74 @@ struct TableStyleReader {
 
 }  // namespace
 
+std::string docx_font_list(std::string_view family, const DocxStyles* styles) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  for (;;) {
+    const auto comma = family.find(',', from);
+    std::string_view piece = trim_unicode_white_space(family.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (piece.size() >= 2 && (piece.front() == '\'' || piece.front() == '"') && piece.back() == piece.front()) {
+      piece = piece.substr(1, piece.size() - 2);
+    }
+    if (!piece.empty()) names.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  if (names.empty()) return std::string(family);
+  static constexpr std::string_view kGeneric[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy",
+                                                  "system-ui"};
+  for (const std::string_view generic : kGeneric) {
+    if (names.back() == generic) return std::string(family);
+  }
+  std::optional<FontKind> hint;
+  if (styles) {
+    const auto found = styles->font_kinds.find(names.front());
+    if (found != styles->font_kinds.end()) hint = found->second;
+  }
+  std::string list = css_font_family_list(names.front(), hint);
+  std::string others;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    others += ", ";
+    others += css_font_family_item(names[k]);
+  }
+  const auto last = list.rfind(", ");
+  if (last == std::string::npos) return list + others;
+  list.insert(last, others);
+  return list;
+}
+
+Result<std::unordered_map<std::string, FontKind>> parse_docx_font_kinds(std::span<const std::uint8_t> bytes,
+                                                                         std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  std::unordered_map<std::string, FontKind> kinds;
+  std::optional<std::string> font;
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > max_events) return ConvertError::limit("DOCX fontTable.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+      case xml::XmlEventKind::Empty: {
+        const std::string_view name = event.tag.local_name();
+        if (name == "font") {
+          font = xml::attr_local(event, "name");
+        } else if (name == "family" && font) {
+          if (const auto kind = font_kind_from_family_word(xml::attr_local(event, "val").value_or(""))) {
+            kinds.insert_or_assign(*font, *kind);
+          }
+        }
+        break;
+      }
+      case xml::XmlEventKind::End:
+        if (xml::local_name(event.tag.name) == "font") font.reset();
+        break;
+      case xml::XmlEventKind::Eof: return kinds;
+      default: break;
+    }
+  }
+}
+
 Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
