@@ -8,6 +8,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 from docx_builder import package, para, part, rels
+from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -506,3 +507,44 @@ def test_font_lists_end_in_the_generic_family_of_the_font_kind(tmp_path, font, t
     _, pages = convert(tmp_path, package(body, parts))
     span = texts(pages[0])[0][4].find(SVG + "tspan")
     assert span.get("font-family") == shown
+
+
+# ---- golden pages -------------------------------------------------------------------------------
+
+
+def golden_styled_table():
+    """A styled table with a vertically merged cell, a header row, banded rows, a total row and
+    cell alignment, after a list bulleted in the Symbol and Wingdings fonts, a highlighted run
+    and a footer with positional tabs."""
+    lists = numbering(("bullet", "\uf0b7", "Symbol"), ("bullet", "\uf0a7", "Wingdings"))
+    rows = [[tc("Region"), tc("Product"), tc("Units", ppr='<w:jc w:val="right"/>')],
+            [tc("North", '<w:vMerge w:val="restart"/><w:vAlign w:val="center"/>'), tc("Lamps"),
+             tc("120", ppr='<w:jc w:val="right"/>')],
+            [tc("", "<w:vMerge/>"), tc("Quills"), tc("75", ppr='<w:jc w:val="right"/>')],
+            [tc("South", '<w:vMerge w:val="restart"/><w:vAlign w:val="center"/>'), tc("Lamps"),
+             tc("98", ppr='<w:jc w:val="right"/>')],
+            [tc("", "<w:vMerge/>"), tc("Quills"), tc("40", ppr='<w:jc w:val="right"/>')],
+            [tc("Total", '<w:gridSpan w:val="2"/>'), tc("333", ppr='<w:jc w:val="right"/>')]]
+    body = (para("Sales by region", rpr='<w:b/><w:sz w:val="32"/>')
+            + item("Lamps sold best in the north", 1) + item("Quills held steady", 1)
+            + item("Both lines ship from one warehouse", 2)
+            + '<w:p><w:r><w:t xml:space="preserve">Figures are </w:t></w:r><w:r><w:rPr><w:highlight w:val="yellow"/>'
+              '</w:rPr><w:t>provisional</w:t></w:r><w:r><w:t xml:space="preserve"> until audited.</w:t></w:r></w:p>'
+            + table(rows, grid=(2400, 4000, 2000),
+                    tblpr='<w:tblStyle w:val="Fancy"/><w:tblLook w:val="0260" w:firstRow="1" w:lastRow="1" '
+                          'w:firstColumn="1" w:lastColumn="0" w:noHBand="0" w:noVBand="1"/>')
+            + sect('<w:footerReference w:type="default" r:id="rF"/>'))
+    footer = part("w:ftr", '<w:p><w:r><w:t>Lantern &amp; Quill</w:t></w:r><w:r><w:ptab w:relativeTo="margin" '
+                  'w:alignment="right" w:leader="none"/></w:r><w:r><w:t xml:space="preserve">Page </w:t></w:r>'
+                  '<w:fldSimple w:instr="PAGE"/></w:p>')
+    return package(body, {"word/styles.xml": TABLE_STYLES, "word/numbering.xml": lists,
+                          "word/_rels/document.xml.rels": rels(("rF", "footer1.xml")), "word/footer1.xml": footer})
+
+
+@pytest.mark.parametrize("case, build", [("styled-table", golden_styled_table)])
+def test_golden_pages(tmp_path, case, build, update_golden):
+    family = GOLDEN / "docx"
+    source = tmp_path / f"{case}.docx"
+    source.write_bytes(build())
+    actual = convert_case(source, tmp_path / "out")
+    check_golden_files(family, actual, expected_files(family, case), update_golden)
