@@ -84,13 +84,17 @@ def test_page_size_and_margins_accept_units(tmp_path, size, margin, width, heigh
 
 def test_indents_spacing_and_grid_widths_accept_units(tmp_path):
     table = ('<w:tbl><w:tblGrid><w:gridCol w:w="1in"/><w:gridCol w:w="3in"/></w:tblGrid><w:tr>'
-             '<w:tc>' + para("a") + '</w:tc><w:tc>' + para("b") + '</w:tc></w:tr></w:tbl>')
+             '<w:tc>' + para("a", rpr='<w:sz w:val="14pt"/>') + '</w:tc><w:tc>' + para("b", rpr='<w:sz w:val="18"/>')
+             + '</w:tc></w:tr></w:tbl>')
     body = (para("indented", ppr='<w:ind w:left="0.5in"/><w:spacing w:before="12pt" w:after="0pt"/>') + table)
     _, pages = convert(tmp_path, package(body))
     lines = by_text(pages[0])
     assert lines["indented"][1] == pytest.approx(72 + 36)
     assert lines["indented"][2] == pytest.approx(72 + 12 + 11)
     cells = [rect_of(p) for p in by_kind(pages[0], "table-cell")]
+    # Font sizes in half-points or with a unit.
+    sizes = {t[3]: t[4].find(SVG + "tspan").get("font-size") for t in texts(pages[0])}
+    assert sizes["a"] == "14" and sizes["b"] == "9"
     # 468 points between the margins shared 1:3.
     assert [round(c[2] - c[0], 2) for c in cells] == [117, 351]
 
