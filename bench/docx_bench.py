@@ -13,7 +13,8 @@ pages, and where LibreOffice converted the file, its pages and the two fidelity 
 - ink: agreement of the dark pixels of the two first pages rasterised at the same size
   (ours by rsvg-convert, LibreOffice's by pdftoppm): a dark pixel of either image agrees
   when the other has a dark pixel within one pixel of it; the score is the agreeing dark
-  pixels of both over all dark pixels of both (1 when both pages are blank).
+  pixels of both over all dark pixels of both (pages blank in both count for neither mean;
+  they are listed as "blank").
 
 Totals give the throughput ratio, the means of both scores and the five worst files (by the
 mean of the two scores). --keep DIR leaves the first-page PNGs there for viewing.
@@ -186,7 +187,7 @@ def ink_agreement(svg, pdf, work, keep=None, name="page"):
     count = lambda image: image.histogram()[255]
     total = count(dark_a) + count(dark_b)
     if total == 0:
-        return 1.0
+        return None
     agree = count(ImageChops.multiply(dark_a, near_b)) + count(ImageChops.multiply(dark_b, near_a))
     return agree / total
 
@@ -256,6 +257,8 @@ def main():
                 if ink is not None:
                     totals["inks"].append(ink)
                     ink_text = f"{ink:.3f}"
+                else:
+                    ink_text = "blank"
             if recall is not None and ink is not None:
                 totals["scored"].append(((recall + ink) / 2, recall, ink, name))
         print(f"{name[:48]:48} {r['pages']:>5} {r['seconds'] * 1000:>8.1f} {r['rss_kib'] / 1024:>6.1f} "
