@@ -552,3 +552,16 @@ def test_golden_pages(tmp_path, case, build, update_golden):
     source.write_bytes(build())
     actual = convert_case(source, tmp_path / "out")
     check_golden_files(family, actual, expected_files(family, case), update_golden)
+
+
+def test_highlight_that_wraps_goes_on_at_the_start_of_the_next_line(tmp_path):
+    words = " ".join(["highlighted"] * 30)
+    body = (f'<w:p><w:r><w:rPr><w:highlight w:val="green"/></w:rPr><w:t>{words}</w:t></w:r>'
+            '<w:r><w:t xml:space="preserve"> plain end</w:t></w:r></w:p>')
+    _, pages = convert(tmp_path, package(body))
+    lines = texts(pages[0])
+    boxes = by_kind(pages[0], "highlight")
+    assert len(lines) >= 2 and len(boxes) == len(lines)
+    assert all(rect_of(b)[0] == pytest.approx(72) for b in boxes)
+    last = rect_of(boxes[-1])
+    assert last[2] < 72 + 468 and lines[-1][3].endswith("plain end")

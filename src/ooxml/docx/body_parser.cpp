@@ -182,7 +182,7 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
     } else if (name == "i") {
       run_->italic = read_on_off_val(tag);
     } else if (name == "sz") {
-      run_->font_size = length_attr(tag, "val", 2).value_or(11);
+      run_->font_size = font_size_attr(tag).value_or(11);
     } else if (name == "color") {
       const auto val = xml::attr_local(tag, "val");
       if (val && *val != "auto") run_->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);

@@ -383,6 +383,8 @@ inline constexpr double kEmuPerPoint = 12700;
 // unit (pt, in, cm, mm, pc, pi, px) is taken in that unit; anything else is no value.
 std::optional<double> parse_length_points(std::string_view text, double units_per_point);
 std::optional<double> length_attr(const xml::XmlTag& tag, std::string_view name, double units_per_point);
+// A font size ("sz" and the like): a whole number of half-points, or a length with a unit.
+std::optional<double> font_size_attr(const xml::XmlTag& tag);
 
 // ---- notes ----------------------------------------------------------------------------
 

@@ -51,4 +51,16 @@ std::optional<double> length_attr(const xml::XmlTag& tag, std::string_view name,
   return parse_length_points(*text, units_per_point);
 }
 
+std::optional<double> font_size_attr(const xml::XmlTag& tag) {
+  const auto text = xml::attr_local(tag, "val");
+  if (!text) return std::nullopt;
+  if (const auto half_points = xml::parse_decimal_i64(trim_unicode_white_space(*text))) {
+    return static_cast<double>(*half_points) * 0.5;
+  }
+  // A bare number that is not a whole count of half-points is no size; a size with a unit is.
+  const std::string_view trimmed = trim_unicode_white_space(*text);
+  if (trimmed.empty() || !is_ascii_letter(trimmed.back())) return std::nullopt;
+  return parse_length_points(trimmed, 2);
+}
+
 }  // namespace lq::docx

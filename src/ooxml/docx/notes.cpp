@@ -49,7 +49,7 @@ struct NoteParser {
       run->italic = read_on_off_val(tag);
     } else if (name == "sz") {
       if (stack.holds("rPr"))
-        run->font_size = length_attr(tag, "val", 2).value_or(9);
+        run->font_size = font_size_attr(tag).value_or(9);
     } else if (name == "color") {
       const auto val = xml::attr_local(tag, "val");
       if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);

@@ -87,7 +87,7 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     props.italic = read_on_off_val(tag);
   } else if (name == "sz") {
     if (stack.holds("rPr") || stack.holds("rPrDefault")) {
-      props.font_size = length_attr(tag, "val", 2).value_or(11);
+      props.font_size = font_size_attr(tag).value_or(11);
     }
   } else if (name == "jc") {
     const auto val = xml::attr_local(tag, "val");
