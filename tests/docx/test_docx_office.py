@@ -2,42 +2,15 @@
 alignment; symbol-font bullets; positional tabs, tab stops and highlight; text boxes in
 headers and footers; lengths with units; endnote numbering; charts."""
 
-import json
-import xml.etree.ElementTree as ET
-
 import pytest
 
 from docx_builder import package, para, part, rels
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
-from lanternquill import _native
-
-SVG = "{http://www.w3.org/2000/svg}"
-
-
-def convert(tmp_path, data, name="doc.docx", **options):
-    source = tmp_path / name
-    source.write_bytes(data)
-    out = tmp_path / "out"
-    report = json.loads(_native._convert_json(str(source), str(out), **options))
-    pages = [ET.fromstring((out / page["svg"]).read_bytes()) for page in report["pages"]]
-    return report, pages
-
-
-def texts(page):
-    """(id, x, y, text, element) of every text node, in drawing order."""
-    found = []
-    for node in page.iter(SVG + "text"):
-        content = "".join(t.text or "" for t in node.iter(SVG + "tspan"))
-        found.append((node.get("id"), float(node.get("x")), float(node.get("y")), content, node))
-    return found
+from test_docx import SVG, by_kind, convert, texts
 
 
 def by_text(page):
     return {t[3]: t for t in texts(page)}
-
-
-def by_kind(page, kind, tag=None):
-    return [e for e in page.iter(tag or SVG + "path") if e.get("data-content-kind") == kind]
 
 
 def rect_of(path):
@@ -171,19 +144,25 @@ def test_footnotes_keep_decimal_numbers_in_reference_order(tmp_path):
 # ---- text boxes in headers and footers ----------------------------------------------------------
 
 
-def text_box(text, anchor):
-    """A DrawingML text box; anchor = (relative_h, x_emu, relative_v, y_emu) or None for inline."""
-    shape = ('<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:solidFill><a:srgbClr w:val="FFF2CC"/></a:solidFill>'
-             '</wps:spPr><wps:txbx><w:txbxContent>' + para(text) + '</w:txbxContent></wps:txbx></wps:wsp>'
-             '</a:graphicData></a:graphic>')
+def drawing_paragraph(graphic, cx, cy, anchor=None, name="Shape"):
+    """A paragraph holding one drawing of `graphic`, inline or, with anchor =
+    (relative_h, x_emu, relative_v, y_emu), anchored."""
     if anchor is None:
-        inner = f'<wp:inline><wp:extent cx="1270000" cy="254000"/><wp:docPr id="4" name="Tb"/>{shape}</wp:inline>'
+        inner = f'<wp:inline><wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="4" name="{name}"/>{graphic}</wp:inline>'
     else:
         h, x, v, y = anchor
         inner = (f'<wp:anchor><wp:positionH relativeFrom="{h}"><wp:posOffset>{x}</wp:posOffset></wp:positionH>'
                  f'<wp:positionV relativeFrom="{v}"><wp:posOffset>{y}</wp:posOffset></wp:positionV>'
-                 f'<wp:extent cx="1270000" cy="254000"/><wp:docPr id="5" name="Tb"/>{shape}</wp:anchor>')
+                 f'<wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="5" name="{name}"/>{graphic}</wp:anchor>')
     return f'<w:p><w:r><w:drawing>{inner}</w:drawing></w:r></w:p>'
+
+
+def text_box(text, anchor):
+    """A DrawingML text box of 100 x 20 points."""
+    shape = ('<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:solidFill><a:srgbClr w:val="FFF2CC"/></a:solidFill>'
+             '</wps:spPr><wps:txbx><w:txbxContent>' + para(text) + '</w:txbxContent></wps:txbx></wps:wsp>'
+             '</a:graphicData></a:graphic>')
+    return drawing_paragraph(shape, 1270000, 254000, anchor)
 
 
 def test_text_boxes_in_headers_and_footers_are_drawn_on_every_page(tmp_path):
@@ -214,14 +193,7 @@ C_NS = "http://schemas.openxmlformats.org/drawingml/2006/chart"
 def chart_drawing(rel_id, cx, cy, anchor=None):
     graphic = (f'<a:graphic><a:graphicData uri="{C_NS}"><c:chart xmlns:c="{C_NS}" r:id="{rel_id}"/>'
                '</a:graphicData></a:graphic>')
-    if anchor is None:
-        inner = f'<wp:inline><wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="7" name="Chart 1"/>{graphic}</wp:inline>'
-    else:
-        h, x, v, y = anchor
-        inner = (f'<wp:anchor><wp:positionH relativeFrom="{h}"><wp:posOffset>{x}</wp:posOffset></wp:positionH>'
-                 f'<wp:positionV relativeFrom="{v}"><wp:posOffset>{y}</wp:posOffset></wp:positionV>'
-                 f'<wp:extent cx="{cx}" cy="{cy}"/><wp:docPr id="8" name="Chart 2"/>{graphic}</wp:anchor>')
-    return f'<w:p><w:r><w:drawing>{inner}</w:drawing></w:r></w:p>'
+    return drawing_paragraph(graphic, cx, cy, anchor, name="Chart")
 
 
 def chart_nodes(page, prefix):

@@ -516,6 +516,8 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
 double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
                                std::size_t ncols);
+// The grid columns of a table: its grid or its widest row of spans, at most kMaxTableColumns.
+std::size_t docx_table_column_count(const DocxTable& table);
 // The table's column count and the widths that share `available` in the grid's proportions.
 std::vector<double> docx_column_widths(const DocxTable& table, double available);
 

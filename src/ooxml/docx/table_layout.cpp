@@ -9,19 +9,6 @@ namespace lq::docx {
 
 namespace {
 
-std::size_t column_count(const DocxTable& table) {
-  std::size_t count = table.grid.size();
-  for (const DocxTableRow& row : table.rows) {
-    std::size_t sum = 0;
-    for (const DocxTableCell& cell : row.cells) {
-      sum += std::max<std::uint64_t>(cell.grid_span, 1);
-      if (sum >= kMaxTableColumns) break;
-    }
-    count = std::max(count, sum);
-  }
-  return std::min(count, kMaxTableColumns);
-}
-
 // A cell's place in the grid: its first column, the columns it spans, its left edge and
 // width, and for the first cell of a vertical merge the rows it covers.
 struct CellPlace {
@@ -191,8 +178,21 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
 
 }  // namespace
 
+std::size_t docx_table_column_count(const DocxTable& table) {
+  std::size_t count = table.grid.size();
+  for (const DocxTableRow& row : table.rows) {
+    std::size_t sum = 0;
+    for (const DocxTableCell& cell : row.cells) {
+      sum += std::max<std::uint64_t>(cell.grid_span, 1);
+      if (sum >= kMaxTableColumns) break;
+    }
+    count = std::max(count, sum);
+  }
+  return std::min(count, kMaxTableColumns);
+}
+
 std::vector<double> docx_column_widths(const DocxTable& table, double available) {
-  const std::size_t ncols = column_count(table);
+  const std::size_t ncols = docx_table_column_count(table);
   if (ncols == 0) return {};
   std::vector<double> widths(ncols, available / static_cast<double>(ncols));
   if (table.grid.size() < ncols) return widths;

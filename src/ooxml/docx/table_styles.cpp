@@ -9,19 +9,6 @@ namespace lq::docx {
 
 namespace {
 
-std::size_t table_column_count(const DocxTable& table) {
-  std::size_t count = table.grid.size();
-  for (const DocxTableRow& row : table.rows) {
-    std::size_t sum = 0;
-    for (const DocxTableCell& cell : row.cells) {
-      sum += std::max<std::uint64_t>(cell.grid_span, 1);
-      if (sum >= kMaxTableColumns) break;
-    }
-    count = std::max(count, sum);
-  }
-  return std::min(count, kMaxTableColumns);
-}
-
 void overlay(TableCellFormat& target, const DocxTableStyle& style, TableRegion region) {
   const auto& format = style.regions[static_cast<std::size_t>(region)];
   if (!format) return;
@@ -54,7 +41,7 @@ void apply_docx_table_style(DocxTable& table, const DocxStyles& styles) {
   const std::optional<DocxTableStyle> style = resolve_table_style(styles, table.style_id);
   if (!style) return;
   const TableLook& look = table.look;
-  const std::size_t ncols = table_column_count(table);
+  const std::size_t ncols = docx_table_column_count(table);
   const std::size_t nrows = table.rows.size();
   const std::uint64_t row_band = style->row_band_size.value_or(1);
   const std::uint64_t col_band = style->col_band_size.value_or(1);

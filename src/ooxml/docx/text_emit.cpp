@@ -29,6 +29,17 @@ constexpr char32_t kColorBase = 0xE040;
 constexpr char32_t kPositionalTab = 0xE004;
 constexpr char32_t kTabArgBase = 0xE050;
 
+// Calls `visit` with each character of the text and its bytes (U+FFFD for a broken byte).
+template <class Visit>
+void each_char(std::string_view text, Visit&& visit) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    visit(step.valid ? step.scalar : U'\uFFFD', text.substr(i, step.length));
+    i += step.length;
+  }
+}
+
 struct Span {
   double from = 0;
   double to = 0;
@@ -89,36 +100,31 @@ void push_docx_text(std::vector<Node>& nodes, TextNode node) {
   std::vector<TextRun> kept;
   for (TextRun& run : node.runs) {
     std::string text;
-    std::size_t i = 0;
-    while (i < run.text.size()) {
-      const Utf8Step step = decode_utf8_at(run.text, i);
-      const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-      const std::string_view bytes = std::string_view(run.text).substr(i, step.length);
-      i += step.length;
+    each_char(run.text, [&](char32_t c, std::string_view bytes) {
       if (expect_color) {
         expect_color = false;
         if (c >= kColorBase && c < kColorBase + 16) {
           color = static_cast<std::size_t>(c - kColorBase);
           spans.push_back({x, x, run.font_size, *color});
-          continue;
+          return;
         }
       }
       if (c == kOpen) {
         expect_color = true;
-        continue;
+        return;
       }
       if (c == kClose) {
         color.reset();
-        continue;
+        return;
       }
-      if (c >= kColorBase && c < kColorBase + 16) continue;
+      if (c >= kColorBase && c < kColorBase + 16) return;
       x += estimate_char_advance(c) * run.font_size;
       if (color && !spans.empty()) {
         spans.back().to = x;
         spans.back().size = std::max(spans.back().size, run.font_size);
       }
       text += bytes;
-    }
+    });
     if (text.empty()) continue;
     run.text = std::move(text);
     kept.push_back(std::move(run));
@@ -175,12 +181,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
       if (!current.text.empty()) pieces.back().runs.push_back(current);
       current.text.clear();
     };
-    std::size_t i = 0;
-    while (i < run.text.size()) {
-      const Utf8Step step = decode_utf8_at(run.text, i);
-      const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-      const std::string_view bytes = std::string_view(run.text).substr(i, step.length);
-      i += step.length;
+    each_char(run.text, [&](char32_t c, std::string_view bytes) {
       if (positional_args > 0 && c >= kTabArgBase && c < kTabArgBase + 16) {
         const int value = static_cast<int>(c - kTabArgBase);
         if (positional_args == 2) {
@@ -189,7 +190,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
           pieces.back().positional_leader = kLeaderChars[std::clamp(value - 8, 0, 4)];
         }
         --positional_args;
-        continue;
+        return;
       }
       positional_args = 0;
       if (c == U'\t' || c == kPositionalTab) {
@@ -198,7 +199,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
         pieces.back().has_tab = true;
         pieces.back().positional = c == kPositionalTab;
         if (c == kPositionalTab) positional_args = 2;
-        continue;
+        return;
       }
       TabPiece& piece = pieces.back();
       if (!is_docx_layout_marker(c)) {
@@ -206,7 +207,7 @@ std::vector<TabPiece> split_at_tabs(const std::vector<TextRun>& runs) {
         piece.width += estimate_char_advance(c) * run.font_size;
       }
       current.text += bytes;
-    }
+    });
     flush();
   }
   return pieces;
