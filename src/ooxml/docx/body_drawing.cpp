@@ -23,6 +23,20 @@ double emu_attr(const xml::XmlTag& tag, std::string_view name) {
   return finite_or_zero(length_attr(tag, name, kEmuPerPoint).value_or(0));
 }
 
+// A picture or chart placed as its drawing says: size, anchor, offsets and alternative text.
+template <class Placed>
+Placed placed(Placed target, const DrawingState& drawing) {
+  target.alt_text = drawing.alt_text;
+  target.relative_from_h = drawing.relative_from_h;
+  target.relative_from_v = drawing.relative_from_v;
+  target.width = std::max(drawing.extent_width, 1.0);
+  target.height = std::max(drawing.extent_height, 1.0);
+  target.offset_x = drawing.offset_x;
+  target.offset_y = drawing.offset_y;
+  target.anchored = drawing.anchored;
+  return target;
+}
+
 std::string strip_hashes(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   return std::string(text);
@@ -254,16 +268,8 @@ Status BodyParser::finish_drawing() {
         }
       }
       if (uri) {
-        DocxImage image;
+        DocxImage image = placed(DocxImage{}, drawing_);
         image.data_uri = std::move(uri);
-        image.alt_text = drawing_.alt_text;
-        image.relative_from_h = drawing_.relative_from_h;
-        image.relative_from_v = drawing_.relative_from_v;
-        image.width = std::max(drawing_.extent_width, 1.0);
-        image.height = std::max(drawing_.extent_height, 1.0);
-        image.offset_x = drawing_.offset_x;
-        image.offset_y = drawing_.offset_y;
-        image.anchored = drawing_.anchored;
         ensure_paragraph().images.push_back(std::move(image));
       }
     }
@@ -296,16 +302,8 @@ Status BodyParser::finish_chart() {
     model = std::make_shared<const ChartPartModel>(std::move(parsed));
     if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
   }
-  DocxChart chart;
+  DocxChart chart = placed(DocxChart{}, drawing_);
   chart.model = std::move(model);
-  chart.alt_text = drawing_.alt_text;
-  chart.relative_from_h = drawing_.relative_from_h;
-  chart.relative_from_v = drawing_.relative_from_v;
-  chart.width = std::max(drawing_.extent_width, 1.0);
-  chart.height = std::max(drawing_.extent_height, 1.0);
-  chart.offset_x = drawing_.offset_x;
-  chart.offset_y = drawing_.offset_y;
-  chart.anchored = drawing_.anchored;
   ensure_paragraph().charts.push_back(std::move(chart));
   return ok_status();
 }
