@@ -537,3 +537,21 @@ def test_highlight_that_wraps_goes_on_at_the_start_of_the_next_line(tmp_path):
     assert all(rect_of(b)[0] == pytest.approx(72) for b in boxes)
     last = rect_of(boxes[-1])
     assert last[2] < 72 + 468 and lines[-1][3].endswith("plain end")
+
+
+def test_header_tables_merge_rows_and_align_their_cells(tmp_path):
+    rows = [[tc("Logo", '<w:vMerge w:val="restart"/><w:vAlign w:val="center"/>'), tc("Title", ppr='<w:jc w:val="center"/>')],
+            [tc("", "<w:vMerge/>"), tc("Ref 7", ppr='<w:jc w:val="right"/>')]]
+    header = part("w:hdr", table(rows, grid=(3000, 6000)))
+    body = para("body") + sect('<w:headerReference w:type="default" r:id="rH"/>')
+    parts = {"word/_rels/document.xml.rels": rels(("rH", "header1.xml")), "word/header1.xml": header}
+    _, pages = convert(tmp_path, package(body, parts))
+    found = {p.get("data-source-id"): rect_of(p) for p in by_kind(pages[0], "header-table-cell")}
+    assert sorted(found) == ["R1C1", "R1C2", "R2C2"]
+    assert found["R1C1"][1] == found["R1C2"][1] and found["R1C1"][3] == found["R2C2"][3]
+    lines = by_text(pages[0])
+    assert lines["Title"][4].get("text-anchor") == "middle" and lines["Ref 7"][4].get("text-anchor") == "end"
+    assert lines["Ref 7"][1] == pytest.approx(found["R2C2"][2] - 2)
+    # The merged cell's text sits in the middle of its two rows.
+    middle = (found["R1C1"][1] + found["R1C1"][3]) / 2
+    assert abs(lines["Logo"][2] - 3 - middle) < 6

@@ -67,53 +67,70 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
 
 void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view label, double available, double& y) {
   const std::vector<double> widths = docx_column_widths(table, available);
-  const std::size_t ncols = widths.size();
-  if (ncols == 0) return;
-  std::uint64_t row_number = 0;
-  for (const DocxTableRow& row : table.rows) {
-    ++row_number;
-    const double height = std::max(measure_docx_row_height(row.cells, widths, ncols), 16.0);
-    const double bottom = y + height;
-    double x = layout.margin_left;
-    std::size_t c = 0;
-    for (const DocxTableCell& cell : row.cells) {
-      if (c >= ncols) break;
-      const std::size_t span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
-      double w = 0;
-      for (std::size_t i = c; i < c + span; ++i) w += widths[i];
+  if (widths.empty()) return;
+  const std::vector<std::vector<CellPlace>> places = place_docx_cells(table, widths, layout.margin_left);
+  std::vector<double> heights = docx_row_heights(places, table);
+  for (double& height : heights) height = std::max(height, 16.0);
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    for (const CellPlace& place : places[r]) {
+      if (place.continues) continue;
+      const DocxTableCell& cell = *place.cell;
+      double height = 0;
+      for (std::size_t i = r; i < std::min(places.size(), r + place.rows); ++i) height += heights[i];
+      const double bottom = y + height;
+      const double x = place.x;
+      const double w = place.width;
       PathNode rect;
       rect.id = layout.next_id("docx-story-table-cell-");
       rect.d = docx_rect_path(x, y, x + w, bottom);
       if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
       rect.stroke = solid_stroke("#808080", 0.5);
       rect.meta.kind = std::string(label) + "-table-cell";
-      rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(c + 1);
+      rect.meta.source_id = "R" + std::to_string(r + 1) + "C" + std::to_string(place.column + 1);
       rect.meta.semantic_role = "repeating-story-cell";
       layout.page.nodes.emplace_back(std::move(rect));
       const double text_width = std::max(w - 4, 6.0);
-      double ty = y + 2;
-      bool full = false;
+      // Lines first, so that the cell's vertical alignment can place them.
+      struct StoryLine {
+        DocxLine line;
+        ParaAlign align;
+        const std::vector<TabStop>* tabs;
+      };
+      std::vector<StoryLine> lines;
+      double content = 0;
       for (const DocxParagraph& paragraph : cell.paragraphs) {
-        if (full) break;
         const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
         for (DocxLine& line : break_docx_lines(runs, text_width)) {
-          const double h = line_font_size(line, 9);
-          ty += h;
-          if (ty > bottom - 1) {
-            full = true;
-            break;
-          }
-          push_docx_line(layout.page.nodes, docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
-                                                        std::move(line.segments), TextAnchor::Start,
-                                                        std::string(label) + "-table-text", "repeating-story-cell"),
-                         DocxTabContext{x + 2, x + w - 2, &paragraph.props.tabs, layout.default_tab_stop});
-          ty += 1;
+          content += line_font_size(line, 9) + 1;
+          lines.push_back({std::move(line), paragraph.props.alignment.value_or(ParaAlign::Left), &paragraph.props.tabs});
         }
       }
-      x += w;
-      c += span;
+      double ty = y + 2;
+      const double room = height - 4 - content;
+      const CellVAlign v_align = cell.v_align.value_or(CellVAlign::Top);
+      if (room > 0 && v_align == CellVAlign::Center) ty += room / 2;
+      if (room > 0 && v_align == CellVAlign::Bottom) ty += room;
+      for (StoryLine& entry : lines) {
+        const double h = line_font_size(entry.line, 9);
+        ty += h;
+        if (ty > bottom - 1) break;
+        double tx = x + 2;
+        TextAnchor anchor = TextAnchor::Start;
+        if (entry.align == ParaAlign::Center) {
+          tx = x + w / 2;
+          anchor = TextAnchor::Middle;
+        } else if (entry.align == ParaAlign::Right) {
+          tx = x + w - 2;
+          anchor = TextAnchor::End;
+        }
+        push_docx_line(layout.page.nodes,
+                       docx_text_node(layout.next_id("docx-story-table-text-"), tx, ty, std::move(entry.line.segments),
+                                      anchor, std::string(label) + "-table-text", "repeating-story-cell"),
+                       DocxTabContext{x + 2, x + w - 2, entry.tabs, layout.default_tab_stop});
+        ty += 1;
+      }
     }
-    y = bottom;
+    y += heights[r];
   }
 }
 

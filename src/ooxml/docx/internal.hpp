@@ -516,6 +516,23 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
 double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
                                std::size_t ncols);
+// A cell's place in the grid: its first column, the columns it spans, its left edge and
+// width, and for the first cell of a vertical merge the rows it covers; a cell that
+// continues a merge is marked and drawn with the merge's first cell.
+struct CellPlace {
+  const DocxTableCell* cell = nullptr;
+  std::size_t column = 0;
+  std::size_t span = 1;
+  double x = 0;
+  double width = 0;
+  std::size_t rows = 1;
+  bool continues = false;
+};
+std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, const std::vector<double>& widths,
+                                                    double left);
+// Row heights: single-row cells size their row; a merged cell whose text needs more than its
+// rows give adds the rest to its last row.
+std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table);
 // The grid columns of a table: its grid or its widest row of spans, at most kMaxTableColumns.
 std::size_t docx_table_column_count(const DocxTable& table);
 // The table's column count and the widths that share `available` in the grid's proportions.

@@ -9,20 +9,10 @@ namespace lq::docx {
 
 namespace {
 
-// A cell's place in the grid: its first column, the columns it spans, its left edge and
-// width, and for the first cell of a vertical merge the rows it covers.
-struct CellPlace {
-  const DocxTableCell* cell = nullptr;
-  std::size_t column = 0;
-  std::size_t span = 1;
-  double x = 0;
-  double width = 0;
-  std::size_t rows = 1;
-  bool continues = false;
-};
+}  // namespace
 
-std::vector<std::vector<CellPlace>> place_cells(const DocxTable& table, const std::vector<double>& widths,
-                                                double left) {
+std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, const std::vector<double>& widths,
+                                                    double left) {
   const std::size_t ncols = widths.size();
   std::vector<std::vector<CellPlace>> places(table.rows.size());
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -66,6 +56,8 @@ std::vector<std::vector<CellPlace>> place_cells(const DocxTable& table, const st
   return places;
 }
 
+namespace {
+
 double cell_text_height(const DocxTableCell& cell, double width) {
   const double text_width = std::max(width, 6.0) - 6;
   double height = 6;
@@ -77,9 +69,9 @@ double cell_text_height(const DocxTableCell& cell, double width) {
   return height;
 }
 
-// Row heights: single-row cells size their row; a merged cell whose text needs more than
-// its rows give adds the rest to its last row.
-std::vector<double> row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table) {
+}  // namespace
+
+std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table) {
   std::vector<double> heights(places.size(), 20);
   for (std::size_t r = 0; r < places.size(); ++r) {
     for (const CellPlace& place : places[r]) {
@@ -104,6 +96,8 @@ std::vector<double> row_heights(const std::vector<std::vector<CellPlace>>& place
   }
   return heights;
 }
+
+namespace {
 
 struct CellLine {
   DocxLine line;
@@ -228,8 +222,8 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
   const std::vector<double> widths = docx_column_widths(table, available);
   const std::size_t ncols = widths.size();
   if (ncols == 0) return ok_status();
-  const std::vector<std::vector<CellPlace>> places = place_cells(table, widths, layout.margin_left);
-  const std::vector<double> heights = row_heights(places, table);
+  const std::vector<std::vector<CellPlace>> places = place_docx_cells(table, widths, layout.margin_left);
+  const std::vector<double> heights = docx_row_heights(places, table);
   // Per column, the last row that a drawn merged rectangle covers.
   std::vector<std::size_t> covered(ncols, 0);
   std::vector<bool> any_covered(ncols, false);
