@@ -518,7 +518,8 @@ double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const st
                                std::size_t ncols);
 // A cell's place in the grid: its first column, the columns it spans, its left edge and
 // width, and for the first cell of a vertical merge the rows it covers; a cell that
-// continues a merge is marked and drawn with the merge's first cell.
+// continues a merge is marked, drawn with the merge's first cell, and counts the merge's
+// rows from its own on.
 struct CellPlace {
   const DocxTableCell* cell = nullptr;
   std::size_t column = 0;

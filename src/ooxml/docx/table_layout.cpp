@@ -53,6 +53,18 @@ std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, con
     }
     open = std::move(next);
   }
+  // A continuing cell counts the rows of its merge from its own row on, so that a merge
+  // that goes on past a page break is drawn without looking ahead again.
+  std::vector<std::size_t> below(ncols, 0);
+  for (std::size_t r = places.size(); r-- > 0;) {
+    std::vector<std::size_t> here(ncols, 0);
+    for (CellPlace& place : places[r]) {
+      if (!place.continues) continue;
+      place.rows = 1 + below[place.column];
+      here[place.column] = place.rows;
+    }
+    below = std::move(here);
+  }
   return places;
 }
 
@@ -86,7 +98,7 @@ std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& 
   }
   for (std::size_t r = 0; r < places.size(); ++r) {
     for (const CellPlace& place : places[r]) {
-      if (place.rows < 2) continue;
+      if (place.continues || place.rows < 2) continue;
       const std::size_t last = std::min(places.size(), r + place.rows) - 1;
       double sum = 0;
       for (std::size_t i = r; i <= last; ++i) sum += heights[i];
@@ -236,14 +248,7 @@ Status layout_docx_table(DocxLayout& layout, const DocxTable& table) {
       if (place.continues) {
         if (any_covered[place.column] && covered[place.column] >= r) continue;
         // The merge went on past a page break: its rectangle goes on here, without text.
-        std::size_t rows = 1;
-        for (std::size_t i = r + 1; i < places.size(); ++i) {
-          const auto found = std::find_if(places[i].begin(), places[i].end(), [&](const CellPlace& other) {
-            return other.column == place.column && other.continues;
-          });
-          if (found == places[i].end()) break;
-          ++rows;
-        }
+        const std::size_t rows = place.rows;
         const double height = merged_height(layout, heights, r, rows, layout.cursor_y);
         draw_cell(layout, place, row_number, layout.cursor_y, height, false);
         std::size_t last = r;
