@@ -555,3 +555,20 @@ def test_header_tables_merge_rows_and_align_their_cells(tmp_path):
     # The merged cell's text sits in the middle of its two rows.
     middle = (found["R1C1"][1] + found["R1C1"][3]) / 2
     assert abs(lines["Logo"][2] - 3 - middle) < 6
+
+
+def test_chart_in_a_table_cell_is_drawn_inside_its_cell(tmp_path):
+    from chart_builder import chart_xml, plot, series
+    chart = chart_xml(plot("barChart", series("S", [1, 2], categories=["p", "q"])), title="In cell")
+    # A 400 x 150 point chart in a 234-point column is scaled to the column's text width.
+    inner = chart_drawing("rC", 5080000, 1905000)
+    rows = [[f'<w:tc>{inner}</w:tc>', tc("beside")]]
+    parts = {"word/_rels/document.xml.rels": rels(("rC", "charts/chart1.xml")), "word/charts/chart1.xml": chart}
+    report, pages = convert(tmp_path, package(table(rows, grid=(3000, 3000)), parts))
+    found = cells(pages[0])
+    cell = found["R1C1"]
+    # Padding 6, the scaled chart and 2 below it, and the 12-point empty line of its paragraph.
+    assert cell[3] - cell[1] == pytest.approx(6 + (234 - 6) * 150 / 400 + 2 + 12)
+    title = by_text(pages[0])["In cell"]
+    assert cell[0] < title[1] < cell[2] and cell[1] < title[2] < cell[3]
+    assert "DOCX pictures and text boxes inside table cells are not drawn" not in report["warnings"]

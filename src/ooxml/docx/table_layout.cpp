@@ -70,10 +70,21 @@ std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, con
 
 namespace {
 
+// A chart of a cell, scaled down to the cell's text width when it is wider.
+DocxChart fitted_chart(const DocxChart& chart, double width) {
+  DocxChart fitted = chart;
+  if (fitted.width > width && width > 0) {
+    fitted.height = fitted.height * width / fitted.width;
+    fitted.width = width;
+  }
+  return fitted;
+}
+
 double cell_text_height(const DocxTableCell& cell, double width) {
   const double text_width = std::max(width, 6.0) - 6;
   double height = 6;
   for (const DocxParagraph& paragraph : cell.paragraphs) {
+    for (const DocxChart& chart : paragraph.charts) height += fitted_chart(chart, text_width).height + 2;
     for (const DocxLine& line : break_docx_lines(paragraph.runs, text_width)) {
       height += line.segments.empty() ? 12 : 1.2 * line_font_size(line, 10);
     }
@@ -111,10 +122,12 @@ std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& 
 
 namespace {
 
+// A line of a cell's text, or one of its charts.
 struct CellLine {
   DocxLine line;
   ParaAlign align = ParaAlign::Left;
   const std::vector<TabStop>* tabs = nullptr;
+  std::optional<DocxChart> chart;
 };
 
 // The rectangle of a cell from `top` over `rows` rows starting at `row`, as far as they fit
@@ -148,14 +161,18 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
   std::vector<CellLine> lines;
   double content = 0;
   for (const DocxParagraph& paragraph : cell.paragraphs) {
-    if (!paragraph.images.empty() || !paragraph.text_boxes.empty() || !paragraph.charts.empty()) {
-      add_layout_warning(layout, kCellObjectsNotice);
+    if (!paragraph.images.empty() || !paragraph.text_boxes.empty()) add_layout_warning(layout, kCellObjectsNotice);
+    for (const DocxChart& chart : paragraph.charts) {
+      CellLine entry;
+      entry.chart = fitted_chart(chart, text_width);
+      content += entry.chart->height + 2;
+      lines.push_back(std::move(entry));
     }
     const std::vector<TextRun> runs = expand_note_marks(layout, docx_label_runs(layout, paragraph));
     const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
     for (DocxLine& line : break_docx_lines(runs, text_width)) {
       content += 1.2 * line_font_size(line, 10);
-      lines.push_back({std::move(line), align, &paragraph.props.tabs});
+      lines.push_back({std::move(line), align, &paragraph.props.tabs, std::nullopt});
     }
   }
   double y = top + 3;
@@ -164,6 +181,11 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
   if (room > 0 && v_align == CellVAlign::Center) y += room / 2;
   if (room > 0 && v_align == CellVAlign::Bottom) y += room;
   for (CellLine& entry : lines) {
+    if (entry.chart) {
+      draw_docx_chart(layout, *entry.chart, place.x + 3, y);
+      y += entry.chart->height + 2;
+      continue;
+    }
     const double u = line_font_size(entry.line, 10);
     double x = place.x + 3;
     TextAnchor anchor = TextAnchor::Start;
