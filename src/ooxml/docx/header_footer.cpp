@@ -114,15 +114,7 @@ void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view lab
         const double h = line_font_size(entry.line, 9);
         ty += h;
         if (ty > bottom - 1) break;
-        double tx = x + 2;
-        TextAnchor anchor = TextAnchor::Start;
-        if (entry.align == ParaAlign::Center) {
-          tx = x + w / 2;
-          anchor = TextAnchor::Middle;
-        } else if (entry.align == ParaAlign::Right) {
-          tx = x + w - 2;
-          anchor = TextAnchor::End;
-        }
+        const auto [tx, anchor] = aligned_line_start(entry.align, x + 2, x + w - 2);
         push_docx_line(layout.page.nodes,
                        docx_text_node(layout.next_id("docx-story-table-text-"), tx, ty, std::move(entry.line.segments),
                                       anchor, std::string(label) + "-table-text", "repeating-story-cell"),

@@ -565,6 +565,8 @@ Stroke solid_stroke(std::string color, double width);
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role);
 double line_font_size(const DocxLine& line, double minimum);
+// Where a line of the alignment starts between `left` and `right`, and its anchor.
+std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, double right);
 
 // ---- highlight and text emission -------------------------------------------------------------
 

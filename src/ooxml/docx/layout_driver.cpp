@@ -67,6 +67,12 @@ TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun>
   return node;
 }
 
+std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, double right) {
+  if (align == ParaAlign::Center) return {(left + right) / 2, TextAnchor::Middle};
+  if (align == ParaAlign::Right) return {right, TextAnchor::End};
+  return {left, TextAnchor::Start};
+}
+
 double line_font_size(const DocxLine& line, double minimum) {
   double size = minimum;
   for (const TextRun& segment : line.segments) size = std::max(size, segment.font_size);

@@ -93,15 +93,7 @@ Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& fl
     for (DocxLine& line : lines) {
       const double size = line_font_size(line, 11);
       const double baseline = top + size;
-      double x = x0 + 4;
-      TextAnchor anchor = TextAnchor::Start;
-      if (align == ParaAlign::Center) {
-        x = x0 + w / 2;
-        anchor = TextAnchor::Middle;
-      } else if (align == ParaAlign::Right) {
-        x = x0 + w - 4;
-        anchor = TextAnchor::End;
-      }
+      const auto [x, anchor] = aligned_line_start(align, x0 + 4, x0 + w - 4);
       TextNode node = docx_text_node(layout.next_id("docx-text-box-text-"), x, baseline, std::move(line.segments),
                                      anchor, "text-box-text", "text-box");
       node.clip_id = clip_id;

@@ -187,15 +187,7 @@ void draw_cell(DocxLayout& layout, const CellPlace& place, std::uint64_t row_num
       continue;
     }
     const double u = line_font_size(entry.line, 10);
-    double x = place.x + 3;
-    TextAnchor anchor = TextAnchor::Start;
-    if (entry.align == ParaAlign::Center) {
-      x = place.x + place.width / 2;
-      anchor = TextAnchor::Middle;
-    } else if (entry.align == ParaAlign::Right) {
-      x = place.x + place.width - 3;
-      anchor = TextAnchor::End;
-    }
+    const auto [x, anchor] = aligned_line_start(entry.align, place.x + 3, place.x + place.width - 3);
     push_docx_line(layout.page.nodes,
                    docx_text_node(layout.next_id("docx-table-text-"), x, y + u, std::move(entry.line.segments), anchor,
                                   "table-text", "cell"),
