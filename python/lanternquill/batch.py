@@ -16,6 +16,7 @@ there and whose size and modification time are unchanged.
 
 from __future__ import annotations
 
+import faulthandler
 import fnmatch
 import importlib
 import json
@@ -38,6 +39,8 @@ RESULTS_NAME = "results.jsonl"
 # Names of OUT's own files; a file of SRC's top folder with one of them gets its folder
 # under another name.
 _RESERVED = {RESULTS_NAME, "index.html", RESULTS_NAME + ".tmp"}
+# How long to try reaching a Dask scheduler.
+DASK_CONNECT_SECONDS = 20.0
 # The statuses of a result line.
 STATUSES = ("converted", "failed", "crashed", "timeout")
 
@@ -198,6 +201,8 @@ def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
 def _child(job: Job, settings: BatchSettings, write_fd: int) -> None:
     """The forked process: converts, writes its result as JSON to the pipe, and exits."""
     try:
+        # A crash is reported by its result line; no traceback dump of this copy of the parent.
+        faulthandler.disable()
         try:
             if settings.max_memory:
                 resource.setrlimit(resource.RLIMIT_AS, (settings.max_memory, settings.max_memory))
@@ -218,20 +223,60 @@ def _child(job: Job, settings: BatchSettings, write_fd: int) -> None:
         os._exit(0)
 
 
-def _read_result(fd: int, deadline: float | None) -> tuple[bytes, bool]:
-    """Everything the child writes until it closes the pipe; True when the deadline passed first."""
+def _collect(pid: int, fd: int, deadline: float | None) -> tuple[bytes, bool, int, Any]:
+    """Reads what the child writes until it exits: (data, timed out, wait status, resource usage).
+
+    The end of the child is told by waiting for it, not by the end of the pipe, since
+    children forked meanwhile by other threads hold copies of its write end.
+    """
+    os.set_blocking(fd, False)
     chunks: list[bytes] = []
+
+    def drain() -> None:
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except BlockingIOError:
+                return
+            if not chunk:
+                return
+            chunks.append(chunk)
+
+    timed_out = False
     while True:
+        finished, status, usage = os.wait4(pid, os.WNOHANG)
+        if finished == pid:
+            drain()
+            return b"".join(chunks), timed_out, status, usage
+        if timed_out:
+            # Killed: wait for it to go.
+            _, status, usage = os.wait4(pid, 0)
+            return b"".join(chunks), True, status, usage
         remaining = None if deadline is None else deadline - time.monotonic()
         if remaining is not None and remaining <= 0:
-            return b"".join(chunks), True
-        ready, _, _ = select.select([fd], [], [], remaining)
-        if not ready:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            timed_out = True
             continue
-        chunk = os.read(fd, 65536)
-        if not chunk:
-            return b"".join(chunks), False
-        chunks.append(chunk)
+        wait_for = 0.05 if remaining is None else max(0.0, min(0.05, remaining))
+        ready, _, _ = select.select([fd], [], [], wait_for)
+        if ready:
+            drain()
+            if _complete(chunks):
+                # The whole result is in: the child only exits after writing it.
+                _, status, usage = os.wait4(pid, 0)
+                drain()
+                return b"".join(chunks), False, status, usage
+
+
+def _complete(chunks: list[bytes]) -> bool:
+    try:
+        json.loads(b"".join(chunks))
+    except ValueError:
+        return False
+    return True
 
 
 def _describe_exit(status: int) -> str:
@@ -260,23 +305,9 @@ def run_job(job: Job, settings: BatchSettings) -> dict[str, Any]:
     os.close(write_fd)
     deadline = start + settings.timeout if settings.timeout else None
     try:
-        data, timed_out = _read_result(read_fd, deadline)
+        data, timed_out, status, usage = _collect(pid, read_fd, deadline)
     finally:
         os.close(read_fd)
-    if timed_out:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-    while True:
-        try:
-            _, status, usage = os.wait4(pid, 0)
-            break
-        except ChildProcessError:
-            status, usage = 0, None
-            break
-        except InterruptedError:
-            continue
     seconds = time.monotonic() - start
     payload: dict[str, Any] | None = None
     if not timed_out and data:
@@ -292,7 +323,7 @@ def run_job(job: Job, settings: BatchSettings) -> dict[str, Any]:
     if payload["status"] in ("timeout", "crashed"):
         _remove_output(job)
         payload["format"] = _detect_quietly(job.source)
-    peak = usage.ru_maxrss * 1024 if usage is not None else None
+    peak = usage.ru_maxrss * 1024
     return {
         "path": job.path,
         "size": job.size,
@@ -405,13 +436,13 @@ def _dask_results(jobs: list[Job], settings: BatchSettings, address: str, starte
     except ImportError as error:  # pragma: no cover - the package is a Debian dependency
         raise BatchError(f"--dask needs the distributed package: {error}") from None
     try:
-        client = distributed.Client(address, timeout="20s", set_as_default=False)
+        client = distributed.Client(address, timeout=DASK_CONNECT_SECONDS, set_as_default=False)
     except (OSError, TimeoutError) as error:
         raise BatchError(f"cannot reach the Dask scheduler at {address}: {error}") from None
     try:
         # One task per file; pure=False, so that a file converted again is a new task.
         by_future = {client.submit(run_job, job, settings, pure=False): job for job in jobs}
-        for future in distributed.as_completed(list(by_future)):
+        for future in distributed.as_completed(list(by_future), loop=client.loop):
             job = by_future.pop(future)
             started(job)
             yield job, future.result()

@@ -102,7 +102,7 @@ def _options(args: argparse.Namespace) -> dict[str, Any]:
 
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog="lanternquill", formatter_class=_Formatter,
+        prog="lanternquill", formatter_class=_Formatter, allow_abbrev=False,
         description="Converts documents of many formats into SVG pages.",
         epilog="examples:\n"
                "  lanternquill convert report.pdf slides.pptx -o out\n"
@@ -116,7 +116,7 @@ def _parser() -> argparse.ArgumentParser:
     commands.required = True
 
     p = commands.add_parser(
-        "convert", help="convert files into folders of SVG pages", formatter_class=_Formatter,
+        "convert", help="convert files into folders of SVG pages", formatter_class=_Formatter, allow_abbrev=False,
         description="Converts each input into a folder of OUT named after it (made unique): its "
                     "page-NNNN.svg files and conversion.json. A file that fails does not stop the others; "
                     "its partial output is removed.",
@@ -132,7 +132,7 @@ def _parser() -> argparse.ArgumentParser:
     _add_convert_options(p)
 
     p = commands.add_parser(
-        "batch", help="convert a whole tree, in parallel", formatter_class=_Formatter,
+        "batch", help="convert a whole tree, in parallel", formatter_class=_Formatter, allow_abbrev=False,
         description="Converts every file under SRC (symbolic links are not followed) into OUT, mirroring "
                     "SRC's layout, with one result line per file in OUT/results.jsonl. Each file is "
                     "converted in a process of its own: one that crashes or passes --timeout is recorded "
@@ -160,7 +160,7 @@ def _parser() -> argparse.ArgumentParser:
     _add_convert_options(p)
 
     p = commands.add_parser(
-        "reverse", help="write an SVG file as another format", formatter_class=_Formatter,
+        "reverse", help="write an SVG file as another format", formatter_class=_Formatter, allow_abbrev=False,
         description="Writes an SVG file, or a folder of them as pages, as the format OUT's extension names "
                     "(pdf, docx, pptx, xlsx, png, dxf, ...). An existing OUT is never replaced.",
         epilog="examples:\n  lanternquill reverse page-0001.svg page.pdf\n  lanternquill reverse out/deck.pptx/ deck.pptx")
@@ -171,7 +171,7 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--json", action="store_true", help="print the report as JSON")
 
     p = commands.add_parser(
-        "transform", help="rewrite SVG text", formatter_class=_Formatter,
+        "transform", help="rewrite SVG text", formatter_class=_Formatter, allow_abbrev=False,
         description="Rewrites an SVG file: minifies, rounds numbers, cleans paths, drops metadata or empty "
                     "groups, makes it responsive or paints it in one colour.",
         epilog="examples:\n  lanternquill transform in.svg -o out.svg --minify --precision 2\n"
@@ -187,14 +187,14 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--strip-empty-groups", action="store_true", help="drop groups without content")
 
     p = commands.add_parser(
-        "detect", help="print the format of files", formatter_class=_Formatter,
+        "detect", help="print the format of files", formatter_class=_Formatter, allow_abbrev=False,
         description="Prints each file's format id, as a conversion would detect it.",
         epilog="examples:\n  lanternquill detect report.pdf notes.xml")
     p.add_argument("inputs", nargs="+", metavar="FILE", help="files to look at")
     p.add_argument("--json", action="store_true", help="print one JSON line per file")
 
     p = commands.add_parser(
-        "formats", help="list the input formats", formatter_class=_Formatter,
+        "formats", help="list the input formats", formatter_class=_Formatter, allow_abbrev=False,
         description="Lists every input format: its id, name, whether this build converts it, and the "
                     "extensions and file names that decide it by name.",
         epilog="examples:\n  lanternquill formats\n  lanternquill formats --converted --json")
