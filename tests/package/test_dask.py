@@ -1,6 +1,7 @@
 """The same batch on a Dask cluster (a real scheduler and two worker processes) gives the
 local pool's results.jsonl and pages, byte for byte apart from timings and memory."""
 
+import io
 import json
 import pathlib
 import re
@@ -9,6 +10,7 @@ import shutil
 import pytest
 
 from lanternquill import batch
+from lanternquill.cli import main
 from pdf_builder import simple_pdf
 
 distributed = pytest.importorskip("distributed", reason="Debian package python3-distributed is not installed")
@@ -77,6 +79,14 @@ def test_dask_batch_equals_the_local_pool(tmp_path, cluster):
     assert "built/three.pdf/page-0003.svg" in pages
     if (REAL / REAL_FILES[0]).is_file():
         assert dask.results[f"real/{REAL_FILES[0]}"]["status"] == "converted"
+
+    # The command's --dask flag: the same lines again.
+    out = io.StringIO()
+    status = main(["batch", str(src), "-o", str(tmp_path / "cli"), "--dask", cluster.scheduler_address,
+                   "--gallery", "--precision", "3", "--json"], stdout=out, stderr=io.StringIO())
+    assert status == 1  # the refused files
+    assert comparable(tmp_path / "cli") == comparable(tmp_path / "local")
+    assert len(out.getvalue().splitlines()) == len(local.results)
 
     # A rerun on the cluster skips what is unchanged.
     (src / "built" / "a.csv").write_bytes(b"x,y\n1,2\n")
