@@ -2,11 +2,9 @@
 
 from __future__ import annotations
 
-import difflib
 import functools
 import importlib.machinery
 import importlib.util
-import inspect
 import json
 import os
 import re
@@ -45,14 +43,18 @@ _R = TypeVar("_R")
 
 def _suggest_options(function: Callable[_P, _R]) -> Callable[_P, _R]:
     """Makes an unknown keyword a TypeError that names the closest valid one."""
-    parameters = inspect.signature(function).parameters
-    valid = [name for name, p in parameters.items() if p.kind is inspect.Parameter.KEYWORD_ONLY]
-    accepted = set(parameters)
+    # The parameter names from the code object: inspect is not imported for this.
+    code = function.__code__
+    names = code.co_varnames[: code.co_argcount + code.co_kwonlyargcount]
+    valid = list(names[code.co_argcount:])
+    accepted = set(names)
 
     @functools.wraps(function)
     def checked(*args: _P.args, **kwargs: _P.kwargs) -> _R:
         for name in kwargs:
             if name not in accepted:
+                import difflib
+
                 close = difflib.get_close_matches(name, valid, n=1)
                 hint = f"; did you mean '{close[0]}'?" if close else f"; valid options: {', '.join(valid)}"
                 raise TypeError(f"{function.__name__}() got an unexpected keyword argument '{name}'{hint}")

@@ -161,9 +161,11 @@ def find_jobs(src: str | os.PathLike[str], out: str | os.PathLike[str],
 
 
 def _remove_output(job: Job) -> None:
-    shutil.rmtree(job.output, ignore_errors=True)
-    if os.path.lexists(job.output) and not os.path.isdir(job.output):
+    """Removes the file's output folder; a link or file in its place is removed, never followed."""
+    if os.path.islink(job.output) or (os.path.lexists(job.output) and not os.path.isdir(job.output)):
         os.unlink(job.output)
+    else:
+        shutil.rmtree(job.output, ignore_errors=True)
 
 
 def _detect_quietly(path: str) -> str | None:

@@ -5,6 +5,7 @@ import io
 import json
 import os
 import re
+import shutil
 import signal
 import time
 
@@ -115,6 +116,20 @@ class TestTree:
         status, _, stderr = run("batch", tree, "-o", out)
         assert status == 2 and "holds no results.jsonl" in stderr
         assert (out / "a.csv" / "precious.txt").read_text() == "mine"
+
+    def test_a_link_in_place_of_an_output_folder_is_removed_not_followed(self, tree, tmp_path):
+        out = tmp_path / "out"
+        run("batch", tree, "-o", out, "--include", "a.csv")
+        elsewhere = tmp_path / "elsewhere"
+        elsewhere.mkdir()
+        (elsewhere / "precious.txt").write_text("mine")
+        shutil.rmtree(out / "a.csv")
+        os.symlink(elsewhere, out / "a.csv")
+        (tree / "a.csv").write_bytes(CSV + b"west,1\n")  # changed: converted again
+        status, _, _ = run("batch", tree, "-o", out, "--include", "a.csv")
+        assert status == 0
+        assert not os.path.islink(out / "a.csv") and (out / "a.csv" / "page-0001.svg").is_file()
+        assert os.listdir(elsewhere) == ["precious.txt"]
 
     @pytest.mark.parametrize("argv, message", [
         (["batch", "{missing}", "-o", "{out}"], "is not a directory"),
