@@ -112,6 +112,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=120.0)
     parser.add_argument("--no-dask", action="store_true")
     parser.add_argument("--no-loop", action="store_true", help="skip the one-process-per-file loop")
+    parser.add_argument("--loop-every", type=int, default=1, metavar="K",
+                        help="run the one-process-per-file loop on every K-th file only")
     parser.add_argument("--json", type=pathlib.Path, help="write the figures here too")
     args = parser.parse_args()
 
@@ -123,8 +125,16 @@ def main():
     load_before = os.getloadavg()
     rows = []
     if not args.no_loop:
-        seconds, _ = timed("one process per file", lambda: one_process_per_file(jobs, args.timeout))
-        rows.append(("one `lanternquill convert` process per file, in turn", None, seconds))
+        # Every k-th file of the path-ordered tree (all of it with --loop-every 1): a process
+        # start costs the same for every file, so the rate of the sample is the loop's rate.
+        sample = jobs[:: args.loop_every]
+        seconds, _ = timed(f"one process per file ({len(sample)} files)",
+                           lambda: one_process_per_file(sample, args.timeout))
+        seconds *= n / len(sample)
+        label = "one `lanternquill convert` process per file, in turn"
+        if args.loop_every > 1:
+            label += f" (every {args.loop_every}th file, rate scaled to the tree)"
+        rows.append((label, None, seconds))
     seconds, _ = timed("one process, in turn", lambda: one_process_serial(jobs))
     rows.append(("one process, files in turn (no isolation)", None, seconds))
     summary = None
