@@ -244,8 +244,9 @@ class TestIsolation:
             vm = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
         # Room for this process's own mappings plus 1 GiB: the 2 GiB buffer cannot be had.
         cap = vm + (1 << 30)
-        summary = batch.run_batch(src, tmp_path / "out", batch.BatchSettings(workers=2, max_memory=cap))
-        got = summary.results
+        status, _, stderr = run("batch", src, "-o", tmp_path / "out", "--workers", "2", "--max-memory", cap)
+        assert status == 1 and re.search(r"failed: memory\s+1", stderr)
+        got = {line["path"]: line for line in lines(tmp_path / "out")}
         assert got["a.csv"]["status"] == "converted"
         assert (got["big.csv"]["status"], got["big.csv"]["kind"]) == ("failed", "memory")
         assert "memory cap" in got["big.csv"]["message"]
