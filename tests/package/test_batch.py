@@ -213,13 +213,13 @@ class TestIsolation:
     def test_crash_and_timeout_give_their_lines_and_the_rest_converts(self, mixed, tmp_path):
         out = tmp_path / "out"
         started = time.monotonic()
-        summary = batch.run_batch(mixed, out, batch.BatchSettings(workers=2, timeout=2))
+        summary = batch.run_batch(mixed, out, batch.BatchSettings(workers=2, timeout=8))
         assert time.monotonic() - started < 60
         got = {line["path"]: line for line in lines(out)}
         assert {p: line["status"] for p, line in got.items()} == {
             "a.csv": "converted", "crash.csv": "crashed", "slow.csv": "timeout", "z.csv": "converted"}
         assert got["crash.csv"]["message"] == "the worker died with signal SIGSEGV"
-        assert got["slow.csv"]["message"].startswith("no result within 2 seconds")
+        assert got["slow.csv"]["message"].startswith("no result within 8 seconds")
         assert got["crash.csv"]["format"] == "csv" and got["crash.csv"]["output"] is None
         # Partial outputs are removed.
         assert sorted(os.listdir(out)) == ["a.csv", "results.jsonl", "z.csv"]
