@@ -494,7 +494,12 @@ def run_batch(src: str | os.PathLike[str], out: str | os.PathLike[str], settings
                 on_result(entry, job)
     _rewrite_results(out_abs, results)
     if settings.gallery:
-        _write_batch_gallery(out_abs, src_abs, results)
+        from lanternquill.gallery import GalleryExists
+
+        try:
+            _write_batch_gallery(out_abs, src_abs, results)
+        except GalleryExists as error:
+            raise BatchError(str(error)) from None
     return BatchSummary(results=results, skipped=skipped, seconds=time.monotonic() - start)
 
 

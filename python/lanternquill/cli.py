@@ -340,12 +340,16 @@ def _cmd_convert(args: argparse.Namespace, stdout: TextIO, stderr: TextIO) -> in
     finally:
         progress.close()
     if args.gallery:
-        from lanternquill.gallery import GalleryEntry, write_overview
+        from lanternquill.gallery import GalleryEntry, GalleryExists, write_overview
 
-        write_overview(out, [GalleryEntry(label=s, status="converted" if r else "failed", folder=f, report=r,
-                                          source_format=r.source_format if r else None,
-                                          pages=r.page_count if r else 0, message=m)
-                             for s, f, r, m in entries], "lanternquill conversion", inline_pages=True)
+        try:
+            rows = [GalleryEntry(label=s, status="converted" if r else "failed", folder=f, report=r,
+                                 source_format=r.source_format if r else None, pages=r.page_count if r else 0,
+                                 message=m) for s, f, r, m in entries]
+            write_overview(out, rows, "lanternquill conversion", inline_pages=True)
+        except GalleryExists as error:
+            print(f"lanternquill: {error}", file=stderr)
+            tally.failed("gallery")
     if not args.quiet:
         print(_summary(tally), file=stderr)
     return EXIT_OK if tally.failures == 0 else EXIT_FAILED

@@ -21,7 +21,7 @@ from urllib.parse import quote
 
 from lanternquill._api import Page, Report
 
-__all__ = ["GalleryEntry", "write_report_gallery", "write_overview", "render_report_section"]
+__all__ = ["GalleryEntry", "GalleryExists", "write_report_gallery", "write_overview", "render_report_section"]
 
 _STYLE = """
 body { font-family: system-ui, sans-serif; margin: 1.5rem; color: #1f2933; background: #f5f7fa; }
@@ -105,14 +105,36 @@ def render_report_section(report: Report, label: str, prefix: str = "", heading:
     return "".join(parts)
 
 
+_GENERATOR = '<meta name="generator" content="lanternquill">'
+
+
 def _document(title: str, body: str) -> str:
-    return ("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    return ("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + _GENERATOR + "\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             f"<title>{escape(title)}</title>\n<style>{_STYLE}</style>\n</head>\n<body>\n{body}\n</body>\n</html>\n")
 
 
+class GalleryExists(FileExistsError):
+    """An index.html that a gallery would replace was not written by a gallery."""
+
+
+def _ours(path: Path) -> bool:
+    try:
+        with open(path, "rb") as f:
+            return _GENERATOR.encode() in f.read(4096)
+    except FileNotFoundError:
+        return True
+    except OSError:
+        return False
+
+
 def _write_atomically(path: Path, text: str) -> Path:
-    """Writes through a temporary file in the same folder, moved to its name when complete."""
+    """Writes through a temporary file in the same folder, moved to its name when complete.
+
+    An existing file of the name is replaced only when a gallery wrote it.
+    """
+    if os.path.lexists(path) and (path.is_symlink() or not _ours(path)):
+        raise GalleryExists(f"{path} exists and is not a gallery; it was left as it is")
     path.parent.mkdir(parents=True, exist_ok=True)
     fd, temp = tempfile.mkstemp(prefix=".index-", suffix=".tmp", dir=path.parent)
     try:

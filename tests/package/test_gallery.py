@@ -107,6 +107,19 @@ class TestHtml:
         assert [(img["width"], img["height"]) for img in each.imgs] == [("400", "267")] * 3
         check(out / 'odd <b>&"name\'#?.csv' / "index.html")
 
+    def test_an_index_html_that_is_not_a_gallery_is_never_replaced(self, inputs, tmp_path):
+        out = tmp_path / "out"
+        out.mkdir()
+        (out / "index.html").write_text("<p>mine</p>")
+        status, _, stderr = run("convert", inputs / "three.pdf", "-o", out, "--gallery")
+        assert status == 1 and "is not a gallery; it was left as it is" in stderr
+        assert (out / "index.html").read_text() == "<p>mine</p>"
+        check(out / "three.pdf" / "index.html")
+        # A gallery's own index.html is replaced by the next run.
+        run("convert", inputs / "three.pdf", "-o", tmp_path / "again", "--gallery")
+        status, _, _ = run("convert", inputs / "three.pdf", "-o", tmp_path / "again", "--gallery")
+        assert status == 0 and len(check(tmp_path / "again" / "index.html").imgs) == 3
+
     def test_batch_gallery_has_a_row_per_file_linking_to_its_gallery(self, inputs, tmp_path):
         out = tmp_path / "out"
         run("batch", inputs, "-o", out, "--gallery", "--workers", "2")
