@@ -325,7 +325,10 @@ def run_job(job: Job, settings: BatchSettings) -> dict[str, Any]:
     if payload["status"] in ("timeout", "crashed"):
         _remove_output(job)
         payload["format"] = _detect_quietly(job.source)
-    peak = usage.ru_maxrss * 1024
+    return _result_line(job, payload, seconds, usage.ru_maxrss * 1024)
+
+
+def _result_line(job: Job, payload: dict[str, Any], seconds: float, peak: int | None) -> dict[str, Any]:
     return {
         "path": job.path,
         "size": job.size,
@@ -447,7 +450,19 @@ def _dask_results(jobs: list[Job], settings: BatchSettings, address: str, starte
         for future in distributed.as_completed(list(by_future), loop=client.loop):
             job = by_future.pop(future)
             started(job)
-            yield job, future.result()
+            try:
+                entry = future.result()
+            except Exception as error:
+                # The task itself was lost (say its worker died every time it was tried):
+                # the file gets its line and the batch goes on.
+                payload = {"status": "crashed", "kind": None, "format": None, "pages": 0,
+                           "message": f"the Dask task failed: {type(error).__name__}: {error}"}
+                try:
+                    _remove_output(job)
+                except (OSError, ValueError):
+                    pass
+                entry = _result_line(job, payload, 0.0, None)
+            yield job, entry
     finally:
         client.close()
 

@@ -88,6 +88,16 @@ def test_dask_batch_equals_the_local_pool(tmp_path, cluster):
     assert comparable(tmp_path / "cli") == comparable(tmp_path / "local")
     assert len(out.getvalue().splitlines()) == len(local.results)
 
+    # Tasks that fail on the cluster itself (here: settings no worker can use) give their
+    # files a line each, and the batch does not stop at the first.
+    broken = batch.BatchSettings(timeout="soon")  # type: ignore[arg-type]
+    jobs = batch.find_jobs(src, tmp_path / "more", include=["*.csv"])
+    got = {job.path: entry for job, entry in batch._dask_results(jobs, broken, cluster.scheduler_address,
+                                                                  lambda job: None)}
+    assert sorted(got) == sorted(job.path for job in jobs) and len(got) >= 2
+    assert all(e["status"] == "crashed" and e["message"].startswith("the Dask task failed: TypeError")
+               for e in got.values())
+
     # A rerun on the cluster skips what is unchanged.
     (src / "built" / "a.csv").write_bytes(b"x,y\n1,2\n")
     seen = []
