@@ -2,11 +2,12 @@
 
 `run_batch` walks SRC (symbolic links are not followed), converts every file into a
 folder of the same relative path under OUT, and writes ``OUT/results.jsonl``, one line
-per file. Each conversion runs in a process of its own, forked for that file: a file
-that crashes it or passes the timeout gets its result line (status "crashed" or
-"timeout") and the batch goes on; its partial output is removed. The memory of that
-process can be capped (``RLIMIT_AS``). A rerun skips the files whose result line is
-there and whose size and modification time are unchanged.
+per file. Conversions run in worker processes forked from this one (the module already
+loaded), one file at a time each: a file that crashes its worker or passes the timeout
+gets its result line (status "crashed" or "timeout"), its partial output is removed, and
+the next file gets a fresh worker. The memory of each worker can be capped
+(``RLIMIT_AS``); its peak resident memory is measured per file. A rerun skips the files
+whose result line is there and whose size and modification time are unchanged.
 
 >>> from lanternquill.batch import BatchSettings, run_batch  # doctest: +SKIP
 >>> summary = run_batch("docs", "out", BatchSettings(workers=4))  # doctest: +SKIP
@@ -21,12 +22,14 @@ import fnmatch
 import importlib
 import json
 import os
+import queue
 import resource
 import select
 import shutil
 import signal
 import stat
 import tempfile
+import threading
 import time
 from concurrent.futures import FIRST_COMPLETED, Future, ThreadPoolExecutor, wait
 from dataclasses import dataclass, field
@@ -200,85 +203,94 @@ def _convert_in_child(job: Job, settings: BatchSettings) -> dict[str, Any]:
             "pages": report["page_count"]}
 
 
-def _child(job: Job, settings: BatchSettings, write_fd: int) -> None:
-    """The forked process: converts, writes its result as JSON to the pipe, and exits."""
+# A worker converts this many files before it is replaced by a fresh one, so that what one
+# conversion leaves in its heap does not pile up.
+_FILES_PER_WORKER = 200
+
+
+def _send(fd: int, message: Any) -> None:
+    data = json.dumps(message).encode()
+    view = memoryview(len(data).to_bytes(8, "big") + data)
+    while view:
+        view = view[os.write(fd, view):]
+
+
+def _receive(fd: int) -> Any:
+    """One message of the worker protocol, read blocking; None at the end of the pipe."""
+    def exactly(n: int) -> bytes | None:
+        data = bytearray()
+        while len(data) < n:
+            chunk = os.read(fd, n - len(data))
+            if not chunk:
+                return None
+            data += chunk
+        return bytes(data)
+
+    head = exactly(8)
+    if head is None:
+        return None
+    body = exactly(int.from_bytes(head, "big"))
+    return None if body is None else json.loads(body)
+
+
+def _peak_resident() -> int | None:
     try:
+        with open("/proc/self/status", "rb") as f:
+            for line in f:
+                if line.startswith(b"VmHWM:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return None
+
+
+def _reset_peak() -> None:
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")  # starts the peak resident set size afresh
+    except OSError:
+        pass
+
+
+def _serve(job_fd: int, result_fd: int, max_memory: int | None) -> None:
+    """The worker process: converts the files it is sent, one at a time, until its pipe ends."""
+    try:
+        # The copies of the parent's descriptors (other workers' pipes among them) are closed,
+        # so that each pipe ends when its own worker and parent let go of it.
+        for name in os.listdir("/proc/self/fd"):
+            fd = int(name)
+            if fd > 2 and fd not in (job_fd, result_fd):
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
         # A crash is reported by its result line; no traceback dump of this copy of the parent.
         faulthandler.disable()
-        try:
-            if settings.max_memory:
-                resource.setrlimit(resource.RLIMIT_AS, (settings.max_memory, settings.max_memory))
-            payload = _convert_in_child(job, settings)
-        except MemoryError:
-            _remove_output(job)
-            payload = {"status": "failed", "kind": "memory", "format": None, "pages": 0,
-                       "message": "out of memory (the worker's memory cap was reached)"}
-        except BaseException as error:
-            _remove_output(job)
-            payload = {"status": "failed", "kind": "error", "format": None, "pages": 0,
-                       "message": f"{type(error).__name__}: {error}"}
-        data = json.dumps(payload).encode()
-        view = memoryview(data)
-        while view:
-            view = view[os.write(write_fd, view):]
+        signal.signal(signal.SIGINT, signal.SIG_IGN)  # the parent stops its workers itself
+        if max_memory:
+            resource.setrlimit(resource.RLIMIT_AS, (max_memory, max_memory))
+        while True:
+            message = _receive(job_fd)
+            if message is None:
+                break
+            job = Job(**message["job"])
+            raw = message["settings"]
+            settings = BatchSettings(options=raw["options"], gallery=raw["gallery"])
+            _reset_peak()
+            try:
+                payload = _convert_in_child(job, settings)
+            except MemoryError:
+                _remove_output(job)
+                payload = {"status": "failed", "kind": "memory", "format": None, "pages": 0,
+                           "message": "out of memory (the worker's memory cap was reached)"}
+            except BaseException as error:
+                _remove_output(job)
+                payload = {"status": "failed", "kind": "error", "format": None, "pages": 0,
+                           "message": f"{type(error).__name__}: {error}"}
+            payload["peak_memory"] = _peak_resident()
+            _send(result_fd, payload)
     finally:
         os._exit(0)
-
-
-def _collect(pid: int, fd: int, deadline: float | None) -> tuple[bytes, bool, int, Any]:
-    """Reads what the child writes until it exits: (data, timed out, wait status, resource usage).
-
-    The end of the child is told by waiting for it, not by the end of the pipe, since
-    children forked meanwhile by other threads hold copies of its write end.
-    """
-    os.set_blocking(fd, False)
-    chunks: list[bytes] = []
-
-    def drain() -> None:
-        while True:
-            try:
-                chunk = os.read(fd, 65536)
-            except BlockingIOError:
-                return
-            if not chunk:
-                return
-            chunks.append(chunk)
-
-    timed_out = False
-    while True:
-        finished, status, usage = os.wait4(pid, os.WNOHANG)
-        if finished == pid:
-            drain()
-            return b"".join(chunks), timed_out, status, usage
-        if timed_out:
-            # Killed: wait for it to go.
-            _, status, usage = os.wait4(pid, 0)
-            return b"".join(chunks), True, status, usage
-        remaining = None if deadline is None else deadline - time.monotonic()
-        if remaining is not None and remaining <= 0:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            timed_out = True
-            continue
-        wait_for = 0.05 if remaining is None else max(0.0, min(0.05, remaining))
-        ready, _, _ = select.select([fd], [], [], wait_for)
-        if ready:
-            drain()
-            if _complete(chunks):
-                # The whole result is in: the child only exits after writing it.
-                _, status, usage = os.wait4(pid, 0)
-                drain()
-                return b"".join(chunks), False, status, usage
-
-
-def _complete(chunks: list[bytes]) -> bool:
-    try:
-        json.loads(b"".join(chunks))
-    except ValueError:
-        return False
-    return True
 
 
 def _describe_exit(status: int) -> str:
@@ -292,40 +304,152 @@ def _describe_exit(status: int) -> str:
     return f"the worker exited with status {os.WEXITSTATUS(status)} without a result"
 
 
-def run_job(job: Job, settings: BatchSettings) -> dict[str, Any]:
-    """Converts one file in a process forked for it and returns its result line.
+class _Worker:
+    """A process forked from this one, with the module loaded, that converts one file at a
+    time. A file that crashes it or passes its deadline costs that process only: the file
+    gets its line and the next file a new worker."""
 
-    Runs on this machine's pool and, the same, inside a Dask worker.
-    """
-    start = time.monotonic()
-    _remove_output(job)  # what an interrupted earlier run left
-    read_fd, write_fd = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        os.close(read_fd)
-        _child(job, settings, write_fd)
-    os.close(write_fd)
-    deadline = start + settings.timeout if settings.timeout else None
-    try:
-        data, timed_out, status, usage = _collect(pid, read_fd, deadline)
-    finally:
-        os.close(read_fd)
-    seconds = time.monotonic() - start
-    payload: dict[str, Any] | None = None
-    if not timed_out and data:
+    def __init__(self, max_memory: int | None) -> None:
+        job_r, job_w = os.pipe()
+        result_r, result_w = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            _serve(job_r, result_w, max_memory)
+        os.close(job_r)
+        os.close(result_w)
+        os.set_blocking(result_r, False)
+        self.pid, self.job_fd, self.result_fd = pid, job_w, result_r
+        self.max_memory = max_memory
+        self.files = 0
+        self.alive = True
+
+    def convert(self, job: Job, settings: BatchSettings, deadline: float | None) -> dict[str, Any]:
+        """The status fields of the file's line (and its peak memory), or a crash or timeout."""
+        self.files += 1
         try:
-            payload = json.loads(data)
-        except ValueError:
-            payload = None
-    if timed_out:
-        payload = {"status": "timeout", "kind": None, "format": None, "pages": 0,
-                   "message": f"no result within {settings.timeout:g} seconds; the worker was stopped"}
-    elif payload is None:
-        payload = {"status": "crashed", "kind": None, "format": None, "pages": 0, "message": _describe_exit(status)}
-    if payload["status"] in ("timeout", "crashed"):
-        _remove_output(job)
-        payload["format"] = _detect_quietly(job.source)
-    return _result_line(job, payload, seconds, usage.ru_maxrss * 1024)
+            _send(self.job_fd, {"job": job.__dict__, "settings": {"options": settings.options,
+                                                                 "gallery": settings.gallery}})
+        except OSError:
+            pass  # a worker that died already; told below
+        buffer = bytearray()
+        while True:
+            if len(buffer) >= 8 and len(buffer) >= 8 + int.from_bytes(buffer[:8], "big"):
+                size = int.from_bytes(buffer[:8], "big")
+                payload: dict[str, Any] = json.loads(bytes(buffer[8:8 + size]))
+                return payload
+            remaining = None if deadline is None else deadline - time.monotonic()
+            if remaining is not None and remaining <= 0:
+                self.kill()
+                return {"status": "timeout", "kind": None, "format": None, "pages": 0,
+                        "message": f"no result within {settings.timeout:g} seconds; the worker was stopped"}
+            ready, _, _ = select.select([self.result_fd], [], [], 0.25 if remaining is None else min(0.25, remaining))
+            if ready:
+                try:
+                    chunk = os.read(self.result_fd, 1 << 20)
+                except BlockingIOError:
+                    chunk = None
+                if chunk:
+                    buffer += chunk
+                    continue
+            # No data (or the pipe ended): has the worker died?
+            finished, status, _ = os.wait4(self.pid, os.WNOHANG)
+            if finished == self.pid:
+                self.alive = False
+                self._close()
+                return {"status": "crashed", "kind": None, "format": None, "pages": 0,
+                        "message": _describe_exit(status)}
+
+    def kill(self) -> None:
+        if not self.alive:
+            return
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(self.pid, 0)
+        self.alive = False
+        self._close()
+
+    def stop(self) -> None:
+        """Ends the worker: its pipe is closed and it leaves; one that does not is killed."""
+        if not self.alive:
+            return
+        os.close(self.job_fd)
+        self.job_fd = -1
+        for _ in range(100):
+            finished, _ = os.waitpid(self.pid, os.WNOHANG)
+            if finished == self.pid:
+                self.alive = False
+                self._close()
+                return
+            time.sleep(0.01)
+        self.kill()
+
+    def _close(self) -> None:
+        for fd in (self.job_fd, self.result_fd):
+            if fd >= 0:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+        self.job_fd = self.result_fd = -1
+
+
+class _Workers:
+    """The workers of one thread of conversions: one at a time, replaced when it dies, when
+    it has done its share of files, or when the memory cap changes."""
+
+    def __init__(self) -> None:
+        self._worker: _Worker | None = None
+
+    def run(self, job: Job, settings: BatchSettings) -> dict[str, Any]:
+        start = time.monotonic()
+        _remove_output(job)  # what an interrupted earlier run left
+        worker = self._worker
+        if worker is None or not worker.alive or worker.max_memory != settings.max_memory \
+                or worker.files >= _FILES_PER_WORKER:
+            if worker is not None:
+                worker.stop()
+            worker = self._worker = _Worker(settings.max_memory)
+        deadline = start + settings.timeout if settings.timeout else None
+        payload = worker.convert(job, settings, deadline)
+        if payload["status"] in ("timeout", "crashed"):
+            _remove_output(job)
+            payload["format"] = _detect_quietly(job.source)
+            self._worker = None
+        elif payload.get("kind") == "memory":
+            # A worker that ran out of memory may be left in any state: a fresh one goes on.
+            worker.stop()
+            self._worker = None
+        return _result_line(job, payload, time.monotonic() - start, payload.get("peak_memory"))
+
+    def stop(self) -> None:
+        if self._worker is not None:
+            self._worker.stop()
+            self._worker = None
+
+
+# Each thread that converts (a thread of the local pool, or of a Dask worker) keeps its own.
+_THREAD = threading.local()
+
+
+def run_job(job: Job, settings: BatchSettings) -> dict[str, Any]:
+    """Converts one file in a worker process of this thread and returns its result line.
+
+    Runs on this machine's pool and, the same, as a task inside a Dask worker.
+    """
+    workers = getattr(_THREAD, "workers", None)
+    if workers is None:
+        workers = _THREAD.workers = _Workers()
+    result: dict[str, Any] = workers.run(job, settings)
+    return result
+
+
+def _stop_thread_workers() -> None:
+    workers = getattr(_THREAD, "workers", None)
+    if workers is not None:
+        workers.stop()
+        _THREAD.workers = None
 
 
 def _result_line(job: Job, payload: dict[str, Any], seconds: float, peak: int | None) -> dict[str, Any]:
@@ -410,28 +534,44 @@ Progress = Callable[[dict[str, Any], Job], None]
 
 def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[Job], None]
                    ) -> Iterator[tuple[Job, dict[str, Any]]]:
-    workers = settings.workers or os.cpu_count() or 1
-    with ThreadPoolExecutor(max_workers=workers, thread_name_prefix="lanternquill-batch") as pool:
-        pending: dict[Future[dict[str, Any]], Job] = {}
-        queue = iter(jobs)
+    count = settings.workers or os.cpu_count() or 1
+    slots: queue.SimpleQueue[_Workers] = queue.SimpleQueue()
+    every = [_Workers() for _ in range(count)]
+    for workers in every:
+        slots.put(workers)
 
-        def submit_next() -> bool:
-            job = next(queue, None)
-            if job is None:
-                return False
-            started(job)
-            pending[pool.submit(run_job, job, settings)] = job
-            return True
+    def convert(job: Job) -> dict[str, Any]:
+        workers = slots.get()
+        try:
+            return workers.run(job, settings)
+        finally:
+            slots.put(workers)
 
-        for _ in range(workers):
-            if not submit_next():
-                break
-        while pending:
-            done, _ = wait(pending, return_when=FIRST_COMPLETED)
-            for future in done:
-                job = pending.pop(future)
-                yield job, future.result()
-                submit_next()
+    try:
+        with ThreadPoolExecutor(max_workers=count, thread_name_prefix="lanternquill-batch") as pool:
+            pending: dict[Future[dict[str, Any]], Job] = {}
+            waiting = iter(jobs)
+
+            def submit_next() -> bool:
+                job = next(waiting, None)
+                if job is None:
+                    return False
+                started(job)
+                pending[pool.submit(convert, job)] = job
+                return True
+
+            for _ in range(count):
+                if not submit_next():
+                    break
+            while pending:
+                done, _ = wait(pending, return_when=FIRST_COMPLETED)
+                for future in done:
+                    job = pending.pop(future)
+                    yield job, future.result()
+                    submit_next()
+    finally:
+        for workers in every:
+            workers.stop()
 
 
 def _dask_results(jobs: list[Job], settings: BatchSettings, address: str, started: Callable[[Job], None]
