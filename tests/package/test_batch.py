@@ -252,6 +252,26 @@ class TestIsolation:
         assert "memory cap" in got["big.csv"]["message"]
         assert not (tmp_path / "out" / "big.csv").exists()
 
+    def test_peak_memory_is_each_files_own(self, tmp_path, monkeypatch):
+        real = batch._convert_in_child
+
+        def hungry(job, settings):
+            if os.path.basename(job.source).startswith("a-"):
+                grab = bytearray(256 << 20)
+                grab[::4096] = b"x" * len(grab[::4096])  # resident, not just reserved
+            return real(job, settings)
+
+        monkeypatch.setattr(batch, "_convert_in_child", hungry)
+        src = tmp_path / "src"
+        src.mkdir()
+        (src / "a-hungry.csv").write_bytes(CSV)
+        (src / "b-small.csv").write_bytes(CSV)
+        # One worker converts both, the hungry file first.
+        summary = batch.run_batch(src, tmp_path / "out", batch.BatchSettings(workers=1))
+        hungry_peak = summary.results["a-hungry.csv"]["peak_memory"]
+        small_peak = summary.results["b-small.csv"]["peak_memory"]
+        assert hungry_peak - small_peak > 200 << 20
+
     @pytest.mark.parametrize("text, value", [("512", 512), ("64K", 65536), ("2G", 2 << 30), ("3MiB", 3 << 20)])
     def test_sizes(self, text, value):
         assert batch.parse_size(text) == value
