@@ -11,6 +11,7 @@ import json
 import os
 import sys
 import tempfile
+import textwrap
 import time
 from dataclasses import dataclass, field
 from typing import Any, Callable, Sequence, TextIO
@@ -28,7 +29,11 @@ _KIND_LABELS = (("invalid", "invalid"), ("unsupported", "unsupported"), ("limit"
 
 
 class _Formatter(argparse.RawDescriptionHelpFormatter):
-    pass
+    """Keeps the examples' lines as written; descriptions are wrapped by _wrap."""
+
+
+def _wrap(text: str) -> str:
+    return textwrap.fill(text, width=78)
 
 
 def _size(text: str) -> int:
@@ -103,7 +108,7 @@ def _options(args: argparse.Namespace) -> dict[str, Any]:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="lanternquill", formatter_class=_Formatter, allow_abbrev=False,
-        description="Converts documents of many formats into SVG pages.",
+        description=_wrap("Converts documents of many formats into SVG pages."),
         epilog="examples:\n"
                "  lanternquill convert report.pdf slides.pptx -o out\n"
                "  lanternquill batch ~/documents -o out --workers 4 --gallery\n"
@@ -117,9 +122,9 @@ def _parser() -> argparse.ArgumentParser:
 
     p = commands.add_parser(
         "convert", help="convert files into folders of SVG pages", formatter_class=_Formatter, allow_abbrev=False,
-        description="Converts each input into a folder of OUT named after it (made unique): its "
+        description=_wrap("Converts each input into a folder of OUT named after it (made unique): its "
                     "page-NNNN.svg files and conversion.json. A file that fails does not stop the others; "
-                    "its partial output is removed.",
+                    "its partial output is removed."),
         epilog="examples:\n"
                "  lanternquill convert report.pdf -o out            # out/report.pdf/page-0001.svg ...\n"
                "  lanternquill convert *.docx -o out --max-pages 50 --gallery\n"
@@ -133,11 +138,11 @@ def _parser() -> argparse.ArgumentParser:
 
     p = commands.add_parser(
         "batch", help="convert a whole tree, in parallel", formatter_class=_Formatter, allow_abbrev=False,
-        description="Converts every file under SRC (symbolic links are not followed) into OUT, mirroring "
-                    "SRC's layout, with one result line per file in OUT/results.jsonl. Each file is "
-                    "converted in a process of its own: one that crashes or passes --timeout is recorded "
-                    "and the batch goes on. A rerun skips files whose result line is there and whose "
-                    "size and modification time are unchanged.",
+        description=_wrap("Converts every file under SRC (symbolic links are not followed) into OUT, mirroring "
+                    "SRC's layout, with one result line per file in OUT/results.jsonl. Worker processes "
+                    "convert one file at a time each: a file that crashes its worker or passes --timeout is "
+                    "recorded and the batch goes on. A rerun skips files whose result line is there and whose "
+                    "size and modification time are unchanged."),
         epilog="examples:\n"
                "  lanternquill batch docs -o out --workers 8 --include '*.pdf' --timeout 120\n"
                "  lanternquill batch docs -o out --max-memory 2G --gallery\n"
@@ -151,7 +156,7 @@ def _parser() -> argparse.ArgumentParser:
                    help="skip paths or names matching (repeatable)")
     p.add_argument("--timeout", type=_seconds, metavar="SECONDS", help="stop a file's conversion after this long")
     p.add_argument("--max-memory", type=_size, metavar="SIZE",
-                   help="address-space cap of each conversion's process (e.g. 2G)")
+                   help="address-space cap of each worker process (e.g. 2G)")
     p.add_argument("--dask", metavar="ADDRESS",
                    help="run on the Dask cluster of this scheduler (OUT must be shared with its workers)")
     p.add_argument("--json", action="store_true", help="print each result line as it arrives")
@@ -161,8 +166,8 @@ def _parser() -> argparse.ArgumentParser:
 
     p = commands.add_parser(
         "reverse", help="write an SVG file as another format", formatter_class=_Formatter, allow_abbrev=False,
-        description="Writes an SVG file, or a folder of them as pages, as the format OUT's extension names "
-                    "(pdf, docx, pptx, xlsx, png, dxf, ...). An existing OUT is never replaced.",
+        description=_wrap("Writes an SVG file, or a folder of them as pages, as the format OUT's extension names "
+                    "(pdf, docx, pptx, xlsx, png, dxf, ...). An existing OUT is never replaced."),
         epilog="examples:\n  lanternquill reverse page-0001.svg page.pdf\n  lanternquill reverse out/deck.pptx/ deck.pptx")
     p.add_argument("input", metavar="IN", help="SVG file or folder of SVG files")
     p.add_argument("output", metavar="OUT", help="the file to write")
@@ -172,8 +177,8 @@ def _parser() -> argparse.ArgumentParser:
 
     p = commands.add_parser(
         "transform", help="rewrite SVG text", formatter_class=_Formatter, allow_abbrev=False,
-        description="Rewrites an SVG file: minifies, rounds numbers, cleans paths, drops metadata or empty "
-                    "groups, makes it responsive or paints it in one colour.",
+        description=_wrap("Rewrites an SVG file: minifies, rounds numbers, cleans paths, drops metadata or empty "
+                    "groups, makes it responsive or paints it in one colour."),
         epilog="examples:\n  lanternquill transform in.svg -o out.svg --minify --precision 2\n"
                "  lanternquill transform in.svg -o - --monochrome '#333333' > dark.svg")
     p.add_argument("input", metavar="IN", help="SVG file ('-' reads standard input)")
@@ -188,15 +193,15 @@ def _parser() -> argparse.ArgumentParser:
 
     p = commands.add_parser(
         "detect", help="print the format of files", formatter_class=_Formatter, allow_abbrev=False,
-        description="Prints each file's format id, as a conversion would detect it.",
+        description=_wrap("Prints each file's format id, as a conversion would detect it."),
         epilog="examples:\n  lanternquill detect report.pdf notes.xml")
     p.add_argument("inputs", nargs="+", metavar="FILE", help="files to look at")
     p.add_argument("--json", action="store_true", help="print one JSON line per file")
 
     p = commands.add_parser(
         "formats", help="list the input formats", formatter_class=_Formatter, allow_abbrev=False,
-        description="Lists every input format: its id, name, whether this build converts it, and the "
-                    "extensions and file names that decide it by name.",
+        description=_wrap("Lists every input format: its id, name, whether this build converts it, and the "
+                    "extensions and file names that decide it by name."),
         epilog="examples:\n  lanternquill formats\n  lanternquill formats --converted --json")
     p.add_argument("--converted", action="store_true", help="only the formats this build converts")
     p.add_argument("--json", action="store_true", help="print one JSON line per format")
