@@ -635,6 +635,9 @@ def run_batch(src: str | os.PathLike[str], out: str | os.PathLike[str], settings
         else:
             todo.append(job)
     skipped = len(jobs) - len(todo)
+    # The largest files first: a long conversion started last would keep the others idle at
+    # the end. results.jsonl is written in path order whatever the order of conversion.
+    todo.sort(key=lambda job: (-job.size, job.path))
     if on_start is not None:
         on_start(todo)
     # Lines are appended as results arrive, so an interrupted batch resumes from them.
