@@ -179,6 +179,10 @@ def main():
         formats = Counter(line["format"] for line in summary.results.values() if line["status"] == "converted")
         print(f"converted by format: {dict(formats.most_common())}")
         print(f"pages: {summary.pages}")
+        slowest = sorted(summary.results.values(), key=lambda line: -line["seconds"])[:3]
+        total = sum(line["seconds"] for line in summary.results.values())
+        print("slowest files (no parallel run can be shorter than the first): " + ", ".join(
+            f"{line['path']} {line['seconds']:.1f} s" for line in slowest) + f"; all files {total:.1f} s")
     if args.json:
         args.json.write_text(json.dumps({"files": n, "bytes": total_bytes, "load": [load_before, load_after],
                                          "runs": figures, "counts": counts}, indent=2))
