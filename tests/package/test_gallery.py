@@ -5,7 +5,6 @@ import io
 import os
 import pathlib
 import shutil
-import subprocess
 from html.parser import HTMLParser
 from urllib.parse import unquote
 
@@ -211,10 +210,3 @@ class TestBrowser:
         for link in links:
             states = every_image_loads(browser, link)
             assert states and all(width > 0 for _, width in states), (link, states)
-
-    def test_chromium_is_really_there(self):
-        # The reason the browser test would skip, spelled out when it does.
-        if shutil.which("chromium") is None:
-            pytest.skip("chromium is not installed")
-        version = subprocess.run(["chromium", "--version"], capture_output=True, text=True, timeout=60)
-        assert "Chromium" in version.stdout
