@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto styles = pptx::read_master_text_styles(body, theme, budget);
   const pptx::MasterTextStyles text_styles = styles.ok() ? std::move(*styles) : pptx::MasterTextStyles{};
   pptx::PlaceholderMap parent;
-  parent["type:title"] = {"rect", "ctr", 10, 10, 300, 40, 0};
-  parent["idx:1"] = {"", "", 10, 60, 300, 200, 90};
+  parent["type:title"] = {"rect", "ctr", 10, 10, 300, 40, 0, {}};
+  parent["idx:1"] = {"", "", 10, 60, 300, 200, 90, {}};
   auto map = pptx::read_placeholder_map(body, parent, budget);
   const pptx::PlaceholderMap placeholders = map.ok() ? std::move(*map) : parent;
   const RelationshipMap rels;

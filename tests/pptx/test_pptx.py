@@ -127,7 +127,8 @@ def test_slide_budget_messages_name_the_slide_pass(tmp_path):
     many = "".join(sp(f"S{i}", frame=xfrm(i, i, 5, 5)) for i in range(40))
     data = build_pptx([slide_xml(many)])
     message = error_of(tmp_path, data, max_xml_events=200)
-    assert "slide 1 background exceeds 200 XML events" in message
+    # The first pass over the slide looks for its colour map override.
+    assert "slide 1 colour map exceeds 200 XML events" in message
 
 
 # ---- layers, placeholders and text styles ----
@@ -182,10 +183,12 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     assert second.find(SVG + "title").text == "Second"
     span = title.find(SVG + "tspan")
     assert (span.get("font-size"), span.get("font-weight"), span.get("fill")) == ("44", "700", "#ED7D31")
-    assert span.get("font-family") == "Calibri Light"
+    assert span.get("font-family") == "'Calibri Light', sans-serif"
     # The subtitle takes the layout's own idx:1 frame; an idx key reads the body list.
     sub = by_id(page, "pptx-slide-1-2-text-1-2")
-    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18)
+    # The level's marL without an indent puts the bullet where the text would start: the
+    # first line's text follows the bullet (its estimated width, 0.58 em, and a quarter em).
+    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.58 * 28 + 0.25 * 28)
     assert sub.find(SVG + "tspan").get("font-size") == "28"
     assert by_id(page, "pptx-slide-1-2-bullet-1-1").find(SVG + "tspan").text == "\u2022"
     # Placeholder prompts of master and layout are dropped; their other shapes stay, behind

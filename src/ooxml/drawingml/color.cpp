@@ -36,6 +36,11 @@ double wrap_hue(double h) {
 }  // namespace
 
 std::string resolve_scheme_color(const ThemeColors& colors, std::string_view name) {
+  // A colour map (p:clrMap) stores what tx1, tx2, bg1 and bg2 stand for under those names;
+  // without one they stand for dk1, dk2, lt1 and lt2.
+  if (name.size() == 3) {
+    if (const auto it = colors.find(std::string(name)); it != colors.end()) return it->second;
+  }
   if (name == "tx1")
     name = "dk1";
   else if (name == "tx2")
@@ -74,8 +79,10 @@ std::string apply_color_transform(std::string_view color, std::string_view name,
   }
   const double p = static_cast<double>(val) / 100000.0;
   if (name == "tint") {
+    // val is the share of the input colour that remains, the rest white: a 75% tint of black
+    // is dark grey, a 100% tint the colour itself.
     const double t = clamp01(p);
-    for (double& c : ch) c = c + (1 - c) * t;
+    for (double& c : ch) c = c * t + (1 - t);
     return hex_color(ch[0], ch[1], ch[2]);
   }
   if (name == "shade") {

@@ -27,6 +27,10 @@ struct PresentationTheme {
   std::string minor_font;
   std::vector<ThemeEffectStyle> effect_styles;
   ThemeColors colors;
+  // The generic family ("serif", "sans-serif", "monospace") that the major and minor Latin
+  // fonts' pitchFamily or panose name; empty when they name none.
+  std::string major_font_generic;
+  std::string minor_font_generic;
 };
 
 // The built-in theme: the twelve colours of the default scheme and the default family as

@@ -20,8 +20,14 @@ std::int64_t int_attr(const xml::XmlTag& tag, std::string_view name, std::int64_
 bool in_run_properties(const dml::ElementStack& a) { return a.has("rPr") || a.has("defRPr") || a.has("endParaRPr"); }
 
 ColorTarget color_target_of(const dml::ElementStack& a) {
+  if (in_run_properties(a)) {
+    // The run's highlight is drawn behind it; its underline and outline colours paint
+    // nothing that is drawn, and least of all the text or the shape's own line.
+    if (a.has("highlight")) return ColorTarget::Highlight;
+    return is_run_text_color_context(a) ? ColorTarget::Text : ColorTarget::None;
+  }
   if (a.has("ln")) return ColorTarget::Line;
-  if (in_run_properties(a) || a.has("buClr")) return ColorTarget::Text;
+  if (a.has("buClr")) return ColorTarget::Text;
   return ColorTarget::Fill;
 }
 
@@ -30,6 +36,13 @@ Paint* target_paint(SlideShape* shape, TextRun* run, ColorTarget target) {
     case ColorTarget::Fill: return shape ? &shape->fill : nullptr;
     case ColorTarget::Line: return shape ? &shape->line.paint : nullptr;
     case ColorTarget::Text: return run ? &run->fill : nullptr;
+    case ColorTarget::Highlight:
+      // Only the highlight of a run being read is kept (a:defRPr and a:endParaRPr have none
+      // to draw).
+      if (!shape || !run) return nullptr;
+      if (!shape->run_highlight) shape->run_highlight = Paint(PaintNone{});
+      return &*shape->run_highlight;
+    case ColorTarget::None: return nullptr;
   }
   return nullptr;
 }
@@ -145,7 +158,9 @@ void apply_color_element(const xml::XmlTag& tag, std::string_view name, const dm
   }
   if (a.has("style")) return;
   const ColorTarget target = color_target_of(a);
-  if (a.has("bgPr")) background_color = *color;
+  // p:bgRef names a background fill of the theme by its colour; the colour itself is what a
+  // plain (solid) background style paints.
+  if (a.has("bgPr") || a.has("bgRef")) background_color = *color;
   if (in_fill_gradient(a, target))
     push_gradient_stop(shape, std::move(*color));
   else
@@ -220,6 +235,19 @@ void apply_dash(const xml::XmlTag& tag, SlideShape& s) {
 double clamp_unit(double v) { return std::min(std::max(v, -1.0), 1.0); }
 
 }  // namespace
+
+bool is_run_text_color_context(const dml::ElementStack& a) {
+  return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") ||
+           a.has("highlight"));
+}
+
+void ParagraphProps::push_run(TextRun run, std::optional<Paint> highlight) {
+  if (highlight && !std::holds_alternative<PaintNone>(*highlight)) {
+    highlights.resize(runs.size());
+    highlights.push_back(std::move(highlight));
+  }
+  runs.push_back(std::move(run));
+}
 
 void apply_solid_color(SlideShape* shape, TextRun* run, ColorTarget target, std::string color) {
   if (Paint* p = target_paint(shape, run, target)) *p = solid_paint(std::move(color), 1);
@@ -323,8 +351,16 @@ bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, co
     PatternFillColors p;
     p.preset = xml::attr_local(tag, "prst").value_or("");
     s.pattern_fill = std::move(p);
+  } else if (in_run_properties(a) && (name == "ln" || name == "prstDash" || name == "round" || name == "bevel" ||
+                                      name == "headEnd" || name == "tailEnd")) {
+    // The outline of the text (a:ln inside run properties) is not the shape's line.
   } else if (name == "ln") {
     s.line.width = static_cast<double>(int_attr(tag, "w", 12700)) / 12700.0;
+  } else if ((name == "headEnd" || name == "tailEnd") && a.has("ln")) {
+    auto& end = name == "headEnd" ? s.head_end : s.tail_end;
+    end.type = xml::attr_local(tag, "type").value_or("none");
+    end.w = xml::attr_local(tag, "w").value_or("med");
+    end.len = xml::attr_local(tag, "len").value_or("med");
   } else if (name == "prstDash") {
     apply_dash(tag, s);
   } else if (name == "round" && a.has("ln")) {
