@@ -26,35 +26,31 @@ int panose_byte(std::string_view panose, std::size_t i) {
 
 }  // namespace
 
-std::optional<std::string_view> font_generic_from(std::string_view pitch_family, std::string_view panose) {
-  if (!pitch_family.empty()) {
-    std::int64_t v = 0;
-    bool digits = pitch_family.size() <= 6;
+std::optional<FontKind> font_kind_from(std::string_view pitch_family, std::string_view panose) {
+  if (!pitch_family.empty() && pitch_family.size() <= 6) {
+    std::uint32_t v = 0;
+    bool digits = true;
     for (char c : pitch_family) {
       if (c < '0' || c > '9') digits = false;
-      else v = v * 10 + (c - '0');
+      else v = v * 10 + static_cast<std::uint32_t>(c - '0');
     }
     if (digits) {
-      const std::int64_t pitch = v & 0x0F, family = (v >> 4) & 0x0F;
-      // Fixed pitch, or the modern family (fonts of constant stroke width, mostly fixed).
-      if (pitch == 1 || family == 3) return "monospace";
-      if (family == 1) return "serif";
-      if (family == 2) return "sans-serif";
+      if (auto kind = font_kind_from_pitch_family(v)) return kind;
     }
   }
-  // Family kind 2 (Latin text): proportion 9 is monospaced; serif style 11 to 13 are the
-  // sans-serif styles, 2 to 10 the serif ones.
+  // Family kind 2 (Latin text): proportion 9 is monospaced; serif styles 11 to 15 are the
+  // sans-serif ones (normal, obtuse, perpendicular, flared, rounded), 2 to 10 the serif ones.
   if (panose_byte(panose, 0) == 2) {
-    if (panose_byte(panose, 3) == 9) return "monospace";
+    if (panose_byte(panose, 3) == 9) return FontKind::monospace;
     const int serif = panose_byte(panose, 1);
-    if (serif >= 11 && serif <= 15) return "sans-serif";
-    if (serif >= 2 && serif <= 10) return "serif";
+    if (serif >= 11 && serif <= 15) return FontKind::sans_serif;
+    if (serif >= 2 && serif <= 10) return FontKind::serif;
   }
   return std::nullopt;
 }
 
-std::optional<std::string_view> font_generic_from_attributes(const xml::XmlTag& tag) {
-  return font_generic_from(xml::attr_local(tag, "pitchFamily").value_or(""), xml::attr_local(tag, "panose").value_or(""));
+std::optional<FontKind> font_kind_from_attributes(const xml::XmlTag& tag) {
+  return font_kind_from(xml::attr_local(tag, "pitchFamily").value_or(""), xml::attr_local(tag, "panose").value_or(""));
 }
 
 }  // namespace lq::dml

@@ -102,13 +102,12 @@ Result<PresentationTheme> read_theme(std::span<const std::uint8_t> bytes, std::u
       } else if (name == "latin") {
         const auto typeface = xml::attr_local(event.tag, "typeface");
         if (typeface && !typeface->empty()) {
-          const std::string generic(font_generic_from_attributes(event.tag).value_or(""));
           if (stack.has("majorFont")) {
             theme.major_font = resolve_font_family(*typeface);
-            theme.major_font_generic = generic;
+            theme.major_font_kind = font_kind_from_attributes(event.tag);
           } else if (stack.has("minorFont")) {
             theme.minor_font = resolve_font_family(*typeface);
-            theme.minor_font_generic = generic;
+            theme.minor_font_kind = font_kind_from_attributes(event.tag);
           }
         }
       }

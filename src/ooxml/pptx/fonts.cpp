@@ -25,13 +25,6 @@ std::string_view last_family(std::string_view list) {
   return last;
 }
 
-std::optional<FontKind> kind_from_generic(std::string_view generic) {
-  if (generic == "serif") return FontKind::serif;
-  if (generic == "sans-serif") return FontKind::sans_serif;
-  if (generic == "monospace") return FontKind::monospace;
-  return std::nullopt;
-}
-
 std::string family_list(std::string_view family, std::optional<FontKind> hint) {
   family = trim_unicode_white_space(family);
   if (family.empty()) return std::string(generic_family_name(hint.value_or(FontKind::sans_serif)));
@@ -50,19 +43,16 @@ std::string family_list(std::string_view family, std::optional<FontKind> hint) {
 }  // namespace
 
 std::string typeface_font_family(const xml::XmlTag& tag, std::string_view typeface, const PresentationTheme& theme) {
-  if (typeface.substr(0, 4) == "+mj-")
-    return family_list(theme.major_font, kind_from_generic(theme.major_font_generic));
-  if (typeface.substr(0, 4) == "+mn-")
-    return family_list(theme.minor_font, kind_from_generic(theme.minor_font_generic));
-  const auto generic = dml::font_generic_from_attributes(tag);
-  return family_list(dml::resolve_font_family(typeface), generic ? kind_from_generic(*generic) : std::nullopt);
+  if (typeface.substr(0, 4) == "+mj-") return theme_font_family(theme, true);
+  if (typeface.substr(0, 4) == "+mn-") return theme_font_family(theme, false);
+  return family_list(dml::resolve_font_family(typeface), dml::font_kind_from_attributes(tag));
 }
 
 std::string with_generic_family(std::string_view family) { return family_list(family, std::nullopt); }
 
 std::string theme_font_family(const PresentationTheme& theme, bool major) {
-  return major ? family_list(theme.major_font, kind_from_generic(theme.major_font_generic))
-               : family_list(theme.minor_font, kind_from_generic(theme.minor_font_generic));
+  return major ? family_list(theme.major_font, theme.major_font_kind)
+               : family_list(theme.minor_font, theme.minor_font_kind);
 }
 
 }  // namespace lq::pptx
