@@ -3,7 +3,7 @@ bench/fetch_pptx.sh and bench/fetch_pptx_frames.sh (none written here) and a gen
 500-slide deck, converted by us (each deck in a child process, so that its peak memory is its
 own) and by `soffice --headless --convert-to pdf` (one call for all decks, the way it is
 fastest). Prints slides/s of both, the ratio, peak RSS, and for every real deck two fidelity
-scores a reader would recognise:
+scores a reader would recognise (bench/fetch_pptx_stage.sh adds the Calligra Stage designs):
 
 - text recall: the words of LibreOffice's PDF (pdftotext, page by page) that our pages hold in
   the same reading order (longest common subsequence of the two word lists over the peer's
@@ -17,7 +17,7 @@ scores a reader would recognise:
 Then the worst five decks by the mean of the two, and the totals (`--json FILE` keeps them).
 `--keep DIR` keeps the first-slide PNGs (DECK.ours.png, DECK.peer.png) to look at.
 
-Run: bench/fetch_pptx.sh; bench/fetch_pptx_frames.sh
+Run: bench/fetch_pptx.sh; bench/fetch_pptx_frames.sh; bench/fetch_pptx_stage.sh
      PYTHONPATH=python:tests python3 bench/pptx_bench.py [--slides 500] [--no-peer] [--keep DIR] [--json FILE]
 """
 
@@ -42,6 +42,8 @@ from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm  # noqa: E40
 
 DIRS = [os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_DIR", "~/.cache/lanternquill-bench/pptx") + "/files"),
         os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_FRAMES_DIR", "~/.cache/lanternquill-bench/pptx-frames")
+                           + "/files"),
+        os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_STAGE_DIR", "~/.cache/lanternquill-bench/pptx-stage")
                            + "/files")]
 WIDTH = 480  # raster width of the fidelity comparison
 

@@ -258,6 +258,19 @@ def test_layout_and_shape_list_styles_take_part_in_the_chain(tmp_path):
     assert x_of(page, "pptx-slide-1-1-bullet-3-5") == pytest.approx(left)
 
 
+def test_symbol_font_bullets_show_the_characters_they_draw(tmp_path):
+    def bulleted(font, char):
+        return para(run("item"), f'<a:pPr marL="342900" indent="-342900"><a:buFont typeface="{font}"/>'
+                                 f'<a:buChar char="{char}"/></a:pPr>')
+    paras = [bulleted("Wingdings", "§"), bulleted("Wingdings", "Ø"), bulleted("Wingdings", ""),
+             bulleted("Symbol", "·"), bulleted("Arial", "–")]
+    _, [page] = convert(tmp_path, list_deck(paras))
+    assert labels(page) == ["▪", "➢", "✓", "•", "–"]
+    bullet = by_id(page, "pptx-slide-1-1-bullet-1-1").find(SVG + "tspan")
+    # Drawn in the text's font, which has the character at its Unicode code.
+    assert bullet.get("font-family") == "Calibri, sans-serif"
+
+
 def numbered(text, scheme="arabicPeriod", level=0, start=None):
     start_at = f' startAt="{start}"' if start is not None else ""
     return para(run(text), f'<a:pPr lvl="{level}" marL="{342900 + level * 342900}" indent="-342900">'

@@ -246,6 +246,11 @@ void read_list_level_element(const xml::XmlTag& tag, std::string_view name, cons
 // are dropped).
 void store_list_level(ListStyle& list, std::pair<std::uint64_t, LevelOverride> level);
 
+// A bullet character as its a:buFont draws it: the bullets of the Wingdings and Symbol
+// fonts (their 8-bit codes, or the same codes at U+F020..U+F0FF) become the Unicode
+// characters they show ("§" in Wingdings is a small black square); other text is kept.
+std::string bullet_in_font(std::string_view bullet, std::string_view font);
+
 // The label of automatic number `n` (1-based) in an a:buAutoNum scheme: "3." for
 // arabicPeriod, "c)" for alphaLcParenR, "(iv)" for romanLcParenBoth, and so on; an unknown
 // scheme numbers as arabicPeriod.

@@ -122,7 +122,62 @@ bool has_suffix(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// The character that a symbol font draws at `c` (a code from its 8-bit table, or the same
+// code in the private-use block U+F020..U+F0FF where symbol fonts are mapped), for the
+// characters that bullets use; nothing for a code the table does not hold.
+std::optional<char32_t> symbol_font_character(std::string_view font, char32_t c) {
+  if (c >= 0xF020 && c <= 0xF0FF) c -= 0xF000;
+  // The first name of a family list, unquoted.
+  font = trim_unicode_white_space(font.substr(0, font.find(',')));
+  if (font.size() >= 2 && (font.front() == '\'' || font.front() == '"')) font = font.substr(1, font.size() - 2);
+  std::string lower(font);
+  for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  if (lower.find("wingdings") != std::string::npos) {
+    switch (c) {
+      case 0x6C: return U'●';  // l: black circle
+      case 0x6E: return U'■';  // n: black square
+      case 0x71: return U'❑';  // q: shadowed white square
+      case 0x75: return U'◆';  // u: black diamond
+      case 0x76: return U'❖';  // v: black diamond minus white x
+      case 0x77: return U'⬥';  // w: black medium diamond
+      case 0x9F: return U'•';  // bullet
+      case 0xA7: return U'▪';  // section sign: black small square
+      case 0xA8: return U'◻';  // white medium square
+      case 0xD8: return U'➢';  // O with stroke: arrowhead
+      case 0xE0: return U'→';  // rightwards arrow
+      case 0xE8: return U'➔';  // heavy wide-headed rightwards arrow
+      case 0xF0: return U'⇨';  // rightwards white arrow
+      case 0xFC: return U'✓';  // u with diaeresis: check mark
+      case 0xFE: return U'☑';  // ballot box with check
+      default: return std::nullopt;
+    }
+  }
+  if (lower == "symbol") {
+    switch (c) {
+      case 0xB7: return U'•';  // bullet
+      case 0x2D: return U'−';  // minus
+      case 0xAE: return U'→';  // rightwards arrow
+      case 0xA8: return U'♦';  // black diamond suit
+      case 0xD8: return U'¬';  // not sign
+      default: return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::string bullet_in_font(std::string_view bullet, std::string_view font) {
+  if (font.empty()) return std::string(bullet);
+  std::string out;
+  for (std::size_t i = 0; i < bullet.size();) {
+    const Utf8Step step = decode_utf8_at(bullet, i);
+    i += step.length;
+    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+    append_utf8(out, symbol_font_character(font, c).value_or(c));
+  }
+  return out;
+}
 
 void overlay_level(LevelOverride& base, const LevelOverride& layer) {
   take(base.marL, layer.marL);

@@ -347,9 +347,11 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
         node.transform = tt;
         node.stroke.paint = PaintNone{};
         TextRun run;
-        run.text = bullet;
-        run.font_family = !d.bullet_font.empty() && d.auto_number.empty() ? with_generic_family(d.bullet_font)
-                                                                          : lead->font_family;
+        run.text = d.auto_number.empty() ? bullet_in_font(bullet, d.bullet_font) : bullet;
+        // A symbol font's bullet now written as the character it shows is drawn in the text's
+        // font, which has that character where the symbol font has it at another code.
+        const bool own_font = !d.bullet_font.empty() && d.auto_number.empty() && run.text == bullet;
+        run.font_family = own_font ? with_generic_family(d.bullet_font) : lead->font_family;
         run.fill = d.bullet_fill ? *d.bullet_fill : lead->fill;
         run.font_size = lead->font_size * d.bullet_scale;
         run.bold = lead->bold;
