@@ -31,8 +31,10 @@ std::optional<FontKind> font_kind_from(std::string_view pitch_family, std::strin
     std::uint32_t v = 0;
     bool digits = true;
     for (char c : pitch_family) {
-      if (c < '0' || c > '9') digits = false;
-      else v = v * 10 + static_cast<std::uint32_t>(c - '0');
+      if (c < '0' || c > '9')
+        digits = false;
+      else
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
     }
     if (digits) {
       if (auto kind = font_kind_from_pitch_family(v)) return kind;

@@ -237,8 +237,7 @@ double clamp_unit(double v) { return std::min(std::max(v, -1.0), 1.0); }
 }  // namespace
 
 bool is_run_text_color_context(const dml::ElementStack& a) {
-  return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") ||
-           a.has("highlight"));
+  return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") || a.has("highlight"));
 }
 
 void ParagraphProps::push_run(TextRun run, std::optional<Paint> highlight) {

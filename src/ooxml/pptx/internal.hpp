@@ -228,7 +228,6 @@ struct LevelTextStyle {
   std::optional<Paint> bullet_fill;
 };
 
-
 // The fields that `layer` sets replace those of `base`.
 void overlay_level(LevelTextStyle& base, const LevelOverride& layer);
 void overlay_level(LevelOverride& base, const LevelOverride& layer);

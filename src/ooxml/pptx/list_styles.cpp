@@ -55,18 +55,17 @@ void read_colour(const xml::XmlTag& tag, std::string_view name, const dml::Eleme
   auto* solid = std::get_if<PaintSolid>(&**slot);
   if (!solid) return;
   if (name == "alpha") {
-    solid->opacity = dml::clamp_opacity(static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 100000)) /
-                                        100000.0);
+    solid->opacity =
+        dml::clamp_opacity(static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 100000)) / 100000.0);
   } else if (dml::is_color_modifier_name(name)) {
     dml::apply_color_modifier({&solid->color, &solid->opacity}, name, xml::attr_i64(xml::attr_local(tag, "val"), 0));
   }
 }
 
 std::string roman(std::int64_t n, bool upper) {
-  static constexpr std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                            {1, "i"}};
+  static constexpr std::pair<int, const char*> kDigits[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
   std::string out;
   // Past 3999 the thousands repeat, as the writing applications show them.
   n = std::min<std::int64_t>(n, 39999);
@@ -267,8 +266,8 @@ void read_list_level_element(const xml::XmlTag& tag, std::string_view name, cons
   } else if (name == "buFontTx") {
     l.bullet_font = std::string();
   } else if (name == "buSzPct") {
-    l.bullet_scale = std::clamp(static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 100000)) / 100000.0,
-                                0.25, 4.0);
+    l.bullet_scale =
+        std::clamp(static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 100000)) / 100000.0, 0.25, 4.0);
   } else if (name == "buSzTx") {
     l.bullet_scale = 1.0;
   } else if (name == "buClrTx") {
@@ -295,12 +294,17 @@ std::string auto_number_label(std::string_view scheme, std::int64_t n) {
   else if (starts("arabic"))
     body = std::to_string(n);
   else if (starts("circleNumDb") || starts("circleNumWdWhite")) {
-    if (n <= 20) append_utf8(body, U'\u2460' + static_cast<char32_t>(n - 1));
-    else body = std::to_string(n);
+    if (n <= 20)
+      append_utf8(body, U'\u2460' + static_cast<char32_t>(n - 1));
+    else
+      body = std::to_string(n);
   } else if (starts("circleNumWdBlack")) {
-    if (n <= 10) append_utf8(body, U'\u2776' + static_cast<char32_t>(n - 1));
-    else if (n <= 20) append_utf8(body, U'\u24EB' + static_cast<char32_t>(n - 11));
-    else body = std::to_string(n);
+    if (n <= 10)
+      append_utf8(body, U'\u2776' + static_cast<char32_t>(n - 1));
+    else if (n <= 20)
+      append_utf8(body, U'\u24EB' + static_cast<char32_t>(n - 11));
+    else
+      body = std::to_string(n);
   } else if (starts("ea1") || starts("ea2"))
     body = chinese(n);
   else if (starts("thaiAlpha"))

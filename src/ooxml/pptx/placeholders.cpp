@@ -87,8 +87,9 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
           shape.reset();
           if (!s.placeholder_key.empty()) {
             inherit_placeholder_geometry(s, parent);
-            PlaceholderGeometry g{s.preset_geometry, s.text_anchor, s.x,          s.y,
-                                  s.width,           s.height,      s.rotation, overlay_list_style(s.inherited_list_style, s.list_style)};
+            PlaceholderGeometry g{
+                s.preset_geometry, s.text_anchor, s.x,        s.y,
+                s.width,           s.height,      s.rotation, overlay_list_style(s.inherited_list_style, s.list_style)};
             if (is_typed_placeholder(s.placeholder_type) && g.cx > 0 && g.cy > 0) {
               map.try_emplace("type:" + s.placeholder_type, g);
             }

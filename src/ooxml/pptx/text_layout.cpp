@@ -246,6 +246,32 @@ void push_highlights(Page& page, const SlideShape& s, const ParagraphProps& para
   }
 }
 
+// The bullet or number of a paragraph's first line at (x, y): in the level's bullet font,
+// colour and size share, else in the first drawn run's.
+TextNode bullet_node(const LevelTextStyle& d, const std::string& bullet, const TextRun& lead, double x, double y,
+                     const Transform& tt, const NodeMeta& meta) {
+  TextNode node;
+  node.x = x;
+  node.y = y;
+  node.anchor = TextAnchor::Start;
+  node.transform = tt;
+  node.stroke.paint = PaintNone{};
+  TextRun run;
+  run.text = d.auto_number.empty() ? bullet_in_font(bullet, d.bullet_font) : bullet;
+  // A symbol font's bullet now written as the character it shows is drawn in the text's
+  // font, which has that character where the symbol font has it at another code.
+  const bool own_font = !d.bullet_font.empty() && d.auto_number.empty() && run.text == bullet;
+  run.font_family = own_font ? with_generic_family(d.bullet_font) : lead.font_family;
+  run.fill = d.bullet_fill ? *d.bullet_fill : lead.fill;
+  run.font_size = lead.font_size * d.bullet_scale;
+  run.bold = lead.bold;
+  run.italic = lead.italic;
+  node.runs.push_back(std::move(run));
+  node.meta = meta;
+  node.meta.kind = "bullet";
+  return node;
+}
+
 }  // namespace
 
 void render_shape_text(Page& page, const SlideShape& s, const Transform& transform, const NodeMeta& meta,
@@ -335,33 +361,13 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
       const double advance = size * (1 - s.line_space_reduction);
       y0 += first_line ? 0.8 * advance : advance;
       first_line = false;
-      double lx = align == ParaAlignment::Right    ? right - mar
-                  : align == ParaAlignment::Centre ? centre
-                                                   : left + mar;
+      double lx = align == ParaAlignment::Right ? right - mar : align == ParaAlignment::Centre ? centre : left + mar;
       if (k == 0 && align == ParaAlignment::Left && !bullet.empty()) {
-        TextNode node;
+        TextNode node = bullet_node(d, bullet, *lead, left + std::max(mar + indent, 0.0), y0, tt, text_meta);
         node.id = with_counter(s.id, "-bullet-", p, ++n);
-        node.x = left + std::max(mar + indent, 0.0);
-        node.y = y0;
-        node.anchor = TextAnchor::Start;
-        node.transform = tt;
-        node.stroke.paint = PaintNone{};
-        TextRun run;
-        run.text = d.auto_number.empty() ? bullet_in_font(bullet, d.bullet_font) : bullet;
-        // A symbol font's bullet now written as the character it shows is drawn in the text's
-        // font, which has that character where the symbol font has it at another code.
-        const bool own_font = !d.bullet_font.empty() && d.auto_number.empty() && run.text == bullet;
-        run.font_family = own_font ? with_generic_family(d.bullet_font) : lead->font_family;
-        run.fill = d.bullet_fill ? *d.bullet_fill : lead->fill;
-        run.font_size = lead->font_size * d.bullet_scale;
-        run.bold = lead->bold;
-        run.italic = lead->italic;
         // A bullet wider than the hanging indent pushes the first line's text after it.
-        const double bullet_end = node.x + text_width(run) + 0.25 * run.font_size;
-        if (bullet_end > lx) lx = bullet_end;
-        node.runs.push_back(std::move(run));
-        node.meta = text_meta;
-        node.meta.kind = "bullet";
+        const TextRun& mark = node.runs.front();
+        lx = std::max(lx, node.x + text_width(mark) + 0.25 * mark.font_size);
         page.nodes.emplace_back(std::move(node));
       }
       double line_width = 0;
