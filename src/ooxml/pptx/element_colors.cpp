@@ -398,6 +398,8 @@ bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, co
   } else if (name == "duotone" && a.has("blip")) {
     s.image_effects.emplace_back(EffectDuotone{"#000000", "#FFFFFF"});
     s.duotone_color_count = 0;
+  } else if (name == "alphaModFix" && a.has("blip")) {
+    s.image_opacity = dml::clamp_opacity(static_cast<double>(int_attr(tag, "amt", 100000)) / 100000.0);
   } else if (name == "grayscl" && a.has("blip")) {
     s.image_effects.emplace_back(EffectGrayscale{});
   } else if (name == "lum" && a.has("blip")) {

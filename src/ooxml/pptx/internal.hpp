@@ -137,6 +137,8 @@ struct SlideShape {
   bool has_effect_list = false;
   // The a:highlight colour of the run being read, moved into its paragraph when the run ends.
   std::optional<Paint> run_highlight;
+  // a:alphaModFix of the picture (its amt as a share): how opaque the image is drawn.
+  double image_opacity = 1;
   // a:xfrm flipH and flipV of the shape itself: the geometry is mirrored about the box centre.
   bool flip_h = false, flip_v = false;
   // a:headEnd and a:tailEnd of the line: type (empty or "none" for none), width and length
