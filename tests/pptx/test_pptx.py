@@ -173,7 +173,9 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     title = by_id(page, "pptx-slide-1-1-text-1-1")
     assert title.get("text-anchor") == "middle"
     assert float(title.get("x")) == pytest.approx(36 + 648 / 2)
-    assert float(title.get("y")) == pytest.approx(150 + 3.6 + 0.8 * 44)
+    # The layout's ctrTitle finds no ctrTitle on the master and takes the master title's
+    # centred anchor.
+    assert float(title.get("y")) == pytest.approx(150 + 3.6 + (100 - 7.2) / 2 - 0.45 * 44 + 0.8 * 44)
     # A title whose idx the layout lacks falls back to "type:title": the layout's title took
     # the master's geometry and centred anchor, and the slide inherits both.
     # Its "idx:" key reads the body list of the text styles (28 pt, bulleted); the page title

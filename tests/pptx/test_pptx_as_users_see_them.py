@@ -313,6 +313,24 @@ def test_automatic_number_schemes(tmp_path, scheme, n, label):
     assert labels(page) == [label]
 
 
+def test_title_slide_placeholders_take_the_masters_title_and_body(tmp_path):
+    master = slide_xml(
+        sp("Master title", frame=xfrm(40, 20, 600, 80), ph='<p:ph type="title"/>', text=["T"],
+           body_pr='<a:bodyPr anchor="b"/>')
+        + sp("Master body", frame=xfrm(40, 120, 600, 300), ph='<p:ph type="body" idx="1"/>', text=["B"]),
+        root="sldMaster", extra=LIST_MASTER_STYLES)
+    layout = slide_xml(sp("Centred title", frame=xfrm(40, 150, 600, 100), ph='<p:ph type="ctrTitle"/>', text=["T"])
+                       + sp("Subtitle", ph='<p:ph type="subTitle" idx="1"/>', geom="", text=["S"]),
+                       root="sldLayout")
+    slide = slide_xml(sp("Title", ph='<p:ph type="ctrTitle"/>', geom="", text=["Title"])
+                      + sp("Sub", ph='<p:ph type="subTitle" idx="1"/>', geom="", text=["Sub"]))
+    _, [page] = convert(tmp_path, build_pptx([slide], layouts=[layout], masters=[master], theme=theme_xml()))
+    # The centred title keeps its own frame and takes the master title's bottom anchor.
+    assert float(by_id(page, "pptx-slide-1-1-text-1-1").get("y")) == pytest.approx(150 + 100 - 3.6 - 1.2 * 32 + 0.8 * 32)
+    # The subtitle without a frame of its own takes the master body's.
+    assert float(by_id(page, "pptx-slide-1-2-text-1-2").get("y")) == pytest.approx(120 + 3.6 + 0.8 * 20)
+
+
 # ---- 5. connectors ----
 
 def connector(prst, frame, adjust="", flips="", ends="", rot=None):

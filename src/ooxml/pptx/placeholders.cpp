@@ -90,7 +90,7 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
             PlaceholderGeometry g{
                 s.preset_geometry, s.text_anchor, s.x,        s.y,
                 s.width,           s.height,      s.rotation, overlay_list_style(s.inherited_list_style, s.list_style)};
-            if (is_typed_placeholder(s.placeholder_type) && g.cx > 0 && g.cy > 0) {
+            if ((is_typed_placeholder(s.placeholder_type) || s.placeholder_type == "body") && g.cx > 0 && g.cy > 0) {
               map.try_emplace("type:" + s.placeholder_type, g);
             }
             map.insert_or_assign(s.placeholder_key, std::move(g));
@@ -110,6 +110,10 @@ void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& paren
   if (it == parent.end() && is_typed_placeholder(shape.placeholder_type)) {
     it = parent.find("type:" + shape.placeholder_type);
   }
+  // A centred title (or a subtitle) that finds no placeholder of its own type above it takes
+  // the title's (the body's), as a title slide's layout takes them from the master.
+  if (it == parent.end() && shape.placeholder_type == "ctrTitle") it = parent.find("type:title");
+  if (it == parent.end() && shape.placeholder_type == "subTitle") it = parent.find("type:body");
   if (it == parent.end()) return;
   const PlaceholderGeometry& p = it->second;
   shape.inherited_list_style = p.list_style;

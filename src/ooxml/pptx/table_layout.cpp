@@ -260,7 +260,7 @@ void draw_slide_tables(const std::vector<SlideTable>& tables, std::uint64_t slid
   if (tables.empty()) return;
   TableStyle style;
   style.header = dml::resolve_scheme_color(theme.colors, "accent1");
-  style.band = dml::apply_color_transform(style.header, "tint", 10000);
+  style.band = dml::apply_color_transform(style.header, "tint", 40000);
   for (std::size_t k = 0; k < tables.size(); ++k) draw_table(tables[k], slide_number, k + 1, theme, style, out);
 }
 
