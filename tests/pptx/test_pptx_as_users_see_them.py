@@ -366,6 +366,25 @@ def test_line_ends_are_drawn(tmp_path):
     assert tail.get("fill") == "none" and tail.get("stroke") == "#C00000"
 
 
+def test_lines_in_shapes_of_no_height_hairlines_and_thin_heads(tmp_path):
+    # A p:sp line of no height with a hairline and an arrow, as office suites save them.
+    line = sp("Line", frame=xfrm(100, 100, 200, 0), geom='<a:prstGeom prst="line"><a:avLst/></a:prstGeom>',
+              line='<a:ln w="0"><a:solidFill><a:srgbClr val="000000"/></a:solidFill>'
+                   '<a:tailEnd type="triangle" w="med" len="med"/></a:ln>')
+    _, [page] = convert(tmp_path, one_shape_deck(line))
+    path, tail = by_id(page, "pptx-slide-1-1"), by_id(page, "pptx-slide-1-1-tail")
+    assert path.get("stroke-width") == "0.75"
+    # The head of a hairline is sized as on a 0.7 mm line: about 6 pt long.
+    xs = [float(v) for v in tail.get("d").replace("M", "").replace("L", "").replace("Z", "").split()[0::2]]
+    assert 5.5 < max(xs) - min(xs) < 6.5
+
+
+def test_text_box_that_does_not_wrap(tmp_path):
+    box = sp("Box", frame=xfrm(0, 0, 40, 40), text=["Digipeater source"], body_pr='<a:bodyPr wrap="none"/>')
+    _, [page] = convert(tmp_path, one_shape_deck(box))
+    assert [t.text for t in spans(page, "pptx-slide-1-1-text-1-1")] == ["Digipeater source"]
+
+
 @pytest.mark.parametrize("prst,adjust,path", [
     ("bentConnector2", "", "M 0 0 L 100 0 L 100 50"),
     ("bentConnector3", '<a:gd name="adj1" fmla="val 25000"/>', "M 0 0 L 25 0 L 25 50 L 100 50"),

@@ -159,7 +159,7 @@ LINES = [
     ('<a:ln w="25400"><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="dash"/></a:ln>',
      ("#00FF00", "2", "8 6", "miter")),
     ('<a:ln w="0"><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="dash"/><a:round/></a:ln>',
-     ("#00FF00", "0", "1 0.75", "round")),
+     ("#00FF00", "0.75", "3 2.25", "round")),  # w="0" is a hairline, drawn
     ('<a:ln><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="lgDash"/><a:bevel/></a:ln>',
      ("#00FF00", "1", None, "bevel")),
     ('<a:ln><a:noFill/></a:ln>', ("none", None, None, None)),

@@ -354,7 +354,9 @@ bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, co
                                       name == "headEnd" || name == "tailEnd")) {
     // The outline of the text (a:ln inside run properties) is not the shape's line.
   } else if (name == "ln") {
-    s.line.width = static_cast<double>(int_attr(tag, "w", 12700)) / 12700.0;
+    // A width of 0 is a hairline: the thinnest line the device draws, shown, not hidden.
+    const auto w = int_attr(tag, "w", 12700);
+    s.line.width = w > 0 ? static_cast<double>(w) / 12700.0 : kHairlineWidth;
   } else if ((name == "headEnd" || name == "tailEnd") && a.has("ln")) {
     auto& end = name == "headEnd" ? s.head_end : s.tail_end;
     end.type = xml::attr_local(tag, "type").value_or("none");

@@ -38,6 +38,9 @@ inline constexpr std::size_t kMaxGroupDepth = 64;
 
 enum class ShapeKind : std::uint8_t { Shape = 0, Picture = 1, Connector = 2 };
 
+// The width drawn for a:ln w="0", a hairline (one pixel at 96 dots per inch).
+inline constexpr double kHairlineWidth = 0.75;
+
 enum class ParaAlignment : std::uint8_t { Left = 0, Centre = 1, Right = 2, Unset = 3 };
 
 // A paragraph's bullet as written: none (a:buNone), a character (a:buChar) or an automatic
@@ -106,6 +109,8 @@ struct SlideShape {
   double text_rotation = 0;
   std::optional<double> inset_left, inset_right, inset_top, inset_bottom;
   std::string text_anchor;
+  // a:bodyPr wrap="none": lines break only where the text breaks them.
+  bool no_wrap = false;
   // normAutofit: the share of their size that the text keeps and the share by which line
   // spacing shrinks, as the writing application fitted the text into its box.
   double font_scale = 1;

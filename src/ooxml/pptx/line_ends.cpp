@@ -17,6 +17,10 @@ double size_factor(std::string_view size) {
 
 bool drawn(const SlideShape::LineEnd& end) { return !end.type.empty() && end.type != "none"; }
 
+// The line width that sizes a head: heads on thin lines are drawn as on a line of 0.7 mm,
+// so that a hairline's arrow is still seen (as the office applications draw it).
+double head_base_width(double line_width) { return std::max(line_width, 0.7 / 25.4 * 72); }
+
 std::string point(double x, double y) { return dml::format_path_number(x) + " " + dml::format_path_number(y); }
 
 }  // namespace
@@ -26,13 +30,13 @@ bool has_line_ends(const SlideShape& s) { return drawn(s.head_end) || drawn(s.ta
 double line_end_inset(const SlideShape::LineEnd& end, double line_width) {
   if (end.type != "triangle" && end.type != "stealth") return 0;
   // The line stops inside the head, so that its butt end does not show past the tip.
-  return 0.5 * size_factor(end.len) * std::max(line_width, 0.75);
+  return 0.5 * size_factor(end.len) * head_base_width(line_width);
 }
 
 std::optional<PathNode> line_end_node(const SlideShape::LineEnd& end, const dml::PathEnd& at, const Stroke& line,
                                       std::string id) {
   if (!drawn(end)) return std::nullopt;
-  const double lw = std::max(line.width, 0.75);
+  const double lw = head_base_width(line.width);
   const double len = size_factor(end.len) * lw, half = size_factor(end.w) * lw / 2;
   // Along the line (pointing out of it) and across it.
   const double ux = at.dx, uy = at.dy, nx = -uy, ny = ux;

@@ -185,7 +185,12 @@ bool alternate_choice_supported(const xml::XmlTag& choice) {
 }
 
 Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ctx) {
-  if ((s.width <= 0 || s.height <= 0) && s.kind != ShapeKind::Connector) {
+  // A line or connector preset is drawn however thin its frame (a horizontal line has no
+  // height), whether it stands in a p:cxnSp or a p:sp.
+  const bool line_like = s.kind == ShapeKind::Connector ||
+                         (!s.custom_geometry && s.kind == ShapeKind::Shape &&
+                          dml::connector_geometry(s.preset_geometry, dml::GeometryBox{0, 0, 1, 1}, {}).has_value());
+  if ((s.width <= 0 || s.height <= 0) && !line_like) {
     if (ctx.role != "slide" || !has_visible_text(s)) return ok_status();
     const std::string& type = s.placeholder_type;
     if (type == "dt" || type == "ftr" || type == "sldNum") {

@@ -87,6 +87,7 @@ bool apply_frame_element(const xml::XmlTag& tag, std::string_view name, const dm
     s.text_rotation = static_cast<double>(int_attr(tag, "rot", 0)) / 60000.0;
   } else if (name == "bodyPr") {
     s.text_anchor = xml::attr_local(tag, "anchor").value_or("");
+    s.no_wrap = xml::attr_local(tag, "wrap").value_or("") == "none";
     s.inset_left = emu(int_attr(tag, "lIns", 91440));
     s.inset_right = emu(int_attr(tag, "rIns", 91440));
     s.inset_top = emu(int_attr(tag, "tIns", 45720));

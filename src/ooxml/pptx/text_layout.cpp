@@ -334,7 +334,7 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
     const double mar = d.marL;
     const double indent = d.indent;
     double wrap = std::max(available - mar, 6.0);
-    if (s.text_box_width) {
+    if (s.text_box_width || s.no_wrap) {
       double natural = 0;
       for (const TextRun& run : runs) natural += text_width(run);
       // The margin keeps the sum of the same advances, added in another order, from breaking.
