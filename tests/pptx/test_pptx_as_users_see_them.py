@@ -385,6 +385,14 @@ def test_text_box_that_does_not_wrap(tmp_path):
     assert [t.text for t in spans(page, "pptx-slide-1-1-text-1-1")] == ["Digipeater source"]
 
 
+def test_a_word_a_little_wider_than_its_box_keeps_its_letters_together(tmp_path):
+    # "Simulator" at 12 pt is estimated a little wider than the 50 pt box the writer sized for it.
+    box = sp("Box", frame=xfrm(0, 0, 60, 40), text=["Simulator"])
+    _, [page] = convert(tmp_path, one_shape_deck(box))
+    texts = [t for t in page.iter(SVG + "text") if t.get("data-content-kind") == "text"]
+    assert ["".join(s.text for s in t.iter(SVG + "tspan")) for t in texts] == ["Simulator"]
+
+
 @pytest.mark.parametrize("prst,adjust,path", [
     ("bentConnector2", "", "M 0 0 L 100 0 L 100 50"),
     ("bentConnector3", '<a:gd name="adj1" fmla="val 25000"/>', "M 0 0 L 25 0 L 25 50 L 100 50"),

@@ -80,9 +80,14 @@ struct Pending {
   }
 };
 
+// A word at most this much wider than the line keeps its letters together on a line of its
+// own: widths are estimated, and a word the writing application fitted into its box (often
+// one sized to its text) would otherwise lose its last letter to a line of its own.
+constexpr double kWholeWordSlack = 1.25;
+
 void flush_wrap_word(std::vector<TextLine>& lines, double& lw, Pending& spaces, Pending& word, double max_width) {
   if (word.glyphs.empty()) return;
-  if (word.width <= max_width) {
+  if (word.width <= max_width || word.width <= max_width * kWholeWordSlack) {
     if (lw > 0 && lw + spaces.width + word.width > max_width) {
       lines.emplace_back();
       lw = 0;
