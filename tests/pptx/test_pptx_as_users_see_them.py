@@ -367,7 +367,7 @@ def test_line_ends_are_drawn(tmp_path):
 
 
 def test_lines_in_shapes_of_no_height_hairlines_and_thin_heads(tmp_path):
-    # A p:sp line of no height with a hairline and an arrow, as office suites save them.
+    # A p:sp line of no height with a hairline and an arrow, as presentation writers save them.
     line = sp("Line", frame=xfrm(100, 100, 200, 0), geom='<a:prstGeom prst="line"><a:avLst/></a:prstGeom>',
               line='<a:ln w="0"><a:solidFill><a:srgbClr val="000000"/></a:solidFill>'
                    '<a:tailEnd type="triangle" w="med" len="med"/></a:ln>')

@@ -34,7 +34,7 @@ def grid(rows, cols, text="x"):
 def test_header_and_banded_rows_take_the_built_in_style(tmp_path):
     _, page = page_of(tmp_path, table_frame(grid(4, 2), heights=[30, 30, 30, 30]))
     fills = [by_id(page, f"{CELL}{r}-1").get("fill") for r in range(1, 5)]
-    # The band is accent1 at a 40% tint, as PowerPoint's Medium Style 2 draws it.
+    # The band is accent1 at a 40% tint, as the built-in medium table style of the format draws it.
     assert fills == ["#4472C4", "#CFD5EA", "#FFFFFF", "#CFD5EA"]
     head, body = by_id(page, f"{TEXT}1-1-1"), by_id(page, f"{TEXT}2-1-1")
     assert head.find(SVG + "tspan").get("fill") == "#FFFFFF"

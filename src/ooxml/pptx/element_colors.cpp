@@ -114,18 +114,6 @@ void set_color_change_opacity(std::vector<ImageEffect>& effects, const dml::Elem
   if (auto* c = std::get_if<EffectColorChange>(&effects.back())) c->to_opacity = dml::clamp_opacity(value);
 }
 
-// The colour of a base colour element, or nothing for an element that is not one.
-std::optional<std::string> base_color(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme) {
-  if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
-  if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
-  if (name == "sysClr") {
-    auto v = xml::attr_local(tag, "lastClr");
-    if (!v) v = xml::attr_local(tag, "val");
-    return xml::attr_hex_color(v.value_or(""), "#000000");
-  }
-  if (name == "prstClr") return dml::preset_color_hex(xml::attr_local(tag, "val").value_or(""));
-  return std::nullopt;
-}
 
 // Whether colours and modifiers here belong to the shape's fill gradient. A gradient of the
 // line or of the text has no stops of its own: its colours paint the line or the text solid
@@ -136,7 +124,7 @@ bool in_fill_gradient(const dml::ElementStack& a, ColorTarget target) {
 
 void apply_color_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& a, SlideShape* shape,
                          TextRun* run, const PresentationTheme& theme, std::optional<std::string>& background_color) {
-  auto color = base_color(tag, name, theme);
+  auto color = base_color_of(tag, name, theme);
   if (!color) return;
   if (a.has("clrChange") || a.has("duotone")) {
     set_image_effect_color(shape, a, std::move(*color));
@@ -235,6 +223,18 @@ void apply_dash(const xml::XmlTag& tag, SlideShape& s) {
 double clamp_unit(double v) { return std::min(std::max(v, -1.0), 1.0); }
 
 }  // namespace
+
+std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme) {
+  if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
+  if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
+  if (name == "sysClr") {
+    auto v = xml::attr_local(tag, "lastClr");
+    if (!v) v = xml::attr_local(tag, "val");
+    return xml::attr_hex_color(v.value_or(""), "#000000");
+  }
+  if (name == "prstClr") return dml::preset_color_hex(xml::attr_local(tag, "val").value_or(""));
+  return std::nullopt;
+}
 
 bool is_run_text_color_context(const dml::ElementStack& a) {
   return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") || a.has("highlight"));

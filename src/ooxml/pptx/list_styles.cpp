@@ -31,23 +31,11 @@ std::optional<Paint>* colour_slot(const dml::ElementStack& a, LevelOverride& lev
   return nullptr;
 }
 
-std::optional<std::string> base_colour(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme) {
-  if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
-  if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
-  if (name == "sysClr") {
-    auto v = xml::attr_local(tag, "lastClr");
-    if (!v) v = xml::attr_local(tag, "val");
-    return xml::attr_hex_color(v.value_or(""), "#000000");
-  }
-  if (name == "prstClr") return dml::preset_color_hex(xml::attr_local(tag, "val").value_or(""));
-  return std::nullopt;
-}
-
 void read_colour(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& a,
                  const PresentationTheme& theme, LevelOverride& level) {
   std::optional<Paint>* slot = colour_slot(a, level);
   if (!slot) return;
-  if (auto c = base_colour(tag, name, theme)) {
+  if (auto c = base_color_of(tag, name, theme)) {
     *slot = solid_paint(std::move(*c), 1);
     return;
   }
