@@ -127,7 +127,11 @@ def test_slide_budget_messages_name_the_slide_pass(tmp_path):
     many = "".join(sp(f"S{i}", frame=xfrm(i, i, 5, 5)) for i in range(40))
     data = build_pptx([slide_xml(many)])
     message = error_of(tmp_path, data, max_xml_events=200)
-    # The first pass over the slide looks for its colour map override.
+    assert "slide 1 background exceeds 200 XML events" in message
+    # A slide that overrides its colour map is read for it first.
+    data = build_pptx([slide_xml(many, extra="<p:clrMapOvr><a:overrideClrMapping bg1=\"dk1\"/></p:clrMapOvr>")])
+    (tmp_path / "map").mkdir()
+    message = error_of(tmp_path / "map", data, max_xml_events=200)
     assert "slide 1 colour map exceeds 200 XML events" in message
 
 

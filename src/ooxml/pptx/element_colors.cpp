@@ -114,7 +114,6 @@ void set_color_change_opacity(std::vector<ImageEffect>& effects, const dml::Elem
   if (auto* c = std::get_if<EffectColorChange>(&effects.back())) c->to_opacity = dml::clamp_opacity(value);
 }
 
-
 // Whether colours and modifiers here belong to the shape's fill gradient. A gradient of the
 // line or of the text has no stops of its own: its colours paint the line or the text solid
 // instead of joining the stops of the shape's fill.
@@ -224,7 +223,8 @@ double clamp_unit(double v) { return std::min(std::max(v, -1.0), 1.0); }
 
 }  // namespace
 
-std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme) {
+std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name,
+                                         const PresentationTheme& theme) {
   if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
   if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
   if (name == "sysClr") {

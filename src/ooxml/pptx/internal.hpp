@@ -291,8 +291,7 @@ enum class ColorTarget : std::uint8_t { Fill, Line, Text, Highlight, None };
 
 // The colour of a base colour element (srgbClr, schemeClr, sysClr, prstClr), or nothing for
 // an element that is not one.
-std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name,
-                                         const PresentationTheme& theme);
+std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme);
 
 // Whether a colour element with these ancestors, inside run properties, is the text colour:
 // the run's own solidFill or gradFill, never one nested in a:uFill, a:uLn, a:ln or a:highlight.
