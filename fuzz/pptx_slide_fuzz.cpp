@@ -59,7 +59,7 @@ void run_geometry(std::span<const std::uint8_t> bytes) {
     if (c.flag()) adjust[name] = c.number();
   }
   (void)dml::preset_shape_path(c.text(24), box, adjust);
-  (void)pptx::auto_number_label(c.text(24), static_cast<std::int64_t>(c.number()));
+  (void)pptx::auto_number_label(c.text(24), static_cast<std::int64_t>(c.below(100000)));
 }
 
 }  // namespace
