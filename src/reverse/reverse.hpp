@@ -69,7 +69,7 @@ inline std::string_view reverse_output_kind_name(ReverseTarget target) { return 
 // One input SVG file as every writer sees it. The rasters and diagram texts are filled only
 // for the targets that read them.
 struct ReversePage {
-  std::string svg;                    // the file's bytes exactly as read
+  std::string svg;                    // the file's bytes as read, without the references the sanitizer dropped
   std::string png;                    // PNG fallback: pptx, docx, xlsx, pdf, png
   std::string webp;                   // WebP rendering: webp
   std::vector<std::string> diagrams;  // embedded draw.io diagrams: drawio
@@ -85,7 +85,9 @@ struct ReverseReport {
   ReverseTarget target = ReverseTarget::Pptx;
   std::uint64_t page_count = 0;
   std::uint64_t input_bytes = 0;
-  std::vector<std::string> warnings;  // exactly one: the target's notice sentence
+  // The target's notice sentence first; then the notices on left-out pages, dropped
+  // references and content written unchecked or changed for the target.
+  std::vector<std::string> warnings;
 };
 
 // Reads the SVG pages at `input_path` and writes them as the format that `output_path` names.

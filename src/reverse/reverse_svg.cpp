@@ -35,8 +35,13 @@ Path parent_directory(const Path& path) {
   return path.substr(0, slash);
 }
 
+// What the sanitizer left out of all pages together.
+struct DroppedReferences {
+  std::uint64_t links = 0, inert = 0, fonts = 0;
+};
+
 Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, const ReverseOptions& options,
-                              std::uint64_t& consumed, RendererOptions& renderer) {
+                              std::uint64_t& consumed, RendererOptions& renderer, DroppedReferences& dropped) {
   LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
   struct stat st {};
   if (::stat(c.c_str(), &st) != 0) return ConvertError::from_errno(errno);
@@ -54,7 +59,14 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
   if (row.diagram_source) {
     LQ_ASSIGN_OR_RETURN(page.diagrams, read_embedded_diagram_source(page.svg));
   }
-  if (page.diagrams.empty()) LQ_TRY(sanitize_svg_document(page.svg, 0));
+  if (page.diagrams.empty()) {
+    // Links and other inert references are left out of what every writer sees.
+    LQ_ASSIGN_OR_RETURN(SanitizedSvg clean, sanitize_svg_input(page.svg));
+    page.svg = std::move(clean.svg);
+    dropped.links += clean.links;
+    dropped.inert += clean.inert;
+    dropped.fonts += clean.fonts;
+  }
   LQ_ASSIGN_OR_RETURN(const PageSize size, read_svg_page_size(page.svg));
   page.width = size.width;
   page.height = size.height;
@@ -84,10 +96,11 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
 
   std::uint64_t consumed = 0;
   RendererOptions renderer;
+  DroppedReferences dropped;
   std::vector<ReversePage> pages;
   pages.reserve(inputs.size());
   for (const Path& path : inputs) {
-    LQ_ASSIGN_OR_RETURN(ReversePage page, read_page(path, row, options, consumed, renderer));
+    LQ_ASSIGN_OR_RETURN(ReversePage page, read_page(path, row, options, consumed, renderer, dropped));
     pages.push_back(std::move(page));
   }
 
@@ -108,6 +121,9 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   report.input_bytes = consumed;
   report.warnings.push_back(reverse_notice(target, restored, pages.size()));
   if (auto notice = cad_pages_notice(target, pages.size())) report.warnings.push_back(std::move(*notice));
+  for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
+    report.warnings.push_back(std::move(warning));
+  }
   return report;
 }
 

@@ -1,0 +1,143 @@
+"""Reverse conversion as users meet it: definitions are not drawn, text that is not CSS is
+not judged as CSS, inert references are dropped instead of refusing the file."""
+
+import glob
+import os
+import shutil
+
+import pytest
+
+from reverse_helpers import leftovers, reverse, svg_page, write
+
+GEOMETRY_SUFFIXES = [".gcode", ".gbr", ".dxf", ".plt", ".stl", ".obj", ".ply", ".step", ".igs", ".vtk", ".msh",
+                     ".3mf", ".drl"]
+
+SQUARE = '<rect x="10" y="10" width="20" height="20"/>'
+DEFINITIONS = ('<defs><path id="p" d="M0 0 H7777 V7777 H0 Z"/></defs>'
+               '<mask id="m"><rect width="8888" height="8888"/></mask>'
+               '<clipPath id="c"><rect width="9999" height="9999"/></clipPath>'
+               '<pattern id="t"><rect width="6666" height="6666"/></pattern>'
+               '<marker id="k"><circle r="5555"/></marker>'
+               '<symbol id="s"><rect width="4444" height="4444"/></symbol>')
+
+
+def written(tmp_path, name, body):
+    source = write(tmp_path / (name + ".svg"), svg_page("100", "100", body))
+    out = tmp_path / name
+    reverse(source, out)
+    return out.read_bytes()
+
+
+@pytest.mark.parametrize("suffix", GEOMETRY_SUFFIXES)
+def test_definitions_are_not_drawn(tmp_path, suffix):
+    # Every geometry writer is deterministic, so the page with its definitions must give
+    # the very file that the visible square alone gives.
+    assert written(tmp_path, "recipe" + suffix, DEFINITIONS + SQUARE) == written(tmp_path, "square" + suffix, SQUARE)
+
+
+@pytest.mark.parametrize("suffix", GEOMETRY_SUFFIXES)
+def test_shapes_reached_through_use_are_drawn_where_used(tmp_path, suffix):
+    used = ('<defs><rect id="r" x="0" y="0" width="20" height="20"/></defs>'
+            '<symbol id="s"><circle cx="0" cy="0" r="5"/></symbol>'
+            '<use href="#r" x="10" y="10"/><use xlink:href="#s" transform="translate(60 60)"/>')
+    placed = '<rect x="10" y="10" width="20" height="20"/><circle cx="60" cy="60" r="5"/>'
+    page = svg_page("100", "100", used, ' xmlns:xlink="http://www.w3.org/1999/xlink"')
+    source = write(tmp_path / "use.svg", page)
+    reverse(source, tmp_path / ("use" + suffix))
+    assert (tmp_path / ("use" + suffix)).read_bytes() == written(tmp_path, "placed" + suffix, placed)
+
+
+TEXT_NOT_CSS = [
+    '<text x="5" y="20" aria-label="\\see">a</text>',
+    '<g data-x="C:\\dir"><rect width="5" height="5"/></g>',
+    '<title>a /* b */ \\c</title><desc>see C:\\dir</desc>',
+]
+
+
+@pytest.mark.parametrize("body", TEXT_NOT_CSS)
+def test_backslash_and_comment_opener_outside_css_are_accepted(tmp_path, body):
+    source = write(tmp_path / "page.svg", svg_page(body=body))
+    reverse(source, tmp_path / "page.jsx")
+    assert (tmp_path / "page.jsx").exists()
+
+
+@pytest.mark.parametrize("body, message", [
+    ('<rect fill="url(#a)\\9" width="1" height="1"/>', "SVG CSS escapes and comments are not allowed"),
+    ('<rect style="fill:red/*x*/" width="1" height="1"/>', "SVG CSS escapes and comments are not allowed"),
+    ('<style>a{fill:\\72 ed}</style>', "SVG CSS escapes and comments are not allowed"),
+    ('<rect mask="url(http://x/m)" width="1" height="1"/>', "external SVG CSS url() reference is not allowed"),
+])
+def test_css_rule_still_holds_where_css_is(tmp_path, body, message):
+    source = write(tmp_path / "page.svg", svg_page(body=body))
+    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)")):
+        reverse(source, tmp_path / "page.pdf")
+    assert not (tmp_path / "page.pdf").exists() and leftovers(tmp_path) == []
+
+
+def latex_manual_pages():
+    """Our own pages of a LaTeX manual from a Debian documentation package (bench caches)."""
+    roots = [os.path.expanduser("~/.cache/lanternquill-bench/pdf/files"),
+             os.path.expanduser("~/.cache/lanternquill-bench/pdf/unpacked")]
+    for root in roots:
+        for pattern in ("*asy-latex*.pdf", "**/asy-latex.pdf", "*texlive*latex*.pdf", "**/latex/**/*.pdf"):
+            found = sorted(glob.glob(os.path.join(root, pattern), recursive=True))
+            if found:
+                return found[0]
+    return None
+
+
+def test_pages_of_a_real_latex_manual_reverse(tmp_path):
+    from lanternquill import _native
+    manual = latex_manual_pages()
+    if manual is None:
+        pytest.skip("no LaTeX manual in the bench cache (run bench/fetch_pdfs.sh)")
+    converted = tmp_path / "converted"
+    converted.mkdir()
+    _native._convert_json(manual, str(converted))
+    pages = tmp_path / "pages"
+    pages.mkdir()
+    for page in sorted(converted.glob("page-*.svg"))[:4]:
+        shutil.copy(page, pages)
+    svgs = sorted(pages.glob("page-*.svg"))
+    assert svgs
+    # The pages hold text with backslashes (TeX commands) outside CSS.
+    for suffix in (".pdf", ".jsx", ".dxf", ".html"):
+        out = tmp_path / ("manual" + suffix)
+        report = reverse(pages, out)
+        assert report["page_count"] == len(svgs) and out.stat().st_size > 0
+
+
+def test_links_and_metadata_references_are_dropped_with_a_warning(tmp_path):
+    body = ('<metadata><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" '
+            'xmlns:cc="http://creativecommons.org/ns#"><cc:Work><cc:license '
+            'xlink:href="http://creativecommons.org/licenses/by/4.0/"/></cc:Work></rdf:RDF></metadata>'
+            '<a href="https://example.com/more"><rect width="10" height="10"/></a>'
+            '<a xlink:href="#top"><text x="1" y="20">up</text></a>'
+            '<style>@font-face{font-family:Web;src:url(https://fonts.example/w.woff2)}.k{fill:url(#g)}</style>')
+    source = write(tmp_path / "page.svg", svg_page(body=body, extra=' xmlns:xlink="http://www.w3.org/1999/xlink"'))
+    report = reverse(source, tmp_path / "page.html")
+    html = (tmp_path / "page.html").read_text()
+    assert "example.com" not in html and "creativecommons.org/licenses" not in html and "fonts.example" not in html
+    assert 'xlink:href="#top"' in html and ".k{fill:url(#g)}" in html
+    assert report["warnings"][1:] == [
+        "1 SVG link(s) were dropped; links are not followed",
+        "1 SVG metadata reference(s) were dropped; nothing they name is fetched",
+        "1 SVG font rule(s) that load font files were dropped; fonts are not fetched",
+    ]
+
+
+@pytest.mark.parametrize("body, message", [
+    ('<a href="javascript:alert(1)"><rect width="1" height="1"/></a>',
+     "external or active SVG reference is not allowed: javascript:alert(1)"),
+    ('<rect onclick="x()" width="1" height="1"/>', "SVG event attribute onclick is not allowed"),
+    ('<script>x()</script>', "active SVG element <script> is not allowed"),
+    ('<image href="https://example.com/p.png" width="1" height="1"/>',
+     "external or active SVG reference is not allowed: https://example.com/p.png"),
+    ('<use href="other.svg#a"/>', "external or active SVG reference is not allowed: other.svg#a"),
+    ('<style>@import url(https://x/a.css);</style>', "external or active SVG CSS is not allowed"),
+])
+def test_active_and_fetched_references_are_still_refused(tmp_path, body, message):
+    source = write(tmp_path / "page.svg", svg_page(body=body))
+    with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)").replace(".", r"\.")):
+        reverse(source, tmp_path / "page.svg.jsx")
+    assert leftovers(tmp_path) == [] and not (tmp_path / "page.svg.jsx").exists()
