@@ -57,7 +57,7 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
   page.svg.assign(bytes.begin(), bytes.end());
   bytes = {};
   if (row.diagram_source) {
-    LQ_ASSIGN_OR_RETURN(page.diagrams, read_embedded_diagram_source(page.svg));
+    LQ_ASSIGN_OR_RETURN(page.diagrams, read_page_diagrams(page.svg));
   }
   if (page.diagrams.empty()) {
     // Links and other inert references are left out of what every writer sees.
@@ -106,8 +106,9 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
 
   const Path directory = parent_directory(output_path);
   LQ_TRY(create_directories(directory));
+  std::uint64_t copied_sources = 0;
   const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
-    return row.write(ReverseOutput{pages, output_path, file});
+    return row.write(ReverseOutput{pages, output_path, file, copied_sources});
   });
   LQ_TRY(written);
   std::uint64_t restored = 0;
@@ -123,6 +124,11 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   if (auto notice = cad_pages_notice(target, pages.size())) report.warnings.push_back(std::move(*notice));
   for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
     report.warnings.push_back(std::move(warning));
+  }
+  copied_sources += restored;
+  if (copied_sources > 0) {
+    report.warnings.push_back(std::to_string(copied_sources) +
+                              " embedded source(s) were written as they stand; they are copied unchecked");
   }
   return report;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "code/component_code.hpp"
+#include "detect_tags.hpp"
+#include "path_names.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/cad/dxf_writer.hpp"
@@ -62,22 +64,48 @@ Status write_threemf_target(const ReverseOutput& output) { return write_threemf_
 
 Status write_drawio(const ReverseOutput& output) { return write_whole_text(output, write_drawio_mxfile(output.pages)); }
 
+// Each page's embedded source when it is of one of `kinds` (counted as copied), else what
+// `drawn` makes of the page's content.
+template <class Drawn>
+Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list<FormatTag> kinds, Drawn&& drawn) {
+  return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
+    LQ_TRY(check_svg_utf8(p.svg));
+    if (auto source = find_embedded_source(p, kinds)) {
+      ++output.copied_sources;
+      return std::move(*source);
+    }
+    return drawn(p.svg);
+  });
+}
+
 Status write_dot(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_dot(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagDot}, svg_to_dot);
+}
+
+// The mermaid target's extensions name two languages; a page keeps its source only when it
+// is in the one the file name asks for. Drawn content is a DOT graph for both.
+Status write_mermaid(const ReverseOutput& output) {
+  const std::string ext = lower_path_extension(output.output_path);
+  const bool plantuml = ext == "pu" || ext == "wsd" || ext == "puml" || ext == "plantuml";
+  return write_sources_or_drawn(output, {plantuml ? detect_tags::kTagPlantuml : detect_tags::kTagMermaid},
+                                svg_to_dot);
 }
 
 Status write_markdown(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return read_svg_table(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagMarkdown}, read_svg_table);
 }
 
 // The CSV a page was made from, when one carries it; else each page's chart data.
 Status write_csv(const ReverseOutput& output) {
-  if (auto source = find_embedded_csv_source(output.pages)) return write_whole_text(output, *source);
+  if (auto source = find_embedded_csv_source(output.pages)) {
+    ++output.copied_sources;
+    return write_whole_text(output, *source);
+  }
   return write_page_texts(output, [](const ReversePage& p) { return svg_to_chart_spec(p.svg); });
 }
 
 Status write_tex(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_latex(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagTex}, svg_to_latex);
 }
 
 template <bool Typescript>
@@ -128,7 +156,7 @@ constexpr std::array<ReverseTargetRow, kReverseTargetCount> kReverseTargets = {{
     {RT::Drawio, "drawio", "dio drawio", PR::None, true, write_drawio, ""},
     {RT::Dxf, "dxf", "dxf", PR::None, false, write_one_drawing<write_dxf>, "DXF"},
     {RT::Dot, "dot", "gv dot", PR::None, false, write_dot, ""},
-    {RT::Mermaid, "mermaid", "pu mmd wsd puml mermaid plantuml", PR::None, false, write_dot, ""},
+    {RT::Mermaid, "mermaid", "pu mmd wsd puml mermaid plantuml", PR::None, false, write_mermaid, ""},
     {RT::Markdown, "markdown", "md mkd mdx txt mdown markdown", PR::None, false, write_markdown, ""},
     {RT::Csv, "csv", "csv tsv tab chart", PR::None, false, write_csv, ""},
     {RT::Tex, "tex", "tex ltx latex", PR::None, false, write_tex, ""},

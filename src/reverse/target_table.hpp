@@ -26,6 +26,7 @@ struct ReverseOutput {
   const std::vector<ReversePage>& pages;
   const Path& output_path;
   ByteTarget& file;
+  std::uint64_t& copied_sources;  // embedded sources the writer copied as they stand
 };
 using ReverseWriter = Status (*)(const ReverseOutput& output);
 

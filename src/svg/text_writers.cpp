@@ -44,7 +44,6 @@ Status check_svg_utf8(std::string_view svg) {
 
 Result<std::string> svg_to_dot(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
   const std::vector<std::string> labels = collect_svg_text_labels(svg);
   if (labels.empty()) return std::string("digraph G {\n}\n");
   std::string out = "digraph G {\n  node [shape=box, style=rounded];\n";
@@ -87,8 +86,6 @@ std::string escape_latex_text(std::string_view text) {
 }
 
 Result<std::string> svg_to_latex(std::string_view svg) {
-  // The embedded source comes first, before the UTF-8 check of the rest of the page.
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
   LQ_TRY(check_svg_utf8(svg));
   std::string out;
   for (const std::string& label : collect_svg_text_labels(svg)) {

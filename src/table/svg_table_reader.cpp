@@ -93,7 +93,6 @@ void write_row(std::string& out, const std::vector<std::string>& row, const std:
 
 Result<std::string> read_svg_table(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
   std::vector<Cell> cells = collect_cells(svg);
   if (cells.empty()) return std::string();
   std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.y < b.y; });

@@ -141,3 +141,50 @@ def test_active_and_fetched_references_are_still_refused(tmp_path, body, message
     with pytest.raises(ValueError, match=message.replace("(", r"\(").replace(")", r"\)").replace(".", r"\.")):
         reverse(source, tmp_path / "page.svg.jsx")
     assert leftovers(tmp_path) == [] and not (tmp_path / "page.svg.jsx").exists()
+
+
+CHART = '{"type":"bar","labels":["Q1"],"series":[{"name":"Sales","data":[1]}]}'
+MXFILE = '<mxfile><diagram id="d" name="P">x</diagram></mxfile>'
+
+
+def page_with_source(fmt, source, body='<text x="5" y="20">Sales</text>'):
+    import html
+    extra = (f' data-source-format="{fmt}"' if fmt else "") + f' content="{html.escape(source, quote=True)}"'
+    return svg_page(body=body, extra=extra)
+
+
+@pytest.mark.parametrize("fmt, source, name", [
+    ("chart", CHART, "g.dot"), ("chart", CHART, "m.tex"), ("chart", CHART, "t.md"), ("drawio", MXFILE, "g.dot"),
+    ("drawio", MXFILE, "m.tex"), ("csv", "a,b\n1,2\n", "g.mmd"), ("tex", "x^2", "g.dot"),
+])
+def test_embedded_sources_of_another_kind_are_not_copied(tmp_path, fmt, source, name):
+    report = reverse(write(tmp_path / "in.svg", page_with_source(fmt, source)), tmp_path / name)
+    data = (tmp_path / name).read_text()
+    assert source not in data and "Sales" in data
+    assert not any("copied unchecked" in w for w in report["warnings"])
+
+
+@pytest.mark.parametrize("fmt, source", [("chart", CHART), ("csv", "a,b\n1,2\n"), ("tex", "x^2")])
+def test_drawio_draws_pages_whose_source_is_not_a_diagram(tmp_path, fmt, source):
+    report = reverse(write(tmp_path / "in.svg", page_with_source(fmt, source)), tmp_path / "d.drawio")
+    text = (tmp_path / "d.drawio").read_text()
+    assert 'id="page-1-image"' in text and "image=data:image/svg+xml," in text
+    assert report["warnings"] == ["SVG pages are embedded as pictures in the diagram; they are not editable shapes, "
+                                  "because the SVG carries no diagram source"]
+
+
+def test_drawio_export_without_a_source_format_is_restored(tmp_path):
+    # draw.io's own SVG export names no source format but carries its model.
+    report = reverse(write(tmp_path / "in.svg", page_with_source(None, MXFILE)), tmp_path / "d.drawio")
+    assert (tmp_path / "d.drawio").read_text().endswith('<diagram id="d" name="P">x</diagram></mxfile>\n')
+    assert report["warnings"][1:] == ["1 embedded source(s) were written as they stand; they are copied unchecked"]
+
+
+@pytest.mark.parametrize("fmt, source, name", [("tex", "x^2 \\alpha", "m.tex"), ("csv", "a,b\n1,2\n", "t.csv"),
+                                               ("dot", "digraph { a -> b }", "g.dot"),
+                                               ("mermaid", "flowchart TD\n A --> B\n", "g.mmd"),
+                                               ("markdown", "| a |\n| - |\n", "t.md")])
+def test_sources_of_the_targets_own_kind_are_copied_with_a_warning(tmp_path, fmt, source, name):
+    report = reverse(write(tmp_path / "in.svg", page_with_source(fmt, source)), tmp_path / name)
+    assert (tmp_path / name).read_text() == source
+    assert report["warnings"][1:] == ["1 embedded source(s) were written as they stand; they are copied unchecked"]
