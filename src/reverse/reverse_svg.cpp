@@ -106,9 +106,9 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
 
   const Path directory = parent_directory(output_path);
   LQ_TRY(create_directories(directory));
-  std::uint64_t copied_sources = 0;
+  ReverseNotes notes;
   const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
-    return row.write(ReverseOutput{pages, output_path, file, copied_sources});
+    return row.write(ReverseOutput{pages, output_path, file, notes});
   });
   LQ_TRY(written);
   std::uint64_t restored = 0;
@@ -125,10 +125,15 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
     report.warnings.push_back(std::move(warning));
   }
-  copied_sources += restored;
-  if (copied_sources > 0) {
-    report.warnings.push_back(std::to_string(copied_sources) +
+  notes.copied_sources += restored;
+  if (notes.copied_sources > 0) {
+    report.warnings.push_back(std::to_string(notes.copied_sources) +
                               " embedded source(s) were written as they stand; they are copied unchecked");
+  }
+  if (notes.dropped_private_use > 0) {
+    report.warnings.push_back(std::to_string(notes.dropped_private_use) +
+                              " private-use character(s) were dropped from the LaTeX text; they mean nothing "
+                              "outside their font");
   }
   return report;
 }

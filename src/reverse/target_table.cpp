@@ -71,7 +71,7 @@ Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list
   return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
     LQ_TRY(check_svg_utf8(p.svg));
     if (auto source = find_embedded_source(p, kinds)) {
-      ++output.copied_sources;
+      ++output.notes.copied_sources;
       return std::move(*source);
     }
     return drawn(p.svg);
@@ -79,7 +79,7 @@ Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list
 }
 
 Status write_dot(const ReverseOutput& output) {
-  return write_sources_or_drawn(output, {detect_tags::kTagDot}, svg_to_dot);
+  return write_sources_or_drawn(output, {detect_tags::kTagDot}, [](std::string_view svg) { return svg_to_dot(svg); });
 }
 
 // The mermaid target's extensions name two languages; a page keeps its source only when it
@@ -88,7 +88,7 @@ Status write_mermaid(const ReverseOutput& output) {
   const std::string ext = lower_path_extension(output.output_path);
   const bool plantuml = ext == "pu" || ext == "wsd" || ext == "puml" || ext == "plantuml";
   return write_sources_or_drawn(output, {plantuml ? detect_tags::kTagPlantuml : detect_tags::kTagMermaid},
-                                svg_to_dot);
+                                [](std::string_view svg) { return svg_to_dot(svg); });
 }
 
 Status write_markdown(const ReverseOutput& output) {
@@ -98,14 +98,16 @@ Status write_markdown(const ReverseOutput& output) {
 // The CSV a page was made from, when one carries it; else each page's chart data.
 Status write_csv(const ReverseOutput& output) {
   if (auto source = find_embedded_csv_source(output.pages)) {
-    ++output.copied_sources;
+    ++output.notes.copied_sources;
     return write_whole_text(output, *source);
   }
   return write_page_texts(output, [](const ReversePage& p) { return svg_to_chart_spec(p.svg); });
 }
 
 Status write_tex(const ReverseOutput& output) {
-  return write_sources_or_drawn(output, {detect_tags::kTagTex}, svg_to_latex);
+  return write_sources_or_drawn(output, {detect_tags::kTagTex}, [&](std::string_view svg) {
+    return svg_to_latex(svg, &output.notes.dropped_private_use);
+  });
 }
 
 template <bool Typescript>

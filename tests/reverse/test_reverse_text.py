@@ -41,9 +41,9 @@ class TestMarkdown:
         _, data = run(tmp_path, page, "t.md")
         assert data.decode() == "| a   | \n| --- | \n| b   | \n"
 
-    def test_references_add_nothing(self, tmp_path):
-        _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt;"))), "t.md")
-        assert data.decode() == "| b   | \n| --- | \n"
+    def test_references_are_text_escaped_for_markdown(self, tmp_path):
+        _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt; AT&amp;T &amp;amp; caf&#233;"))), "t.md")
+        assert data.decode() == "| \\<b\\> AT&T \\&amp; café  | \n| ----------------------- | \n"
 
     def test_empty_page_gives_nothing(self, tmp_path):
         assert run(tmp_path, svg_page(), "t.md")[1] == b""
@@ -81,7 +81,7 @@ class TestLatex:
         page = svg_page(body=texts((0, 0, "\\input{/etc/passwd} \\write18{rm} 50% $x$ a_b {"), (0, 0, "~^#&amp;")))
         _, data = run(tmp_path, page, "m.tex")
         assert data.decode() == ("\\textbackslash{}input\\{/etc/passwd\\} \\textbackslash{}write18\\{rm\\} 50\\% "
-                                 "\\$x\\$ a\\_b \\{ \\textasciitilde{}\\textasciicircum{}\\#")
+                                 "\\$x\\$ a\\_b \\{ \\textasciitilde{}\\textasciicircum{}\\#\\&")
 
     def test_source_restored_and_pages_appended(self, tmp_path):
         _, data = run(tmp_path, with_source("E = mc^2 \\input{x}", "tex"), "m.tex")

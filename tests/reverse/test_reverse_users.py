@@ -188,3 +188,33 @@ def test_sources_of_the_targets_own_kind_are_copied_with_a_warning(tmp_path, fmt
     report = reverse(write(tmp_path / "in.svg", page_with_source(fmt, source)), tmp_path / name)
     assert (tmp_path / name).read_text() == source
     assert report["warnings"][1:] == ["1 embedded source(s) were written as they stand; they are copied unchecked"]
+
+
+@pytest.mark.parametrize("name, expected", [
+    ("t.md", ["AT&T", "café"]), ("m.tex", ["AT\\&T", "café"]), ("g.dot", ['"AT&T"', '"café"']),
+    ("c.csv", ['"AT&T"', '"café"']),
+])
+def test_references_in_text_are_unescaped_then_escaped_for_the_target(tmp_path, name, expected):
+    body = '<text x="0" y="10">AT&amp;T</text><text x="60" y="10">caf&#233;</text>'
+    reverse(write(tmp_path / "in.svg", svg_page(body=body)), tmp_path / name)
+    data = (tmp_path / name).read_text()
+    for text in expected:
+        assert text in data, (text, data)
+
+
+def test_latex_maps_symbol_bullets_and_drops_other_private_use(tmp_path):
+    import subprocess
+    body = ('<text x="0" y="10">\uf0b7 first</text><text x="0" y="30">\uf0a7 second \ue123</text>'
+            '<text x="0" y="50">a &lt; b | c</text>')
+    report = reverse(write(tmp_path / "in.svg", svg_page(body=body)), tmp_path / "m.tex")
+    data = (tmp_path / "m.tex").read_text()
+    assert data == "\\textbullet{} first \\rule{.6ex}{.6ex} second  a \\textless{} b \\textbar{} c"
+    assert report["warnings"][1:] == ["1 private-use character(s) were dropped from the LaTeX text; they mean "
+                                      "nothing outside their font"]
+    if shutil.which("pdflatex") is None:
+        return
+    doc = tmp_path / "doc.tex"
+    doc.write_text("\\documentclass{article}\\begin{document}\n" + data + "\n\\end{document}\n")
+    run = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", "doc.tex"],
+                         cwd=tmp_path, capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout[-400:]
