@@ -110,27 +110,40 @@ Status write_tex(const ReverseOutput& output) {
   });
 }
 
+// The pages' SVG texts, for the writers that make one file of every page.
+std::vector<std::string_view> page_texts(const std::vector<ReversePage>& pages) {
+  std::vector<std::string_view> texts;
+  texts.reserve(pages.size());
+  for (const ReversePage& page : pages) texts.emplace_back(page.svg);
+  return texts;
+}
+
 template <bool Typescript>
 Status write_react(const ReverseOutput& output) {
-  const std::string name = reverse_component_name(output.output_path);
-  return write_page_texts(output, [&](const ReversePage& p) { return svg_to_jsx(p.svg, name, Typescript); });
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      svg_to_jsx(page_texts(output.pages), reverse_component_name(output.output_path), Typescript));
+  return write_whole_text(output, text);
 }
 
 Status write_vue(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_vue(p.svg); });
+  LQ_ASSIGN_OR_RETURN(const std::string text, svg_to_vue(page_texts(output.pages)));
+  return write_whole_text(output, text);
 }
 
 Status write_svelte(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_svelte(p.svg); });
+  LQ_ASSIGN_OR_RETURN(const std::string text, svg_to_svelte(page_texts(output.pages)));
+  return write_whole_text(output, text);
 }
 
 Status write_html(const ReverseOutput& output) {
-  const std::string title = reverse_html_title(output.output_path);
-  return write_page_texts(output, [&](const ReversePage& p) { return svg_to_html_page(p.svg, title); });
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      svg_to_html_page(page_texts(output.pages), reverse_html_title(output.output_path)));
+  return write_whole_text(output, text);
 }
 
+// A data URI holds one picture: the first page (the report counts the others).
 Status write_data_uri(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) -> Result<std::string> { return svg_to_data_uri(p.svg); });
+  return write_whole_text(output, output.pages.empty() ? std::string() : svg_to_data_uri(output.pages.front().svg));
 }
 
 Status write_path_data(const ReverseOutput& output) {
@@ -165,7 +178,7 @@ constexpr std::array<ReverseTargetRow, kReverseTargetCount> kReverseTargets = {{
     {RT::Jsx, "jsx", "jsx", PR::None, false, write_react<false>, ""},
     {RT::Tsx, "tsx", "tsx", PR::None, false, write_react<true>, ""},
     {RT::Vue, "vue", "vue", PR::None, false, write_vue, ""},
-    {RT::DataUri, "datauri", "datauri", PR::None, false, write_data_uri, ""},
+    {RT::DataUri, "datauri", "datauri", PR::None, false, write_data_uri, "data URI"},
     {RT::Png, "png", "png", PR::Png, false, write_png, ""},
     {RT::Gcode, "gcode", "nc ngc tap gco cnc gcode", PR::None, false, write_one_drawing<write_gcode>, "G-code"},
     {RT::Gerber, "gerber", "gbr gtl gbl gts gbs gto gbo gko gm1 gm2 art pho gerber", PR::None, false,

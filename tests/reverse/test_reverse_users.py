@@ -218,3 +218,70 @@ def test_latex_maps_symbol_bullets_and_drops_other_private_use(tmp_path):
     run = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error", "-no-shell-escape", "doc.tex"],
                          cwd=tmp_path, capture_output=True, text=True)
     assert run.returncode == 0, run.stdout[-400:]
+
+
+def two_pages(tmp_path):
+    folder = tmp_path / "pages"
+    folder.mkdir()
+    write(folder / "page-0001.svg", '<?xml version="1.0"?>\n' + svg_page(body='<text x="1" y="9">first</text>'))
+    write(folder / "page-0002.svg", svg_page(body='<style>.b{fill:blue}</style><text class="b">second</text>'))
+    return folder
+
+
+@pytest.mark.parametrize("suffix", [".jsx", ".tsx", ".vue", ".svelte", ".html"])
+def test_several_pages_make_one_valid_component_or_document(tmp_path, suffix):
+    from reverse_helpers import component_reader
+    out = tmp_path / ("pages" + suffix)
+    report = reverse(two_pages(tmp_path), out)
+    text = out.read_text()
+    assert text.index("first") < text.index("second")
+    assert report["warnings"][1:] == []
+    counts = {".jsx": ("export default", 1), ".tsx": ("export default", 1), ".vue": ("<template>", 1),
+              ".svelte": ("<script>", 1), ".html": ("<html", 1)}
+    marker, count = counts[suffix]
+    assert text.count(marker) == count and text.count("<svg") == 2
+    reader = component_reader(suffix) if suffix != ".html" else None
+    if suffix == ".html":
+        from lxml import etree
+        body = text[text.index("<body>"):text.index("</body>") + 7]
+        etree.fromstring(body.encode())
+    elif reader is not None:
+        assert reader(out) is None
+
+
+def test_several_pages_as_data_uri_give_the_first_with_the_notice(tmp_path):
+    import base64
+    out = tmp_path / "pages.datauri"
+    report = reverse(two_pages(tmp_path), out)
+    text = out.read_text()
+    assert text.count("data:") == 1 and b"first" in base64.b64decode(text.split(",", 1)[1])
+    assert report["warnings"][1:] == ["1 SVG page(s) after the first were not written; a data URI file holds one "
+                                      "drawing"]
+
+
+CDATA_PAGE = svg_page(body='<style type="text/css"><![CDATA[\n.a{fill:red} .b>c{font-family:"x`${y}"}\n]]></style>'
+                           '<text class="a" x="1" y="9"><![CDATA[a{b}<c> & d]]></text>')
+
+
+@pytest.mark.parametrize("suffix, sheet, text", [
+    (".jsx", ['<style type="text/css">{`', '.a{fill:red} .b>c{font-family:"x\\`\\${y}"}', "`}</style>"],
+     "{'{'}b{'}'}&lt;c&gt; &amp; d"),
+    (".tsx", ['<style type="text/css">{`', '.a{fill:red} .b>c{font-family:"x\\`\\${y}"}', "`}</style>"],
+     "{'{'}b{'}'}&lt;c&gt; &amp; d"),
+    (".vue", ['<style>\n\n.a{fill:red} .b>c{font-family:"x`${y}"}\n\n</style>\n'], "a&#123;b&#125;&lt;c&gt; &amp; d"),
+    (".svelte", ['<style>\n\n.a{fill:red} .b>c{font-family:"x`${y}"}\n\n</style>\n'],
+     "a&#123;b&#125;&lt;c&gt; &amp; d"),
+])
+def test_cdata_is_unwrapped_and_style_sheets_compile(tmp_path, suffix, sheet, text):
+    from reverse_helpers import component_reader
+    out = tmp_path / ("c" + suffix)
+    reverse(write(tmp_path / "in.svg", CDATA_PAGE), out)
+    code = out.read_text()
+    assert "CDATA" not in code and "]]>" not in code
+    assert all(part in code for part in sheet) and text in code, code
+    if suffix in (".vue", ".svelte"):
+        # The sheet left the markup for the component's own style block.
+        assert code.count("<style") == 1 and code.endswith("</style>\n")
+    reader = component_reader(suffix)
+    if reader is not None:
+        assert reader(out) is None
