@@ -101,7 +101,21 @@ Status write_csv(const ReverseOutput& output) {
     ++output.notes.copied_sources;
     return write_whole_text(output, *source);
   }
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_chart_spec(p.svg); });
+  // Each page's table has the same kind of header: it is written once, at the top.
+  std::string header;
+  bool first = true;
+  return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
+    LQ_ASSIGN_OR_RETURN(std::string text, svg_to_chart_spec(p.svg));
+    const std::size_t line_end = text.find('\n');
+    const std::string_view head = std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
+    if (first) {
+      header = std::string(head);
+      first = false;
+    } else if (head == header) {
+      text.erase(0, head.size());
+    }
+    return text;
+  });
 }
 
 Status write_tex(const ReverseOutput& output) {

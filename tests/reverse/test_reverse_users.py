@@ -285,3 +285,32 @@ def test_cdata_is_unwrapped_and_style_sheets_compile(tmp_path, suffix, sheet, te
     reader = component_reader(suffix)
     if reader is not None:
         assert reader(out) is None
+
+
+def converted_table(tmp_path, rows, name="t.csv"):
+    from lanternquill import _native
+    text = "id,name,\"note, quoted\"\n" + "".join(f'{i},item {i},"say ""{i}"""\n' for i in range(1, rows + 1))
+    source = write(tmp_path / name, text)
+    pages = tmp_path / "pages"
+    report = _native._convert_json(str(source), str(pages))
+    return text, pages, report
+
+
+@pytest.mark.parametrize("rows", [99, 100, 101, 250])
+def test_csv_round_trip_of_paginated_tables(tmp_path, rows):
+    text, pages, report = converted_table(tmp_path, rows)
+    assert "not embedded" not in report
+    assert len(list(pages.glob("page-*.svg"))) == -(-rows // 100)
+    reverse(pages, tmp_path / "back.csv")
+    assert (tmp_path / "back.csv").read_bytes() == text.encode()
+
+
+def test_multi_page_csv_without_source_writes_its_header_once(tmp_path):
+    _, pages, _ = converted_table(tmp_path, 350)
+    later = tmp_path / "later"
+    later.mkdir()
+    for page in sorted(pages.glob("page-*.svg"))[1:]:
+        shutil.copy(page, later)
+    reverse(later, tmp_path / "back.csv")
+    lines = (tmp_path / "back.csv").read_text().splitlines()
+    assert lines[0] == "Label,Value" and lines.count("Label,Value") == 1 and len(lines) > 3
