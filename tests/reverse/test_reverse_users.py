@@ -314,3 +314,13 @@ def test_multi_page_csv_without_source_writes_its_header_once(tmp_path):
     reverse(later, tmp_path / "back.csv")
     lines = (tmp_path / "back.csv").read_text().splitlines()
     assert lines[0] == "Label,Value" and lines.count("Label,Value") == 1 and len(lines) > 3
+
+
+@pytest.mark.parametrize("size, pixels", [("16.000002px", 16), ("16.5px", 17), ("16.499999px", 16),
+                                          ("12.0000015pt", 16)])
+def test_raster_size_rounds_to_the_nearest_pixel(tmp_path, size, pixels):
+    from PIL import Image
+    source = write(tmp_path / "in.svg", svg_page(size, size, '<rect width="100%" height="100%" fill="#36c"/>'))
+    reverse(source, tmp_path / "out.png")
+    with Image.open(tmp_path / "out.png") as image:
+        assert image.size == (pixels, pixels)
