@@ -276,6 +276,9 @@ class SvgSanitizer {
     const std::string kept = without_ranges(style_text_, fonts);
     LQ_TRY(sanitize_svg_css(kept));
     if (drops_ != nullptr && in_style_ && style_start_ <= content_end) {
+      // The new content replaces everything inside the element, dropped attributes of
+      // elements nested there included.
+      while (!drops_->edits.empty() && drops_->edits.back().start >= style_start_) drops_->edits.pop_back();
       drops_->edits.push_back({style_start_, content_end, escaped_style_text(kept)});
       drops_->fonts += fonts.size();
     }
@@ -369,6 +372,7 @@ Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
   } else {
     std::size_t pos = 0;
     for (const SvgSanitizeDrops::Edit& edit : drops.edits) {
+      if (edit.start < pos) continue;  // inside a range already replaced
       out.svg += svg.substr(pos, edit.start - pos);
       out.svg += edit.replacement;
       pos = edit.end;

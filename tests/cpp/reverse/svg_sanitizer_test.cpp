@@ -217,6 +217,9 @@ TEST(SvgSanitizer, InertContentIsKeptOrDropped) {
        "<svg><style>.a{fill:url(#g)}</style></svg>", 0, 0, 1},
       {"<svg><style><![CDATA[@FONT-FACE{src:url('f.ttf')} a>b{fill:red}]]></style></svg>",
        "<svg><style> a&gt;b{fill:red}</style></svg>", 0, 0, 1},
+      // A link nested in a sheet that is written anew goes with the old content.
+      {"<svg><style>a{}<a href='http://x/'/>@font-face{src:url(f)}</style><a href='y'/></svg>",
+       "<svg><style>a{}</style><a/></svg>", 2, 0, 1},
   };
   for (const Case& c : cases) {
     auto clean = sanitize_svg_input(c.svg);
