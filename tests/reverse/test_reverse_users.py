@@ -324,3 +324,14 @@ def test_raster_size_rounds_to_the_nearest_pixel(tmp_path, size, pixels):
     reverse(source, tmp_path / "out.png")
     with Image.open(tmp_path / "out.png") as image:
         assert image.size == (pixels, pixels)
+
+
+def test_compact_arc_flags_stay_on_the_page(tmp_path):
+    # Icon sets write arc flags without separators ("0 01-6.03"); a huge radius over a
+    # short chord is then an almost straight line, not the far side of a 125 km circle.
+    body = '<path d="M18 8a125706.698 125706.698 0 01-6.0349-3.3943a.25.25 0 00-.24 0z"/>'
+    reverse(write(tmp_path / "in.svg", svg_page("24", "24", body)), tmp_path / "out.vtk")
+    lines = (tmp_path / "out.vtk").read_text().splitlines()
+    count = int(lines[4].split()[1])
+    points = [tuple(map(float, line.split()[:2])) for line in lines[5:5 + count]]
+    assert points and all(11 < x < 19 and 4 < y < 9 for x, y in points)
