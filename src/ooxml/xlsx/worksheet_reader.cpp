@@ -730,7 +730,8 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
   WorksheetWalk walk(sheet, shared_strings, styles);
   const std::string limit_message =
-      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) + " XML events";
+      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
+      " XML events; raise the max_xml_events option to convert it";
   LQ_TRY(run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }));
   LQ_TRY(walk.finish());
   return sheet;

@@ -63,6 +63,16 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
+std::uint64_t worksheet_event_budget(const ConvertOptions& options, std::uint64_t part_bytes) {
+  // The default budget grows with the part, up to what the populated-cell cap lets a
+  // sheet hold (a cell with its value is about six events): a sheet of a million cells
+  // converts under the defaults. A budget the caller chose is kept as it is.
+  constexpr std::uint64_t kEventsPerCell = 6;
+  const std::uint64_t given = options.max_xml_events;
+  if (given != ConvertOptions{}.max_xml_events) return given;
+  return std::max(given, std::min(part_bytes / 4, kEventsPerCell * kMaxPopulatedCells + given));
+}
+
 Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
                         ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings) {
@@ -81,7 +91,8 @@ Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObje
   prepare_merges(input);
   const SheetLayout layout = build_sheet_layout(sheet, drawings);
   input.layout = &layout;
-  const std::vector<PrintRegion> regions = paginate_sheet(sheet, drawings);
+  const std::vector<PrintRegion> regions = drop_blank_regions(sheet, styles, drawings, paginate_sheet(sheet, drawings));
+  input.drawing_owner = drawing_owners(drawings, regions);
   for (std::size_t i = 0; i < regions.size(); ++i) {
     ++page_number;
     if (page_number > max_pages) {
@@ -140,8 +151,8 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     if (auto it = workbook.print_areas.find(ref.name); it != workbook.print_areas.end()) areas = it->second;
     std::optional<PrintTitles> titles;
     if (auto it = workbook.print_titles.find(ref.name); it != workbook.print_titles.end()) titles = it->second;
-    LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet,
-                        read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas, titles, events));
+    LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet, read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas,
+                                                                titles, worksheet_event_budget(options, sheet_bytes.size())));
     sheet_bytes = {};
 
     std::vector<SheetDrawingObject> drawings;
