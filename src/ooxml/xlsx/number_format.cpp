@@ -10,6 +10,7 @@
 #include "ascii.hpp"
 #include "char_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -287,7 +288,7 @@ struct SerialDateParts {
   bool pm = false;
 };
 
-SerialDateParts date_parts(const XlsxStyles& styles, double value, const std::string& lower) {
+SerialDateParts date_parts(bool date1904, double value, const std::string& lower) {
   SerialDateParts p;
   const bool tenths_shown = lower.find(".0") != std::string::npos;
   // Seconds are rounded to the unit the code shows, so 45000.1 shows 2:24:00, not 2:23:59.
@@ -306,7 +307,7 @@ SerialDateParts date_parts(const XlsxStyles& styles, double value, const std::st
   p.second = p.whole % 60;
 
   std::int64_t epoch_days = 0;
-  if (styles.date1904) {
+  if (date1904) {
     epoch_days = p.days - 24107;
     civil_from_days(epoch_days, p.year, p.month, p.day);
   } else if (p.days == 60) {
@@ -421,10 +422,10 @@ std::string write_date_code(std::string_view code, const SerialDateParts& p) {
   return out;
 }
 
-std::string format_date(const XlsxStyles& styles, double value, std::string_view code) {
+std::string format_date(bool date1904, double value, std::string_view code) {
   if (!std::isfinite(value) || value < -693593 || value > 2958465) return number_text(value);
   const std::string lower = ascii_lower(code);
-  return write_date_code(code, date_parts(styles, value, lower));
+  return write_date_code(code, date_parts(date1904, value, lower));
 }
 
 // The first currency symbol in a format section, or nothing.
@@ -519,6 +520,11 @@ std::string number_text(double value) {
 }
 
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
+  return format_number_by_codes(styles.number_formats, styles.date1904, value_text, num_fmt_id);
+}
+
+std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
+                                   std::string_view value_text, std::uint32_t num_fmt_id) {
   // A plain decimal text gives its digits directly, without a round trip through binary.
   Decimal decimal;
   double number = 0;
@@ -528,7 +534,7 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
   if (!value) return std::string(value_text);
   const Decimal* known = exact ? &decimal : nullptr;
   std::string_view code;
-  if (auto it = styles.number_formats.find(num_fmt_id); it != styles.number_formats.end()) {
+  if (auto it = codes.find(num_fmt_id); it != codes.end()) {
     code = it->second;
   } else if (auto builtin = builtin_code(num_fmt_id)) {
     code = *builtin;
@@ -537,7 +543,7 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
   } else {
     return std::string(value_text);
   }
-  if (is_date_code(code)) return format_date(styles, *value, code);
+  if (is_date_code(code)) return format_date(date1904, *value, code);
   std::string text = format_plain_number(*value, known, code);
   return text.empty() ? std::string(value_text) : text;
 }
