@@ -64,7 +64,8 @@ class TestKinds:
         assert nodes["bar-1-2"].get("d") == "M 273.5 90 H 296 V 172 H 273.5 Z"
         assert nodes["bar-0-0"].get("d") == "M 48.5 155.6 H 71 V 172 H 48.5 Z"
         assert nodes["axes"].get("d") == "M 36 8 V 172 H 436"
-        assert [nodes[f"bar-{s}-0"].get("fill") for s in range(3)] == ["#4472C4", "#ED7D31", "#A5A5A5"]
+        # The series' own fill (c:spPr) colours its bars.
+        assert [nodes[f"bar-{s}-0"].get("fill") for s in range(3)] == ["#123456"] * 3
         assert len([k for k in nodes if k.startswith("bar-")]) == 12
 
     def test_horizontal_stacked_bars_with_a_negative_value(self, tmp_path):
@@ -105,7 +106,7 @@ class TestKinds:
         part = chart_xml(plot("lineChart", series("s", [1, None, 3], categories=["a", "b", "c"])), legend=False)
         _, nodes = draw(tmp_path, part)
         assert nodes["line-0"].get("d") == "M 36 117.3333 M 436 8 "
-        assert (nodes["line-0"].get("stroke"), nodes["line-0"].get("stroke-width")) == ("#4472C4", "1.5")
+        assert (nodes["line-0"].get("stroke"), nodes["line-0"].get("stroke-width")) == ("#123456", "1.5")
         # Category labels sit at the ends of the axis for lines, and come before the line.
         assert [(text_of(nodes[f"category-{j}"]), nodes[f"category-{j}"].get("x")) for j in range(3)] == [
             ("a", "36"), ("b", "236"), ("c", "436")]
@@ -126,9 +127,11 @@ class TestKinds:
         assert ("scatter-line-0" in nodes) == line
         assert len([k for k in nodes if k.startswith("scatter-point-0-")]) == points
         if line:
-            assert nodes["scatter-line-0"].get("d") == "M 36 172 L 436 8"
+            # Both axes start at zero, as a spreadsheet's automatic scale does: x 1 of 0..2
+            # lies mid-axis, y 10 of 0..20 mid-height.
+            assert nodes["scatter-line-0"].get("d") == "M 236 90 L 436 8"
         if points:
-            assert nodes["scatter-point-0-0"].get("d") == "M 34 172 A 2 2 0 1 0 38 172 A 2 2 0 1 0 34 172 Z"
+            assert nodes["scatter-point-0-0"].get("d") == "M 234 90 A 2 2 0 1 0 238 90 A 2 2 0 1 0 234 90 Z"
 
     @pytest.mark.parametrize("plot_xml, message", [
         (plot("barChart", series("a", [1])) + plot("lineChart", series("b", [2])),

@@ -2,6 +2,7 @@
 // names, and only the values the preview renderer draws. Every list growth is counted
 // against one slot budget before memory is taken.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,6 +60,33 @@ ScatterStyle scatter_style_of(const std::optional<std::string>& val) {
   return ScatterStyle::Other;
 }
 
+// A reference longer than this is not a range a chart series draws from.
+constexpr std::size_t kMaxReferenceBytes = 1024;
+
+// "#RRGGBB" of a six-digit hexadecimal colour value.
+std::optional<std::string> hex_color(std::string_view val) {
+  if (val.size() != 6) return std::nullopt;
+  std::string out = "#";
+  for (char c : val) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+// The colours of the default theme's accents and text and background slots.
+std::optional<std::string> scheme_color(std::string_view val) {
+  static constexpr std::pair<std::string_view, std::string_view> kScheme[] = {
+      {"accent1", "#4472C4"}, {"accent2", "#ED7D31"}, {"accent3", "#A5A5A5"}, {"accent4", "#FFC000"},
+      {"accent5", "#5B9BD5"}, {"accent6", "#70AD47"}, {"tx1", "#000000"},     {"dk1", "#000000"},
+      {"bg1", "#FFFFFF"},     {"lt1", "#FFFFFF"},     {"tx2", "#44546A"},     {"dk2", "#44546A"},
+      {"bg2", "#E7E6E6"},     {"lt2", "#E7E6E6"}};
+  for (const auto& [name, color] : kScheme) {
+    if (val == name) return std::string(color);
+  }
+  return std::nullopt;
+}
+
 std::optional<double> finite_number(std::string_view text) {
   auto value = xml::parse_decimal_f64(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -89,6 +117,9 @@ class ChartPartParser {
       case xml::XmlEventKind::Empty: return on_empty(event);
       case xml::XmlEventKind::End: return on_end(event);
       case xml::XmlEventKind::Text:
+        if (capture_ref_ && ref_buffer_.size() + event.content.size() <= kMaxReferenceBytes) {
+          ref_buffer_.append(event.content);
+        }
         if (!capture_) return {};
         if (auto fault = utf8_error_text(event.content)) return ConvertError::invalid("invalid chart text: " + *fault);
         buffer_.append(event.content);
@@ -168,7 +199,12 @@ class ChartPartParser {
   Status on_start(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
     apply_kind_rule(local);
-    if (local == "t" || local == "v") {
+    apply_settings(event, local);
+    if (local == "f" && series_) {
+      ref_target_ = text_target_of_stack(stack_, true);
+      capture_ref_ = ref_target_ != TextTarget::Nowhere;
+      if (capture_ref_) ref_buffer_.clear();
+    } else if (local == "t" || local == "v") {
       target_ = text_target_of_stack(stack_, series_.has_value());
       capture_ = target_ != TextTarget::Nowhere;
       if (capture_) {
@@ -200,6 +236,7 @@ class ChartPartParser {
   Status on_empty(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
     apply_kind_rule(local);
+    apply_settings(event, local);
     if (local == "barDir") {
       model_.horizontal = xml::attr_local(event, "val") == std::optional<std::string>("bar");
     } else if (local == "grouping") {
@@ -226,6 +263,10 @@ class ChartPartParser {
 
   Status on_end(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
+    if (local == "f" && capture_ref_) {
+      store_reference();
+      capture_ref_ = false;
+    }
     if (local == "ser") {
       if (series_) model_.series.push_back(std::move(*series_));
       series_.reset();
@@ -264,6 +305,56 @@ class ChartPartParser {
     return {};
   }
 
+  void store_reference() {
+    if (!series_) return;
+    switch (ref_target_) {
+      case TextTarget::SeriesName: series_->name_ref = ref_buffer_; break;
+      case TextTarget::Category: series_->category_ref = ref_buffer_; break;
+      case TextTarget::XValue: series_->x_ref = ref_buffer_; break;
+      case TextTarget::Value: series_->value_ref = ref_buffer_; break;
+      default: break;
+    }
+  }
+
+  // The stack's local name `back` places from its top (0: the innermost open element).
+  std::string_view stack_at(std::size_t back) const {
+    return back < stack_.size() ? stack_[stack_.size() - 1 - back] : std::string_view();
+  }
+
+  // Colours, markers, data labels and gridlines: the few settings the preview draws.
+  void apply_settings(const xml::XmlEvent& event, std::string_view local) {
+    if (local == "srgbClr" || local == "schemeClr") {
+      if (!series_) return;
+      const auto val = xml::attr_local(event, "val");
+      if (!val) return;
+      const std::optional<std::string> color = local == "srgbClr" ? hex_color(*val) : scheme_color(*val);
+      if (!color) return;
+      // Only the series' own shape properties: not those of its points, markers or labels.
+      if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "ser") {
+        series_->fill_color = color;
+      } else if (stack_at(0) == "solidFill" && stack_at(1) == "ln" && stack_at(2) == "spPr" && stack_at(3) == "ser") {
+        series_->line_color = color;
+      }
+    } else if (local == "symbol") {
+      if (series_ && stack_at(0) == "marker" && stack_at(1) == "ser") {
+        series_->marker = xml::attr_local(event, "val").value_or("");
+      }
+    } else if (local == "marker") {
+      if (stack_at(0) == "lineChart" || stack_at(0) == "line3DChart") {
+        model_.line_markers = is_true_value(xml::attr_local(event, "val"));
+      }
+    } else if (local == "showVal") {
+      if (stack_at(0) != "dLbls" || !is_true_value(xml::attr_local(event, "val"))) return;
+      if (series_ && stack_at(1) == "ser") {
+        series_->data_labels = true;
+      } else if (!series_ && chart_kind_of_element(stack_at(1))) {
+        model_.data_labels = true;
+      }
+    } else if (local == "majorGridlines") {
+      if (stack_at(0) == "valAx") model_.value_gridlines = true;
+    }
+  }
+
   template <class T>
   Status store_in(std::vector<std::optional<T>>& list, std::optional<T> value) {
     auto slot = slot_for_point(list);
@@ -286,6 +377,10 @@ class ChartPartParser {
   bool has_index_ = false;
   std::uint64_t slots_used_ = 0;
   std::uint32_t chart_type_count_ = 0;
+  // The reference text being read (c:f of a series part).
+  bool capture_ref_ = false;
+  TextTarget ref_target_ = TextTarget::Nowhere;
+  std::string ref_buffer_;
 };
 
 }  // namespace

@@ -602,7 +602,23 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
 
 // The per-sheet road after reading: formula values, expression rules, layout, regions,
 // and one rendered and emitted page per region (page numbers continue `page_number`).
-Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
+// A chart series' cell reference: its sheet (empty: the chart's own sheet) and range.
+struct SeriesSource {
+  std::string sheet;
+  CellRange range;
+};
+// "Sheet1!$B$2:$B$5", "'My sheet'!$A$1", "$C$2:$C$9"; nothing for unions, whole rows or
+// columns, and ranges of more than 100000 cells.
+std::optional<SeriesSource> parse_series_source(std::string_view ref);
+// Adds the cells on other sheets that the charts' series refer to.
+void note_chart_sources(const std::vector<SheetDrawingObject>& drawings, const std::string& sheet_name,
+                        std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>>& wanted);
+// Fills each chart series list the part left uncached from the cells it names: the sheet's
+// own cells (after formula values are filled) or the context's cells of other sheets.
+void fill_chart_sources(std::vector<SheetDrawingObject>& drawings, const XlsxWorksheet& sheet,
+                        const FormulaContext& context);
+
+Status emit_sheet_pages(XlsxWorksheet& sheet, std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
                         ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings);
 
