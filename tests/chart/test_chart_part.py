@@ -99,7 +99,7 @@ class TestKinds:
     def test_pie_without_positive_values_draws_only_the_legend(self, tmp_path):
         part = chart_xml(plot("pieChart", series("s", [0, -2], categories=["x", "y"])))
         _, nodes = draw(tmp_path, part)
-        assert [k for k in nodes if not k.startswith("legend-")] == []
+        assert [k for k in nodes if not k.startswith("legend-")] == ["background"]
         assert [text_of(nodes[f"legend-label-{k}"]) for k in range(2)] == ["x", "y"]
 
     def test_line_gap_starts_a_new_subpath(self, tmp_path):
@@ -141,7 +141,7 @@ class TestKinds:
     ])
     def test_kinds_not_drawn_get_a_placeholder(self, tmp_path, plot_xml, message):
         _, nodes = draw(tmp_path, chart_xml(plot_xml, title="T"))
-        assert list(nodes) == ["title", "unsupported"]
+        assert list(nodes) == ["background", "title", "unsupported"]
         assert text_of(nodes["unsupported"]) == message
         assert (nodes["unsupported"].get("x"), nodes["unsupported"].get("y")) == ("224", "100")
 

@@ -183,3 +183,20 @@ def test_chart_over_a_page_split_is_drawn_once(tmp_path):
     # The page that draws it grows to hold the whole chart, down to the top of row 2006.
     height = float(re.search(r'<svg [^>]*height="([\d.]+)pt"', page).group(1))
     assert height >= (2006 - first) * 15
+
+
+@pytest.mark.parametrize("space_sppr, fill", [
+    ("", "#FFFFFF"),                                                            # the default chart area
+    ('<c:spPr><a:solidFill><a:srgbClr val="FFF2CC"/></a:solidFill></c:spPr>', "#FFF2CC"),
+    ('<c:spPr><a:noFill/></c:spPr>', None),                                      # transparent: no box
+])
+def test_chart_area_is_filled_as_the_part_says(tmp_path, space_sppr, fill):
+    part = chart_xml(plot("barChart", cached_series([1, 2])), legend=False)
+    part = part.replace("</c:chart>", "</c:chart>" + space_sppr)
+    _, pages = convert_all(tmp_path, chart_book(part))
+    nodes = nodes_of(pages[0])
+    if fill is None:
+        assert "background" not in nodes
+    else:
+        assert nodes["background"].get("fill") == fill
+        assert list(nodes)[0] == "background"

@@ -61,6 +61,9 @@ struct ChartPartModel {
   bool data_labels = false;
   bool line_markers = false;
   bool value_gridlines = false;
+  // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or
+  // none when it says noFill.
+  std::optional<std::string> background = std::string("#FFFFFF");
 };
 
 // The most list slots one chart part may grow, over all its series and caches.

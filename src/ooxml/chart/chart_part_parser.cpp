@@ -323,12 +323,21 @@ class ChartPartParser {
 
   // Colours, markers, data labels and gridlines: the few settings the preview draws.
   void apply_settings(const xml::XmlEvent& event, std::string_view local) {
+    const bool chart_space_fill = stack_at(1) == "spPr" && stack_at(2) == "chartSpace" && stack_.size() == 3;
+    if (local == "noFill" && stack_at(0) == "spPr" && stack_at(1) == "chartSpace" && stack_.size() == 2) {
+      model_.background.reset();
+      return;
+    }
     if (local == "srgbClr" || local == "schemeClr") {
-      if (!series_) return;
       const auto val = xml::attr_local(event, "val");
       if (!val) return;
       const std::optional<std::string> color = local == "srgbClr" ? hex_color(*val) : scheme_color(*val);
       if (!color) return;
+      if (chart_space_fill && stack_at(0) == "solidFill") {
+        model_.background = color;
+        return;
+      }
+      if (!series_) return;
       // Only the series' own shape properties: not those of its points, markers or labels.
       if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "ser") {
         series_->fill_color = color;

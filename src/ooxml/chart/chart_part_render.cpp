@@ -716,6 +716,10 @@ std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_vie
   std::vector<Node> out;
   Frame f;
   f.prefix = std::string(id_prefix);
+  if (model.background) {
+    out.push_back(chart_path_node(f.prefix + "-background", chart_rect_path(x, y, width, height),
+                                  solid_paint(*model.background), unpainted_stroke(), "chart-background"));
+  }
   double top_inset = 8;
   if (!model.title.empty()) {
     out.push_back(chart_text_node(f.prefix + "-title", model.title, x + width * 0.5, y + 16, TextAnchor::Middle, 12,
