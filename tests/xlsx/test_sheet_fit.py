@@ -157,3 +157,19 @@ def test_a_region_with_only_a_fill_or_border_is_kept(tmp_path):
     report, pages = convert(tmp_path, data)
     assert report["page_count"] == 3
     assert "cell-fill-3000-1" in pages[1]
+
+
+@pytest.mark.parametrize("sheet_pr, pages, scaled", [
+    ("", 3, False),                                              # the counts alone do not fit
+    ('<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>', 1, True),
+])
+def test_fit_page_counts_apply_only_when_the_sheet_fits_to_page(tmp_path, sheet_pr, pages, scaled):
+    # 30 columns of 48 points: three pages of Letter width at scale 1 (10 columns each).
+    letters = [chr(65 + i) for i in range(26)] + ["AA", "AB", "AC", "AD"]
+    rows = row(1, *(cell(f"{c}1", str(i)) for i, c in enumerate(letters)))
+    setup = ('<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>'
+             '<pageSetup paperSize="1" fitToWidth="1" fitToHeight="1" orientation="portrait"/>')
+    data = package([sheet_xml(rows, before=sheet_pr, after=setup)])
+    report, svgs = convert(tmp_path, data)
+    assert report["page_count"] == pages
+    assert ('id="sheet-region-1" transform="matrix(1 0 0 1 ' not in svgs[0]) == scaled

@@ -121,6 +121,13 @@ void read_setup_element(const xml::XmlTag& tag, std::string_view local, PageSetu
 
 void finish_setup(PageSetup& setup, bool landscape) {
   if (landscape) std::swap(setup.width, setup.height);
+  // The fit page counts apply only when the sheet asks to fit (pageSetUpPr fitToPage):
+  // writers store them, 1 and 1, on every sheet, and a sheet that does not fit prints at
+  // its scale over as many pages as it needs.
+  if (!setup.fit_to_page) {
+    setup.fit_to_width = 0;
+    setup.fit_to_height = 0;
+  }
 }
 
 enum class OpenText : std::uint8_t { None, Formula, Value, Inline };
