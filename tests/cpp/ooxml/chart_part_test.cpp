@@ -289,3 +289,41 @@ TEST(ChartPartRender, PercentStackedBarsAndStackedAreas) {
 
 }  // namespace
 }  // namespace lq
+
+namespace lq {
+namespace {
+
+// Only a series' own shape properties colour it; references, markers, data labels and the
+// chart area come from their own elements.
+TEST(ChartPartParser, SeriesSettingsFromTheirOwnElements) {
+  const std::string ser =
+      "<c:ser><c:idx val=\"0\"/><c:tx><c:strRef><c:f>S!$A$1</c:f></c:strRef></c:tx>"
+      "<c:spPr><a:solidFill><a:srgbClr val=\"ff0000\"/></a:solidFill><a:ln><a:solidFill><a:schemeClr val=\"accent6\"/>"
+      "</a:solidFill></a:ln></c:spPr><c:marker><c:symbol val=\"diamond\"/><c:spPr><a:solidFill><a:srgbClr "
+      "val=\"00FF00\"/></a:solidFill></c:spPr></c:marker>"
+      "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></c:spPr></c:dPt>"
+      "<c:cat><c:strRef><c:f>S!$A$2:$A$3</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>S!$B$2:$B$3</c:f></c:numRef>"
+      "</c:val></c:ser>";
+  const std::string xml = "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"urn:c\" xmlns:a=\"urn:a\"><c:chart>"
+                          "<c:plotArea><c:lineChart>" + ser + "<c:dLbls><c:showVal val=\"1\"/></c:dLbls>"
+                          "<c:marker val=\"1\"/></c:lineChart><c:valAx><c:majorGridlines/></c:valAx></c:plotArea>"
+                          "</c:chart><c:spPr><a:noFill/></c:spPr></c:chartSpace>";
+  const ChartPartModel model = parse_ok(xml);
+  ASSERT_EQ(model.series.size(), 1u);
+  const ChartPartSeries& s = model.series[0];
+  EXPECT_EQ(s.fill_color, std::optional<std::string>("#FF0000"));
+  EXPECT_EQ(s.line_color, std::optional<std::string>("#70AD47"));
+  EXPECT_EQ(s.marker, "diamond");
+  EXPECT_EQ(s.name_ref, "S!$A$1");
+  EXPECT_EQ(s.category_ref, "S!$A$2:$A$3");
+  EXPECT_EQ(s.value_ref, "S!$B$2:$B$3");
+  EXPECT_TRUE(s.values.empty());
+  EXPECT_FALSE(s.data_labels);
+  EXPECT_TRUE(model.data_labels);
+  EXPECT_TRUE(model.line_markers);
+  EXPECT_TRUE(model.value_gridlines);
+  EXPECT_FALSE(model.background);
+}
+
+}  // namespace
+}  // namespace lq
