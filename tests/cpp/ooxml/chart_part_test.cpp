@@ -165,8 +165,10 @@ TEST(ChartPartRender, UnsupportedGivesTitleAndPlaceholderOnly) {
   model.legend = true;
   model.series.push_back(series_of({1.0}));
   const auto nodes = render_chart_part(model, "c", 0, 0, 400, 300);
-  ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_EQ(std::get<TextNode>(nodes[1].v).runs[0].text, "This chart type or combination is not supported");
+  // The chart area's white box, the title and the placeholder.
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(std::get<PathNode>(nodes[0].v).meta.kind, "chart-background");
+  EXPECT_EQ(std::get<TextNode>(nodes[2].v).runs[0].text, "This chart type or combination is not supported");
 }
 
 TEST(ChartPartRender, ClusteredBarGeometry) {
