@@ -3,11 +3,12 @@
 
 For each workbook (XLSX, XLSB, XLS, ...):
 - recall: the words of LibreOffice's PDF (pdftotext -layout, so rows read left to right and
-  top to bottom) that our pages hold in the same order: the longest common subsequence of
+  top to bottom; the sheet-name header and "Page N" footer it prints on every page are left
+  out, as they are not the workbook's content) that our pages hold in the same order: the longest common subsequence of
   the two word lists over the number of LibreOffice's words. A number shown as "20.0167"
   by one and "66666666667" by the other does not count, nor does a word out of order.
 - ink: page 1 of both rasterised at the same resolution (ours with rsvg-convert, LibreOffice's
-  with pdftoppm), each cropped to its inked box; a pixel dark in either image agrees when
+  with pdftoppm, its header and footer painted out), each cropped to its inked box; a pixel dark in either image agrees when
   the other image has a dark pixel within one pixel of it. The score is the agreeing share
   of all dark pixels of both images (1.0: every stroke of each lies on a stroke of the
   other), not the share of equal pixels on a mostly white page.
@@ -85,9 +86,66 @@ def our_words(out_dir):
     return words
 
 
-def peer_words(pdf):
+BBOX_PAGE = re.compile(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', re.S)
+BBOX_WORD = re.compile(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>')
+
+
+def peer_decoration(pdf):
+    """Per page of LibreOffice's PDF, the header and footer it prints by default (the sheet
+    name centred at the top, "Page N" centred at the bottom): (header text, footer text,
+    boxes in points). Not the workbook's content, so neither score counts them."""
+    xml = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, text=True).stdout
+    pages = []
+    for width, height, body in BBOX_PAGE.findall(xml):
+        width, height = float(width), float(height)
+        words = [(float(a), float(b), float(c), float(d), html.unescape(t)) for a, b, c, d, t in BBOX_WORD.findall(body)]
+        header = footer = None
+        boxes = []
+        if words:
+            def line(pick):
+                y = pick(w[1] for w in words)
+                return [w for w in words if abs(w[1] - y) < 2]
+            for part, band in ((line(min), "top"), (line(max), "bottom")):
+                x0, x1 = min(w[0] for w in part), max(w[2] for w in part)
+                centred = abs((x0 + x1) / 2 - width / 2) < width * 0.08
+                text = " ".join(w[4] for w in sorted(part))
+                if band == "top" and centred and max(w[3] for w in part) < height * 0.13:
+                    header = text
+                    boxes.extend(part)
+                elif band == "bottom" and centred and min(w[1] for w in part) > height * 0.87 and re.fullmatch(r"Page \d+", text):
+                    footer = text
+                    boxes.extend(part)
+        pages.append((header, footer, [w[:4] for w in boxes]))
+    return pages
+
+
+def peer_words(pdf, decoration=None):
     text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True).stdout
-    return WORD.findall(text.lower())
+    words = []
+    for i, page in enumerate(text.split("\f")):
+        lines = [ln for ln in page.splitlines() if ln.strip()]
+        if decoration and i < len(decoration):
+            header, footer, _ = decoration[i]
+            if header and lines and " ".join(lines[0].split()) == header:
+                lines = lines[1:]
+            if footer and lines and " ".join(lines[-1].split()) == footer:
+                lines = lines[:-1]
+        for ln in lines:
+            words.extend(WORD.findall(ln.lower()))
+    return words
+
+
+def blank_boxes(png, boxes):
+    """Paints the given boxes (points) white in a page image rasterised at DPI."""
+    if not boxes:
+        return
+    from PIL import Image, ImageDraw
+    img = Image.open(png).convert("RGB")
+    draw = ImageDraw.Draw(img)
+    k = DPI / 72
+    for x0, y0, x1, y1 in boxes:
+        draw.rectangle([x0 * k - 1, y0 * k - 1, x1 * k + 1, y1 * k + 1], fill="white")
+    img.save(png)
 
 
 def run_ours(path, out, module_path):
@@ -207,7 +265,8 @@ def fidelity_report(files, label, module_path=None, keep=None, peer_timeout=1800
                 row["peer"] = False
                 continue
             row["peer"] = True
-            words = peer_words(pdf)[:MAX_WORDS]
+            decoration = peer_decoration(pdf)
+            words = peer_words(pdf, decoration)[:MAX_WORDS]
             if row["ok"]:
                 ours = our_words(row["out"])[:MAX_WORDS]
                 if words:
@@ -216,6 +275,8 @@ def fidelity_report(files, label, module_path=None, keep=None, peer_timeout=1800
                 ours_png = work / (row["link"].stem + ".ours.png")
                 peer_png = work / (row["link"].stem + ".peer.png")
                 if first.exists() and rasterise_ours(first, ours_png) and rasterise_peer(pdf, peer_png):
+                    if decoration:
+                        blank_boxes(peer_png, decoration[0][2])
                     row["ink"] = ink_agreement(ours_png, peer_png)
                     if keep_dir:
                         shutil.copy(ours_png, keep_dir / (row["link"].stem + ".ours.png"))
