@@ -147,14 +147,21 @@ class TestKinds:
 
 
 class TestTextAndLegend:
-    def test_chart_and_axis_titles_join_with_entities_resolved(self, tmp_path):
-        axis = '<c:valAx><c:axId val="2"/><c:title><c:tx><c:rich><a:p><a:r><a:t>USD</a:t></a:r></a:p></c:rich></c:tx></c:title></c:valAx>'
+    def test_chart_and_axis_titles_are_drawn_apart_with_entities_resolved(self, tmp_path):
+        axis = ('<c:valAx><c:axId val="2"/><c:axPos val="l"/><c:title><c:tx><c:rich><a:p><a:r><a:t>US&amp;D</a:t>'
+                '</a:r></a:p></c:rich></c:tx></c:title></c:valAx>'
+                '<c:catAx><c:axId val="1"/><c:axPos val="b"/><c:title><c:tx><c:rich><a:p><a:r><a:t>Region</a:t>'
+                '</a:r></a:p></c:rich></c:tx></c:title></c:catAx>')
         part = chart_xml(plot("barChart", series("s", [1])), title="R&amp;D Sales", legend=False, extra=axis)
         _, nodes = draw(tmp_path, part)
-        assert text_of(nodes["title"]) == "R&D Sales USD"
+        # The axis titles were once glued onto the chart title ("R&D Sales US&D Region").
+        assert text_of(nodes["title"]) == "R&D Sales"
         assert (nodes["title"].get("x"), nodes["title"].get("y")) == ("224", "16")
-        # The title moves the plot top to 24.
-        assert nodes["axes"].get("d") == "M 36 24 V 172 H 436"
+        assert text_of(nodes["axis-title-0"]) == "Region"
+        assert text_of(nodes["axis-title-1"]) == "US&D"
+        assert nodes["axis-title-1"].get("transform") == "matrix(0 -1 1 0 9 92)"
+        # The title moves the plot top to 24; the axis titles take a column left and a line below.
+        assert nodes["axes"].get("d") == "M 48 24 V 160 H 436"
 
     def test_legend_names_blank_series_and_shortens_labels(self, tmp_path):
         long_name = "N" * 50

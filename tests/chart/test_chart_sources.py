@@ -147,6 +147,17 @@ def test_line_colour_markers_and_data_labels(tmp_path):
     assert not any(k.startswith("marker-1-") or k.startswith("data-label-1-") for k in nodes)
 
 
+def test_series_line_switched_off_leaves_the_markers(tmp_path):
+    extra = '<c:spPr><a:ln w="28575"><a:noFill/></a:ln></c:spPr>'
+    ser = (f'<c:ser><c:idx val="0"/><c:order val="0"/>{extra}'
+           '<c:yVal><c:numRef><c:f>Sheet1!$A$1</c:f><c:numCache><c:ptCount val="2"/>'
+           '<c:pt idx="0"><c:v>1</c:v></c:pt><c:pt idx="1"><c:v>2</c:v></c:pt></c:numCache></c:numRef></c:yVal></c:ser>')
+    part = chart_xml(plot("scatterChart", ser, settings='<c:scatterStyle val="lineMarker"/>'), legend=False)
+    _, pages = convert_all(tmp_path, chart_book(part))
+    nodes = nodes_of(pages[0])
+    assert "scatter-line-0" not in nodes and "scatter-point-0-1" in nodes
+
+
 def test_marker_none_hides_scatter_points(tmp_path):
     extra = '<c:marker><c:symbol val="none"/></c:marker>'
     ser = (f'<c:ser><c:idx val="0"/><c:order val="0"/>{extra}'

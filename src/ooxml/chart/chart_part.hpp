@@ -45,6 +45,8 @@ struct ChartPartSeries {
   std::string marker;
   // Values written beside the points.
   bool data_labels = false;
+  // The series' line is switched off (a:ln/a:noFill): markers only.
+  bool line_hidden = false;
 };
 
 struct ChartPartModel {
@@ -61,6 +63,9 @@ struct ChartPartModel {
   bool data_labels = false;
   bool line_markers = false;
   bool value_gridlines = false;
+  // Axis titles, by where the axis lies: below the plot, or beside it.
+  std::string horizontal_axis_title;
+  std::string vertical_axis_title;
   // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or
   // none when it says noFill.
   std::optional<std::string> background = std::string("#FFFFFF");

@@ -20,14 +20,22 @@
 namespace lq {
 namespace {
 
-enum class TextTarget : std::uint8_t { Nowhere, Title, SeriesName, Category, XValue, Value };
+enum class TextTarget : std::uint8_t { Nowhere, Title, AxisTitle, SeriesName, Category, XValue, Value };
+
+bool is_axis_element(std::string_view local) {
+  return local == "valAx" || local == "catAx" || local == "dateAx" || local == "serAx";
+}
 
 bool stack_has(const std::vector<std::string_view>& stack, std::string_view name) {
   return std::find(stack.begin(), stack.end(), name) != stack.end();
 }
 
 TextTarget text_target_of_stack(const std::vector<std::string_view>& stack, bool series_open) {
-  if (!series_open) return stack_has(stack, "title") ? TextTarget::Title : TextTarget::Nowhere;
+  if (!series_open) {
+    if (!stack_has(stack, "title")) return TextTarget::Nowhere;
+    // An axis's own title is not the chart's.
+    return std::any_of(stack.begin(), stack.end(), is_axis_element) ? TextTarget::AxisTitle : TextTarget::Title;
+  }
   if (stack_has(stack, "tx")) return TextTarget::SeriesName;
   if (stack_has(stack, "xVal")) return TextTarget::XValue;
   if (stack_has(stack, "cat")) return TextTarget::Category;
@@ -288,6 +296,13 @@ class ChartPartParser {
           model_.title += buffer_;
         }
         return {};
+      case TextTarget::AxisTitle:
+        if (!buffer_.empty()) {
+          std::string& title = axis_vertical_ ? model_.vertical_axis_title : model_.horizontal_axis_title;
+          if (!title.empty()) title.push_back(' ');
+          title += buffer_;
+        }
+        return {};
       case TextTarget::SeriesName:
         if (series_ && series_->name.empty()) series_->name = buffer_;
         return {};
@@ -361,6 +376,14 @@ class ChartPartParser {
       }
     } else if (local == "majorGridlines") {
       if (stack_at(0) == "valAx") model_.value_gridlines = true;
+    } else if (local == "axPos") {
+      // The axis's place decides where its title goes; category axes lie below unless placed.
+      const auto pos = xml::attr_local(event, "val").value_or("b");
+      axis_vertical_ = pos == "l" || pos == "r";
+    } else if (is_axis_element(local)) {
+      axis_vertical_ = local == "valAx";
+    } else if (local == "noFill") {
+      if (series_ && stack_at(0) == "ln" && stack_at(1) == "spPr" && stack_at(2) == "ser") series_->line_hidden = true;
     }
   }
 
@@ -386,6 +409,8 @@ class ChartPartParser {
   bool has_index_ = false;
   std::uint64_t slots_used_ = 0;
   std::uint32_t chart_type_count_ = 0;
+  // Whether the axis being read lies beside the plot (its title is drawn upright).
+  bool axis_vertical_ = false;
   // The reference text being read (c:f of a series part).
   bool capture_ref_ = false;
   TextTarget ref_target_ = TextTarget::Nowhere;

@@ -539,8 +539,10 @@ void draw_lines(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
       pen_down = true;
     }
     if (path.empty()) continue;
-    out.push_back(chart_path_node(f.prefix + "-line-" + std::to_string(s), std::move(path), PaintNone{},
-                                  chart_stroke(series_line(model, s), 1.5), "chart-line"));
+    if (!model.series[s].line_hidden) {
+      out.push_back(chart_path_node(f.prefix + "-line-" + std::to_string(s), std::move(path), PaintNone{},
+                                    chart_stroke(series_line(model, s), 1.5), "chart-line"));
+    }
     const bool markers = wants_markers(model, s, model.line_markers);
     for (std::size_t i = 0; i < m; ++i) {
       if (!values[i]) continue;
@@ -635,7 +637,7 @@ void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>
   for (std::size_t s = 0; s < model.series.size(); ++s) {
     const auto pts = scatter_points(model.series[s]);
     if (pts.empty()) continue;
-    if (style != ScatterStyle::Marker && pts.size() >= 2) {
+    if (style != ScatterStyle::Marker && !model.series[s].line_hidden && pts.size() >= 2) {
       std::string d;
       for (std::size_t j = 0; j < pts.size(); ++j) {
         if (j > 0) d += " ";
@@ -736,12 +738,27 @@ std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_vie
     return out;
   }
   f.legend_width = model.legend ? std::clamp(0.28 * width, 48.0, 100.0) : 0;
-  f.L = x + 36;
+  const bool pie = model.kind == ChartPartKind::Pie || model.kind == ChartPartKind::Doughnut;
+  // Room for the axis titles: a line below the category labels, a column left of the ticks.
+  const double below = !pie && !model.horizontal_axis_title.empty() ? 12 : 0;
+  const double beside = !pie && !model.vertical_axis_title.empty() ? 12 : 0;
+  f.L = x + 36 + beside;
   f.T = y + top_inset;
-  f.W = std::max(width - 48 - f.legend_width, 12.0);
-  f.H = std::max(height - top_inset - 28, 12.0);
+  f.W = std::max(width - 48 - beside - f.legend_width, 12.0);
+  f.H = std::max(height - top_inset - 28 - below, 12.0);
   f.B = f.T + f.H;
   f.R = f.L + f.W;
+  if (below > 0) {
+    out.push_back(chart_text_node(f.prefix + "-axis-title-0", model.horizontal_axis_title, f.L + f.W * 0.5, f.B + 23,
+                                  TextAnchor::Middle, 8, "chart-axis-title"));
+  }
+  if (beside > 0) {
+    // Upright along the left edge: drawn at the origin, turned a quarter left and moved there.
+    Node title = chart_text_node(f.prefix + "-axis-title-1", model.vertical_axis_title, 0, 0, TextAnchor::Middle, 8,
+                                 "chart-axis-title");
+    std::get<TextNode>(title.v).transform = {0, -1, 1, 0, x + 9, f.T + f.H * 0.5};
+    out.push_back(std::move(title));
+  }
   set_scales(model, f);
   switch (model.kind) {
     case ChartPartKind::Pie:
