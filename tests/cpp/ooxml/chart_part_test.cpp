@@ -56,7 +56,9 @@ TEST(ChartPartParser, SeriesCachesTitleAndSettings) {
       "<c:title><c:tx><c:rich><a:p><a:r><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title>"
       "<c:legend><c:legendPos val=\"r\"/></c:legend>");
   const auto model = parse_ok(xml);
-  EXPECT_EQ(model.title, "Sales USD");
+  // The value axis's title is its own, not part of the chart's.
+  EXPECT_EQ(model.title, "Sales");
+  EXPECT_EQ(model.vertical_axis_title, "USD");
   EXPECT_TRUE(model.horizontal);
   EXPECT_TRUE(model.legend);
   EXPECT_EQ(model.grouping, ChartGrouping::PercentStacked);
