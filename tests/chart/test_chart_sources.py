@@ -211,3 +211,24 @@ def test_chart_area_is_filled_as_the_part_says(tmp_path, space_sppr, fill):
     else:
         assert nodes["background"].get("fill") == fill
         assert list(nodes)[0] == "background"
+
+
+@pytest.mark.parametrize("axis, cache_code, labels", [
+    ('<c:numFmt formatCode="#,##0" sourceLinked="0"/>', "General",
+     ["0", "50,000", "100,000", "150,000", "200,000", "250,000"]),
+    ('<c:numFmt formatCode="General" sourceLinked="1"/>', "$#,##0",
+     ["$0", "$50,000", "$100,000", "$150,000", "$200,000", "$250,000"]),
+    ("", "General", ["0", "50000", "100000", "150000", "200000", "250000"]),
+])
+def test_value_axis_labels_use_the_axis_or_source_number_format(tmp_path, axis, cache_code, labels):
+    ser = ('<c:ser><c:idx val="0"/><c:order val="0"/><c:dLbls><c:showVal val="1"/></c:dLbls>'
+           f'<c:val><c:numRef><c:f>Sheet1!$A$1</c:f><c:numCache><c:formatCode>{cache_code}</c:formatCode>'
+           '<c:ptCount val="2"/><c:pt idx="0"><c:v>120000</c:v></c:pt><c:pt idx="1"><c:v>250000</c:v></c:pt>'
+           '</c:numCache></c:numRef></c:val></c:ser>')
+    part = chart_xml(plot("barChart", ser) + f'<c:valAx><c:axId val="2"/>{axis}</c:valAx>', legend=False)
+    _, pages = convert_all(tmp_path, chart_book(part))
+    nodes = nodes_of(pages[0])
+    assert [text_of(nodes[k]) for k in nodes if k.startswith("value-label-")] == labels
+    # Data labels follow the values' own format.
+    expected = {"General": "250000", "$#,##0": "$250,000"}[cache_code]
+    assert text_of(nodes["data-label-0-1"]) == expected

@@ -47,6 +47,8 @@ struct ChartPartSeries {
   bool data_labels = false;
   // The series' line is switched off (a:ln/a:noFill): markers only.
   bool line_hidden = false;
+  // The number format of the values as the part caches it (c:numCache/c:formatCode).
+  std::string format_code;
 };
 
 struct ChartPartModel {
@@ -66,6 +68,8 @@ struct ChartPartModel {
   // Axis titles, by where the axis lies: below the plot, or beside it.
   std::string horizontal_axis_title;
   std::string vertical_axis_title;
+  // The value axis's number format (its own, or the values' when it is source-linked).
+  std::string value_axis_format;
   // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or
   // none when it says noFill.
   std::optional<std::string> background = std::string("#FFFFFF");

@@ -115,6 +115,9 @@ class ChartPartParser {
       if (event->kind == xml::XmlEventKind::Eof) break;
       if (auto status = handle(*event); !status) return std::move(status).error();
     }
+    if (model_.value_axis_format.empty() && !model_.series.empty()) {
+      model_.value_axis_format = model_.series.front().format_code;
+    }
     return std::move(model_);
   }
 
@@ -208,9 +211,10 @@ class ChartPartParser {
     const auto local = event.tag.local_name();
     apply_kind_rule(local);
     apply_settings(event, local);
-    if (local == "f" && series_) {
+    if ((local == "f" || local == "formatCode") && series_) {
       ref_target_ = text_target_of_stack(stack_, true);
-      capture_ref_ = ref_target_ != TextTarget::Nowhere;
+      ref_is_format_ = local == "formatCode";
+      capture_ref_ = ref_target_ != TextTarget::Nowhere && (!ref_is_format_ || ref_target_ == TextTarget::Value);
       if (capture_ref_) ref_buffer_.clear();
     } else if (local == "t" || local == "v") {
       target_ = text_target_of_stack(stack_, series_.has_value());
@@ -271,8 +275,12 @@ class ChartPartParser {
 
   Status on_end(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
-    if (local == "f" && capture_ref_) {
-      store_reference();
+    if ((local == "f" || local == "formatCode") && capture_ref_) {
+      if (ref_is_format_) {
+        if (series_ && series_->format_code.empty()) series_->format_code = ref_buffer_;
+      } else {
+        store_reference();
+      }
       capture_ref_ = false;
     }
     if (local == "ser") {
@@ -376,6 +384,10 @@ class ChartPartParser {
       }
     } else if (local == "majorGridlines") {
       if (stack_at(0) == "valAx") model_.value_gridlines = true;
+    } else if (local == "numFmt" && stack_at(0) == "valAx") {
+      const auto code = xml::attr_local(event, "formatCode");
+      value_axis_linked_ = is_true_value(xml::attr_local(event, "sourceLinked"));
+      model_.value_axis_format = code && !value_axis_linked_ ? *code : "";
     } else if (local == "axPos") {
       // The axis's place decides where its title goes; category axes lie below unless placed.
       const auto pos = xml::attr_local(event, "val").value_or("b");
@@ -411,6 +423,9 @@ class ChartPartParser {
   std::uint32_t chart_type_count_ = 0;
   // Whether the axis being read lies beside the plot (its title is drawn upright).
   bool axis_vertical_ = false;
+  // The value axis takes its number format from the values (numFmt sourceLinked).
+  bool value_axis_linked_ = false;
+  bool ref_is_format_ = false;
   // The reference text being read (c:f of a series part).
   bool capture_ref_ = false;
   TextTarget ref_target_ = TextTarget::Nowhere;

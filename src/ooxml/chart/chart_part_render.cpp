@@ -3,6 +3,7 @@
 // labels, markers, data labels, a legend, and a placeholder for the kinds it does not draw.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -10,9 +11,12 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ascii.hpp"
 #include "ooxml/chart/chart_part.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
@@ -75,8 +79,16 @@ AxisScale nice_scale(double low, double high) {
   return scale;
 }
 
-// A tick or data label: up to 10 significant digits, no exponent for everyday sizes.
-std::string value_label(double v, bool percent) {
+// A tick or data label: under its number format when it has one (not General), else up
+// to 10 significant digits, no exponent for everyday sizes.
+std::string value_label(double v, bool percent, std::string_view code = {}) {
+  if (!percent && !code.empty() && !equals_ascii_ci(code, "General") && std::isfinite(v)) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const std::unordered_map<std::uint32_t, std::string> codes{{164, std::string(code)}};
+    return xlsx::format_number_by_codes(codes, false, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                                        164);
+  }
   if (percent) v *= 100;
   if (std::fabs(v) < 1e-12) v = 0;
   char buf[32];
@@ -345,7 +357,7 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
     if (model.data_labels || model.series.front().data_labels) {
       const double mid = (a0 + a1) * 0.5;
       const double lr = model.kind == ChartPartKind::Doughnut ? r * 0.88 : r * 0.65;
-      out.push_back(chart_text_node(f.prefix + "-data-label-0-" + std::to_string(i), value_label(*values[i], false),
+      out.push_back(chart_text_node(f.prefix + "-data-label-0-" + std::to_string(i), value_label(*values[i], false, model.series.front().format_code),
                                     cx + lr * std::cos(mid), cy + lr * std::sin(mid) + 2.5, TextAnchor::Middle, 7,
                                     "chart-data-label"));
     }
@@ -363,8 +375,8 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
 
 // The data label of one point, beside it.
 void add_data_label(const Frame& f, std::string suffix, double v, bool percent, double x, double y, TextAnchor anchor,
-                    std::vector<Node>& out) {
-  out.push_back(chart_text_node(f.prefix + "-data-label-" + suffix, value_label(v, percent), x, y, anchor, 7,
+                    std::vector<Node>& out, std::string_view code = {}) {
+  out.push_back(chart_text_node(f.prefix + "-data-label-" + suffix, value_label(v, percent, code), x, y, anchor, 7,
                                 "chart-data-label"));
 }
 
@@ -428,12 +440,14 @@ void draw_axes(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
       const double x = f.L + (t - v.low) / span * f.W;
       ticks += path_data("M {} {} V {} ", {x, f.B, f.B + 3});
       if (model.value_gridlines) grid += path_data("M {} {} V {} ", {x, f.T, f.B});
-      out.push_back(chart_text_node(id, value_label(t, percent), x, f.B + 11, TextAnchor::Middle, 7, "chart-value-label"));
+      out.push_back(chart_text_node(id, value_label(t, percent, model.value_axis_format), x, f.B + 11,
+                                    TextAnchor::Middle, 7, "chart-value-label"));
     } else {
       const double y = f.B - (t - v.low) / span * f.H;
       ticks += path_data("M {} {} H {} ", {f.L - 3, y, f.L});
       if (model.value_gridlines) grid += path_data("M {} {} H {} ", {f.L, y, f.R});
-      out.push_back(chart_text_node(id, value_label(t, percent), f.L - 5, y + 2.5, TextAnchor::End, 7, "chart-value-label"));
+      out.push_back(chart_text_node(id, value_label(t, percent, model.value_axis_format), f.L - 5, y + 2.5,
+                                    TextAnchor::End, 7, "chart-value-label"));
     }
   }
   if (model.kind == ChartPartKind::Scatter) {
@@ -497,14 +511,14 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
         d = chart_rect_path(bx, f.T + p, length, thickness);
         if (wants_labels(model, s)) {
           add_data_label(f, suffix, *values[i], false, v >= 0 ? bx + length + 2 : bx - 2, f.T + p + thickness * 0.5 + 2.5,
-                         v >= 0 ? TextAnchor::Start : TextAnchor::End, out);
+                         v >= 0 ? TextAnchor::Start : TextAnchor::End, out, model.series[s].format_code);
         }
       } else {
         const double by = f.B - (std::max(base + v, base) - low) / span * f.H;
         d = chart_rect_path(f.L + p, by, thickness, length);
         if (wants_labels(model, s)) {
           add_data_label(f, suffix, *values[i], false, f.L + p + thickness * 0.5, v >= 0 ? by - 2 : by + length + 8,
-                         TextAnchor::Middle, out);
+                         TextAnchor::Middle, out, model.series[s].format_code);
         }
       }
       out.insert(out.end() - (wants_labels(model, s) ? 1 : 0),
@@ -553,7 +567,9 @@ void draw_lines(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
         out.push_back(chart_path_node(f.prefix + "-marker-" + suffix, marker_path(model.series[s].marker, s, x, y),
                                       solid_paint(series_fill(model, s)), unpainted_stroke(), "chart-marker"));
       }
-      if (wants_labels(model, s)) add_data_label(f, suffix, *values[i], false, x, y - 4, TextAnchor::Middle, out);
+      if (wants_labels(model, s)) {
+        add_data_label(f, suffix, *values[i], false, x, y - 4, TextAnchor::Middle, out, model.series[s].format_code);
+      }
     }
   }
 }
@@ -657,7 +673,9 @@ void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>
                                       symbol.empty() ? marker_path("circle", s, x, y) : marker_path(symbol, s, x, y),
                                       solid_paint(series_fill(model, s)), unpainted_stroke(), "chart-scatter-point"));
       }
-      if (wants_labels(model, s)) add_data_label(f, suffix, pts[j].second, false, x, y - 4, TextAnchor::Middle, out);
+      if (wants_labels(model, s)) {
+        add_data_label(f, suffix, pts[j].second, false, x, y - 4, TextAnchor::Middle, out, model.series[s].format_code);
+      }
     }
   }
 }
