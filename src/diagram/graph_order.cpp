@@ -11,7 +11,12 @@
 namespace lq::diagram {
 namespace {
 
+// Sweeps, and passes of neighbour swaps after each; fewer for large graphs, whose layers
+// gain little from the later rounds.
 constexpr int kRounds = 24;
+constexpr int kLargeRounds = 6;
+constexpr int kSwapPasses = 3;
+constexpr std::size_t kLargeItems = 50000;
 
 // Inversions of the link ends in the lower layer, the links sorted by their upper end:
 // a Fenwick tree over the lower layer's positions.
@@ -62,11 +67,20 @@ class Orderer {
     }
     std::vector<std::vector<std::uint32_t>> best = grid_.layers;
     std::uint64_t best_crossings = count_crossings(grid_);
-    for (int round = 0; round < kRounds && best_crossings > 0; ++round) {
+    const bool large = items > kLargeItems;
+    const int rounds = large ? kLargeRounds : kRounds;
+    swap_passes_ = large ? 1 : kSwapPasses;
+    for (int round = 0; round < rounds && best_crossings > 0; ++round) {
       const bool down = round % 2 == 0;
       if (clustered_) {
         update_barycentres();
         update_cluster_keys();
+        // The layer the sweep starts from is regrouped under the new cluster keys too, so
+        // that sibling clusters come in one order in every layer.
+        std::vector<std::uint32_t>& start = grid_.layers[down ? 0 : grid_.layers.size() - 1];
+        for (const std::uint32_t item : start) key_[item] = pos_[item];
+        sort_layer(start);
+        for (std::uint32_t j = 0; j < start.size(); ++j) pos_[start[j]] = j;
       }
       const std::size_t count = grid_.layers.size();
       for (std::size_t step = 1; step < count; ++step) {
@@ -118,9 +132,8 @@ class Orderer {
   // Swaps neighbouring items of a layer (of one cluster) while that lowers the crossings of
   // their links on both sides; a bounded number of passes.
   void transpose() {
-    constexpr int kPasses = 3;
     std::vector<std::uint32_t> ua, ub, da, db;
-    for (int pass = 0; pass < kPasses; ++pass) {
+    for (int pass = 0; pass < swap_passes_; ++pass) {
       bool improved = false;
       for (auto& layer : grid_.layers) {
         for (std::size_t j = 0; j + 1 < layer.size(); ++j) {
@@ -237,6 +250,7 @@ class Orderer {
   LayerGrid& grid_;
   const std::vector<std::uint32_t>& parent_;
   bool clustered_ = false;
+  int swap_passes_ = kSwapPasses;
   std::vector<std::uint32_t> pos_;
   std::vector<double> key_;
   std::vector<double> cluster_key_;
