@@ -57,6 +57,26 @@ class Orderer {
     clustered_ = std::any_of(grid_.items.begin(), grid_.items.end(),
                              [](const LayerItem& it) { return it.cluster != kNoGraphCluster; });
     if (clustered_) build_chains();
+    const bool large = items > kLargeItems;
+    rounds_ = large ? kLargeRounds : kRounds;
+    swap_passes_ = large ? 1 : kSwapPasses;
+    // From the breadth-first order, and (for graphs that are not large) once more from a
+    // depth-first order of the items, which keeps subtrees together; the better one stays.
+    std::uint64_t best_crossings = search();
+    std::vector<std::vector<std::uint32_t>> best = grid_.layers;
+    if (!large && best_crossings > 0) {
+      depth_first_order();
+      const std::uint64_t crossings = search();
+      if (crossings < best_crossings) best = grid_.layers;
+    }
+    grid_.layers = std::move(best);
+  }
+
+ private:
+  // Sweeps from the present order; leaves the best order seen in the grid and returns its
+  // crossings.
+  std::uint64_t search() {
+    const std::size_t items = grid_.items.size();
     update_positions();
     if (clustered_) {
       // Group the starting order, so that every order kept is grouped.
@@ -67,10 +87,7 @@ class Orderer {
     }
     std::vector<std::vector<std::uint32_t>> best = grid_.layers;
     std::uint64_t best_crossings = count_crossings(grid_);
-    const bool large = items > kLargeItems;
-    const int rounds = large ? kLargeRounds : kRounds;
-    swap_passes_ = large ? 1 : kSwapPasses;
-    for (int round = 0; round < rounds && best_crossings > 0; ++round) {
+    for (int round = 0; round < rounds_ && best_crossings > 0; ++round) {
       const bool down = round % 2 == 0;
       if (clustered_) {
         update_barycentres();
@@ -97,9 +114,39 @@ class Orderer {
       }
     }
     grid_.layers = std::move(best);
+    update_positions();
+    return best_crossings;
   }
 
- private:
+  // Each layer in the order of a depth-first walk down the links, started from every item
+  // not yet reached, layer by layer in the present order (explicit stack).
+  void depth_first_order() {
+    std::vector<double> order(grid_.items.size(), -1);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // item, next link
+    double counter = 0;
+    for (const auto& layer : grid_.layers) {
+      for (const std::uint32_t root : layer) {
+        if (order[root] >= 0) continue;
+        order[root] = counter++;
+        stack.push_back({root, grid_.down_start[root]});
+        while (!stack.empty()) {
+          auto& [item, next] = stack.back();
+          if (next == grid_.down_start[item + 1]) {
+            stack.pop_back();
+            continue;
+          }
+          const std::uint32_t child = grid_.down[next++];
+          if (order[child] >= 0) continue;
+          order[child] = counter++;
+          stack.push_back({child, grid_.down_start[child]});
+        }
+      }
+    }
+    for (auto& layer : grid_.layers) {
+      std::stable_sort(layer.begin(), layer.end(), [&](std::uint32_t a, std::uint32_t b) { return order[a] < order[b]; });
+    }
+  }
+
   void update_positions() {
     for (const auto& layer : grid_.layers) {
       for (std::uint32_t j = 0; j < layer.size(); ++j) pos_[layer[j]] = j;
@@ -251,6 +298,7 @@ class Orderer {
   const std::vector<std::uint32_t>& parent_;
   bool clustered_ = false;
   int swap_passes_ = kSwapPasses;
+  int rounds_ = kRounds;
   std::vector<std::uint32_t> pos_;
   std::vector<double> key_;
   std::vector<double> cluster_key_;
