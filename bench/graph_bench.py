@@ -38,7 +38,7 @@ sys.path.insert(0, str(ROOT / "python"))
 from lanternquill import _native  # noqa: E402
 
 sys.path.insert(0, str(ROOT / "bench"))
-from graph_layout_scores import score_dot, score_ours  # noqa: E402
+from graph_layout_scores import path_points, score_dot, score_ours  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
@@ -106,27 +106,7 @@ def boxes_and_edges(svg):
 
 def curve_points(d, steps=24):
     """Points along path data made of M, L and C commands (absolute)."""
-    points = []
-    x0 = y0 = 0.0
-    for command, numbers in re.findall(r"([MLC])([^MLCZ]*)", d):
-        values = [float(v) for v in NUMBER.findall(numbers)]
-        if command == "M":
-            x0, y0 = values[0], values[1]
-            points.append((x0, y0))
-        elif command == "L":
-            for i in range(1, steps + 1):
-                t = i / steps
-                points.append((x0 + (values[0] - x0) * t, y0 + (values[1] - y0) * t))
-            x0, y0 = values[0], values[1]
-        else:
-            x1, y1, x2, y2, x3, y3 = values[:6]
-            for i in range(1, steps + 1):
-                t = i / steps
-                u = 1 - t
-                points.append((u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
-                               u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3))
-            x0, y0 = x3, y3
-    return points
+    return path_points(d, steps, steps)
 
 
 def layout_faults(svg):

@@ -40,8 +40,9 @@ except ImportError:  # pragma: no cover
         return 0.55 * size * len(text)
 
 
-def path_points(d, steps=12):
-    """A polyline along path data of absolute M, L, H, V, C and Z commands."""
+def path_points(d, steps=12, line_steps=1):
+    """A polyline along path data of absolute M, L, H, V, C and Z commands: `steps` points
+    per curve and `line_steps` per straight line."""
     points = []
     x = y = sx = sy = 0.0
     for command, numbers in re.findall(r"([MLHVCZmlhvcz])([^MLHVCZmlhvcz]*)", d):
@@ -54,8 +55,10 @@ def path_points(d, steps=12):
             command = "L"
         if command == "L":
             for i in range(0, len(values) - 1, 2):
+                for k in range(1, line_steps + 1):
+                    t = k / line_steps
+                    points.append((x + (values[i] - x) * t, y + (values[i + 1] - y) * t))
                 x, y = values[i], values[i + 1]
-                points.append((x, y))
         elif command == "H":
             for v in values:
                 x = v

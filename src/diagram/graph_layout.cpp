@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "char_advance.hpp"
@@ -539,14 +540,7 @@ class Layouter {
       if (cluster_span_[c].first != kNoNode) resolve_container(seqs, c, cluster_x_[c]);
     }
     // Centre the whole on 0 like the rows of a graph without clusters.
-    double left = 0, right = 0;
-    bool any = false;
-    for (std::uint32_t i = 0; i < grid_.items.size(); ++i) {
-      const double half = grid_.items[i].extent / 2;
-      left = any ? std::min(left, item_o_[i] - half) : item_o_[i] - half;
-      right = any ? std::max(right, item_o_[i] + half) : item_o_[i] + half;
-      any = true;
-    }
+    auto [left, right, any] = items_span();
     for (std::uint32_t c = 0; c < count; ++c) {
       if (cluster_span_[c].first == kNoNode) continue;
       left = std::min(left, cluster_x_[c]);
@@ -555,6 +549,19 @@ class Layouter {
     const double shift = -(left + right) / 2;
     for (double& x : item_o_) x += shift;
     for (double& x : cluster_x_) x += shift;
+  }
+
+  // The order-axis span of all items: (left end, right end, whether there is any item).
+  std::tuple<double, double, bool> items_span() const {
+    double low = 0, high = 0;
+    bool any = false;
+    for (std::uint32_t i = 0; i < grid_.items.size(); ++i) {
+      const double half = grid_.items[i].extent / 2;
+      low = any ? std::min(low, item_o_[i] - half) : item_o_[i] - half;
+      high = any ? std::max(high, item_o_[i] + half) : item_o_[i] + half;
+      any = true;
+    }
+    return {low, high, any};
   }
 
   double entry_width(const Entry& e) const { return e.cluster ? cluster_w_[e.id] : grid_.items[e.id].extent; }
@@ -750,14 +757,7 @@ class Layouter {
     const std::size_t n = graph_.nodes.size();
     // Whole points: placement averages would otherwise leave long fractions.
     for (double& o : item_o_) o = std::round(o);
-    double low = 0, high = 0;
-    bool any = false;
-    for (std::uint32_t i = 0; i < grid_.items.size(); ++i) {
-      const double half = grid_.items[i].extent / 2;
-      low = any ? std::min(low, item_o_[i] - half) : item_o_[i] - half;
-      high = any ? std::max(high, item_o_[i] + half) : item_o_[i] + half;
-      any = true;
-    }
+    auto [low, high, any] = items_span();
     for (const ClusterFrame& f : layout_.frames) {
       if (!f.drawn) continue;
       low = std::min(low, f.box.x);
