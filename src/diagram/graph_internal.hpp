@@ -99,6 +99,9 @@ struct GraphLayout {
   // as the range [way_start[e], way_start[e + 1]) of `ways`.
   std::vector<std::uint32_t> way_start;
   std::vector<Waypoint> ways;
+  // Per edge within a band: whether its arc runs through the gap after the band (where it
+  // crosses fewer edges) rather than the gap before it.
+  std::vector<char> flat_below;
   // Frames of the clusters, parents before children.
   std::vector<ClusterFrame> frames;
   // Bands an edge may cross through gaps and threads before it takes the margin.

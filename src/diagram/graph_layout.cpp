@@ -804,6 +804,7 @@ class Layouter {
         layout_.boxes[c] = {std::min(a.x, z.x), std::min(a.y, z.y), std::abs(z.x - a.x), std::abs(z.y - a.y)};
       }
     }
+    choose_flat_sides();
     // Threads of each edge, in band order from its upper end.
     layout_.way_start.assign(graph_.edges.size() + 1, 0);
     layout_.ways.reserve(threads_.size());
@@ -820,6 +821,38 @@ class Layouter {
       const GraphLayout::Point a = layout_.to_page(f.box.x + shift, f.box.y);
       const GraphLayout::Point z = layout_.to_page(f.box.x + shift + f.box.w, f.box.y + f.box.h);
       f.box = {std::min(a.x, z.x), std::min(a.y, z.y), std::abs(z.x - a.x), std::abs(z.y - a.y)};
+    }
+  }
+
+  // An edge within a layer arcs past the items between its ends on the side where fewer
+  // links meet them.
+  void choose_flat_sides() {
+    layout_.flat_below.assign(graph_.edges.size(), 0);
+    if (wrapped_) return;
+    std::vector<std::uint32_t> pos(grid_.items.size(), 0);
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> sums(grid_.layers.size());
+    for (std::size_t k = 0; k < grid_.layers.size(); ++k) {
+      const auto& layer = grid_.layers[k];
+      sums[k].assign(layer.size() + 1, {0, 0});
+      for (std::uint32_t j = 0; j < layer.size(); ++j) {
+        const std::uint32_t item = layer[j];
+        pos[item] = j;
+        sums[k][j + 1] = {sums[k][j].first + grid_.up_start[item + 1] - grid_.up_start[item],
+                          sums[k][j].second + grid_.down_start[item + 1] - grid_.down_start[item]};
+      }
+    }
+    for (std::uint32_t e = 0; e < graph_.edges.size(); ++e) {
+      const auto [from, to] = layout_.edge_ends[e];
+      if (from == kNoNode || from == to || layer_of_[from] != layer_of_[to]) continue;
+      const std::uint32_t a = pos[item_of_node_[from]];
+      const std::uint32_t b = pos[item_of_node_[to]];
+      const std::uint32_t lo = std::min(a, b);
+      const std::uint32_t hi = std::max(a, b);
+      if (hi - lo < 2) continue;
+      const auto& s = sums[layer_of_[from]];
+      const std::uint64_t above = s[hi].first - s[lo + 1].first;
+      const std::uint64_t below = s[hi].second - s[lo + 1].second;
+      layout_.flat_below[e] = below < above;
     }
   }
 

@@ -318,10 +318,25 @@ std::uint64_t count_crossings(const LayerGrid& grid) {
   for (std::size_t k = 0; k + 1 < grid.layers.size(); ++k) {
     total += crossings_between(grid, pos, grid.layers[k], grid.layers[k + 1].size(), tree);
   }
+  // An edge within a layer that does not join neighbours arcs through the gap before the
+  // layer: it crosses the links that come into the items between its ends (and passes each).
+  std::vector<std::vector<std::uint64_t>> before(grid.layers.size());
+  for (std::size_t k = 0; k < grid.layers.size(); ++k) {
+    auto& sums = before[k];
+    sums.assign(grid.layers[k].size() + 1, 0);
+    for (std::size_t j = 0; j < grid.layers[k].size(); ++j) {
+      const std::uint32_t item = grid.layers[k][j];
+      sums[j + 1] = sums[j] + 1 + (grid.up_start[item + 1] - grid.up_start[item]);
+    }
+  }
   for (std::uint32_t i = 0; i + 1 < grid.flat_start.size(); ++i) {
     for (std::uint32_t l = grid.flat_start[i]; l < grid.flat_start[i + 1]; ++l) {
       const std::uint32_t j = grid.flat[l];
-      if (j > i) total += (pos[i] > pos[j] ? pos[i] - pos[j] : pos[j] - pos[i]) - 1;
+      if (j <= i) continue;
+      const std::uint32_t lo = std::min(pos[i], pos[j]);
+      const std::uint32_t hi = std::max(pos[i], pos[j]);
+      const auto& sums = before[grid.layer_of[i]];
+      total += sums[hi] - sums[lo + 1];
     }
   }
   return total;

@@ -103,6 +103,16 @@ EdgeRoute flat_edge(const GraphLayout& layout, std::uint32_t edge, std::uint32_t
     route.along = {sign, 0};
     return route;
   }
+  if (layout.flat_below[edge]) {
+    // An arc through the gap after the band, from far side to far side.
+    const double bottom = layout.bands[layout.band_of[from]].r1 + 28;
+    path.move(so, layout.node_r1[from]);
+    path.curve({so, bottom}, {eo, bottom}, {eo, layout.node_r1[to] + 4});
+    path.spot({(so + eo) / 2, bottom - 7});
+    EdgeRoute route = path.take({eo, layout.node_r1[to]});
+    route.along = {0, -1};
+    return route;
+  }
   // An arc through the gap before the band, from near side to near side.
   const double top = layout.bands[layout.band_of[from]].r0 - 28;
   path.move(so, layout.node_r0[from]);
