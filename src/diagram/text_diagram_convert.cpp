@@ -126,7 +126,7 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
 
 ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, options.max_input_bytes, kTextDiagramLabel));
+                      read_graph_text_input(input_path, options.max_input_bytes, kTextDiagramLabel));
   std::string text(bytes.begin(), bytes.end());
   if (auto fault = utf8_error_text(text)) {
     // A DOT graph may declare Latin-1; every other text must be UTF-8.
