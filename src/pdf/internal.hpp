@@ -518,6 +518,11 @@ struct DecodedPdfText {
 // Unicode text of a string or of one code: the ToUnicode map split by codespace lengths,
 // else UTF-16BE for composite fonts, else Latin-1.
 DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes);
+// A width entry (or a sum of them) in text space per unit font size: thousandths for most
+// fonts; a Type3 font's widths are in glyph space, which its FontMatrix maps (only the
+// horizontal scale moves the pen), through Type3Font::width_scale so that the usual
+// FontMatrix 0.001 gives exactly w / 1000.
+double pdf_width_in_text_space(const PdfFont& font, double width);
 // Width of a string in text space per unit font size.
 double pdf_text_width(const PdfFont& font, std::string_view bytes);
 // Moves the text matrix past a string shown with the current font (`text` is its decoded
@@ -571,7 +576,10 @@ struct PdfGlyphOutline {
 // The string's glyph outlines from the font's embedded program, each glyph at its pen
 // position (em units, y up). Reads the font record only, except its parsed program cache,
 // which it fills on first use (one parse per record).
-PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw);
+// `pen_origin` (em) is where the pen starts: a string joined to a run is drawn from the
+// run's start.
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                 double pen_origin = 0);
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {

@@ -116,6 +116,9 @@ struct Type3Font {
   std::optional<PdfObject> resources;               // copy of the font's Resources dictionary
   std::map<std::uint8_t, PdfObject> char_procs;     // code -> copy of its glyph procedure stream
   Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};  // FontMatrix when exactly six numbers
+  // Thousandths of text space per glyph-space unit of width: FontMatrix a × 1000, taken at
+  // the single precision PDF reals are read with (0.001 gives exactly 1).
+  double width_scale = 1;
 };
 
 struct PdfFont {
@@ -196,6 +199,15 @@ struct PdfRenderContext {
   double horizontal_scale = 1;
   std::int64_t text_render_mode = 0;
   std::vector<PendingTextClip> pending_text_clips;
+  // While a TJ array joins its strings into one node: the text matrix where the run began
+  // and the pen of the string being shown from there (em of the font size, after
+  // horizontal scaling), so that an outlined string is drawn in the run's coordinates.
+  struct TextRunOrigin {
+    Matrix text_matrix = kIdentityMatrix;
+    double pen_em = 0;
+  };
+  std::optional<TextRunOrigin> text_run_origin;
+  double last_text_advance = 0;  // tx of the last advance past a string
 
   // Marked content and compatibility.
   std::vector<bool> marked_content_stack;

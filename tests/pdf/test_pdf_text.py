@@ -68,11 +68,12 @@ def groups(svg):
     # Tc 1, Th 0.5: offsets in the run's own space add 2 per code; the advance adds 1.
     ("1 Tc 50 Tz", b"(AB) Tj (C) Tj",
      [("AB", [0, 8.67], "matrix(0.5 0 0 1 20 50)"), ("C", [0], "matrix(0.5 0 0 1 28.67 50)")]),
-    # TJ numbers move by -n / 1000 x Tfs x Th between the strings.
-    ("", b"[(A) -250 (B)] TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 29.17 50)")]),
-    ("200 Tz", b"[(A) 500 (B)] TJ", [("A", [0], "matrix(2 0 0 1 20 50)"), ("B", [0], "matrix(2 0 0 1 23.34 50)")]),
+    # TJ numbers move by -n / 1000 x Tfs x Th between the strings, which join into one
+    # node; a move right by a word gap (0.25 em here) puts a space between their texts.
+    ("", b"[(A) -250 (B)] TJ", [("A B", [0, 6.67, 9.17], "matrix(1 0 0 1 20 50)")]),
+    ("200 Tz", b"[(A) 500 (B)] TJ", [("AB", [0, 1.67], "matrix(2 0 0 1 20 50)")]),
     # Elements other than strings and numbers are skipped; a non-array operand does nothing.
-    ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
+    ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Rise is in the transform, not in the run (up the page, so a smaller SVG y).
     ("4 Ts", b"(A) Tj", [("A", [0], "matrix(1 0 0 1 20 46)")]),
     # Leading and the next-line operators move the line matrix.
@@ -233,6 +234,26 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
 
 
+def test_type3_advance_is_the_width_mapped_by_the_font_matrix(tmp_path):
+    """Widths of a Type3 font are in glyph space: with FontMatrix 0.01 a width of 500 is 5
+    text-space units, 50 pt at size 10 (not 5 pt as widths in thousandths would give)."""
+    pdf = PdfBuilder()
+    proc = pdf.stream(b"500 0 d0 0 0 400 700 re f")
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << /a {ref(proc)} >> /Encoding << /Differences [65 /a /a] >> "
+        "/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
+    pdf.page(b"BT /T3 10 Tf 100 100 Td (AB) Tj 2 Tz (A) Tj ET", media_box=(0, 0, 400, 200),
+             resources=f"<< /Font << /T3 {ref(font)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    first, second = groups(svg)
+    assert [p.get("transform") for p in first.findall(SVG + "path")] == [
+        "matrix(0.1 0 0 -0.1 100 100)", "matrix(0.1 0 0 -0.1 150 100)"]
+    # The next string starts after both glyphs; horizontal scaling widens the glyph itself.
+    assert second.find(SVG + "path").get("transform") == "matrix(0.002 0 0 -0.1 200 100)"
+
+
 @pytest.mark.parametrize("shown, count, warnings", [
     # A code without a glyph procedure warns unless it is white space; later glyphs move
     # by its width only.
@@ -339,7 +360,43 @@ def text_golden_pdf():
     return pdf.build()
 
 
-GOLDEN_INPUTS = {"text.pdf": text_golden_pdf}
+def type3_golden_pdf():
+    """A Type3 font in glyph units of 1/100 em (FontMatrix 0.01): glyphs of a string stand
+    their widths apart, scaled by the FontMatrix, the size and the horizontal scaling."""
+    pdf = PdfBuilder()
+    procs = {"a": b"50 0 d0 5 0 40 70 re f", "b": b"60 0 0 0 60 70 d1 0 0 m 60 0 l 30 70 l h f",
+             "c": b"40 0 d0 0.2 0.4 0.8 rg 0 0 m 40 0 l 40 40 l 0 40 l h f"}
+    numbers = {name: pdf.stream(body) for name, body in procs.items()}
+    char_procs = " ".join(f"/{name} {ref(n)}" for name, n in numbers.items())
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 60 70] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [97 /a /b /c] >> "
+        "/FirstChar 97 /LastChar 99 /Widths [50 60 40] >>")
+    content = (b"BT /T3 20 Tf 40 150 Td (abcab) Tj (cba) Tj "
+               b"0 -40 Td 2 Tc (aaa) Tj 0 Tc 150 Tz (bcb) Tj 100 Tz "
+               b"0 -40 Td 1 0 0 rg [(ab) -500 (c) 300 (ab)] TJ ET")
+    pdf.page(content, media_box=(0, 0, 300, 200), resources=f"<< /Font << /T3 {ref(font)} >> >>")
+    return pdf.build()
+
+
+def kerned_paragraph_pdf():
+    """A paragraph set the way typesetters write it: each line one TJ array whose strings
+    are pieces of words kerned against each other, with interword gaps as TJ numbers and
+    no space characters. Each line comes out as one text node holding whole words."""
+    pdf = PdfBuilder()
+    times = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
+    lines = [
+        b"[(Ins)-28(tructio)15(ns)-333(for)-333(the)-333(in)-10(stallation)-333(of)-333(the)]",
+        b"[(ma)20(chine)-333(are)-333(giv)15(en)-333(o)-15(v)15(erleaf;)-333(read)-333(them)]",
+        b"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
+    ]
+    content = b"BT /F1 12 Tf 14 TL 30 160 Td " + b" TJ T* ".join(lines) + b" TJ ET"
+    pdf.page(content, media_box=(0, 0, 320, 200), resources=f"<< /Font << /F1 {ref(times)} >> >>")
+    return pdf.build()
+
+
+GOLDEN_INPUTS = {"text.pdf": text_golden_pdf, "type3.pdf": type3_golden_pdf,
+                 "kerned_paragraph.pdf": kerned_paragraph_pdf}
 GOLDEN_PDF = GOLDEN / "pdf"
 
 

@@ -95,7 +95,8 @@ void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
 
 // Outlines of embedded font programs (glyph_outlines.cpp).
 PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
-  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing);
+  const double origin = ctx.text_run_origin ? ctx.text_run_origin->pen_em : 0;
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, origin);
   return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 
@@ -204,10 +205,14 @@ DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
   return out;
 }
 
+double pdf_width_in_text_space(const PdfFont& font, double width) {
+  return font.type3 ? width * font.type3->width_scale / 1000 : width / 1000;
+}
+
 double pdf_text_width(const PdfFont& font, std::string_view bytes) {
   double sum = 0;
   for_each_code(font, bytes, [&](std::string_view code) { sum += pdf_code_width(font, code); });
-  return sum / 1000;
+  return pdf_width_in_text_space(font, sum);
 }
 
 void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text) {
@@ -224,6 +229,7 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
                     ctx.word_spacing * static_cast<double>(count_spaces(text));
   ctx.text_matrix[4] += tx * ctx.text_matrix[0];
   ctx.text_matrix[5] += tx * ctx.text_matrix[1];
+  ctx.last_text_advance = tx;
 }
 
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text) {
@@ -312,7 +318,8 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   const std::int64_t mode = ctx.text_render_mode;
   const double tfs = ctx.font_size;
   const double th = ctx.horizontal_scale;
-  const Matrix& tm = ctx.text_matrix;
+  // Within a joined run the outline was drawn from the run's start (outline_string).
+  const Matrix& tm = ctx.text_run_origin ? ctx.text_run_origin->text_matrix : ctx.text_matrix;
   const Matrix glyph_space = {tfs * th, 0, 0, tfs, 0, ctx.text_rise};
   const Matrix transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
   if (mode >= 4 && mode <= 7) {
@@ -438,20 +445,6 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   node.runs.push_back(std::move(run));
   ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded.text);
-  return ok_status();
-}
-
-Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array) {
-  if (!array.is_array()) return ok_status();
-  for (const PdfObject& element : array.items()) {
-    if (auto bytes = pdf_string_bytes(&element)) {
-      LQ_TRY(render_pdf_text(ctx, *bytes));
-    } else if (auto n = element.as_number()) {
-      const double tx = -*n / 1000 * ctx.font_size * ctx.horizontal_scale;
-      ctx.text_matrix[4] += tx * ctx.text_matrix[0];
-      ctx.text_matrix[5] += tx * ctx.text_matrix[1];
-    }
-  }
   return ok_status();
 }
 

@@ -2,6 +2,7 @@
 // Loading never fails: what is missing or malformed keeps its default; the only messages
 // are the two Type0 warnings and the entry caps.
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "pdf/internal.hpp"
@@ -10,6 +11,18 @@
 namespace lq::pdf {
 
 namespace {
+
+// The double whose shortest decimal form is that of `v` at single precision: 0.001 read
+// as a real times 1000 gives 1, not 1.0000000475.
+double single_precision_decimal(double v) {
+  if (!std::isfinite(v)) return 1;
+  if (std::fabs(v) > 1e30) return v;  // beyond what a float holds
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(v));
+  double out = v;
+  if (ec == std::errc()) std::from_chars(text, end, out);
+  return out;
+}
 
 constexpr std::string_view kFallbackFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
 
@@ -152,6 +165,7 @@ std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNa
   if (matrix.is_array()) {
     if (auto m = read_pdf_matrix(matrix)) type3->font_matrix = *m;
   }
+  type3->width_scale = single_precision_decimal(type3->font_matrix[0] * 1000);
   PdfObject resources = font.get("Resources");
   if (resources.is_dict()) type3->resources = resources.dict_copy();
   return type3;
