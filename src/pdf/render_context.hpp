@@ -31,6 +31,12 @@ inline constexpr std::uint64_t kAnnotationNodeBudget = 250000;
 // each other several times grow exponentially while emitting few nodes; this bounds the
 // work of such a page. Message: "PDF page exceeds the limit of {n} content operations".
 inline constexpr std::uint64_t kMaxPageOperations = 20000000;
+// Form XObjects drawn on one page, nested ones included. A form that draws the next
+// twice, thirty deep, asks for 2^30 forms whose every run costs far more than one
+// operation (state saved, resources and fonts looked up): this ends such a page within a
+// fraction of a second, long before the operation bound would. Message: "PDF page exceeds
+// the limit of {n} Form XObject invocations".
+inline constexpr std::uint64_t kMaxPageFormInvocations = 100000;
 // Soft masks whose group selects a soft mask again, nested.
 inline constexpr int kMaxSoftMaskDepth = 8;
 
@@ -237,6 +243,8 @@ struct PdfRenderContext {
   std::shared_ptr<std::uint64_t> mesh_budget = std::make_shared<std::uint64_t>(0);
   // Operations run on the page so far, shared with every nested context of the page.
   std::shared_ptr<std::uint64_t> operation_count = std::make_shared<std::uint64_t>(0);
+  // Form XObjects drawn on the page so far, shared likewise.
+  std::shared_ptr<std::uint64_t> form_invocations = std::make_shared<std::uint64_t>(0);
   std::uint64_t content_limit = 0;
   int soft_mask_depth = 0;  // soft-mask groups being rendered around this context
 

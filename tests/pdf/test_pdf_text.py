@@ -133,6 +133,28 @@ def test_mode_7_draws_nothing_but_advances(tmp_path):
     assert warnings == [CLIP_MODE.format(7)]
 
 
+@pytest.mark.parametrize("mode, texts_drawn", [(7, 0), (4, 1)])
+def test_clip_modes_without_outlines_clip_to_the_glyph_boxes(tmp_path, mode, texts_drawn):
+    """A fill after a clip-mode string in a font without outlines is clipped to the
+    string's glyph boxes (one per non-blank glyph), never left to fill its whole box."""
+    content = (b"BT /F1 10 Tf 20 50 Td %d Tr (AB C) Tj ET 0 0 1 rg 0 0 200 100 re f" % mode)
+    svg, warnings = text_page(tmp_path, content)
+    assert warnings == [CLIP_MODE.format(mode)]
+    assert len(texts(svg)) == texts_drawn
+    root = ET.fromstring(svg)
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [filled] = [p for p in root.iter(SVG + "path") if p.get("fill") == "#0000FF"]
+    clip_ref = filled.get("clip-path") or parents[filled].get("clip-path") or ""
+    assert clip_ref.startswith("url(#")
+    clip = next(c for c in root.iter(SVG + "clipPath") if c.get("id") == clip_ref[5:-1])
+    [shape] = clip.findall(SVG + "path")
+    # Glyph boxes in em units under the text transform: A at 0, B at 0.667, C at 1.611
+    # (the space gives no box), each from 0.25 em below the baseline to 0.95 em above.
+    assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
+    assert shape.get("d") == ("M 0 -0.25 H 0.667 V 0.95 H 0 Z M 0.667 -0.25 H 1.334 V 0.95 H 0.667 Z "
+                              "M 1.612 -0.25 H 2.334 V 0.95 H 1.612 Z")
+
+
 def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
     content = b"BT /F1 10 Tf 4 0 0 2 20 50 Tm 8 w [4 8] 2 d 1 Tr (A) Tj ET"
     svg, _ = text_page(tmp_path, content)
@@ -395,8 +417,22 @@ def kerned_paragraph_pdf():
     return pdf.build()
 
 
+def clipped_text_pdf():
+    """Text in clip mode 7 in a font without outlines, then a gradient painted through it:
+    the gradient shows inside the glyph boxes of "Fpdf 1.7" only."""
+    pdf = PdfBuilder()
+    bold = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
+    shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Function "
+               "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >> >>")
+    content = (b"0.9 g 0 0 300 120 re f q BT /F1 48 Tf 7 Tr 20 40 Td (Fpdf 1.7) Tj ET /Sh sh Q "
+               b"BT /F1 12 Tf 0 g 20 15 Td (clipped to the glyph boxes) Tj ET")
+    pdf.page(content, media_box=(0, 0, 300, 120),
+             resources=f"<< /Font << /F1 {ref(bold)} >> /Shading << /Sh {shading} >> >>")
+    return pdf.build()
+
+
 GOLDEN_INPUTS = {"text.pdf": text_golden_pdf, "type3.pdf": type3_golden_pdf,
-                 "kerned_paragraph.pdf": kerned_paragraph_pdf}
+                 "kerned_paragraph.pdf": kerned_paragraph_pdf, "clipped_text.pdf": clipped_text_pdf}
 GOLDEN_PDF = GOLDEN / "pdf"
 
 

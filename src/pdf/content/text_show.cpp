@@ -149,6 +149,43 @@ std::optional<std::string> string_clip(PdfRenderContext& ctx) {
   return add_pattern_clip(ctx, std::nullopt);
 }
 
+// The clip of a string shown in a clip mode without glyph outlines: the union of its
+// glyph boxes (each code's advance wide, from 0.25 em below the baseline to 0.95 em
+// above, which holds the letters and accents of common fonts), in the em units the
+// outline clips use. White space adds no box. Empty when nothing would show.
+constexpr double kBoxDescent = 0.25;
+constexpr double kBoxAscent = 0.95;
+
+std::string glyph_box_clip(const PdfRenderContext& ctx, const PdfFont* font, std::string_view bytes) {
+  std::string d;
+  const double size = std::max(ctx.font_size, kTiny);
+  const double tc = ctx.char_spacing / size;
+  const double tw = ctx.word_spacing / size;
+  double pen = 0;
+  auto add = [&](double width, bool blank) {
+    if (!blank && width > 0 && std::isfinite(pen + width)) {
+      if (!d.empty()) d += ' ';
+      d += rect_path_data(pen, -kBoxDescent, width, kBoxDescent + kBoxAscent);
+    }
+  };
+  if (font == nullptr) {
+    for (const char c : bytes) {
+      add(0.5, c == ' ');
+      pen += 0.5 + tc + (c == ' ' ? tw : 0);
+    }
+    return d;
+  }
+  for_each_code(*font, bytes, [&](std::string_view code) {
+    const DecodedPdfText one = decode_pdf_text(*font, code);
+    const std::optional<char32_t> c = single_scalar(one.text);
+    const bool blank = c && is_unicode_white_space(*c);
+    const double width = pdf_code_width(*font, code) / 1000;
+    add(width, blank);
+    pen += width + tc + (c == U' ' ? tw : 0);
+  });
+  return d;
+}
+
 }  // namespace
 
 std::size_t pdf_text_code_length(const PdfFont& font) {
@@ -400,6 +437,17 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   if (mode >= 4) {
     add_warning(*ctx.page,
                 "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
+    // Without outlines the string clips to its glyph boxes, never to nothing at all (the
+    // paint that follows would fill its whole area).
+    if (mode <= 7) {
+      std::string boxes = glyph_box_clip(ctx, font, bytes);
+      if (!boxes.empty()) {
+        const Matrix glyph_space = {ctx.font_size * ctx.horizontal_scale, 0, 0, ctx.font_size, 0, ctx.text_rise};
+        const Matrix transform =
+            concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(ctx.text_matrix, glyph_space)));
+        ctx.pending_text_clips.push_back(PendingTextClip{std::move(boxes), transform});
+      }
+    }
     if (mode == 7) {
       advance_pdf_text(ctx, bytes, decoded.text);
       return ok_status();
