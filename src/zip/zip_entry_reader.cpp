@@ -127,26 +127,30 @@ Result<std::vector<std::uint8_t>> ZipArchive::read_entry(std::size_t index, std:
     return ConvertError::limit("ZIP entry " + entry_label(e) + " is " + std::to_string(e.uncompressed_size) +
                                " bytes; maximum is " + std::to_string(cap) + " bytes");
   }
-  // One byte past the cap tells "exactly cap" from "more than cap".
-  const std::uint64_t limit = cap == std::numeric_limits<std::uint64_t>::max() ? cap : cap + 1;
+  // The entry is bounded by its declared size when that is below the cap: data longer than
+  // its header says is refused as soon as it passes the declared size, so a part declaring a
+  // thousand bytes does not inflate to the cap before it fails. One byte past the bound tells
+  // "exactly the bound" from "more than the bound".
+  const std::uint64_t bound = std::min(cap, e.uncompressed_size);
+  const std::uint64_t limit = bound == std::numeric_limits<std::uint64_t>::max() ? bound : bound + 1;
   std::vector<std::uint8_t> out;
   if (reserve) {
     // DEFLATE expands at most about 1032 to 1; stored data is its own size.
     constexpr std::uint64_t kMaxDeflateRatio = 1032;
-    const std::uint64_t bound =
+    const std::uint64_t expansion =
         e.method == kZipMethodStored
             ? e.compressed_size
             : checked_mul(e.compressed_size, kMaxDeflateRatio).value_or(std::numeric_limits<std::uint64_t>::max());
     out.reserve(
-        static_cast<std::size_t>(std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, bound), limit})));
+        static_cast<std::size_t>(std::min({e.uncompressed_size, std::max(kMaxZipEntryReserveBytes, expansion), limit})));
   }
   if (e.method == kZipMethodStored) {
     LQ_TRY(copy_stored(*source_, data_offset, e, limit, out));
   } else {
     LQ_TRY(inflate_entry(*source_, data_offset, e, limit, out));
   }
-  if (out.size() > cap) {
-    return ConvertError::limit("ZIP entry " + entry_label(e) + " expanded beyond " + std::to_string(cap) + " bytes");
+  if (out.size() > bound) {
+    return ConvertError::limit("ZIP entry " + entry_label(e) + " expanded beyond " + std::to_string(bound) + " bytes");
   }
   if (out.size() != e.uncompressed_size) return entry_io_error(e, "size does not match the size in its header");
   if (crc32_of(out) != e.crc32) return entry_io_error(e, "CRC-32 checksum mismatch");

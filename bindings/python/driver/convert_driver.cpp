@@ -58,6 +58,13 @@ Status require_empty_dir(const Path& dir) {
   return {};
 }
 
+// A conversion that ends at a budget leaves the output directory as it found it: the pages
+// written before the limit was reached are removed. (A page that fails for its own content
+// keeps the pages before it, which stand on their own.)
+void remove_written_pages(const Path& output_directory, const std::vector<PageSummary>& pages) {
+  for (const PageSummary& page : pages) ::unlink(join_path(output_directory, page.svg).c_str());
+}
+
 Status write_conversion_json(const ConversionReport& report, const Path& output_directory) {
   const Path target = join_path(output_directory, "conversion.json");
   return write_new_file(output_directory, target, [&](ByteTarget& file) -> Status {
@@ -103,7 +110,12 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   std::vector<PageSummary> pages;
   {
     DirectoryPageSink sink(output_directory, options);
-    LQ_ASSIGN_OR_RETURN(warnings, dispatch_converter(tag, input_path, options, sink));
+    Result<Warnings> converted = dispatch_converter(tag, input_path, options, sink);
+    if (!converted.ok()) {
+      if (converted.error().kind == ErrorKind::LimitExceeded) remove_written_pages(output_directory, sink.pages());
+      return std::move(converted).error();
+    }
+    warnings = std::move(converted).value();
     LQ_ASSIGN_OR_RETURN(pages, ensure_pages(std::move(sink)));
   }
 

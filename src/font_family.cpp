@@ -1,0 +1,316 @@
+#include "font_family.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "ascii.hpp"
+
+namespace lq {
+
+namespace {
+
+// The metric-compatible names written after each standard face, so that a viewer without
+// the named face draws text of the same widths.
+enum class Standard : std::uint8_t { none, times, helvetica, arial, courier };
+
+struct KnownFamily {
+  std::string_view key;      // lower-case letters and digits only
+  std::string_view display;  // the family name a viewer knows
+  FontKind kind;
+  Standard standard = Standard::none;
+};
+
+constexpr FontKind kSerifKind = FontKind::serif;
+constexpr FontKind kSansKind = FontKind::sans_serif;
+constexpr FontKind kMonoKind = FontKind::monospace;
+
+// Sorted by key (checked by a test through the lookups).
+constexpr std::array kKnownFamilies = {
+    KnownFamily{"aptos", "Aptos", kSansKind},
+    KnownFamily{"arial", "Arial", kSansKind, Standard::arial},
+    KnownFamily{"arialblack", "Arial Black", kSansKind},
+    KnownFamily{"arialnarrow", "Arial Narrow", kSansKind},
+    KnownFamily{"arialunicodems", "Arial Unicode MS", kSansKind},
+    KnownFamily{"arimo", "Arimo", kSansKind},
+    KnownFamily{"bookantiqua", "Book Antiqua", kSerifKind},
+    KnownFamily{"bookmanoldstyle", "Bookman Old Style", kSerifKind},
+    KnownFamily{"calibri", "Calibri", kSansKind},
+    KnownFamily{"calibrilight", "Calibri Light", kSansKind},
+    KnownFamily{"cambria", "Cambria", kSerifKind},
+    KnownFamily{"cambriamath", "Cambria Math", kSerifKind},
+    KnownFamily{"candara", "Candara", kSansKind},
+    KnownFamily{"carlito", "Carlito", kSansKind},
+    KnownFamily{"century", "Century", kSerifKind},
+    KnownFamily{"centurygothic", "Century Gothic", kSansKind},
+    KnownFamily{"centuryschoolbook", "Century Schoolbook", kSerifKind},
+    KnownFamily{"charter", "Charter", kSerifKind},
+    KnownFamily{"consolas", "Consolas", kMonoKind},
+    KnownFamily{"constantia", "Constantia", kSerifKind},
+    KnownFamily{"corbel", "Corbel", kSansKind},
+    KnownFamily{"courier", "Courier", kMonoKind, Standard::courier},
+    KnownFamily{"couriernew", "Courier New", kMonoKind, Standard::courier},
+    KnownFamily{"cousine", "Cousine", kMonoKind},
+    KnownFamily{"dejavusans", "DejaVu Sans", kSansKind},
+    KnownFamily{"dejavusanscondensed", "DejaVu Sans Condensed", kSansKind},
+    KnownFamily{"dejavusansmono", "DejaVu Sans Mono", kMonoKind},
+    KnownFamily{"dejavuserif", "DejaVu Serif", kSerifKind},
+    KnownFamily{"franklingothic", "Franklin Gothic", kSansKind},
+    KnownFamily{"franklingothicbook", "Franklin Gothic Book", kSansKind},
+    KnownFamily{"franklingothicmedium", "Franklin Gothic Medium", kSansKind},
+    KnownFamily{"frutiger", "Frutiger", kSansKind},
+    KnownFamily{"futura", "Futura", kSansKind},
+    KnownFamily{"garamond", "Garamond", kSerifKind},
+    KnownFamily{"georgia", "Georgia", kSerifKind},
+    KnownFamily{"gillsans", "Gill Sans", kSansKind},
+    KnownFamily{"gillsansmt", "Gill Sans MT", kSansKind},
+    KnownFamily{"helvetica", "Helvetica", kSansKind, Standard::helvetica},
+    KnownFamily{"helveticaneue", "Helvetica Neue", kSansKind},
+    KnownFamily{"impact", "Impact", kSansKind},
+    KnownFamily{"inconsolata", "Inconsolata", kMonoKind},
+    KnownFamily{"lato", "Lato", kSansKind},
+    KnownFamily{"liberationmono", "Liberation Mono", kMonoKind},
+    KnownFamily{"liberationsans", "Liberation Sans", kSansKind},
+    KnownFamily{"liberationserif", "Liberation Serif", kSerifKind},
+    KnownFamily{"lucidabright", "Lucida Bright", kSerifKind},
+    KnownFamily{"lucidaconsole", "Lucida Console", kMonoKind},
+    KnownFamily{"lucidagrande", "Lucida Grande", kSansKind},
+    KnownFamily{"lucidasans", "Lucida Sans", kSansKind},
+    KnownFamily{"lucidasansunicode", "Lucida Sans Unicode", kSansKind},
+    KnownFamily{"menlo", "Menlo", kMonoKind},
+    KnownFamily{"minionpro", "Minion Pro", kSerifKind},
+    KnownFamily{"monaco", "Monaco", kMonoKind},
+    KnownFamily{"myriadpro", "Myriad Pro", kSansKind},
+    KnownFamily{"newcenturyschlbk", "New Century Schoolbook", kSerifKind},
+    KnownFamily{"nimbusmono", "Nimbus Mono", kMonoKind},
+    KnownFamily{"nimbusroman", "Nimbus Roman", kSerifKind},
+    KnownFamily{"nimbussans", "Nimbus Sans", kSansKind},
+    KnownFamily{"opensans", "Open Sans", kSansKind},
+    KnownFamily{"palatino", "Palatino", kSerifKind},
+    KnownFamily{"palatinolinotype", "Palatino Linotype", kSerifKind},
+    KnownFamily{"roboto", "Roboto", kSansKind},
+    KnownFamily{"robotomono", "Roboto Mono", kMonoKind},
+    KnownFamily{"segoeui", "Segoe UI", kSansKind},
+    KnownFamily{"sourcecodepro", "Source Code Pro", kMonoKind},
+    KnownFamily{"sourcesanspro", "Source Sans Pro", kSansKind},
+    KnownFamily{"sourceserifpro", "Source Serif Pro", kSerifKind},
+    KnownFamily{"tahoma", "Tahoma", kSansKind},
+    KnownFamily{"times", "Times", kSerifKind, Standard::times},
+    KnownFamily{"timesnewroman", "Times New Roman", kSerifKind, Standard::times},
+    KnownFamily{"timesroman", "Times", kSerifKind, Standard::times},
+    KnownFamily{"trebuchetms", "Trebuchet MS", kSansKind},
+    KnownFamily{"ubuntu", "Ubuntu", kSansKind},
+    KnownFamily{"ubuntumono", "Ubuntu Mono", kMonoKind},
+    KnownFamily{"univers", "Univers", kSansKind},
+    KnownFamily{"utopia", "Utopia", kSerifKind},
+    KnownFamily{"verdana", "Verdana", kSansKind},
+};
+
+static_assert(std::is_sorted(kKnownFamilies.begin(), kKnownFamilies.end(),
+                             [](const KnownFamily& a, const KnownFamily& b) { return a.key < b.key; }));
+
+// Lower-case letters and digits of a name: "Times New Roman", "times-new_roman" and
+// "TimesNewRoman" share the key "timesnewroman".
+std::string family_key(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (char c : name) {
+    if (is_ascii_alnum(c)) key.push_back(ascii_lower(c));
+  }
+  return key;
+}
+
+const KnownFamily* find_known(std::string_view key) {
+  const auto* it = std::lower_bound(kKnownFamilies.begin(), kKnownFamilies.end(), key,
+                                    [](const KnownFamily& f, std::string_view k) { return f.key < k; });
+  return it != kKnownFamilies.end() && it->key == key ? &*it : nullptr;
+}
+
+bool key_contains(std::string_view key, std::string_view word) { return key.find(word) != std::string_view::npos; }
+
+// The kind the words of a name tell: TeX's Computer Modern and Latin Modern faces by their
+// prefixes, then family words in any position.
+std::optional<FontKind> kind_from_words(std::string_view key) {
+  if (key.starts_with("cmtt") || key.starts_with("sftt") || key.starts_with("lmmono")) return kMonoKind;
+  if (key.starts_with("cmss") || key.starts_with("sfss") || key.starts_with("lmsans")) return kSansKind;
+  if (key.starts_with("cm") || key.starts_with("sfrm") || key.starts_with("lmroman")) return kSerifKind;
+  if (key_contains(key, "mono") || key_contains(key, "courier") || key_contains(key, "typewriter")) {
+    return kMonoKind;
+  }
+  if (key_contains(key, "sans") || key_contains(key, "gothic") || key_contains(key, "grotesk") ||
+      key_contains(key, "helvet") || key_contains(key, "arial")) {
+    return kSansKind;
+  }
+  if (key_contains(key, "serif") || key_contains(key, "mincho") || key_contains(key, "times") ||
+      key_contains(key, "roman") || key_contains(key, "song") || key_contains(key, "ming")) {
+    return kSerifKind;
+  }
+  return std::nullopt;
+}
+
+bool is_generic_keyword(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> kGeneric = {"serif",   "sans-serif", "monospace", "cursive",
+                                                               "fantasy", "system-ui",  "math",      "emoji"};
+  return std::find(kGeneric.begin(), kGeneric.end(), name) != kGeneric.end();
+}
+
+std::string_view trim_family_name(std::string_view s) {
+  while (!s.empty() && is_ascii_white_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_white_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The style words of a PostScript name's tail, wherever they stand ("BoldItalicMT",
+// "SemiboldIt", "BlackOblique").
+void read_style_words(std::string_view tail, PostScriptFontName& out) {
+  const std::string key = family_key(tail);
+  if (key_contains(key, "bold") || key_contains(key, "black") || key_contains(key, "heavy") ||
+      key_contains(key, "demi") || key_contains(key, "semibd") || key == "bd" || key == "bdit") {
+    out.bold = true;
+  }
+  if (key_contains(key, "italic") || key_contains(key, "oblique") || key.ends_with("it") || key == "ital") {
+    out.italic = true;
+  }
+}
+
+bool strip_name_suffix(std::string_view& s, std::string_view suffix) {
+  if (s.size() > suffix.size() && s.ends_with(suffix)) {
+    s.remove_suffix(suffix.size());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<FontKind> font_kind_of(std::string_view family) {
+  const std::string key = family_key(family);
+  if (key.empty()) return std::nullopt;
+  if (const KnownFamily* known = find_known(key)) return known->kind;
+  return kind_from_words(key);
+}
+
+std::string_view generic_family_name(FontKind kind) {
+  switch (kind) {
+    case FontKind::serif: return "serif";
+    case FontKind::monospace: return "monospace";
+    case FontKind::sans_serif: break;
+  }
+  return "sans-serif";
+}
+
+std::optional<FontKind> font_kind_from_family_word(std::string_view word) {
+  const std::string key = family_key(word);
+  if (key == "roman") return kSerifKind;
+  if (key == "swiss") return kSansKind;
+  if (key == "modern") return kMonoKind;
+  return std::nullopt;
+}
+
+std::optional<FontKind> font_kind_from_pitch_family(std::uint32_t pitch_family) {
+  if ((pitch_family & 0x03U) == 1U) return kMonoKind;  // fixed pitch
+  switch ((pitch_family >> 4U) & 0x0FU) {
+    case 1U: return kSerifKind;
+    case 2U: return kSansKind;
+    case 3U: return kMonoKind;
+    default: return std::nullopt;
+  }
+}
+
+PostScriptFontName parse_postscript_font_name(std::string_view name) {
+  PostScriptFontName out;
+  name = trim_family_name(name);
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    name.remove_prefix(7);
+  }
+  std::string_view base = name;
+  const std::size_t split = name.find_first_of("-,");
+  if (split != std::string_view::npos) {
+    base = name.substr(0, split);
+    read_style_words(name.substr(split + 1), out);
+  }
+  // Vendor tails and style words run into the base ("TimesNewRomanPSMT", "ArialMT",
+  // "Arial,BoldItalic", "CourierNewBold").
+  if (!strip_name_suffix(base, "PSMT") && !strip_name_suffix(base, "MT")) strip_name_suffix(base, "PS");
+  for (bool stripped = true; stripped;) {
+    stripped = false;
+    for (std::string_view word : {"BoldItalic", "BoldOblique", "Bold", "Italic", "Oblique", "Regular"}) {
+      std::string_view rest = base;
+      if (!strip_name_suffix(rest, word)) continue;
+      if (find_known(family_key(rest)) == nullptr) continue;  // "Courier" stays whole
+      read_style_words(word, out);
+      base = rest;
+      stripped = true;
+      break;
+    }
+  }
+  if (const KnownFamily* known = find_known(family_key(base))) {
+    out.family = known->display;
+  } else {
+    out.family = std::string(trim_family_name(base));
+  }
+  return out;
+}
+
+std::string css_font_family_item(std::string_view family) {
+  family = trim_family_name(family);
+  bool bare = !family.empty() && !is_ascii_digit(family.front()) && family.front() != '-';
+  for (char c : family) {
+    if (!is_ascii_alnum(c) && c != '-' && c != '_') bare = false;
+  }
+  if (bare && !is_generic_keyword(family) && family != "inherit" && family != "initial" && family != "default") {
+    return std::string(family);
+  }
+  std::string out = "'";
+  for (char c : family) {
+    if (c == '\'' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
+std::string css_font_family_list(std::string_view family, std::optional<FontKind> kind_hint) {
+  family = trim_family_name(family);
+  if (is_generic_keyword(family)) return std::string(family);
+  const std::string key = family_key(family);
+  const KnownFamily* known = key.empty() ? nullptr : find_known(key);
+  FontKind kind = kSansKind;
+  if (known != nullptr) {
+    kind = known->kind;
+  } else if (kind_hint) {
+    kind = *kind_hint;
+  } else if (auto by_words = kind_from_words(key)) {
+    kind = *by_words;
+  }
+  std::string out;
+  const auto add = [&out](std::string_view item) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  };
+  if (!family.empty()) add(css_font_family_item(family));
+  switch (known != nullptr ? known->standard : Standard::none) {
+    case Standard::times:
+      if (known->key != "timesnewroman") add("'Times New Roman'");
+      if (known->key == "timesnewroman") add("Times");
+      add("'Liberation Serif'");
+      break;
+    case Standard::helvetica:
+      add("Arial");
+      add("'Liberation Sans'");
+      break;
+    case Standard::arial:
+      add("Helvetica");
+      add("'Liberation Sans'");
+      break;
+    case Standard::courier:
+      add(known->key == "couriernew" ? "Courier" : "'Courier New'");
+      add("'Liberation Mono'");
+      break;
+    case Standard::none: break;
+  }
+  add(generic_family_name(kind));
+  return out;
+}
+
+}  // namespace lq
