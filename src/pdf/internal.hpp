@@ -533,7 +533,10 @@ struct PdfFamilyList {
   std::string families;                    // CSS font-family text
   std::optional<std::string> symbol_text;  // shown in place of the decoded text
 };
-PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text);
+// `css_families` (the font's CSS list, see PdfFont) stands in for a family that no rule
+// maps, so that every list ends in a generic family; empty leaves the family as it is.
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
+                                   std::string_view css_families = {});
 
 // The x position of every character of a run, in the run's own space; empty when a code
 // does not decode to exactly one character or the count differs from `run_text`.

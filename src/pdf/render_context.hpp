@@ -130,6 +130,11 @@ struct Type3Font {
 struct PdfFont {
   // Family for SVG text: BaseFont without its subset tag, "," and "-" as spaces.
   std::string family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+  // The CSS family list text is drawn in when no rule of pdf_font_family_list applies: the
+  // display family of the PostScript name (subset tag and style words off), the standard
+  // faces' metric twins and the generic family of its kind (from the descriptor's Serif
+  // and FixedPitch flags, else the name). Empty without a BaseFont.
+  std::string css_families;
   // Distinct byte lengths of the `to_unicode` keys, ascending (the order a string is split in).
   std::vector<std::uint8_t> codespace_lengths;
   std::map<std::uint8_t, std::string> glyph_names;  // code -> glyph name (Encoding, Differences)

@@ -204,12 +204,35 @@ def test_tounicode_codes_that_match_no_length_cost_one_byte(tmp_path):
     ("ABCDEF+Meiryo-Bold", "'Meiryo Bold', 'Hiragino Sans W6', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"),
     ("MS-Mincho", "'MS Mincho', 'Hiragino Mincho ProN', 'Yu Mincho', serif"),
     ("Calibri", "'Calibri', Arial, Verdana, sans-serif"),
-    ("Courier", "Courier"),
+    # Every other name: the display family with the subset tag and style words off, the
+    # standard faces' metric twins and the generic family of its kind.
+    ("Courier", "Courier, 'Courier New', 'Liberation Mono', monospace"),
+    ("TimesNewRomanPSMT", "'Times New Roman', Times, 'Liberation Serif', serif"),
+    ("ABCDEF+TimesNewRomanPS-BoldItalicMT", "'Times New Roman', Times, 'Liberation Serif', serif"),
+    ("Times-Roman", "Times, 'Times New Roman', 'Liberation Serif', serif"),
+    ("Helvetica-Bold", "Helvetica, Arial, 'Liberation Sans', sans-serif"),
+    ("Courier-Oblique", "Courier, 'Courier New', 'Liberation Mono', monospace"),
+    ("DejaVuSansMono", "'DejaVu Sans Mono', monospace"),
 ])
 def test_family_lists_by_font_name(tmp_path, base, family):
     font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
     svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
     assert texts(svg)[0]["run"]["font-family"] == family
+
+
+@pytest.mark.parametrize("flags, family", [
+    (2, "Lanternish, serif"),        # Serif
+    (1, "Lanternish, monospace"),    # FixedPitch
+    (32, "Lanternish, sans-serif"),  # neither: the name says nothing, sans-serif
+])
+def test_family_kind_comes_from_the_descriptor_flags(tmp_path, flags, family):
+    pdf = PdfBuilder()
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish-Bold /Flags {flags} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /QZXWVU+Lanternish-Bold "
+                   f"/FontDescriptor {ref(descriptor)} >>")
+    svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font}, pdf=pdf)
+    run = texts(svg)[0]["run"]
+    assert (run["font-family"], run["font-weight"]) == (family, "700")
 
 
 def test_custom_embedded_font_falls_back_to_text_with_its_reason(tmp_path):

@@ -269,7 +269,8 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
   ctx.last_text_advance = tx;
 }
 
-PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text) {
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
+                                   std::string_view css_families) {
   // Lower-cased without white space. Only ASCII letters are folded: every keyword below is
   // ASCII, and no other character lower-cases to one of their letters (U+212A KELVIN SIGN
   // gives "k", which none of them holds; U+0130 gives "i" followed by a combining dot, which
@@ -317,7 +318,7 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
   } else if (has("arial") || has("calibri") || has("trebuchet")) {
     out.families = quoted + ", Arial, Verdana, sans-serif";
   } else {
-    out.families = std::string(family);
+    out.families = std::string(css_families.empty() ? family : css_families);
   }
   return out;
 }
@@ -409,7 +410,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
 
   ++ctx.content_node_count;
   const PdfFamilyList families =
-      pdf_font_family_list(font != nullptr ? font->family : kDefaultPdfFontFamily, decoded.text);
+      font != nullptr ? pdf_font_family_list(font->family, decoded.text, font->css_families)
+                      : pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
 
   std::optional<std::string> failure;
   if (mode != 3 && font != nullptr && !families.symbol_text) {

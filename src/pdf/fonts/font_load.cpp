@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "font_family.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -202,6 +203,22 @@ void read_font_names(PdfFont& f, const PdfObject& font, std::string& raw_base, s
   f.italic = contains(lower, "italic") || contains(lower, "oblique");
 }
 
+// The CSS family list of a BaseFont: its display family and the generic family of its
+// kind, which the descriptor's flags give when they say it (FixedPitch 1, Serif 2).
+std::string css_family_list_of(const std::string& raw_base, const PdfObject& descriptor) {
+  std::optional<FontKind> hint;
+  if (descriptor.is_dict()) {
+    if (std::optional<std::int64_t> flags = descriptor.get("Flags").as_int()) {
+      if ((*flags & 1) != 0) {
+        hint = FontKind::monospace;
+      } else if ((*flags & 2) != 0) {
+        hint = FontKind::serif;
+      }
+    }
+  }
+  return css_font_family_list(parse_postscript_font_name(raw_base).family, hint);
+}
+
 // The first descendant of a Type0 font, when it is a dictionary.
 PdfObject first_descendant_font(const PdfObject& font) {
   PdfObject descendants = font.get("DescendantFonts");
@@ -310,6 +327,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
       type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject()) : font.get("FontDescriptor");
   const std::string_view program_key =
       descriptor.is_dict() ? load_embedded_font_program(f, descriptor, lower, limit) : std::string_view();
+  if (!raw_base.empty()) f.css_families = css_family_list_of(raw_base, descriptor);
 
   // 8: glyph names.
   PdfObject encoding = font.get("Encoding");
