@@ -322,6 +322,9 @@ std::optional<Bytes> try_ccitt_decode(std::span<const std::uint8_t> bytes, const
 Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes);
 // text_show.cpp: TJ: strings shown, numbers move the text matrix, anything else skipped.
 Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array);
+// One string of Tj, ' or ": render_pdf_text, joined to the run of strings before it on
+// the same baseline (text_run_join.cpp).
+Status show_pdf_string(PdfRenderContext& ctx, std::string_view bytes);
 // sh.
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view name);
 // sc, scn, SC, SCN: colour selection (with patterns) for the fill or the stroke.

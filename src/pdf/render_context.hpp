@@ -219,6 +219,21 @@ struct PdfRenderContext {
   };
   std::optional<TextRunOrigin> text_run_origin;
   double last_text_advance = 0;  // tx of the last advance past a string
+  // The run of strings being joined into one node (text_run_join.cpp): consecutive show
+  // operators of one text object on one baseline. Valid while `active`; BT and ET end it.
+  struct TextJoin {
+    bool active = false;
+    bool outline = false;
+    const Page* page = nullptr;      // the page and id of the joined node, which must
+    std::string node_id;             // still be that page's last node
+    Matrix origin_matrix{};          // text matrix where the run starts
+    Matrix origin_ctm{};             // CTM and page matrix it was drawn under
+    Matrix origin_page_matrix{};
+    std::string font_name;
+    double font_size = 0, horizontal_scale = 1, rise = 0;
+    double end_pen = 0;              // where its last string ended, from the origin
+  };
+  TextJoin text_join;
 
   // Marked content and compatibility.
   std::vector<bool> marked_content_stack;

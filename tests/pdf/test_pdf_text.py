@@ -63,11 +63,10 @@ def groups(svg):
     # (text state, string operators, [(text, glyph x offsets, node transform)])
     ("", b"(AB) Tj", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Character spacing is added per code; word spacing only after spaces.
-    ("2 Tc 3 Tw", b"(A B) Tj (C) Tj",
-     [("A B", [0, 8.67, 16.45], "matrix(1 0 0 1 20 50)"), ("C", [0], "matrix(1 0 0 1 45.12 50)")]),
+    # Consecutive strings on one baseline join into one node, each at its own place.
+    ("2 Tc 3 Tw", b"(A B) Tj (C) Tj", [("A BC", [0, 8.67, 16.45, 25.12], "matrix(1 0 0 1 20 50)")]),
     # Tc 1, Th 0.5: offsets in the run's own space add 2 per code; the advance adds 1.
-    ("1 Tc 50 Tz", b"(AB) Tj (C) Tj",
-     [("AB", [0, 8.67], "matrix(0.5 0 0 1 20 50)"), ("C", [0], "matrix(0.5 0 0 1 28.67 50)")]),
+    ("1 Tc 50 Tz", b"(AB) Tj (C) Tj", [("ABC", [0, 8.67, 17.34], "matrix(0.5 0 0 1 20 50)")]),
     # TJ numbers move by -n / 1000 x Tfs x Th between the strings, which join into one
     # node; a move right by a word gap (0.25 em here) puts a space between their texts.
     ("", b"[(A) -250 (B)] TJ", [("A B", [0, 6.67, 9.17], "matrix(1 0 0 1 20 50)")]),
@@ -80,8 +79,13 @@ def groups(svg):
     ("12 TL", b"(A) Tj (B) ' 1 2 (C) \"",
      [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 20 62)"), ("C", [0], "matrix(1 0 0 1 20 74)")]),
     # Text in a rotated text matrix advances along its own x axis.
-    ("0 1 -1 0 20 50 Tm", b"(A) Tj (B) Tj",
-     [("A", [0], "matrix(0 -1 1 0 20 50)"), ("B", [0], "matrix(0 -1 1 0 20 43.33)")]),
+    ("0 1 -1 0 20 50 Tm", b"(A) Tj (B) Tj", [("AB", [0, 6.67], "matrix(0 -1 1 0 20 50)")]),
+    # A string off the baseline, far ahead or in another font starts a node of its own.
+    ("", b"(A) Tj 0 2 Td (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 20 48)")]),
+    ("", b"(A) Tj 40 0 Td (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 60 50)")]),
+    ("", b"(A) Tj 9 0 Td (B) Tj", [("A B", [0, 6.67, 9], "matrix(1 0 0 1 20 50)")]),
+    ("", b"(A) Tj /F1 12 Tf (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
+    ("", b"(A) Tj 1 0 0 rg (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
 ])
 def test_glyphs_are_placed_by_the_text_state(tmp_path, state, shown, expected):
     content = b"BT /F1 10 Tf 1 0 0 1 20 50 Tm " + state.encode() + b" " + shown + b" ET"
@@ -165,7 +169,7 @@ def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
 # -- fonts that cannot decode -------------------------------------------------------------
 
 def test_missing_font_shows_latin1_in_the_default_family(tmp_path):
-    svg, warnings = text_page(tmp_path, b"BT /Nope 10 Tf 20 50 Td (\xe9t\xe9) Tj (A) Tj ET")
+    svg, warnings = text_page(tmp_path, b"BT /Nope 10 Tf 20 50 Td (\xe9t\xe9) Tj /F1 10 Tf (A) Tj ET")
     first, second = texts(svg)
     assert first["text"] == "\u00e9t\u00e9" and first["xs"] == []
     assert first["run"]["font-family"] == "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif"
@@ -181,9 +185,10 @@ def test_composite_font_without_tounicode_reads_utf16(tmp_path):
     content = b"BT /F1 10 Tf 20 50 Td <00410042> Tj <D83DDE00> Tj <004100> Tj ET"
     svg, warnings = text_page(tmp_path, content, fonts={"F1": font}, pdf=pdf)
     nodes = texts(svg)
-    assert [(t["text"], t["xs"]) for t in nodes] == [("AB", [0, 10]), ("\U0001F600", []), ("A", [])]
-    # Each two-byte code is 1000 wide; the odd last byte is a short code of its own.
-    assert [t["transform"] for t in nodes] == ["matrix(1 0 0 1 20 50)", "matrix(1 0 0 1 40 50)", "matrix(1 0 0 1 60 50)"]
+    # Each two-byte code is 1000 wide; the odd last byte is a short code of its own. The
+    # strings join into one node on their baseline.
+    assert [(t["text"], t["xs"]) for t in nodes] == [("AB\U0001F600A", [0, 10, 20, 40])]
+    assert [t["transform"] for t in nodes] == ["matrix(1 0 0 1 20 50)"]
     assert REPLACED.format("F1") in warnings
 
 
