@@ -8,11 +8,6 @@ namespace lq::dml {
 
 namespace {
 
-double adjust_or(const AdjustValues& adjust, const char* name, double fallback) {
-  const auto it = adjust.find(name);
-  return it == adjust.end() || !std::isfinite(it->second) ? fallback : it->second;
-}
-
 // The first point of `points`, walked from the end given by `forward`, that differs from
 // the end point, and the unit vector from it to the end.
 std::optional<PathEnd> end_of(const std::vector<PathPoint>& points, bool at_start) {

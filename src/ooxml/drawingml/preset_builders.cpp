@@ -9,14 +9,14 @@
 
 namespace lq::dml {
 
+double adjust_or(const AdjustValues& adjust, const char* name, double fallback) {
+  const auto it = adjust.find(name);
+  return it == adjust.end() || !std::isfinite(it->second) ? fallback : it->second;
+}
+
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;
-
-double adjust_or(const AdjustValues& adjust, const char* name, double fallback) {
-  const auto it = adjust.find(name);
-  return it == adjust.end() ? fallback : it->second;
-}
 
 double clampv(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 

@@ -15,6 +15,9 @@ namespace lq::dml {
 // Adjust name (adj, adj1, ...) -> number as written in the file.
 using AdjustValues = std::unordered_map<std::string, double>;
 
+// The named adjust value, or `fallback` when the shape gives none (or a non-finite one).
+double adjust_or(const AdjustValues& adjust, const char* name, double fallback);
+
 struct PresetPath {
   std::string d;
   bool recognised = true;
