@@ -17,6 +17,8 @@ from pdf_builder import simple_pdf
 
 CSV = b"region,units\nnorth,12\nsouth,7\n"
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+# AddressSanitizer catches the segmentation fault and aborts (abort_on_error).
+CRASH_SIGNAL = "SIGABRT" if UNDER_ASAN else "SIGSEGV"
 
 
 def make_tree(root):
@@ -218,7 +220,7 @@ class TestIsolation:
         got = {line["path"]: line for line in lines(out)}
         assert {p: line["status"] for p, line in got.items()} == {
             "a.csv": "converted", "crash.csv": "crashed", "slow.csv": "timeout", "z.csv": "converted"}
-        assert got["crash.csv"]["message"] == "the worker died with signal SIGSEGV"
+        assert got["crash.csv"]["message"] == f"the worker died with signal {CRASH_SIGNAL}"
         assert got["slow.csv"]["message"].startswith("no result within 8 seconds")
         assert got["crash.csv"]["format"] == "csv" and got["crash.csv"]["output"] is None
         # Partial outputs are removed.
@@ -230,7 +232,7 @@ class TestIsolation:
         status, _, stderr = run("batch", mixed, "-o", tmp_path / "out", "--workers", "4", "--timeout", "8")
         assert status == 1
         assert re.search(r"failed: crashed\s+1", stderr) and re.search(r"failed: timeout\s+1", stderr)
-        assert "crash.csv: crashed: the worker died with signal SIGSEGV" in stderr
+        assert f"crash.csv: crashed: the worker died with signal {CRASH_SIGNAL}" in stderr
 
     @pytest.mark.skipif(UNDER_ASAN, reason="AddressSanitizer reserves terabytes of address space, "
                                            "so no address-space cap can be set under it")
