@@ -102,4 +102,18 @@ if command -v pdftocairo >/dev/null; then
   done
 fi
 
+# LibreOffice output: a few real presentations (those bench/fetch_pptx.sh collected)
+# exported to PDF by LibreOffice, when it is installed.
+pptx_files=${LQ_BENCH_PPTX_DIR:-$HOME/.cache/lanternquill-bench/pptx/files}
+if command -v soffice >/dev/null && [ -d "$pptx_files" ]; then
+  for src in impress--Beehive.pptx impress--Focus.pptx impress--debian-presentation.pptx r-cran-officer--example.pptx; do
+    dest="$files/libreoffice--${src%.pptx}.pdf"
+    [ -e "$pptx_files/$src" ] && [ ! -e "$dest" ] || continue
+    tmp=$(mktemp -d)
+    timeout 120 soffice --headless -env:UserInstallation=file://"$tmp"/profile --convert-to pdf \
+      --outdir "$tmp" "$pptx_files/$src" >/dev/null 2>&1 && mv "$tmp/${src%.pptx}.pdf" "$dest" 2>/dev/null
+    rm -rf "$tmp"
+  done
+fi
+
 echo "fetch_pdfs: $(find "$files" -name '*.pdf' | wc -l) PDFs in $files"

@@ -50,6 +50,27 @@ TEXT_CHOICE = [
 ]
 
 
+# One document per producer class (--set classes), the class first. The TeX classes draw
+# their text as glyph outlines (embedded Type 1 subsets); the Ghostscript one holds Type3
+# bitmap fonts.
+CLASS_CHOICE = [
+    ("pdfTeX (outlines)", "gnucobol3--gnucobol.pdf"),
+    ("pdfTeX (outlines)", "libtasn1-doc--libtasn1.pdf"),
+    ("dvipdfm (outlines)", "texlive-doc--etex_man.pdf"),
+    ("LuaTeX (outlines)", "texlive-doc--luatex-hyphen.pdf"),
+    ("FOP", "fop-doc--cid-fonts.pdf"),
+    ("FOP", "valgrind--valgrind_manual.pdf"),
+    ("ReportLab", "python-reportlab-doc--reportlab-userguide.pdf"),
+    ("cairo", "cairo--graphviz-doc--dotguide.pdf"),
+    ("Ghostscript", "graphviz-doc--dot.1.pdf"),
+    ("Ghostscript Type3", "texlive-latex-recommended-doc--anysize.pdf"),
+    ("Ghostscript Type3", "texlive-doc--dvips.pdf"),
+    ("htmldoc", "xfig-doc--xfig_ref_en.pdf"),
+    ("LibreOffice", "libreoffice--impress--debian-presentation.pdf"),
+    ("LibreOffice", "libreoffice--r-cran-officer--example.pdf"),
+]
+
+
 # Documents that paint shadings on most pages: the gradient benchmark (--set gradients).
 GRADIENT_CHOICE = [
     "texlive-latex-recommended-doc--beamerexample-conference-talk.pdf",  # beamer, axial shadings
@@ -139,11 +160,14 @@ def measure(argv):
     return seconds, peak / 1024.0, proc.returncode
 
 
-def ours(path, out, jobs):
+def ours(path, out, jobs, module_dir=None):
+    """Our conversion in a fresh interpreter; `module_dir` runs another build of the module
+    (a baseline placed with scripts/setup.sh elsewhere) side by side with this one."""
+    prefix = [] if module_dir is None else ["env", f"PYTHONPATH={module_dir}"]
     code = ("import sys; from lanternquill import _native; "
             f"_native._convert_json({path!r}, {out!r}, jobs={jobs}); "
             "print([l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())")
-    return [sys.executable, "-c", code]
+    return prefix + [sys.executable, "-c", code]
 
 
 def page_count(path):
@@ -160,7 +184,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--pages", type=int, default=40)
     ap.add_argument("--repeat", type=int, default=3)
-    ap.add_argument("--set", choices=("vector", "text", "gradients"), default="vector",
+    ap.add_argument("--baseline", help="folder holding another build's lanternquill package, run beside ours")
+    ap.add_argument("--set", choices=("vector", "text", "gradients", "classes"), default="vector",
                     help="vector: generated and vector-heavy real PDFs; text: running-text PDFs; "
                          "gradients: generated and real PDFs that paint shadings")
     args = ap.parse_args()
@@ -179,9 +204,15 @@ def main():
             f.write(generated_gradients(args.pages))
         inputs.append(path)
         inputs += real_pdfs(GRADIENT_CHOICE)
+    elif args.set == "classes":
+        inputs += real_pdfs([name for _, name in CLASS_CHOICE])
     else:
         inputs += real_pdfs(TEXT_CHOICE)
+    classes = {name: klass for klass, name in CLASS_CHOICE}
     tools = [("ours jobs=1", lambda p, o: ours(p, o, 1)), ("ours jobs=4", lambda p, o: ours(p, o, 4))]
+    if args.baseline:
+        base = os.path.abspath(os.path.expanduser(args.baseline))
+        tools += [("base jobs=1", lambda p, o: ours(p, o, 1, base)), ("base jobs=4", lambda p, o: ours(p, o, 4, base))]
     if shutil.which("mutool"):
         tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))
     if shutil.which("pdftocairo"):
@@ -197,12 +228,14 @@ def main():
             print(f"{os.path.basename(path):40} skipped (does not convert)")
             continue
         rates = {}
+        if os.path.basename(path) in classes:
+            print(f"{os.path.basename(path):40} class {classes[os.path.basename(path)]}, {pages} pages")
         for name, argv_of in tools:
             best, peak = None, 0.0
             for _ in range(args.repeat):
                 out = tempfile.mkdtemp(dir=work)
                 seconds, rss, status = measure(argv_of(path, out))
-                if name.startswith("ours"):
+                if name.startswith(("ours", "base")):
                     seconds = max(seconds - startup, 1e-6)
                 shutil.rmtree(out, ignore_errors=True)
                 if status != 0:
@@ -216,10 +249,11 @@ def main():
             pages_done, seconds_done = totals.get(name, (0, 0.0))
             totals[name] = (pages_done + pages, seconds_done + best)
             print(f"{os.path.basename(path):40} {name:12} {rates[name]:9.1f} {peak:9.1f}")
-        for peer in ("mutool", "pdftocairo"):
-            if peer in rates and "ours jobs=1" in rates:
-                print(f"{'':40} ratio to {peer}: jobs=1 {rates['ours jobs=1'] / rates[peer]:.2f}x, "
-                      f"jobs=4 {rates['ours jobs=4'] / rates[peer]:.2f}x")
+        for who in ("ours", "base"):
+            for peer in ("mutool", "pdftocairo"):
+                if peer in rates and f"{who} jobs=1" in rates and f"{who} jobs=4" in rates:
+                    print(f"{'':40} {who} to {peer}: jobs=1 {rates[f'{who} jobs=1'] / rates[peer]:.2f}x, "
+                          f"jobs=4 {rates[f'{who} jobs=4'] / rates[peer]:.2f}x")
     print("\nall inputs (pages / summed best seconds):")
     for name, (pages_done, seconds_done) in totals.items():
         print(f"  {name:12} {pages_done / seconds_done:9.1f} pages/s")

@@ -322,6 +322,9 @@ std::optional<Bytes> try_ccitt_decode(std::span<const std::uint8_t> bytes, const
 Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes);
 // text_show.cpp: TJ: strings shown, numbers move the text matrix, anything else skipped.
 Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array);
+// One string of Tj, ' or ": render_pdf_text, joined to the run of strings before it on
+// the same baseline (text_run_join.cpp).
+Status show_pdf_string(PdfRenderContext& ctx, std::string_view bytes);
 // sh.
 Status render_pdf_shading(PdfRenderContext& ctx, std::string_view name);
 // sc, scn, SC, SCN: colour selection (with patterns) for the fill or the stroke.
@@ -518,6 +521,11 @@ struct DecodedPdfText {
 // Unicode text of a string or of one code: the ToUnicode map split by codespace lengths,
 // else UTF-16BE for composite fonts, else Latin-1.
 DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes);
+// A width entry (or a sum of them) in text space per unit font size: thousandths for most
+// fonts; a Type3 font's widths are in glyph space, which its FontMatrix maps (only the
+// horizontal scale moves the pen), through Type3Font::width_scale so that the usual
+// FontMatrix 0.001 gives exactly w / 1000.
+double pdf_width_in_text_space(const PdfFont& font, double width);
 // Width of a string in text space per unit font size.
 double pdf_text_width(const PdfFont& font, std::string_view bytes);
 // Moves the text matrix past a string shown with the current font (`text` is its decoded
@@ -528,7 +536,10 @@ struct PdfFamilyList {
   std::string families;                    // CSS font-family text
   std::optional<std::string> symbol_text;  // shown in place of the decoded text
 };
-PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text);
+// `css_families` (the font's CSS list, see PdfFont) stands in for a family that no rule
+// maps, so that every list ends in a generic family; empty leaves the family as it is.
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
+                                   std::string_view css_families = {});
 
 // The x position of every character of a run, in the run's own space; empty when a code
 // does not decode to exactly one character or the count differs from `run_text`.
@@ -571,7 +582,10 @@ struct PdfGlyphOutline {
 // The string's glyph outlines from the font's embedded program, each glyph at its pen
 // position (em units, y up). Reads the font record only, except its parsed program cache,
 // which it fills on first use (one parse per record).
-PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw);
+// `pen_origin` (em) is where the pen starts: a string joined to a run is drawn from the
+// run's start.
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                 double pen_origin = 0);
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {

@@ -31,6 +31,12 @@ inline constexpr std::uint64_t kAnnotationNodeBudget = 250000;
 // each other several times grow exponentially while emitting few nodes; this bounds the
 // work of such a page. Message: "PDF page exceeds the limit of {n} content operations".
 inline constexpr std::uint64_t kMaxPageOperations = 20000000;
+// Form XObjects drawn on one page, nested ones included. A form that draws the next
+// twice, thirty deep, asks for 2^30 forms whose every run costs far more than one
+// operation (state saved, resources and fonts looked up): this ends such a page within a
+// fraction of a second, long before the operation bound would. Message: "PDF page exceeds
+// the limit of {n} Form XObject invocations".
+inline constexpr std::uint64_t kMaxPageFormInvocations = 100000;
 // Soft masks whose group selects a soft mask again, nested.
 inline constexpr int kMaxSoftMaskDepth = 8;
 
@@ -116,11 +122,19 @@ struct Type3Font {
   std::optional<PdfObject> resources;               // copy of the font's Resources dictionary
   std::map<std::uint8_t, PdfObject> char_procs;     // code -> copy of its glyph procedure stream
   Matrix font_matrix = {0.001, 0, 0, 0.001, 0, 0};  // FontMatrix when exactly six numbers
+  // Thousandths of text space per glyph-space unit of width: FontMatrix a × 1000, taken at
+  // the single precision PDF reals are read with (0.001 gives exactly 1).
+  double width_scale = 1;
 };
 
 struct PdfFont {
   // Family for SVG text: BaseFont without its subset tag, "," and "-" as spaces.
   std::string family = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+  // The CSS family list text is drawn in when no rule of pdf_font_family_list applies: the
+  // display family of the PostScript name (subset tag and style words off), the standard
+  // faces' metric twins and the generic family of its kind (from the descriptor's Serif
+  // and FixedPitch flags, else the name). Empty without a BaseFont.
+  std::string css_families;
   // Distinct byte lengths of the `to_unicode` keys, ascending (the order a string is split in).
   std::vector<std::uint8_t> codespace_lengths;
   std::map<std::uint8_t, std::string> glyph_names;  // code -> glyph name (Encoding, Differences)
@@ -196,6 +210,30 @@ struct PdfRenderContext {
   double horizontal_scale = 1;
   std::int64_t text_render_mode = 0;
   std::vector<PendingTextClip> pending_text_clips;
+  // While a TJ array joins its strings into one node: the text matrix where the run began
+  // and the pen of the string being shown from there (em of the font size, after
+  // horizontal scaling), so that an outlined string is drawn in the run's coordinates.
+  struct TextRunOrigin {
+    Matrix text_matrix = kIdentityMatrix;
+    double pen_em = 0;
+  };
+  std::optional<TextRunOrigin> text_run_origin;
+  double last_text_advance = 0;  // tx of the last advance past a string
+  // The run of strings being joined into one node (text_run_join.cpp): consecutive show
+  // operators of one text object on one baseline. Valid while `active`; BT and ET end it.
+  struct TextJoin {
+    bool active = false;
+    bool outline = false;
+    const Page* page = nullptr;      // the page and id of the joined node, which must
+    std::string node_id;             // still be that page's last node
+    Matrix origin_matrix{};          // text matrix where the run starts
+    Matrix origin_ctm{};             // CTM and page matrix it was drawn under
+    Matrix origin_page_matrix{};
+    std::string font_name;
+    double font_size = 0, horizontal_scale = 1, rise = 0;
+    double end_pen = 0;              // where its last string ended, from the origin
+  };
+  TextJoin text_join;
 
   // Marked content and compatibility.
   std::vector<bool> marked_content_stack;
@@ -225,6 +263,8 @@ struct PdfRenderContext {
   std::shared_ptr<std::uint64_t> mesh_budget = std::make_shared<std::uint64_t>(0);
   // Operations run on the page so far, shared with every nested context of the page.
   std::shared_ptr<std::uint64_t> operation_count = std::make_shared<std::uint64_t>(0);
+  // Form XObjects drawn on the page so far, shared likewise.
+  std::shared_ptr<std::uint64_t> form_invocations = std::make_shared<std::uint64_t>(0);
   std::uint64_t content_limit = 0;
   int soft_mask_depth = 0;  // soft-mask groups being rendered around this context
 

@@ -148,11 +148,12 @@ def test_jobs_render_the_same_bytes_as_sequential(tmp_path, jobs):
 
 
 @pytest.mark.parametrize("jobs", [1, 4])
-def test_pages_before_a_failing_page_stay_written(tmp_path, jobs):
+def test_a_failing_page_leaves_the_output_directory_as_it_was(tmp_path, jobs):
+    # A conversion that ends at a budget removes the pages it wrote before the failure.
     message, out = convert_error(tmp_path, many_pages(10, failing=6), ValueError, jobs=jobs,
                                  max_zip_entry_bytes=1000)
     assert message == "safety limit exceeded: PDF page content stream exceeds 1000 bytes"
-    assert written_pages(out) == [f"page-{n:04d}.svg" for n in range(1, 6)]
+    assert written_pages(out) == []
 
 
 def test_one_page_never_needs_a_pool(tmp_path):

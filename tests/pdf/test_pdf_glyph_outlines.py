@@ -4,6 +4,7 @@ the clipping modes and the fallback to text. Pages are built with tests/pdf_buil
 
 import json
 import pathlib
+import re
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -99,3 +100,30 @@ def test_font_without_encoding_or_tounicode_reads_its_programs_own_encoding(tmp_
     paths = outline_paths(svg)
     assert len(paths) == 1 and paths[0].get("aria-label") == "\u03b1\u03b2"
     assert not any("replacement glyphs" in w for w in warnings)
+
+
+def test_kerned_outlined_strings_join_into_one_path_with_the_whole_text(tmp_path):
+    """The strings of one TJ array outline into one path drawn from the array's start: the
+    same glyphs, at the same places, as the strings drawn one by one, and the run's whole
+    text (a space at the word gap) as its label."""
+    program = require(DEJAVU)
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    joined, warnings = embedded_font_page(tmp_path / "a", program, b"BT /F1 20 Tf 10 40 Td [(A) 120 (B) -400 (A)] TJ ET")
+    assert warnings == []
+    [path] = outline_paths(joined)
+    assert path.get("aria-label") == "AB A"
+    assert path.get("transform") == "matrix(20 0 0 -20 10 60)"
+    # Drawn one by one at the same pens: x 0, 0.6 - 0.12 and 0.48 + 0.6 + 0.4 em.
+    pieces, _ = embedded_font_page(tmp_path / "b", program,
+                                   b"BT /F1 20 Tf 10 40 Td (A) Tj ET BT /F1 20 Tf 19.6 40 Td (B) Tj ET "
+                                   b"BT /F1 20 Tf 39.6 40 Td (A) Tj ET")
+    separate = outline_paths(pieces)
+    assert [p.get("aria-label") for p in separate] == ["A", "B", "A"]
+
+    def points(d, shift):
+        numbers = [float(v) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", d)]
+        return [round(v + (shift if i % 2 == 0 else 0), 3) for i, v in enumerate(numbers)]
+
+    expected = points(separate[0].get("d"), 0) + points(separate[1].get("d"), 0.48) + points(separate[2].get("d"), 1.48)
+    assert points(path.get("d"), 0) == expected

@@ -136,6 +136,22 @@ def test_forms_that_draw_each_other_several_times_fan_out(tmp_path):
     assert len(ids) == 256 and len(set(ids)) == 256
 
 
+@pytest.mark.parametrize("leaf", ["", "0 0 1 1 re f"])
+def test_a_form_fan_out_of_two_to_the_thirty_ends_at_the_form_budget(tmp_path, leaf):
+    """Forms X0..X29, each drawing the next twice: 2^30 leaves. The page ends at the bound
+    on Form XObjects drawn per page (before, it ran 20 million operations or 200000 nodes
+    first, tens of seconds)."""
+    pdf = PdfBuilder()
+    numbers = [pdf.reserve() for _ in range(31)]
+    for level, number in enumerate(numbers):
+        if level == 30:
+            form(pdf, leaf, number=number)
+        else:
+            form(pdf, "/X Do /X Do", f"/Resources {xobjects(X=numbers[level + 1])}", number=number)
+    message = run_error(tmp_path, pdf, b"/X Do", xobjects(X=numbers[0]))
+    assert message == "safety limit exceeded: PDF page exceeds the limit of 100000 Form XObject invocations"
+
+
 @pytest.mark.parametrize("cycle", ["self", "pair"])
 def test_a_cyclic_form_is_refused(tmp_path, cycle):
     pdf = PdfBuilder()

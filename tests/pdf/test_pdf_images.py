@@ -338,3 +338,50 @@ def test_jpx_header_checks_fail_before_decoding(tmp_path, entries, data, warning
         body = b"not a codestream"
     found, warnings = draw(tmp_path, entries, body, filters="/JPXDecode")
     assert (found, warnings[0]) == ([], warning)
+
+
+@pytest.mark.parametrize("content, opacity, pixel", [
+    # An image XObject, an inline image and a JPEG passed through take the fill alpha as
+    # their opacity; a stencil mask carries it in its pixels (painted in the fill paint).
+    (b"/G gs q 20 0 0 10 5 5 cm /Im1 Do Q", "0.5", (255, 0, 0)),
+    (b"/G gs q 20 0 0 10 5 5 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff\x00\x00 EI Q", "0.5", (255, 0, 0)),
+    (b"/G gs q 20 0 0 10 5 5 cm /Jp Do Q", "0.5", None),
+    (b"1 0 0 rg /G gs q 20 0 0 10 5 5 cm /St Do Q", "1", (255, 0, 0, 128)),
+    (b"q 20 0 0 10 5 5 cm /Im1 Do Q", "1", (255, 0, 0)),
+])
+def test_images_carry_the_fill_alpha(tmp_path, content, opacity, pixel):
+    pdf = PdfBuilder()
+    image = pdf.stream(b"\xff\x00\x00", IMAGE + "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8")
+    stencil = pdf.stream(b"\x00", IMAGE + "/Width 1 /Height 1 /ImageMask true")
+    data = jpeg("RGB", (8, 8), (255, 0, 0))
+    photo = pdf.stream(data, IMAGE + "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode")
+    pdf.page(content, media_box=(0, 0, 200, 100),
+             resources=f"<< /ExtGState << /G << /ca 0.5 >> >> /XObject << /Im1 {ref(image)} /St {ref(stencil)} "
+                       f"/Jp {ref(photo)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    [(attrs, media, png)] = images(svg)
+    assert warnings == []
+    assert attrs["opacity"] == opacity
+    if pixel is not None:
+        assert pixels(png)[2] == [pixel]
+
+
+def test_images_drawn_again_are_the_same_and_follow_what_decides_their_pixels(tmp_path):
+    """An image drawn many times is encoded once per page: every use carries the same
+    data; a stencil in another fill colour gets its own pixels, and a stencil in black is
+    a grey-and-alpha picture."""
+    pdf = PdfBuilder()
+    image = pdf.stream(b"\xff\x00\x00", IMAGE + "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8")
+    stencil = pdf.stream(b"\x00", IMAGE + "/Width 1 /Height 1 /ImageMask true")
+    draws = b"q 10 0 0 10 0 0 cm /Im Do Q " * 16
+    stencils = b"q 10 0 0 10 0 0 cm /St Do Q q 10 0 0 10 0 0 cm BI /W 1 /H 1 /IM true ID \x00 EI Q "
+    content = draws + b"0 g " + stencils + b"0 0 1 rg " + stencils
+    pdf.page(content, media_box=(0, 0, 200, 100),
+             resources=f"<< /XObject << /Im {ref(image)} /St {ref(stencil)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    found = images(svg)
+    assert warnings == [] and len(found) == 20
+    assert len({attrs["href"] for attrs, _, _ in found[:16]}) == 1
+    assert pixels(found[0][2])[2] == [(255, 0, 0)]
+    assert [pixels(png) for _, _, png in found[16:]] == [("LA", (1, 1), [(0, 255)])] * 2 + [
+        ("RGBA", (1, 1), [(0, 0, 255, 255)])] * 2

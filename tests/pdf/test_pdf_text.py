@@ -63,24 +63,29 @@ def groups(svg):
     # (text state, string operators, [(text, glyph x offsets, node transform)])
     ("", b"(AB) Tj", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Character spacing is added per code; word spacing only after spaces.
-    ("2 Tc 3 Tw", b"(A B) Tj (C) Tj",
-     [("A B", [0, 8.67, 16.45], "matrix(1 0 0 1 20 50)"), ("C", [0], "matrix(1 0 0 1 45.12 50)")]),
+    # Consecutive strings on one baseline join into one node, each at its own place.
+    ("2 Tc 3 Tw", b"(A B) Tj (C) Tj", [("A BC", [0, 8.67, 16.45, 25.12], "matrix(1 0 0 1 20 50)")]),
     # Tc 1, Th 0.5: offsets in the run's own space add 2 per code; the advance adds 1.
-    ("1 Tc 50 Tz", b"(AB) Tj (C) Tj",
-     [("AB", [0, 8.67], "matrix(0.5 0 0 1 20 50)"), ("C", [0], "matrix(0.5 0 0 1 28.67 50)")]),
-    # TJ numbers move by -n / 1000 x Tfs x Th between the strings.
-    ("", b"[(A) -250 (B)] TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 29.17 50)")]),
-    ("200 Tz", b"[(A) 500 (B)] TJ", [("A", [0], "matrix(2 0 0 1 20 50)"), ("B", [0], "matrix(2 0 0 1 23.34 50)")]),
+    ("1 Tc 50 Tz", b"(AB) Tj (C) Tj", [("ABC", [0, 8.67, 17.34], "matrix(0.5 0 0 1 20 50)")]),
+    # TJ numbers move by -n / 1000 x Tfs x Th between the strings, which join into one
+    # node; a move right by a word gap (0.25 em here) puts a space between their texts.
+    ("", b"[(A) -250 (B)] TJ", [("A B", [0, 6.67, 9.17], "matrix(1 0 0 1 20 50)")]),
+    ("200 Tz", b"[(A) 500 (B)] TJ", [("AB", [0, 1.67], "matrix(2 0 0 1 20 50)")]),
     # Elements other than strings and numbers are skipped; a non-array operand does nothing.
-    ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
+    ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Rise is in the transform, not in the run (up the page, so a smaller SVG y).
     ("4 Ts", b"(A) Tj", [("A", [0], "matrix(1 0 0 1 20 46)")]),
     # Leading and the next-line operators move the line matrix.
     ("12 TL", b"(A) Tj (B) ' 1 2 (C) \"",
      [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 20 62)"), ("C", [0], "matrix(1 0 0 1 20 74)")]),
     # Text in a rotated text matrix advances along its own x axis.
-    ("0 1 -1 0 20 50 Tm", b"(A) Tj (B) Tj",
-     [("A", [0], "matrix(0 -1 1 0 20 50)"), ("B", [0], "matrix(0 -1 1 0 20 43.33)")]),
+    ("0 1 -1 0 20 50 Tm", b"(A) Tj (B) Tj", [("AB", [0, 6.67], "matrix(0 -1 1 0 20 50)")]),
+    # A string off the baseline, far ahead or in another font starts a node of its own.
+    ("", b"(A) Tj 0 2 Td (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 20 48)")]),
+    ("", b"(A) Tj 40 0 Td (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 60 50)")]),
+    ("", b"(A) Tj 9 0 Td (B) Tj", [("A B", [0, 6.67, 9], "matrix(1 0 0 1 20 50)")]),
+    ("", b"(A) Tj /F1 12 Tf (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
+    ("", b"(A) Tj 1 0 0 rg (B) Tj", [("A", [0], "matrix(1 0 0 1 20 50)"), ("B", [0], "matrix(1 0 0 1 26.67 50)")]),
 ])
 def test_glyphs_are_placed_by_the_text_state(tmp_path, state, shown, expected):
     content = b"BT /F1 10 Tf 1 0 0 1 20 50 Tm " + state.encode() + b" " + shown + b" ET"
@@ -132,6 +137,28 @@ def test_mode_7_draws_nothing_but_advances(tmp_path):
     assert warnings == [CLIP_MODE.format(7)]
 
 
+@pytest.mark.parametrize("mode, texts_drawn", [(7, 0), (4, 1)])
+def test_clip_modes_without_outlines_clip_to_the_glyph_boxes(tmp_path, mode, texts_drawn):
+    """A fill after a clip-mode string in a font without outlines is clipped to the
+    string's glyph boxes (one per non-blank glyph), never left to fill its whole box."""
+    content = (b"BT /F1 10 Tf 20 50 Td %d Tr (AB C) Tj ET 0 0 1 rg 0 0 200 100 re f" % mode)
+    svg, warnings = text_page(tmp_path, content)
+    assert warnings == [CLIP_MODE.format(mode)]
+    assert len(texts(svg)) == texts_drawn
+    root = ET.fromstring(svg)
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [filled] = [p for p in root.iter(SVG + "path") if p.get("fill") == "#0000FF"]
+    clip_ref = filled.get("clip-path") or parents[filled].get("clip-path") or ""
+    assert clip_ref.startswith("url(#")
+    clip = next(c for c in root.iter(SVG + "clipPath") if c.get("id") == clip_ref[5:-1])
+    [shape] = clip.findall(SVG + "path")
+    # Glyph boxes in em units under the text transform: A at 0, B at 0.667, C at 1.611
+    # (the space gives no box), each from 0.25 em below the baseline to 0.95 em above.
+    assert shape.get("transform") == "matrix(10 0 0 -10 20 50)"
+    assert shape.get("d") == ("M 0 -0.25 H 0.667 V 0.95 H 0 Z M 0.667 -0.25 H 1.334 V 0.95 H 0.667 Z "
+                              "M 1.612 -0.25 H 2.334 V 0.95 H 1.612 Z")
+
+
 def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
     content = b"BT /F1 10 Tf 4 0 0 2 20 50 Tm 8 w [4 8] 2 d 1 Tr (A) Tj ET"
     svg, _ = text_page(tmp_path, content)
@@ -142,7 +169,7 @@ def test_stroke_width_and_dashes_are_divided_by_the_text_scale(tmp_path):
 # -- fonts that cannot decode -------------------------------------------------------------
 
 def test_missing_font_shows_latin1_in_the_default_family(tmp_path):
-    svg, warnings = text_page(tmp_path, b"BT /Nope 10 Tf 20 50 Td (\xe9t\xe9) Tj (A) Tj ET")
+    svg, warnings = text_page(tmp_path, b"BT /Nope 10 Tf 20 50 Td (\xe9t\xe9) Tj /F1 10 Tf (A) Tj ET")
     first, second = texts(svg)
     assert first["text"] == "\u00e9t\u00e9" and first["xs"] == []
     assert first["run"]["font-family"] == "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif"
@@ -158,9 +185,10 @@ def test_composite_font_without_tounicode_reads_utf16(tmp_path):
     content = b"BT /F1 10 Tf 20 50 Td <00410042> Tj <D83DDE00> Tj <004100> Tj ET"
     svg, warnings = text_page(tmp_path, content, fonts={"F1": font}, pdf=pdf)
     nodes = texts(svg)
-    assert [(t["text"], t["xs"]) for t in nodes] == [("AB", [0, 10]), ("\U0001F600", []), ("A", [])]
-    # Each two-byte code is 1000 wide; the odd last byte is a short code of its own.
-    assert [t["transform"] for t in nodes] == ["matrix(1 0 0 1 20 50)", "matrix(1 0 0 1 40 50)", "matrix(1 0 0 1 60 50)"]
+    # Each two-byte code is 1000 wide; the odd last byte is a short code of its own. The
+    # strings join into one node on their baseline.
+    assert [(t["text"], t["xs"]) for t in nodes] == [("AB\U0001F600A", [0, 10, 20, 40])]
+    assert [t["transform"] for t in nodes] == ["matrix(1 0 0 1 20 50)"]
     assert REPLACED.format("F1") in warnings
 
 
@@ -181,12 +209,35 @@ def test_tounicode_codes_that_match_no_length_cost_one_byte(tmp_path):
     ("ABCDEF+Meiryo-Bold", "'Meiryo Bold', 'Hiragino Sans W6', 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"),
     ("MS-Mincho", "'MS Mincho', 'Hiragino Mincho ProN', 'Yu Mincho', serif"),
     ("Calibri", "'Calibri', Arial, Verdana, sans-serif"),
-    ("Courier", "Courier"),
+    # Every other name: the display family with the subset tag and style words off, the
+    # standard faces' metric twins and the generic family of its kind.
+    ("Courier", "Courier, 'Courier New', 'Liberation Mono', monospace"),
+    ("TimesNewRomanPSMT", "'Times New Roman', Times, 'Liberation Serif', serif"),
+    ("ABCDEF+TimesNewRomanPS-BoldItalicMT", "'Times New Roman', Times, 'Liberation Serif', serif"),
+    ("Times-Roman", "Times, 'Times New Roman', 'Liberation Serif', serif"),
+    ("Helvetica-Bold", "Helvetica, Arial, 'Liberation Sans', sans-serif"),
+    ("Courier-Oblique", "Courier, 'Courier New', 'Liberation Mono', monospace"),
+    ("DejaVuSansMono", "'DejaVu Sans Mono', monospace"),
 ])
 def test_family_lists_by_font_name(tmp_path, base, family):
     font = f"<< /Type /Font /Subtype /TrueType /BaseFont /{base} >>"
     svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font})
     assert texts(svg)[0]["run"]["font-family"] == family
+
+
+@pytest.mark.parametrize("flags, family", [
+    (2, "Lanternish, serif"),        # Serif
+    (1, "Lanternish, monospace"),    # FixedPitch
+    (32, "Lanternish, sans-serif"),  # neither: the name says nothing, sans-serif
+])
+def test_family_kind_comes_from_the_descriptor_flags(tmp_path, flags, family):
+    pdf = PdfBuilder()
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish-Bold /Flags {flags} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /TrueType /BaseFont /QZXWVU+Lanternish-Bold "
+                   f"/FontDescriptor {ref(descriptor)} >>")
+    svg, _ = text_page(tmp_path, b"BT /F1 10 Tf (A) Tj ET", fonts={"F1": font}, pdf=pdf)
+    run = texts(svg)[0]["run"]
+    assert (run["font-family"], run["font-weight"]) == (family, "700")
 
 
 def test_custom_embedded_font_falls_back_to_text_with_its_reason(tmp_path):
@@ -231,6 +282,26 @@ def test_type3_glyphs_draw_into_one_group_each_at_its_own_place(tmp_path):
     assert [p.get("fill") for p in paths] == ["#FF0000", "#FF0000"]  # colour-less glyphs take the fill
     # The next string starts after the whole first string (5 + 6).
     assert second.find(SVG + "path").get("transform") == "matrix(0.01 0 0 -0.01 31 50)"
+
+
+def test_type3_advance_is_the_width_mapped_by_the_font_matrix(tmp_path):
+    """Widths of a Type3 font are in glyph space: with FontMatrix 0.01 a width of 500 is 5
+    text-space units, 50 pt at size 10 (not 5 pt as widths in thousandths would give)."""
+    pdf = PdfBuilder()
+    proc = pdf.stream(b"500 0 d0 0 0 400 700 re f")
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 400 700] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << /a {ref(proc)} >> /Encoding << /Differences [65 /a /a] >> "
+        "/FirstChar 65 /LastChar 66 /Widths [500 500] >>")
+    pdf.page(b"BT /T3 10 Tf 100 100 Td (AB) Tj 2 Tz (A) Tj ET", media_box=(0, 0, 400, 200),
+             resources=f"<< /Font << /T3 {ref(font)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    first, second = groups(svg)
+    assert [p.get("transform") for p in first.findall(SVG + "path")] == [
+        "matrix(0.1 0 0 -0.1 100 100)", "matrix(0.1 0 0 -0.1 150 100)"]
+    # The next string starts after both glyphs; horizontal scaling widens the glyph itself.
+    assert second.find(SVG + "path").get("transform") == "matrix(0.002 0 0 -0.1 200 100)"
 
 
 @pytest.mark.parametrize("shown, count, warnings", [
@@ -339,7 +410,57 @@ def text_golden_pdf():
     return pdf.build()
 
 
-GOLDEN_INPUTS = {"text.pdf": text_golden_pdf}
+def type3_golden_pdf():
+    """A Type3 font in glyph units of 1/100 em (FontMatrix 0.01): glyphs of a string stand
+    their widths apart, scaled by the FontMatrix, the size and the horizontal scaling."""
+    pdf = PdfBuilder()
+    procs = {"a": b"50 0 d0 5 0 40 70 re f", "b": b"60 0 0 0 60 70 d1 0 0 m 60 0 l 30 70 l h f",
+             "c": b"40 0 d0 0.2 0.4 0.8 rg 0 0 m 40 0 l 40 40 l 0 40 l h f"}
+    numbers = {name: pdf.stream(body) for name, body in procs.items()}
+    char_procs = " ".join(f"/{name} {ref(n)}" for name, n in numbers.items())
+    font = pdf.add(
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 60 70] /FontMatrix [0.01 0 0 0.01 0 0] "
+        f"/CharProcs << {char_procs} >> /Encoding << /Differences [97 /a /b /c] >> "
+        "/FirstChar 97 /LastChar 99 /Widths [50 60 40] >>")
+    content = (b"BT /T3 20 Tf 40 150 Td (abcab) Tj (cba) Tj "
+               b"0 -40 Td 2 Tc (aaa) Tj 0 Tc 150 Tz (bcb) Tj 100 Tz "
+               b"0 -40 Td 1 0 0 rg [(ab) -500 (c) 300 (ab)] TJ ET")
+    pdf.page(content, media_box=(0, 0, 300, 200), resources=f"<< /Font << /T3 {ref(font)} >> >>")
+    return pdf.build()
+
+
+def kerned_paragraph_pdf():
+    """A paragraph set the way typesetters write it: each line one TJ array whose strings
+    are pieces of words kerned against each other, with interword gaps as TJ numbers and
+    no space characters. Each line comes out as one text node holding whole words."""
+    pdf = PdfBuilder()
+    times = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>")
+    lines = [
+        b"[(Ins)-28(tructio)15(ns)-333(for)-333(the)-333(in)-10(stallation)-333(of)-333(the)]",
+        b"[(ma)20(chine)-333(are)-333(giv)15(en)-333(o)-15(v)15(erleaf;)-333(read)-333(them)]",
+        b"[(W)80(A)120(V)80(E)-280(and)-333(\(T)-70(o)-20(w)10(ard\))-333(a)-333(b)-20(e)-15(tter)]",
+    ]
+    content = b"BT /F1 12 Tf 14 TL 30 160 Td " + b" TJ T* ".join(lines) + b" TJ ET"
+    pdf.page(content, media_box=(0, 0, 320, 200), resources=f"<< /Font << /F1 {ref(times)} >> >>")
+    return pdf.build()
+
+
+def clipped_text_pdf():
+    """Text in clip mode 7 in a font without outlines, then a gradient painted through it:
+    the gradient shows inside the glyph boxes of "Fpdf 1.7" only."""
+    pdf = PdfBuilder()
+    bold = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
+    shading = ("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 280 0] /Function "
+               "<< /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >> >>")
+    content = (b"0.9 g 0 0 300 120 re f q BT /F1 48 Tf 7 Tr 20 40 Td (Fpdf 1.7) Tj ET /Sh sh Q "
+               b"BT /F1 12 Tf 0 g 20 15 Td (clipped to the glyph boxes) Tj ET")
+    pdf.page(content, media_box=(0, 0, 300, 120),
+             resources=f"<< /Font << /F1 {ref(bold)} >> /Shading << /Sh {shading} >> >>")
+    return pdf.build()
+
+
+GOLDEN_INPUTS = {"text.pdf": text_golden_pdf, "type3.pdf": type3_golden_pdf,
+                 "kerned_paragraph.pdf": kerned_paragraph_pdf, "clipped_text.pdf": clipped_text_pdf}
 GOLDEN_PDF = GOLDEN / "pdf"
 
 

@@ -120,6 +120,7 @@ PdfRenderContext make_nested_context(const PdfRenderContext& parent, Page& targe
   nested.outline_embedded_pdf_text = parent.outline_embedded_pdf_text;
   nested.mesh_budget = parent.mesh_budget;
   nested.operation_count = parent.operation_count;
+  nested.form_invocations = parent.form_invocations;
   nested.resource_cache = parent.resource_cache;
   nested.font_table = parent.font_table;
   nested.active_forms = parent.active_forms;

@@ -127,7 +127,7 @@ void set_color_space(PdfRenderContext& ctx, bool stroke, Operands ops) {
 Status show_string(PdfRenderContext& ctx, const PdfObject* text) {
   auto bytes = pdf_string_bytes(text);
   if (!bytes) return ok_status();
-  return render_pdf_text(ctx, *bytes);
+  return show_pdf_string(ctx, *bytes);
 }
 
 void set_dash(PdfRenderContext& ctx, Operands ops) {
@@ -364,11 +364,15 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
 
     // Text objects, state and positioning.
     case "BT"_op:
+      ctx.text_join.active = false;
       ctx.text_matrix = kIdentityMatrix;
       ctx.text_line_matrix = kIdentityMatrix;
       ctx.pending_text_clips.clear();
       return ok_status();
-    case "ET"_op: end_pdf_text_object(ctx); return ok_status();
+    case "ET"_op:
+      ctx.text_join.active = false;
+      end_pdf_text_object(ctx);
+      return ok_status();
     case "Tf"_op: {
       ctx.font_name = pdf_name_bytes(operand(ops, 0)).value_or(std::string());
       const PdfObject* size = operand(ops, 1);

@@ -289,6 +289,12 @@ Result<std::shared_ptr<const Operations>> form_operations(PdfRenderContext& ctx,
 
 Status draw_form(PdfRenderContext& ctx, const PdfObject& form, std::optional<PdfObjectId> id, std::string_view name,
                  int depth) {
+  std::uint64_t& invocations = *ctx.form_invocations;
+  if (invocations >= kMaxPageFormInvocations) {
+    return ConvertError::limit("PDF page exceeds the limit of " + std::to_string(kMaxPageFormInvocations) +
+                               " Form XObject invocations");
+  }
+  ++invocations;
   if (id && !ctx.active_forms.insert(*id).second) {
     return ConvertError::invalid("cyclic PDF Form XObject at " + std::to_string(id->number) + " " +
                                  std::to_string(id->generation));

@@ -95,7 +95,8 @@ void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
 
 // Outlines of embedded font programs (glyph_outlines.cpp).
 PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
-  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing);
+  const double origin = ctx.text_run_origin ? ctx.text_run_origin->pen_em : 0;
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, origin);
   return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 
@@ -146,6 +147,43 @@ std::optional<std::string> string_clip(PdfRenderContext& ctx) {
   if (fill != nullptr) return add_pattern_clip(ctx, *fill);
   if (stroke != nullptr) return add_pattern_clip(ctx, *stroke);
   return add_pattern_clip(ctx, std::nullopt);
+}
+
+// The clip of a string shown in a clip mode without glyph outlines: the union of its
+// glyph boxes (each code's advance wide, from 0.25 em below the baseline to 0.95 em
+// above, which holds the letters and accents of common fonts), in the em units the
+// outline clips use. White space adds no box. Empty when nothing would show.
+constexpr double kBoxDescent = 0.25;
+constexpr double kBoxAscent = 0.95;
+
+std::string glyph_box_clip(const PdfRenderContext& ctx, const PdfFont* font, std::string_view bytes) {
+  std::string d;
+  const double size = std::max(ctx.font_size, kTiny);
+  const double tc = ctx.char_spacing / size;
+  const double tw = ctx.word_spacing / size;
+  double pen = 0;
+  auto add = [&](double width, bool blank) {
+    if (!blank && width > 0 && std::isfinite(pen + width)) {
+      if (!d.empty()) d += ' ';
+      d += rect_path_data(pen, -kBoxDescent, width, kBoxDescent + kBoxAscent);
+    }
+  };
+  if (font == nullptr) {
+    for (const char c : bytes) {
+      add(0.5, c == ' ');
+      pen += 0.5 + tc + (c == ' ' ? tw : 0);
+    }
+    return d;
+  }
+  for_each_code(*font, bytes, [&](std::string_view code) {
+    const DecodedPdfText one = decode_pdf_text(*font, code);
+    const std::optional<char32_t> c = single_scalar(one.text);
+    const bool blank = c && is_unicode_white_space(*c);
+    const double width = pdf_code_width(*font, code) / 1000;
+    add(width, blank);
+    pen += width + tc + (c == U' ' ? tw : 0);
+  });
+  return d;
 }
 
 }  // namespace
@@ -204,10 +242,14 @@ DecodedPdfText decode_pdf_text(const PdfFont& font, std::string_view bytes) {
   return out;
 }
 
+double pdf_width_in_text_space(const PdfFont& font, double width) {
+  return font.type3 ? width * font.type3->width_scale / 1000 : width / 1000;
+}
+
 double pdf_text_width(const PdfFont& font, std::string_view bytes) {
   double sum = 0;
   for_each_code(font, bytes, [&](std::string_view code) { sum += pdf_code_width(font, code); });
-  return sum / 1000;
+  return pdf_width_in_text_space(font, sum);
 }
 
 void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string_view text) {
@@ -224,9 +266,11 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
                     ctx.word_spacing * static_cast<double>(count_spaces(text));
   ctx.text_matrix[4] += tx * ctx.text_matrix[0];
   ctx.text_matrix[5] += tx * ctx.text_matrix[1];
+  ctx.last_text_advance = tx;
 }
 
-PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text) {
+PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
+                                   std::string_view css_families) {
   // Lower-cased without white space. Only ASCII letters are folded: every keyword below is
   // ASCII, and no other character lower-cases to one of their letters (U+212A KELVIN SIGN
   // gives "k", which none of them holds; U+0130 gives "i" followed by a combining dot, which
@@ -274,7 +318,7 @@ PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view dec
   } else if (has("arial") || has("calibri") || has("trebuchet")) {
     out.families = quoted + ", Arial, Verdana, sans-serif";
   } else {
-    out.families = std::string(family);
+    out.families = std::string(css_families.empty() ? family : css_families);
   }
   return out;
 }
@@ -312,7 +356,8 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   const std::int64_t mode = ctx.text_render_mode;
   const double tfs = ctx.font_size;
   const double th = ctx.horizontal_scale;
-  const Matrix& tm = ctx.text_matrix;
+  // Within a joined run the outline was drawn from the run's start (outline_string).
+  const Matrix& tm = ctx.text_run_origin ? ctx.text_run_origin->text_matrix : ctx.text_matrix;
   const Matrix glyph_space = {tfs * th, 0, 0, tfs, 0, ctx.text_rise};
   const Matrix transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
   if (mode >= 4 && mode <= 7) {
@@ -365,7 +410,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
 
   ++ctx.content_node_count;
   const PdfFamilyList families =
-      pdf_font_family_list(font != nullptr ? font->family : kDefaultPdfFontFamily, decoded.text);
+      font != nullptr ? pdf_font_family_list(font->family, decoded.text, font->css_families)
+                      : pdf_font_family_list(kDefaultPdfFontFamily, decoded.text);
 
   std::optional<std::string> failure;
   if (mode != 3 && font != nullptr && !families.symbol_text) {
@@ -393,6 +439,17 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   if (mode >= 4) {
     add_warning(*ctx.page,
                 "PDF text rendering mode " + std::to_string(mode) + " requires an unavailable glyph-outline clip");
+    // Without outlines the string clips to its glyph boxes, never to nothing at all (the
+    // paint that follows would fill its whole area).
+    if (mode <= 7) {
+      std::string boxes = glyph_box_clip(ctx, font, bytes);
+      if (!boxes.empty()) {
+        const Matrix glyph_space = {ctx.font_size * ctx.horizontal_scale, 0, 0, ctx.font_size, 0, ctx.text_rise};
+        const Matrix transform =
+            concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(ctx.text_matrix, glyph_space)));
+        ctx.pending_text_clips.push_back(PendingTextClip{std::move(boxes), transform});
+      }
+    }
     if (mode == 7) {
       advance_pdf_text(ctx, bytes, decoded.text);
       return ok_status();
@@ -438,20 +495,6 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   node.runs.push_back(std::move(run));
   ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded.text);
-  return ok_status();
-}
-
-Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array) {
-  if (!array.is_array()) return ok_status();
-  for (const PdfObject& element : array.items()) {
-    if (auto bytes = pdf_string_bytes(&element)) {
-      LQ_TRY(render_pdf_text(ctx, *bytes));
-    } else if (auto n = element.as_number()) {
-      const double tx = -*n / 1000 * ctx.font_size * ctx.horizontal_scale;
-      ctx.text_matrix[4] += tx * ctx.text_matrix[0];
-      ctx.text_matrix[5] += tx * ctx.text_matrix[1];
-    }
-  }
   return ok_status();
 }
 

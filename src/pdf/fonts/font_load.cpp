@@ -2,14 +2,28 @@
 // Loading never fails: what is missing or malformed keeps its default; the only messages
 // are the two Type0 warnings and the entry caps.
 #include <array>
+#include <charconv>
 #include <cmath>
 
+#include "font_family.hpp"
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::pdf {
 
 namespace {
+
+// The double whose shortest decimal form is that of `v` at single precision: 0.001 read
+// as a real times 1000 gives 1, not 1.0000000475.
+double single_precision_decimal(double v) {
+  if (!std::isfinite(v)) return 1;
+  if (std::fabs(v) > 1e30) return v;  // beyond what a float holds
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(v));
+  double out = v;
+  if (ec == std::errc()) std::from_chars(text, end, out);
+  return out;
+}
 
 constexpr std::string_view kFallbackFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
 
@@ -152,6 +166,7 @@ std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNa
   if (matrix.is_array()) {
     if (auto m = read_pdf_matrix(matrix)) type3->font_matrix = *m;
   }
+  type3->width_scale = single_precision_decimal(type3->font_matrix[0] * 1000);
   PdfObject resources = font.get("Resources");
   if (resources.is_dict()) type3->resources = resources.dict_copy();
   return type3;
@@ -186,6 +201,22 @@ void read_font_names(PdfFont& f, const PdfObject& font, std::string& raw_base, s
   lower = ascii_lower(f.family);
   f.bold = contains(lower, "bold") || contains(lower, "black");
   f.italic = contains(lower, "italic") || contains(lower, "oblique");
+}
+
+// The CSS family list of a BaseFont: its display family and the generic family of its
+// kind, which the descriptor's flags give when they say it (FixedPitch 1, Serif 2).
+std::string css_family_list_of(const std::string& raw_base, const PdfObject& descriptor) {
+  std::optional<FontKind> hint;
+  if (descriptor.is_dict()) {
+    if (std::optional<std::int64_t> flags = descriptor.get("Flags").as_int()) {
+      if ((*flags & 1) != 0) {
+        hint = FontKind::monospace;
+      } else if ((*flags & 2) != 0) {
+        hint = FontKind::serif;
+      }
+    }
+  }
+  return css_font_family_list(parse_postscript_font_name(raw_base).family, hint);
 }
 
 // The first descendant of a Type0 font, when it is a dictionary.
@@ -296,6 +327,7 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
       type0 ? (descendant.is_dict() ? descendant.get("FontDescriptor") : PdfObject()) : font.get("FontDescriptor");
   const std::string_view program_key =
       descriptor.is_dict() ? load_embedded_font_program(f, descriptor, lower, limit) : std::string_view();
+  if (!raw_base.empty()) f.css_families = css_family_list_of(raw_base, descriptor);
 
   // 8: glyph names.
   PdfObject encoding = font.get("Encoding");

@@ -46,8 +46,9 @@ bool has_visible_char(std::string_view text) {
 // Walks the string code by code, keeping the pen position.
 class CodeWalk {
  public:
-  CodeWalk(const PdfFont& font, std::string_view bytes, std::size_t code_length, double tfs, double tc, double tw)
-      : font_(font), bytes_(bytes), length_(std::max<std::size_t>(code_length, 1)) {
+  CodeWalk(const PdfFont& font, std::string_view bytes, std::size_t code_length, double tfs, double tc, double tw,
+           double origin)
+      : font_(font), bytes_(bytes), length_(std::max<std::size_t>(code_length, 1)), pen_(origin) {
     const double size = std::max(tfs, kMinFontSize);
     tc_ = tc / size;
     tw_ = tw / size;
@@ -75,8 +76,8 @@ class CodeWalk {
   std::size_t length_;
   std::size_t pos_ = 0;
   bool started_ = false;
-  double tc_ = 0, tw_ = 0;
   double pen_ = 0;
+  double tc_ = 0, tw_ = 0;
   std::string_view code_;
   DecodedPdfText decoded_;
 };
@@ -91,7 +92,7 @@ std::optional<std::string> glyph_name_of(const PdfFont& font, std::uint8_t code)
 // OpenType
 
 PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                                  double tc, double tw) {
+                                  double tc, double tw, double origin) {
   std::optional<Bytes> head = face.table(0x68656164);  // 'head'
   if (!head || head->size() < 54) return failed("embedded font has no valid head table");
   const double units_per_em = std::max<std::uint16_t>(load_u16be(*head, 18), 1);
@@ -137,7 +138,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
     }
     return "embedded font glyph outline could not be decoded";
   };
-  CodeWalk walk(font, bytes, pdf_text_code_length(font), tfs, tc, tw);
+  CodeWalk walk(font, bytes, pdf_text_code_length(font), tfs, tc, tw, origin);
   const std::string no_glyph = "Unicode character has no glyph in the embedded font";
   while (walk.next()) {
     const DecodedPdfText& decoded = walk.decoded();
@@ -207,7 +208,7 @@ const Type1Program* cached_type1(const PdfFont& font, std::unique_ptr<FreeTypeFa
 }
 
 PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                              double tc, double tw) {
+                              double tc, double tw, double origin) {
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
   GlyphPathPen pen(path, face.units_per_em(), 0);
@@ -219,7 +220,7 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
     return face.type1_encoding_name(static_cast<std::uint8_t>(code));
   };
   const std::string absent = "Type1 glyph name is absent from CharStrings";
-  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw);
+  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
     const bool visible_code = has_visible_char(text);
@@ -299,14 +300,14 @@ class CffNames {
 };
 
 PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::string_view bytes, double tfs, double tc,
-                            double tw) {
+                            double tw, double origin) {
   const CffFont& cff = set.fonts.front();
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
   bool visible = false;
   std::vector<GlyphPathElement> elements;
   CffNames names(set, cff);
-  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw);
+  CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
     const bool visible_code = has_visible_char(text);
@@ -374,18 +375,19 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::str
 
 }  // namespace
 
-PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw) {
+PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
+                                 double pen_origin) {
   const std::string neither = "embedded font program is neither OpenType, Type1, nor CFF";
   if (!font.font_program || font.font_program->empty()) return failed(neither);
   // A cached Type 1 parse means the program is neither OpenType nor anything else.
   std::unique_ptr<FreeTypeFace> face;
   if (!font.program_cache) face = FreeTypeFace::open(font.font_program);
-  if (face && face->is_sfnt()) return outline_open_type(font, *face, bytes, tfs, tc, tw);
+  if (face && face->is_sfnt()) return outline_open_type(font, *face, bytes, tfs, tc, tw, pen_origin);
   if (const Type1Program* type1 = cached_type1(font, face))
-    return outline_type1(font, *type1->face, bytes, tfs, tc, tw);
+    return outline_type1(font, *type1->face, bytes, tfs, tc, tw, pen_origin);
   if (std::optional<CffFontSet> set = parse_cff_font_set(font.font_program)) {
     if (set->fonts.empty()) return failed("CFF font set is empty");
-    return outline_cff(font, *set, bytes, tfs, tc, tw);
+    return outline_cff(font, *set, bytes, tfs, tc, tw, pen_origin);
   }
   return failed(neither);
 }

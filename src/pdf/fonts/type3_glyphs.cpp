@@ -172,7 +172,8 @@ Status show_type3_text(PdfRenderContext& ctx, std::string_view bytes, const PdfF
   double pen = 0;
   for (const char byte : bytes) {
     const auto code = static_cast<std::uint8_t>(byte);
-    const double width = code_width(font, code) / 1000;
+    // Widths are in glyph space: the FontMatrix takes them to text space.
+    const double width = pdf_width_in_text_space(font, code_width(font, code));
     auto proc = type3.char_procs.find(code);
     if (proc == type3.char_procs.end()) {
       // Latin-1 white space: codes without a glyph procedure that are expected to have none.

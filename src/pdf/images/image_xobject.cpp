@@ -3,6 +3,9 @@
 // placed as one image node in the unit square of the current transformation.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
@@ -82,17 +85,32 @@ bool jpeg_matches_dictionary(std::span<const std::uint8_t> data, std::uint64_t w
   return frame.bytes_per_pixel == (is_gray_space(*cs) ? 1u : 3u);
 }
 
-Status place_image(PdfRenderContext& ctx, const EncodedImage& picture, std::uint64_t width, std::uint64_t height,
-                   bool interpolate, std::string_view name) {
+std::string data_uri(const EncodedImage& picture) {
+  return "data:" + picture.media_type + ";base64," + base64_encode(picture.data);
+}
+
+// What one image turns into before it is placed: its data URI and what placing it needs.
+// `fill_alpha` is false for stencil masks, whose pixels carry the fill alpha already (they
+// are painted in the fill paint, opacity included); every other image takes it as its
+// opacity.
+struct PreparedImage {
+  std::string href;
+  std::uint64_t width = 1, height = 1;
+  bool interpolate = false;
+  bool fill_alpha = true;
+  std::vector<std::string> warnings;  // said while it was decoded, said again at every use
+};
+
+Status place_image(PdfRenderContext& ctx, const PreparedImage& picture, std::string_view name) {
   ++ctx.content_node_count;
   ImageNode node;
   node.id = "pdf-image-" + str(ctx.page->number) + "-" + str(ctx.content_node_count);
-  node.href = "data:" + picture.media_type + ";base64," + base64_encode(picture.data);
+  node.href = picture.href;
   node.x = 0;
   node.y = 0;
   node.width = 1;
   node.height = 1;
-  node.opacity = 1;
+  node.opacity = picture.fill_alpha ? ctx.gs.fill_alpha : 1.0;
   static constexpr Matrix kFlip = {1, 0, 0, -1, 0, 1};
   node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, kFlip));
   node.clip_id = ctx.gs.clip_id;
@@ -103,10 +121,24 @@ Status place_image(PdfRenderContext& ctx, const EncodedImage& picture, std::uint
   node.meta.alpha_is_shape = ctx.gs.alpha_is_shape;
   const double sx = std::hypot(node.transform[0], node.transform[1]);
   const double sy = std::hypot(node.transform[2], node.transform[3]);
-  const bool magnified = sx > static_cast<double>(width) || sy > static_cast<double>(height);
-  node.meta.image_rendering = !interpolate && magnified ? "pixelated" : "auto";
+  const bool magnified = sx > static_cast<double>(picture.width) || sy > static_cast<double>(picture.height);
+  node.meta.image_rendering = !picture.interpolate && magnified ? "pixelated" : "auto";
   ctx.page->nodes.push_back(Node(std::move(node)));
   return ok_status();
+}
+
+// A stencil painted in a grey (black above all: the glyphs of bitmap fonts) needs no
+// colour channels: grey and alpha draw the same pixels at half the size.
+void pack_grey_stencil(ImagePixels& pixels) {
+  const Bytes& rgba = pixels.bytes;
+  if (pixels.type != PixelType::Rgba || rgba.size() < 4 || rgba[0] != rgba[1] || rgba[1] != rgba[2]) return;
+  Bytes grey(rgba.size() / 2);
+  for (std::size_t i = 0, o = 0; i + 3 < rgba.size(); i += 4, o += 2) {
+    grey[o] = rgba[i];
+    grey[o + 1] = rgba[i + 3];
+  }
+  pixels.bytes = std::move(grey);
+  pixels.type = PixelType::GrayAlpha;
 }
 
 Result<EncodedImage> encode_pixels(const ImagePixels& pixels, bool as_jpeg) {
@@ -128,7 +160,10 @@ Result<EncodedImage> encode_pixels(const ImagePixels& pixels, bool as_jpeg) {
   return out;
 }
 
-Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name) {
+// Decodes one image into its data URI; none when it is skipped with a warning.
+Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, const PdfObject& image,
+                                                       std::string_view name) {
+  using Prepared = std::optional<PreparedImage>;
   const PdfObject dict = image.stream_dict();
   const std::string shown = utf8_lossy(name);
   const PdfObject w_obj = dict.get("Width"), h_obj = dict.get("Height");
@@ -165,20 +200,21 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
       (!cs || cs->is_name("G") || cs->is_name("RGB") || cs->is_name("DeviceGray") || cs->is_name("DeviceRGB"))) {
     LQ_ASSIGN_OR_RETURN(Bytes data, decode_leading_filters(image, ctx.content_limit));
     if (jpeg_matches_dictionary(data, width, height, cs)) {
-      return place_image(ctx, EncodedImage{std::move(data), "image/jpeg"}, width, height, interpolate, name);
+      return Prepared(PreparedImage{data_uri(EncodedImage{std::move(data), "image/jpeg"}), width, height,
+                                    interpolate, true, {}});
     }
     // A header that disagrees with the dictionary is decoded below, never embedded blind.
   }
   if (flags.jpx && !flags.jbig2) {
     LQ_ASSIGN_OR_RETURN(EncodedImage picture, decode_jpx_image(ctx, image, shown, width, height, cs));
-    return place_image(ctx, picture, width, height, interpolate, name);
+    return Prepared(PreparedImage{data_uri(picture), width, height, interpolate, true, {}});
   }
 
   Bytes data;
   std::uint64_t bits = 8;
   if (flags.jbig2) {
     add_warning(*ctx.page, "PDF image " + shown + " uses the unsupported JBIG2Decode filter and was skipped");
-    return ok_status();
+    return Prepared();
   }
   if (flags.dct) {
     LQ_ASSIGN_OR_RETURN(data, decode_jpeg_image(image, width, height, ctx.content_limit));
@@ -195,7 +231,7 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
       const std::int64_t b = *bpc.as_int();
       if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16) {
         add_warning(*ctx.page, "PDF image " + shown + " uses " + std::to_string(b) + "-bit samples and was skipped");
-        return ok_status();
+        return Prepared();
       }
       bits = static_cast<std::uint64_t>(b);
     } else {
@@ -208,9 +244,10 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
     auto rgba = stencil_mask_to_rgba(dict, data, width, height, bits, ctx.gs.fill_paint);
     if (!rgba) {
       add_warning(*ctx.page, "PDF stencil image " + shown + " has invalid packed samples and was skipped");
-      return ok_status();
+      return Prepared();
     }
     out = ImagePixels{std::move(*rgba), width, height, PixelType::Rgba};
+    pack_grey_stencil(out);
   } else {
     const std::uint64_t n = pdf_color_space_components(ctx.document, cs ? &*cs : nullptr);
     PdfObject unpack_dict = dict;
@@ -221,12 +258,129 @@ Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::stri
     auto components = unpack_image_samples(unpack_dict, data, width, height, bits, n, cs ? &*cs : nullptr);
     if (!components) {
       add_warning(*ctx.page, "PDF image " + shown + " has invalid packed samples and was skipped");
-      return ok_status();
+      return Prepared();
     }
     LQ_ASSIGN_OR_RETURN(out, convert_pdf_image_pixels(ctx, dict, std::move(*components), width, height, shown));
   }
   LQ_ASSIGN_OR_RETURN(EncodedImage picture, encode_pixels(out, flags.dct));
-  return place_image(ctx, picture, width, height, interpolate, name);
+  return Prepared(PreparedImage{data_uri(picture), width, height, interpolate, !image_mask, {}});
+}
+
+// Encoded images of one page, by what decides their pixels, so that an image drawn again
+// (a logo on every form, a bitmap glyph in every word) is decoded, converted and encoded
+// once. Bounded by the bytes of the data URIs kept; past the bound images are decoded at
+// each use as before. The output is the same either way.
+constexpr std::uint64_t kImageCacheBytes = std::uint64_t{128} << 20;
+constexpr std::size_t kMaxInlineKeyBytes = 64 << 10;
+
+struct PageImageCache {
+  std::unordered_map<std::string, std::shared_ptr<const PreparedImage>> entries;
+  std::uint64_t bytes = 0;
+};
+
+PageImageCache& page_image_cache(PdfRenderContext& ctx) {
+  std::shared_ptr<void>& slot = ctx.resource_cache->other["image-cache"];
+  if (!slot) slot = std::make_shared<PageImageCache>();
+  return *static_cast<PageImageCache*>(slot.get());
+}
+
+// A value of an inline image's dictionary written out for its cache key (depth bounded:
+// inline dictionaries hold names, numbers, small arrays and lookup strings).
+void append_key_value(std::string& key, const PdfObject& value, int depth) {
+  key += static_cast<char>('0' + static_cast<int>(value.kind()));
+  if (depth > 4) return;
+  if (auto n = value.as_number()) {
+    key += std::to_string(*n);
+  } else if (auto name = value.as_name()) {
+    key += *name;
+  } else if (auto text = value.as_string()) {
+    key += std::to_string(text->size());
+    key += ':';
+    key += *text;
+  } else if (value.is_array()) {
+    for (const PdfObject& item : value.items()) append_key_value(key, item, depth + 1);
+  } else if (value.is_dict()) {
+    for (const std::string& k : value.keys()) {
+      key += '/';
+      key += k;
+      append_key_value(key, value.get(k), depth + 1);
+    }
+  } else if (auto b = value.as_bool()) {
+    key += *b ? 't' : 'f';
+  }
+  key += ';';
+}
+
+bool is_device_space_name(const std::string& name) {
+  return name == "G" || name == "RGB" || name == "CMYK" || name == "DeviceGray" || name == "DeviceRGB" ||
+         name == "DeviceCMYK";
+}
+
+// What decides an image's pixels: the object (or an inline image's dictionary and data),
+// and for a stencil mask the fill paint. None when the pixels depend on more (a colour
+// space named by the current resources) or the inline data is large.
+std::optional<std::string> image_cache_key(const PdfRenderContext& ctx, const PdfObject& image) {
+  const PdfObject dict = image.stream_dict();
+  const PdfObject cs = dict.get("ColorSpace");
+  if (auto name = cs.as_name(); name && !is_device_space_name(*name)) return std::nullopt;
+  std::string key;
+  if (std::optional<PdfObjectId> id = image.object_id()) {
+    key = "x" + std::to_string(id->number) + "." + std::to_string(id->generation);
+  } else {
+    Result<Bytes> raw = image.raw_bytes();
+    if (!raw || raw->size() > kMaxInlineKeyBytes) return std::nullopt;
+    key = "i";
+    append_key_value(key, dict, 0);
+    key.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+  }
+  if (dict.get("ImageMask").as_bool().value_or(false)) {
+    key += "|m";
+    key += std::to_string(ctx.gs.fill_paint.index());
+    if (const auto* solid = std::get_if<PaintSolid>(&ctx.gs.fill_paint)) {
+      key += solid->color;
+      key += ' ';
+      key += std::to_string(solid->opacity);
+    }
+  }
+  return key;
+}
+
+// Prepares the image, or takes it from the page's cache; the warnings its decoding gave
+// are said again at every use (the page may be a Type3 glyph's own).
+Result<std::shared_ptr<const PreparedImage>> prepared_image(PdfRenderContext& ctx, const PdfObject& image,
+                                                            std::string_view name) {
+  const std::optional<std::string> key = image_cache_key(ctx, image);
+  PageImageCache& cache = page_image_cache(ctx);
+  if (key) {
+    if (auto it = cache.entries.find(*key); it != cache.entries.end()) {
+      for (const std::string& warning : it->second->warnings) add_warning_str(*ctx.page, warning);
+      return it->second;
+    }
+  }
+  // The decoding says its warnings into an empty list (and index), so that those the page
+  // already holds are caught too.
+  Page& page = *ctx.page;
+  std::vector<std::string> earlier = std::exchange(page.warnings, {});
+  auto earlier_index = std::exchange(page.warning_index, {});
+  Result<std::optional<PreparedImage>> made = prepare_pdf_image(ctx, image, name);
+  std::vector<std::string> said = std::exchange(page.warnings, std::move(earlier));
+  page.warning_index = std::move(earlier_index);
+  for (const std::string& warning : said) add_warning_str(*ctx.page, warning);
+  if (!made) return made.error();
+  if (!*made) return std::shared_ptr<const PreparedImage>();
+  (*made)->warnings = std::move(said);
+  auto shared = std::make_shared<const PreparedImage>(std::move(**made));
+  if (key && shared->href.size() <= kImageCacheBytes - cache.bytes) {
+    cache.bytes += shared->href.size();
+    cache.entries.emplace(*key, shared);
+  }
+  return shared;
+}
+
+Status decode_pdf_image(PdfRenderContext& ctx, const PdfObject& image, std::string_view name) {
+  LQ_ASSIGN_OR_RETURN(std::shared_ptr<const PreparedImage> picture, prepared_image(ctx, image, name));
+  if (!picture) return ok_status();
+  return place_image(ctx, *picture, name);
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// Strings shown one after another on one baseline of a text object (the strings of a TJ
+// array, and Tj pieces placed with Td or Tm) in the same font, size and paint are joined
+// into the node of the first, so that a word kerned or positioned into pieces stays one
+// word for search and copy. A joined text node carries each string's characters at their
+// own x offsets; a joined outline node holds the outlines of all its strings drawn from
+// the run's start, with the run's whole text as its label. Where a string starts a word
+// gap after the previous one, a space joins the two texts.
+#include <cmath>
+#include <string>
+
+#include "pdf/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::pdf {
+namespace {
+
+// A rightward move of at least this share of the font size between two strings separates
+// words: interword spaces are 0.2 em and more, kerns inside words far less.
+constexpr double kWordGapEm = 0.15;
+
+bool is_blank_edge(std::string_view text, bool at_end) {
+  if (text.empty()) return true;
+  const char c = at_end ? text.back() : text.front();
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) ++count;
+  return count;
+}
+
+// Offsets of a run that has none (a code gave several characters): its characters spread
+// evenly over its advance.
+void spread_offsets(TextRun& run, double advance) {
+  const std::size_t n = char_count(run.text);
+  run.glyph_x_offsets.clear();
+  run.glyph_x_offsets.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) run.glyph_x_offsets.push_back(advance * static_cast<double>(i) /
+                                                                     static_cast<double>(n));
+}
+
+// A forward jump past this many em on one baseline starts a new run (columns, tab stops);
+// a string may start at most kMaxBackEm before the run's end (overstrikes, accents).
+constexpr double kMaxGapEm = 3;
+constexpr double kMaxBackEm = 0.5;
+
+// Solid and absent paints compare by value; any other paint never joins.
+bool same_paint(const Paint& a, const Paint& b) {
+  if (std::holds_alternative<PaintNone>(a) && std::holds_alternative<PaintNone>(b)) return true;
+  const auto* x = std::get_if<PaintSolid>(&a);
+  const auto* y = std::get_if<PaintSolid>(&b);
+  return x != nullptr && y != nullptr && x->color == y->color && x->opacity == y->opacity;
+}
+
+const std::string* node_id_of(const Node& node) {
+  if (const auto* text = std::get_if<TextNode>(&node.v)) return &text->id;
+  if (const auto* path = std::get_if<PathNode>(&node.v)) return &path->id;
+  return nullptr;
+}
+
+bool same_linear(const Matrix& a, const Matrix& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
+
+// Shows one string and joins what it drew to the run before it. The run lives in the
+// context (PdfRenderContext::TextJoin) from one show operator to the next within a text
+// object; positions along the run are text-space units from the run's start.
+class StringJoin {
+ public:
+  explicit StringJoin(PdfRenderContext& ctx) : ctx_(ctx), join_(ctx.text_join) {}
+
+  void before() {
+    double pen = 0;
+    if (join_.active && !continues_run(pen)) join_.active = false;
+    start_pen_ = join_.active ? pen : 0;
+    const double scale = ctx_.font_size * ctx_.horizontal_scale;
+    // An outlined string is drawn from the run's start when it may join the run's node.
+    if (join_.active && join_.outline) {
+      ctx_.text_run_origin = PdfRenderContext::TextRunOrigin{join_.origin_matrix, start_pen_ / scale};
+    } else {
+      ctx_.text_run_origin.reset();
+    }
+    nodes_before_ = ctx_.page->nodes.size();
+    start_matrix_ = ctx_.text_matrix;
+    ctx_.last_text_advance = 0;
+  }
+
+  void after() {
+    const double end_pen = start_pen_ + ctx_.last_text_advance;
+    const bool drawn_from_run = ctx_.text_run_origin.has_value();
+    ctx_.text_run_origin.reset();
+    std::vector<Node>& nodes = ctx_.page->nodes;
+    if (nodes.size() == nodes_before_) return;  // nothing drawn (hidden, blank outline): the run goes on
+    if (nodes.size() != nodes_before_ + 1) {
+      join_.active = false;
+      return;
+    }
+    Node& added = nodes.back();
+    if (auto* text = std::get_if<TextNode>(&added.v); text != nullptr && text->runs.size() == 1) {
+      if (join_.active && !join_.outline && join_text(*text)) {
+        nodes.pop_back();
+        join_.end_pen = end_pen;
+      } else {
+        start_run(false, text->id, start_matrix_, ctx_.last_text_advance);
+      }
+      return;
+    }
+    auto* path = std::get_if<PathNode>(&added.v);
+    if (path != nullptr && path->meta.kind == "text-outline") {
+      if (join_.active && join_.outline && drawn_from_run && join_outline(*path)) {
+        nodes.pop_back();
+        join_.end_pen = end_pen;
+      } else if (drawn_from_run) {
+        // Drawn in the run's coordinates but not joined: it starts a run of its own there.
+        start_run(true, path->id, join_.origin_matrix, end_pen);
+      } else {
+        start_run(true, path->id, start_matrix_, ctx_.last_text_advance);
+      }
+      return;
+    }
+    join_.active = false;
+  }
+
+ private:
+  void start_run(bool outline, const std::string& id, const Matrix& origin, double end_pen) {
+    join_.active = joinable_state();
+    join_.outline = outline;
+    join_.page = ctx_.page;
+    join_.node_id = id;
+    join_.origin_matrix = origin;
+    join_.origin_ctm = ctx_.gs.ctm;
+    join_.origin_page_matrix = ctx_.page_matrix;
+    join_.font_name = ctx_.font_name;
+    join_.font_size = ctx_.font_size;
+    join_.horizontal_scale = ctx_.horizontal_scale;
+    join_.rise = ctx_.text_rise;
+    join_.end_pen = end_pen;
+  }
+
+  // Only plain strings on a forward baseline join: clip modes add to the clip string by
+  // string, and a mirrored horizontal scale would reverse the offsets.
+  bool joinable_state() const {
+    const double scale = ctx_.font_size * ctx_.horizontal_scale;
+    return ctx_.text_render_mode < 4 && ctx_.horizontal_scale > 0 && std::isfinite(scale) && scale > 0;
+  }
+
+  // Whether the string about to be shown continues the run: the run's node is still the
+  // page's last, the state it was drawn in is the same, and the text matrix stands on the
+  // run's baseline near its end; `pen` gets its place along the run.
+  bool continues_run(double& pen) const {
+    const std::vector<Node>& nodes = ctx_.page->nodes;
+    if (join_.page != ctx_.page || nodes.empty()) return false;
+    const std::string* id = node_id_of(nodes.back());
+    if (id == nullptr || *id != join_.node_id || !joinable_state()) return false;
+    if (ctx_.gs.ctm != join_.origin_ctm || ctx_.page_matrix != join_.origin_page_matrix ||
+        ctx_.font_name != join_.font_name || ctx_.font_size != join_.font_size ||
+        ctx_.horizontal_scale != join_.horizontal_scale || ctx_.text_rise != join_.rise) {
+      return false;
+    }
+    const Matrix& o = join_.origin_matrix;
+    const Matrix& t = ctx_.text_matrix;
+    if (!same_linear(o, t)) return false;
+    const double axis = o[0] * o[0] + o[1] * o[1];
+    const double up = std::hypot(o[2], o[3]);
+    if (!(axis > 0) || !(up > 0)) return false;
+    const double de = t[4] - o[4], df = t[5] - o[5];
+    pen = (de * o[0] + df * o[1]) / axis;
+    const double off_baseline = std::hypot(de - pen * o[0], df - pen * o[1]) / up;
+    const double em = ctx_.font_size * ctx_.horizontal_scale;
+    const double gap = pen - join_.end_pen;
+    return std::isfinite(pen) && off_baseline <= 0.01 * ctx_.font_size && gap <= kMaxGapEm * em &&
+           gap >= -kMaxBackEm * em;
+  }
+
+  bool word_gap() const {
+    const double em = ctx_.font_size * ctx_.horizontal_scale;
+    return (start_pen_ - join_.end_pen) >= kWordGapEm * em;
+  }
+
+  bool join_text(TextNode& added) {
+    Node& last = ctx_.page->nodes[nodes_before_ - 1];
+    auto* first = std::get_if<TextNode>(&last.v);
+    if (first == nullptr || first->runs.size() != 1 || first->clip_id != added.clip_id) return false;
+    TextRun& into = first->runs.front();
+    TextRun& from = added.runs.front();
+    if (into.font_family != from.font_family || into.font_size != from.font_size || into.bold != from.bold ||
+        into.italic != from.italic || !same_paint(into.fill, from.fill) ||
+        !same_paint(first->stroke.paint, added.stroke.paint) || first->stroke.width != added.stroke.width ||
+        first->meta.blend_mode != added.meta.blend_mode || first->meta.mask_id != added.meta.mask_id) {
+      return false;
+    }
+    const double th = ctx_.horizontal_scale;
+    const double dx = start_pen_ / th;
+    if (!std::isfinite(dx)) return false;
+    if (into.glyph_x_offsets.empty() && !into.text.empty()) spread_offsets(into, join_.end_pen / th);
+    if (from.glyph_x_offsets.empty() && !from.text.empty()) spread_offsets(from, ctx_.last_text_advance / th);
+    const bool space = word_gap() && !is_blank_edge(into.text, true) && !is_blank_edge(from.text, false);
+    if (space) {
+      into.text += ' ';
+      into.glyph_x_offsets.push_back(join_.end_pen / th);
+      first->meta.alt_text += ' ';
+    }
+    into.text += from.text;
+    for (const double x : from.glyph_x_offsets) into.glyph_x_offsets.push_back(x + dx);
+    first->meta.alt_text += added.meta.alt_text;
+    const double advance = dx + from.target_advance.value_or(0);
+    into.target_advance = std::isfinite(advance) && advance > 0 ? std::optional<double>(advance) : std::nullopt;
+    return true;
+  }
+
+  bool join_outline(PathNode& added) {
+    Node& last = ctx_.page->nodes[nodes_before_ - 1];
+    auto* first = std::get_if<PathNode>(&last.v);
+    if (first == nullptr || first->clip_id != added.clip_id || first->transform != added.transform ||
+        !same_paint(first->fill, added.fill) || !same_paint(first->stroke.paint, added.stroke.paint) ||
+        first->stroke.width != added.stroke.width || first->meta.blend_mode != added.meta.blend_mode ||
+        first->meta.mask_id != added.meta.mask_id) {
+      return false;
+    }
+    if (word_gap() && !is_blank_edge(first->meta.alt_text, true) && !is_blank_edge(added.meta.alt_text, false)) {
+      first->meta.alt_text += ' ';
+    }
+    first->meta.alt_text += added.meta.alt_text;
+    if (!first->d.empty() && !added.d.empty()) first->d += ' ';
+    first->d += added.d;
+    return true;
+  }
+
+  PdfRenderContext& ctx_;
+  PdfRenderContext::TextJoin& join_;
+  double start_pen_ = 0;
+  Matrix start_matrix_{};
+  std::size_t nodes_before_ = 0;
+};
+
+}  // namespace
+
+Status show_pdf_string(PdfRenderContext& ctx, std::string_view bytes) {
+  StringJoin join(ctx);
+  join.before();
+  Status status = render_pdf_text(ctx, bytes);
+  if (!status.ok()) {
+    ctx.text_run_origin.reset();
+    ctx.text_join.active = false;
+    return status;
+  }
+  join.after();
+  return ok_status();
+}
+
+Status show_pdf_text_array(PdfRenderContext& ctx, const PdfObject& array) {
+  if (!array.is_array()) return ok_status();
+  for (const PdfObject& element : array.items()) {
+    if (auto bytes = pdf_string_bytes(&element)) {
+      LQ_TRY(show_pdf_string(ctx, *bytes));
+    } else if (auto n = element.as_number()) {
+      const double tx = -*n / 1000 * ctx.font_size * ctx.horizontal_scale;
+      ctx.text_matrix[4] += tx * ctx.text_matrix[0];
+      ctx.text_matrix[5] += tx * ctx.text_matrix[1];
+    }
+  }
+  return ok_status();
+}
+
+}  // namespace lq::pdf
