@@ -284,10 +284,15 @@ def test_bullets_levels_wrapping_and_ids(tmp_path):
     assert second.get("text-anchor") == "end" and float(second.get("x")) == pytest.approx(300 - 7.2)
     # The empty paragraph adds 14 points; 18-point lines advance 18.
     assert float(second.get("y")) == pytest.approx(float(first.get("y")) + 18 * len(texts) + 14 - 18 + 12)
-    centred = by_id(page, f"pptx-slide-1-1-text-4-{n + 2}")
-    assert centred.get("text-anchor") == "middle" and float(centred.get("x")) == pytest.approx(200)
+    # A centred paragraph's bullet goes in front of its text, and the two are centred as one.
+    mark = by_id(page, f"pptx-slide-1-1-bullet-4-{n + 2}")
+    centred = by_id(page, f"pptx-slide-1-1-text-4-{n + 3}")
+    assert centred.get("text-anchor") == "middle" and float(centred.get("x")) > 200
     assert [s.text for s in centred.iter(SVG + "tspan")] == ["centred", " tail"]
-    assert not any("-bullet-4-" in i for i in order)
+    lead_in = 2 * (float(centred.get("x")) - 200)
+    assert text_of(mark) == "*" and mark.get("text-anchor") in (None, "start")
+    assert float(mark.get("x")) < 200 - lead_in / 2
+    assert float(mark.get("y")) == pytest.approx(float(centred.get("y")))
 
 
 def test_line_breaks_fields_and_entities(tmp_path):

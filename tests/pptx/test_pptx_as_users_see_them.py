@@ -240,6 +240,25 @@ def test_master_margin_and_indent_place_bullet_and_text(tmp_path):
     assert spans(page, "pptx-slide-1-1-bullet-1-1")[0].get("font-family") == "Arial, Helvetica, 'Liberation Sans', sans-serif"
 
 
+def test_centred_and_right_aligned_paragraphs_keep_their_bullets(tmp_path):
+    # Level 1 of the master: marL 27 pt, indent -27 pt; the bullet leads the text by 27 pt.
+    paras = [para(run("centred words"), '<a:pPr algn="ctr"/>'), para(run("right words"), '<a:pPr algn="r"/>')]
+    _, [page] = convert(tmp_path, list_deck(paras))
+    centred = by_id(page, "pptx-slide-1-1-text-1-2")
+    assert centred.get("text-anchor") == "middle"
+    assert x_of(page, "pptx-slide-1-1-text-1-2") == pytest.approx(40 + 300 + 27 / 2)
+    right = by_id(page, "pptx-slide-1-1-text-2-4")
+    assert right.get("text-anchor") == "end"
+    assert x_of(page, "pptx-slide-1-1-text-2-4") == pytest.approx(40 + 600 - 7.2 - 27)
+    for bullet, text in (("1-1", "1-2"), ("2-3", "2-4")):
+        mark = by_id(page, f"pptx-slide-1-1-bullet-{bullet}")
+        assert mark is not None and mark.get("text-anchor") in (None, "start")
+        assert float(mark.get("y")) == pytest.approx(float(by_id(page, f"pptx-slide-1-1-text-{text}").get("y")))
+    # Both bullets stand 27 pt before their lines' starts, which the centred line shares out.
+    assert x_of(page, "pptx-slide-1-1-bullet-1-1") < 340 - 27 / 2
+    assert x_of(page, "pptx-slide-1-1-bullet-2-3") < 640 - 7.2 - 27 - 27
+
+
 def test_layout_and_shape_list_styles_take_part_in_the_chain(tmp_path):
     paras = [para(run("first")), para(run("second"), '<a:pPr lvl="1"/>'), para(run("own"), '<a:pPr marL="0"/>')]
     layout_lst = '<a:lvl1pPr marL="457200" indent="-228600"><a:buChar char="&#9632;"/></a:lvl1pPr>'

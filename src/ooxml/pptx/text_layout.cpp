@@ -367,6 +367,8 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
       y0 += first_line ? 0.8 * advance : advance;
       first_line = false;
       double lx = align == ParaAlignment::Right ? right - mar : align == ParaAlignment::Centre ? centre : left + mar;
+      double line_width = 0;
+      for (const TextRun& run : lines[k].runs) line_width += text_width(run);
       if (k == 0 && align == ParaAlignment::Left && !bullet.empty()) {
         TextNode node = bullet_node(d, bullet, *lead, left + std::max(mar + indent, 0.0), y0, tt, text_meta);
         node.id = with_counter(s.id, "-bullet-", p, ++n);
@@ -374,9 +376,18 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
         const TextRun& mark = node.runs.front();
         lx = std::max(lx, node.x + text_width(mark) + 0.25 * mark.font_size);
         page.nodes.emplace_back(std::move(node));
+      } else if (k == 0 && !bullet.empty()) {
+        // A centred or right-aligned first line carries its bullet in front of it: the bullet,
+        // its hanging indent (at least the bullet and a quarter em) and the text are aligned
+        // as one.
+        TextNode node = bullet_node(d, bullet, *lead, 0, y0, tt, text_meta);
+        node.id = with_counter(s.id, "-bullet-", p, ++n);
+        const TextRun& mark = node.runs.front();
+        const double lead_in = std::max(-indent, text_width(mark) + 0.25 * mark.font_size);
+        if (align == ParaAlignment::Centre) lx += lead_in / 2;
+        node.x = (align == ParaAlignment::Centre ? lx - line_width / 2 : lx - line_width) - lead_in;
+        page.nodes.emplace_back(std::move(node));
       }
-      double line_width = 0;
-      for (const TextRun& run : lines[k].runs) line_width += text_width(run);
       const double start = align == ParaAlignment::Right    ? lx - line_width
                            : align == ParaAlignment::Centre ? lx - line_width / 2
                                                             : lx;
