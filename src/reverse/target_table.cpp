@@ -91,8 +91,17 @@ Status write_mermaid(const ReverseOutput& output) {
                                 [](std::string_view svg) { return svg_to_dot(svg); });
 }
 
+// The pages' tables, one blank line between two of them: Markdown reads tables that touch
+// as one table.
 Status write_markdown(const ReverseOutput& output) {
-  return write_sources_or_drawn(output, {detect_tags::kTagMarkdown}, read_svg_table);
+  bool written = false;
+  return write_sources_or_drawn(output, {detect_tags::kTagMarkdown}, [&](std::string_view svg) -> Result<std::string> {
+    LQ_ASSIGN_OR_RETURN(std::string table, read_svg_table(svg));
+    if (table.empty()) return table;
+    if (written) table.insert(0, "\n");
+    written = true;
+    return table;
+  });
 }
 
 // The CSV a page was made from, when one carries it; else each page's chart data.

@@ -81,9 +81,24 @@ std::size_t char_count(std::string_view text) {
   return count;
 }
 
+// The text as SVG shows it by default: line ends removed, tabs as blanks, runs of blanks
+// as one (a line end inside a cell would end the table row).
+std::string displayed_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n' || c == '\r') continue;
+    if (c == '\t') c = ' ';
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += c;
+  }
+  return std::string(trim_unicode_white_space(out));
+}
+
 // Cell text as Markdown text: the cell separator, the escape character and what would
 // start inline HTML or a character reference are escaped with a backslash.
-std::string escape_cell(std::string_view text) {
+std::string escape_cell(std::string_view raw) {
+  const std::string text = displayed_text(raw);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

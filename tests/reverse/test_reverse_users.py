@@ -335,3 +335,14 @@ def test_compact_arc_flags_stay_on_the_page(tmp_path):
     count = int(lines[4].split()[1])
     points = [tuple(map(float, line.split()[:2])) for line in lines[5:5 + count]]
     assert points and all(11 < x < 19 and 4 < y < 9 for x, y in points)
+
+
+def test_markdown_cells_keep_one_line_and_page_tables_stay_apart(tmp_path):
+    folder = tmp_path / "pages"
+    folder.mkdir()
+    write(folder / "1.svg", svg_page(body='<text x="0" y="10">Google\n      Cloud\tPlatform</text>'
+                                          '<text x="90" y="10">b</text><text x="0" y="40">c</text>'))
+    write(folder / "2.svg", svg_page(body='<text x="0" y="10">second</text>'))
+    reverse(folder, tmp_path / "t.md")
+    assert (tmp_path / "t.md").read_text() == ("| Google Cloud Platform | b   | \n| --------------------- | --- | \n"
+                                               "| c                     |     | \n\n| second | \n| ------ | \n")
