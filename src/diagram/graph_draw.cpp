@@ -203,8 +203,14 @@ class LabelSpace {
 
  private:
   static constexpr double kCell = 64;
+  // A rectangle over more cells than this (a label of many thousand characters) is not
+  // indexed and never counts as taken, so that one huge label cannot fill the index.
+  static constexpr double kMaxCells = 4096;
   template <typename F>
   static bool for_cells(const Rect& r, F&& visit) {
+    const double cells = (std::floor(r.x1 / kCell) - std::floor(r.x0 / kCell) + 1) *
+                         (std::floor(r.y1 / kCell) - std::floor(r.y0 / kCell) + 1);
+    if (!(cells <= kMaxCells)) return true;
     const auto lo_x = static_cast<std::int64_t>(std::floor(r.x0 / kCell));
     const auto hi_x = static_cast<std::int64_t>(std::floor(r.x1 / kCell));
     const auto lo_y = static_cast<std::int64_t>(std::floor(r.y0 / kCell));

@@ -371,11 +371,25 @@ class Layouter {
       }
     }
     cluster_span_.assign(count, {kNoNode, 0});
+    // Fillers are bounded like threads: clusters whose columns would need more are drawn
+    // without frames (their nodes are laid out as if they had no cluster).
+    std::size_t fillers = 0;
     for (std::uint32_t c = 0; c < count; ++c) {
       std::vector<std::uint32_t>& layers = present[c];
       if (layers.empty()) continue;
       std::sort(layers.begin(), layers.end());
       layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+      fillers += layers.back() - layers.front() + 1 - layers.size();
+    }
+    if (fillers > kThreadBudgetFactor * (graph_.nodes.size() + graph_.edges.size()) + 4096) {
+      has_clusters_ = false;
+      for (LayerItem& item : grid_.items) item.cluster = kNoGraphCluster;
+      std::fill(node_cluster_.begin(), node_cluster_.end(), kNoGraphCluster);
+      return;
+    }
+    for (std::uint32_t c = 0; c < count; ++c) {
+      std::vector<std::uint32_t>& layers = present[c];
+      if (layers.empty()) continue;
       cluster_span_[c] = {layers.front(), layers.back()};
       for (std::size_t j = 1; j < layers.size(); ++j) {
         for (std::uint32_t k = layers[j - 1] + 1; k < layers[j]; ++k) add_item(k, {kNoNode, kNoNode, c, 0});

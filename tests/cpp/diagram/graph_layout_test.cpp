@@ -145,5 +145,38 @@ TEST(GraphLayout, ClusterFramesHoldTheirNodes) {
   EXPECT_TRUE(apart(layout.boxes[1]));
 }
 
+TEST(GraphLayout, ClusterColumnsAreBounded) {
+  // A chain of 300 layers, and 40 clusters that each hold a source and a node below the
+  // chain's end: their columns would need 40 x 300 fillers, past the bound for a graph of this
+  // size, so the clusters are drawn without frames; the layout still places every node.
+  Graph g = chain_graph({});
+  for (int i = 0; i < 300; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    g.nodes.push_back({id, id, 0, 0, 130, 46, GraphNodeShape::Rectangle});
+    if (i > 0) g.edges.push_back({"c" + std::to_string(i - 1), id, std::nullopt, false});
+  }
+  for (std::uint32_t k = 0; k < 40; ++k) {
+    g.clusters.push_back({"k", kNoGraphCluster});
+    const std::string top = "t" + std::to_string(k);
+    const std::string bottom = "b" + std::to_string(k);
+    g.nodes.push_back({top, top, 0, 0, 130, 46, GraphNodeShape::Rectangle});
+    g.nodes.back().cluster = k;
+    g.nodes.push_back({bottom, bottom, 0, 0, 130, 46, GraphNodeShape::Rectangle});
+    g.nodes.back().cluster = k;
+    g.edges.push_back({"c299", bottom, std::nullopt, false});
+  }
+  const diagram::GraphLayout layout = diagram::layout_graph(g);
+  EXPECT_TRUE(layout.frames.empty());
+  EXPECT_EQ(layout.bands.size(), 301u);
+  // Two clusters alone stay within the bound and get their frames.
+  g.clusters.resize(2);
+  for (GraphNode& node : g.nodes) {
+    if (node.cluster >= 2) node.cluster = kNoGraphCluster;
+  }
+  const diagram::GraphLayout small = diagram::layout_graph(g);
+  ASSERT_EQ(small.frames.size(), 2u);
+  EXPECT_TRUE(small.frames[0].drawn && small.frames[1].drawn);
+}
+
 }  // namespace
 }  // namespace lq
