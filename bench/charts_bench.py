@@ -13,7 +13,10 @@ converted by us, to count failures and the node kinds drawn per chart. Figures:
 - pixels: page 1 of both rasterised at 72 dpi, each cropped to its drawn (non-white) box and
   scaled to 240 x 144 grey pixels; the score is 1 - mean absolute difference / 255.
 
-Run: bench/fetch_charts.sh && PYTHONPATH=python python3 bench/charts_bench.py [--no-peer]
+With --fidelity it also prints the two fidelity scores of bench/sheet_fidelity.py (text recall
+in reading order, ink agreement of page 1), the speed ratio and the worst five workbooks.
+
+Run: bench/fetch_charts.sh && PYTHONPATH=python python3 bench/charts_bench.py [--no-peer] [--fidelity [--keep DIR]]
 """
 
 import argparse
@@ -99,6 +102,9 @@ def run_peer(files, outdir):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--fidelity", action="store_true",
+                        help="also print text recall in reading order and ink agreement against LibreOffice")
+    parser.add_argument("--keep", default=None, help="with --fidelity: folder for both PNGs of every page 1")
     args = parser.parse_args()
     parts = chart_parts()
     if not parts:
@@ -186,6 +192,11 @@ def main():
     if pixel_scores:
         print(f"pixel score, mean over {len(pixel_scores)} workbooks: {sum(pixel_scores) / len(pixel_scores):.3f}")
     shutil.rmtree(work, ignore_errors=True)
+
+    if args.fidelity and not args.no_peer:
+        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+        from sheet_fidelity import fidelity_report
+        fidelity_report(books, "chart workbooks", keep=args.keep)
 
 
 if __name__ == "__main__":

@@ -5,12 +5,21 @@ documents (headings, paragraphs, lists, tables, footnotes) of about 100 and 1,00
 Each of our conversions runs in its own process so that its peak RSS is its own; LibreOffice
 converts the whole set to PDF in one call, so its start-up is shared. Printed per file:
 our pages, time and peak memory, whether every word of word/document.xml's text is on our
-pages, and where LibreOffice converted the file, its pages, the word-set overlap of the two
-texts (pdftotext of its PDF against the text of our SVG pages) and, for the first page,
-a pixel similarity (rsvg-convert against pdftoppm, both at 50 dpi, 1 - mean absolute
-difference of the grey levels). Totals give the throughput ratio.
+pages, and where LibreOffice converted the file, its pages and the two fidelity scores:
 
-Run: bench/fetch_docx.sh; PYTHONPATH=python:tests python3 bench/docx_bench.py [--long-pages N] [--no-peer]
+- recall: the share of LibreOffice's words (pdftotext of its PDF, in reading order) that
+  our pages show in the same order (longest common subsequence of the two word lists,
+  divided by LibreOffice's count);
+- ink: agreement of the dark pixels of the two first pages rasterised at the same size
+  (ours by rsvg-convert, LibreOffice's by pdftoppm): a dark pixel of either image agrees
+  when the other has a dark pixel within one pixel of it; the score is the agreeing dark
+  pixels of both over all dark pixels of both (pages blank in both count for neither mean;
+  they are listed as "blank").
+
+Totals give the throughput ratio, the means of both scores and the five worst files (by the
+mean of the two scores). --keep DIR leaves the first-page PNGs there for viewing.
+
+Run: bench/fetch_docx.sh; PYTHONPATH=python:tests /usr/bin/python3 bench/docx_bench.py [--long-pages N] [--no-peer] [--keep DIR]
 """
 
 import argparse
@@ -126,30 +135,68 @@ def pdf_pages(pdf):
     return int(m.group(1)) if m else 0
 
 
-def pixel_similarity(svg, pdf, work):
+RASTER_DPI = 72
+DARK = 128
+RECALL_MAX_WORDS = 40000
+
+
+def word_recall(reference, ours):
+    """Longest common subsequence of the two word lists over the reference's length."""
+    if not reference:
+        return None
+    if len(reference) > RECALL_MAX_WORDS or len(ours) > RECALL_MAX_WORDS:
+        return None
+    import difflib
+    matcher = difflib.SequenceMatcher(None, reference, ours, autojunk=False)
+    common = sum(block.size for block in matcher.get_matching_blocks())
+    return common / len(reference)
+
+
+def ink_agreement(svg, pdf, work, keep=None, name="page"):
     try:
-        from PIL import Image
-        import numpy
+        from PIL import Image, ImageChops, ImageFilter
     except ImportError:
         return None
     ours = os.path.join(work, "ours.png")
-    subprocess.run(["rsvg-convert", "--dpi-x", "50", "--dpi-y", "50", "-f", "png", "-o", ours, svg],
-                   capture_output=True)
-    subprocess.run(["pdftoppm", "-r", "50", "-f", "1", "-l", "1", "-png", "-singlefile", pdf,
-                    os.path.join(work, "peer")], capture_output=True)
-    peer = os.path.join(work, "peer.png")
-    if not (os.path.exists(ours) and os.path.exists(peer)):
+    if os.path.exists(ours):
+        os.remove(ours)
+    subprocess.run(["rsvg-convert", "--dpi-x", str(RASTER_DPI), "--dpi-y", str(RASTER_DPI), "-b", "white", "-f",
+                    "png", "-o", ours, svg], capture_output=True)
+    if not os.path.exists(ours):
         return None
     a = Image.open(ours).convert("L")
-    b = Image.open(peer).convert("L").resize(a.size)
-    diff = numpy.abs(numpy.asarray(a, dtype=float) - numpy.asarray(b, dtype=float)).mean() / 255
-    return 1 - diff
+    peer_base = os.path.join(work, "peer")
+    peer = peer_base + ".png"
+    if os.path.exists(peer):
+        os.remove(peer)
+    subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-png", "-singlefile", "-scale-to-x", str(a.size[0]),
+                    "-scale-to-y", str(a.size[1]), pdf, peer_base], capture_output=True)
+    if not os.path.exists(peer):
+        return None
+    b = Image.open(peer).convert("L")
+    if b.size != a.size:
+        b = b.resize(a.size)
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        a.save(os.path.join(keep, name + ".ours.png"))
+        b.save(os.path.join(keep, name + ".lo.png"))
+    dark_a = a.point(lambda v: 255 if v < DARK else 0)
+    dark_b = b.point(lambda v: 255 if v < DARK else 0)
+    near_a = dark_a.filter(ImageFilter.MaxFilter(3))
+    near_b = dark_b.filter(ImageFilter.MaxFilter(3))
+    count = lambda image: image.histogram()[255]
+    total = count(dark_a) + count(dark_b)
+    if total == 0:
+        return None
+    agree = count(ImageChops.multiply(dark_a, near_b)) + count(ImageChops.multiply(dark_b, near_a))
+    return agree / total
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--long-pages", type=int, default=1000, help="approximate pages of the long document")
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="docx-bench-")
     files = sorted(glob.glob(os.path.join(FETCHED, "*.docx")))
@@ -177,8 +224,8 @@ def main():
                         "--outdir", peer_dir] + files, capture_output=True, timeout=3600)
         peer_seconds = time.perf_counter() - start
 
-    print(f"{'file':48} {'pages':>5} {'ms':>8} {'MiB':>6} {'words':>7} {'LO p':>5} {'overlap':>7} {'pixels':>6}")
-    totals = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "overlaps": [], "pixels": [], "failures": {}}
+    print(f"{'file':48} {'pages':>5} {'ms':>8} {'MiB':>6} {'words':>7} {'LO p':>5} {'recall':>6} {'ink':>6}")
+    totals = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "inks": [], "failures": {}, "scored": []}
     for path in files:
         r = ours[path]
         name = os.path.basename(path)
@@ -192,26 +239,30 @@ def main():
         got = svg_words(r["out"])
         missing = sorted(set(source) - set(got))
         coverage = "all" if not missing else f"-{len(missing)}"
-        peer_p, overlap, pixels = "", "", ""
+        peer_p, recall_text, ink_text = "", "", ""
         pdf = os.path.join(peer_dir, os.path.splitext(name)[0] + ".pdf")
         if peer_seconds is not None and os.path.exists(pdf):
             n = pdf_pages(pdf)
             totals["peer_pages"] += n
             peer_p = str(n)
-            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout.lower()
-            peer_words = set(WORD.findall(text))
-            if peer_words:
-                score = len(peer_words & set(got)) / len(peer_words | set(got))
-                totals["overlaps"].append(score)
-                overlap = f"{score:.3f}"
+            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.lower()
+            recall = word_recall(WORD.findall(text), got)
+            if recall is not None:
+                totals["recalls"].append(recall)
+                recall_text = f"{recall:.3f}"
             first = os.path.join(r["out"], "page-0001.svg")
-            if n == r["pages"] and os.path.exists(first):
-                sim = pixel_similarity(first, pdf, work)
-                if sim is not None:
-                    totals["pixels"].append(sim)
-                    pixels = f"{sim:.3f}"
+            ink = None
+            if os.path.exists(first) and not name.startswith("generated-"):
+                ink = ink_agreement(first, pdf, work, args.keep, os.path.splitext(name)[0])
+                if ink is not None:
+                    totals["inks"].append(ink)
+                    ink_text = f"{ink:.3f}"
+                else:
+                    ink_text = "blank"
+            if recall is not None and ink is not None:
+                totals["scored"].append(((recall + ink) / 2, recall, ink, name))
         print(f"{name[:48]:48} {r['pages']:>5} {r['seconds'] * 1000:>8.1f} {r['rss_kib'] / 1024:>6.1f} "
-              f"{coverage:>7} {peer_p:>5} {overlap:>7} {pixels:>6}")
+              f"{coverage:>7} {peer_p:>5} {recall_text:>6} {ink_text:>6}")
         if missing:
             print(f"    missing words: {' '.join(missing[:12])}")
     ours_rate = totals["pages"] / totals["seconds"] if totals["seconds"] else 0
@@ -223,11 +274,16 @@ def main():
         peer_rate = totals["peer_pages"] / peer_seconds
         print(f"LibreOffice: {totals['peer_pages']} pages in {peer_seconds:.2f} s = {peer_rate:.1f} pages/s")
         print(f"throughput ratio (ours / LibreOffice): {ours_rate / peer_rate:.1f}x")
-    if totals["overlaps"]:
-        print(f"word-set overlap (Jaccard) mean: {sum(totals['overlaps']) / len(totals['overlaps']):.3f}")
-    if totals["pixels"]:
-        print(f"first-page pixel similarity mean: {sum(totals['pixels']) / len(totals['pixels']):.3f} "
-              f"over {len(totals['pixels'])} files with equal page counts")
+    if totals["recalls"]:
+        print(f"text recall in reading order, mean: {sum(totals['recalls']) / len(totals['recalls']):.3f} "
+              f"over {len(totals['recalls'])} files")
+    if totals["inks"]:
+        print(f"first-page ink agreement, mean: {sum(totals['inks']) / len(totals['inks']):.3f} "
+              f"over {len(totals['inks'])} files")
+    if totals["scored"]:
+        print("worst five (mean of recall and ink):")
+        for score, recall, ink, name in sorted(totals["scored"])[:5]:
+            print(f"  {score:.3f}  recall {recall:.3f}  ink {ink:.3f}  {name}")
     shutil.rmtree(work, ignore_errors=True)
 
 

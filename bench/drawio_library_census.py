@@ -90,6 +90,31 @@ def library_cells(text):
     return found
 
 
+ICON_KEYS = ("resIcon", "prIcon", "grIcon")
+
+
+def vertex_shapes(text):
+    """(shape name, icon name or None) of every vertex cell: the style's shape=, else its
+    first token when that is no key=value pair, else "rect"."""
+    found = []
+    for model in diagram_models(text):
+        for tag in re.findall(r"<mxCell\b[^>]*>", model):
+            if not re.search(r'\bvertex="1"', tag):
+                continue
+            style = re.search(r'\bstyle="([^"]*)"', tag)
+            style = html.unescape(style.group(1)) if style else ""
+            shape = re.search(r"(?:^|;)shape=([^;]*)", style)
+            first = style.split(";", 1)[0]
+            name = shape.group(1) if shape else (first if first and "=" not in first else "rect")
+            icon = None
+            for key in ICON_KEYS:
+                match = re.search(rf"(?:^|;){key}=([^;]*)", style)
+                if match and match.group(1):
+                    icon = match.group(1)
+            found.append((name, icon))
+    return found
+
+
 def plain_file(models):
     """An uncompressed file of the given diagram models."""
     return "<mxfile>" + "".join(f'<diagram id="d{i}">{m}</diagram>' for i, m in enumerate(models)) + "</mxfile>"
@@ -192,6 +217,8 @@ def main():
     parser.add_argument("--dir", default=REAL)
     parser.add_argument("--fidelity", action="store_true", help="score against the editor's previews")
     parser.add_argument("--scale", action="store_true", help="time generated diagrams of library vertices")
+    parser.add_argument("--stencils", action="store_true",
+                        help="pass the stencil libraries that bench/fetch_drawio.sh fetched")
     args = parser.parse_args()
     if args.scale:
         scale()
@@ -206,6 +233,13 @@ def main():
     if args.fidelity:
         fidelity(files)
         return
+    vertices = 0
+    warned_cells = collections.Counter()
+    icon_cells = 0
+    icon_warned = 0
+    options = {}
+    if args.stencils:
+        options["stencil_paths"] = [os.path.join(os.path.dirname(REAL), "stencils")]
     used = collections.Counter()
     painted = collections.Counter()
     fallback = collections.Counter()
@@ -218,17 +252,29 @@ def main():
         with tempfile.TemporaryDirectory() as out:
             start = time.perf_counter()
             try:
-                report = json.loads(_native._convert_json(path, out))
+                report = json.loads(_native._convert_json(path, out, **options))
             except Exception as error:  # noqa: BLE001 - the census counts every failure
                 failures[str(error).split(":")[0] + ": " + str(error)[:120]] += 1
                 continue
             seconds += time.perf_counter() - start
             svg = "".join(open(os.path.join(out, page["svg"]), encoding="utf-8").read() for page in report["pages"])
         ids = set(re.findall(r'\bid="(drawio-[^"]*)"', svg))
+        warned = set()
         for warning in report["warnings"]:
             match = re.match(r"drawio shape '([^']*)'", warning)
             if match:
                 unresolved[match.group(1)] += 1
+                warned.add(match.group(1))
+        # A vertex falls back to a placeholder when its shape, or the icon it carries, is
+        # named by a placeholder warning of its file; an icon-carrying vertex whose icon is
+        # neither drawn nor warned about loses it silently.
+        for name, icon in vertex_shapes(text):
+            vertices += 1
+            if name in warned or (icon and icon in warned):
+                warned_cells[name] += 1
+            if icon:
+                icon_cells += 1
+                icon_warned += 1 if icon in warned or name in warned else 0
         for cell_id, shape in cells:
             used[shape] += 1
             if f"drawio-{cell_id}-part-1" in ids:
@@ -243,6 +289,12 @@ def main():
           f"painted {sum(painted.values())}, rectangle fallback {sum(fallback.values())}")
     for shape, count in used.most_common():
         print(f"  {count:4d} {shape}: painted {painted[shape]}, fallback {fallback[shape]}")
+    total_warned = sum(warned_cells.values())
+    print(f"vertex cells: {vertices}; placeholder with a warning: {total_warned} "
+          f"({100 * total_warned / max(vertices, 1):.1f} %); icon-carrying cells {icon_cells}, "
+          f"of them warned {icon_warned}")
+    for shape, count in warned_cells.most_common(10):
+        print(f"  {count:4d} placeholder cells of {shape}")
     print("most common shape warnings (files):")
     for shape, count in unresolved.most_common(15):
         print(f"  {count:4d} {shape}")

@@ -60,4 +60,45 @@ mkdir -p workbooks
   done
 )
 cp charts.xlsx workbooks/xlsxwriter-charts.xlsx
+
+# Charts as a third writer saves them (the Python openpyxl package, run from the unpacked
+# packages): series that name their cells and cache no values, a scatter series without
+# x values, and a chart anchored across the rows where the sheet's pages split.
+if [[ ! -d opx ]]; then
+  apt-get download python3-openpyxl python3-et-xmlfile
+  mkdir -p opx
+  for d in python3-openpyxl_*.deb python3-et-xmlfile_*.deb; do dpkg-deb -x "$d" opx; done
+fi
+python3 - <<'PY' || echo "fetch_charts: the openpyxl workbook was not made" >&2
+import sys
+sys.path.insert(0, 'opx/usr/lib/python3/dist-packages')
+from openpyxl import Workbook
+from openpyxl.chart import AreaChart, BarChart, LineChart, PieChart, Reference, ScatterChart, Series
+wb = Workbook()
+ws = wb.active
+ws.title = 'Data'
+ws.append(['Month', 'North', 'South', 'Ratio'])
+for i, month in enumerate(['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun']):
+    ws.append([month, 10 + 3 * i, 25 - 2 * i, 20 + i / 60])
+cats = Reference(ws, min_col=1, min_row=2, max_row=7)
+data = Reference(ws, min_col=2, max_col=3, min_row=1, max_row=7)
+for k, kind in enumerate([BarChart, LineChart, AreaChart, PieChart]):
+    chart = kind()
+    chart.title = kind.__name__
+    chart.add_data(data, titles_from_data=True)
+    chart.set_categories(cats)
+    ws.add_chart(chart, 'F%d' % (1 + 16 * k))
+scatter = ScatterChart()
+scatter.title = 'Scatter without x values'
+scatter.series.append(Series(Reference(ws, min_col=4, min_row=2, max_row=7), title='Ratio'))
+ws.add_chart(scatter, 'F65')
+# Long enough for a page split: the chart is anchored over rows 1990 to 2005.
+for r in range(8, 2300):
+    ws.cell(row=r, column=1, value=r)
+late = LineChart()
+late.title = 'Across a page split'
+late.add_data(Reference(ws, min_col=2, min_row=1, max_row=7), titles_from_data=True)
+ws.add_chart(late, 'B1990')
+wb.save('workbooks/openpyxl-charts.xlsx')
+PY
 echo "$(ls workbooks/*.xlsx | wc -l) chart workbooks in $dest/workbooks"

@@ -3,7 +3,9 @@
 #   - icon themes from Debian 12 (downloaded with apt-get and unpacked without installing),
 #   - icon sets from npm (npm pack, then untarred),
 #   - pages this system writes itself from real inputs: PDFs of the PDF bench cache
-#     (bench/fetch_pdfs.sh) and HTML pages under /usr/share/doc, converted with
+#     (bench/fetch_pdfs.sh), DOCX files of the DOCX bench cache (bench/fetch_docx.sh),
+#     draw.io templates of the draw.io bench cache (bench/fetch_drawio.sh, converted with
+#     their model embedded) and HTML pages under /usr/share/doc, converted with
 #     _convert_json into page folders.
 # Nothing is committed: everything lands under ~/.cache/lanternquill-bench/reverse
 # (override with LQ_BENCH_REVERSE_DIR).
@@ -64,19 +66,25 @@ done
 
 # Pages of this system from real inputs.
 pdfs=${LQ_BENCH_PDF_DIR:-$HOME/.cache/lanternquill-bench/pdf}/files
-PYTHONPATH="$here/python" python3 - "$root/pages" "$pdfs" <<'PY'
+docx=${LQ_BENCH_DOCX_DIR:-$HOME/.cache/lanternquill-bench/docx}/files
+drawio=${LQ_BENCH_DRAWIO_DIR:-$HOME/.cache/lanternquill-bench/drawio}/templates
+PYTHONPATH="$here/python" python3 - "$root/pages" "$pdfs" "$docx" "$drawio" <<'PY'
 import glob, os, sys
 from lanternquill import _native
-out, pdfs = sys.argv[1], sys.argv[2]
+out, pdfs, docx, drawio = sys.argv[1:5]
 inputs = sorted(glob.glob(os.path.join(pdfs, "*.pdf")))[:12]
 inputs += sorted(glob.glob("/usr/share/doc/*/*.html"))[:12]
+inputs += sorted(glob.glob(os.path.join(docx, "*.docx")))[:8]
+diagrams = sorted(glob.glob(os.path.join(drawio, "*", "*.xml")))
+inputs += diagrams[::max(len(diagrams) // 8, 1)][:8]
 for path in inputs:
     target = os.path.join(out, os.path.basename(path).replace(".", "_"))
     if os.path.isdir(target):
         continue
     os.makedirs(target)
+    extra = {"embed_drawio_source": True} if path.startswith(drawio) else {}
     try:
-        _native._convert_json(path, target, max_pages=60)
+        _native._convert_json(path, target, max_pages=60, **extra)
     except Exception as error:  # a convert failure is the convert side's, not ours
         print(f"skip {path}: {error}")
         os.rmdir(target) if not os.listdir(target) else None

@@ -7,9 +7,12 @@ Inputs: the example graphs of Debian's graphviz-doc and the Mermaid examples of 
 
 For every input the bench converts it with lanternquill (in process) and, for DOT inputs,
 with `dot -Tsvg` (a subprocess, as it is used), and prints per set: files, failures by
-message, diagrams per second of each and their ratio (ours / dot's), and the fidelity
-checks on our pages: overlapping node boxes, edges that pass through a node box that is
-not one of their ends, and the share of the words of dot's texts that our page keeps.
+message, diagrams per second of each and their ratio (ours / dot's), the fidelity
+checks on our pages (overlapping node boxes, edges that pass through a node box that is
+not one of their ends, the share of the words of dot's texts that our page keeps) and the
+layout scores of bench/graph_layout_scores.py for both: edge crossings, page area and
+aspect, node labels wider than their outline, edges through unrelated nodes. The files
+with the most crossings against dot's are listed per set.
 Peak memory of one conversion of each generated graph is measured in a child process for
 both (`ru_maxrss`).
 
@@ -33,6 +36,9 @@ import xml.etree.ElementTree as ET
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "python"))
 from lanternquill import _native  # noqa: E402
+
+sys.path.insert(0, str(ROOT / "bench"))
+from graph_layout_scores import path_points, score_dot, score_ours  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
@@ -100,27 +106,7 @@ def boxes_and_edges(svg):
 
 def curve_points(d, steps=24):
     """Points along path data made of M, L and C commands (absolute)."""
-    points = []
-    x0 = y0 = 0.0
-    for command, numbers in re.findall(r"([MLC])([^MLCZ]*)", d):
-        values = [float(v) for v in NUMBER.findall(numbers)]
-        if command == "M":
-            x0, y0 = values[0], values[1]
-            points.append((x0, y0))
-        elif command == "L":
-            for i in range(1, steps + 1):
-                t = i / steps
-                points.append((x0 + (values[0] - x0) * t, y0 + (values[1] - y0) * t))
-            x0, y0 = values[0], values[1]
-        else:
-            x1, y1, x2, y2, x3, y3 = values[:6]
-            for i in range(1, steps + 1):
-                t = i / steps
-                u = 1 - t
-                points.append((u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
-                               u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3))
-            x0, y0 = x3, y3
-    return points
+    return path_points(d, steps, steps)
 
 
 def layout_faults(svg):
@@ -187,12 +173,16 @@ def run_set(name, files, args, work, with_dot):
     our_time = dot_time = all_our_time = 0.0
     timed_pairs = 0
     scores = []
+    layout = collections.Counter()
+    worst = []
+    aspects = []
     for path in files:
         elapsed, svg, error = ours(path, work / "out")
         if error:
             failures[error[:100]] += 1
             continue
         stats["ok"] += 1
+        stats["svg bytes"] += len(svg.encode("utf-8"))
         all_our_time += elapsed
         sequence = 'data-source-format="sequence_diagram"' in svg[:400]
         overlaps, through, edge_count = (0, 0, 0) if sequence else layout_faults(svg)
@@ -201,6 +191,12 @@ def run_set(name, files, args, work, with_dot):
         stats["edges"] += edge_count
         stats["files with overlaps"] += overlaps > 0
         stats["files with edges through boxes"] += through > 0
+        mine = None if sequence else score_ours(svg)
+        if mine:
+            layout["ours_label_overflow"] += mine["label_overflow"]
+            layout["ours_labels"] += mine["labels"]
+            layout["ours_edges_through_nodes"] += mine["edges_through_nodes"]
+            aspects.append((mine["aspect"], mine["width"], mine["height"], path.name))
         if not with_dot:
             our_time += elapsed
             continue
@@ -211,6 +207,20 @@ def run_set(name, files, args, work, with_dot):
         our_time += elapsed
         dot_time += dot_elapsed
         timed_pairs += 1
+        theirs = score_dot(dot_svg)
+        if mine:
+            layout["pairs"] += 1
+            layout["ours_area"] += mine["area"]
+            layout["dot_area"] += theirs["area"]
+            layout["dot_label_overflow"] += theirs["label_overflow"]
+            layout["dot_labels"] += theirs["labels"]
+            layout["dot_edges_through_nodes"] += theirs["edges_through_nodes"]
+            layout["dot_worst_aspect_x100"] = max(layout["dot_worst_aspect_x100"], round(100 * theirs["aspect"]))
+            if mine["crossings"] is not None and theirs["crossings"] is not None:
+                layout["ours_crossings"] += mine["crossings"]
+                layout["dot_crossings"] += theirs["crossings"]
+                worst.append((mine["crossings"] - 1.5 * theirs["crossings"], path.name, mine["crossings"],
+                              theirs["crossings"]))
         score = text_score(svg, dot_svg)
         if score is not None:
             scores.append(score)
@@ -222,6 +232,12 @@ def run_set(name, files, args, work, with_dot):
         "files_with_edges_through_boxes": stats["files with edges through boxes"],
     }
     result["ours_seconds"] = all_our_time
+    result["ours_svg_bytes"] = stats["svg bytes"]
+    result["layout"] = dict(layout)
+    aspects.sort(reverse=True)
+    result["worst_aspects"] = [f"{n} {w:.0f}x{h:.0f} ({a:.1f})" for a, w, h, n in aspects[:3]]
+    worst.sort(reverse=True)
+    result["most_crossings"] = [f"{n} {a} vs {b}" for _, n, a, b in worst[:6]]
     if with_dot and timed_pairs:
         result["ours_per_second"] = timed_pairs / our_time if our_time else None
         result["dot_per_second"] = timed_pairs / dot_time if dot_time else None
@@ -240,6 +256,7 @@ def print_result(r):
         print(f"   dot failed {n}x: {message}")
     print(f"   overlapping boxes {r['overlapping_boxes']} (in {r['files_with_overlaps']} files); "
           f"edges through boxes {r['edges_through_boxes']} of {r['edges']} (in {r['files_with_edges_through_boxes']} files)")
+    print(f"   our SVG: {r.get('ours_svg_bytes', 0) / 1e6:.1f} MB in all")
     if "speed_ratio" in r:
         print(f"   diagrams/s: ours {r['ours_per_second']:.1f}, dot {r['dot_per_second']:.1f}; "
               f"speed ratio (dot time / our time) {r['speed_ratio']:.1f}x; text kept {100 * (r['text_score'] or 0):.1f}%")
@@ -247,6 +264,22 @@ def print_result(r):
         print(f"   diagrams/s: ours {r['ours_per_second']:.1f}")
     else:
         print(f"   ours {r['ours_seconds']:.3f} s in all; dot gave no page to compare")
+    lay = r.get("layout", {})
+    if lay.get("pairs"):
+        ratio = lay["ours_crossings"] / lay["dot_crossings"] if lay.get("dot_crossings") else float("nan")
+        print(f"   crossings: ours {lay.get('ours_crossings', 0)}, dot {lay.get('dot_crossings', 0)} ({ratio:.2f}x); "
+              f"page area ours/dot {lay['ours_area'] / max(lay['dot_area'], 1):.2f}; "
+              f"dot's worst aspect {lay.get('dot_worst_aspect_x100', 0) / 100:.1f}")
+        print(f"   label overflow: ours {lay.get('ours_label_overflow', 0)} of {lay.get('ours_labels', 0)}, "
+              f"dot {lay.get('dot_label_overflow', 0)} of {lay.get('dot_labels', 0)}; edges through unrelated "
+              f"nodes: ours {lay.get('ours_edges_through_nodes', 0)}, dot {lay.get('dot_edges_through_nodes', 0)}")
+        if r.get("most_crossings"):
+            print("   most crossings against dot's: " + "; ".join(r["most_crossings"]))
+    elif lay.get("ours_labels") is not None:
+        print(f"   label overflow: ours {lay.get('ours_label_overflow', 0)} of {lay.get('ours_labels', 0)}; "
+              f"edges through unrelated nodes: ours {lay.get('ours_edges_through_nodes', 0)}")
+    if r.get("worst_aspects"):
+        print("   widest aspects (ours): " + "; ".join(r["worst_aspects"]))
     for key in ("ours_peak_kib", "dot_peak_kib"):
         if key in r:
             print(f"   {key}: {r[key]}")

@@ -1,16 +1,30 @@
-"""PPTX slides per second, peak memory and fidelity against the office suite's converter:
-the real decks of bench/fetch_pptx.sh and a generated 500-slide deck, converted by us (each
-deck in a child process, so that its peak memory is its own) and by `soffice --headless
---convert-to pdf` (one call for all decks, the way it is fastest). Prints slides/s of both,
-the ratio, peak RSS, and for the real decks a fidelity score: both renderings rasterised at
-the same size (our SVG with rsvg-convert, the peer's PDF with pdftoppm), 1 - mean absolute
-grey difference, and the share of the peer's words that our pages keep.
+"""PPTX slides per second, peak memory and fidelity against LibreOffice: the real decks of
+bench/fetch_pptx.sh and bench/fetch_pptx_frames.sh (none written here) and a generated
+500-slide deck, converted by us (each deck in a child process, so that its peak memory is its
+own) and by `soffice --headless --convert-to pdf` (one call for all decks, the way it is
+fastest). Prints slides/s of both, the ratio, peak RSS, and for every real deck two fidelity
+scores a reader would recognise (bench/fetch_pptx_stage.sh adds the Calligra Stage designs):
 
-Run: bench/fetch_pptx.sh; PYTHONPATH=python:tests python3 bench/pptx_bench.py [--slides 500] [--no-peer]
+- text recall: the words of LibreOffice's PDF (pdftotext, page by page) that our pages hold in
+  the same reading order (longest common subsequence of the two word lists over the peer's
+  word count), summed over the deck;
+- ink agreement of the first slide: both renderings rasterised at the same size (our SVG with
+  rsvg-convert, the PDF with pdftoppm); of the pixels that are dark in either image, the share
+  that has a dark pixel within one pixel in the other. A page whose text or shapes are missing,
+  or whose dark background came out white, scores low; a mostly white page does not score high
+  for being white.
+
+Then the worst five decks by the mean of the two, and the totals (`--json FILE` keeps them).
+`--keep DIR` keeps the first-slide PNGs (DECK.ours.png, DECK.peer.png) to look at.
+
+Run: bench/fetch_pptx.sh; bench/fetch_pptx_frames.sh; bench/fetch_pptx_stage.sh
+     PYTHONPATH=python:tests python3 bench/pptx_bench.py [--slides 500] [--no-peer] [--keep DIR] [--json FILE]
 """
 
 import argparse
+import bisect
 import glob
+import html
 import json
 import os
 import re
@@ -26,8 +40,12 @@ sys.path.insert(0, os.path.dirname(__file__))
 from pdf_fidelity import read_png_rgb  # noqa: E402
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm  # noqa: E402
 
-DIR = os.path.expanduser("~/.cache/lanternquill-bench/pptx/files")
-WIDTH = 320  # raster width of the fidelity comparison
+DIRS = [os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_DIR", "~/.cache/lanternquill-bench/pptx") + "/files"),
+        os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_FRAMES_DIR", "~/.cache/lanternquill-bench/pptx-frames")
+                           + "/files"),
+        os.path.expanduser(os.environ.get("LQ_BENCH_PPTX_STAGE_DIR", "~/.cache/lanternquill-bench/pptx-stage")
+                           + "/files")]
+WIDTH = 480  # raster width of the fidelity comparison
 
 
 def generated_deck(path, slides):
@@ -85,43 +103,109 @@ def read_png_grey(path):
             for row in rows]
 
 
-def pixel_score(a, b):
-    h, w = min(len(a), len(b)), min(len(a[0]), len(b[0]))
-    total = sum(abs(a[y][x] - b[y][x]) for y in range(h) for x in range(w))
-    return 1 - total / (255 * h * w)
+DARK = 128  # a pixel is ink when its grey level is below this
+
+
+def ink_rows(grey, width, height):
+    """Each row of the image cut to width x height as an integer whose bit x is set when pixel x is dark."""
+    out = []
+    for y in range(height):
+        row = grey[y] if y < len(grey) else []
+        bits = 0
+        for x in range(min(width, len(row))):
+            if row[x] < DARK:
+                bits |= 1 << x
+        out.append(bits)
+    return out
+
+
+def dilate(rows):
+    """Every dark pixel grown by one pixel in each direction (a 3 x 3 neighbourhood)."""
+    wide = [r | (r << 1) | (r >> 1) for r in rows]
+    return [wide[y] | (wide[y - 1] if y else 0) | (wide[y + 1] if y + 1 < len(wide) else 0) for y in range(len(wide))]
+
+
+def ink_agreement(a, b):
+    """Share of the pixels dark in either image that have a dark pixel within one pixel in the other: 1 when both
+    pages agree on where their ink is, 0 when no ink of one lies near ink of the other; two blank pages agree.
+    Unlike the share of equal pixels, a mostly white page with its text missing scores low."""
+    h = min(len(a), len(b))
+    w = min(len(a[0]), len(b[0])) if h else 0
+    ia, ib = ink_rows(a, w, h), ink_rows(b, w, h)
+    da, db = dilate(ia), dilate(ib)
+    total = sum(bin(r).count("1") for r in ia) + sum(bin(r).count("1") for r in ib)
+    if total == 0:
+        return 1.0
+    agree = sum(bin(x & y).count("1") for x, y in zip(ia, db)) + sum(bin(x & y).count("1") for x, y in zip(ib, da))
+    return agree / total
 
 
 def words(text):
     return [w for w in re.findall(r"\w+", text.lower())]
 
 
-def fidelity(deck, our_dir, pdf, work):
-    scores, kept, total = [], 0, 0
+def ordered_recall(peer_words, our_words):
+    """Words of the peer's page that our page holds in the same order: the longest common subsequence of the two
+    word lists, divided by the peer's word count (both cut to 4000 words)."""
+    a, b = peer_words[:4000], our_words[:4000]
+    if not a:
+        return 0
+    index = {}
+    for j, w in enumerate(b):
+        index.setdefault(w, []).append(j)
+    # Hunt-Szymanski: the LCS as the longest strictly increasing run of matching positions.
+    tails = []
+    for w in a:
+        for j in reversed(index.get(w, ())):
+            k = bisect.bisect_left(tails, j)
+            if k == len(tails):
+                tails.append(j)
+            else:
+                tails[k] = j
+    return len(tails)
+
+
+def svg_words(svg):
+    """The words of our page in reading order: the text of its text nodes in document order."""
+    body = open(svg, encoding="utf-8").read()
+    texts = []
+    for node in re.findall(r"<text\b[^>]*>(.*?)</text>", body, re.S):
+        texts.append(html.unescape(re.sub(r"<[^>]+>", "", node)))
+    return words(" ".join(texts))
+
+
+def fidelity(deck, our_dir, pdf, work, keep=None):
+    """(ink agreement of the first page or None, peer words kept in order, peer words) of one deck."""
+    kept, total, ink = 0, 0, None
     pages = sorted(glob.glob(os.path.join(our_dir, "page-*.svg")))
     for n, svg in enumerate(pages, 1):
-        ours_png = os.path.join(work, f"o{n}.png")
-        subprocess.run(["rsvg-convert", "-w", str(WIDTH), "-o", ours_png, svg], capture_output=True)
-        prefix = os.path.join(work, f"p{n}")
-        subprocess.run(["pdftoppm", "-png", "-f", str(n), "-l", str(n), "-scale-to-x", str(WIDTH), "-scale-to-y", "-1",
-                        "-singlefile", pdf, prefix], capture_output=True)
-        if os.path.exists(ours_png) and os.path.exists(prefix + ".png"):
-            scores.append(pixel_score(read_png_grey(ours_png), read_png_grey(prefix + ".png")))
         peer_words = words(subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), pdf, "-"], capture_output=True,
                                           text=True).stdout)
-        our_text = " ".join(re.findall(r">([^<]*)</tspan>", open(svg, encoding="utf-8").read()))
-        ours_words = set(words(our_text))
         total += len(peer_words)
-        kept += sum(1 for w in peer_words if w in ours_words)
-    return scores, kept, total
+        kept += ordered_recall(peer_words, svg_words(svg))
+    if pages:
+        stem = os.path.splitext(os.path.basename(deck))[0]
+        ours_png = os.path.join(keep or work, stem + ".ours.png")
+        subprocess.run(["rsvg-convert", "-w", str(WIDTH), "-b", "white", "-o", ours_png, pages[0]], capture_output=True)
+        if os.path.exists(ours_png):
+            ours_grey = read_png_grey(ours_png)
+            prefix = os.path.join(keep or work, stem + ".peer")
+            subprocess.run(["pdftoppm", "-png", "-f", "1", "-l", "1", "-scale-to-x", str(WIDTH), "-scale-to-y",
+                            str(len(ours_grey)), "-singlefile", pdf, prefix], capture_output=True)
+            if os.path.exists(prefix + ".png"):
+                ink = ink_agreement(ours_grey, read_png_grey(prefix + ".png"))
+    return ink, kept, total
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--slides", type=int, default=500)
     ap.add_argument("--no-peer", action="store_true")
+    ap.add_argument("--keep", help="folder for the first-slide PNGs of both renderings")
+    ap.add_argument("--json", help="file for the per-deck scores")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="pptx-bench-")
-    decks = sorted(glob.glob(os.path.join(DIR, "*.pptx")))
+    decks = sorted(d for folder in DIRS for d in glob.glob(os.path.join(folder, "*.pptx")))
     big = os.path.join(work, "generated.pptx")
     generated_deck(big, args.slides)
     rows, our_pages, our_seconds, our_rss = [], 0, 0.0, 0
@@ -145,8 +229,10 @@ def main():
     pdf_dir = os.path.join(work, "peer")
     seconds, rss = peer([d for d, _, _ in rows], pdf_dir)
     print(f"peer: {our_pages} slides in {seconds:.2f} s = {our_pages / seconds:.1f} slides/s, peak RSS {rss / 1024:.1f} MiB")
-    print(f"throughput ratio (ours / peer): {(our_pages / our_seconds) / (our_pages / seconds):.1f}x")
-    all_scores, kept, total = [], 0, 0
+    print(f"speed ratio (ours / LibreOffice): {(our_pages / our_seconds) / (our_pages / seconds):.1f}x")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    scored, kept, total = [], 0, 0
     for deck, out, _ in rows:
         if deck == big:
             continue
@@ -154,15 +240,32 @@ def main():
         if not os.path.exists(pdf):
             print(f"peer made no PDF for {os.path.basename(deck)}")
             continue
-        scores, k, t = fidelity(deck, out, pdf, work)
-        all_scores += scores
+        ink, k, t = fidelity(deck, out, pdf, work, args.keep)
         kept += k
         total += t
-        mean = sum(scores) / len(scores) if scores else 0
-        print(f"  {os.path.basename(deck)}: pixel score {mean:.3f} over {len(scores)} slides, words kept {k}/{t}")
-    if all_scores:
-        print(f"fidelity: mean pixel score {sum(all_scores) / len(all_scores):.3f} over {len(all_scores)} slides; "
-              f"peer words kept {kept}/{total} = {kept / max(total, 1):.3f}")
+        recall = k / t if t else None
+        scored.append({"deck": os.path.basename(deck), "ink": ink, "recall": recall, "kept": k, "words": t})
+        ink_text = f"{ink:.3f}" if ink is not None else "-"
+        recall_text = f"{recall:.3f} ({k}/{t})" if recall is not None else "- (no words)"
+        print(f"  {os.path.basename(deck)}: ink agreement {ink_text}, text recall in order {recall_text}")
+    inks = [s["ink"] for s in scored if s["ink"] is not None]
+
+    def combined(s):
+        parts = [v for v in (s["ink"], s["recall"]) if v is not None]
+        return sum(parts) / len(parts) if parts else 1
+
+    print("worst five decks (mean of ink agreement and text recall):")
+    for s in sorted(scored, key=combined)[:5]:
+        ink_text = f"{s['ink']:.3f}" if s["ink"] is not None else "-"
+        recall_text = f"{s['recall']:.3f}" if s["recall"] is not None else "-"
+        print(f"  {s['deck']}: ink {ink_text}, recall {recall_text}")
+    if inks:
+        print(f"fidelity: mean first-slide ink agreement {sum(inks) / len(inks):.3f} over {len(inks)} decks; "
+              f"text recall in order {kept}/{total} = {kept / max(total, 1):.3f}")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"speed_ratio": (our_pages / our_seconds) / (our_pages / seconds), "decks": scored,
+                       "kept": kept, "words": total}, f, indent=1)
 
 
 if __name__ == "__main__":

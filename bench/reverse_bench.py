@@ -8,15 +8,23 @@ command is one process per file, so its start-up is part of its time; ours runs 
 process); fidelity as a pixel score, 1 - mean |difference| / 255 over RGB composited on
 white. Our failures are counted by message.
 
-Files come from bench/fetch_reverse.sh (~/.cache/lanternquill-bench/reverse).
+The matrix: every one of the 32 targets written from every input that rsvg-convert renders
+(plain SVG files, and folders of our own pages, up to four pages each, as multi-page inputs),
+each written file handed to an independent reader (bench/reverse_readers.py says which).
+Counts per target: written, accepted, and the failures by message (ours and the reader's).
+
+Files come from bench/fetch_reverse.sh (~/.cache/lanternquill-bench/reverse) and
+bench/fetch_svgs.sh (~/.cache/lanternquill-bench/svg).
 
 Run: PYTHONPATH=python python3 bench/reverse_bench.py [--limit N] [--formats png,pdf]
+     [--matrix-limit N] [--targets a,b] [--no-matrix]
 """
 
 import argparse
 import collections
 import glob
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -28,6 +36,9 @@ import numpy as np
 from PIL import Image
 
 from lanternquill import _native
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reverse_readers  # noqa: E402
 
 try:
     import cairosvg
@@ -139,12 +150,86 @@ def run_pdf(path, work, totals, scores, failures):
     os.remove(out)
 
 
+def rsvg_renders(path, work):
+    pages = sorted(glob.glob(os.path.join(path, "*.svg"))) if os.path.isdir(path) else [path]
+    for page in pages:
+        r = subprocess.run(["rsvg-convert", "-f", "png", "-o", os.path.join(work, "probe.png"), page],
+                           capture_output=True)
+        if r.returncode != 0:
+            return False
+    return True
+
+
+def matrix_inputs(root, svg_root, limit, work):
+    """Plain SVG files of both caches, and page folders cut to their first four pages."""
+    files = [glob.glob(os.path.join(d, "*.svg")) for d in sorted(glob.glob(os.path.join(root, "files", "*")))]
+    files.append(glob.glob(os.path.join(svg_root, "files", "*.svg")))
+    chosen = even_sample(files, limit)
+    for folder in sorted(glob.glob(os.path.join(root, "pages", "*")))[:limit]:
+        pages = sorted(glob.glob(os.path.join(folder, "page-*.svg")))[:4]
+        if not pages:
+            continue
+        cut = os.path.join(work, "inputs", os.path.basename(folder))
+        os.makedirs(cut, exist_ok=True)
+        for page in pages:
+            shutil.copy(page, cut)
+        chosen.append(cut)
+    return [p for p in chosen if rsvg_renders(p, work)]
+
+
+def run_matrix(inputs, targets, work):
+    written = collections.Counter()
+    accepted = collections.Counter()
+    ours = collections.defaultdict(collections.Counter)
+    theirs = collections.defaultdict(collections.Counter)
+    for target in targets:
+        ext, reader, _ = reverse_readers.READERS[target]
+        folder = os.path.join(work, "out", target)
+        os.makedirs(folder, exist_ok=True)
+        outputs = []
+        for n, path in enumerate(inputs):
+            out = os.path.join(folder, f"{n:04d}.{ext}")
+            try:
+                report = json.loads(_native._reverse_json(path, out))
+                assert report["output_format"] == target, report["output_format"]
+                outputs.append(out)
+                written[target] += 1
+            except Exception as error:  # counted by message
+                ours[target][str(error).split(" at line ")[0][:90]] += 1
+                if os.path.exists(out):
+                    ours[target]["(fault) a failed call left its output behind"] += 1
+        for out, verdict in reader(outputs).items():
+            if verdict is None:
+                accepted[target] += 1
+            else:
+                theirs[target][verdict] += 1
+        shutil.rmtree(folder)
+    total_written = sum(written.values())
+    total_accepted = sum(accepted.values())
+    cells = len(inputs) * len(targets)
+    print(f"matrix: {len(targets)} targets x {len(inputs)} inputs = {cells}; written {total_written} "
+          f"({100.0 * total_written / max(cells, 1):.1f} %), accepted {total_accepted} "
+          f"({100.0 * total_accepted / max(total_written, 1):.1f} % of written)")
+    for target in targets:
+        name = reverse_readers.READERS[target][2]
+        print(f"  {target:9s} written {written[target]:4d}  accepted {accepted[target]:4d}  reader {name}")
+        for message, count in ours[target].most_common(4):
+            print(f"      ours   {count:4d}: {message}")
+        for message, count in theirs[target].most_common(4):
+            print(f"      reader {count:4d}: {message}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=os.environ.get(
         "LQ_BENCH_REVERSE_DIR", os.path.expanduser("~/.cache/lanternquill-bench/reverse")))
     parser.add_argument("--limit", type=int, default=400, help="files per kind (plain SVG files, own pages)")
     parser.add_argument("--formats", default="png,pdf")
+    parser.add_argument("--svg-root", default=os.environ.get(
+        "LQ_BENCH_SVG_DIR", os.path.expanduser("~/.cache/lanternquill-bench/svg")))
+    parser.add_argument("--matrix-limit", type=int, default=40, help="inputs per kind in the matrix")
+    parser.add_argument("--targets", default=",".join(reverse_readers.READERS))
+    parser.add_argument("--no-matrix", action="store_true")
     args = parser.parse_args()
     if shutil.which("rsvg-convert") is None:
         sys.exit("rsvg-convert is not installed (librsvg2-bin)")
@@ -156,6 +241,9 @@ def main():
     failures = collections.Counter()
     formats = args.formats.split(",")
     with tempfile.TemporaryDirectory() as work:
+        if not args.no_matrix:
+            matrix = matrix_inputs(args.root, args.svg_root, args.matrix_limit, work)
+            run_matrix(matrix, [t for t in args.targets.split(",") if t], work)
         for path in inputs:
             if "png" in formats:
                 run_png(path, work, totals, scores, failures)

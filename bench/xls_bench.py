@@ -9,7 +9,10 @@ two word scores over the texts (pdftotext of its PDF against the text of our SVG
 words it does not show. Numbers that LibreOffice shows formatted (dates, currencies,
 rounded decimals) count as missing, so "kept" is a floor. Totals give the speed ratio.
 
-Run: bench/fetch_xls.sh; PYTHONPATH=python python3 bench/xls_bench.py [--no-peer]
+With --fidelity it also prints the two fidelity scores of bench/sheet_fidelity.py (text recall
+in reading order, ink agreement of page 1), the speed ratio and the worst five files.
+
+Run: bench/fetch_xls.sh; PYTHONPATH=python python3 bench/xls_bench.py [--no-peer] [--fidelity [--keep DIR]]
 """
 
 import argparse
@@ -77,6 +80,9 @@ def pdf_pages(pdf):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--fidelity", action="store_true",
+                        help="also print text recall in reading order and ink agreement against LibreOffice")
+    parser.add_argument("--keep", default=None, help="with --fidelity: folder for both PNGs of every page 1")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="xls-bench-")
     files = sorted(glob.glob(os.path.join(FETCHED, "*.xls")))
@@ -141,6 +147,11 @@ def main():
                   f"median {sorted(kept_scores)[len(kept_scores) // 2]:.3f}")
             print(f"extra words (mean): {sum(extra_scores) / max(len(extra_scores), 1):.3f}")
     shutil.rmtree(work, ignore_errors=True)
+
+    if args.fidelity and not args.no_peer:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        from sheet_fidelity import fidelity_report
+        fidelity_report(files, "legacy Excel workbooks", keep=args.keep)
 
 
 if __name__ == "__main__":

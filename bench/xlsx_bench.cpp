@@ -91,7 +91,8 @@ void run_pages(benchmark::State& state, bool serialise) {
     std::uint64_t page = 0;
     ConversionBudget budget;
     std::vector<std::string> warnings;
-    auto status = emit_sheet_pages(*sheet, {}, f.styles, context, 10000, page, budget, sink, warnings);
+    std::vector<SheetDrawingObject> drawings;
+    auto status = emit_sheet_pages(*sheet, drawings, f.styles, context, 10000, page, budget, sink, warnings);
     benchmark::DoNotOptimize(status.ok());
     state.counters["pages"] = static_cast<double>(page);
     state.counters["svg_mib"] = static_cast<double>(sink.bytes) / 1048576.0;

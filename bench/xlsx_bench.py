@@ -13,8 +13,11 @@ converting process's maximum resident size), failures by message, whether every 
 string that a visible cell uses is on a page, and a text-kept score: the share of the words
 of LibreOffice's PDF (pdftotext) that our pages hold.
 
+With --fidelity the real set also gets the two fidelity scores of bench/sheet_fidelity.py
+(text recall in reading order, ink agreement of page 1), the speed ratio and the worst five.
+
 Run: PYTHONPATH=python python3 bench/xlsx_bench.py [--set generated|real|both] [--cells N]
-     [--no-peer] [--peer-timeout S]
+     [--no-peer] [--peer-timeout S] [--fidelity [--keep DIR]]
 """
 
 import argparse
@@ -45,7 +48,9 @@ sys.path.insert(0, sys.argv[3])
 from lanternquill import _native
 t = time.perf_counter()
 try:
-    report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2], max_xml_events=int(sys.argv[4])))
+    events = int(sys.argv[4])
+    options = {"max_xml_events": events} if events else {}
+    report = json.loads(_native._convert_json(sys.argv[1], sys.argv[2], **options))
     result = {"ok": True, "pages": report["page_count"]}
 except Exception as e:
     result = {"ok": False, "error": f"{type(e).__name__}: {e}"}
@@ -289,9 +294,12 @@ def main():
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--peer-timeout", type=float, default=1200)
     ap.add_argument("--verbose", action="store_true")
-    # A million cells are about five million XML events, the default budget: the generated
-    # sheet needs a larger one.
-    ap.add_argument("--events", type=int, default=50000000)
+    ap.add_argument("--fidelity", action="store_true",
+                    help="also print text recall in reading order and ink agreement against LibreOffice")
+    ap.add_argument("--keep", default=None, help="with --fidelity: folder for both PNGs of every page 1")
+    # The default event budget grows with a worksheet part's size, so a million cells
+    # convert under the defaults; 0 keeps them, any other value is passed as max_xml_events.
+    ap.add_argument("--events", type=int, default=0)
     args = ap.parse_args()
     with tempfile.TemporaryDirectory(prefix="lq-xlsx-bench-") as tmp:
         work = pathlib.Path(tmp)
@@ -302,6 +310,10 @@ def main():
             else:
                 (work / "real").mkdir()
                 bench(files, "real workbooks", args, work / "real")
+                if args.fidelity and not args.no_peer:
+                    sys.path.insert(0, str(ROOT / "bench"))
+                    from sheet_fidelity import fidelity_report
+                    fidelity_report(files, "real workbooks", keep=args.keep)
         if args.set in ("generated", "both"):
             (work / "gen").mkdir()
             path = work / "gen" / "generated.xlsx"

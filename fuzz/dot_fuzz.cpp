@@ -1,7 +1,8 @@
 // Runs the DOT-like graph reader over arbitrary text (read as DOT whatever its head says)
 // and the text diagram converter body under the three names that steer its choice of
 // parser; every page is written by the page writer. Every input must end in a page or a
-// limit error without faults, and a parsed graph must respect the graph caps.
+// limit error without faults, and a parsed graph must respect the graph caps and the
+// nesting order of its clusters.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (graph.ok()) {
     lq::fuzz::check(graph->nodes.size() <= lq::kMaxGraphNodes && graph->edges.size() <= lq::kMaxGraphEdges);
     for (std::size_t i = 1; i < graph->nodes.size(); ++i) lq::fuzz::check(graph->nodes[i - 1].id < graph->nodes[i].id);
+    // Clusters nest parents first, and each node names a cluster that exists.
+    for (std::size_t c = 0; c < graph->clusters.size(); ++c) {
+      lq::fuzz::check(graph->clusters[c].parent == lq::kNoGraphCluster || graph->clusters[c].parent < c);
+    }
+    for (const lq::GraphNode& node : graph->nodes) {
+      lq::fuzz::check(node.cluster == lq::kNoGraphCluster || node.cluster < graph->clusters.size());
+    }
   }
   for (const char* name : {"input.dot", "input.gv", "input"}) {
     auto page = lq::render_text_diagram(text, name);

@@ -1,6 +1,6 @@
 // Runs the presentation reader's XML passes over arbitrary text the way the PPTX converter
 // does for one slide: the slide part reader (as slide, layout and master, with a placeholder
-// map), the placeholder-map, master text-style and theme readers, and every page through the
+// map), the colour-map, placeholder-map, master text-style and theme readers, and every page through the
 // page writer. The same bytes then drive a custom geometry (guides and path commands made
 // from the fuzz cursor) through the guide evaluator, and a preset name through the preset
 // builders. The first byte chooses the event budget, so the budgets' refusals are reached.
@@ -59,6 +59,7 @@ void run_geometry(std::span<const std::uint8_t> bytes) {
     if (c.flag()) adjust[name] = c.number();
   }
   (void)dml::preset_shape_path(c.text(24), box, adjust);
+  (void)pptx::auto_number_label(c.text(24), static_cast<std::int64_t>(c.below(100000)));
 }
 
 }  // namespace
@@ -69,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> body(data + 1, size - 1);
   const std::string_view xml(reinterpret_cast<const char*>(body.data()), body.size());
 
-  const pptx::PresentationTheme theme = dml::default_theme();
+  const pptx::PresentationTheme built_in = dml::default_theme();
   (void)dml::read_theme(body, budget);
+  auto colour_map = pptx::read_colour_map(xml, budget, "slide 3");
+  const pptx::PresentationTheme theme =
+      colour_map.ok() && *colour_map ? pptx::apply_colour_map(built_in, **colour_map) : built_in;
   auto styles = pptx::read_master_text_styles(body, theme, budget);
   const pptx::MasterTextStyles text_styles = styles.ok() ? std::move(*styles) : pptx::MasterTextStyles{};
   pptx::PlaceholderMap parent;
-  parent["type:title"] = {"rect", "ctr", 10, 10, 300, 40, 0};
-  parent["idx:1"] = {"", "", 10, 60, 300, 200, 90};
-  auto map = pptx::read_placeholder_map(body, parent, budget);
+  parent["type:title"] = {"rect", "ctr", 10, 10, 300, 40, 0, {}};
+  parent["idx:1"] = {"", "", 10, 60, 300, 200, 90, {}};
+  auto map = pptx::read_placeholder_map(body, parent, budget, &theme);
   const pptx::PlaceholderMap placeholders = map.ok() ? std::move(*map) : parent;
   const RelationshipMap rels;
   for (const char* role : {"slide", "layout", "master"}) {

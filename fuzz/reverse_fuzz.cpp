@@ -45,11 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)lq::svg_to_html_page(svg, "<t>");
   (void)lq::svg_to_data_uri(svg);
   (void)lq::svg_to_path_data(svg);
+  const std::string_view two_pages[] = {svg, svg};
+  (void)lq::svg_to_jsx(two_pages, "Icon", (switches & 1) != 0);
+  (void)lq::svg_to_vue(two_pages);
 
   lq::ReversePage page;
   page.svg = std::string(svg);
   if (auto diagrams = lq::read_embedded_diagram_source(svg); diagrams.ok()) page.diagrams = std::move(*diagrams);
   const bool accepted = lq::sanitize_svg_document(svg, 0).ok();
+  // What the sanitizer accepts it also cleans, and the cleaned document passes again with
+  // nothing left to drop.
+  auto clean = lq::sanitize_svg_input(svg);
+  if (clean.ok() != accepted) __builtin_trap();
+  if (clean.ok()) {
+    auto again = lq::sanitize_svg_input(clean->svg);
+    if (!again.ok() || again->links + again->inert + again->fonts != 0) __builtin_trap();
+  }
   auto size_points = lq::read_svg_page_size(svg);
   if (!size_points.ok()) return 0;
   page.width = size_points->width;

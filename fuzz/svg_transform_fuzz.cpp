@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/svg_drawio_links.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "transform/transform.hpp"
 
@@ -17,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view svg(reinterpret_cast<const char*>(data + 2), size - 2);
 
   (void)lq::sanitize_svg_document(svg, switches & 3);
+  // The link dropping of exported draw.io drawings keeps every byte offset.
+  if (auto dropped = lq::drop_drawio_svg_links(svg)) {
+    lq::fuzz::check(dropped->svg.size() == svg.size());
+    (void)lq::sanitize_svg_document(dropped->svg, 0);
+  }
 
   lq::TransformOptions options;
   options.minify = (switches & 0x01) != 0;

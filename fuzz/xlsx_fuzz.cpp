@@ -34,7 +34,8 @@ void run_sheet(std::string_view text) {
   std::uint64_t page_number = 0;
   lq::ConversionBudget budget;
   std::vector<std::string> warnings;
-  (void)emit_sheet_pages(*sheet, {}, styles, context, 4, page_number, budget, sink, warnings);
+  std::vector<lq::xlsx::SheetDrawingObject> drawings;
+  (void)emit_sheet_pages(*sheet, drawings, styles, context, 4, page_number, budget, sink, warnings);
 }
 
 void run_formula(std::string_view text) {

@@ -53,7 +53,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     files = []
     src_pkg = os.path.join(_ROOT, "python", _NAME)
     for f in sorted(os.listdir(src_pkg)):
-        if f.endswith(".py"):
+        if f.endswith((".py", ".pyi")) or f == "py.typed":
             with open(os.path.join(src_pkg, f), "rb") as fh:
                 files.append((f"{_NAME}/{f}", fh.read()))
     for m in modules:
@@ -63,6 +63,9 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     wheel = f"Wheel-Version: 1.0\nGenerator: lq_build_backend\nRoot-Is-Purelib: false\nTag: {tag}\n".encode()
     files.append((f"{dist_info}/METADATA", metadata))
     files.append((f"{dist_info}/WHEEL", wheel))
+    # The console script of [project.scripts].
+    entry_points = b"[console_scripts]\nlanternquill = lanternquill.cli:main\n"
+    files.append((f"{dist_info}/entry_points.txt", entry_points))
     record = [_record_line(a, d) for a, d in files] + [f"{dist_info}/RECORD,,"]
     files.append((f"{dist_info}/RECORD", ("\n".join(record) + "\n").encode()))
     path = os.path.join(wheel_directory, wheel_name)

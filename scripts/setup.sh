@@ -55,14 +55,25 @@ ninja -C build -j "$jobs"
 # The module is copied into the package only when it is relinked. Should the copy there
 # differ from the one built (replaced or removed by hand or by an older sanitizer tree),
 # place it again, so that an up-to-date build always leaves an importable package.
+# The package's Python files (every .py, .pyi and py.typed) are copied into a tree's own package
+# whenever they differ, also when the module was not relinked, so that a sanitizer tree's
+# package imports the current sources.
+package_files=(python/lanternquill/*.py python/lanternquill/*.pyi python/lanternquill/py.typed)
+sync_package() {  # tree
+  local package
+  package=$(sed -n 's/^LQ_MODULE_PACKAGE_DIR:INTERNAL=//p' "$1/CMakeCache.txt")
+  [[ -n "$package" && "$(realpath -m "$package")" != "$(realpath python/lanternquill)" ]] || return 0
+  cmake -E make_directory "$package"
+  cmake -E copy_if_different "${package_files[@]}" "$package/"
+}
 module=$(find build -maxdepth 1 -name '_native*.so' -print -quit)
 package=$(sed -n 's/^LQ_MODULE_PACKAGE_DIR:INTERNAL=//p' build/CMakeCache.txt)
 if [[ -n "$module" && -n "$package" ]] && ! cmp -s "$module" "$package/$(basename "$module")"; then
   echo "placing $module in $package"
   cmake -E make_directory "$package"
-  cmake -E copy_if_different python/lanternquill/__init__.py "$package/"
   cmake -E copy "$module" "$package/"
 fi
+sync_package build
 
 if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
   # The sanitizer tree keeps its module in build-asan/python/lanternquill.
@@ -71,4 +82,5 @@ if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
   configure build-asan -DLQ_SANITIZE=ON -DLQ_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
     "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1"
   ninja -C build-asan -j "$jobs"
+  sync_package build-asan
 fi

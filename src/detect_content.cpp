@@ -62,7 +62,12 @@ Result<FormatTag> sniff_format(const DetectInput& input) {
   if (by_head) return *by_head;
   // 5. The text tail.
   if (auto by_text = detect::run_text_tail(input, head)) return *by_text;
-  // 6. Nothing matched.
+  // 6. Nothing matched. Compressed data that no format claims is named as such, rather
+  // than as a format that cannot be determined.
+  if (head.size() >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
+    return ConvertError::unsupported("compressed input is not supported: " + utf8_lossy(input.path()) +
+                                     " is gzip data of no recognized format; decompress it first");
+  }
   return detect::undetermined_format(input.path());
 }
 

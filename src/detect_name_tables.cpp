@@ -41,6 +41,8 @@ constexpr std::array kSuffixesBeforeJunit = std::to_array<NameRule>({
     {".eac", kTagEacCpf},
     {".eac-cpf", kTagEacCpf},
     {".nii.gz", kTagNifti},
+    {".gv.gz", kTagDot},
+    {".dot.gz", kTagDot},
     {".fits.gz", kTagFits},
     {".mrc.gz", kTagMrc},
     {".xjdf", kTagXjdf},

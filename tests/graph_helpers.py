@@ -60,13 +60,22 @@ class PageView:
         return [text_of(t) for t in self.texts if any(s.get("font-size") == "11" for s in t.iter(SVG + "tspan"))]
 
     def arrowheads(self):
-        return [p for p in self.paths if p.get("fill") == "#4b5563"]
+        """Filled paths without a stroke (edge colours may differ from the default)."""
+        return [p for p in self.paths if p.get("stroke") == "none" and p.get("fill") not in (None, "none")]
 
     def edge_curves(self):
-        return [p.get("d") for p in self.paths if p.get("stroke") == "#4b5563"]
+        """Stroked paths without a fill."""
+        return [p.get("d") for p in self.paths if p.get("fill") == "none" and p.get("stroke") not in (None, "none")]
 
     def outlines(self):
-        return [p.get("d") for p in self.paths if p.get("stroke") == "#2563eb"]
+        """Node outlines: stroked and filled paths other than cluster frames."""
+        return [p.get("d") for p in self.paths
+                if p.get("fill") not in (None, "none") and p.get("stroke") not in (None, "none")
+                and not (p.get("id") or "").startswith("cluster")]
+
+    def frames(self):
+        """Cluster frames, in drawing order."""
+        return [p for p in self.paths if (p.get("id") or "").startswith("cluster")]
 
 
 def page_of(tmp_path, name, data, **options):

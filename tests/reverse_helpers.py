@@ -37,3 +37,19 @@ def reverse(source, output, **options):
 def leftovers(directory):
     """Temporary files the call may have left behind."""
     return sorted(name for name in os.listdir(directory) if name.startswith(".tmp"))
+
+
+def component_reader(suffix):
+    """The independent reader of a component target (bench/reverse_readers.py), or None when
+    its compiler is not installed on this machine."""
+    import sys
+    bench = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench")
+    if bench not in sys.path:
+        sys.path.insert(0, bench)
+    import reverse_readers
+    if not os.path.isdir(os.path.join(reverse_readers.NODE_READERS, "node_modules")):
+        return None
+    for target, (ext, reader, _) in reverse_readers.READERS.items():
+        if "." + ext == suffix:
+            return lambda path: reader([str(path)])[str(path)]
+    return None

@@ -179,31 +179,73 @@ std::string convert_styles(std::string_view text) {
   return out;
 }
 
+// A style sheet as a JSX child: a template literal, whose only special characters (the
+// backslash, the backquote and "${") are escaped, so the CSS reaches the DOM unchanged.
+std::string template_literal_child(std::string_view css) {
+  std::string out = "{`";
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    const char c = css[i];
+    if (c == '\\' || c == '`' || (c == '$' && i + 1 < css.size() && css[i + 1] == '{')) out += '\\';
+    out += c;
+  }
+  out += "`}";
+  return out;
+}
+
+std::string jsx_markup(std::string_view text) {
+  std::string out = code_detail::escape_markup_braces(text, {"{'{'}", "{'}'}", false, false});
+  for (const auto& [from, to] : kJsxAttributeRenames) out = replace_all(out, from, to);
+  return convert_styles(out);
+}
+
+// The lines of one page as JSX, the props spread onto its root.
+Result<std::vector<std::string>> jsx_page_lines(std::string_view svg) {
+  LQ_ASSIGN_OR_RETURN(const code_detail::PageMarkup page, code_detail::read_page_markup(svg));
+  const std::string text = code_detail::place_styles(jsx_markup(page.text), page.styles, [](const auto& style) {
+    return jsx_markup(style.start_tag) + template_literal_child(style.css) + "</style>";
+  });
+  std::vector<std::string> lines;
+  bool spread_done = false;
+  for (std::string_view line : svg_markup_lines(text)) {
+    if (!spread_done && code_detail::is_svg_start_line(line)) {
+      lines.push_back(code_detail::spread_props(line, "{...props}"));
+      spread_done = true;
+    } else {
+      lines.emplace_back(line);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
-Result<std::string> svg_to_jsx(std::string_view svg, std::string_view component_name, bool typescript) {
-  LQ_ASSIGN_OR_RETURN(std::string text, code_detail::decoded_without_comments(svg));
-  text = code_detail::escape_markup_braces(text, {"{'{'}", "{'}'}", false, false});
-  for (const auto& [from, to] : kJsxAttributeRenames) text = replace_all(text, from, to);
-  text = convert_styles(text);
+Result<std::string> svg_to_jsx(std::span<const std::string_view> pages, std::string_view component_name,
+                               bool typescript) {
   std::string out = "import React from 'react';\n\nexport const ";
   out += component_name;
   out += typescript ? ": React.FC<React.SVGProps<SVGSVGElement>> = (props) => (\n" : " = (props) => (\n";
-  bool spread_done = false;
-  for (std::string_view line : svg_markup_lines(text)) {
-    out += "  ";
-    if (!spread_done && code_detail::is_svg_start_line(line)) {
-      out += code_detail::spread_props(line, "{...props}");
-      spread_done = true;
-    } else {
+  // Several pages are one component: a fragment that holds them in page order.
+  const bool fragment = pages.size() > 1;
+  const std::string_view indent = fragment ? "    " : "  ";
+  if (fragment) out += "  <>\n";
+  for (std::string_view svg : pages) {
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> lines, jsx_page_lines(svg));
+    for (const std::string& line : lines) {
+      out += indent;
       out += line;
+      out += '\n';
     }
-    out += '\n';
   }
+  if (fragment) out += "  </>\n";
   out += ");\n\nexport default ";
   out += component_name;
   out += ";\n";
   return out;
+}
+
+Result<std::string> svg_to_jsx(std::string_view svg, std::string_view component_name, bool typescript) {
+  const std::string_view pages[] = {svg};
+  return svg_to_jsx(pages, component_name, typescript);
 }
 
 }  // namespace lq

@@ -1,9 +1,13 @@
 // Markup handling shared by the component writers: comments, lines, and the escape pass.
+#include <optional>
+
 #include "ascii.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
 #include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
+#include "xml/xml_names.hpp"
+#include "xml/xml_reader.hpp"
 
 namespace lq {
 
@@ -59,6 +63,107 @@ std::string escape_markup_braces(std::string_view text, const BraceRules& rules)
 Result<std::string> decoded_without_comments(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
   return strip_xml_comments(svg);
+}
+
+std::string style_placeholder(std::size_t index) { return "\x01style" + std::to_string(index) + "\x02"; }
+
+std::string escape_xml_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+std::string sfc_style_text(std::string_view css) {
+  std::string out;
+  for (std::size_t i = 0; i < css.size(); ++i) {
+    out += css[i];
+    if (css[i] == '<' && i + 1 < css.size() && css[i + 1] == '/') out += '\\';
+  }
+  return out;
+}
+
+namespace {
+
+// Text content as it stands, but '>' written as a reference: JSX and Svelte read a bare
+// '>' in text as a syntax error, and every target reads "&gt;" as the character.
+void append_text_content(std::string& out, std::string_view raw) {
+  for (char c : raw) {
+    if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+}
+
+}  // namespace
+
+Result<PageMarkup> read_page_markup(std::string_view svg) {
+  LQ_TRY(check_svg_utf8(svg));
+  PageMarkup page;
+  xml::XmlReader reader(svg);
+  std::size_t consumed = 0;
+  std::optional<std::size_t> style_depth;  // the depth of the open style element
+  for (;;) {
+    auto event = reader.next();
+    if (!event.ok()) {
+      // Not well formed (the sanitizer lets no such page through): the rest as it stands,
+      // without comments.
+      page.text += strip_xml_comments(svg.substr(consumed));
+      return page;
+    }
+    const xml::XmlEvent& ev = *event;
+    if (ev.kind == xml::XmlEventKind::Eof) break;
+    consumed = ev.offset + ev.raw.size();
+    if (style_depth) {
+      PageMarkup::Style& style = page.styles.back();
+      if (ev.kind == xml::XmlEventKind::End && reader.depth() < *style_depth) {
+        style_depth.reset();
+      } else if (ev.kind == xml::XmlEventKind::Text || ev.kind == xml::XmlEventKind::CData) {
+        style.css += ev.content;
+      } else if (ev.kind == xml::XmlEventKind::Reference) {
+        append_text_reference(ev.content, style.css);
+      }
+      continue;
+    }
+    switch (ev.kind) {
+      case xml::XmlEventKind::Start:
+        if (equals_ascii_ci(xml::local_name(ev.tag.name), "style")) {
+          page.text += style_placeholder(page.styles.size());
+          page.styles.push_back({std::string(ev.raw), {}});
+          style_depth = reader.depth();
+          break;
+        }
+        page.text += ev.raw;
+        break;
+      case xml::XmlEventKind::Empty:
+        // An empty style element holds no sheet.
+        if (!equals_ascii_ci(xml::local_name(ev.tag.name), "style")) page.text += ev.raw;
+        break;
+      case xml::XmlEventKind::End:
+      case xml::XmlEventKind::Reference:
+        page.text += ev.raw;
+        break;
+      case xml::XmlEventKind::Text:
+        // White space around the root is not part of the picture.
+        if (reader.depth() > 0) append_text_content(page.text, ev.raw);
+        break;
+      case xml::XmlEventKind::CData:
+        page.text += escape_xml_text(ev.content);
+        break;
+      default:
+        break;  // comments, declarations, processing instructions, document types
+    }
+  }
+  return page;
 }
 
 bool is_svg_start_line(std::string_view line) { return trim_unicode_white_space(line).starts_with("<svg"); }

@@ -68,50 +68,106 @@ constexpr std::string_view kHtmlStyle =
 
 }  // namespace
 
-Result<std::string> svg_to_vue(std::string_view svg) {
-  LQ_ASSIGN_OR_RETURN(std::string text, code_detail::decoded_without_comments(svg));
-  text = code_detail::escape_markup_braces(text, kVueRules);
-  std::string out = "<template>\n";
-  for (std::string_view line : svg_markup_lines(text)) {
-    out += "  ";
-    out += line;
-    out += '\n';
-  }
-  out += "</template>\n\n<script setup>\n// Vue 3 SVG Icon component\n</script>\n";
-  return out;
-}
+namespace {
 
-Result<std::string> svg_to_svelte(std::string_view svg) {
-  LQ_ASSIGN_OR_RETURN(std::string text, code_detail::decoded_without_comments(svg));
-  text = code_detail::escape_markup_braces(text, kSvelteRules);
-  std::string out = "<script>\n  // Svelte SVG Icon component\n</script>\n\n";
-  bool spread_done = false;
+// The lines of one page for a component whose sheets move to its own style block: every
+// style element leaves the markup and its sheet is added to `sheets`.
+Result<std::vector<std::string>> component_page_lines(std::string_view svg, const code_detail::BraceRules& rules,
+                                                      std::string_view spread, std::string& sheets) {
+  LQ_ASSIGN_OR_RETURN(const code_detail::PageMarkup page, code_detail::read_page_markup(svg));
+  const std::string text = code_detail::place_styles(code_detail::escape_markup_braces(page.text, rules), page.styles,
+                                                     [&](const code_detail::PageMarkup::Style& style) {
+                                                       sheets += code_detail::sfc_style_text(style.css);
+                                                       sheets += '\n';
+                                                       return std::string();
+                                                     });
+  std::vector<std::string> lines;
+  bool spread_done = spread.empty();
   for (std::string_view line : svg_markup_lines(text)) {
     if (!spread_done && code_detail::is_svg_start_line(line)) {
-      out += code_detail::spread_props(line, "{...$$restProps}");
+      lines.push_back(code_detail::spread_props(line, spread));
       spread_done = true;
     } else {
-      out += line;
+      lines.emplace_back(line);
     }
-    out += '\n';
   }
+  return lines;
+}
+
+void append_style_block(std::string& out, std::string_view sheets) {
+  if (sheets.empty()) return;
+  out += "\n<style>\n";
+  out += sheets;
+  out += "</style>\n";
+}
+
+}  // namespace
+
+Result<std::string> svg_to_vue(std::span<const std::string_view> pages) {
+  std::string out = "<template>\n";
+  std::string sheets;
+  for (std::string_view svg : pages) {
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> lines, component_page_lines(svg, kVueRules, {}, sheets));
+    for (const std::string& line : lines) {
+      out += "  ";
+      out += line;
+      out += '\n';
+    }
+  }
+  out += "</template>\n\n<script setup>\n// Vue 3 SVG Icon component\n</script>\n";
+  append_style_block(out, sheets);
   return out;
 }
 
-Result<std::string> svg_to_html_page(std::string_view svg, std::string_view title) {
-  LQ_ASSIGN_OR_RETURN(std::string text, code_detail::decoded_without_comments(svg));
+Result<std::string> svg_to_svelte(std::span<const std::string_view> pages) {
+  std::string out = "<script>\n  // Svelte SVG Icon component\n</script>\n\n";
+  std::string sheets;
+  for (std::string_view svg : pages) {
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> lines,
+                        component_page_lines(svg, kSvelteRules, "{...$$restProps}", sheets));
+    for (const std::string& line : lines) {
+      out += line;
+      out += '\n';
+    }
+  }
+  append_style_block(out, sheets);
+  return out;
+}
+
+Result<std::string> svg_to_html_page(std::span<const std::string_view> pages, std::string_view title) {
   std::string out(kHtmlHead);
   out += "  <title>";
   out += escape_html_text(title);
   out += "</title>\n";
   out += kHtmlStyle;
-  for (std::string_view line : svg_markup_lines(text)) {
-    out += "    ";
-    out += line;
-    out += '\n';
+  for (std::string_view svg : pages) {
+    LQ_ASSIGN_OR_RETURN(const code_detail::PageMarkup page, code_detail::read_page_markup(svg));
+    const std::string text = code_detail::place_styles(page.text, page.styles, [](const auto& style) {
+      return style.start_tag + code_detail::escape_xml_text(style.css) + "</style>";
+    });
+    for (std::string_view line : svg_markup_lines(text)) {
+      out += "    ";
+      out += line;
+      out += '\n';
+    }
   }
   out += "  </div>\n</body>\n</html>\n";
   return out;
+}
+
+Result<std::string> svg_to_vue(std::string_view svg) {
+  const std::string_view pages[] = {svg};
+  return svg_to_vue(pages);
+}
+
+Result<std::string> svg_to_svelte(std::string_view svg) {
+  const std::string_view pages[] = {svg};
+  return svg_to_svelte(pages);
+}
+
+Result<std::string> svg_to_html_page(std::string_view svg, std::string_view title) {
+  const std::string_view pages[] = {svg};
+  return svg_to_html_page(pages, title);
 }
 
 }  // namespace lq

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/temp_file.hpp"
+#include "core/warning_cap.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {
@@ -21,27 +22,41 @@ std::string page_file_name(std::uint64_t number) {
   return buf;
 }
 
-DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions& options)
+DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget)
     : precision_(options.precision),
       include_metadata_(options.include_metadata),
       output_directory_(std::move(output_directory)),
-      max_pages_(options.max_pages) {
+      max_pages_(options.max_pages),
+      budget_(budget) {
   pages_.reserve(static_cast<std::size_t>(std::min(max_pages_, kInitialPageRecords)));
 }
 
 Status DirectoryPageSink::emit_page(Page page) {
   if (pages_.size() >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
+  cap_warnings(page.warnings, kMaxPageWarnings);
   std::string name = page_file_name(page.number);
   Path target = join_path(output_directory_, name);
 
   // A failure removes the temporary file and leaves any existing page file of the same name
   // untouched.
+  const std::uint64_t total_room = budget_.max_total_bytes - std::min(total_bytes_, budget_.max_total_bytes);
+  const bool page_bound = budget_.max_page_bytes <= total_room;
+  std::uint64_t page_bytes = 0;
   const Status written = write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
-    OutBuffer out(file, kPageBufferBytes);
+    LimitedTarget limited(file, page_bound ? budget_.max_page_bytes : total_room,
+                          page_bound ? "SVG page " + std::to_string(page.number) + " exceeds " +
+                                           std::to_string(budget_.max_page_bytes) + " bytes"
+                                     : "SVG output exceeds " + std::to_string(budget_.max_total_bytes) +
+                                           " bytes in all at page " + std::to_string(page.number));
+    OutBuffer out(limited, kPageBufferBytes);
     LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
-    return out.flush();
+    LQ_TRY(out.flush());
+    page_bytes = limited.written();
+    return ok_status();
   });
+  if (!written.ok() && !page_bound && written.error().kind == ErrorKind::LimitExceeded) total_exhausted_ = true;
   LQ_TRY(written);
+  total_bytes_ += page_bytes;
 
   PageSummary summary;
   summary.estimated_ir_bytes = page_json_size(page);

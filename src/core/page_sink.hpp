@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/limited_target.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
 
@@ -34,14 +35,19 @@ struct PageSummary {
 };
 
 // The core's sink: writes each page as page-NNNN.svg into the output directory through a
-// temporary file and a no-replace move, and keeps only its summary. It holds its own copy
+// temporary file and a no-replace move, and keeps only its summary. The pages' bytes are
+// held to the output budget, per page and in all. It holds its own copy
 // of the output directory, so the path it was given may go away after construction.
 class DirectoryPageSink final : public PageSink {
  public:
-  DirectoryPageSink(Path output_directory, const ConvertOptions& options);
+  DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget = {});
   Status emit_page(Page page) override;
 
   const std::vector<PageSummary>& pages() const { return pages_; }
+  // Whether the conversion as a whole ran out of budget: its page budget is spent, or a page
+  // would have taken the output past its total. The pages of such a conversion are removed by
+  // the driver; a page that fails for its own content leaves the pages before it.
+  bool budget_exhausted() const { return pages_.size() >= max_pages_ || total_exhausted_; }
   std::vector<PageSummary> take_pages() { return std::move(pages_); }
 
  private:
@@ -50,6 +56,9 @@ class DirectoryPageSink final : public PageSink {
   bool include_metadata_;
   Path output_directory_;
   std::uint64_t max_pages_;
+  OutputBudget budget_;
+  std::uint64_t total_bytes_ = 0;
+  bool total_exhausted_ = false;
 };
 
 // Consumes the sink: its page summaries, or "input contains no renderable pages".

@@ -3,6 +3,11 @@
 // statements, edge chains whose ends may be subgraphs, `node`/`edge`/`graph` attribute
 // defaults and `key=value` graph attributes (read as attributes, never as nodes). A
 // subgraph's closing brace ends only the subgraph. Nesting is kept on an explicit stack.
+//
+// The attributes that change what the picture means are kept: the graph's `rankdir`,
+// subgraphs named "cluster..." (drawn as labelled frames around their nodes, with their
+// `label`, `color`, `fillcolor`/`bgcolor` and `style=filled`), and on nodes and edges
+// `label`, `shape`, `color`, `fillcolor` and `style` (filled, rounded, invis).
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -27,16 +32,33 @@ constexpr std::size_t kMaxDotSubgraphMentions = 4000000;
 
 using Attrs = std::unordered_map<std::string, std::string>;
 
+// Clusters beyond this many are read as plain subgraphs.
+constexpr std::size_t kMaxDotClusters = 100000;
+
 struct NodeRecord {
   std::string id;
   bool declared = false;  // named in a node statement
   std::optional<std::string> label;
   std::optional<std::string> shape;
+  std::optional<std::string> color;
+  std::optional<std::string> fill;
+  std::optional<std::string> style;
+  std::uint32_t cluster = kNoGraphCluster;
+};
+
+// What an edge keeps of its attributes.
+struct EdgeLook {
+  std::optional<std::string> label;
+  std::optional<std::string> color;
+  std::optional<std::string> style;
 };
 
 struct Scope {
   Attrs node_defaults;
   Attrs edge_defaults;
+  // The innermost cluster around the scope, and whether this scope opened it.
+  std::uint32_t cluster = kNoGraphCluster;
+  bool opens_cluster = false;
   std::size_t mentions_start = 0;
   // The edge chain of the statement this scope is an operand of.
   std::vector<std::uint32_t> chain_from;
@@ -44,14 +66,58 @@ struct Scope {
   std::size_t chain_label_from = 0;
 };
 
+// Whether a style list ("filled, rounded", "setlinewidth(2),invis") names a style.
+bool has_style(const std::optional<std::string>& style, std::string_view name) {
+  if (!style) return false;
+  std::string_view rest = *style;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view item = diagram::trim(rest.substr(0, comma));
+    if (const std::size_t paren = item.find('('); paren != std::string_view::npos) item = item.substr(0, paren);
+    if (equals_ascii_ci(item, name)) return true;
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  return false;
+}
+
 GraphNodeShape dot_shape(const NodeRecord& node) {
-  if (!node.shape) return node.declared ? GraphNodeShape::Rectangle : GraphNodeShape::RoundedRectangle;
+  const bool rounded = has_style(node.style, "rounded");
+  if (!node.shape) {
+    if (rounded) return GraphNodeShape::RoundedRectangle;
+    return node.declared ? GraphNodeShape::Rectangle : GraphNodeShape::RoundedRectangle;
+  }
   const std::string& s = *node.shape;
-  if (s == "rounded") return GraphNodeShape::RoundedRectangle;
-  if (s == "ellipse" || s == "circle") return GraphNodeShape::Circle;
-  if (s == "diamond") return GraphNodeShape::Diamond;
+  if (s == "rounded" || s == "Mrecord") return GraphNodeShape::RoundedRectangle;
+  if (s == "ellipse" || s == "circle" || s == "oval" || s == "doublecircle" || s == "point" || s == "egg")
+    return GraphNodeShape::Circle;
+  if (s == "diamond" || s == "Mdiamond") return GraphNodeShape::Diamond;
   if (s == "cylinder") return GraphNodeShape::Cylinder;
-  return GraphNodeShape::Rectangle;
+  return rounded ? GraphNodeShape::RoundedRectangle : GraphNodeShape::Rectangle;
+}
+
+// Shapes that draw the label alone.
+bool outline_free(const NodeRecord& node) {
+  return node.shape && (*node.shape == "plaintext" || *node.shape == "plain" || *node.shape == "none" ||
+                        *node.shape == "underline");
+}
+
+// The fill of a filled node or cluster: its fill colour, else its colour, else light grey.
+std::optional<std::string> filled_color(const std::optional<std::string>& style, const std::optional<std::string>& fill,
+                                        const std::optional<std::string>& color) {
+  if (!has_style(style, "filled")) return std::nullopt;
+  if (fill) {
+    if (auto c = diagram::dot_color(*fill)) return c;
+  }
+  if (color) {
+    if (auto c = diagram::dot_color(*color)) return c;
+  }
+  return std::string("#d3d3d3");
+}
+
+std::optional<std::string> color_of(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  return diagram::dot_color(*value);
 }
 
 // The text an HTML-like label shows: its tags dropped, the five named entities and numeric
@@ -231,6 +297,14 @@ class DotReader {
       apply_node_attrs(record, scopes_.back().node_defaults, false);
       nodes_.push_back(std::move(record));
     }
+    const std::uint32_t cluster = scopes_.back().cluster;
+    if (cluster != kNoGraphCluster) {
+      // A node goes to the deepest cluster that names it.
+      NodeRecord& node = nodes_[it->second];
+      if (node.cluster == kNoGraphCluster || cluster_depth_[cluster] > cluster_depth_[node.cluster]) {
+        node.cluster = cluster;
+      }
+    }
     if (scopes_.size() > 1) {
       if (mentions_.size() >= kMaxDotSubgraphMentions) return subgraph_members_limit_error();
       mentions_.push_back(it->second);
@@ -247,9 +321,43 @@ class DotReader {
     if (replace) {
       node.label.reset();
       node.shape.reset();
+      node.color.reset();
+      node.fill.reset();
+      node.style.reset();
     }
     if (const auto it = attrs.find("label"); it != attrs.end()) node.label = it->second;
     if (const auto it = attrs.find("shape"); it != attrs.end()) node.shape = it->second;
+    if (const auto it = attrs.find("color"); it != attrs.end()) node.color = it->second;
+    if (const auto it = attrs.find("fillcolor"); it != attrs.end()) node.fill = it->second;
+    if (const auto it = attrs.find("style"); it != attrs.end()) node.style = it->second;
+  }
+
+  static void apply_edge_attrs(EdgeLook& look, const Attrs& attrs) {
+    if (const auto it = attrs.find("label"); it != attrs.end()) look.label = it->second;
+    if (const auto it = attrs.find("color"); it != attrs.end()) look.color = it->second;
+    if (const auto it = attrs.find("style"); it != attrs.end()) look.style = it->second;
+  }
+
+  // A graph attribute (`key=value` or `graph [...]`) of the current scope: the direction at
+  // the top level, the look of the cluster that the scope opens.
+  void graph_attribute(const std::string& key, const std::string& value) {
+    const Scope& scope = scopes_.back();
+    if (scopes_.size() == 1) {
+      if (key == "rankdir") {
+        if (equals_ascii_ci(value, "LR")) rank_direction_ = GraphRankDirection::LeftToRight;
+        if (equals_ascii_ci(value, "RL")) rank_direction_ = GraphRankDirection::RightToLeft;
+        if (equals_ascii_ci(value, "BT")) rank_direction_ = GraphRankDirection::BottomToTop;
+        if (equals_ascii_ci(value, "TB")) rank_direction_ = GraphRankDirection::TopToBottom;
+      }
+      return;
+    }
+    if (!scope.opens_cluster) return;
+    ClusterRecord& cluster = clusters_[scope.cluster];
+    if (key == "label") cluster.label = value;
+    if (key == "color" || key == "pencolor") cluster.color = value;
+    if (key == "fillcolor" || key == "bgcolor") cluster.fill = value;
+    if (key == "bgcolor" && !cluster.style) cluster.style = "filled";
+    if (key == "style") cluster.style = value;
   }
 
   // An attribute list from its "[" to its "]" (further lists right after it are read too).
@@ -283,15 +391,10 @@ class DotReader {
     edge.from = nodes_[from].id;
     edge.to = nodes_[to].id;
     edges_.push_back(std::move(edge));
-    edge_labels_.push_back(edge_default_label());
+    EdgeLook look;
+    apply_edge_attrs(look, scopes_.back().edge_defaults);
+    edge_looks_.push_back(std::move(look));
     return ok_status();
-  }
-
-  std::optional<std::string> edge_default_label() const {
-    const Attrs& defaults = scopes_.back().edge_defaults;
-    const auto it = defaults.find("label");
-    if (it == defaults.end()) return std::nullopt;
-    return it->second;
   }
 
   // Links the pending chain of the current scope to an operand, then reads what follows it:
@@ -324,8 +427,10 @@ class DotReader {
         NodeRecord& node = nodes_[members.front()];
         apply_node_attrs(node, merged, true);
         node.declared = true;
-      } else if (const auto label = attrs.find("label"); label != attrs.end()) {
-        for (std::size_t e = scopes_.back().chain_label_from; e < edges_.size(); ++e) edge_labels_[e] = label->second;
+      } else {
+        for (std::size_t e = scopes_.back().chain_label_from; e < edges_.size(); ++e) {
+          apply_edge_attrs(edge_looks_[e], attrs);
+        }
       }
       scopes_.back().chain_label_from = edges_.size();
       in_chain = true;
@@ -341,8 +446,22 @@ class DotReader {
     inner.node_defaults = scopes_.back().node_defaults;
     inner.edge_defaults = scopes_.back().edge_defaults;
     inner.mentions_start = mentions_.size();
+    inner.cluster = scopes_.back().cluster;
     scopes_.push_back(std::move(inner));
     return ok_status();
+  }
+
+  // Makes the scope just opened the scope of a new cluster inside the enclosing one.
+  void open_cluster() {
+    if (clusters_.size() >= kMaxDotClusters) return;
+    Scope& scope = scopes_.back();
+    const std::uint32_t parent = scope.cluster;
+    ClusterRecord record;
+    record.parent = parent;
+    clusters_.push_back(std::move(record));
+    cluster_depth_.push_back(parent == kNoGraphCluster ? 1 : cluster_depth_[parent] + 1);
+    scope.cluster = static_cast<std::uint32_t>(clusters_.size() - 1);
+    scope.opens_cluster = true;
   }
 
   Status statements() {
@@ -384,10 +503,12 @@ class DotReader {
       }
       if (t.is_word("subgraph")) {
         take();
-        if (peek(0).is_operand()) take();
+        bool cluster = false;
+        if (peek(0).is_operand()) cluster = diagram::starts_with(take().value(), "cluster");
         if (peek(0).is("{")) {
           take();
           LQ_TRY(open_scope());
+          if (cluster) open_cluster();
         }
         continue;
       }
@@ -399,14 +520,20 @@ class DotReader {
         Attrs& target = node ? scopes_.back().node_defaults : scopes_.back().edge_defaults;
         if (node || edge) {
           for (auto& [k, v] : attrs) target[k] = std::move(v);
+        } else {
+          for (const auto& [k, v] : attrs) graph_attribute(k, v);
         }
         continue;
       }
       if (t.is_operand() && peek(1).is("=")) {
         // A graph attribute: key = value.
+        const DotToken key = take();
         take();
-        take();
-        if (peek(0).is_operand()) take();
+        if (peek(0).is_operand()) {
+          const DotToken value = take();
+          graph_attribute(key.value(),
+                          value.kind == DotTokenKind::Html ? "\x01" + html_label_text(value.raw) : value.value());
+        }
         continue;
       }
       const DotToken name = take();
@@ -433,16 +560,37 @@ class DotReader {
       } else {
         label = label_text(*node.label, node.id, graph_name_);
       }
-      graph.nodes.push_back({node.id, std::move(label), 0, 0, 120, 44, dot_shape(node)});
+      GraphNode out{node.id, std::move(label), 0, 0, 120, 44, dot_shape(node)};
+      out.stroke_color = color_of(node.color);
+      out.fill_color = filled_color(node.style, node.fill, node.color);
+      out.invisible = has_style(node.style, "invis");
+      out.outlined = !outline_free(node);
+      out.cluster = node.cluster;
+      graph.nodes.push_back(std::move(out));
     }
     for (std::size_t e = 0; e < edges_.size(); ++e) {
-      if (edge_labels_[e]) {
-        const std::string& text = *edge_labels_[e];
-        edges_[e].label = !text.empty() && text[0] == '\x01' ? text.substr(1) : label_text(text, "", graph_name_);
-      }
+      const EdgeLook& look = edge_looks_[e];
+      if (look.label) edges_[e].label = plain_label(*look.label);
+      edges_[e].color = color_of(look.color);
+      edges_[e].invisible = has_style(look.style, "invis");
     }
     graph.edges = std::move(edges_);
+    graph.rank_direction = rank_direction_;
+    graph.clusters.reserve(clusters_.size());
+    for (ClusterRecord& record : clusters_) {
+      GraphCluster cluster;
+      cluster.label = record.label ? plain_label(*record.label) : std::string();
+      cluster.parent = record.parent;
+      cluster.stroke_color = color_of(record.color);
+      cluster.fill_color = filled_color(record.style, record.fill, record.color);
+      graph.clusters.push_back(std::move(cluster));
+    }
     return graph;
+  }
+
+  // The text of an edge or cluster label: HTML labels as their text, others with their escapes.
+  std::string plain_label(const std::string& text) const {
+    return !text.empty() && text[0] == '\x01' ? text.substr(1) : label_text(text, "", graph_name_);
   }
 
   DotTokenizer tokens_;
@@ -453,8 +601,18 @@ class DotReader {
   std::vector<std::uint32_t> mentions_;
   std::size_t member_work_ = 0;
   std::vector<GraphEdge> edges_;
-  std::vector<std::optional<std::string>> edge_labels_;
+  std::vector<EdgeLook> edge_looks_;
   std::string graph_name_;
+  GraphRankDirection rank_direction_ = GraphRankDirection::TopToBottom;
+  struct ClusterRecord {
+    std::uint32_t parent = kNoGraphCluster;
+    std::optional<std::string> label;
+    std::optional<std::string> color;
+    std::optional<std::string> fill;
+    std::optional<std::string> style;
+  };
+  std::vector<ClusterRecord> clusters_;
+  std::vector<std::uint32_t> cluster_depth_;
 };
 
 }  // namespace

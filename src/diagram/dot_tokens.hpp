@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,8 @@ class DotTokenizer {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// A colour value of the language as "#rrggbb"; nothing for a value it cannot read.
+std::optional<std::string> dot_color(std::string_view value);
 
 }  // namespace lq::diagram

@@ -1,6 +1,9 @@
 // The shared graph renderer: a `Graph` of labelled nodes and edges, built by a reader, laid
-// out in layers top to bottom on a fixed grid of equal boxes and drawn into one page.
-// The renderer ignores any coordinates the input carries and takes no styling from it.
+// out in layers (top to bottom unless the graph asks for another direction) and drawn into
+// one page. Boxes are 130 x 46 unless their label needs more room; nodes are ordered within
+// their layers to reduce edge crossings, and layers too wide for a readable page wrap onto
+// several rows. The renderer ignores any coordinates the input carries; the look is fixed
+// apart from the few style fields below that a reader may set.
 //
 // render_graph_diagram only reads the graph; the caller keeps it. It fails only when the
 // graph holds more nodes or edges than the caps below, with LimitExceeded.
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/options.hpp"
 #include "core/page.hpp"
 
 namespace lq {
@@ -27,6 +31,8 @@ enum class GraphNodeShape : std::uint8_t {
   Cylinder = 4,
 };
 
+inline constexpr std::uint32_t kNoGraphCluster = 0xFFFFFFFFu;
+
 struct GraphNode {
   std::string id;
   std::string label;
@@ -36,6 +42,15 @@ struct GraphNode {
   double width = 130;
   double height = 46;
   GraphNodeShape shape = GraphNodeShape::Rectangle;
+  // Colours as "#rrggbb"; absent ones take the fixed look.
+  std::optional<std::string> stroke_color = std::nullopt;
+  std::optional<std::string> fill_color = std::nullopt;
+  // Laid out (it keeps its place) but not drawn.
+  bool invisible = false;
+  // False: the label is drawn without an outline.
+  bool outlined = true;
+  // Index into Graph::clusters of the innermost cluster holding the node.
+  std::uint32_t cluster = kNoGraphCluster;
 };
 
 struct GraphEdge {
@@ -45,6 +60,26 @@ struct GraphEdge {
   // True for an edge written without direction (D2 "--") in a directed graph: it is drawn
   // without an arrowhead. Every reader that has no such edges leaves it false.
   bool undirected = false;
+  // Laid out but not drawn.
+  bool invisible = false;
+  std::optional<std::string> color = std::nullopt;  // "#rrggbb"
+};
+
+// A labelled frame drawn around its nodes; clusters nest through `parent`, and a parent
+// always comes before its children in Graph::clusters.
+struct GraphCluster {
+  std::string label;
+  std::uint32_t parent = kNoGraphCluster;
+  std::optional<std::string> stroke_color = std::nullopt;
+  std::optional<std::string> fill_color = std::nullopt;
+};
+
+// The direction in which layers follow each other.
+enum class GraphRankDirection : std::uint8_t {
+  TopToBottom = 0,
+  LeftToRight = 1,
+  BottomToTop = 2,
+  RightToLeft = 3,
 };
 
 struct Graph {
@@ -53,6 +88,8 @@ struct Graph {
   std::string source_text;
   std::optional<std::string> title;
   bool directed = true;
+  GraphRankDirection rank_direction = GraphRankDirection::TopToBottom;
+  std::vector<GraphCluster> clusters;
 };
 
 // Caps of one graph, checked by the renderer and by the readers as they build: without
@@ -72,5 +109,12 @@ Result<Page> render_graph_diagram(const Graph& graph);
 // The first node from the cursor on, in list order, whose id equals the key byte for byte;
 // the cursor is left just past it, or at the end of the list when none matches.
 GraphNode* find_node_by_id(std::vector<GraphNode>& nodes, std::size_t& cursor, std::string_view key);
+
+// The bytes of a graph text file read under `max_bytes` (the errors of the bounded reader
+// under `label`). A file that begins with the gzip magic bytes is decompressed under the
+// same bound: "decompressed {label} exceeds maximum bytes ({max_bytes})" past it, an Io
+// error with the codec's description for corrupt data.
+Result<std::vector<std::uint8_t>> read_graph_text_input(const Path& path, std::uint64_t max_bytes,
+                                                        std::string_view label);
 
 }  // namespace lq

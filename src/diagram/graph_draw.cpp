@@ -1,11 +1,15 @@
-// Drawing of the graph renderer: one curve per edge (with its arrowhead and label), then
-// one outline and one label per node, so that edges lie under the boxes. Path numbers have
-// exactly two decimals; the look is fixed so that every graph format renders alike.
+// Drawing of the graph renderer: the cluster frames, then one curve per edge (with its
+// arrowhead and label), then one outline and one label per node, so that edges lie under
+// the boxes. Path numbers have exactly two decimals; the look is fixed so that every graph
+// format renders alike, apart from the colours a reader sets.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "diagram/graph.hpp"
 #include "diagram/graph_internal.hpp"
@@ -15,7 +19,6 @@ namespace lq {
 namespace {
 
 using diagram::append_point;
-using diagram::BoxCorner;
 
 constexpr std::string_view kFont = "Helvetica, Arial, sans-serif";
 constexpr std::string_view kEdgeColor = "#4b5563";
@@ -23,8 +26,13 @@ constexpr std::string_view kEdgeLabelColor = "#374151";
 constexpr std::string_view kNodeFill = "#f3f4f6";
 constexpr std::string_view kNodeStroke = "#2563eb";
 constexpr std::string_view kNodeLabelColor = "#1e293b";
-// Control distance of a quarter circle drawn as one cubic curve, for radius 23.
+constexpr std::string_view kClusterFill = "#f8fafc";
+constexpr std::string_view kClusterStroke = "#94a3b8";
+constexpr std::string_view kClusterLabelColor = "#334155";
+// Control distance of a quarter circle drawn as one cubic curve, for radius 23, and the
+// same as a share of the radius.
 constexpr double kCircleK = 12.7025492454;
+constexpr double kEllipseK = 0.5522847498;
 
 struct Pt {
   double x;
@@ -66,11 +74,16 @@ class PathText {
   std::string d_;
 };
 
-std::string node_outline(GraphNodeShape shape, double x, double y) {
-  const double cx = x + 65;
-  const double cy = y + 23;
-  const double r = x + 130;
-  const double b = y + 46;
+// The outline of a node in its box. Boxes of 130 x 46 give the fixed patterns; wider boxes
+// stretch them (the circle becomes an ellipse filling the box once its label is wider than
+// the circle).
+std::string node_outline(GraphNodeShape shape, const diagram::PageBox& box, bool circle_fits) {
+  const double x = box.x;
+  const double y = box.y;
+  const double r = x + box.w;
+  const double b = y + box.h;
+  const double cx = x + box.w / 2;
+  const double cy = y + box.h / 2;
   switch (shape) {
     case GraphNodeShape::Rectangle: return polygon({{x, y}, {r, y}, {r, b}, {x, b}});
     case GraphNodeShape::Diamond: return polygon({{cx, y}, {r, cy}, {cx, b}, {x, cy}});
@@ -79,20 +92,20 @@ std::string node_outline(GraphNodeShape shape, double x, double y) {
           .cmd('M')
           .pt(x + 8, y)
           .cmd('L')
-          .pt(x + 122, y)
+          .pt(r - 8, y)
           .cmd('Q')
           .pt(r, y)
           .pt(r, y + 8)
           .cmd('L')
-          .pt(r, y + 38)
+          .pt(r, b - 8)
           .cmd('Q')
           .pt(r, b)
-          .pt(x + 122, b)
+          .pt(r - 8, b)
           .cmd('L')
           .pt(x + 8, b)
           .cmd('Q')
           .pt(x, b)
-          .pt(x, y + 38)
+          .pt(x, b - 8)
           .cmd('L')
           .pt(x, y + 8)
           .cmd('Q')
@@ -100,26 +113,29 @@ std::string node_outline(GraphNodeShape shape, double x, double y) {
           .pt(x + 8, y)
           .close();
     case GraphNodeShape::Circle: {
-      const double k = kCircleK;
+      const double ry = box.h / 2;
+      const double rx = circle_fits ? ry : box.w / 2;
+      const double kx = circle_fits ? kCircleK : rx * kEllipseK;
+      const double ky = circle_fits ? kCircleK : ry * kEllipseK;
       return PathText()
           .cmd('M')
-          .pt(cx, cy - 23)
+          .pt(cx, cy - ry)
           .cmd('C')
-          .pt(cx + k, cy - 23)
-          .pt(cx + 23, cy - k)
-          .pt(cx + 23, cy)
+          .pt(cx + kx, cy - ry)
+          .pt(cx + rx, cy - ky)
+          .pt(cx + rx, cy)
           .cmd('C')
-          .pt(cx + 23, cy + k)
-          .pt(cx + k, cy + 23)
-          .pt(cx, cy + 23)
+          .pt(cx + rx, cy + ky)
+          .pt(cx + kx, cy + ry)
+          .pt(cx, cy + ry)
           .cmd('C')
-          .pt(cx - k, cy + 23)
-          .pt(cx - 23, cy + k)
-          .pt(cx - 23, cy)
+          .pt(cx - kx, cy + ry)
+          .pt(cx - rx, cy + ky)
+          .pt(cx - rx, cy)
           .cmd('C')
-          .pt(cx - 23, cy - k)
-          .pt(cx - k, cy - 23)
-          .pt(cx, cy - 23)
+          .pt(cx - rx, cy - ky)
+          .pt(cx - kx, cy - ry)
+          .pt(cx, cy - ry)
           .close();
     }
     case GraphNodeShape::Cylinder:
@@ -137,129 +153,128 @@ std::string node_outline(GraphNodeShape shape, double x, double y) {
           .pt(x, y + 13.98)
           .pt(x, y + 6)
           .cmd('L')
-          .pt(x, y + 40)
+          .pt(x, b - 6)
           .cmd('C')
-          .pt(x, y + 47.98)
-          .pt(r, y + 47.98)
-          .pt(r, y + 40)
+          .pt(x, b + 1.98)
+          .pt(r, b + 1.98)
+          .pt(r, b - 6)
           .cmd('C')
-          .pt(r, y + 32.02)
-          .pt(x, y + 32.02)
-          .pt(x, y + 40)
+          .pt(r, b - 13.98)
+          .pt(x, b - 13.98)
+          .pt(x, b - 6)
           .cmd('Z')
           .cmd('M')
           .pt(r, y + 6)
           .cmd('L')
-          .pt(r, y + 40)
+          .pt(r, b - 6)
           .take();
   }
   return polygon({{x, y}, {r, y}, {r, b}, {x, b}});
 }
 
-// The x nearest to `x` at which a vertical line crosses the layer's band without entering a
-// box: x itself beside the layer, else the middle of the nearest gap (or of the margin
-// beside the first or last box).
-double free_x(const diagram::LayerSpan& layer, double x) {
-  if (layer.count == 0) return x;
-  const double right = layer.left + diagram::kBoxPitch * layer.count - diagram::kBoxGap;
-  if (x <= layer.left - 10 || x >= right + 10) return x;
-  const double slot = std::round((x - layer.left + diagram::kBoxGap / 2) / diagram::kBoxPitch);
-  const double j = std::clamp(slot, 0.0, static_cast<double>(layer.count));
-  return layer.left + diagram::kBoxPitch * j - diagram::kBoxGap / 2;
-}
+// The page's occupied rectangles (node boxes and the edge labels placed so far) in a grid
+// of square cells, so that a label is checked against its neighbourhood only.
+class LabelSpace {
+ public:
+  struct Rect {
+    double x0, y0, x1, y1;
+  };
 
-// Edges longer than this many layers run down the page's margin instead of threading a
-// gap in each layer, so that an edge costs a bounded number of path points.
-constexpr std::uint32_t kMaxThreadedLayers = 8;
+  void add(const Rect& r) {
+    const auto id = static_cast<std::uint32_t>(rects_.size());
+    rects_.push_back(r);
+    for_cells(r, [&](std::uint64_t cell) {
+      cells_[cell].push_back(id);
+      return true;
+    });
+  }
 
-// An edge between adjacent layers, top to bottom, is one curve through the gap between
-// them. Every other edge would cross boxes on that curve, so it is routed: it leaves its
-// source downwards, passes each layer's band it must cross through a gap between boxes
-// (vertical runs joined by S-curves inside the gaps between layers) and enters its target
-// from above; every piece stays in a gap or a free run, never inside a box.
-// The two ends of an edge: the bottom centre of the source box, the top centre of the target.
-struct EdgeEnds {
-  double sx, sy, ex, ey;
+  bool free(const Rect& r) const {
+    return for_cells(r, [&](std::uint64_t cell) {
+      const auto it = cells_.find(cell);
+      if (it == cells_.end()) return true;
+      for (const std::uint32_t id : it->second) {
+        const Rect& o = rects_[id];
+        if (o.x0 < r.x1 && r.x0 < o.x1 && o.y0 < r.y1 && r.y0 < o.y1) return false;
+      }
+      return true;
+    });
+  }
+
+ private:
+  static constexpr double kCell = 64;
+  template <typename F>
+  static bool for_cells(const Rect& r, F&& visit) {
+    const auto lo_x = static_cast<std::int64_t>(std::floor(r.x0 / kCell));
+    const auto hi_x = static_cast<std::int64_t>(std::floor(r.x1 / kCell));
+    const auto lo_y = static_cast<std::int64_t>(std::floor(r.y0 / kCell));
+    const auto hi_y = static_cast<std::int64_t>(std::floor(r.y1 / kCell));
+    for (std::int64_t gx = lo_x; gx <= hi_x; ++gx) {
+      for (std::int64_t gy = lo_y; gy <= hi_y; ++gy) {
+        const std::uint64_t cell = (static_cast<std::uint64_t>(gx) << 32) ^ static_cast<std::uint32_t>(gy);
+        if (!visit(cell)) return false;
+      }
+    }
+    return true;
+  }
+  std::vector<Rect> rects_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
 };
 
-EdgeEnds edge_ends(const diagram::GraphLayout& layout, std::uint32_t from, std::uint32_t to) {
-  const BoxCorner s = layout.corners[from];
-  const BoxCorner t = layout.corners[to];
-  return {s.x + 65, s.y + 46, t.x + 65, t.y};
-}
-
-std::string edge_path(const diagram::GraphLayout& layout, std::uint32_t from, std::uint32_t to) {
-  const auto [sx, sy, ex, ey] = edge_ends(layout, from, to);
-  const std::uint32_t ks = layout.layer_of[from];
-  const std::uint32_t kt = layout.layer_of[to];
+// Path data of a route mapped onto the page.
+std::string route_path(const diagram::GraphLayout& layout, const diagram::EdgeRoute& route) {
   PathText path;
-  path.cmd('M').pt(sx, sy);
-  if (kt == ks + 1) {
-    const double m = (sy + ey) / 2;
-    path.cmd('C').pt(sx, m).pt(ex, m).pt(ex, ey - 4);
-    return path.take();
-  }
-  // The bands to cross, in travel order, each with the x of its crossing.
-  const bool down = kt > ks;
-  const std::uint32_t first = down ? ks + 1 : ks;
-  const std::uint32_t last = down ? kt - 1 : kt;
-  const std::uint32_t count = down ? last - first + 1 : first - last + 1;
-  std::vector<std::pair<std::uint32_t, double>> passes;
-  if (count > kMaxThreadedLayers) {
-    const double margin =
-        (sx + ex) / 2 < layout.width / 2 ? diagram::kSideMargin / 2 : layout.width - diagram::kSideMargin / 2;
-    passes.push_back({first, margin});
-    passes.push_back({last, margin});
-  } else {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t k = down ? first + i : first - i;
-      const double share = count == 1 ? 0.5 : static_cast<double>(i) / (count - 1);
-      passes.push_back({k, free_x(layout.layers[k], sx + (ex - sx) * share)});
+  for (const diagram::RouteStep& step : route.steps) {
+    path.cmd(step.command);
+    const int points = step.command == 'C' ? 3 : 1;
+    for (int i = 0; i < points; ++i) {
+      const auto p = layout.to_page(step.points[i].o, step.points[i].r);
+      path.pt(p.x, p.y);
     }
-  }
-  double cx = sx;
-  double cy = sy;
-  // An S-curve whose height stays between its two ends (so inside one gap).
-  const auto s_curve = [&](double x, double y) {
-    const double m = (cy + y) / 2;
-    path.cmd('C').pt(cx, m).pt(x, m).pt(x, y);
-    cx = x;
-    cy = y;
-  };
-  if (!down) {
-    // Leave the source downwards into the gap below its layer.
-    s_curve(passes.front().second, sy + 20);
-  }
-  for (std::size_t i = 0; i < passes.size(); ++i) {
-    const diagram::LayerSpan& band = layout.layers[passes[i].first];
-    const double x = passes[i].second;
-    const double entry = down ? band.top : band.top + diagram::kBoxHeight;
-    const double exit = down ? band.top + diagram::kBoxHeight : band.top;
-    if (cx != x || i == 0) {
-      if (down || i > 0) s_curve(x, entry);
-    }
-    if (cy != entry) {
-      path.cmd('L').pt(x, entry);
-      cy = entry;
-    }
-    const double next_exit = (i + 1 < passes.size() && passes[i + 1].second == x && count > kMaxThreadedLayers)
-                                 ? (down ? layout.layers[passes[i + 1].first].top + diagram::kBoxHeight
-                                         : layout.layers[passes[i + 1].first].top)
-                                 : exit;
-    path.cmd('L').pt(x, next_exit);
-    cy = next_exit;
-    if (next_exit != exit) break;
-  }
-  if (down) {
-    s_curve(ex, ey - 4);
-  } else {
-    // Come to the target from the gap above its layer.
-    const double above = ey - 20;
-    path.cmd('L').pt(cx, above);
-    cy = above;
-    path.cmd('C').pt(cx, above - 8).pt(ex, above - 8).pt(ex, ey - 4);
   }
   return path.take();
+}
+
+// The arrowhead: its tip on the target, 7 long and 8 wide.
+std::string arrowhead(const diagram::GraphLayout& layout, diagram::AxisPoint tip, diagram::AxisPoint along) {
+  const diagram::AxisPoint across{along.r, -along.o};
+  const auto a = layout.to_page(tip.o, tip.r);
+  const auto b = layout.to_page(tip.o - 7 * along.o - 4 * across.o, tip.r - 7 * along.r - 4 * across.r);
+  const auto c = layout.to_page(tip.o - 7 * along.o + 4 * across.o, tip.r - 7 * along.r + 4 * across.r);
+  return polygon({{a.x, a.y}, {b.x, b.y}, {c.x, c.y}});
+}
+
+// Places an edge label at the first of its spots (each tried above, right of, left of and
+// below the path) where it overlaps no node and no label placed before; where every spot is
+// taken it goes at the first.
+TextNode place_edge_label(const diagram::GraphLayout& layout, const diagram::EdgeRoute& route, const std::string& text,
+                          std::string_view color, LabelSpace& space) {
+  const double w = diagram::label_width(text, diagram::kEdgeFontSize);
+  struct Candidate {
+    double x, y;
+    TextAnchor anchor;
+  };
+  std::vector<Candidate> candidates;
+  for (const diagram::AxisPoint& spot : route.label_spots) {
+    const auto p = layout.to_page(spot.o, spot.r);
+    candidates.push_back({p.x, p.y - 4, TextAnchor::Middle});
+    candidates.push_back({p.x + 6, p.y + 4, TextAnchor::Start});
+    candidates.push_back({p.x - 6, p.y + 4, TextAnchor::End});
+    candidates.push_back({p.x, p.y + 13, TextAnchor::Middle});
+  }
+  const auto rect_of = [&](const Candidate& c) {
+    const double left = c.anchor == TextAnchor::Middle ? c.x - w / 2 : c.anchor == TextAnchor::Start ? c.x : c.x - w;
+    return LabelSpace::Rect{left - 1, c.y - 9, left + w + 1, c.y + 3};
+  };
+  Candidate chosen = candidates.empty() ? Candidate{0, 0, TextAnchor::Middle} : candidates.front();
+  for (const Candidate& c : candidates) {
+    if (space.free(rect_of(c))) {
+      chosen = c;
+      break;
+    }
+  }
+  space.add(rect_of(chosen));
+  return diagram::text_node(chosen.x, chosen.y, chosen.anchor, text, kFont, diagram::kEdgeFontSize, false, color);
 }
 
 }  // namespace
@@ -271,33 +286,59 @@ Result<Page> render_graph_diagram(const Graph& graph) {
 
   Page page = new_page(1, "diagram", layout.width, layout.height);
   page.embedded_source = graph.source_text;
-  page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3);
+  page.nodes.reserve(graph.nodes.size() * 2 + graph.edges.size() * 3 + layout.frames.size() * 2);
 
-  const Stroke edge_stroke = diagram::solid_stroke(kEdgeColor, 1.5, LineCap::Round, LineJoin::Round);
-  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-    const auto [from, to] = layout.edge_ends[e];
-    if (from == diagram::kNoNode) continue;
-    const auto [sx, sy, ex, ey] = edge_ends(layout, from, to);
-    const double m = (sy + ey) / 2;
-    page.nodes.emplace_back(diagram::path_node(edge_path(layout, from, to), PaintNone{}, edge_stroke));
-    if (graph.directed && !graph.edges[e].undirected) {
-      page.nodes.emplace_back(diagram::path_node(polygon({{ex, ey}, {ex - 4, ey - 7}, {ex + 4, ey - 7}}),
-                                                 solid_paint(std::string(kEdgeColor)), Stroke{}));
-    }
-    if (graph.edges[e].label) {
-      page.nodes.emplace_back(diagram::text_node((sx + ex) / 2, m - 4, TextAnchor::Middle, *graph.edges[e].label, kFont,
-                                                 11, false, kEdgeLabelColor));
+  for (const diagram::ClusterFrame& frame : layout.frames) {
+    if (!frame.drawn) continue;
+    const GraphCluster& cluster = graph.clusters[frame.cluster];
+    const diagram::PageBox& b = frame.box;
+    PathNode outline = diagram::path_node(
+        polygon({{b.x, b.y}, {b.x + b.w, b.y}, {b.x + b.w, b.y + b.h}, {b.x, b.y + b.h}}),
+        solid_paint(cluster.fill_color.value_or(std::string(kClusterFill))),
+        diagram::solid_stroke(cluster.stroke_color.value_or(std::string(kClusterStroke)), 1, LineCap::Round,
+                              LineJoin::Round));
+    outline.id = "cluster-" + std::to_string(frame.cluster + 1);
+    page.nodes.emplace_back(std::move(outline));
+    if (!cluster.label.empty()) {
+      page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + 15, TextAnchor::Middle, cluster.label, kFont,
+                                                 diagram::kEdgeFontSize + 1, false, kClusterLabelColor));
     }
   }
 
-  const Stroke node_stroke = diagram::solid_stroke(kNodeStroke, 1.5, LineCap::Round, LineJoin::Round);
+  LabelSpace space;
+  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+    if (layout.canonical[i] != i || graph.nodes[i].invisible) continue;
+    const diagram::PageBox& b = layout.boxes[i];
+    space.add({b.x, b.y, b.x + b.w, b.y + b.h});
+  }
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    const GraphEdge& edge = graph.edges[e];
+    const auto [from, to] = layout.edge_ends[e];
+    if (from == diagram::kNoNode || edge.invisible) continue;
+    const diagram::EdgeRoute route = diagram::route_edge(layout, static_cast<std::uint32_t>(e), from, to);
+    const std::string color = edge.color.value_or(std::string(kEdgeColor));
+    page.nodes.emplace_back(diagram::path_node(route_path(layout, route), PaintNone{},
+                                               diagram::solid_stroke(color, 1.5, LineCap::Round, LineJoin::Round)));
+    if (graph.directed && !edge.undirected) {
+      page.nodes.emplace_back(diagram::path_node(arrowhead(layout, route.tip, route.along), solid_paint(color), Stroke{}));
+    }
+    if (edge.label) page.nodes.emplace_back(place_edge_label(layout, route, *edge.label, kEdgeLabelColor, space));
+  }
+
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     const GraphNode& node = graph.nodes[i];
-    const BoxCorner c = layout.corners[layout.canonical[i]];
-    page.nodes.emplace_back(
-        diagram::path_node(node_outline(node.shape, c.x, c.y), solid_paint(std::string(kNodeFill)), node_stroke));
-    page.nodes.emplace_back(
-        diagram::text_node(c.x + 65, c.y + 27.5, TextAnchor::Middle, node.label, kFont, 13, false, kNodeLabelColor));
+    const std::uint32_t c = layout.canonical[i];
+    if (graph.nodes[c].invisible) continue;
+    const diagram::PageBox& b = layout.boxes[c];
+    if (node.outlined) {
+      const bool circle_fits = diagram::label_width(node.label, diagram::kNodeFontSize) + 8 <= b.h;
+      page.nodes.emplace_back(diagram::path_node(
+          node_outline(node.shape, b, circle_fits), solid_paint(node.fill_color.value_or(std::string(kNodeFill))),
+          diagram::solid_stroke(node.stroke_color.value_or(std::string(kNodeStroke)), 1.5, LineCap::Round,
+                                LineJoin::Round)));
+    }
+    page.nodes.emplace_back(diagram::text_node(b.x + b.w / 2, b.y + b.h / 2 + 4.5, TextAnchor::Middle, node.label,
+                                               kFont, diagram::kNodeFontSize, false, kNodeLabelColor));
   }
   return page;
 }

@@ -1,13 +1,18 @@
 // The Mermaid flowchart reader: one statement per line, node texts with bracketed shapes,
-// link chains with labels before the operator, between bars or after a colon. The other
-// Mermaid kinds sent here are read by the same rules. Nodes come out sorted by id.
+// link chains with labels before the operator, between bars or after a colon. State
+// diagrams are read by the same rules; class diagrams add member lines and relation
+// operators, and mindmaps nest their nodes by indentation. Kinds nothing here draws are
+// refused by name. Nodes come out sorted by id.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "diagram/internal.hpp"
+#include "diagram/mermaid_internal.hpp"
 #include "diagram/text_diagrams.hpp"
 #include "text_lines.hpp"
 
@@ -16,6 +21,7 @@ namespace {
 
 using diagram::contains;
 using diagram::starts_with;
+using diagram::strip_char;
 using diagram::strip_quotes;
 using diagram::trim;
 
@@ -70,6 +76,8 @@ std::optional<ArrowMatch> arrow_at(std::string_view text, std::size_t i) {
 struct NodeEntry {
   std::string label;
   GraphNodeShape shape;
+  // Class members, drawn inside the class box below its name, one line each.
+  std::vector<std::string> members;
 };
 
 struct BracketPair {
@@ -101,12 +109,52 @@ bool skipped_line(std::string_view line) {
   return false;
 }
 
+// Statements that set looks, links or accessibility texts rather than drawing anything.
+bool setting_line(std::string_view line, bool class_mode) {
+  for (std::string_view head : {"style ", "classDef ", "linkStyle ", "click ", "accTitle", "accDescr", "title ",
+                                "callback ", "link ", "cssClass "}) {
+    if (starts_with(line, head)) return true;
+  }
+  // "class a,b name" assigns a look in a flowchart; in a class diagram it declares a class.
+  return !class_mode && starts_with(line, "class ");
+}
+
+// The colon that starts a label after a link's target: the first one outside brackets and
+// double quotes that is not part of a ":::" look shorthand. A colon inside a node's text
+// ("F[fa:fa-car Car]") belongs to that text.
+std::size_t label_colon(std::string_view text) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '[' || c == '(' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == ')' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ':' && depth == 0) {
+      if (starts_with(text.substr(i), ":::")) {
+        i += 2;
+        continue;
+      }
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 class FlowchartBuilder {
  public:
+  explicit FlowchartBuilder(bool class_mode) : class_mode_(class_mode) {}
+
   Status add_node(ParsedNode node) {
     if (node.id.empty() || table_.count(node.id) != 0) return ok_status();
+    if (class_mode_) node.shape = GraphNodeShape::Rectangle;
     if (table_.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
-    table_.emplace(std::move(node.id), NodeEntry{std::move(node.label), node.shape});
+    table_.emplace(std::move(node.id), NodeEntry{std::move(node.label), node.shape, {}});
     return ok_status();
   }
   Status add_edge(std::string from, std::string to, std::optional<std::string> label) {
@@ -136,7 +184,7 @@ class FlowchartBuilder {
         const std::string_view candidate = strip_quotes(trim(left.substr(dd + 2)));
         if (!candidate.empty()) first = std::string(candidate);
       }
-      ParsedNode source = parse_mermaid_node(source_text);
+      ParsedNode source = scoped(parse_mermaid_node(source_text));
       if (!right.empty() && right[0] == '|') {
         const std::size_t bar = right.find('|', 1);
         if (bar != std::string_view::npos) {
@@ -148,13 +196,13 @@ class FlowchartBuilder {
       std::string_view target_text = right;
       if (next) {
         target_text = trim(right.substr(0, next->position));
-      } else if (const std::size_t colon = right.find(':'); colon != std::string_view::npos) {
+      } else if (const std::size_t colon = label_colon(right); colon != std::string_view::npos) {
         target_text = trim(right.substr(0, colon));
         const std::string_view candidate = strip_quotes(trim(right.substr(colon + 1)));
         if (!candidate.empty()) third = std::string(candidate);
       }
       std::optional<std::string> label = second ? std::move(second) : first ? std::move(first) : std::move(third);
-      ParsedNode target = parse_mermaid_node(target_text);
+      ParsedNode target = scoped(parse_mermaid_node(target_text));
       std::string from = source.id;
       std::string to = target.id;
       LQ_TRY(add_node(std::move(source)));
@@ -168,10 +216,98 @@ class FlowchartBuilder {
     }
   }
 
+  // A member line of a class: the class is declared by it when it is new.
+  Status add_member(std::string_view class_text, std::string_view member) {
+    ParsedNode node = class_node(class_text);
+    if (node.id.empty()) return ok_status();
+    const std::string id = node.id;
+    LQ_TRY(add_node(std::move(node)));
+    member = trim(member);
+    if (!member.empty()) table_[id].members.emplace_back(member);
+    return ok_status();
+  }
+
+  // One line of a class diagram. Returns false when the line is an ordinary statement.
+  Status class_statement(std::string_view line) {
+    if (open_class_) {
+      if (line == "}") {
+        open_class_.reset();
+        return ok_status();
+      }
+      return add_member(*open_class_, strip_char(line, '}'));
+    }
+    if (line == "}" || starts_with(line, "namespace ") || starts_with(line, "<<")) return ok_status();
+    if (starts_with(line, "class ")) {
+      std::string_view rest = trim(line.substr(6));
+      const std::size_t brace = rest.find('{');
+      if (brace == std::string_view::npos) return add_node(class_node(rest));
+      const std::string_view name = trim(rest.substr(0, brace));
+      std::string_view body = rest.substr(brace + 1);
+      LQ_TRY(add_node(class_node(name)));
+      if (const std::size_t close = body.rfind('}'); close != std::string_view::npos) {
+        return add_member(name, body.substr(0, close));  // "class A { +x }" on one line
+      }
+      open_class_ = std::string(name);
+      if (!trim(body).empty()) return add_member(name, body);
+      return ok_status();
+    }
+    if (auto relation = find_class_relation(line)) return class_relation(line, *relation);
+    if (find_mermaid_arrow(line)) return statement(line);
+    if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+      return add_member(line.substr(0, colon), line.substr(colon + 1));
+    }
+    return add_node(class_node(line));
+  }
+
+  // One line of a state diagram: state declarations ("state X", "state \"Long\" as X",
+  // "state X <<choice>>"), composite states ("state X {" ... "}", regions split by "--"),
+  // descriptions ("X : text") and ordinary transitions. Each composite has its own start
+  // and end ("[*]" inside it is not the outer one).
+  Status state_statement(std::string_view line) {
+    if (line == "--") return ok_status();
+    if (line == "}") {
+      if (!composites_.empty()) composites_.pop_back();
+      return ok_status();
+    }
+    if (starts_with(line, "state ")) {
+      std::string_view rest = trim(line.substr(6));
+      const bool opens = !rest.empty() && rest.back() == '{';
+      if (opens) rest = trim(rest.substr(0, rest.size() - 1));
+      std::string_view label;
+      if (!rest.empty() && rest.front() == '"') {
+        const std::size_t close = rest.find('"', 1);
+        const std::size_t as = close == std::string_view::npos ? close : rest.find(" as ", close);
+        if (as != std::string_view::npos) {
+          label = rest.substr(1, close - 1);
+          rest = trim(rest.substr(as + 4));
+        }
+      }
+      GraphNodeShape shape = GraphNodeShape::RoundedRectangle;
+      if (const std::size_t marker = rest.find("<<"); marker != std::string_view::npos) {
+        if (rest.substr(marker).starts_with("<<choice>>")) shape = GraphNodeShape::Diamond;
+        if (rest.substr(marker).starts_with("<<fork>>") || rest.substr(marker).starts_with("<<join>>")) {
+          shape = GraphNodeShape::Rectangle;
+        }
+        rest = trim(rest.substr(0, marker));
+      }
+      const std::string id = std::string(diagram::clean_node_text(rest));
+      LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
+      if (opens && !id.empty()) composites_.push_back(id);
+      return ok_status();
+    }
+    if (!find_mermaid_arrow(line)) {
+      if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        return add_member(line.substr(0, colon), line.substr(colon + 1));
+      }
+    }
+    return statement(line);
+  }
+
   Graph finish(std::string_view source) {
     Graph graph;
     graph.nodes.reserve(table_.size());
     for (auto& [id, entry] : table_) {
+      for (const std::string& member : entry.members) entry.label.append("\n").append(member);
       graph.nodes.push_back({id, std::move(entry.label), 0, 0, 120, 44, entry.shape});
     }
     std::sort(graph.nodes.begin(), graph.nodes.end(),
@@ -183,8 +319,184 @@ class FlowchartBuilder {
   }
 
  private:
+  // "[*]" inside a composite state is that composite's own start or end.
+  ParsedNode scoped(ParsedNode node) const {
+    if (node.id == "[*]" && !composites_.empty()) node.id += " " + composites_.back();
+    return node;
+  }
+
+  struct ClassRelation {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool head_left = false;
+    bool head_right = false;
+  };
+
+  // A class name with its generic part ("List~int~" is the class List, shown List<int>),
+  // without cardinalities in double quotes, looks (":::x") or a trailing "{".
+  static ParsedNode class_node(std::string_view text) {
+    text = trim(text);
+    while (!text.empty() && text.front() == '"') {
+      const std::size_t close = text.find('"', 1);
+      if (close == std::string_view::npos) break;
+      text = trim(text.substr(close + 1));
+    }
+    while (!text.empty() && text.back() == '"') {
+      const std::size_t open = text.substr(0, text.size() - 1).rfind('"');
+      if (open == std::string_view::npos) break;
+      text = trim(text.substr(0, open));
+    }
+    if (const std::size_t look = text.find(":::"); look != std::string_view::npos) text = trim(text.substr(0, look));
+    text = trim(strip_char(text, '{'));
+    ParsedNode node = parse_mermaid_node(text);
+    if (node.label == node.id) {
+      const std::size_t tilde = node.id.find('~');
+      if (tilde != std::string::npos) {
+        std::string label = node.id;
+        bool open = true;
+        for (char& c : label) {
+          if (c == '~') {
+            c = open ? '<' : '>';
+            open = !open;
+          }
+        }
+        node.label = std::move(label);
+        node.id.resize(tilde);
+      }
+    }
+    return node;
+  }
+
+  // The first relation operator of a class diagram line outside double quotes: a line of
+  // "--" or "..", with an optional end on each side ("<|", "<", "*", "o" on the left;
+  // "|>", ">", "*", "o" on the right).
+  static std::optional<ClassRelation> find_class_relation(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      if (line[i] == '"') quoted = !quoted;
+      if (quoted || line[i] == '"') continue;
+      if (!((line[i] == '-' && line[i + 1] == '-') || (line[i] == '.' && line[i + 1] == '.'))) continue;
+      ClassRelation r{i, i + 2, false, false};
+      if (i >= 2 && line.substr(i - 2, 2) == "<|") {
+        r.start = i - 2;
+        r.head_left = true;
+      } else if (i >= 1 && (line[i - 1] == '<' || line[i - 1] == '*' || line[i - 1] == 'o')) {
+        if (line[i - 1] != 'o' || i == 1 || line[i - 2] == ' ') {
+          r.start = i - 1;
+          r.head_left = line[i - 1] == '<';
+        }
+      }
+      const std::string_view after = line.substr(i + 2);
+      if (starts_with(after, "|>")) {
+        r.end = i + 4;
+        r.head_right = true;
+      } else if (!after.empty() && (after[0] == '>' || after[0] == '*')) {
+        r.end = i + 3;
+        r.head_right = after[0] == '>';
+      } else if (!after.empty() && after[0] == 'o' && (after.size() == 1 || after[1] == ' ')) {
+        r.end = i + 3;
+      }
+      return r;
+    }
+    return std::nullopt;
+  }
+
+  Status class_relation(std::string_view line, const ClassRelation& r) {
+    ParsedNode left = class_node(line.substr(0, r.start));
+    std::string_view right_text = line.substr(r.end);
+    std::optional<std::string> label;
+    if (const std::size_t colon = label_colon(right_text); colon != std::string_view::npos) {
+      const std::string_view text = strip_quotes(trim(right_text.substr(colon + 1)));
+      if (!text.empty()) label = std::string(text);
+      right_text = right_text.substr(0, colon);
+    }
+    ParsedNode right = class_node(right_text);
+    const std::string a = left.id;
+    const std::string b = right.id;
+    LQ_TRY(add_node(std::move(left)));
+    LQ_TRY(add_node(std::move(right)));
+    if (a.empty() || b.empty()) return ok_status();
+    // The edge points at the end that carries the arrowhead; a plain line, a composition or
+    // an aggregation has none.
+    if (r.head_left && !r.head_right) {
+      LQ_TRY(add_edge(b, a, std::move(label)));
+    } else {
+      LQ_TRY(add_edge(a, b, std::move(label)));
+      if (!r.head_left && !r.head_right) edges_.back().undirected = true;
+      if (r.head_left && r.head_right) LQ_TRY(add_edge(b, a, std::nullopt));
+    }
+    return ok_status();
+  }
+
   std::unordered_map<std::string, NodeEntry> table_;
   std::vector<GraphEdge> edges_;
+  bool class_mode_ = false;
+  std::optional<std::string> open_class_;
+  std::vector<std::string> composites_;
+};
+
+// Mindmap nodes: each line is a node of its own (two branches may hold the same text),
+// whose parent is the nearest line above it that is indented less. "::icon(...)" and
+// ":::look" lines decorate the node above them and draw nothing.
+Result<Graph> read_mermaid_mindmap(std::string_view text, std::size_t body_offset) {
+  Graph graph;
+  graph.source_text = std::string(text);
+  graph.directed = false;
+  struct Open {
+    std::size_t indent;
+    std::string id;
+  };
+  std::vector<Open> stack;
+  TextLines lines(text.substr(body_offset));
+  bool header_seen = false;
+  while (const std::optional<std::string_view> raw = lines.next()) {
+    const std::string_view line = trim(*raw);
+    if (line.empty() || starts_with(line, "%%") || starts_with(line, "::icon(") || starts_with(line, ":::")) continue;
+    if (!header_seen && starts_with(line, "mindmap")) {
+      header_seen = true;
+      continue;
+    }
+    const std::size_t indent = static_cast<std::size_t>(line.data() - raw->data());
+    if (graph.nodes.size() >= kMaxGraphNodes) return graph_nodes_limit_error(kTextDiagramLabel);
+    ParsedNode node = parse_mermaid_node(line);
+    if (node.label.empty()) continue;
+    char id[24];
+    std::snprintf(id, sizeof id, "n%08zu", graph.nodes.size());
+    while (!stack.empty() && stack.back().indent >= indent) stack.pop_back();
+    if (!stack.empty()) graph.edges.push_back({stack.back().id, id, std::nullopt, true});
+    stack.push_back({indent, id});
+    graph.nodes.push_back({id, std::move(node.label), 0, 0, 120, 44, node.shape});
+  }
+  return graph;
+}
+
+// The text of a note that runs over several lines: a quoted text left open on the note's
+// line ("note for A \"two\nlines\""), or a block that ends with "end note" (state
+// diagrams). Its lines draw nothing.
+class NoteText {
+ public:
+  bool swallows(std::string_view line) {
+    if (in_block_) {
+      if (line == "end note") in_block_ = false;
+      return true;
+    }
+    if (in_quote_) {
+      if (odd_quotes(line)) in_quote_ = false;
+      return true;
+    }
+    if (!starts_with(line, "note ")) return false;
+    if (odd_quotes(line)) {
+      in_quote_ = true;
+    } else if (line.find(':') == std::string_view::npos && line.find('"') == std::string_view::npos) {
+      in_block_ = true;
+    }
+    return true;
+  }
+
+ private:
+  static bool odd_quotes(std::string_view line) { return std::count(line.begin(), line.end(), '"') % 2 == 1; }
+  bool in_block_ = false;
+  bool in_quote_ = false;
 };
 
 }  // namespace
@@ -212,17 +524,34 @@ ParsedNode parse_mermaid_node(std::string_view text) {
     return {std::string(trim(text.substr(0, open))), std::string(strip_quotes(trim(text.substr(inner, close - inner)))),
             pair.shape};
   }
+  // A ":::look" after a plain id sets the node's look and is not part of its name.
+  if (const std::size_t look = text.find(":::"); look != std::string_view::npos && look > 0) {
+    text = text.substr(0, look);
+  }
   std::string cleaned = diagram::clean_node_text(text);
   return {cleaned, cleaned, GraphNodeShape::RoundedRectangle};
 }
 
 Result<Graph> parse_mermaid_flowchart(std::string_view text) {
-  FlowchartBuilder builder;
-  TextLines lines(text);
+  const MermaidHead head = read_mermaid_head(text);
+  if (head.kind == MermaidKind::Undrawn) return undrawn_mermaid_kind_error(head.word);
+  if (head.kind == MermaidKind::Mindmap) return read_mermaid_mindmap(text, head.body_offset);
+  const bool class_mode = head.kind == MermaidKind::Class;
+  FlowchartBuilder builder(class_mode);
+  NoteText note;
+  TextLines lines(text.substr(head.body_offset));
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
+    if (head.kind != MermaidKind::Other && note.swallows(line)) continue;
     if (line.empty() || skipped_line(line)) continue;
-    LQ_TRY(builder.statement(line));
+    if (head.kind != MermaidKind::Other && setting_line(line, class_mode)) continue;
+    if (class_mode) {
+      LQ_TRY(builder.class_statement(line));
+    } else if (head.kind == MermaidKind::State) {
+      LQ_TRY(builder.state_statement(line));
+    } else {
+      LQ_TRY(builder.statement(line));
+    }
   }
   return builder.finish(text);
 }

@@ -3,6 +3,7 @@
 #include "ascii.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
+#include "diagram/mermaid_internal.hpp"
 #include "diagram/text_diagrams.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -109,6 +110,11 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
       return render_sequence_diagram(diagram);
     }
     case TextDiagramParser::MermaidFlowchart: {
+      // A sequence diagram behind front matter or comments, in a file named .mmd.
+      if (read_mermaid_head(text).kind == MermaidKind::Sequence) {
+        LQ_ASSIGN_OR_RETURN(const SequenceDiagram diagram, parse_mermaid_sequence(text));
+        return render_sequence_diagram(diagram);
+      }
       LQ_ASSIGN_OR_RETURN(const Graph graph, parse_mermaid_flowchart(text));
       return render_graph_diagram(graph);
     }
@@ -120,7 +126,7 @@ Result<Page> render_text_diagram(std::string_view text, std::string_view path) {
 
 ConvertResult convert_dot_mermaid(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, options.max_input_bytes, kTextDiagramLabel));
+                      read_graph_text_input(input_path, options.max_input_bytes, kTextDiagramLabel));
   std::string text(bytes.begin(), bytes.end());
   if (auto fault = utf8_error_text(text)) {
     // A DOT graph may declare Latin-1; every other text must be UTF-8.

@@ -58,9 +58,17 @@ Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, cons
       render_drawio_edge(cell, route, out);
     }
   }
-  for (std::size_t i : context.deep_cells) {
-    warnings.add("drawio cell '" + model.cells[i].id + "' is nested more than " + std::to_string(kMaxOriginDepth + 1) +
+  // One warning for all such cells: a model nested thousands deep would otherwise give one
+  // line per cell.
+  if (context.deep_cells.size() == 1) {
+    warnings.add("drawio cell '" + model.cells[context.deep_cells.front()].id + "' is nested more than " +
+                 std::to_string(kMaxOriginDepth + 1) +
                  " containers deep (or its parents form a cycle); the outer containers do not move it");
+  } else if (context.deep_cells.size() > 1) {
+    warnings.add(std::to_string(context.deep_cells.size()) + " drawio cells (the first '" +
+                 model.cells[context.deep_cells.front()].id + "') are nested more than " +
+                 std::to_string(kMaxOriginDepth + 1) +
+                 " containers deep (or their parents form a cycle); the outer containers do not move them");
   }
   ShapeRect page_rect;
   if (bounds.rect) {

@@ -96,7 +96,7 @@ Status prepare_stencils(const DrawioModel& model, const ConvertOptions& options,
     }
   }
   for (const DrawioCell& cell : model.cells) {
-    for (const char* key : {"resicon", "gricon", "network2icon"}) {
+    for (const char* key : {"resicon", "pricon", "gricon", "network2icon"}) {
       const auto icon = style_value(cell.style, key);
       if (icon && !icon->empty()) wanted.insert(ascii_lower(*icon));
     }

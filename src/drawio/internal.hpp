@@ -252,8 +252,11 @@ std::vector<Node> paint_stencil(const StencilShape& shape, const std::string& pr
                                 const StencilPaintContext& context);
 bool paint_stencil_vertex(const DrawioCell& cell, const std::string& name, const ShapeRect& r, const Transform& t,
                           std::vector<Node>& nodes, const StencilMap& stencils);
-void paint_stencil_icon(const DrawioCell& cell, const ShapeRect& r, const Transform& t, std::vector<Node>& nodes,
-                        const StencilMap& stencils);
+// The icon a tile carries ("resIcon", "prIcon" or "grIcon"), painted from its stencil. When
+// the style names an icon whose stencil is not loaded, returns that name as written, so that
+// the caller warns: the tile is then drawn without its icon.
+std::optional<std::string> paint_stencil_icon(const DrawioCell& cell, const ShapeRect& r, const Transform& t,
+                                              std::vector<Node>& nodes, const StencilMap& stencils);
 Status prepare_stencils(const DrawioModel& model, const ConvertOptions& options, StencilMap& stencils);
 std::string escape_drawio_attr(std::string_view text);
 std::string embedded_drawio_source(const DrawioDiagram& diagram, std::string_view model_text);

@@ -207,19 +207,24 @@ bool paint_stencil_vertex(const DrawioCell& cell, const std::string& name, const
   return true;
 }
 
-void paint_stencil_icon(const DrawioCell& cell, const ShapeRect& r, const Transform& t, std::vector<Node>& nodes,
-                        const StencilMap& stencils) {
+std::optional<std::string> paint_stencil_icon(const DrawioCell& cell, const ShapeRect& r, const Transform& t,
+                                              std::vector<Node>& nodes, const StencilMap& stencils) {
   const DrawioStyle& style = cell.style;
   std::string icon;
+  std::string written;
   ShapeRect box;
   std::string color;
-  if (const auto res = style_value(style, "resicon")) {
-    icon = ascii_lower(*res);
+  const auto res = style_value(style, "resicon");
+  const auto product = res ? std::nullopt : style_value(style, "pricon");
+  if (const auto tile = res ? res : product; tile && !tile->empty()) {
+    written = std::string(*tile);
+    icon = ascii_lower(*tile);
     box = {r.x + 0.15 * r.width, r.y + 0.15 * r.height, 0.7 * r.width, 0.7 * r.height};
     const auto font = style_value(style, "fontcolor");
     const auto font_color = font ? parse_drawio_color(*font) : std::nullopt;
     color = font_color && style_value(style, "fillcolor") == "none" ? *font_color : "#FFFFFF";
-  } else if (const auto gr = style_value(style, "gricon")) {
+  } else if (const auto gr = style_value(style, "gricon"); gr && !gr->empty()) {
+    written = std::string(*gr);
     icon = ascii_lower(*gr);
     const double k = std::min({0.2 * r.width, 0.2 * r.height, 26.0});
     box = {r.x, r.y, k, k};
@@ -227,21 +232,22 @@ void paint_stencil_icon(const DrawioCell& cell, const ShapeRect& r, const Transf
     const auto stroke_color = stroke ? parse_drawio_color(*stroke) : std::nullopt;
     color = stroke_color ? *stroke_color : "#000000";
   } else {
-    return;
+    return std::nullopt;
   }
   const auto it = stencils.find(icon);
-  if (it == stencils.end()) return;
+  if (it == stencils.end()) return written;
   StencilPaintContext context;
   context.fill_color = color;
   context.stroke_width = 0;
   context.opacity = std::clamp(style_number_or(style, "opacity", 100) / 100, 0.0, 1.0);
   const std::string prefix = "drawio-" + cell.id + "-icon";
   std::vector<Node> painted = paint_stencil(it->second, prefix, box, context);
-  if (painted.empty()) return;
+  if (painted.empty()) return std::nullopt;
   GroupNode group = group_of(prefix, std::move(painted), t, "drawio-stencil-icon");
   group.meta.source_id = cell.id;
   group.meta.semantic_role = icon;
   nodes.push_back(std::move(group));
+  return std::nullopt;
 }
 
 }  // namespace lq::drawio

@@ -165,6 +165,16 @@ ShapeRect directed_shape_box(const ShapeRect& r, const DrawioStyle& style, doubl
   return r;
 }
 
+void warn_unresolved_shape(const std::string& name, PageWarnings& warnings) {
+  if (name.size() >= 8 && name.starts_with("mxgraph.")) {
+    warnings.add("drawio shape '" + name +
+                 "' comes from a shape library; pass that library's stencil file to draw it, or a placeholder "
+                 "rectangle with its label is used instead");
+  } else {
+    warnings.add("drawio shape '" + name + "' is not drawn; a placeholder rectangle with its label is used instead");
+  }
+}
+
 // Shapes that a library painter, a built-in painter or a stencil draws whole; true when
 // one drew the vertex (its label then sits at the label position).
 bool paint_drawn_library_shape(const DrawioCell& cell, std::string_view shape, const ShapeRect& r, const ShapeRect& box,
@@ -188,21 +198,13 @@ bool paint_drawn_library_shape(const DrawioCell& cell, std::string_view shape, c
     return true;
   }
   if (paint_stencil_vertex(cell, ascii_lower(shape), box, transform, out.nodes, stencils)) {
-    paint_stencil_icon(cell, box, transform, out.nodes, stencils);
+    if (auto missing = paint_stencil_icon(cell, box, transform, out.nodes, stencils)) {
+      warn_unresolved_shape(*missing, out.warnings);
+    }
     embed_drawio_image(cell, r, kind, transform, out.nodes, out.warnings);
     return true;
   }
   return false;
-}
-
-void warn_unresolved_shape(const std::string& name, PageWarnings& warnings) {
-  if (name.size() >= 8 && name.starts_with("mxgraph.")) {
-    warnings.add("drawio shape '" + name +
-                 "' comes from a shape library; pass that library's stencil file to draw it, or a placeholder "
-                 "rectangle with its label is used instead");
-  } else {
-    warnings.add("drawio shape '" + name + "' is not drawn; a placeholder rectangle with its label is used instead");
-  }
 }
 
 // What a vertex's outline, header and details are drawn with.
@@ -220,7 +222,8 @@ struct VertexPaintPlan {
 // its header only: filling the whole lane would cover the edges and shapes that come
 // before it in the drawing order) and the glass highlight.
 void paint_vertex_outline(const VertexPaintPlan& plan, NamedShapeOutline& outline,
-                          const std::optional<ShapeRect>& header, std::vector<Node>& nodes) {
+                          const std::optional<ShapeRect>& header, std::string_view header_role,
+                          std::vector<Node>& nodes) {
   const DrawioStyle& style = plan.cell.style;
   const ShapePaint& paint = plan.paint;
   const Transform& transform = plan.transform;
@@ -230,7 +233,7 @@ void paint_vertex_outline(const VertexPaintPlan& plan, NamedShapeOutline& outlin
   if (paint.shadow) nodes.push_back(shadow_path_node(plan.id + "-shadow", outline.outline, paint, transform));
   if (header && !std::holds_alternative<PaintNone>(paint.fill)) {
     nodes.push_back(vertex_path_node(plan.id + "-header", drawio_rect_path(*header), paint.fill, no_stroke(), transform,
-                                     "drawio-swimlane-header", plan.cell.id));
+                                     std::string(header_role), plan.cell.id));
   }
   nodes.push_back(vertex_path_node(plan.id, outline.outline, std::move(outline_fill),
                                    outline.stroked ? plan.stroke : no_stroke(), transform, "drawio-shape", plan.cell.id,
@@ -316,14 +319,25 @@ void render_drawio_vertex(const DrawioCell& cell, const ShapeRect& r, VertexOutp
   const Stroke stroke = paint.stroke ? *paint.stroke : no_stroke();
   const std::string role = kind.unresolved_shape ? *kind.unresolved_shape : std::string(kind.kind);
   const VertexPaintPlan plan{cell, id, box, transform, paint, stroke, role};
-  const std::optional<ShapeRect> header = kind.kind == "swimlane" ? swimlane_header(style, box) : std::nullopt;
-  paint_vertex_outline(plan, outline, header, out.nodes);
+  std::optional<ShapeRect> header;
+  std::string_view header_role = "drawio-swimlane-header";
+  if (kind.kind == "swimlane") {
+    header = swimlane_header(style, box);
+  } else if (kind.kind == "umlFrame" && !style_value(style, "fillcolor")) {
+    // A frame is drawn around what it holds, usually after it: a white body would hide
+    // every shape under it. Without a fill colour of its own only the title tab is filled.
+    header = uml_frame_label_rect(box, style);
+    header_role = "drawio-frame-tab";
+  }
+  paint_vertex_outline(plan, outline, header, header_role, out.nodes);
   if (kind.kind == "swimlane") paint_swimlane_body(plan, out.nodes);
   for (std::size_t n = 0; n < outline.details.size(); ++n) {
     out.nodes.push_back(vertex_path_node(id + "-detail-" + std::to_string(n), std::move(outline.details[n]),
                                          PaintNone{}, stroke, transform, "drawio-shape-detail", cell.id, role));
   }
-  paint_stencil_icon(cell, box, transform, out.nodes, stencils);
+  if (auto missing = paint_stencil_icon(cell, box, transform, out.nodes, stencils)) {
+    warn_unresolved_shape(*missing, out.warnings);
+  }
   embed_drawio_image(cell, r, kind.kind, transform, out.nodes, out.warnings);
   draw_label(label_box_for(kind.kind, r, style));
 }

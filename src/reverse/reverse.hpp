@@ -9,12 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/format_tag.hpp"
 #include "core/options.hpp"
 
 namespace lq {
@@ -69,7 +71,7 @@ inline std::string_view reverse_output_kind_name(ReverseTarget target) { return 
 // One input SVG file as every writer sees it. The rasters and diagram texts are filled only
 // for the targets that read them.
 struct ReversePage {
-  std::string svg;                    // the file's bytes exactly as read
+  std::string svg;                    // the file's bytes as read, without the references the sanitizer dropped
   std::string png;                    // PNG fallback: pptx, docx, xlsx, pdf, png
   std::string webp;                   // WebP rendering: webp
   std::vector<std::string> diagrams;  // embedded draw.io diagrams: drawio
@@ -85,7 +87,9 @@ struct ReverseReport {
   ReverseTarget target = ReverseTarget::Pptx;
   std::uint64_t page_count = 0;
   std::uint64_t input_bytes = 0;
-  std::vector<std::string> warnings;  // exactly one: the target's notice sentence
+  // The target's notice sentence first; then the notices on left-out pages, dropped
+  // references and content written unchecked or changed for the target.
+  std::vector<std::string> warnings;
 };
 
 // Reads the SVG pages at `input_path` and writes them as the format that `output_path` names.
@@ -98,8 +102,18 @@ Result<ReverseTarget> choose_reverse_target(std::string_view output_path);
 // order of their names, at most max_pages of them.
 Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64_t max_pages);
 
+// The embedded source (`content`) of a page whose `data-source-format` names one of
+// `kinds`; a source of any other kind is never reused, so that no file receives text in
+// another language than its own.
+std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds);
+
 // The embedded source of the first page that was made from CSV input, if any.
 std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages);
+
+// The draw.io diagrams a page carries: those of a page made from draw.io input (whose
+// faults are errors), or of an SVG that names no source format but holds a draw.io model
+// (a draw.io export); none for a page made from any other source.
+Result<std::vector<std::string>> read_page_diagrams(std::string_view svg);
 
 // The React component name for an output path ("my-icon.tsx" gives "MyIcon").
 std::string reverse_component_name(std::string_view output_path);

@@ -9,8 +9,10 @@
 #include "ascii.hpp"
 #include "core/format_tag.hpp"
 #include "core/temp_file.hpp"
+#include "detect.hpp"
 #include "detect_tags.hpp"
 #include "path_names.hpp"
+#include "reverse/drawio_writer.hpp"
 #include "reverse/reverse.hpp"
 #include "svg/svg_metadata.hpp"
 #include "text_utf8.hpp"
@@ -76,13 +78,41 @@ Result<std::vector<Path>> collect_svg_inputs(const Path& input_path, std::uint64
   return pages;
 }
 
+std::optional<std::string> find_embedded_source(const ReversePage& page, std::initializer_list<FormatTag> kinds) {
+  const std::optional<std::string> format = read_svg_source_format(page.svg);
+  if (!format) return std::nullopt;
+  std::optional<std::string> content = read_svg_embedded_content(page.svg);
+  if (!content) return std::nullopt;
+  std::optional<FormatTag> tag = format_tag_from_id(*format);
+  if (!tag) {
+    // A family name rather than a format id (the text diagrams write "diagram"): the
+    // source's own content tells its language.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(content->data());
+    auto detected = detect_format_bytes("embedded-source", std::span<const std::uint8_t>(bytes, content->size()));
+    if (detected.ok()) tag = *detected;
+  }
+  if (!tag || std::find(kinds.begin(), kinds.end(), *tag) == kinds.end()) return std::nullopt;
+  return content;
+}
+
 std::optional<std::string> find_embedded_csv_source(const std::vector<ReversePage>& pages) {
   for (const ReversePage& page : pages) {
-    const std::optional<std::string> format = read_svg_source_format(page.svg);
-    if (!format || format_tag_from_id(*format) != detect_tags::kTagCsv) continue;
-    if (auto content = read_svg_embedded_content(page.svg)) return content;
+    if (auto content = find_embedded_source(page, {detect_tags::kTagCsv})) return content;
   }
   return std::nullopt;
+}
+
+Result<std::vector<std::string>> read_page_diagrams(std::string_view svg) {
+  const std::optional<std::string> format = read_svg_source_format(svg);
+  if (!format) {
+    // Not one of our pages: a draw.io export keeps its model here; anything else there
+    // is not a diagram, and the page is drawn as a picture.
+    auto diagrams = read_embedded_diagram_source(svg);
+    if (diagrams.ok()) return diagrams;
+    return std::vector<std::string>{};
+  }
+  if (format_tag_from_id(*format) != detect_tags::kTagDrawio) return std::vector<std::string>{};
+  return read_embedded_diagram_source(svg);
 }
 
 }  // namespace lq

@@ -35,8 +35,13 @@ Path parent_directory(const Path& path) {
   return path.substr(0, slash);
 }
 
+// What the sanitizer left out of all pages together.
+struct DroppedReferences {
+  std::uint64_t links = 0, inert = 0, fonts = 0;
+};
+
 Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, const ReverseOptions& options,
-                              std::uint64_t& consumed, RendererOptions& renderer) {
+                              std::uint64_t& consumed, RendererOptions& renderer, DroppedReferences& dropped) {
   LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(path));
   struct stat st {};
   if (::stat(c.c_str(), &st) != 0) return ConvertError::from_errno(errno);
@@ -52,9 +57,16 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
   page.svg.assign(bytes.begin(), bytes.end());
   bytes = {};
   if (row.diagram_source) {
-    LQ_ASSIGN_OR_RETURN(page.diagrams, read_embedded_diagram_source(page.svg));
+    LQ_ASSIGN_OR_RETURN(page.diagrams, read_page_diagrams(page.svg));
   }
-  if (page.diagrams.empty()) LQ_TRY(sanitize_svg_document(page.svg, 0));
+  if (page.diagrams.empty()) {
+    // Links and other inert references are left out of what every writer sees.
+    LQ_ASSIGN_OR_RETURN(SanitizedSvg clean, sanitize_svg_input(page.svg));
+    page.svg = std::move(clean.svg);
+    dropped.links += clean.links;
+    dropped.inert += clean.inert;
+    dropped.fonts += clean.fonts;
+  }
   LQ_ASSIGN_OR_RETURN(const PageSize size, read_svg_page_size(page.svg));
   page.width = size.width;
   page.height = size.height;
@@ -84,17 +96,19 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
 
   std::uint64_t consumed = 0;
   RendererOptions renderer;
+  DroppedReferences dropped;
   std::vector<ReversePage> pages;
   pages.reserve(inputs.size());
   for (const Path& path : inputs) {
-    LQ_ASSIGN_OR_RETURN(ReversePage page, read_page(path, row, options, consumed, renderer));
+    LQ_ASSIGN_OR_RETURN(ReversePage page, read_page(path, row, options, consumed, renderer, dropped));
     pages.push_back(std::move(page));
   }
 
   const Path directory = parent_directory(output_path);
   LQ_TRY(create_directories(directory));
+  ReverseNotes notes;
   const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
-    return row.write(ReverseOutput{pages, output_path, file});
+    return row.write(ReverseOutput{pages, output_path, file, notes});
   });
   LQ_TRY(written);
   std::uint64_t restored = 0;
@@ -108,6 +122,19 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   report.input_bytes = consumed;
   report.warnings.push_back(reverse_notice(target, restored, pages.size()));
   if (auto notice = cad_pages_notice(target, pages.size())) report.warnings.push_back(std::move(*notice));
+  for (std::string& warning : svg_drop_warnings(dropped.links, dropped.inert, dropped.fonts)) {
+    report.warnings.push_back(std::move(warning));
+  }
+  notes.copied_sources += restored;
+  if (notes.copied_sources > 0) {
+    report.warnings.push_back(std::to_string(notes.copied_sources) +
+                              " embedded source(s) were written as they stand; they are copied unchecked");
+  }
+  if (notes.dropped_private_use > 0) {
+    report.warnings.push_back(std::to_string(notes.dropped_private_use) +
+                              " private-use character(s) were dropped from the LaTeX text; they mean nothing "
+                              "outside their font");
+  }
   return report;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "code/component_code.hpp"
+#include "detect_tags.hpp"
+#include "path_names.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/cad/dxf_writer.hpp"
@@ -62,45 +64,100 @@ Status write_threemf_target(const ReverseOutput& output) { return write_threemf_
 
 Status write_drawio(const ReverseOutput& output) { return write_whole_text(output, write_drawio_mxfile(output.pages)); }
 
+// Each page's embedded source when it is of one of `kinds` (counted as copied), else what
+// `drawn` makes of the page's content.
+template <class Drawn>
+Status write_sources_or_drawn(const ReverseOutput& output, std::initializer_list<FormatTag> kinds, Drawn&& drawn) {
+  return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
+    LQ_TRY(check_svg_utf8(p.svg));
+    if (auto source = find_embedded_source(p, kinds)) {
+      ++output.notes.copied_sources;
+      return std::move(*source);
+    }
+    return drawn(p.svg);
+  });
+}
+
 Status write_dot(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_dot(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagDot}, [](std::string_view svg) { return svg_to_dot(svg); });
+}
+
+// The mermaid target's extensions name two languages; a page keeps its source only when it
+// is in the one the file name asks for. Drawn content is a DOT graph for both.
+Status write_mermaid(const ReverseOutput& output) {
+  const std::string ext = lower_path_extension(output.output_path);
+  const bool plantuml = ext == "pu" || ext == "wsd" || ext == "puml" || ext == "plantuml";
+  return write_sources_or_drawn(output, {plantuml ? detect_tags::kTagPlantuml : detect_tags::kTagMermaid},
+                                [](std::string_view svg) { return svg_to_dot(svg); });
 }
 
 Status write_markdown(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return read_svg_table(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagMarkdown}, read_svg_table);
 }
 
 // The CSV a page was made from, when one carries it; else each page's chart data.
 Status write_csv(const ReverseOutput& output) {
-  if (auto source = find_embedded_csv_source(output.pages)) return write_whole_text(output, *source);
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_chart_spec(p.svg); });
+  if (auto source = find_embedded_csv_source(output.pages)) {
+    ++output.notes.copied_sources;
+    return write_whole_text(output, *source);
+  }
+  // Each page's table has the same kind of header: it is written once, at the top.
+  std::string header;
+  bool first = true;
+  return write_page_texts(output, [&](const ReversePage& p) -> Result<std::string> {
+    LQ_ASSIGN_OR_RETURN(std::string text, svg_to_chart_spec(p.svg));
+    const std::size_t line_end = text.find('\n');
+    const std::string_view head = std::string_view(text).substr(0, line_end == std::string::npos ? text.size() : line_end + 1);
+    if (first) {
+      header = std::string(head);
+      first = false;
+    } else if (head == header) {
+      text.erase(0, head.size());
+    }
+    return text;
+  });
 }
 
 Status write_tex(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_latex(p.svg); });
+  return write_sources_or_drawn(output, {detect_tags::kTagTex}, [&](std::string_view svg) {
+    return svg_to_latex(svg, &output.notes.dropped_private_use);
+  });
+}
+
+// The pages' SVG texts, for the writers that make one file of every page.
+std::vector<std::string_view> page_texts(const std::vector<ReversePage>& pages) {
+  std::vector<std::string_view> texts;
+  texts.reserve(pages.size());
+  for (const ReversePage& page : pages) texts.emplace_back(page.svg);
+  return texts;
 }
 
 template <bool Typescript>
 Status write_react(const ReverseOutput& output) {
-  const std::string name = reverse_component_name(output.output_path);
-  return write_page_texts(output, [&](const ReversePage& p) { return svg_to_jsx(p.svg, name, Typescript); });
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      svg_to_jsx(page_texts(output.pages), reverse_component_name(output.output_path), Typescript));
+  return write_whole_text(output, text);
 }
 
 Status write_vue(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_vue(p.svg); });
+  LQ_ASSIGN_OR_RETURN(const std::string text, svg_to_vue(page_texts(output.pages)));
+  return write_whole_text(output, text);
 }
 
 Status write_svelte(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) { return svg_to_svelte(p.svg); });
+  LQ_ASSIGN_OR_RETURN(const std::string text, svg_to_svelte(page_texts(output.pages)));
+  return write_whole_text(output, text);
 }
 
 Status write_html(const ReverseOutput& output) {
-  const std::string title = reverse_html_title(output.output_path);
-  return write_page_texts(output, [&](const ReversePage& p) { return svg_to_html_page(p.svg, title); });
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      svg_to_html_page(page_texts(output.pages), reverse_html_title(output.output_path)));
+  return write_whole_text(output, text);
 }
 
+// A data URI holds one picture: the first page (the report counts the others).
 Status write_data_uri(const ReverseOutput& output) {
-  return write_page_texts(output, [](const ReversePage& p) -> Result<std::string> { return svg_to_data_uri(p.svg); });
+  return write_whole_text(output, output.pages.empty() ? std::string() : svg_to_data_uri(output.pages.front().svg));
 }
 
 Status write_path_data(const ReverseOutput& output) {
@@ -128,14 +185,14 @@ constexpr std::array<ReverseTargetRow, kReverseTargetCount> kReverseTargets = {{
     {RT::Drawio, "drawio", "dio drawio", PR::None, true, write_drawio, ""},
     {RT::Dxf, "dxf", "dxf", PR::None, false, write_one_drawing<write_dxf>, "DXF"},
     {RT::Dot, "dot", "gv dot", PR::None, false, write_dot, ""},
-    {RT::Mermaid, "mermaid", "pu mmd wsd puml mermaid plantuml", PR::None, false, write_dot, ""},
+    {RT::Mermaid, "mermaid", "pu mmd wsd puml mermaid plantuml", PR::None, false, write_mermaid, ""},
     {RT::Markdown, "markdown", "md mkd mdx txt mdown markdown", PR::None, false, write_markdown, ""},
     {RT::Csv, "csv", "csv tsv tab chart", PR::None, false, write_csv, ""},
     {RT::Tex, "tex", "tex ltx latex", PR::None, false, write_tex, ""},
     {RT::Jsx, "jsx", "jsx", PR::None, false, write_react<false>, ""},
     {RT::Tsx, "tsx", "tsx", PR::None, false, write_react<true>, ""},
     {RT::Vue, "vue", "vue", PR::None, false, write_vue, ""},
-    {RT::DataUri, "datauri", "datauri", PR::None, false, write_data_uri, ""},
+    {RT::DataUri, "datauri", "datauri", PR::None, false, write_data_uri, "data URI"},
     {RT::Png, "png", "png", PR::Png, false, write_png, ""},
     {RT::Gcode, "gcode", "nc ngc tap gco cnc gcode", PR::None, false, write_one_drawing<write_gcode>, "G-code"},
     {RT::Gerber, "gerber", "gbr gtl gbl gts gbs gto gbo gko gm1 gm2 art pho gerber", PR::None, false,

@@ -22,10 +22,17 @@ enum class PageRaster : std::uint8_t { None, Png, Webp };
 
 // What a writer gets: every page, the output path (some targets take a name from it) and
 // the temporary file it fills. The writer writes the whole file or returns the first error.
+// What writers report back beyond the file; the dispatcher turns it into warnings.
+struct ReverseNotes {
+  std::uint64_t copied_sources = 0;       // embedded sources copied as they stand
+  std::uint64_t dropped_private_use = 0;  // private-use characters left out of LaTeX text
+};
+
 struct ReverseOutput {
   const std::vector<ReversePage>& pages;
   const Path& output_path;
   ByteTarget& file;
+  ReverseNotes& notes;
 };
 using ReverseWriter = Status (*)(const ReverseOutput& output);
 

@@ -7,6 +7,7 @@
 
 #include "read_input.hpp"
 #include "svg/reader/svg_geometry.hpp"
+#include "svg/svg_drawio_links.hpp"
 #include "svg/svg_input_page.hpp"
 #include "svg/svg_sanitizer.hpp"
 #include "svg/svgz.hpp"
@@ -21,6 +22,12 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   }
   std::string text(data.begin(), data.end());
   data = {};
+  // A drawing that embeds its draw.io model keeps its links inert; they are dropped.
+  std::uint64_t dropped_links = 0;
+  if (auto dropped = drop_drawio_svg_links(text); dropped && dropped->links > 0) {
+    text = std::move(dropped->svg);
+    dropped_links = dropped->links;
+  }
   LQ_TRY(sanitize_svg_document(text, 0));
   if (auto fault = xml::find_utf8_fault(text)) {
     return ConvertError::invalid("SVG is not valid UTF-8: " + xml::utf8_fault_text(*fault));
@@ -29,6 +36,7 @@ ConvertResult convert_svg(const Path& input_path, const ConvertOptions& options,
   limits.max_events = options.max_xml_events;
   LQ_ASSIGN_OR_RETURN(const SvgGeometry geometry, read_svg_geometry(text, limits));
   Page page = build_svg_input_page(geometry, std::move(text));
+  if (dropped_links > 0) add_warning(page, dropped_svg_links_warning(dropped_links));
   // The page's notices are the conversion's too.
   Warnings warnings = page.warnings;
   LQ_TRY(sink.emit_page(std::move(page)));

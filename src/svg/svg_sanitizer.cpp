@@ -23,6 +23,37 @@ constexpr std::array<std::string_view, 10> kActiveElements = {
     "animate", "discard", "foreignobject", "animatemotion", "animatetransform",
 };
 
+// Elements whose `href` is fetched or drawn by a renderer: the reference rule holds there.
+// On `a` an href is a link, on every other element (metadata in other vocabularies, editor
+// data) it is inert: those are dropped with a warning instead.
+constexpr std::array<std::string_view, 16> kFetchingElements = {
+    "image",   "use",     "feimage",  "lineargradient", "radialgradient", "pattern", "filter",      "textpath",
+    "tref",    "mpath",   "cursor",   "font-face-uri",  "altglyph",       "glyphref", "color-profile", "script",
+};
+
+// Presentation attributes: their values are CSS values, so the CSS rule holds for them
+// (and for `style`). Every other attribute is plain text, where a backslash is a backslash.
+constexpr std::array<std::string_view, 62> kPresentationAttributes = {
+    "alignment-baseline", "baseline-shift", "clip", "clip-path", "clip-rule", "color", "color-interpolation",
+    "color-interpolation-filters", "color-profile", "color-rendering", "cursor", "direction", "display",
+    "dominant-baseline", "enable-background", "fill", "fill-opacity", "fill-rule", "filter", "flood-color",
+    "flood-opacity", "font", "font-family", "font-size", "font-size-adjust", "font-stretch", "font-style",
+    "font-variant", "font-weight", "glyph-orientation-horizontal", "glyph-orientation-vertical", "image-rendering",
+    "kerning", "letter-spacing", "lighting-color", "marker", "marker-end", "marker-mid", "marker-start", "mask",
+    "opacity", "overflow", "pointer-events", "shape-rendering", "stop-color", "stop-opacity", "stroke",
+    "stroke-dasharray", "stroke-dashoffset", "stroke-linecap", "stroke-linejoin", "stroke-miterlimit",
+    "stroke-opacity", "stroke-width", "text-anchor", "text-decoration", "text-rendering", "unicode-bidi",
+    "visibility", "word-spacing", "writing-mode", "style",
+};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view name) {
+  for (std::string_view entry : list) {
+    if (entry == name) return true;
+  }
+  return false;
+}
+
 constexpr std::array<std::string_view, 4> kPassedImageDataPrefixes = {
     "data:image/png;",
     "data:image/gif;",
@@ -64,6 +95,16 @@ Result<std::string> normalized_value(const xml::XmlAttribute& attr, const xml::X
   return value;
 }
 
+ConvertError refused_reference(std::string_view trimmed) {
+  return invalid("external or active SVG reference is not allowed: " +
+                 std::string(first_chars(trimmed, kShownReferenceChars)));
+}
+
+// A javascript: URL, however its scheme is broken up by blanks or line ends.
+bool is_script_url(std::string_view trimmed) {
+  return ascii_lower(strip_ascii_whitespace(trimmed)).starts_with("javascript:");
+}
+
 Status check_reference(std::string_view value, std::uint64_t depth) {
   const std::string_view trimmed = trim_unicode_white_space(value);
   if (trimmed.empty() || trimmed[0] == '#') return ok_status();
@@ -78,14 +119,79 @@ Status check_reference(std::string_view value, std::uint64_t depth) {
     }
     return sanitize_svg_document(std::get<std::string>(decoded), depth + 1);
   }
-  return invalid("external or active SVG reference is not allowed: " +
-                 std::string(first_chars(trimmed, kShownReferenceChars)));
+  return refused_reference(trimmed);
+}
+
+// What the scan does with an href that nothing fetches: keep it (empty, or inside the
+// document), drop it, or refuse the document (a script URL).
+enum class InertReference { Keep, Drop };
+
+Result<InertReference> check_inert_reference(std::string_view value) {
+  const std::string_view trimmed = trim_unicode_white_space(value);
+  if (trimmed.empty() || trimmed[0] == '#') return InertReference::Keep;
+  if (is_script_url(trimmed)) return refused_reference(trimmed);
+  return InertReference::Drop;
+}
+
+// The `@font-face` rules of a style sheet that name a font file (any url() that is not a
+// reference inside the document), as byte ranges of the lower-cased text. A rule runs from
+// its at-keyword to the first closing brace after its opening brace (font rules hold no
+// nested blocks); one without a closing brace runs to the end.
+std::vector<std::pair<std::size_t, std::size_t>> font_rules_to_drop(std::string_view lower) {
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = lower.find("@font-face", pos);
+    if (at == std::string_view::npos) return ranges;
+    const std::size_t open = lower.find('{', at);
+    std::size_t end = open == std::string_view::npos ? lower.size() : lower.find('}', open);
+    end = end == std::string_view::npos ? lower.size() : end + 1;
+    const std::string_view rule = lower.substr(at, end - at);
+    bool fetches = false;
+    for (std::size_t u = rule.find("url("); u != std::string_view::npos; u = rule.find("url(", u + 4)) {
+      std::string_view target = trim_unicode_white_space(rule.substr(u + 4));
+      while (!target.empty() && (target.front() == '\'' || target.front() == '"')) target.remove_prefix(1);
+      if (target.empty() || target.front() != '#') fetches = true;
+    }
+    if (fetches) ranges.emplace_back(at, end);
+    pos = end;
+  }
+}
+
+// The text with the given ranges (in order, not overlapping) left out.
+std::string without_ranges(std::string_view text, const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+  std::string out;
+  std::size_t pos = 0;
+  for (const auto& [start, end] : ranges) {
+    out += text.substr(pos, start - pos);
+    pos = end;
+  }
+  out += text.substr(pos);
+  return out;
+}
+
+// Style sheet text as element content: the characters XML gives a meaning to, escaped.
+std::string escaped_style_text(std::string_view css) {
+  std::string out;
+  for (char c : css) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 // Scan state of one document.
 class SvgSanitizer {
  public:
-  SvgSanitizer(std::string_view svg, std::uint64_t depth) : reader_(svg), depth_(depth) {}
+  SvgSanitizer(std::string_view svg, std::uint64_t depth, SvgSanitizeDrops* drops)
+      : reader_(svg), depth_(depth), drops_(drops) {}
 
   Status run() {
     for (;;) {
@@ -96,9 +202,10 @@ class SvgSanitizer {
         case xml::XmlEventKind::Start:
         case xml::XmlEventKind::Empty:
           LQ_TRY(on_tag(ev.tag, ev.kind == xml::XmlEventKind::Empty));
+          if (in_style_ && ev.kind == xml::XmlEventKind::Start) style_start_ = ev.offset + ev.raw.size();
           break;
         case xml::XmlEventKind::End:
-          LQ_TRY(on_end(ev.tag));
+          LQ_TRY(on_end(ev.tag, ev.offset));
           break;
         case xml::XmlEventKind::Text:
           LQ_TRY(on_text(ev.content));
@@ -140,7 +247,7 @@ class SvgSanitizer {
       LQ_TRY(check_root(tag));
       if (empty) root_closed_ = true;
     }
-    LQ_TRY(sanitize_svg_node(tag, reader_, depth_));
+    LQ_TRY(sanitize_svg_node(tag, reader_, depth_, drops_));
     if (!empty) {
       if (equals_ascii_ci(local_text(tag.name), "style")) in_style_ = true;
       ++open_elements_;
@@ -150,13 +257,30 @@ class SvgSanitizer {
     return ok_status();
   }
 
-  Status on_end(const xml::XmlTag& tag) {
+  Status on_end(const xml::XmlTag& tag, std::size_t offset) {
     if (open_elements_ > 0) --open_elements_;
     if (open_elements_ == 0) root_closed_ = true;
     if (equals_ascii_ci(local_text(tag.name), "style")) {
-      LQ_TRY(sanitize_svg_css(style_text_));
+      LQ_TRY(check_style_sheet(offset));
       style_text_.clear();
       in_style_ = false;
+    }
+    return ok_status();
+  }
+
+  // A style sheet that loads fonts loses those rules (its content is written anew without
+  // them); what remains must pass the CSS rule.
+  Status check_style_sheet(std::size_t content_end) {
+    const auto fonts = font_rules_to_drop(ascii_lower(style_text_));
+    if (fonts.empty()) return sanitize_svg_css(style_text_);
+    const std::string kept = without_ranges(style_text_, fonts);
+    LQ_TRY(sanitize_svg_css(kept));
+    if (drops_ != nullptr && in_style_ && style_start_ <= content_end) {
+      // The new content replaces everything inside the element, dropped attributes of
+      // elements nested there included.
+      while (!drops_->edits.empty() && drops_->edits.back().start >= style_start_) drops_->edits.pop_back();
+      drops_->edits.push_back({style_start_, content_end, escaped_style_text(kept)});
+      drops_->fonts += fonts.size();
     }
     return ok_status();
   }
@@ -208,6 +332,8 @@ class SvgSanitizer {
 
   xml::XmlReader reader_;
   std::uint64_t depth_;
+  SvgSanitizeDrops* drops_;
+  std::size_t style_start_ = 0;  // where the content of the open style element begins
   bool root_seen_ = false;
   bool root_closed_ = false;
   std::uint64_t open_elements_ = 0;
@@ -221,7 +347,42 @@ Status sanitize_svg_document(std::string_view svg, std::uint64_t depth) {
   if (depth > kMaxNestedSvgDepth) {
     return ConvertError::limit("nested SVG depth exceeds " + std::to_string(kMaxNestedSvgDepth));
   }
-  return SvgSanitizer(svg, depth).run();
+  return SvgSanitizer(svg, depth, nullptr).run();
+}
+
+std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t inert, std::uint64_t fonts) {
+  std::vector<std::string> warnings;
+  if (links > 0) warnings.push_back(std::to_string(links) + " SVG link(s) were dropped; links are not followed");
+  if (inert > 0) {
+    warnings.push_back(std::to_string(inert) + " SVG metadata reference(s) were dropped; nothing they name is fetched");
+  }
+  if (fonts > 0) {
+    warnings.push_back(std::to_string(fonts) +
+                       " SVG font rule(s) that load font files were dropped; fonts are not fetched");
+  }
+  return warnings;
+}
+
+Result<SanitizedSvg> sanitize_svg_input(std::string_view svg) {
+  SvgSanitizeDrops drops;
+  LQ_TRY(SvgSanitizer(svg, 0, &drops).run());
+  SanitizedSvg out;
+  if (drops.edits.empty()) {
+    out.svg = std::string(svg);
+  } else {
+    std::size_t pos = 0;
+    for (const SvgSanitizeDrops::Edit& edit : drops.edits) {
+      if (edit.start < pos) continue;  // inside a range already replaced
+      out.svg += svg.substr(pos, edit.start - pos);
+      out.svg += edit.replacement;
+      pos = edit.end;
+    }
+    out.svg += svg.substr(pos);
+  }
+  out.links = drops.links;
+  out.inert = drops.inert;
+  out.fonts = drops.fonts;
+  return out;
 }
 
 Status check_svg_namespace(const xml::XmlTag& root, const xml::XmlReader& reader) {
@@ -242,7 +403,8 @@ Status check_svg_namespace(const xml::XmlTag& root, const xml::XmlReader& reader
   return ok_status();
 }
 
-Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, std::uint64_t depth) {
+Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, std::uint64_t depth,
+                         SvgSanitizeDrops* drops) {
   const std::string element = ascii_lower(local_text(tag.name));
   for (std::string_view active : kActiveElements) {
     if (element == active) return invalid("active SVG element <" + element + "> is not allowed");
@@ -257,8 +419,21 @@ Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, s
     }
     // This system's own pages carry their embedded source document here.
     if (name == "content") continue;
-    if (name == "href") LQ_TRY(check_reference(value, depth));
-    LQ_TRY(sanitize_svg_css(value));
+    if (name == "href") {
+      if (listed(kFetchingElements, element)) {
+        LQ_TRY(check_reference(value, depth));
+      } else {
+        LQ_ASSIGN_OR_RETURN(const InertReference inert, check_inert_reference(value));
+        if (inert == InertReference::Drop && drops != nullptr) {
+          // The attribute goes with the one blank before it, so the tag stays well formed.
+          const std::size_t start = item->attr.offset - 1;
+          drops->edits.push_back({start, item->attr.offset + item->attr.raw.size(), {}});
+          ++(element == "a" ? drops->links : drops->inert);
+        }
+      }
+      continue;
+    }
+    if (listed(kPresentationAttributes, name)) LQ_TRY(sanitize_svg_css(value));
   }
   return ok_status();
 }

@@ -4,12 +4,21 @@
 // (nothing is rewritten or stripped).
 //
 // Refused: active content (scripts, foreign objects, embedded documents, animation),
-// event-handler attributes, references outside the document (links, external images and
-// style sheets, CSS url() targets), processing instructions, DTD internal subsets and
-// entity declarations, references to entities other than the predefined ones, content
-// outside the single `svg` root, and a root in a foreign namespace. Images embedded as PNG,
-// GIF, JPEG or WebP data URIs pass unexamined; SVG images embedded as Base64 data URIs are
-// checked by the same rules, to a nesting depth of kMaxNestedSvgDepth.
+// event-handler attributes and javascript: URLs, references outside the document where
+// something would be fetched or drawn (images, `use`, filter images, gradient and pattern
+// templates, CSS url() targets, style sheet imports), processing instructions, DTD internal
+// subsets and entity declarations, references to entities other than the predefined ones,
+// content outside the single `svg` root, and a root in a foreign namespace. Images
+// embedded as PNG, GIF, JPEG or WebP data URIs pass unexamined; SVG images embedded as
+// Base64 data URIs are checked by the same rules, to a nesting depth of kMaxNestedSvgDepth.
+//
+// Inert references are not refused: links (`a href`), an href on any element that nothing
+// fetches (metadata of other vocabularies) and font rules that would load font files.
+// sanitize_svg_input gives the document without them, with a warning per kind.
+//
+// The CSS rule (no escapes, comments, imports, external url()) holds for style sheets, the
+// `style` attribute and the presentation attributes, whose values are CSS; other attribute
+// values are plain text.
 //
 // Only UTF-8 is decoded: a document in another encoding is checked as UTF-8 bytes, so
 // text in it that is not valid UTF-8 is refused.
@@ -18,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "xml/xml_reader.hpp"
@@ -27,13 +37,44 @@ namespace lq {
 inline constexpr std::uint64_t kMaxNestedSvgDepth = 4;
 inline constexpr std::size_t kMaxSvgStyleBytes = 4194304;  // CSS gathered between two checks
 
+// What a scan leaves out of a document it accepts: byte ranges of the input, in document
+// order, each replaced by `replacement`, and how many of each kind.
+struct SvgSanitizeDrops {
+  struct Edit {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string replacement;
+  };
+  std::vector<Edit> edits;
+  std::uint64_t links = 0;  // href of `a` elements
+  std::uint64_t inert = 0;  // href of elements that nothing fetches
+  std::uint64_t fonts = 0;  // font rules that load font files
+};
+
 // `depth` counts the SVG data URIs that enclose the document: 0 for a file or the input of
 // a call, 1 for an SVG picture taken from a diagram's data URI. The bytes are borrowed.
+// The inert references stay in the bytes; the caller uses them as they are.
 Status sanitize_svg_document(std::string_view svg, std::uint64_t depth);
 
+// A document accepted by the same rules, without its inert references, and how many of
+// each kind were left out.
+struct SanitizedSvg {
+  std::string svg;
+  std::uint64_t links = 0;
+  std::uint64_t inert = 0;
+  std::uint64_t fonts = 0;
+};
+Result<SanitizedSvg> sanitize_svg_input(std::string_view svg);
+
+// The warnings that say what was left out ("2 SVG link(s) were dropped; links are not
+// followed"), one per kind that occurred.
+std::vector<std::string> svg_drop_warnings(std::uint64_t links, std::uint64_t inert, std::uint64_t fonts);
+
 // One start or empty-element tag of a document being read by `reader` (element list,
-// attribute rules, the href rule and the CSS rule on every attribute value).
-Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, std::uint64_t depth);
+// attribute rules, the href rule and the CSS rule on CSS-valued attributes); the inert
+// references it holds are added to `drops` when one is given.
+Status sanitize_svg_node(const xml::XmlTag& tag, const xml::XmlReader& reader, std::uint64_t depth,
+                         SvgSanitizeDrops* drops = nullptr);
 
 // The namespace rule of the root element.
 Status check_svg_namespace(const xml::XmlTag& root, const xml::XmlReader& reader);

@@ -10,6 +10,11 @@ namespace lq {
 bool is_gzip_data(std::span<const std::uint8_t> data) { return data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B; }
 
 Result<std::vector<std::uint8_t>> inflate_svgz(std::span<const std::uint8_t> data, std::uint64_t max_bytes) {
+  return inflate_gzip_input(data, max_bytes, "SVGZ input");
+}
+
+Result<std::vector<std::uint8_t>> inflate_gzip_input(std::span<const std::uint8_t> data, std::uint64_t max_bytes,
+                                                     std::string_view label) {
   // One byte past the limit tells "exactly the limit" from "more".
   const std::uint64_t stop = max_bytes == std::numeric_limits<std::uint64_t>::max() ? max_bytes : max_bytes + 1;
   std::vector<std::uint8_t> out;
@@ -30,7 +35,8 @@ Result<std::vector<std::uint8_t>> inflate_svgz(std::span<const std::uint8_t> dat
       break;
   }
   if (out.size() > max_bytes) {
-    return ConvertError::limit("decompressed SVGZ input exceeds maximum bytes (" + std::to_string(max_bytes) + ")");
+    return ConvertError::limit("decompressed " + std::string(label) + " exceeds maximum bytes (" +
+                               std::to_string(max_bytes) + ")");
   }
   out.shrink_to_fit();
   return out;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -18,5 +19,10 @@ bool is_gzip_data(std::span<const std::uint8_t> data);
 // exceeds maximum bytes ({max_bytes})". A bad header, corrupt data, a bad checksum or a
 // stream cut short is an Io error with the codec's description.
 Result<std::vector<std::uint8_t>> inflate_svgz(std::span<const std::uint8_t> data, std::uint64_t max_bytes);
+
+// The same for any gzip-compressed input: "decompressed {label} exceeds maximum bytes
+// ({max_bytes})" past the bound.
+Result<std::vector<std::uint8_t>> inflate_gzip_input(std::span<const std::uint8_t> data, std::uint64_t max_bytes,
+                                                     std::string_view label);
 
 }  // namespace lq

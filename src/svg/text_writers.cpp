@@ -2,9 +2,15 @@
 
 #include "svg/svg_metadata.hpp"
 #include "text_utf8.hpp"
+#include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {
+
+void append_text_reference(std::string_view name, std::string& out) {
+  std::string resolved;
+  if (!xml::append_reference(name, resolved) && is_valid_utf8(resolved)) out += resolved;
+}
 
 std::vector<std::string> collect_svg_text_labels(std::string_view svg) {
   std::vector<std::string> labels;
@@ -22,7 +28,13 @@ std::vector<std::string> collect_svg_text_labels(std::string_view svg) {
         }
         break;
       case xml::XmlEventKind::Text:
+      case xml::XmlEventKind::CData:
         if (collecting && is_valid_utf8(event->content)) buffer += event->content;
+        break;
+      case xml::XmlEventKind::Reference:
+        // "AT&amp;T" is "AT&T" and "caf&#233;" is "café": the writers escape the text for
+        // their own language afterwards.
+        if (collecting) append_text_reference(event->content, buffer);
         break;
       case xml::XmlEventKind::End:
         if (event->tag.name == "text" && collecting) {
@@ -44,7 +56,6 @@ Status check_svg_utf8(std::string_view svg) {
 
 Result<std::string> svg_to_dot(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
   const std::vector<std::string> labels = collect_svg_text_labels(svg);
   if (labels.empty()) return std::string("digraph G {\n}\n");
   std::string out = "digraph G {\n  node [shape=box, style=rounded];\n";
@@ -65,11 +76,59 @@ Result<std::string> svg_to_dot(std::string_view svg) {
   return out;
 }
 
-std::string escape_latex_text(std::string_view text) {
+namespace {
+
+// Private-use characters that fonts of office documents use for list bullets and marks
+// (the Symbol and Wingdings code points moved to U+F000 + code): their meaning, as LaTeX.
+struct PrivateUseMark {
+  char32_t code;
+  std::string_view latex;
+};
+constexpr PrivateUseMark kPrivateUseMarks[] = {
+    {0xF0B7, "\\textbullet{}"},     // Symbol bullet, U+2022
+    {0xF06C, "\\textbullet{}"},     // Wingdings black circle, U+25CF
+    {0xF09F, "\\textbullet{}"},     // Wingdings small black circle, U+2022
+    {0xF0A7, "\\rule{.6ex}{.6ex}"}, // Wingdings small black square, U+25AA
+    {0xF06E, "\\rule{1ex}{1ex}"},   // Wingdings black square, U+25A0
+    {0xF0D8, "$\\triangleright$"},  // Wingdings arrowhead, U+27A2
+    {0xF0E8, "$\\Rightarrow$"},     // Wingdings heavy right arrow, U+2794
+    {0xF0FC, "$\\surd$"},           // Wingdings check mark, U+2713
+    {0xF0A8, "$\\diamondsuit$"},    // Symbol diamond suit, U+2666
+    {0xF02D, "$-$"},                 // Symbol minus sign, U+2212
+};
+
+bool is_private_use(char32_t c) {
+  return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
+}
+
+}  // namespace
+
+std::string escape_latex_text(std::string_view text, std::uint64_t* dropped_private_use) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, pos);
+    const std::string_view ch = text.substr(pos, step.length);
+    pos += step.length;
+    if (step.valid && is_private_use(step.scalar)) {
+      // pdflatex knows no private-use character: a known mark is written as what it means,
+      // any other is dropped (and counted).
+      bool mapped = false;
+      for (const PrivateUseMark& mark : kPrivateUseMarks) {
+        if (mark.code == step.scalar) {
+          out += mark.latex;
+          mapped = true;
+          break;
+        }
+      }
+      if (!mapped && dropped_private_use != nullptr) ++*dropped_private_use;
+      continue;
+    }
+    if (ch.size() != 1) {
+      out += ch;
+      continue;
+    }
+    switch (ch[0]) {
       case '\\': out += "\\textbackslash{}"; break;
       case '{': out += "\\{"; break;
       case '}': out += "\\}"; break;
@@ -80,21 +139,22 @@ std::string escape_latex_text(std::string_view text) {
       case '_': out += "\\_"; break;
       case '^': out += "\\textasciicircum{}"; break;
       case '~': out += "\\textasciitilde{}"; break;
-      default: out += c; break;
+      case '<': out += "\\textless{}"; break;
+      case '>': out += "\\textgreater{}"; break;
+      case '|': out += "\\textbar{}"; break;
+      default: out += ch; break;
     }
   }
   return out;
 }
 
-Result<std::string> svg_to_latex(std::string_view svg) {
-  // The embedded source comes first, before the UTF-8 check of the rest of the page.
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
+Result<std::string> svg_to_latex(std::string_view svg, std::uint64_t* dropped_private_use) {
   LQ_TRY(check_svg_utf8(svg));
   std::string out;
   for (const std::string& label : collect_svg_text_labels(svg)) {
     if (!out.empty()) out += ' ';
     // Page text is text, never TeX: no command, group or comment can come from it.
-    out += escape_latex_text(label);
+    out += escape_latex_text(label, dropped_private_use);
   }
   return out;
 }

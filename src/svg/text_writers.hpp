@@ -6,6 +6,7 @@
 // DOT or TeX syntax.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +16,24 @@
 namespace lq {
 
 // The trimmed, non-empty character data of every element named exactly `text` (also from
-// its child elements), in document order; raw character data only (references, CDATA and
-// comments add nothing). Reading ends quietly at the first XML fault.
+// its child elements), in document order: character data, CDATA sections, and the
+// predefined entities and character references resolved (comments add nothing). Reading
+// ends quietly at the first XML fault.
 std::vector<std::string> collect_svg_text_labels(std::string_view svg);
 
 // "SVG is not valid UTF-8: " and the decoder's description, when the bytes are not UTF-8.
 Status check_svg_utf8(std::string_view svg);
 
-Result<std::string> svg_to_dot(std::string_view svg);
-Result<std::string> svg_to_latex(std::string_view svg);
+// Appends the text of a predefined entity or character reference ("amp", "#233"); a
+// reference to any other entity, or to no character, adds nothing.
+void append_text_reference(std::string_view name, std::string& out);
 
-// The text with the TeX special characters written as TeX commands.
-std::string escape_latex_text(std::string_view text);
+Result<std::string> svg_to_dot(std::string_view svg);
+// `dropped_private_use`, when given, counts the private-use characters left out.
+Result<std::string> svg_to_latex(std::string_view svg, std::uint64_t* dropped_private_use = nullptr);
+
+// The text with the TeX special characters written as TeX commands; private-use characters
+// (bullets of symbol fonts) as the LaTeX form of what they mean, or left out and counted.
+std::string escape_latex_text(std::string_view text, std::uint64_t* dropped_private_use = nullptr);
 
 }  // namespace lq

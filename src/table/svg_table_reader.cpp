@@ -50,8 +50,10 @@ std::vector<Cell> collect_cells(std::string_view svg) {
         if (item->attr.key == "x") read_coordinate(item->attr, x);
         if (item->attr.key == "y") read_coordinate(item->attr, y);
       }
-    } else if (event->kind == xml::XmlEventKind::Text && collecting) {
+    } else if ((event->kind == xml::XmlEventKind::Text || event->kind == xml::XmlEventKind::CData) && collecting) {
       if (is_valid_utf8(event->content)) buffer += event->content;
+    } else if (event->kind == xml::XmlEventKind::Reference && collecting) {
+      append_text_reference(event->content, buffer);
     } else if (event->kind == xml::XmlEventKind::End && event->tag.name == "text" && collecting) {
       const std::string_view trimmed = trim_unicode_white_space(buffer);
       if (!trimmed.empty()) cells.push_back({std::string(trimmed), x, y});
@@ -61,17 +63,32 @@ std::vector<Cell> collect_cells(std::string_view svg) {
   return cells;
 }
 
+// "&name;" or "&#...;": what Markdown would read as a character reference.
+bool starts_reference(std::string_view text) {
+  std::size_t i = 1;
+  if (i < text.size() && text[i] == '#') ++i;
+  const std::size_t first = i;
+  while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
+                             (text[i] >= '0' && text[i] <= '9'))) {
+    ++i;
+  }
+  return i > first && i < text.size() && text[i] == ';';
+}
+
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); ++count) pos += decode_utf8_at(text, pos).length;
   return count;
 }
 
+// Cell text as Markdown text: the cell separator, the escape character and what would
+// start inline HTML or a character reference are escaped with a backslash.
 std::string escape_cell(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '|') out += '\\';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|' || c == '\\' || c == '<' || c == '>' || (c == '&' && starts_reference(text.substr(i)))) out += '\\';
     out += c;
   }
   return out;
@@ -93,7 +110,6 @@ void write_row(std::string& out, const std::vector<std::string>& row, const std:
 
 Result<std::string> read_svg_table(std::string_view svg) {
   LQ_TRY(check_svg_utf8(svg));
-  if (auto source = read_svg_embedded_content(svg)) return std::move(*source);
   std::vector<Cell> cells = collect_cells(svg);
   if (cells.empty()) return std::string();
   std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.y < b.y; });

@@ -71,9 +71,9 @@ ConvertResult convert_delimited(std::string_view text, TableMode mode, const Con
   }
   table.alignments = delimited_alignments(table, columns);
 
-  const bool one_page = std::max<std::size_t>(table.rows.size(), 1) <= table::kRowsPerPage &&
-                        columns <= table::kColumnsPerPage;
-  if (one_page && text.size() <= table::kMaxEmbeddedSourceBytes) table.source_text = std::string(text);
+  // The pager puts the source on the first page only, so a table of many pages still
+  // carries it once and can be given back whole.
+  if (text.size() <= table::kMaxEmbeddedSourceBytes) table.source_text = std::string(text);
 
   Warnings warnings;
   if (parsed.skipped > 0) warnings.push_back(std::to_string(parsed.skipped) + " empty CSV/TSV record(s) were skipped");

@@ -64,7 +64,8 @@ class TestKinds:
         assert nodes["bar-1-2"].get("d") == "M 273.5 90 H 296 V 172 H 273.5 Z"
         assert nodes["bar-0-0"].get("d") == "M 48.5 155.6 H 71 V 172 H 48.5 Z"
         assert nodes["axes"].get("d") == "M 36 8 V 172 H 436"
-        assert [nodes[f"bar-{s}-0"].get("fill") for s in range(3)] == ["#4472C4", "#ED7D31", "#A5A5A5"]
+        # The series' own fill (c:spPr) colours its bars.
+        assert [nodes[f"bar-{s}-0"].get("fill") for s in range(3)] == ["#123456"] * 3
         assert len([k for k in nodes if k.startswith("bar-")]) == 12
 
     def test_horizontal_stacked_bars_with_a_negative_value(self, tmp_path):
@@ -98,14 +99,14 @@ class TestKinds:
     def test_pie_without_positive_values_draws_only_the_legend(self, tmp_path):
         part = chart_xml(plot("pieChart", series("s", [0, -2], categories=["x", "y"])))
         _, nodes = draw(tmp_path, part)
-        assert [k for k in nodes if not k.startswith("legend-")] == []
+        assert [k for k in nodes if not k.startswith("legend-")] == ["background"]
         assert [text_of(nodes[f"legend-label-{k}"]) for k in range(2)] == ["x", "y"]
 
     def test_line_gap_starts_a_new_subpath(self, tmp_path):
         part = chart_xml(plot("lineChart", series("s", [1, None, 3], categories=["a", "b", "c"])), legend=False)
         _, nodes = draw(tmp_path, part)
         assert nodes["line-0"].get("d") == "M 36 117.3333 M 436 8 "
-        assert (nodes["line-0"].get("stroke"), nodes["line-0"].get("stroke-width")) == ("#4472C4", "1.5")
+        assert (nodes["line-0"].get("stroke"), nodes["line-0"].get("stroke-width")) == ("#123456", "1.5")
         # Category labels sit at the ends of the axis for lines, and come before the line.
         assert [(text_of(nodes[f"category-{j}"]), nodes[f"category-{j}"].get("x")) for j in range(3)] == [
             ("a", "36"), ("b", "236"), ("c", "436")]
@@ -126,9 +127,11 @@ class TestKinds:
         assert ("scatter-line-0" in nodes) == line
         assert len([k for k in nodes if k.startswith("scatter-point-0-")]) == points
         if line:
-            assert nodes["scatter-line-0"].get("d") == "M 36 172 L 436 8"
+            # Both axes start at zero, as a spreadsheet's automatic scale does: x 1 of 0..2
+            # lies mid-axis, y 10 of 0..20 mid-height.
+            assert nodes["scatter-line-0"].get("d") == "M 236 90 L 436 8"
         if points:
-            assert nodes["scatter-point-0-0"].get("d") == "M 34 172 A 2 2 0 1 0 38 172 A 2 2 0 1 0 34 172 Z"
+            assert nodes["scatter-point-0-0"].get("d") == "M 234 90 A 2 2 0 1 0 238 90 A 2 2 0 1 0 234 90 Z"
 
     @pytest.mark.parametrize("plot_xml, message", [
         (plot("barChart", series("a", [1])) + plot("lineChart", series("b", [2])),
@@ -138,20 +141,27 @@ class TestKinds:
     ])
     def test_kinds_not_drawn_get_a_placeholder(self, tmp_path, plot_xml, message):
         _, nodes = draw(tmp_path, chart_xml(plot_xml, title="T"))
-        assert list(nodes) == ["title", "unsupported"]
+        assert list(nodes) == ["background", "title", "unsupported"]
         assert text_of(nodes["unsupported"]) == message
         assert (nodes["unsupported"].get("x"), nodes["unsupported"].get("y")) == ("224", "100")
 
 
 class TestTextAndLegend:
-    def test_chart_and_axis_titles_join_with_entities_resolved(self, tmp_path):
-        axis = '<c:valAx><c:axId val="2"/><c:title><c:tx><c:rich><a:p><a:r><a:t>USD</a:t></a:r></a:p></c:rich></c:tx></c:title></c:valAx>'
+    def test_chart_and_axis_titles_are_drawn_apart_with_entities_resolved(self, tmp_path):
+        axis = ('<c:valAx><c:axId val="2"/><c:axPos val="l"/><c:title><c:tx><c:rich><a:p><a:r><a:t>US&amp;D</a:t>'
+                '</a:r></a:p></c:rich></c:tx></c:title></c:valAx>'
+                '<c:catAx><c:axId val="1"/><c:axPos val="b"/><c:title><c:tx><c:rich><a:p><a:r><a:t>Region</a:t>'
+                '</a:r></a:p></c:rich></c:tx></c:title></c:catAx>')
         part = chart_xml(plot("barChart", series("s", [1])), title="R&amp;D Sales", legend=False, extra=axis)
         _, nodes = draw(tmp_path, part)
-        assert text_of(nodes["title"]) == "R&D Sales USD"
+        # The axis titles were once glued onto the chart title ("R&D Sales US&D Region").
+        assert text_of(nodes["title"]) == "R&D Sales"
         assert (nodes["title"].get("x"), nodes["title"].get("y")) == ("224", "16")
-        # The title moves the plot top to 24.
-        assert nodes["axes"].get("d") == "M 36 24 V 172 H 436"
+        assert text_of(nodes["axis-title-0"]) == "Region"
+        assert text_of(nodes["axis-title-1"]) == "US&D"
+        assert nodes["axis-title-1"].get("transform") == "matrix(0 -1 1 0 9 92)"
+        # The title moves the plot top to 24; the axis titles take a column left and a line below.
+        assert nodes["axes"].get("d") == "M 48 24 V 160 H 436"
 
     def test_legend_names_blank_series_and_shortens_labels(self, tmp_path):
         long_name = "N" * 50

@@ -161,8 +161,10 @@ class TestPaging:
             (4, "page-0004.svg", 140.0, 1 + 1 + 1 + 1),
         ]
         assert [f'data-source-page="{n}"' in doc for n, doc in enumerate(pages, 1)] == [True] * 4
-        assert all(" content=" not in doc for doc in pages)
-        assert report["warnings"] == [NOT_EMBEDDED]
+        # The first page carries the whole source (so the table can be given back whole),
+        # the later pages none.
+        assert [" content=" in doc for doc in pages] == [True, False, False, False]
+        assert report["warnings"] == []
         assert report["largest_page_ir_bytes"] == max(p["estimated_ir_bytes"] for p in report["pages"])
         assert report["pages"][0]["estimated_ir_bytes"] > report["pages"][3]["estimated_ir_bytes"]
 

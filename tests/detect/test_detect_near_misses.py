@@ -11,6 +11,8 @@ import pytest
 from detect_cases import detected_format
 
 UNDETERMINED = None
+# Gzip data of no recognized format is refused as compressed input.
+COMPRESSED = "compressed"
 
 
 def detected_or_none(tmp_path, data, name):
@@ -20,6 +22,8 @@ def detected_or_none(tmp_path, data, name):
     except AssertionError as err:
         if "cannot determine format for " in str(err):
             return UNDETERMINED
+        if "compressed input is not supported" in str(err):
+            return COMPRESSED
         raise
 
 
@@ -85,8 +89,8 @@ NEAR_MISSES = [
     ("outlook-item", "mail.msg", b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 1016, "msg"),
     # A NUL byte ends every text sniffer.
     ("elf-executable", "base32", elf_head(), UNDETERMINED),
-    ("gzip-nul-underline", "base32.1.gz", gzip_heads()[0], UNDETERMINED),
-    ("gzip-commas", "nib-ls.1.gz", gzip_heads()[1], UNDETERMINED),
+    ("gzip-nul-underline", "base32.1.gz", gzip_heads()[0], COMPRESSED),
+    ("gzip-commas", "nib-ls.1.gz", gzip_heads()[1], COMPRESSED),
     # Nastran: GRID names a point by number.
     ("python-grid-attribute", "conf.py", "class Conf:\n    grid_samples = 1000\n    grid = True\n", UNDETERMINED),
     ("nastran-free-field", "deck", "BEGIN BULK\nGRID,1,,0.0,0.0,0.0\nENDDATA\n", "nastran"),

@@ -104,10 +104,11 @@ def test_heading_styles_follow_based_on_chains(tmp_path):
     assert [t[3] for t in nodes] == ["Title", "Sub", "Body", "Self"]
     title, sub, body_line, loop = (list(t[4].iter(SVG + "tspan"))[0] for t in nodes)
     assert (title.get("font-size"), title.get("font-weight"), title.get("fill")) == ("20", "700", "#2E74B5")
-    assert title.get("font-family") == "Cambria"
+    # Every font list ends in the generic family of its font's kind.
+    assert title.get("font-family") == "Cambria, serif"
     assert nodes[0][4].get("text-anchor") == "middle" and nodes[0][1] == 306
     assert nodes[0][2] == 72 + 12 + 20  # space before 12, then the 20-point line
-    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria")
+    assert (sub.get("font-size"), sub.get("font-weight"), sub.get("font-family")) == ("16", "700", "Cambria, serif")
     # Document defaults: 12 points from rPrDefault, the built-in font list kept (theme fonts only).
     assert body_line.get("font-size") == "12" and body_line.get("font-family").startswith("Calibri")
     assert loop.get("font-style") == "italic"
@@ -264,13 +265,14 @@ def test_footnotes_endnotes_and_comments_at_the_foot_of_their_page(tmp_path):
     report, pages = convert(tmp_path, package(body, parts))
     page = pages[0]
     body_line = texts(page)[0]
-    # Every reference shows its id as a mark; the missing endnote draws no note.
-    assert body_line[3] == "Text1 more21071"
+    # Footnotes are numbered 1, 2 and endnotes i, ii in the order of their first reference;
+    # a comment shows its id; the missing endnote draws no note.
+    assert body_line[3] == "Text1 more2i0ii1"
     marks = list(body_line[4].iter(SVG + "tspan"))[1]
     assert (marks.text, marks.get("font-size"), marks.get("baseline-shift")) == ("1", "8.25", "3.85")
     separator, = by_kind(page, "note-separator")
     notes = [t for t in texts(page) if t[4].get("data-semantic-role") == "note"]
-    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "1 An endnote", "0 A comment"]
+    assert [t[3] for t in notes] == ["1 First <note>", "2 Big", "two lines", "i An endnote", "0 A comment"]
     assert [t[4].get("data-content-kind") for t in notes] == ["footnote"] * 3 + ["endnote", "comment"]
     assert notes[0][0].startswith("docx-note-1-")
     # Notes area: 8 + 5 lines of 10.5 above the bottom margin.
@@ -373,8 +375,8 @@ def test_long_document_paginates_and_the_page_limit_is_enforced(tmp_path):
     (tmp_path / "limit").mkdir()
     with pytest.raises(ValueError, match="DOCX pagination exceeds 2 pages"):
         convert(tmp_path / "limit", package(body), max_pages=2)
-    # The pages finished before the limit stay written.
-    assert sorted(os.listdir(tmp_path / "limit" / "out")) == ["page-0001.svg", "page-0002.svg"]
+    # The pages finished before the limit are removed with the failure.
+    assert os.listdir(tmp_path / "limit" / "out") == []
 
 
 def test_content_taller_than_a_page_is_not_preceded_by_a_blank_page(tmp_path):
@@ -410,7 +412,9 @@ def test_fields_breaks_and_linear_math(tmp_path):
             '<w:p><m:oMathPara><m:oMath><m:f><m:num><m:r><m:t>a</m:t></m:r></m:num><m:den><m:r><m:t>b</m:t></m:r>'
             '</m:den></m:f><m:nary><m:e><m:r><m:t>x</m:t></m:r></m:e></m:nary></m:oMath></m:oMathPara></w:p>')
     report, pages = convert(tmp_path, package(body))
-    assert [t[3] for t in texts(pages[0])] == ["link textkept dateline", "break\ttab", "(a)/(b)x"]
+    # The tab places the text after it at the next default stop, half an inch on.
+    assert [t[3] for t in texts(pages[0])] == ["link textkept dateline", "break", "tab", "(a)/(b)x"]
+    assert texts(pages[0])[2][1] == 72 + 36
     assert "DOCX OMML element nary is rendered as linear text" in report["warnings"]
 
 

@@ -171,7 +171,10 @@ def test_children_follow_their_containers_and_deep_nesting_is_reported(tmp_path)
     chain = [cell("n0", "", "", 1, 1, 5, 5)] + [cell(f"n{i}", "", "", 1, 1, 5, 5, parent=f"n{i - 1}") for i in range(1, 70)]
     report, [svg] = convert(tmp_path, model(*chain), "deep.drawio")
     assert attr(element(svg, "drawio-n69"), "d") == "M 66 66 H 71 V 71 H 66 Z"  # 65 ancestors add their positions
-    assert any("is nested more than 65 containers deep" in w for w in report["warnings"])
+    # One warning counts every cell past the bound, however many there are.
+    deep = [w for w in report["warnings"] if "containers deep" in w]
+    assert deep == ["4 drawio cells (the first 'n66') are nested more than 65 containers deep (or their parents "
+                    "form a cycle); the outer containers do not move them"]
 
 
 def test_content_outside_the_drawable_range_is_cropped(tmp_path):
@@ -406,3 +409,50 @@ def test_embedded_source_escapes_names_and_holds_the_decoded_model(tmp_path):
                        f'<diagram id="a&quot;1" name="A&amp;B">{text}</diagram></mxfile>')
     _, [plain] = convert(tmp_path, mxfile(("", text)), "plain.drawio")
     assert "content=" not in re.search(r"<svg [^>]*>", plain).group(0)
+
+
+# ---- Frames and icon tiles -----------------------------------------------------------------
+
+def test_uml_frame_does_not_hide_what_lies_under_it(tmp_path):
+    cells = [cell("a", "rounded=0;fillColor=#ff0000", "under", 20, 50, 40, 30),
+             cell("f", "shape=umlFrame;width=60;height=20", "frame", 0, 0, 200, 100),
+             cell("g", "shape=umlFrame;fillColor=#dae8fc", "filled", 0, 120, 200, 100),
+             cell("n", "shape=umlFrame;fillColor=none", "bare", 0, 240, 200, 100)]
+    report, [svg] = convert(tmp_path, model(*cells))
+    assert report["warnings"] == []
+    # Without a fill colour only the title tab is filled; the body lets the red box show.
+    assert attr(element(svg, "drawio-f"), "fill") == "none"
+    tab = element(svg, "drawio-f-header")
+    assert attr(tab, "d") == "M 0 0 H 60 V 20 H 0 Z" and attr(tab, "fill") == "#FFFFFF"
+    assert attr(tab, "data-content-kind") == "drawio-frame-tab"
+    assert svg.index('id="drawio-a"') < svg.index('id="drawio-f"')
+    # A frame that asks for a fill colour gets it over its whole body.
+    assert attr(element(svg, "drawio-g"), "fill") == "#DAE8FC"
+    assert "drawio-g-header" not in ids(svg)
+    assert attr(element(svg, "drawio-n"), "fill") == "none" and "drawio-n-header" not in ids(svg)
+
+
+ICON_STYLE = ("fillColor=#D05C17;strokeColor=#ffffff;shape=mxgraph.aws4.resourceIcon;resIcon={icon};"
+              "verticalLabelPosition=bottom;verticalAlign=top")
+
+
+@pytest.mark.parametrize("style,icon", [
+    (ICON_STYLE.format(icon="mxgraph.aws4.lambda"), "mxgraph.aws4.lambda"),
+    ("shape=mxgraph.aws4.productIcon;prIcon=mxgraph.aws4.s3;fillColor=#7AA116", "mxgraph.aws4.s3"),
+    ("shape=mxgraph.aws4.group;grIcon=mxgraph.aws4.group_vpc;strokeColor=#248814;fillColor=none",
+     "mxgraph.aws4.group_vpc"),
+])
+def test_icon_tiles_draw_their_icon_or_say_it_is_missing(tmp_path, style, icon):
+    cells = [cell("t", style, "Tile", 10, 10, 78, 78)]
+    report, [svg] = convert(tmp_path, model(*cells))
+    # Without the icon's library the tile is drawn bare, and says so.
+    assert report["warnings"] == [
+        f"drawio shape '{icon}' comes from a shape library; pass that library's stencil file to draw it, or a "
+        "placeholder rectangle with its label is used instead"]
+    assert "drawio-t-icon" not in svg
+    lib = tmp_path / "aws4.xml"
+    library, name = icon.rsplit(".", 1)
+    lib.write_text(f'<shapes name="{library}">{STENCIL.format(name=name, op="<fill/>")}</shapes>')
+    report, [svg] = convert(tmp_path, model(*cells), "with.drawio", stencil_paths=[str(lib)])
+    assert report["warnings"] == []
+    assert attr(element(svg, "drawio-t-icon"), "data-content-kind") == "drawio-stencil-icon"

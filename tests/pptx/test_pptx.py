@@ -128,6 +128,11 @@ def test_slide_budget_messages_name_the_slide_pass(tmp_path):
     data = build_pptx([slide_xml(many)])
     message = error_of(tmp_path, data, max_xml_events=200)
     assert "slide 1 background exceeds 200 XML events" in message
+    # A slide that overrides its colour map is read for it first.
+    data = build_pptx([slide_xml(many, extra="<p:clrMapOvr><a:overrideClrMapping bg1=\"dk1\"/></p:clrMapOvr>")])
+    (tmp_path / "map").mkdir()
+    message = error_of(tmp_path / "map", data, max_xml_events=200)
+    assert "slide 1 colour map exceeds 200 XML events" in message
 
 
 # ---- layers, placeholders and text styles ----
@@ -172,7 +177,9 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     title = by_id(page, "pptx-slide-1-1-text-1-1")
     assert title.get("text-anchor") == "middle"
     assert float(title.get("x")) == pytest.approx(36 + 648 / 2)
-    assert float(title.get("y")) == pytest.approx(150 + 3.6 + 0.8 * 44)
+    # The layout's ctrTitle finds no ctrTitle on the master and takes the master title's
+    # centred anchor.
+    assert float(title.get("y")) == pytest.approx(150 + 3.6 + (100 - 7.2) / 2 - 0.45 * 44 + 0.8 * 44)
     # A title whose idx the layout lacks falls back to "type:title": the layout's title took
     # the master's geometry and centred anchor, and the slide inherits both.
     # Its "idx:" key reads the body list of the text styles (28 pt, bulleted); the page title
@@ -182,10 +189,12 @@ def test_title_slide_inherits_geometry_and_text_styles(tmp_path):
     assert second.find(SVG + "title").text == "Second"
     span = title.find(SVG + "tspan")
     assert (span.get("font-size"), span.get("font-weight"), span.get("fill")) == ("44", "700", "#ED7D31")
-    assert span.get("font-family") == "Calibri Light"
+    assert span.get("font-family") == "'Calibri Light', sans-serif"
     # The subtitle takes the layout's own idx:1 frame; an idx key reads the body list.
     sub = by_id(page, "pptx-slide-1-2-text-1-2")
-    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18)
+    # The level's marL without an indent puts the bullet where the text would start: the
+    # first line's text follows the bullet (its estimated width, 0.58 em, and a quarter em).
+    assert float(sub.get("x")) == pytest.approx(100 + 7.2 + 18 + 0.58 * 28 + 0.25 * 28)
     assert sub.find(SVG + "tspan").get("font-size") == "28"
     assert by_id(page, "pptx-slide-1-2-bullet-1-1").find(SVG + "tspan").text == "\u2022"
     # Placeholder prompts of master and layout are dropped; their other shapes stay, behind

@@ -63,10 +63,20 @@ PRESETS = [
     ("round1Rect", {}, BOX, "M 30 20 H 310  V 220  H 10  V 40 A 20 20 0 0 1 30 20 Z"),
     ("round2SameRect", {}, BOX, "M 30 20 H 290 A 20 20 0 0 1 310 40 V 220  H 10  V 40 A 20 20 0 0 1 30 20 Z"),
     ("bentConnector3", {}, BOX, "M 10 20 L 160 20 L 160 220 L 310 220"),
-    ("bentConnector3", {"adj1": 150000}, BOX, "M 10 20 L 310 20 L 310 220 L 310 220"),
-    ("bentConnector2", {"adj1": 0}, BOX, "M 10 20 L 160 20 L 160 220 L 310 220"),
+    # Connectors follow the preset definitions: adjust values may route outside the frame
+    # (a bend at 150% lies right of it), bentConnector2 is one elbow, 4 and 5 open polylines.
+    ("bentConnector3", {"adj1": 150000}, BOX, "M 10 20 L 460 20 L 460 220 L 310 220"),
+    ("bentConnector3", {"adj1": -20000}, BOX, "M 10 20 L -50 20 L -50 220 L 310 220"),
+    ("bentConnector2", {"adj1": 0}, BOX, "M 10 20 L 310 20 L 310 220"),
+    ("bentConnector4", {}, UNIT, "M 0 0 L 50 0 L 50 50 L 100 50 L 100 100"),
+    ("bentConnector4", {"adj1": 120000, "adj2": 25000}, UNIT, "M 0 0 L 120 0 L 120 25 L 100 25 L 100 100"),
+    ("bentConnector5", {"adj1": 20000, "adj2": 40000, "adj3": 80000}, UNIT,
+     "M 0 0 L 20 0 L 20 40 L 80 40 L 80 100 L 100 100"),
     ("curvedConnector2", {}, UNIT, "M 0 0 C 50 0 100 50 100 100"),
-    ("curvedConnector3", {"adj1": 25000}, UNIT, "M 0 0 C 25 0 25 100 100 100"),
+    ("curvedConnector3", {"adj1": 25000}, UNIT, "M 0 0 C 12.5 0 25 25 25 50 C 25 75 62.5 100 100 100"),
+    ("curvedConnector4", {}, UNIT, "M 0 0 C 25 0 50 12.5 50 25 C 50 37.5 62.5 50 75 50 C 87.5 50 100 75 100 100"),
+    ("curvedConnector5", {}, UNIT,
+     "M 0 0 C 25 0 50 12.5 50 25 C 50 37.5 50 50 50 50 C 50 50 50 62.5 50 75 C 50 87.5 75 100 100 100"),
     ("plus", {}, UNIT, "M 35 0 L 65 0 L 65 35 L 100 35 L 100 65 L 65 65 L 65 100 L 35 100 L 35 65 L 0 65 "
                        "L 0 35 L 35 35 Z"),
     ("leftBracket", {}, UNIT, "M 100 0 H 0 V 100 H 100"),

@@ -7,6 +7,7 @@ import pytest
 from golden_pages import GOLDEN, check_golden_files, convert_pages, expected_pages
 from pptx_builder import build_pptx, slide_xml, sp, theme_xml, xfrm
 from test_pptx import alternate, group, title_deck
+from test_pptx_as_users_see_them import DARK_MAP, connector, numbered, para, run
 
 PPTX_GOLDEN = GOLDEN / "pptx"
 RED = '<a:solidFill><a:srgbClr val="C00000"/></a:solidFill>'
@@ -45,7 +46,55 @@ def shapes_deck():
     return build_pptx([slide_xml(shapes, background=background)], theme=theme_xml())
 
 
-CASES = {"layers": title_deck, "shapes": shapes_deck}
+def dark_lists_deck():
+    """A dark deck (the master maps bg1 to dk1 and tx1 to lt1, the background is bg1) with
+    numbered lists on two levels, a bulleted list from the master's levels, a highlighted
+    run and connectors with line ends."""
+    styles = (
+        '<p:txStyles><p:titleStyle><a:lvl1pPr><a:defRPr sz="3600"><a:solidFill><a:schemeClr val="tx1"/></a:solidFill>'
+        '<a:latin typeface="+mj-lt"/></a:defRPr></a:lvl1pPr></p:titleStyle><p:bodyStyle>'
+        '<a:lvl1pPr marL="342900" indent="-342900"><a:buFont typeface="Arial"/><a:buChar char="&#8226;"/>'
+        '<a:defRPr sz="2000"><a:solidFill><a:schemeClr val="tx1"/></a:solidFill><a:latin typeface="+mn-lt"/>'
+        '<a:ea typeface="+mn-ea"/><a:cs typeface="+mn-cs"/></a:defRPr></a:lvl1pPr>'
+        '<a:lvl2pPr marL="742950" indent="-285750"><a:buFont typeface="Arial"/><a:buChar char="&#8211;"/>'
+        '<a:defRPr sz="1800"><a:solidFill><a:schemeClr val="tx1"><a:lumMod val="75000"/></a:schemeClr></a:solidFill>'
+        '</a:defRPr></a:lvl2pPr></p:bodyStyle><p:otherStyle><a:lvl1pPr><a:defRPr sz="1800"><a:solidFill>'
+        '<a:schemeClr val="tx1"/></a:solidFill></a:defRPr></a:lvl1pPr></p:otherStyle></p:txStyles>')
+    master = slide_xml(
+        sp("Master title", frame=xfrm(36, 20, 648, 60), ph='<p:ph type="title"/>', text=["Title"])
+        + sp("Master body", frame=xfrm(36, 100, 400, 400), ph='<p:ph type="body" idx="1"/>', text=["Body"])
+        + sp("Rule", frame=xfrm(36, 86, 648, 3), fill='<a:solidFill><a:schemeClr val="accent1"/></a:solidFill>'),
+        root="sldMaster", background='<p:bgRef idx="1001"><a:schemeClr val="bg1"/></p:bgRef>',
+        extra=DARK_MAP + styles)
+    layout = slide_xml(
+        sp("Layout title", frame=xfrm(36, 20, 648, 60), ph='<p:ph type="title"/>', text=["Title"])
+        + sp("Layout body", frame=xfrm(36, 100, 400, 400), ph='<p:ph type="body" idx="1"/>', text=["Body"]),
+        root="sldLayout", extra="<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>")
+    body = [
+        numbered("Measure the untouched tree"), numbered("Mend each item"),
+        numbered("colour maps", "alphaLcPeriod", 1), numbered("list indents", "alphaLcPeriod", 1),
+        numbered("Measure again"),
+        numbered("first look", "romanLcParenR", 1), numbered("second look", "romanLcParenR", 1),
+        numbered("Write the note"),
+    ]
+    bullets = [para(run("Master bullets")), para(run("second level"), '<a:pPr lvl="1"/>'),
+               para(run("a ") + run("highlighted", '><a:highlight><a:srgbClr val="FFFF00"/></a:highlight>'
+                                    '<a:solidFill><a:srgbClr val="000000"/></a:solidFill>') + run(" word"))]
+    ends = '<a:headEnd type="oval"/><a:tailEnd type="triangle"/>'
+    slide = slide_xml(
+        sp("Title 1", ph='<p:ph type="title"/>', geom="", text=["Dark deck, numbered lists"])
+        + sp("Steps", ph='<p:ph idx="1"/>', geom="", text=body)
+        + sp("Notes", frame=xfrm(460, 100, 240, 160), ph='<p:ph type="body" idx="2"/>', text=bullets)
+        + connector("bentConnector3", (470, 300, 200, 80), ends=ends)
+        + connector("curvedConnector3", (470, 400, 200, 80), flips=' flipV="1"', ends='<a:tailEnd type="stealth"/>'),
+        extra="<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>")
+    theme = theme_xml({"dk1": "1B1F2A", "lt1": "F4F4F0", "dk2": "2E3440", "lt2": "D8DEE9", "accent1": "5E81AC",
+                       "accent2": "EBCB8B", "accent3": "A3BE8C", "accent4": "B48EAD", "accent5": "88C0D0",
+                       "accent6": "BF616A", "hlink": "81A1C1", "folHlink": "B48EAD"})
+    return build_pptx([slide], layouts=[layout], masters=[master], theme=theme)
+
+
+CASES = {"layers": title_deck, "shapes": shapes_deck, "dark_lists": dark_lists_deck}
 
 
 @pytest.mark.parametrize("case", sorted(CASES))

@@ -41,8 +41,9 @@ COLORS = [
     ('<a:schemeClr val="accent1"><a:lumMod val="60000"/><a:lumOff val="40000"/></a:schemeClr>', "#8FABDB", "1"),
     ('<a:srgbClr val="808080"><a:lumMod val="75000"/></a:srgbClr>', "#606060", "1"),
     ('<a:srgbClr val="808080"><a:lumMod val="50000"/><a:lumOff val="50000"/></a:srgbClr>', "#C0C0C0", "1"),
-    ('<a:srgbClr val="4472C4"><a:tint val="100000"/></a:srgbClr>', "#FFFFFF", "1"),
-    ('<a:srgbClr val="4472C4"><a:shade val="50000"/></a:srgbClr>', "#223962", "1"),
+    ('<a:srgbClr val="4472C4"><a:tint val="100000"/></a:srgbClr>', "#4472C4", "1"),
+    ('<a:srgbClr val="000000"><a:tint val="75000"/></a:srgbClr>', "#8C8C8C", "1"),
+    ('<a:srgbClr val="4472C4"><a:shade val="50000"/></a:srgbClr>', "#325491", "1"),
     ('<a:srgbClr val="808080"><a:satOff val="50000"/></a:srgbClr>', "#C04141", "1"),
     ('<a:srgbClr val="FF0000"><a:hueOff val="10800000"/></a:srgbClr>', "#00FFFF", "1"),
     ('<a:srgbClr val="FF0000"><a:lumMod/></a:srgbClr>', "#000000", "1"),
@@ -158,7 +159,7 @@ LINES = [
     ('<a:ln w="25400"><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="dash"/></a:ln>',
      ("#00FF00", "2", "8 6", "miter")),
     ('<a:ln w="0"><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="dash"/><a:round/></a:ln>',
-     ("#00FF00", "0", "1 0.75", "round")),
+     ("#00FF00", "0.75", "3 2.25", "round")),  # w="0" is a hairline, drawn
     ('<a:ln><a:solidFill><a:srgbClr val="00FF00"/></a:solidFill><a:prstDash val="lgDash"/><a:bevel/></a:ln>',
      ("#00FF00", "1", None, "bevel")),
     ('<a:ln><a:noFill/></a:ln>', ("none", None, None, None)),
@@ -217,7 +218,7 @@ def test_text_colours_hyperlinks_and_fonts(tmp_path):
     spans = list(node(page, "pptx-slide-1-1-text-1-1").iter(SVG + "tspan"))
     first, second, third = spans
     assert (first.get("fill"), first.get("font-size"), first.get("font-weight"), first.get("font-style"),
-            first.get("font-family")) == ("#70AD47", "18", "700", "italic", "Calibri")
+            first.get("font-family")) == ("#70AD47", "18", "700", "italic", "Calibri, sans-serif")
     assert (second.get("fill"), second.get("font-size"), second.get("font-weight")) == ("#0563C1", "12", "400")
     assert third.get("font-family") == "Meiryo, 'Hiragino Sans', 'Yu Gothic', YuGothic, sans-serif"
 

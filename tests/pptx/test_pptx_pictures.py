@@ -91,6 +91,13 @@ def test_svg_blip_wins_and_is_typed_by_its_name(tmp_path):
     assert href_of(by_id(page, "pptx-slide-1-1")).startswith("data:image/svg+xml;base64,")
 
 
+def test_alpha_mod_fix_draws_the_picture_translucent(tmp_path):
+    rels = [image_rel("../media/image1.png")]
+    _, page = one_slide(tmp_path, pic(blip_extra='<a:alphaModFix amt="25000"/>'), rels,
+                        {"ppt/media/image1.png": png()})
+    assert by_id(page, "pptx-slide-1-1").get("opacity") == "0.25"
+
+
 # ---- cropping ----
 
 def test_crop_widens_the_image_and_clips_it_to_the_shape_box(tmp_path):

@@ -34,7 +34,8 @@ def grid(rows, cols, text="x"):
 def test_header_and_banded_rows_take_the_built_in_style(tmp_path):
     _, page = page_of(tmp_path, table_frame(grid(4, 2), heights=[30, 30, 30, 30]))
     fills = [by_id(page, f"{CELL}{r}-1").get("fill") for r in range(1, 5)]
-    assert fills == ["#4472C4", "#ECF1F9", "#FFFFFF", "#ECF1F9"]
+    # The band is accent1 at a 40% tint, as the built-in medium table style of the format draws it.
+    assert fills == ["#4472C4", "#CFD5EA", "#FFFFFF", "#CFD5EA"]
     head, body = by_id(page, f"{TEXT}1-1-1"), by_id(page, f"{TEXT}2-1-1")
     assert head.find(SVG + "tspan").get("fill") == "#FFFFFF"
     assert body.find(SVG + "tspan").get("fill") == "#000000"
@@ -155,7 +156,7 @@ def test_cell_and_run_properties(tmp_path):
     centred = by_id(page, f"{TEXT}1-3-1")
     assert (centred.get("text-anchor"), float(centred.get("x"))) == ("middle", 250)
     # A theme font reference names the theme's font, not a family called "+mj-lt".
-    assert centred.find(SVG + "tspan").get("font-family") == "Calibri Light"
+    assert centred.find(SVG + "tspan").get("font-family") == "'Calibri Light', sans-serif"
 
 
 def test_cell_fill_colour_transforms_apply_as_in_shape_fills(tmp_path):

@@ -67,17 +67,21 @@ def test_pool_lanes_flows_and_flow_nodes(tmp_path):
     report, pages = convert(tmp_path, "claims.bpmn", document(POOL_MODEL, POOL_DI))
     assert report["source_format"] == "bpmn"
     view = PageView(pages[0])
-    assert (view.width, view.height) == (595, 842)
+    assert (view.width, view.height) == (676, 426)
     assert "<title>Claim handling</title>" in view.svg
     # Containers, then flows, then the flow nodes; ids end with the node count.
     assert ids(view) == [
         "bpmn-shape-Pool-0", "bpmn-text-Pool-1", "bpmn-shape-L1-2", "bpmn-text-L1-3", "bpmn-shape-L2-4",
         "bpmn-text-L2-5", "bpmn-flow-F1-6", "bpmn-flow-arrow-F1-7", "bpmn-flow-F2-8", "bpmn-flow-arrow-F2-9",
-        "bpmn-text-F2-10", "bpmn-flow-F3-11", "bpmn-flow-arrow-F3-12", "bpmn-shape-S-13", "bpmn-text-S-14",
-        "bpmn-shape-T-15", "bpmn-text-T-16", "bpmn-shape-G-17", "bpmn-text-G-18", "bpmn-text-G-19",
-        "bpmn-shape-E-20", "bpmn-event-inner-E-21"]
-    # Scale: min(519 / 600, 766 / 350) for the extents including the message flow's waypoint.
-    scale = 519 / 600
+        "bpmn-text-F2-10", "bpmn-flow-F3-11", "bpmn-flow-arrow-F3-12",
+        "bpmn-message-flow-M1-13", "bpmn-message-flow-start-M1-14", "bpmn-message-flow-arrow-M1-15",
+        "bpmn-message-flow-M2-16", "bpmn-message-flow-start-M2-17", "bpmn-message-flow-arrow-M2-18",
+        "bpmn-shape-S-19", "bpmn-text-S-20",
+        "bpmn-shape-T-21", "bpmn-text-T-22", "bpmn-shape-G-23", "bpmn-text-G-24", "bpmn-text-G-25",
+        "bpmn-shape-E-26", "bpmn-event-inner-E-27"]
+    # One DI unit is one point: the page is the extent (600 by 350, the message flow's
+    # waypoint included) with the margin of 38 on every side.
+    scale = 1
     pool = by_id(view, "bpmn-shape-Pool")[0]
     assert pool.get("fill") == "#F8FAFC" and pool.get("stroke") == "#475569" and pool.get("stroke-width") == "1.4"
     assert numbers(pool.get("d"))[:2] == [40.0, 38.0]  # corner cap 2 on a rounded rectangle
@@ -115,26 +119,47 @@ def test_pool_lanes_flows_and_flow_nodes(tmp_path):
     flow_label = by_id(view, "bpmn-text-F2")[0]
     assert text_of(flow_label) == "go" and flow_label.find("{http://www.w3.org/2000/svg}tspan").get("font-size") == "8"
     assert float(flow_label.get("y")) == pytest.approx(38 + 68 * scale - 5, abs=0.01)
-    # Message flows draw nothing and warn once; Ext has no shape.
-    assert report["pages"][0]["warnings"] == [
-        "BPMN messageFlow edges are omitted", "1 BPMN model element(s) have no BPMNShape and were omitted"]
+    # Message flows are dashed, from an open circle at their source to an open arrowhead.
+    for flow, start, end in (("M1", (500, 350), (190, 108)), ("M2", (190, 108), (500, 350))):
+        line = by_id(view, f"bpmn-message-flow-{flow}-")[0]
+        assert line.get("stroke-dasharray") is not None and line.get("fill") == "none"
+        assert numbers(line.get("d")) == [38 + start[0], 38 + start[1], 38 + end[0], 38 + end[1]]
+        circle = by_id(view, f"bpmn-message-flow-start-{flow}")[0]
+        assert " C " in circle.get("d") and circle.get("fill") == "#FFFFFF"
+        arrow = by_id(view, f"bpmn-message-flow-arrow-{flow}")[0]
+        assert arrow.get("fill") == "#FFFFFF" and arrow.get("stroke") == "#64748B"
+        assert numbers(arrow.get("d"))[:2] == [38 + end[0], 38 + end[1]]
+    # Ext has no shape.
+    assert report["pages"][0]["warnings"] == ["1 BPMN model element(s) have no BPMNShape and were omitted"]
     assert report["warnings"] == report["pages"][0]["warnings"]
 
 
-def test_small_diagram_is_enlarged_twice_at_most_and_path_numbers_have_two_decimals(tmp_path):
+def test_small_diagram_keeps_its_size_and_path_numbers_have_two_decimals(tmp_path):
     model = '<process id="P"><task id="A"/></process>'
     _, pages = convert(tmp_path, "small.bpmn", document(model, diagram(shape("A", 10, 20, 100, 50))))
-    d = by_id(PageView(pages[0]), "bpmn-shape-A")[0].get("d")
-    assert d == ("M 45.00 38.00 H 231.00 Q 238.00 38.00 238.00 45.00 V 131.00 Q 238.00 138.00 231.00 138.00 "
-                 "H 45.00 Q 38.00 138.00 38.00 131.00 V 45.00 Q 38.00 38.00 45.00 38.00 Z")
-
-
-def test_wide_diagram_is_scaled_down(tmp_path):
-    model = '<process id="P"><task id="A"/><task id="B"/></process>'
-    _, pages = convert(tmp_path, "wide.bpmn", document(model, diagram(shape("A", 0, 0, 100, 100), shape("B", 5090, 0, 100, 100))))
     view = PageView(pages[0])
-    assert (view.width, view.height) == (595, 842)
-    assert numbers(by_id(view, "bpmn-shape-B")[0].get("d"))[:2] == pytest.approx([38 + 509 + 5, 38.0], abs=0.01)  # scale 0.1, corner 5
+    # The page is the diagram's extent and the margin, not an A4 sheet it is blown up on.
+    assert (view.width, view.height) == (176, 126)
+    d = by_id(view, "bpmn-shape-A")[0].get("d")
+    assert d == ("M 45.00 38.00 H 131.00 Q 138.00 38.00 138.00 45.00 V 81.00 Q 138.00 88.00 131.00 88.00 "
+                 "H 45.00 Q 38.00 88.00 38.00 81.00 V 45.00 Q 38.00 38.00 45.00 38.00 Z")
+
+
+@pytest.mark.parametrize("far, size, scale", [
+    # A wide diagram gets a wide page at full size: its labels stay as large as in a small one.
+    (5090, (5266, 176), 1),
+    # Past 14400 points a side the page is scaled down to that side.
+    (28700, (14476, 126), 0.5),
+])
+def test_wide_diagram_gets_a_wide_page(tmp_path, far, size, scale):
+    model = '<process id="P"><task id="A" name="Check the claim"/><task id="B"/></process>'
+    items = diagram(shape("A", 0, 0, 100, 100), shape("B", far, 0, 100, 100))
+    _, pages = convert(tmp_path, "wide.bpmn", document(model, items))
+    view = PageView(pages[0])
+    assert (view.width, view.height) == pytest.approx(size)
+    assert numbers(by_id(view, "bpmn-shape-B")[0].get("d"))[:2] == pytest.approx(
+        [38 + far * scale + 7, 38.0], abs=0.01)  # corner cap 7
+    assert all(s.get("font-size") == "9" for s in view.root.iter("{http://www.w3.org/2000/svg}tspan"))
 
 
 @pytest.mark.parametrize("label, width, lines", [
@@ -234,3 +259,24 @@ def test_boundary_coordinate_is_accepted_and_max_pages_is_checked(tmp_path):
     (tmp_path / "second").mkdir()
     message = error_of(tmp_path / "second", "three.bpmn", three, max_pages=2)
     assert "safety limit exceeded: BPMN input contains 3 diagrams; maximum is 2" in message
+
+
+def test_element_budget_says_which_budget_and_which_option_raises_it(tmp_path):
+    model = '<process id="P"><task id="A">' + "<documentation/>" * 200001 + "</task></process>"
+    text = document(model, diagram(shape("A", 0, 0, 100, 80)))
+    message = error_of(tmp_path, "big.bpmn", text)
+    assert message == ("safety limit exceeded: BPMN XML exceeds its budget of 200000 elements; raise max_xml_events "
+                       "(now 5000000; the element budget is a 25th of it) to read it")
+    # Raised, the same document converts.
+    report, pages = convert(tmp_path / "..", "big2.bpmn", text, max_xml_events=25 * 210000)
+    assert len(pages) == 1
+    # Too many events: comments are events but no elements.
+    events = document('<process id="P"><task id="A">' + "<!---->" * 500001 + "</task></process>",
+                      diagram(shape("A", 0, 0, 100, 80)))
+    assert error_of(tmp_path, "events.bpmn", events) == (
+        "safety limit exceeded: BPMN XML exceeds its budget of 500000 XML events; raise max_xml_events "
+        "(now 5000000; the event budget is a 10th of it) to read it")
+    # Nesting has a fixed budget, and says so.
+    deep = document('<process id="P">' + "<extensionElements>" * 100 + "</extensionElements>" * 100 + "</process>")
+    assert error_of(tmp_path, "deep.bpmn", deep) == (
+        "safety limit exceeded: BPMN XML nests elements deeper than 80 levels; this depth budget is fixed")

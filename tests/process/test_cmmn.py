@@ -215,3 +215,33 @@ def test_max_pages_counts_diagrams(tmp_path):
     three = document(MODEL, *[diagram(shape("A", 0, 0, 1, 1))] * 3)
     assert "safety limit exceeded: CMMN input contains 3 diagrams; maximum is 2" in error_of(
         tmp_path, "three.cmmn", three, max_pages=2)
+
+
+def test_discretionary_connection_without_element_is_drawn(tmp_path):
+    # The editor writes a connection to a discretionary item with the two shapes it joins
+    # and no model element of its own.
+    model = ('<cmmn:case id="C"><cmmn:casePlanModel id="CPM"><cmmn:planItem id="PI_A" definitionRef="T1"/>'
+             '<cmmn:discretionaryItem id="DI_B" definitionRef="T2"/><cmmn:humanTask id="T1" name="Decide"/>'
+             '<cmmn:humanTask id="T2" name="Escalate"/></cmmn:casePlanModel></cmmn:case>')
+    connection = ('<cmmndi:CMMNEdge sourceCMMNElementRef="DI_PI_A" targetCMMNElementRef="DI_DI_B">'
+                  '<di:waypoint x="140" y="80"/><di:waypoint x="200" y="80"/></cmmndi:CMMNEdge>')
+    items = diagram('<cmmndi:CMMNShape id="DI_CPM" cmmnElementRef="CPM"><dc:Bounds x="0" y="0" width="320" '
+                    'height="160"/></cmmndi:CMMNShape>',
+                    '<cmmndi:CMMNShape id="DI_PI_A" cmmnElementRef="PI_A"><dc:Bounds x="40" y="40" width="100" '
+                    'height="80"/></cmmndi:CMMNShape>',
+                    '<cmmndi:CMMNShape id="DI_DI_B" cmmnElementRef="DI_B"><dc:Bounds x="200" y="40" width="100" '
+                    'height="80"/></cmmndi:CMMNShape>', connection)
+    report, pages = convert(tmp_path, "c.cmmn", document(model, items))
+    view = PageView(pages[0])
+    [line] = by_id(view, "cmmn-edge-")
+    assert line.get("stroke-dasharray") is not None
+    scale = 515 / 320
+    assert line.get("d") == f"M {40 + 140 * scale:.2f} {40 + 80 * scale:.2f} L {40 + 200 * scale:.2f} {40 + 80 * scale:.2f}"
+    # The discretionary item is drawn as what its definition is.
+    assert sorted(view.text_values()) == ["Decide", "Escalate"]
+    assert report["warnings"] == []
+    # An edge that names neither its element nor both of its ends is still refused.
+    (tmp_path / "b").mkdir()
+    assert error_of(tmp_path / "b", "bad.cmmn", document(model, diagram(
+        shape("PI_A", 0, 0, 10, 10), '<cmmndi:CMMNEdge sourceCMMNElementRef="x"><di:waypoint x="0" y="0"/>'
+        '<di:waypoint x="1" y="1"/></cmmndi:CMMNEdge>'))) == "invalid input: CMMNEdge is missing cmmnElementRef"

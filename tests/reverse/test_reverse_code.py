@@ -51,22 +51,23 @@ class TestJsx:
     def test_text_braces_are_literal(self, tmp_path):
         text = code(tmp_path, page("<text>{alert(1)} and }</text><style>.a{fill:red}</style>"), "a.jsx")
         assert "<text>{'{'}alert(1){'}'} and {'}'}</text>" in text
-        assert "<style>.a{'{'}fill:red{'}'}</style>" in text
+        # A style sheet is a template literal child: its braces are CSS, not expressions.
+        assert "<style>{`.a{fill:red}`}</style>" in text
 
     def test_style_inside_values_and_text_is_left_alone(self, tmp_path):
         text = code(tmp_path, page("<text>style=\"</text><rect id='style=\"p:{...alert(1)} z=\"'/>"), "a.jsx")
         assert "<text>style=\"</text>" in text
         assert "id='style=\"p:{...alert(1)} z=\"'" in text
 
-    def test_one_line_document_gives_only_the_skeleton(self, tmp_path):
+    def test_one_line_document_keeps_its_markup(self, tmp_path):
+        # The declaration goes, the picture on the same line stays.
         text = code(tmp_path, f'<?xml version="1.0"?><svg {NS} width="1" height="1"/>', "a.jsx")
-        assert text == "import React from 'react';\n\nexport const A = (props) => (\n);\n\nexport default A;\n"
+        assert text == ("import React from 'react';\n\nexport const A = (props) => (\n"
+                        f'  <svg {{...props}} {NS} width="1" height="1"/>\n);\n\nexport default A;\n')
 
-    def test_unterminated_comment_drops_the_rest(self, tmp_path):
-        # The sanitizer accepts this page (the comment is inside character data nowhere), so
-        # take one where the marker sits in an attribute value.
-        text = code(tmp_path, page('<desc id="&lt;!--"/><rect title="x<!--y"/>'), "a.jsx")
-        assert "<rect title=\"x" in text and "y\"/>" not in text
+    def test_comment_markers_inside_values_are_values(self, tmp_path):
+        text = code(tmp_path, page('<desc id="&lt;!--"/><!-- a comment --><rect title="x<!--y"/>'), "a.jsx")
+        assert '<desc id="&lt;!--"/><rect title="x<!--y"/>' in text and "a comment" not in text
 
 
 class TestTemplates:

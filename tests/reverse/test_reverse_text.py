@@ -41,9 +41,9 @@ class TestMarkdown:
         _, data = run(tmp_path, page, "t.md")
         assert data.decode() == "| a   | \n| --- | \n| b   | \n"
 
-    def test_references_add_nothing(self, tmp_path):
-        _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt;"))), "t.md")
-        assert data.decode() == "| b   | \n| --- | \n"
+    def test_references_are_text_escaped_for_markdown(self, tmp_path):
+        _, data = run(tmp_path, svg_page(body=texts((0, 0, "&lt;b&gt; AT&amp;T &amp;amp; caf&#233;"))), "t.md")
+        assert data.decode() == "| \\<b\\> AT&T \\&amp; café  | \n| ----------------------- | \n"
 
     def test_empty_page_gives_nothing(self, tmp_path):
         assert run(tmp_path, svg_page(), "t.md")[1] == b""
@@ -60,7 +60,16 @@ class TestDot:
     def test_no_text_and_embedded_source(self, tmp_path, name):
         assert run(tmp_path, svg_page(), name)[1] == b"digraph G {\n}\n"
         (tmp_path / name).unlink()
-        assert run(tmp_path, with_source(), name)[1] == SOURCE.encode()
+        # A Mermaid source is Mermaid: it is given back to a Mermaid file only; a DOT file
+        # gets the graph drawn from the page.
+        report, data = run(tmp_path, with_source(), name)
+        if name == "g.mmd":
+            assert data == SOURCE.encode()
+            assert report["warnings"][1:] == ["1 embedded source(s) were written as they stand; they are copied "
+                                              "unchecked"]
+        else:
+            assert data == b'digraph G {\n  node [shape=box, style=rounded];\n  n0 [label="ignored"];\n}\n'
+            assert report["warnings"][1:] == []
 
 
 class TestLatex:
@@ -72,10 +81,10 @@ class TestLatex:
         page = svg_page(body=texts((0, 0, "\\input{/etc/passwd} \\write18{rm} 50% $x$ a_b {"), (0, 0, "~^#&amp;")))
         _, data = run(tmp_path, page, "m.tex")
         assert data.decode() == ("\\textbackslash{}input\\{/etc/passwd\\} \\textbackslash{}write18\\{rm\\} 50\\% "
-                                 "\\$x\\$ a\\_b \\{ \\textasciitilde{}\\textasciicircum{}\\#")
+                                 "\\$x\\$ a\\_b \\{ \\textasciitilde{}\\textasciicircum{}\\#\\&")
 
     def test_source_restored_and_pages_appended(self, tmp_path):
-        _, data = run(tmp_path, with_source("E = mc^2 \\input{x}", "latex"), "m.tex")
+        _, data = run(tmp_path, with_source("E = mc^2 \\input{x}", "tex"), "m.tex")
         assert data == b"E = mc^2 \\input{x}"
         folder = tmp_path / "two"
         folder.mkdir()
@@ -165,13 +174,15 @@ class TestDrawio:
         assert text.split('pages="4">')[1] .startswith('<diagram id="page-1" name="Page 1">')
         assert text.endswith(DIAGRAMS + "</mxfile>\n")
         assert report["warnings"] == ["1 of 2 page(s) were restored from the diagram source the SVG carries; "
-                                      "the rest are embedded as pictures"]
+                                      "the rest are embedded as pictures",
+                                      "1 embedded source(s) were written as they stand; they are copied unchecked"]
 
     def test_all_restored_and_page_numbers(self, tmp_path):
         source = write(tmp_path / "in.svg", with_source(MXFILE, "drawio"))
         report = reverse(source, tmp_path / "d.drawio")
         assert report["warnings"] == ["1 page(s) were restored from the diagram source the SVG carries; they are "
-                                      "editable shapes again"]
+                                      "editable shapes again",
+                                      "1 embedded source(s) were written as they stand; they are copied unchecked"]
 
     @pytest.mark.parametrize("content, message", [
         ('<mxfile><diagram id="a"/></mxfile>', "invalid input: embedded diagram source is not an mxfile with diagrams"),
@@ -239,8 +250,8 @@ class TestOwnPagesRestoreTheirSource:
                         + self.DRAWIO[start:end] + "</mxfile>\n")
         assert report["warnings"][0].startswith("1 page(s) were restored")
 
-    @pytest.mark.parametrize("name, out", [("g.mmd", "back.mmd"), ("g.mmd", "back.dot"), ("t.csv", "back.md"),
-                                           ("t.csv", "back.tex")])
+    @pytest.mark.parametrize("name, out", [("g.mmd", "back.mmd"), ("t.csv", "back.csv"), ("g.mmd", "back.dot"),
+                                           ("t.csv", "back.md"), ("t.csv", "back.tex")])
     def test_text_sources(self, tmp_path, name, out):
         text = ("flowchart TD\n  A[Start] --> B{Is it?}\n  B -->|Yes| C[\"x \\\\ y\"]\n" if name.endswith(".mmd")
                 else 'name,"note, with comma"\nbolt,"say ""hi"""\n')
@@ -250,4 +261,11 @@ class TestOwnPagesRestoreTheirSource:
         except ValueError as error:
             pytest.skip(f"input is not part of this build: {error}")
         reverse(tmp_path / "pages", tmp_path / out)
-        assert (tmp_path / out).read_bytes() == text.encode()
+        data = (tmp_path / out).read_bytes()
+        if name[-4:] == out[-4:]:
+            assert data == text.encode()
+        else:
+            # A source in another language than the target's is not copied: the target gets
+            # what is drawn on the page, in its own language.
+            assert data != text.encode()
+            assert data.startswith({".dot": b"digraph G {", ".md": b"| ", ".tex": b"name"}[out[out.index("."):]])

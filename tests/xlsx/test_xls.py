@@ -155,14 +155,17 @@ VALUE_CASES = [
     ("tenth", number(0, 0, 0.1), "0.1"),
     ("large", number(0, 0, 1e21), "1000000000000000000000"),
     ("small", number(0, 0, 1.5e-7), "0.00000015"),
-    ("negative-zero", number(0, 0, -0.0), "-0"),
+    # General shows a stored negative zero as the spreadsheet does.
+    ("negative-zero", number(0, 0, -0.0), "0"),
     ("nan", number(0, 0, float("nan")), "NaN"),
     ("infinity", number(0, 0, float("-inf")), "-inf"),
     ("rk-integer", rk(0, 0, (-12 << 2 | 2) & 0xFFFFFFFF), "-12"),
     ("rk-hundredths", rk(0, 0, 1234 << 2 | 3), "12.34"),
     ("rk-float", rk(0, 0, (struct.unpack("<Q", struct.pack("<d", 2.5))[0] >> 32) & 0xFFFFFFFC), "2.5"),
+    # Without an XF record that gives them a date format, serials stay numbers.
     ("date-serial", number(0, 0, 45122.0), "45122"),
     ("date-time-serial", number(0, 0, 45123.5), "45123.5"),
+    ("general-float", number(0, 0, 0.1 + 0.2), "0.3"),
     ("true", boolerr(0, 0, 1), "true"),
     ("false", boolerr(0, 0, 0), "false"),
     ("div0", boolerr(0, 0, 0x07, True), "#DIV/0!"),
@@ -189,7 +192,7 @@ def test_cell_value_texts(tmp_path, records, shown):
     assert grid(pages[0])[1][0] == shown
 
 
-def test_xlwt_values_show_as_stored(tmp_path):
+def test_xlwt_values_show_under_their_number_formats(tmp_path):
     def fill(book):
         sheet = book.add_sheet("Sheet1")
         sheet.write(0, 0, datetime.date(2023, 7, 15), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
@@ -198,7 +201,7 @@ def test_xlwt_values_show_as_stored(tmp_path):
         sheet.write(0, 3, "Gr\u00fc\u00dfe \u2713")
         sheet.write(0, 4, 1234567)
     _, pages = convert(tmp_path, xlwt_book(fill))
-    assert grid(pages[0])[1] == ["45122", "true", "0.1", "Gr\u00fc\u00dfe \u2713", "1234567"]
+    assert grid(pages[0])[1] == ["2023-07-15", "true", "0.1", "Gr\u00fc\u00dfe \u2713", "1234567"]
 
 
 def test_shared_strings_across_continue_records(tmp_path):

@@ -74,18 +74,18 @@ FORMAT_CASES = [
     (1, "-2.5", "-3"),
     (2, "0.125", "0.13"),
     (2, "1.005", "1.01"),
-    (14, "45000", "3/15/23"),
-    (22, "45000.75", "3/15/23 18:00"),
+    (14, "45000", "3/15/2023"),
+    (22, "45000.75", "3/15/2023 18:00"),
     (18, "0.75", "6:00 PM"),
     (18, "0.5", "12:00 PM"),
     (18, "0", "12:00 AM"),
     (46, "1.5", "36:00:00"),
     (47, repr(1.5 / 86400), "00:01.5"),
     # Serials 1 to 59 count from 31 December 1899; 60 is the spreadsheet's 29 February 1900.
-    (14, "1", "1/1/00"),
-    (14, "59", "2/28/00"),
-    (14, "60", "2/29/00"),
-    (14, "61", "3/1/00"),
+    (14, "1", "1/1/1900"),
+    (14, "59", "2/28/1900"),
+    (14, "60", "2/29/1900"),
+    (14, "61", "3/1/1900"),
     ("dddd", "60", "Thursday"),
     ("yyyy-mm-dd hh:mm", "45000.5", "2023-03-15 12:00"),
     ("mmmm d, yyyy", "45000", "March 15, 2023"),
@@ -110,7 +110,9 @@ def format_page(tmp_path_factory):
         xfs.append(f'<xf numFmtId="{fmt}" fontId="0" fillId="0" borderId="0"/>')
         rows.append(row(i + 1, cell(f"A{i + 1}", value, s=i)))
     num_fmts = "".join(f'<numFmt numFmtId="{i}" formatCode="{html.escape(code, quote=True)}"/>' for code, i in custom.items())
-    data = package([sheet_xml("".join(rows))], styles=styles_xml(num_fmts=num_fmts, xfs="".join(xfs)))
+    # A column wide enough for every text: narrow cells round or hide numbers.
+    wide = '<cols><col min="1" max="1" width="40" customWidth="1"/></cols>'
+    data = package([sheet_xml("".join(rows), before=wide)], styles=styles_xml(num_fmts=num_fmts, xfs="".join(xfs)))
     _report, pages = convert(tmp_path_factory.mktemp("formats"), data)
     return texts(pages[0])
 
@@ -125,7 +127,7 @@ def test_date1904_counts_from_1904(tmp_path):
     data = package([sheet_xml(row(1, cell("A1", "0", s=1)))], pr='<workbookPr date1904="1"/>',
                    styles=styles_xml(xfs='<xf numFmtId="0"/><xf numFmtId="14"/>'))
     _, pages = convert(tmp_path, data)
-    assert texts(pages[0])[(1, 1)] == "1/1/04"
+    assert texts(pages[0])[(1, 1)] == "1/1/1904"
 
 
 # ---- sheets, strings and styles -----------------------------------------------------------
@@ -516,7 +518,7 @@ def test_more_sheets_than_pages(tmp_path):
     assert convert_error(tmp_path, data, max_pages=2) == "safety limit exceeded: XLSX contains 3 worksheets; maximum is 2"
 
 
-def test_pagination_beyond_max_pages_keeps_the_pages_written(tmp_path):
+def test_pagination_beyond_max_pages_leaves_no_pages(tmp_path):
     sheet = sheet_xml(numbered_rows(6), after='<rowBreaks><brk id="2"/><brk id="4"/></rowBreaks>')
     source = tmp_path / "book.xlsx"
     source.write_bytes(package([sheet]))
@@ -524,7 +526,8 @@ def test_pagination_beyond_max_pages_keeps_the_pages_written(tmp_path):
     out.mkdir()
     with pytest.raises(ValueError, match="XLSX pagination exceeds 2 pages"):
         _native._convert_json(str(source), str(out), max_pages=2)
-    assert sorted(p.name for p in out.iterdir()) == ["page-0001.svg", "page-0002.svg"]
+    # The two pages written before the third was refused are removed with the failure.
+    assert list(out.iterdir()) == []
 
 
 def test_sheet_relationship_missing(tmp_path):
@@ -537,7 +540,8 @@ def test_sheet_relationship_missing(tmp_path):
 def test_event_budget_names_the_worksheet(tmp_path):
     data = package([sheet_xml(numbered_rows(50))])
     message = convert_error(tmp_path, data, max_xml_events=100)
-    assert message == "safety limit exceeded: worksheet Sheet1 exceeds 100 XML events"
+    assert message == ("safety limit exceeded: worksheet Sheet1 exceeds 100 XML events; "
+                       "raise the max_xml_events option to convert it")
 
 
 def test_cells_beyond_the_grid_are_ignored_with_a_notice(tmp_path):

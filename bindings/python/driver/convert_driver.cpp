@@ -10,6 +10,7 @@
 
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
+#include "core/warning_cap.hpp"
 #include "detect.hpp"
 #include "driver/dispatch_table.hpp"
 #include "driver/report_json.hpp"
@@ -58,9 +59,9 @@ Status require_empty_dir(const Path& dir) {
   return {};
 }
 
-// A conversion that ends at a budget leaves the output directory as it found it: the pages
-// written before the limit was reached are removed. (A page that fails for its own content
-// keeps the pages before it, which stand on their own.)
+// A conversion that runs out of its page or output budget leaves the output directory as it
+// found it: the pages written before are removed. (A page that fails for its own content, a
+// content stream over its limit say, keeps the pages before it, which stand on their own.)
 void remove_written_pages(const Path& output_directory, const std::vector<PageSummary>& pages) {
   for (const PageSummary& page : pages) ::unlink(join_path(output_directory, page.svg).c_str());
 }
@@ -112,7 +113,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
     DirectoryPageSink sink(output_directory, options);
     Result<Warnings> converted = dispatch_converter(tag, input_path, options, sink);
     if (!converted.ok()) {
-      if (converted.error().kind == ErrorKind::LimitExceeded) remove_written_pages(output_directory, sink.pages());
+      if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
+        remove_written_pages(output_directory, sink.pages());
+      }
       return std::move(converted).error();
     }
     warnings = std::move(converted).value();
@@ -128,6 +131,7 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   report.page_count = pages.size();
   report.pages = std::move(pages);
   report.warnings = std::move(warnings);
+  cap_warnings(report.warnings, kMaxConversionWarnings);
   report.elapsed_ms = elapsed_ms_since(start);
   LQ_TRY(write_conversion_json(report, output_directory));
   return report;

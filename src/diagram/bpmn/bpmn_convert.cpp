@@ -1,5 +1,6 @@
 // BPMN 2.0 process diagrams: the model elements and the Diagram Interchange geometry of a
-// definitions document, drawn as one A4 page per diagram. Nothing is laid out or executed.
+// definitions document, drawn as one page per diagram, sized to the diagram's extent.
+// Sequence flows and message flows are drawn; nothing is laid out or executed.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -16,6 +17,7 @@
 #include "diagram/diagram_entries.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
+#include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {
@@ -31,7 +33,15 @@ constexpr std::string_view kDdDiNs = "http://www.omg.org/spec/DD/20100524/DI";
 
 constexpr std::uint64_t kMaxInputBytes = 33554432;
 constexpr std::uint64_t kMaxDiagrams = 100;
-constexpr xml::XmlLimits kXmlLimits{500000, 200000, 80, 16777216};
+// The XML budgets of one document. Events and elements grow with `max_xml_events` when the
+// caller raises it past the default (one tenth and one twenty-fifth of it), never below
+// these floors; the depth and the text bytes are fixed.
+constexpr std::uint64_t kMinXmlEvents = 500000;
+constexpr std::uint64_t kMinXmlElements = 200000;
+constexpr std::uint64_t kEventsPerOption = 10;
+constexpr std::uint64_t kOptionPerElement = 25;
+constexpr std::uint64_t kMaxXmlDepth = 80;
+constexpr std::uint64_t kMaxXmlTextBytes = 16777216;
 
 constexpr process::ProcessFormat kBpmn{"BPMN", "bpmn", 519, 766, 38, "x"};
 
@@ -219,19 +229,9 @@ Status paint_bpmn_shape(Page& page, const BpmnShape& shape, const BpmnElement& e
   return process::push_wrapped_label(kBpmn, page, element.id, element.name, box, "bpmn:label");
 }
 
-Status paint_sequence_flow(Page& page, const BpmnEdge& edge, const BpmnElement& flow, const DiagramFit& fit) {
-  std::vector<DiPoint> points;
-  points.reserve(edge.waypoints.size());
-  for (const auto& [x, y] : edge.waypoints) points.push_back(fit.map(x, y));
-
-  PathNode line;
-  line.id = node_id("bpmn-flow-", flow.id, page);
-  line.d = process::waypoint_path(points);
-  line.fill = PaintNone{};
-  line.stroke = process::diagram_stroke("#64748B", 1.4);
-  line.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:sequence-flow");
-  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(line)));
-
+// The arrowhead at the last waypoint, pointing along the last segment: filled for a
+// sequence flow, open (outlined in white) for a message flow.
+PathNode flow_arrowhead(const std::vector<DiPoint>& points, const DiagramFit& fit) {
   const auto [px, py] = points[points.size() - 1];
   const auto [qx, qy] = points[points.size() - 2];
   const double dx = px - qx, dy = py - qy;
@@ -241,17 +241,73 @@ Status paint_sequence_flow(Page& page, const BpmnEdge& edge, const BpmnElement& 
   const double length = 8 * s, half = 3.6 * s;
   const double bx = px - length * ux, by = py - length * uy;
   PathNode arrow;
-  arrow.id = node_id("bpmn-flow-arrow-", flow.id, page);
   arrow.d =
       process::waypoint_path({{px, py}, {bx - half * uy, by + half * ux}, {bx + half * uy, by - half * ux}}) + " Z";
+  return arrow;
+}
+
+std::vector<DiPoint> mapped_waypoints(const BpmnEdge& edge, const DiagramFit& fit) {
+  std::vector<DiPoint> points;
+  points.reserve(edge.waypoints.size());
+  for (const auto& [x, y] : edge.waypoints) points.push_back(fit.map(x, y));
+  return points;
+}
+
+Status paint_flow_label(Page& page, const BpmnElement& flow, const std::vector<DiPoint>& points) {
+  if (trim_unicode_white_space(flow.name).empty()) return ok_status();
+  const auto& [lx, ly] = points[points.size() / 2];
+  return process::push_diagram_text(kBpmn, page, flow.id, flow.name, lx, ly - 5, 8, "bpmn:flow-label");
+}
+
+Status paint_sequence_flow(Page& page, const BpmnEdge& edge, const BpmnElement& flow, const DiagramFit& fit) {
+  const std::vector<DiPoint> points = mapped_waypoints(edge, fit);
+  PathNode line;
+  line.id = node_id("bpmn-flow-", flow.id, page);
+  line.d = process::waypoint_path(points);
+  line.fill = PaintNone{};
+  line.stroke = process::diagram_stroke("#64748B", 1.4);
+  line.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:sequence-flow");
+  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(line)));
+
+  PathNode arrow = flow_arrowhead(points, fit);
+  arrow.id = node_id("bpmn-flow-arrow-", flow.id, page);
   arrow.fill = solid_paint("#64748B");
   arrow.stroke = no_stroke();
   arrow.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:sequence-flow-arrow");
   LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(arrow)));
+  return paint_flow_label(page, flow, points);
+}
 
-  if (trim_unicode_white_space(flow.name).empty()) return ok_status();
-  const auto& [lx, ly] = points[points.size() / 2];
-  return process::push_diagram_text(kBpmn, page, flow.id, flow.name, lx, ly - 5, 8, "bpmn:flow-label");
+// A message flow between pools: a dashed line from a small open circle at its source to an
+// open arrowhead at its target.
+Status paint_message_flow(Page& page, const BpmnEdge& edge, const BpmnElement& flow, const DiagramFit& fit) {
+  const std::vector<DiPoint> points = mapped_waypoints(edge, fit);
+  PathNode line;
+  line.id = node_id("bpmn-message-flow-", flow.id, page);
+  line.d = process::waypoint_path(points);
+  line.fill = PaintNone{};
+  line.stroke = process::diagram_stroke("#64748B", 1.2);
+  line.stroke.dash_array = {6, 4};
+  line.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:message-flow");
+  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(line)));
+
+  const double r = 3.5 * std::min(1.0, std::max(0.55, fit.scale));
+  const auto [sx, sy] = points.front();
+  PathNode start;
+  start.id = node_id("bpmn-message-flow-start-", flow.id, page);
+  start.d = process::ellipse_outline_path(sx - r, sy - r, 2 * r, 2 * r);
+  start.fill = solid_paint("#FFFFFF");
+  start.stroke = process::diagram_stroke("#64748B", 1);
+  start.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:message-flow-source");
+  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(start)));
+
+  PathNode arrow = flow_arrowhead(points, fit);
+  arrow.id = node_id("bpmn-message-flow-arrow-", flow.id, page);
+  arrow.fill = solid_paint("#FFFFFF");
+  arrow.stroke = process::diagram_stroke("#64748B", 1);
+  arrow.meta = process::diagram_node_meta(kBpmn, flow.id, "bpmn:message-flow-arrow");
+  LQ_TRY(process::push_diagram_node(kBpmn, page, std::move(arrow)));
+  return paint_flow_label(page, flow, points);
 }
 
 struct RenderedPage {
@@ -260,9 +316,12 @@ struct RenderedPage {
 };
 
 Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram& diagram, const ModelMap& model) {
-  LQ_ASSIGN_OR_RETURN(const DiagramFit fit, process::fit_diagram_shapes(kBpmn, diagram.shapes, diagram.edges));
+  LQ_ASSIGN_OR_RETURN(const DiagramFit diagram_fit,
+                      process::fit_diagram_shapes(kBpmn, diagram.shapes, diagram.edges));
+  const process::ExtentPage extent = process::fit_page_to_extent(diagram_fit);
+  const DiagramFit& fit = extent.fit;
 
-  RenderedPage out{new_page(number, "bpmn", process::kPageWidth, process::kPageHeight), {}};
+  RenderedPage out{new_page(number, "bpmn", extent.width, extent.height), {}};
   Page& page = out.page;
   auto& warnings = out.warnings;
   page.title = trim_unicode_white_space(diagram.name).empty() ? "BPMN diagram " + std::to_string(number) : diagram.name;
@@ -283,6 +342,10 @@ Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram
     const auto found = model.find(edge.element);
     if (found == model.end()) {
       warnings.push_back("BPMN DI edge references missing model element " + edge.element);
+      continue;
+    }
+    if (found->second.kind == "messageFlow") {
+      LQ_TRY(paint_message_flow(page, edge, found->second, fit));
       continue;
     }
     if (found->second.kind != "sequenceFlow") {
@@ -310,6 +373,53 @@ Result<RenderedPage> render_bpmn_diagram(std::uint64_t number, const BpmnDiagram
   return out;
 }
 
+xml::XmlLimits bpmn_xml_limits(const ConvertOptions& options) {
+  return {std::max(kMinXmlEvents, options.max_xml_events / kEventsPerOption),
+          std::max(kMinXmlElements, options.max_xml_events / kOptionPerElement), kMaxXmlDepth, kMaxXmlTextBytes};
+}
+
+// Whether the document nests deeper than the depth budget, read as a stream (nothing is
+// kept), for saying which of the element budgets a refused document hit.
+bool nests_too_deep(std::string_view text) {
+  xml::XmlReaderOptions reader_options;
+  xml::XmlReader reader(text, reader_options);
+  std::uint64_t depth = 0;
+  for (;;) {
+    auto ev = reader.next();
+    if (!ev.ok() || ev->kind == xml::XmlEventKind::Eof) return false;
+    if (ev->kind == xml::XmlEventKind::Start) {
+      if (++depth > kMaxXmlDepth) return true;
+    } else if (ev->kind == xml::XmlEventKind::Empty) {
+      if (depth + 1 > kMaxXmlDepth) return true;
+    } else if (ev->kind == xml::XmlEventKind::End && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+// A parse refused at an element or event budget, told by the budget it hit and by the
+// option that raises it; every other error is returned as it is.
+ConvertError name_xml_budget(ConvertError error, std::string_view text, const xml::XmlLimits& limits,
+                             const ConvertOptions& options) {
+  if (error.kind != ErrorKind::LimitExceeded) return error;
+  const std::string now = std::to_string(options.max_xml_events);
+  if (error.message.ends_with("XML node/depth limit exceeded")) {
+    if (nests_too_deep(text)) {
+      return ConvertError::limit("BPMN XML nests elements deeper than " + std::to_string(kMaxXmlDepth) +
+                                 " levels; this depth budget is fixed");
+    }
+    return ConvertError::limit("BPMN XML exceeds its budget of " + std::to_string(limits.max_nodes) +
+                               " elements; raise max_xml_events (now " + now + "; the element budget is a " +
+                               std::to_string(kOptionPerElement) + "th of it) to read it");
+  }
+  if (error.message.ends_with("XML events")) {
+    return ConvertError::limit("BPMN XML exceeds its budget of " + std::to_string(limits.max_events) +
+                               " XML events; raise max_xml_events (now " + now + "; the event budget is a " +
+                               std::to_string(kEventsPerOption) + "th of it) to read it");
+  }
+  return error;
+}
+
 }  // namespace
 
 ConvertResult convert_bpmn(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -319,7 +429,10 @@ ConvertResult convert_bpmn(const Path& input_path, const ConvertOptions& options
 }
 
 ConvertResult convert_bpmn_bytes(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const auto root, xml::parse_xml_tree(text, kXmlLimits, "BPMN"));
+  const xml::XmlLimits limits = bpmn_xml_limits(options);
+  auto parsed = xml::parse_xml_tree(text, limits, "BPMN");
+  if (!parsed.ok()) return name_xml_budget(std::move(parsed).error(), text, limits, options);
+  const auto root = std::move(parsed).value();
   if (!in_ns(root, "definitions", kModelNs)) {
     return ConvertError::unsupported("BPMN input must have a BPMN 2.0 definitions root");
   }

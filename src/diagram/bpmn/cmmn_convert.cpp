@@ -67,11 +67,15 @@ Result<CmmnShape> read_shape(const xml::XmlElement& element) {
   return shape;
 }
 
+// An edge names its model element; a discretionary connection, which no model element
+// stands for, names the two shapes it joins instead and is drawn like any connector.
 Result<CmmnEdge> read_edge(const xml::XmlElement& element) {
   const auto ref = xml::element_attr(element, "cmmnElementRef");
-  if (!ref) return ConvertError::invalid("CMMNEdge is missing cmmnElementRef");
+  const bool joins_shapes = xml::element_attr(element, "sourceCMMNElementRef").has_value() &&
+                            xml::element_attr(element, "targetCMMNElementRef").has_value();
+  if (!ref && !joins_shapes) return ConvertError::invalid("CMMNEdge is missing cmmnElementRef");
   CmmnEdge edge;
-  edge.element = cmmn_reference(*ref);
+  if (ref) edge.element = cmmn_reference(*ref);
   LQ_ASSIGN_OR_RETURN(edge.waypoints, process::read_di_waypoints(kCmmn, element, kDiNs));
   return edge;
 }

@@ -152,11 +152,12 @@ const CmmnElement* find_cmmn_element(std::string_view reference, const ModelMap&
 
 Status paint_cmmn_shape(Page& page, const CmmnShape& shape, const CmmnElement& element, const ModelMap& model,
                         const DiagramFit& fit, std::vector<std::string>& warnings) {
-  // A plan item is drawn as what its definition is.
+  // A plan item is drawn as what its definition is; so is a discretionary item, the plan
+  // item a case worker may add, which the discretionary connections join.
   std::string_view kind = element.kind;
   std::string_view label = element.name;
   const CmmnElement* definition = nullptr;
-  if (element.kind == "planItem" && element.definition_ref) {
+  if ((element.kind == "planItem" || element.kind == "discretionaryItem") && element.definition_ref) {
     std::string_view key = *element.definition_ref;
     if (!key.empty() && key.front() == '#') key.remove_prefix(1);
     definition = find_cmmn_element(process::reference_after_colon(key), model);

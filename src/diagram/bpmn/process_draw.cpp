@@ -109,7 +109,16 @@ Result<DiagramFit> fit_diagram(const ProcessFormat& format, const std::vector<Di
   const double ey = max_y - min_y;
   double scale = std::min(format.box_width / std::max(ex, 1.0), format.box_height / std::max(ey, 1.0));
   scale = std::min(scale, kMaxScale);
-  return DiagramFit{min_x, min_y, scale, format.margin};
+  return DiagramFit{min_x, min_y, scale, format.margin, ex, ey};
+}
+
+ExtentPage fit_page_to_extent(const DiagramFit& fit) {
+  ExtentPage page{fit, 0, 0};
+  const double side = std::max({fit.extent_x, fit.extent_y, 1.0});
+  page.fit.scale = std::min(1.0, kMaxExtentPageSide / side);
+  page.width = fit.extent_x * page.fit.scale + 2 * fit.margin;
+  page.height = fit.extent_y * page.fit.scale + 2 * fit.margin;
+  return page;
 }
 
 std::string diagram_id_fragment(const ProcessFormat& format, std::string_view text) {

@@ -39,6 +39,9 @@ struct DiagramFit {
   double min_y = 0;
   double scale = 1;
   double margin = 0;
+  // The diagram's extent in DI units (largest minus smallest x and y).
+  double extent_x = 0;
+  double extent_y = 0;
   DiPoint map(double x, double y) const { return {(x - min_x) * scale + margin, (y - min_y) * scale + margin}; }
 };
 
@@ -56,6 +59,18 @@ Result<double> parse_di_number(const ProcessFormat& format, std::optional<std::s
 
 Result<DiagramFit> fit_diagram(const ProcessFormat& format, const std::vector<DiShape>& shapes,
                                const std::vector<std::vector<DiPoint>>& edges);
+
+// The fit of a page sized to the diagram: one DI unit is one point, and the page is the
+// diagram's extent plus the margin on every side. A diagram wider or taller than
+// kMaxExtentPageSide points is scaled down to that size, so that the page stays one that
+// viewers open; the fit's scale says by how much.
+inline constexpr double kMaxExtentPageSide = 14400;
+struct ExtentPage {
+  DiagramFit fit;
+  double width = 0;
+  double height = 0;
+};
+ExtentPage fit_page_to_extent(const DiagramFit& fit);
 
 std::string diagram_id_fragment(const ProcessFormat& format, std::string_view text);
 

@@ -32,6 +32,23 @@ struct ChartPartSeries {
   std::vector<std::optional<std::string>> categories;
   std::vector<std::optional<double>> x_values;
   std::vector<std::optional<double>> values;
+  // The cell references (c:f) of the name, categories, x values and values, as written
+  // ("Sheet1!$B$2:$B$5"); a workbook fills the lists from them when the part caches nothing.
+  std::string name_ref;
+  std::string category_ref;
+  std::string x_ref;
+  std::string value_ref;
+  // The series' own colours (#RRGGBB): its fill, and its line (lines and scatter series).
+  std::optional<std::string> fill_color;
+  std::optional<std::string> line_color;
+  // The marker symbol ("circle", "square", "diamond", "triangle", "none", ...), if given.
+  std::string marker;
+  // Values written beside the points.
+  bool data_labels = false;
+  // The series' line is switched off (a:ln/a:noFill): markers only.
+  bool line_hidden = false;
+  // The number format of the values as the part caches it (c:numCache/c:formatCode).
+  std::string format_code;
 };
 
 struct ChartPartModel {
@@ -43,6 +60,19 @@ struct ChartPartModel {
   ChartGrouping grouping = ChartGrouping::Standard;
   ScatterStyle scatter_style = ScatterStyle::Other;
   ChartPartKind kind = ChartPartKind::Bar;
+  // Chart-group settings: values written beside every series' points, markers on lines,
+  // gridlines at the value-axis ticks.
+  bool data_labels = false;
+  bool line_markers = false;
+  bool value_gridlines = false;
+  // Axis titles, by where the axis lies: below the plot, or beside it.
+  std::string horizontal_axis_title;
+  std::string vertical_axis_title;
+  // The value axis's number format (its own, or the values' when it is source-linked).
+  std::string value_axis_format;
+  // The chart area's fill (c:chartSpace/c:spPr): white unless the part gives a colour, or
+  // none when it says noFill.
+  std::optional<std::string> background = std::string("#FFFFFF");
 };
 
 // The most list slots one chart part may grow, over all its series and caches.

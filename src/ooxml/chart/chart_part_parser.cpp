@@ -2,6 +2,7 @@
 // names, and only the values the preview renderer draws. Every list growth is counted
 // against one slot budget before memory is taken.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,14 +20,22 @@
 namespace lq {
 namespace {
 
-enum class TextTarget : std::uint8_t { Nowhere, Title, SeriesName, Category, XValue, Value };
+enum class TextTarget : std::uint8_t { Nowhere, Title, AxisTitle, SeriesName, Category, XValue, Value };
+
+bool is_axis_element(std::string_view local) {
+  return local == "valAx" || local == "catAx" || local == "dateAx" || local == "serAx";
+}
 
 bool stack_has(const std::vector<std::string_view>& stack, std::string_view name) {
   return std::find(stack.begin(), stack.end(), name) != stack.end();
 }
 
 TextTarget text_target_of_stack(const std::vector<std::string_view>& stack, bool series_open) {
-  if (!series_open) return stack_has(stack, "title") ? TextTarget::Title : TextTarget::Nowhere;
+  if (!series_open) {
+    if (!stack_has(stack, "title")) return TextTarget::Nowhere;
+    // An axis's own title is not the chart's.
+    return std::any_of(stack.begin(), stack.end(), is_axis_element) ? TextTarget::AxisTitle : TextTarget::Title;
+  }
   if (stack_has(stack, "tx")) return TextTarget::SeriesName;
   if (stack_has(stack, "xVal")) return TextTarget::XValue;
   if (stack_has(stack, "cat")) return TextTarget::Category;
@@ -59,6 +68,33 @@ ScatterStyle scatter_style_of(const std::optional<std::string>& val) {
   return ScatterStyle::Other;
 }
 
+// A reference longer than this is not a range a chart series draws from.
+constexpr std::size_t kMaxReferenceBytes = 1024;
+
+// "#RRGGBB" of a six-digit hexadecimal colour value.
+std::optional<std::string> hex_color(std::string_view val) {
+  if (val.size() != 6) return std::nullopt;
+  std::string out = "#";
+  for (char c : val) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
+
+// The colours of the default theme's accents and text and background slots.
+std::optional<std::string> scheme_color(std::string_view val) {
+  static constexpr std::pair<std::string_view, std::string_view> kScheme[] = {
+      {"accent1", "#4472C4"}, {"accent2", "#ED7D31"}, {"accent3", "#A5A5A5"}, {"accent4", "#FFC000"},
+      {"accent5", "#5B9BD5"}, {"accent6", "#70AD47"}, {"tx1", "#000000"},     {"dk1", "#000000"},
+      {"bg1", "#FFFFFF"},     {"lt1", "#FFFFFF"},     {"tx2", "#44546A"},     {"dk2", "#44546A"},
+      {"bg2", "#E7E6E6"},     {"lt2", "#E7E6E6"}};
+  for (const auto& [name, color] : kScheme) {
+    if (val == name) return std::string(color);
+  }
+  return std::nullopt;
+}
+
 std::optional<double> finite_number(std::string_view text) {
   auto value = xml::parse_decimal_f64(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -79,6 +115,9 @@ class ChartPartParser {
       if (event->kind == xml::XmlEventKind::Eof) break;
       if (auto status = handle(*event); !status) return std::move(status).error();
     }
+    if (model_.value_axis_format.empty() && !model_.series.empty()) {
+      model_.value_axis_format = model_.series.front().format_code;
+    }
     return std::move(model_);
   }
 
@@ -89,6 +128,9 @@ class ChartPartParser {
       case xml::XmlEventKind::Empty: return on_empty(event);
       case xml::XmlEventKind::End: return on_end(event);
       case xml::XmlEventKind::Text:
+        if (capture_ref_ && ref_buffer_.size() + event.content.size() <= kMaxReferenceBytes) {
+          ref_buffer_.append(event.content);
+        }
         if (!capture_) return {};
         if (auto fault = utf8_error_text(event.content)) return ConvertError::invalid("invalid chart text: " + *fault);
         buffer_.append(event.content);
@@ -168,7 +210,13 @@ class ChartPartParser {
   Status on_start(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
     apply_kind_rule(local);
-    if (local == "t" || local == "v") {
+    apply_settings(event, local);
+    if ((local == "f" || local == "formatCode") && series_) {
+      ref_target_ = text_target_of_stack(stack_, true);
+      ref_is_format_ = local == "formatCode";
+      capture_ref_ = ref_target_ != TextTarget::Nowhere && (!ref_is_format_ || ref_target_ == TextTarget::Value);
+      if (capture_ref_) ref_buffer_.clear();
+    } else if (local == "t" || local == "v") {
       target_ = text_target_of_stack(stack_, series_.has_value());
       capture_ = target_ != TextTarget::Nowhere;
       if (capture_) {
@@ -200,6 +248,7 @@ class ChartPartParser {
   Status on_empty(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
     apply_kind_rule(local);
+    apply_settings(event, local);
     if (local == "barDir") {
       model_.horizontal = xml::attr_local(event, "val") == std::optional<std::string>("bar");
     } else if (local == "grouping") {
@@ -226,6 +275,14 @@ class ChartPartParser {
 
   Status on_end(const xml::XmlEvent& event) {
     const auto local = event.tag.local_name();
+    if ((local == "f" || local == "formatCode") && capture_ref_) {
+      if (ref_is_format_) {
+        if (series_ && series_->format_code.empty()) series_->format_code = ref_buffer_;
+      } else {
+        store_reference();
+      }
+      capture_ref_ = false;
+    }
     if (local == "ser") {
       if (series_) model_.series.push_back(std::move(*series_));
       series_.reset();
@@ -247,6 +304,13 @@ class ChartPartParser {
           model_.title += buffer_;
         }
         return {};
+      case TextTarget::AxisTitle:
+        if (!buffer_.empty()) {
+          std::string& title = axis_vertical_ ? model_.vertical_axis_title : model_.horizontal_axis_title;
+          if (!title.empty()) title.push_back(' ');
+          title += buffer_;
+        }
+        return {};
       case TextTarget::SeriesName:
         if (series_ && series_->name.empty()) series_->name = buffer_;
         return {};
@@ -262,6 +326,77 @@ class ChartPartParser {
       case TextTarget::Nowhere: return {};
     }
     return {};
+  }
+
+  void store_reference() {
+    if (!series_) return;
+    switch (ref_target_) {
+      case TextTarget::SeriesName: series_->name_ref = ref_buffer_; break;
+      case TextTarget::Category: series_->category_ref = ref_buffer_; break;
+      case TextTarget::XValue: series_->x_ref = ref_buffer_; break;
+      case TextTarget::Value: series_->value_ref = ref_buffer_; break;
+      default: break;
+    }
+  }
+
+  // The stack's local name `back` places from its top (0: the innermost open element).
+  std::string_view stack_at(std::size_t back) const {
+    return back < stack_.size() ? stack_[stack_.size() - 1 - back] : std::string_view();
+  }
+
+  // Colours, markers, data labels and gridlines: the few settings the preview draws.
+  void apply_settings(const xml::XmlEvent& event, std::string_view local) {
+    const bool chart_space_fill = stack_at(1) == "spPr" && stack_at(2) == "chartSpace" && stack_.size() == 3;
+    if (local == "noFill" && stack_at(0) == "spPr" && stack_at(1) == "chartSpace" && stack_.size() == 2) {
+      model_.background.reset();
+      return;
+    }
+    if (local == "srgbClr" || local == "schemeClr") {
+      const auto val = xml::attr_local(event, "val");
+      if (!val) return;
+      const std::optional<std::string> color = local == "srgbClr" ? hex_color(*val) : scheme_color(*val);
+      if (!color) return;
+      if (chart_space_fill && stack_at(0) == "solidFill") {
+        model_.background = color;
+        return;
+      }
+      if (!series_) return;
+      // Only the series' own shape properties: not those of its points, markers or labels.
+      if (stack_at(0) == "solidFill" && stack_at(1) == "spPr" && stack_at(2) == "ser") {
+        series_->fill_color = color;
+      } else if (stack_at(0) == "solidFill" && stack_at(1) == "ln" && stack_at(2) == "spPr" && stack_at(3) == "ser") {
+        series_->line_color = color;
+      }
+    } else if (local == "symbol") {
+      if (series_ && stack_at(0) == "marker" && stack_at(1) == "ser") {
+        series_->marker = xml::attr_local(event, "val").value_or("");
+      }
+    } else if (local == "marker") {
+      if (stack_at(0) == "lineChart" || stack_at(0) == "line3DChart") {
+        model_.line_markers = is_true_value(xml::attr_local(event, "val"));
+      }
+    } else if (local == "showVal") {
+      if (stack_at(0) != "dLbls" || !is_true_value(xml::attr_local(event, "val"))) return;
+      if (series_ && stack_at(1) == "ser") {
+        series_->data_labels = true;
+      } else if (!series_ && chart_kind_of_element(stack_at(1))) {
+        model_.data_labels = true;
+      }
+    } else if (local == "majorGridlines") {
+      if (stack_at(0) == "valAx") model_.value_gridlines = true;
+    } else if (local == "numFmt" && stack_at(0) == "valAx") {
+      const auto code = xml::attr_local(event, "formatCode");
+      value_axis_linked_ = is_true_value(xml::attr_local(event, "sourceLinked"));
+      model_.value_axis_format = code && !value_axis_linked_ ? *code : "";
+    } else if (local == "axPos") {
+      // The axis's place decides where its title goes; category axes lie below unless placed.
+      const auto pos = xml::attr_local(event, "val").value_or("b");
+      axis_vertical_ = pos == "l" || pos == "r";
+    } else if (is_axis_element(local)) {
+      axis_vertical_ = local == "valAx";
+    } else if (local == "noFill") {
+      if (series_ && stack_at(0) == "ln" && stack_at(1) == "spPr" && stack_at(2) == "ser") series_->line_hidden = true;
+    }
   }
 
   template <class T>
@@ -286,6 +421,15 @@ class ChartPartParser {
   bool has_index_ = false;
   std::uint64_t slots_used_ = 0;
   std::uint32_t chart_type_count_ = 0;
+  // Whether the axis being read lies beside the plot (its title is drawn upright).
+  bool axis_vertical_ = false;
+  // The value axis takes its number format from the values (numFmt sourceLinked).
+  bool value_axis_linked_ = false;
+  bool ref_is_format_ = false;
+  // The reference text being read (c:f of a series part).
+  bool capture_ref_ = false;
+  TextTarget ref_target_ = TextTarget::Nowhere;
+  std::string ref_buffer_;
 };
 
 }  // namespace

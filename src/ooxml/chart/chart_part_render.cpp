@@ -1,15 +1,22 @@
-// Preview renderer of a chart part model: fixed margins, one fixed palette, axes without
-// ticks, category labels, a legend, and a placeholder for the kinds it does not draw.
+// Preview renderer of a chart part model: fixed margins, the series' own colours (a fixed
+// palette where the part gives none), a value axis with rounded ticks and labels, category
+// labels, markers, data labels, a legend, and a placeholder for the kinds it does not draw.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "ascii.hpp"
 #include "ooxml/chart/chart_part.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
@@ -24,6 +31,78 @@ constexpr double kFlatEpsilon = 2.220446049250313e-16;
 std::string chart_part_palette(std::size_t index) { return std::string(kPalette[index % kPalette.size()]); }
 
 std::string num(double value) { return format_ooxml_number(value); }
+
+// The colour a series fills with (bars, areas, markers, legend) and strokes with (lines).
+std::string series_fill(const ChartPartModel& model, std::size_t s) {
+  const ChartPartSeries& series = model.series[s];
+  if (series.fill_color) return *series.fill_color;
+  if (series.line_color) return *series.line_color;
+  return chart_part_palette(s);
+}
+
+std::string series_line(const ChartPartModel& model, std::size_t s) {
+  const ChartPartSeries& series = model.series[s];
+  if (series.line_color) return *series.line_color;
+  if (series.fill_color) return *series.fill_color;
+  return chart_part_palette(s);
+}
+
+// A value axis: its rounded ends and the step between its ticks.
+struct AxisScale {
+  double low = 0;
+  double high = 1;
+  double step = 0.2;
+};
+
+// Ends and ticks at multiples of 1, 2 or 5 times a power of ten, about five steps apart,
+// covering [low, high].
+AxisScale nice_scale(double low, double high) {
+  AxisScale scale;
+  if (!std::isfinite(low) || !std::isfinite(high)) return scale;
+  if (high < low) std::swap(low, high);
+  if (high - low < 1e-12) {
+    const double pad = std::fabs(high) > 1e-12 ? std::fabs(high) * 0.1 : 1;
+    low -= low < 0 || low - pad >= 0 ? pad : 0;
+    high += pad;
+  }
+  const double raw = (high - low) / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = power;
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * power;
+    if (step >= raw) break;
+  }
+  scale.step = step;
+  scale.low = std::floor(low / step + 1e-9) * step;
+  scale.high = std::ceil(high / step - 1e-9) * step;
+  if (scale.high - scale.low < step) scale.high = scale.low + step;
+  return scale;
+}
+
+// A tick or data label: under its number format when it has one (not General), else up
+// to 10 significant digits, no exponent for everyday sizes.
+std::string value_label(double v, bool percent, std::string_view code = {}) {
+  if (!percent && !code.empty() && !equals_ascii_ci(code, "General") && std::isfinite(v)) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    const std::unordered_map<std::uint32_t, std::string> codes{{164, std::string(code)}};
+    return xlsx::format_number_by_codes(codes, false, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                                        164);
+  }
+  if (percent) v *= 100;
+  if (std::fabs(v) < 1e-12) v = 0;
+  char buf[32];
+  const double magnitude = std::fabs(v);
+  int written = 0;
+  if (magnitude != 0 && (magnitude >= 1e15 || magnitude < 1e-6)) {
+    written = std::snprintf(buf, sizeof buf, "%.3g", v);
+  } else {
+    written = std::snprintf(buf, sizeof buf, "%.10g", v);
+  }
+  std::string out(buf, static_cast<std::size_t>(std::max(written, 0)));
+  if (percent) out += "%";
+  return out;
+}
 
 // Path data from a template whose "{}" slots take the numbers in order.
 std::string path_data(std::string_view templ, std::initializer_list<double> values) {
@@ -168,6 +247,8 @@ struct Frame {
   std::string prefix;
   double L = 0, T = 0, W = 0, H = 0, B = 0, R = 0;
   double legend_width = 0;
+  AxisScale value;
+  AxisScale x_value;
 };
 
 std::string take_chars(std::string_view text, std::size_t count) {
@@ -187,7 +268,8 @@ void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<
     std::string text;
   };
   std::vector<Entry> entries;
-  if (model.kind == ChartPartKind::Pie || model.kind == ChartPartKind::Doughnut) {
+  const bool pie = model.kind == ChartPartKind::Pie || model.kind == ChartPartKind::Doughnut;
+  if (pie) {
     if (!model.series.empty()) {
       const auto& cats = model.series.front().categories;
       for (std::size_t i = 0; i < cats.size(); ++i) {
@@ -207,7 +289,9 @@ void draw_chart_legend(const ChartPartModel& model, const Frame& f, std::vector<
   for (std::size_t k = 0; k < entries.size() && k < rows; ++k) {
     const double yk = oy + 11 * static_cast<double>(k);
     out.push_back(chart_path_node(f.prefix + "-legend-swatch-" + std::to_string(k), chart_rect_path(ox, yk, 7, 7),
-                                  solid_paint(chart_part_palette(entries[k].index)), unpainted_stroke(),
+                                  solid_paint(pie ? chart_part_palette(entries[k].index)
+                                                  : series_fill(model, entries[k].index)),
+                                  unpainted_stroke(),
                                   "chart-legend-swatch"));
     out.push_back(chart_text_node(f.prefix + "-legend-label-" + std::to_string(k),
                                   take_chars(entries[k].text, label_length), ox + 11, yk + 6.5, TextAnchor::Start, 7,
@@ -270,6 +354,13 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
         path_data("M {} {} L {} {} A {} {} 0 {} 1 {} {} Z", {cx, cy, cx + r * std::cos(a0), cy + r * std::sin(a0), r, r,
                                                              large, cx + r * std::cos(a1), cy + r * std::sin(a1)}),
         solid_paint(chart_part_palette(i)), chart_stroke("#FFFFFF", 0.5), "chart-slice"));
+    if (model.data_labels || model.series.front().data_labels) {
+      const double mid = (a0 + a1) * 0.5;
+      const double lr = model.kind == ChartPartKind::Doughnut ? r * 0.88 : r * 0.65;
+      out.push_back(chart_text_node(f.prefix + "-data-label-0-" + std::to_string(i), value_label(*values[i], false, model.series.front().format_code),
+                                    cx + lr * std::cos(mid), cy + lr * std::sin(mid) + 2.5, TextAnchor::Middle, 7,
+                                    "chart-data-label"));
+    }
     a0 = a1;
   }
   if (model.kind == ChartPartKind::Doughnut) {
@@ -282,22 +373,104 @@ void draw_pie(const ChartPartModel& model, const Frame& f, std::vector<Node>& ou
   }
 }
 
+// The data label of one point, beside it.
+void add_data_label(const Frame& f, std::string suffix, double v, bool percent, double x, double y, TextAnchor anchor,
+                    std::vector<Node>& out, std::string_view code = {}) {
+  out.push_back(chart_text_node(f.prefix + "-data-label-" + suffix, value_label(v, percent, code), x, y, anchor, 7,
+                                "chart-data-label"));
+}
+
+bool wants_labels(const ChartPartModel& model, std::size_t s) { return model.data_labels || model.series[s].data_labels; }
+
+// A marker's outline centred on (x, y): the symbol's shape, or one picked by series for
+// "auto" and the symbols it does not draw.
+std::string marker_path(std::string_view symbol, std::size_t series, double x, double y) {
+  static constexpr std::array<std::string_view, 4> kAuto = {"diamond", "square", "triangle", "circle"};
+  if (symbol != "square" && symbol != "diamond" && symbol != "triangle" && symbol != "circle") {
+    symbol = kAuto[series % kAuto.size()];
+  }
+  const double r = 2.5;
+  if (symbol == "square") return chart_rect_path(x - r, y - r, 2 * r, 2 * r);
+  if (symbol == "diamond") return path_data("M {} {} L {} {} L {} {} L {} {} Z", {x, y - r, x + r, y, x, y + r, x - r, y});
+  if (symbol == "triangle") return path_data("M {} {} L {} {} L {} {} Z", {x, y - r, x + r, y + r, x - r, y + r});
+  return path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z", {x - 2, y, 2, 2, x + 2, y, 2, 2, x - 2, y});
+}
+
+// Whether a series draws markers: its own symbol decides, else the chart group's setting.
+bool wants_markers(const ChartPartModel& model, std::size_t s, bool by_default) {
+  const std::string& symbol = model.series[s].marker;
+  if (!symbol.empty()) return symbol != "none";
+  return by_default;
+}
+
+double scale_span(const AxisScale& a) { return std::max(a.high - a.low, 1e-9); }
+
+// The ticks of a scale from its low end, at most 50.
+std::vector<double> scale_ticks(const AxisScale& a) {
+  std::vector<double> ticks;
+  for (int k = 0; k <= 50; ++k) {
+    const double v = a.low + a.step * k;
+    if (v > a.high + a.step * 1e-6) break;
+    ticks.push_back(std::fabs(v) < a.step * 1e-9 ? 0.0 : v);
+  }
+  return ticks;
+}
+
 void draw_axes(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
   std::string d;
-  const bool ranged = model.kind == ChartPartKind::Bar || model.kind == ChartPartKind::Area;
-  const auto range = ranged ? chart_value_range(model, longest_values(model)) : ValueRange{};
-  const double span = std::max(range.high - range.low, 1e-9);
-  if (ranged && range.low < 0 && model.horizontal && model.kind == ChartPartKind::Bar) {
-    const double zx = f.L + (0 - range.low) / span * f.W;
+  const AxisScale& v = f.value;
+  const double span = scale_span(v);
+  const bool horizontal = model.horizontal && model.kind == ChartPartKind::Bar;
+  const bool percent = model.grouping == ChartGrouping::PercentStacked;
+  if (v.low < 0 && horizontal) {
+    const double zx = f.L + (0 - v.low) / span * f.W;
     d = path_data("M {} {} H {} M {} {} V {}", {f.L, f.B, f.R, zx, f.T, f.B});
-  } else if (ranged && range.low < 0) {
-    const double zy = f.B - (0 - range.low) / span * f.H;
+  } else if (v.low < 0 && v.high > 0) {
+    const double zy = f.B - (0 - v.low) / span * f.H;
     d = path_data("M {} {} V {} M {} {} H {}", {f.L, f.T, f.B, f.L, zy, f.R});
   } else {
     d = path_data("M {} {} V {} H {}", {f.L, f.T, f.B, f.R});
   }
+  std::string grid;
+  std::string ticks;
+  std::size_t k = 0;
+  for (double t : scale_ticks(v)) {
+    const auto id = f.prefix + "-value-label-" + std::to_string(k++);
+    if (horizontal) {
+      const double x = f.L + (t - v.low) / span * f.W;
+      ticks += path_data("M {} {} V {} ", {x, f.B, f.B + 3});
+      if (model.value_gridlines) grid += path_data("M {} {} V {} ", {x, f.T, f.B});
+      out.push_back(chart_text_node(id, value_label(t, percent, model.value_axis_format), x, f.B + 11,
+                                    TextAnchor::Middle, 7, "chart-value-label"));
+    } else {
+      const double y = f.B - (t - v.low) / span * f.H;
+      ticks += path_data("M {} {} H {} ", {f.L - 3, y, f.L});
+      if (model.value_gridlines) grid += path_data("M {} {} H {} ", {f.L, y, f.R});
+      out.push_back(chart_text_node(id, value_label(t, percent, model.value_axis_format), f.L - 5, y + 2.5,
+                                    TextAnchor::End, 7, "chart-value-label"));
+    }
+  }
+  if (model.kind == ChartPartKind::Scatter) {
+    const AxisScale& x = f.x_value;
+    const double xs = scale_span(x);
+    k = 0;
+    for (double t : scale_ticks(x)) {
+      const double px = f.L + (t - x.low) / xs * f.W;
+      ticks += path_data("M {} {} V {} ", {px, f.B, f.B + 3});
+      out.push_back(chart_text_node(f.prefix + "-x-label-" + std::to_string(k++), value_label(t, false), px, f.B + 11,
+                                    TextAnchor::Middle, 7, "chart-value-label"));
+    }
+  }
+  if (!grid.empty()) {
+    out.push_back(chart_path_node(f.prefix + "-gridlines", std::move(grid), PaintNone{}, chart_stroke("#D9D9D9", 0.5),
+                                  "chart-gridline"));
+  }
   out.push_back(
       chart_path_node(f.prefix + "-axes", std::move(d), PaintNone{}, chart_stroke("#666666", 0.75), "chart-axis"));
+  if (!ticks.empty()) {
+    out.push_back(chart_path_node(f.prefix + "-ticks", std::move(ticks), PaintNone{}, chart_stroke("#666666", 0.75),
+                                  "chart-axis-tick"));
+  }
 }
 
 void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
@@ -312,13 +485,14 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
   const double slot = 0.75 * band / static_cast<double>(series_count);
   const double thickness = 0.9 * (stacked ? 0.75 * band : slot);
   const double lead = 0.125 * band;
-  const auto range = chart_value_range(model, n);
-  const double span = std::max(range.high - range.low, 1e-9);
+  const double low = f.value.low;
+  const double span = scale_span(f.value);
   const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
   std::vector<double> positive(n, 0.0);
   std::vector<double> negative(n, 0.0);
   for (std::size_t s = 0; s < series_count; ++s) {
     const auto& values = model.series[s].values;
+    const std::string color = series_fill(model, s);
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (!values[i]) continue;
       double v = *values[i];
@@ -331,13 +505,25 @@ void draw_bars(const ChartPartModel& model, const Frame& f, std::vector<Node>& o
       if (!stacked) p += static_cast<double>(s) * slot;
       const double length = std::fabs(v) * value_axis / span;
       std::string d;
+      const std::string suffix = std::to_string(s) + "-" + std::to_string(i);
       if (horizontal) {
-        d = chart_rect_path(f.L + (std::min(base + v, base) - range.low) / span * f.W, f.T + p, length, thickness);
+        const double bx = f.L + (std::min(base + v, base) - low) / span * f.W;
+        d = chart_rect_path(bx, f.T + p, length, thickness);
+        if (wants_labels(model, s)) {
+          add_data_label(f, suffix, *values[i], false, v >= 0 ? bx + length + 2 : bx - 2, f.T + p + thickness * 0.5 + 2.5,
+                         v >= 0 ? TextAnchor::Start : TextAnchor::End, out, model.series[s].format_code);
+        }
       } else {
-        d = chart_rect_path(f.L + p, f.B - (std::max(base + v, base) - range.low) / span * f.H, thickness, length);
+        const double by = f.B - (std::max(base + v, base) - low) / span * f.H;
+        d = chart_rect_path(f.L + p, by, thickness, length);
+        if (wants_labels(model, s)) {
+          add_data_label(f, suffix, *values[i], false, f.L + p + thickness * 0.5, v >= 0 ? by - 2 : by + length + 8,
+                         TextAnchor::Middle, out, model.series[s].format_code);
+        }
       }
-      out.push_back(chart_path_node(f.prefix + "-bar-" + std::to_string(s) + "-" + std::to_string(i), std::move(d),
-                                    solid_paint(chart_part_palette(s)), unpainted_stroke(), "chart-bar"));
+      out.insert(out.end() - (wants_labels(model, s) ? 1 : 0),
+                 chart_path_node(f.prefix + "-bar-" + suffix, std::move(d), solid_paint(color), unpainted_stroke(),
+                                 "chart-bar"));
       if (stacked) (v >= 0 ? positive[i] : negative[i]) += v;
     }
   }
@@ -348,16 +534,8 @@ void draw_lines(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
   if (model.series.empty()) return;
   const std::size_t n = longest_values(model);
   if (n > 0) draw_category_labels(model, f, n, out);
-  double low = 0;
-  double high = 0;
-  for (const auto& s : model.series) {
-    for (const auto& v : s.values) {
-      if (!v) continue;
-      low = std::min(low, *v);
-      high = std::max(high, *v);
-    }
-  }
-  const double span = std::max(high - low, 1e-9);
+  const double low = f.value.low;
+  const double span = scale_span(f.value);
   for (std::size_t s = 0; s < model.series.size(); ++s) {
     const auto& values = model.series[s].values;
     const std::size_t m = values.size();
@@ -375,8 +553,24 @@ void draw_lines(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
       pen_down = true;
     }
     if (path.empty()) continue;
-    out.push_back(chart_path_node(f.prefix + "-line-" + std::to_string(s), std::move(path), PaintNone{},
-                                  chart_stroke(chart_part_palette(s), 1.5), "chart-line"));
+    if (!model.series[s].line_hidden) {
+      out.push_back(chart_path_node(f.prefix + "-line-" + std::to_string(s), std::move(path), PaintNone{},
+                                    chart_stroke(series_line(model, s), 1.5), "chart-line"));
+    }
+    const bool markers = wants_markers(model, s, model.line_markers);
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!values[i]) continue;
+      const double x = f.L + static_cast<double>(i) / d * f.W;
+      const double y = f.B - (*values[i] - low) / span * f.H;
+      const std::string suffix = std::to_string(s) + "-" + std::to_string(i);
+      if (markers) {
+        out.push_back(chart_path_node(f.prefix + "-marker-" + suffix, marker_path(model.series[s].marker, s, x, y),
+                                      solid_paint(series_fill(model, s)), unpainted_stroke(), "chart-marker"));
+      }
+      if (wants_labels(model, s)) {
+        add_data_label(f, suffix, *values[i], false, x, y - 4, TextAnchor::Middle, out, model.series[s].format_code);
+      }
+    }
   }
 }
 
@@ -385,8 +579,8 @@ void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
   if (model.series.empty() || n == 0) return;
   const bool percent = model.grouping == ChartGrouping::PercentStacked;
   const bool stacked = model.grouping != ChartGrouping::Standard;
-  const auto range = chart_value_range(model, n);
-  const double span = std::max(range.high - range.low, 1e-9);
+  const double low = f.value.low;
+  const double span = scale_span(f.value);
   const double d = n == 1 ? 1.0 : static_cast<double>(n - 1);
   const SignTotals totals = percent ? SignTotals(model, n) : SignTotals(model, 0);
   auto scaled = [&](std::size_t i, double v) {
@@ -412,12 +606,12 @@ void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
         const double v = scaled(k, *values[k]);
         path += k == a ? "M " : "L ";
         path += num(f.L + static_cast<double>(k) / d * f.W) + " " +
-                num(f.B - (std::max(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
+                num(f.B - (std::max(base[k] + v, base[k]) - low) / span * f.H) + " ";
       }
       for (std::size_t k = b + 1; k-- > a;) {
         const double v = scaled(k, *values[k]);
         path += "L " + num(f.L + static_cast<double>(k) / d * f.W) + " " +
-                num(f.B - (std::min(base[k] + v, base[k]) - range.low) / span * f.H) + " ";
+                num(f.B - (std::min(base[k] + v, base[k]) - low) / span * f.H) + " ";
       }
       path += "Z ";
     }
@@ -428,66 +622,111 @@ void draw_areas(const ChartPartModel& model, const Frame& f, std::vector<Node>& 
     }
     if (path.empty()) continue;
     out.push_back(chart_path_node(f.prefix + "-area-" + std::to_string(s), std::move(path),
-                                  solid_paint(chart_part_palette(s), 0.28), chart_stroke(chart_part_palette(s), 1.25),
+                                  solid_paint(series_fill(model, s), 0.28), chart_stroke(series_line(model, s), 1.25),
                                   "chart-area"));
   }
   draw_category_labels(model, f, n, out);
 }
 
-void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
-  struct Point {
-    double x, y;
-  };
-  std::vector<std::vector<Point>> points(model.series.size());
-  bool any = false;
-  double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (std::size_t s = 0; s < model.series.size(); ++s) {
-    const auto& series = model.series[s];
-    const std::size_t count = std::min(series.x_values.size(), series.values.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!series.x_values[i] || !series.values[i]) continue;
-      const Point p{*series.x_values[i], *series.values[i]};
-      if (!any) {
-        min_x = max_x = p.x;
-        min_y = max_y = p.y;
-        any = true;
-      }
-      min_x = std::min(min_x, p.x);
-      max_x = std::max(max_x, p.x);
-      min_y = std::min(min_y, p.y);
-      max_y = std::max(max_y, p.y);
-      points[s].push_back(p);
+// The points of a scatter series: its x values, or 1, 2, 3... when it has none.
+std::vector<std::pair<double, double>> scatter_points(const ChartPartSeries& series) {
+  std::vector<std::pair<double, double>> pts;
+  const bool has_x = std::any_of(series.x_values.begin(), series.x_values.end(), [](const auto& v) { return v.has_value(); });
+  for (std::size_t i = 0; i < series.values.size(); ++i) {
+    if (!series.values[i]) continue;
+    if (has_x) {
+      if (i >= series.x_values.size() || !series.x_values[i]) continue;
+      pts.emplace_back(*series.x_values[i], *series.values[i]);
+    } else {
+      pts.emplace_back(static_cast<double>(i + 1), *series.values[i]);
     }
   }
-  if (!any) return;
-  const double xs = max_x - min_x;
-  const double ys = max_y - min_y;
-  auto px = [&](double x) { return std::fabs(xs) < kFlatEpsilon ? f.L + f.W * 0.5 : f.L + f.W * (x - min_x) / xs; };
-  auto py = [&](double y) { return std::fabs(ys) < kFlatEpsilon ? f.T + f.H * 0.5 : f.B - (y - min_y) / ys * f.H; };
+  return pts;
+}
+
+void draw_scatter(const ChartPartModel& model, const Frame& f, std::vector<Node>& out) {
+  const double xs = scale_span(f.x_value);
+  const double ys = scale_span(f.value);
+  auto px = [&](double x) { return f.L + f.W * (x - f.x_value.low) / xs; };
+  auto py = [&](double y) { return f.B - (y - f.value.low) / ys * f.H; };
   const auto style = model.scatter_style;
-  for (std::size_t s = 0; s < points.size(); ++s) {
-    const auto& pts = points[s];
+  for (std::size_t s = 0; s < model.series.size(); ++s) {
+    const auto pts = scatter_points(model.series[s]);
     if (pts.empty()) continue;
-    if (style != ScatterStyle::Marker && pts.size() >= 2) {
+    if (style != ScatterStyle::Marker && !model.series[s].line_hidden && pts.size() >= 2) {
       std::string d;
       for (std::size_t j = 0; j < pts.size(); ++j) {
         if (j > 0) d += " ";
-        d += (j == 0 ? "M " : "L ") + num(px(pts[j].x)) + " " + num(py(pts[j].y));
+        d += (j == 0 ? "M " : "L ") + num(px(pts[j].first)) + " " + num(py(pts[j].second));
       }
       out.push_back(chart_path_node(f.prefix + "-scatter-line-" + std::to_string(s), std::move(d), PaintNone{},
-                                    chart_stroke(chart_part_palette(s), 1.25), "chart-scatter-line"));
+                                    chart_stroke(series_line(model, s), 1.25), "chart-scatter-line"));
     }
-    if (style != ScatterStyle::Line && style != ScatterStyle::Smooth) {
-      for (std::size_t j = 0; j < pts.size(); ++j) {
-        const double x = px(pts[j].x);
-        const double y = py(pts[j].y);
-        out.push_back(chart_path_node(
-            f.prefix + "-scatter-point-" + std::to_string(s) + "-" + std::to_string(j),
-            path_data("M {} {} A {} {} 0 1 0 {} {} A {} {} 0 1 0 {} {} Z", {x - 2, y, 2, 2, x + 2, y, 2, 2, x - 2, y}),
-            solid_paint(chart_part_palette(s)), unpainted_stroke(), "chart-scatter-point"));
+    const bool markers = wants_markers(model, s, style != ScatterStyle::Line && style != ScatterStyle::Smooth);
+    for (std::size_t j = 0; j < pts.size(); ++j) {
+      const double x = px(pts[j].first);
+      const double y = py(pts[j].second);
+      const std::string suffix = std::to_string(s) + "-" + std::to_string(j);
+      if (markers) {
+        const std::string& symbol = model.series[s].marker;
+        out.push_back(chart_path_node(f.prefix + "-scatter-point-" + suffix,
+                                      symbol.empty() ? marker_path("circle", s, x, y) : marker_path(symbol, s, x, y),
+                                      solid_paint(series_fill(model, s)), unpainted_stroke(), "chart-scatter-point"));
+      }
+      if (wants_labels(model, s)) {
+        add_data_label(f, suffix, pts[j].second, false, x, y - 4, TextAnchor::Middle, out, model.series[s].format_code);
       }
     }
   }
+}
+
+// Widens a data range as a spreadsheet does before rounding it: a positive range that is
+// not a narrow band far from zero starts at zero (and a negative one ends there).
+AxisScale data_scale(double low, double high, bool include_zero) {
+  if (include_zero) {
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+  } else if (low > 0 && (high - low) / high > 1.0 / 6) {
+    low = 0;
+  } else if (high < 0 && (high - low) / -low > 1.0 / 6) {
+    high = 0;
+  }
+  return nice_scale(low, high);
+}
+
+// The value scale of the chart (and the x scale of a scatter chart).
+void set_scales(const ChartPartModel& model, Frame& f) {
+  const std::size_t n = longest_values(model);
+  if (model.kind == ChartPartKind::Bar || model.kind == ChartPartKind::Area) {
+    const ValueRange range = chart_value_range(model, n);
+    f.value = model.grouping == ChartGrouping::PercentStacked ? AxisScale{range.low, 1.0, 0.2}
+                                                               : data_scale(range.low, range.high, true);
+    return;
+  }
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  double x_low = low;
+  double x_high = high;
+  for (const auto& s : model.series) {
+    if (model.kind == ChartPartKind::Scatter) {
+      for (const auto& [x, y] : scatter_points(s)) {
+        x_low = std::min(x_low, x);
+        x_high = std::max(x_high, x);
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    } else {
+      for (const auto& v : s.values) {
+        if (!v) continue;
+        low = std::min(low, *v);
+        high = std::max(high, *v);
+      }
+    }
+  }
+  if (!(low <= high)) low = high = 0;
+  if (!(x_low <= x_high)) x_low = x_high = 0;
+  f.value = data_scale(low, high, model.kind == ChartPartKind::Line);
+  if (model.kind == ChartPartKind::Scatter) f.x_value = data_scale(x_low, x_high, false);
 }
 
 }  // namespace
@@ -497,6 +736,10 @@ std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_vie
   std::vector<Node> out;
   Frame f;
   f.prefix = std::string(id_prefix);
+  if (model.background) {
+    out.push_back(chart_path_node(f.prefix + "-background", chart_rect_path(x, y, width, height),
+                                  solid_paint(*model.background), unpainted_stroke(), "chart-background"));
+  }
   double top_inset = 8;
   if (!model.title.empty()) {
     out.push_back(chart_text_node(f.prefix + "-title", model.title, x + width * 0.5, y + 16, TextAnchor::Middle, 12,
@@ -513,12 +756,28 @@ std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_vie
     return out;
   }
   f.legend_width = model.legend ? std::clamp(0.28 * width, 48.0, 100.0) : 0;
-  f.L = x + 36;
+  const bool pie = model.kind == ChartPartKind::Pie || model.kind == ChartPartKind::Doughnut;
+  // Room for the axis titles: a line below the category labels, a column left of the ticks.
+  const double below = !pie && !model.horizontal_axis_title.empty() ? 12 : 0;
+  const double beside = !pie && !model.vertical_axis_title.empty() ? 12 : 0;
+  f.L = x + 36 + beside;
   f.T = y + top_inset;
-  f.W = std::max(width - 48 - f.legend_width, 12.0);
-  f.H = std::max(height - top_inset - 28, 12.0);
+  f.W = std::max(width - 48 - beside - f.legend_width, 12.0);
+  f.H = std::max(height - top_inset - 28 - below, 12.0);
   f.B = f.T + f.H;
   f.R = f.L + f.W;
+  if (below > 0) {
+    out.push_back(chart_text_node(f.prefix + "-axis-title-0", model.horizontal_axis_title, f.L + f.W * 0.5, f.B + 23,
+                                  TextAnchor::Middle, 8, "chart-axis-title"));
+  }
+  if (beside > 0) {
+    // Upright along the left edge: drawn at the origin, turned a quarter left and moved there.
+    Node title = chart_text_node(f.prefix + "-axis-title-1", model.vertical_axis_title, 0, 0, TextAnchor::Middle, 8,
+                                 "chart-axis-title");
+    std::get<TextNode>(title.v).transform = {0, -1, 1, 0, x + 9, f.T + f.H * 0.5};
+    out.push_back(std::move(title));
+  }
+  set_scales(model, f);
   switch (model.kind) {
     case ChartPartKind::Pie:
     case ChartPartKind::Doughnut: draw_pie(model, f, out); break;

@@ -16,13 +16,25 @@ namespace lq::docx {
 
 namespace {
 
-constexpr double kEmuPerPoint = 12700;
-
 // Drawing lengths that are not finite count as 0, so that no position becomes one.
 double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
 
 double emu_attr(const xml::XmlTag& tag, std::string_view name) {
-  return finite_or_zero(xml::attr_f64(xml::attr_local(tag, name), 0) / kEmuPerPoint);
+  return finite_or_zero(length_attr(tag, name, kEmuPerPoint).value_or(0));
+}
+
+// A picture or chart placed as its drawing says: size, anchor, offsets and alternative text.
+template <class Placed>
+Placed placed(Placed target, const DrawingState& drawing) {
+  target.alt_text = drawing.alt_text;
+  target.relative_from_h = drawing.relative_from_h;
+  target.relative_from_v = drawing.relative_from_v;
+  target.width = std::max(drawing.extent_width, 1.0);
+  target.height = std::max(drawing.extent_height, 1.0);
+  target.offset_x = drawing.offset_x;
+  target.offset_y = drawing.offset_y;
+  target.anchored = drawing.anchored;
+  return target;
 }
 
 std::string strip_hashes(std::string_view text) {
@@ -118,6 +130,8 @@ void BodyParser::drawing_property(const xml::XmlTag& tag, std::string_view name)
     drawing_.alt_text = alt.value_or("");
   } else if (name == "blip") {
     drawing_.blip_id = xml::attr_local(tag, "embed").value_or("");
+  } else if (name == "chart") {
+    if (stack_.holds("graphicData")) drawing_.chart_id = xml::attr_rel_id(tag).value_or("");
   }
 }
 
@@ -125,7 +139,7 @@ void BodyParser::apply_shape_line_fill(const xml::XmlTag& tag, std::string_view 
   if (!shape_ || !stack_.holds("spPr") || stack_.holds("extLst")) return;
   const bool under_ln = stack_.holds("ln");
   if (name == "ln") {
-    shape_->stroke.width = finite_or_zero(xml::attr_f64(xml::attr_local(tag, "w"), 9525) / kEmuPerPoint);
+    shape_->stroke.width = finite_or_zero(length_attr(tag, "w", kEmuPerPoint).value_or(0.75));
   } else if (name == "noFill") {
     if (under_ln) {
       shape_->stroke.paint = PaintNone{};
@@ -168,13 +182,13 @@ void BodyParser::drawing_start(const xml::XmlTag& tag, std::string_view name) {
     apply_shape_line_fill(tag, name);
   } else if (name == "txbxContent") {
     start_text_box();
-  } else if (name == "extent" || name == "docPr" || name == "blip") {
+  } else if (name == "extent" || name == "docPr" || name == "blip" || name == "chart") {
     drawing_property(tag, name);
   }
 }
 
 void BodyParser::end_pos_offset() {
-  const double value = finite_or_zero(parse_f64_text(pos_buffer_).value_or(0) / kEmuPerPoint);
+  const double value = finite_or_zero(parse_length_points(pos_buffer_, kEmuPerPoint).value_or(0));
   if (pos_horizontal_) {
     drawing_.offset_x = value;
   } else {
@@ -197,8 +211,9 @@ void BodyParser::start_text_box() {
     box.anchored = drawing_.anchored;
   }
   box.alt_text = drawing_.alt_text;
-  text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), std::move(pending_),
+  text_boxes_.push_back(TextBoxContext{std::move(paragraph_), std::move(run_), run_set_, std::move(pending_),
                                        std::move(style_id_), std::move(box)});
+  run_set_ = 0;
   paragraph_.reset();
   run_.reset();
   pending_ = StyleProps();
@@ -217,6 +232,7 @@ void BodyParser::end_text_box() {
   text_boxes_.pop_back();
   paragraph_ = std::move(context.paragraph);
   run_ = std::move(context.run);
+  run_set_ = context.run_set;
   pending_ = std::move(context.pending);
   style_id_ = std::move(context.style_id);
   if (!text_boxes_.empty()) {
@@ -252,22 +268,43 @@ Status BodyParser::finish_drawing() {
         }
       }
       if (uri) {
-        DocxImage image;
+        DocxImage image = placed(DocxImage{}, drawing_);
         image.data_uri = std::move(uri);
-        image.alt_text = drawing_.alt_text;
-        image.relative_from_h = drawing_.relative_from_h;
-        image.relative_from_v = drawing_.relative_from_v;
-        image.width = std::max(drawing_.extent_width, 1.0);
-        image.height = std::max(drawing_.extent_height, 1.0);
-        image.offset_x = drawing_.offset_x;
-        image.offset_y = drawing_.offset_y;
-        image.anchored = drawing_.anchored;
         ensure_paragraph().images.push_back(std::move(image));
       }
     }
   }
+  if (!drawing_.chart_id.empty()) LQ_TRY(finish_chart());
   if (text_boxes_.empty()) shape_.reset();
   drawing_ = DrawingState();
+  return ok_status();
+}
+
+Status BodyParser::finish_chart() {
+  const auto part = resolve_rel_id(ctx_.relationships, drawing_.chart_id, ctx_.part_name);
+  if (!part) {
+    body_.warnings.push_back("chart relationship " + drawing_.chart_id + " is missing");
+    return ok_status();
+  }
+  std::shared_ptr<const ChartPartModel> model;
+  if (ctx_.chart_cache) {
+    const auto cached = ctx_.chart_cache->find(*part);
+    if (cached != ctx_.chart_cache->end()) model = cached->second;
+  }
+  if (!model) {
+    LQ_ASSIGN_OR_RETURN(const auto bytes, read_package_entry_opt(ctx_.package, *part, ctx_.package.max_entry_bytes()));
+    if (!bytes) {
+      body_.warnings.push_back("chart part " + *part + " is missing");
+      return ok_status();
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    LQ_ASSIGN_OR_RETURN(ChartPartModel parsed, parse_chart_part(text, ctx_.max_events));
+    model = std::make_shared<const ChartPartModel>(std::move(parsed));
+    if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
+  }
+  DocxChart chart = placed(DocxChart{}, drawing_);
+  chart.model = std::move(model);
+  ensure_paragraph().charts.push_back(std::move(chart));
   return ok_status();
 }
 

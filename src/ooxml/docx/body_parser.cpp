@@ -51,14 +51,26 @@ DocxParagraph& BodyParser::ensure_paragraph() {
 }
 
 TextRun& BodyParser::open_run() {
-  if (!run_) run_ = run_from_defaults(ctx_.styles);
+  if (!run_) {
+    run_ = run_from_defaults(ctx_.styles);
+    run_set_ = 0;
+  }
   return *run_;
 }
 
 // A run that ends early (a new run starts before it closed) keeps its text.
 void BodyParser::close_run_into_paragraph() {
   if (!run_) return;
-  if (paragraph_) paragraph_->runs.push_back(std::move(*run_));
+  map_symbol_run(*run_);
+  if (run_highlight_) wrap_highlight(run_->text, *run_highlight_);
+  run_->font_family = docx_font_list(run_->font_family, &ctx_.styles);
+  run_highlight_.reset();
+  if (paragraph_) {
+    paragraph_->runs.push_back(std::move(*run_));
+    paragraph_->run_set.resize(paragraph_->runs.size() - 1, 0);
+    paragraph_->run_set.push_back(run_set_);
+  }
+  run_set_ = 0;
   run_.reset();
 }
 
@@ -85,6 +97,27 @@ void BodyParser::finish_paragraph() {
     push_docx_section(body_.sections, body_.blocks.size(), pending_section_->page, std::move(pending_section_->refs));
     pending_section_.reset();
   }
+}
+
+// A symbol character: the "char" attribute in hexadecimal, in the font that "font" names.
+void BodyParser::append_symbol_char(const xml::XmlTag& tag) {
+  const auto code = xml::attr_local(tag, "char");
+  if (!code || code->empty() || code->size() > 6) return;
+  char32_t value = 0;
+  for (const char c : *code) {
+    if (!is_ascii_hex_digit(c)) return;
+    value = value * 16 + static_cast<char32_t>(ascii_hex_value(c));
+  }
+  if (value < 0x20 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return;
+  std::string text;
+  append_utf8(text, value);
+  const std::string font = xml::attr_local(tag, "font").value_or("Symbol");
+  open_run().text += map_symbol_font_text(text, is_symbol_font(font) ? std::string_view(font) : std::string_view());
+}
+
+void BodyParser::apply_character_style(std::string_view style_id) {
+  apply_run_style(*run_, resolve_style_props(ctx_.styles, style_id));
+  run_set_ |= run_property_bits(style_chain_props(ctx_.styles, style_id));
 }
 
 void BodyParser::append_page_run_and_close() {
@@ -116,7 +149,11 @@ void BodyParser::handle_fld_char(const xml::XmlTag& tag) {
 void BodyParser::append_literal_run(std::string_view text) {
   TextRun run = resolve_run_style(ctx_.styles, style_id_, pending_);
   run.text = std::string(text);
-  ensure_paragraph().runs.push_back(std::move(run));
+  run.font_family = docx_font_list(run.font_family, &ctx_.styles);
+  DocxParagraph& paragraph = ensure_paragraph();
+  paragraph.runs.push_back(std::move(run));
+  paragraph.run_set.resize(paragraph.runs.size() - 1, 0);
+  paragraph.run_set.push_back(run_property_bits(style_chain_props(ctx_.styles, style_id_)));
 }
 
 void BodyParser::math_punctuation(std::string_view name, bool start) {
@@ -135,20 +172,30 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
   const bool under_rpr = stack_.holds("rPr");
   if (name == "b" || name == "i" || name == "sz" || name == "color" || name == "vertAlign") {
     if (!under_rpr || !run_) return;
+    run_set_ |= name == "b"       ? kRunSetBold
+                : name == "i"     ? kRunSetItalic
+                : name == "sz"    ? kRunSetSize
+                : name == "color" ? kRunSetColor
+                                  : 0;
     if (name == "b") {
       run_->bold = read_on_off_val(tag);
     } else if (name == "i") {
       run_->italic = read_on_off_val(tag);
     } else if (name == "sz") {
-      run_->font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 22)) * 0.5;
+      run_->font_size = font_size_attr(tag).value_or(11);
     } else if (name == "color") {
       const auto val = xml::attr_local(tag, "val");
       if (val && *val != "auto") run_->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
     } else {
       apply_vert_align(*run_, xml::attr_local(tag, "val").value_or(""));
     }
+  } else if (name == "highlight") {
+    if (under_rpr && run_ && !stack_.holds("pPr")) run_highlight_ = highlight_color_index(xml::attr_local(tag, "val").value_or(""));
   } else if (name == "rFonts") {
-    if (run_) apply_run_fonts(*run_, tag);
+    if (run_) {
+      apply_run_fonts(*run_, tag);
+      run_set_ |= kRunSetFont;
+    }
   } else if (name == "jc") {
     const auto val = xml::attr_local(tag, "val");
     if (val && (*val == "end" || *val == "right")) {
@@ -169,12 +216,14 @@ void BodyParser::apply_docx_property_element(const xml::XmlTag& tag, std::string
       const std::int64_t level = xml::attr_i64(xml::attr_local(tag, "val"), 0);
       paragraph_->ilvl = level < 1 ? 0 : static_cast<std::uint64_t>(level);
     }
+  } else if (name == "numFmt" || name == "defaultTabStop") {
+    if (stack_.holds("sectPr")) read_docx_setting(tag, name, stack_, body_.settings);
   } else if (name == "pageBreakBefore") {
     if (paragraph_) paragraph_->page_break_before = read_on_off_val(tag);
   } else if (name == "tcW" || name == "shd" || name == "gridSpan" || name == "gridCol" || name == "pgSz" ||
-             name == "pgMar") {
+             name == "pgMar" || name == "vMerge" || name == "vAlign" || name == "tblStyle" || name == "tblLook") {
     table_property(tag, name);
-  } else if (name == "blip" || name == "docPr" || name == "extent") {
+  } else if (name == "blip" || name == "docPr" || name == "extent" || name == "chart") {
     drawing_property(tag, name);
   }
 }
@@ -219,7 +268,9 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     style_id_.clear();
   } else if (name == "r") {
     close_run_into_paragraph();
+    run_highlight_.reset();
     run_ = resolve_run_style(ctx_.styles, style_id_, pending_);
+    run_set_ = run_property_bits(style_chain_props(ctx_.styles, style_id_));
     const double size = run_->font_size;
     if (stack_.holds("sub")) {
       run_->font_size = size * 0.75;
@@ -249,7 +300,7 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
     }
   } else if (name == "rStyle") {
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
     }
   } else if (name == "d" || name == "num" || name == "rad" || name == "den") {
     math_punctuation(name, true);
@@ -270,9 +321,24 @@ Status BodyParser::on_start(const xml::XmlTag& tag, std::string_view name) {
 Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
   read_section_reference(tag, name);
   if (fallback_skipped()) return ok_status();
-  if (name == "tab") {
+  if (name == "sym") {
+    append_symbol_char(tag);
+  } else if (name == "tab") {
     // Tab stop definitions (pPr/tabs/tab) are not text.
-    if (!stack_.holds("tabs")) open_run().text += '\t';
+    if (!stack_.holds("tabs")) {
+      open_run().text += '\t';
+    } else if (stack_.holds("pPr") && !stack_.holds("rPr")) {
+      read_style_property(tag, name, stack_, pending_);
+    }
+  } else if (name == "ptab") {
+    const std::string alignment = xml::attr_local(tag, "alignment").value_or("left");
+    const std::string leader = xml::attr_local(tag, "leader").value_or("none");
+    append_positional_tab(open_run().text, alignment == "center" ? 1 : alignment == "right" ? 2 : 0,
+                          leader == "dot"          ? 1
+                          : leader == "hyphen"     ? 2
+                          : leader == "underscore" ? 3
+                          : leader == "middleDot"  ? 4
+                                                   : 0);
   } else if (name == "br") {
     const auto type = xml::attr_local(tag, "type");
     open_run().text += (type && *type == "page") ? kBreakMarker : std::string_view("\n");
@@ -285,10 +351,10 @@ Status BodyParser::on_empty(const xml::XmlTag& tag, std::string_view name) {
     if (instr && names_page(*instr)) append_page_run_and_close();
   } else if (name == "rStyle") {
     if (run_) {
-      if (const auto val = xml::attr_local(tag, "val")) apply_run_style(*run_, resolve_style_props(ctx_.styles, *val));
+      if (const auto val = xml::attr_local(tag, "val")) apply_character_style(*val);
     }
   } else if (name == "extent" || name == "docPr" || name == "blip" || name == "ln" || name == "noFill" ||
-             name == "srgbClr") {
+             name == "srgbClr" || name == "chart") {
     drawing_start(tag, name);
   } else {
     apply_docx_property_element(tag, name);

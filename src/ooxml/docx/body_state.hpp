@@ -17,6 +17,7 @@ inline constexpr std::string_view kNestedTableNotice = "DOCX nested table was fl
 struct TextBoxContext {
   std::optional<DocxParagraph> paragraph;
   std::optional<TextRun> run;
+  std::uint8_t run_set = 0;
   StyleProps pending;
   std::string style_id;
   DocxTextBox box;
@@ -38,6 +39,7 @@ struct DrawingState {
   double extent_height = 0;
   std::string alt_text;
   std::string blip_id;
+  std::string chart_id;
 };
 
 struct PendingSection {
@@ -63,6 +65,8 @@ class BodyParser {
   void finish_paragraph();
   void handle_fld_char(const xml::XmlTag& tag);
   void append_page_run_and_close();
+  void append_symbol_char(const xml::XmlTag& tag);
+  void apply_character_style(std::string_view style_id);
   void append_literal_run(std::string_view text);
   void math_punctuation(std::string_view name, bool start);
   void apply_docx_property_element(const xml::XmlTag& tag, std::string_view name);
@@ -77,6 +81,7 @@ class BodyParser {
   void start_text_box();
   void end_text_box();
   Status finish_drawing();
+  Status finish_chart();
   void end_pos_offset();
 
   // body_tables.cpp
@@ -95,6 +100,8 @@ class BodyParser {
   NameStack stack_;
   std::optional<DocxParagraph> paragraph_;
   std::optional<TextRun> run_;
+  std::uint8_t run_set_ = 0;
+  std::optional<std::size_t> run_highlight_;
   StyleProps pending_;
   std::string style_id_;
   std::string t_buffer_;

@@ -2,12 +2,44 @@
 // into that cell (its cells' paragraphs in reading order, with a notice), so the outer
 // table and every row after the inner one are kept.
 
+#include "ascii.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {
 
 namespace {
+
+// The look as switches ("firstRow" ... "noVBand") or, in older files, as the bit mask "val".
+void read_table_look(const xml::XmlTag& tag, TableLook& look) {
+  TableLook result;
+  if (const auto mask = xml::attr_local(tag, "val")) {
+    std::uint32_t bits = 0;
+    for (const char c : *mask) {
+      if (!is_ascii_hex_digit(c) || bits > 0xFFFFF) break;
+      bits = bits * 16 + static_cast<std::uint32_t>(ascii_hex_value(c));
+    }
+    result.first_row = (bits & 0x0020) != 0;
+    result.last_row = (bits & 0x0040) != 0;
+    result.first_column = (bits & 0x0080) != 0;
+    result.last_column = (bits & 0x0100) != 0;
+    result.row_bands = (bits & 0x0200) == 0;
+    result.column_bands = (bits & 0x0400) == 0;
+  }
+  const auto flag = [&](std::string_view name, bool& target, bool inverted) {
+    if (const auto value = xml::attr_local(tag, name)) {
+      const bool on = !(*value == "0" || *value == "false" || *value == "off");
+      target = inverted ? !on : on;
+    }
+  };
+  flag("firstRow", result.first_row, false);
+  flag("lastRow", result.last_row, false);
+  flag("firstColumn", result.first_column, false);
+  flag("lastColumn", result.last_column, false);
+  flag("noHBand", result.row_bands, true);
+  flag("noVBand", result.column_bands, true);
+  look = result;
+}
 
 void flatten_table_into(DocxTable& table, std::vector<DocxParagraph>& paragraphs) {
   for (auto& row : table.rows) {
@@ -90,6 +122,7 @@ void BodyParser::table_end(std::string_view name) {
     if (open.row) table_end("tr");
     DocxTable table = std::move(open.table);
     tables_.pop_back();
+    apply_docx_table_style(table, ctx_.styles);
     if (DocxTableCell* outer = open_cell()) {
       flatten_table_into(table, outer->paragraphs);
       body_.warnings.emplace_back(kNestedTableNotice);
@@ -105,8 +138,8 @@ void BodyParser::close_open_tables() {
 
 void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
   if (name == "pgSz") {
-    double width = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "w"), 12240)) / 20;
-    double height = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "h"), 15840)) / 20;
+    double width = length_attr(tag, "w", kTwipsPerPoint).value_or(612);
+    double height = length_attr(tag, "h", kTwipsPerPoint).value_or(792);
     const auto orient = xml::attr_local(tag, "orient");
     if (orient && *orient == "landscape" && width < height) std::swap(width, height);
     page_setup_.width = width;
@@ -114,29 +147,46 @@ void BodyParser::table_property(const xml::XmlTag& tag, std::string_view name) {
     return;
   }
   if (name == "pgMar") {
-    page_setup_.margin_top = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "top"), 1440)) / 20;
-    page_setup_.margin_right = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "right"), 1440)) / 20;
-    page_setup_.margin_bottom = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "bottom"), 1440)) / 20;
-    page_setup_.margin_left = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "left"), 1440)) / 20;
+    page_setup_.margin_top = length_attr(tag, "top", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_right = length_attr(tag, "right", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_bottom = length_attr(tag, "bottom", kTwipsPerPoint).value_or(72);
+    page_setup_.margin_left = length_attr(tag, "left", kTwipsPerPoint).value_or(72);
     return;
   }
   if (name == "gridCol") {
     if (tables_.empty()) return;
-    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
-    tables_.back().table.grid.push_back(static_cast<double>(std::max<std::int64_t>(w, 0)) / 20);
+    const double w = length_attr(tag, "w", kTwipsPerPoint).value_or(0);
+    tables_.back().table.grid.push_back(std::max(w, 0.0));
+    return;
+  }
+  if (name == "tblStyle" || name == "tblLook") {
+    if (tables_.empty() || !stack_.holds("tblPr") || tables_.back().row) return;
+    DocxTable& table = tables_.back().table;
+    if (name == "tblStyle") {
+      table.style_id = xml::attr_local(tag, "val").value_or("");
+    } else {
+      read_table_look(tag, table.look);
+    }
     return;
   }
   DocxTableCell* cell = open_cell();
   if (!cell) return;
   if (name == "tcW") {
-    const std::int64_t w = xml::attr_i64(xml::attr_local(tag, "w"), 0);
-    cell->width = static_cast<double>(std::max<std::int64_t>(w, 0)) / 20;
+    cell->width = std::max(length_attr(tag, "w", kTwipsPerPoint).value_or(0), 0.0);
   } else if (name == "gridSpan") {
     const std::int64_t span = xml::attr_i64(xml::attr_local(tag, "val"), 1);
     cell->grid_span = span < 2 ? 1 : std::min(static_cast<std::uint64_t>(span), kMaxGridSpan);
   } else if (name == "shd") {
+    // Shading of a paragraph or run inside the cell is not the cell's.
+    if (!stack_.holds("tcPr")) return;
     const auto fill = xml::attr_local(tag, "fill");
     if (fill && *fill != "auto") cell->fill = xml::attr_hex_color(*fill, "#FFFFFF");
+  } else if (name == "vMerge") {
+    if (!stack_.holds("tcPr")) return;
+    const auto val = xml::attr_local(tag, "val");
+    cell->v_merge = val && *val == "restart" ? VerticalMerge::Restart : VerticalMerge::Continue;
+  } else if (name == "vAlign") {
+    if (stack_.holds("tcPr")) cell->v_align = parse_cell_v_align(xml::attr_local(tag, "val").value_or(""));
   }
 }
 

@@ -58,6 +58,13 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
       LQ_ASSIGN_OR_RETURN(styles, docx::parse_docx_styles(*bytes, events));
     }
   }
+  {
+    LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/fontTable.xml", cap));
+    // The font table only hints at font kinds: a part that does not read adds nothing.
+    if (bytes) {
+      if (auto kinds = docx::parse_docx_font_kinds(*bytes, events)) styles.font_kinds = std::move(*kinds);
+    }
+  }
   docx::DocxNumbering numbering;
   {
     LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/numbering.xml", cap));
@@ -71,11 +78,26 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
                       read_notes(package, "word/endnotes.xml", docx::parse_docx_endnotes, styles, options));
   LQ_ASSIGN_OR_RETURN(const docx::NoteMap comments,
                       read_notes(package, "word/comments.xml", docx::parse_docx_comments, styles, options));
+  docx::DocxSettings settings;
+  {
+    LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry_opt(package, "word/settings.xml", cap));
+    // Settings only choose note number formats and the default tab stop: a part that does
+    // not read leaves the defaults.
+    if (bytes) {
+      if (auto read = docx::parse_docx_settings(*bytes, events)) settings = std::move(*read);
+    }
+  }
   LQ_ASSIGN_OR_RETURN(const RelationshipMap rels, read_part_rels(package, kDocumentPart, events, cap));
   LQ_ASSIGN_OR_RETURN(const auto document, read_package_entry(package, kDocumentPart, cap));
   std::unordered_map<std::string, std::shared_ptr<const std::string>> image_cache;
-  const docx::DocxPartContext context{styles, numbering, rels, kDocumentPart, package, events, &image_cache};
+  std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>> chart_cache;
+  const docx::DocxPartContext context{styles,       numbering, rels, kDocumentPart, package, events, &image_cache,
+                                      &chart_cache};
   LQ_ASSIGN_OR_RETURN(DocxBody body, docx::parse_docx_body(document, context));
+  // The body's section properties win over the document settings.
+  if (!body.settings.footnote_format) body.settings.footnote_format = settings.footnote_format;
+  if (!body.settings.endnote_format) body.settings.endnote_format = settings.endnote_format;
+  if (!body.settings.default_tab_stop) body.settings.default_tab_stop = settings.default_tab_stop;
 
   std::vector<HeaderFooterRef> refs;
   for (const DocxSection& section : body.sections) {
@@ -99,7 +121,8 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
       continue;
     }
     LQ_ASSIGN_OR_RETURN(const RelationshipMap part_rels, read_part_rels(package, *part, events, cap));
-    const docx::DocxPartContext part_context{styles, numbering, part_rels, *part, package, events, &image_cache};
+    const docx::DocxPartContext part_context{styles,  numbering, part_rels,    *part,
+                                             package, events,    &image_cache, &chart_cache};
     LQ_ASSIGN_OR_RETURN(DocxBody part_body, docx::parse_docx_body(*bytes, part_context));
     for (const std::string& warning : part_body.warnings) body.warnings.push_back(label + ": " + warning);
     body.header_footer_blocks.insert_or_assign(ref.id, std::move(part_body.blocks));

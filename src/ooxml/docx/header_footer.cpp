@@ -12,7 +12,10 @@ namespace {
 
 void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::string_view label, double available,
                     double& y) {
-  if (!paragraph.text_boxes.empty()) add_layout_warning(layout, kStoryTextBoxNotice);
+  for (const DocxTextBox& box : paragraph.text_boxes) {
+    // Never fails: a box of a header or footer does not start a page.
+    (void)draw_docx_text_box(layout, box, y, false);
+  }
   const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
   const ParaAlign align = paragraph.props.alignment.value_or(ParaAlign::Left);
   double x = layout.margin_left;
@@ -24,6 +27,8 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     x = layout.page_width - layout.margin_right;
     anchor = TextAnchor::End;
   }
+  const DocxTabContext tabs{layout.margin_left, layout.page_width - layout.margin_right, &paragraph.props.tabs,
+                            layout.default_tab_stop};
   const std::string page = std::to_string(layout.page.number);
   const std::string prefix = "docx-" + std::string(label) + "-" + page + "-";
   for (DocxLine& line : break_docx_lines(runs, available)) {
@@ -31,8 +36,14 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
     y += h;
     TextNode node = docx_text_node(prefix + std::to_string(++layout.next_node_id), x, y, std::move(line.segments),
                                    anchor, std::string(label), "repeating-story");
-    layout.page.nodes.emplace_back(std::move(node));
+    push_docx_line(layout.page.nodes, std::move(node), tabs);
     y += 0.15 * h;
+  }
+  for (const DocxChart& chart : paragraph.charts) {
+    const double x = chart.anchored && chart.relative_from_h == "page" ? chart.offset_x
+                                                                       : layout.margin_left + chart.offset_x;
+    draw_docx_chart(layout, chart, x, chart.anchored && chart.relative_from_v == "page" ? chart.offset_y : y);
+    if (!chart.anchored) y += chart.height;
   }
   for (const DocxImage& image : paragraph.images) {
     const double width = std::isnan(image.width) ? available : std::min(available, image.width);
@@ -56,52 +67,62 @@ void draw_paragraph(DocxLayout& layout, const DocxParagraph& paragraph, std::str
 
 void draw_table(DocxLayout& layout, const DocxTable& table, std::string_view label, double available, double& y) {
   const std::vector<double> widths = docx_column_widths(table, available);
-  const std::size_t ncols = widths.size();
-  if (ncols == 0) return;
-  std::uint64_t row_number = 0;
-  for (const DocxTableRow& row : table.rows) {
-    ++row_number;
-    const double height = std::max(measure_docx_row_height(row.cells, widths, ncols), 16.0);
-    const double bottom = y + height;
-    double x = layout.margin_left;
-    std::size_t c = 0;
-    for (const DocxTableCell& cell : row.cells) {
-      if (c >= ncols) break;
-      const std::size_t span = std::min<std::size_t>(ncols - c, std::max<std::uint64_t>(cell.grid_span, 1));
-      double w = 0;
-      for (std::size_t i = c; i < c + span; ++i) w += widths[i];
+  if (widths.empty()) return;
+  const std::vector<std::vector<CellPlace>> places = place_docx_cells(table, widths, layout.margin_left);
+  std::vector<double> heights = docx_row_heights(places, table);
+  for (double& height : heights) height = std::max(height, 16.0);
+  for (std::size_t r = 0; r < places.size(); ++r) {
+    for (const CellPlace& place : places[r]) {
+      if (place.continues) continue;
+      const DocxTableCell& cell = *place.cell;
+      double height = 0;
+      for (std::size_t i = r; i < std::min(places.size(), r + place.rows); ++i) height += heights[i];
+      const double bottom = y + height;
+      const double x = place.x;
+      const double w = place.width;
       PathNode rect;
       rect.id = layout.next_id("docx-story-table-cell-");
       rect.d = docx_rect_path(x, y, x + w, bottom);
       if (cell.fill) rect.fill = solid_paint(*cell.fill, 1);
       rect.stroke = solid_stroke("#808080", 0.5);
       rect.meta.kind = std::string(label) + "-table-cell";
-      rect.meta.source_id = "R" + std::to_string(row_number) + "C" + std::to_string(c + 1);
+      rect.meta.source_id = "R" + std::to_string(r + 1) + "C" + std::to_string(place.column + 1);
       rect.meta.semantic_role = "repeating-story-cell";
       layout.page.nodes.emplace_back(std::move(rect));
       const double text_width = std::max(w - 4, 6.0);
-      double ty = y + 2;
-      bool full = false;
+      // Lines first, so that the cell's vertical alignment can place them.
+      struct StoryLine {
+        DocxLine line;
+        ParaAlign align;
+        const std::vector<TabStop>* tabs;
+      };
+      std::vector<StoryLine> lines;
+      double content = 0;
       for (const DocxParagraph& paragraph : cell.paragraphs) {
-        if (full) break;
         const std::vector<TextRun> runs = substitute_page_number(paragraph.runs, layout.page.number);
         for (DocxLine& line : break_docx_lines(runs, text_width)) {
-          const double h = line_font_size(line, 9);
-          ty += h;
-          if (ty > bottom - 1) {
-            full = true;
-            break;
-          }
-          layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-story-table-text-"), x + 2, ty,
-                                                        std::move(line.segments), TextAnchor::Start,
-                                                        std::string(label) + "-table-text", "repeating-story-cell"));
-          ty += 1;
+          content += line_font_size(line, 9) + 1;
+          lines.push_back({std::move(line), paragraph.props.alignment.value_or(ParaAlign::Left), &paragraph.props.tabs});
         }
       }
-      x += w;
-      c += span;
+      double ty = y + 2;
+      const double room = height - 4 - content;
+      const CellVAlign v_align = cell.v_align.value_or(CellVAlign::Top);
+      if (room > 0 && v_align == CellVAlign::Center) ty += room / 2;
+      if (room > 0 && v_align == CellVAlign::Bottom) ty += room;
+      for (StoryLine& entry : lines) {
+        const double h = line_font_size(entry.line, 9);
+        ty += h;
+        if (ty > bottom - 1) break;
+        const auto [tx, anchor] = aligned_line_start(entry.align, x + 2, x + w - 2);
+        push_docx_line(layout.page.nodes,
+                       docx_text_node(layout.next_id("docx-story-table-text-"), tx, ty, std::move(entry.line.segments),
+                                      anchor, std::string(label) + "-table-text", "repeating-story-cell"),
+                       DocxTabContext{x + 2, x + w - 2, entry.tabs, layout.default_tab_stop});
+        ty += 1;
+      }
     }
-    y = bottom;
+    y += heights[r];
   }
 }
 

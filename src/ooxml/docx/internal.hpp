@@ -6,6 +6,7 @@
 // blocks; picture data URIs are shared between the pictures that name one package part.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "core/converter.hpp"
+#include "font_family.hpp"
+#include "ooxml/chart/chart_part.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
@@ -45,6 +48,16 @@ inline constexpr std::string_view kFallbackFontList = "Calibri, Arial, sans-seri
 
 enum class ParaAlign { Left, Center, Right };
 
+enum class TabAlign : std::uint8_t { Left, Center, Right, Decimal, Bar, Clear };
+
+// A tab stop: its position from the left edge of the text column, its alignment and the
+// character its leader repeats (0 for none).
+struct TabStop {
+  double position = 0;
+  TabAlign align = TabAlign::Left;
+  char32_t leader = 0;
+};
+
 struct StyleProps {
   std::optional<std::string> font_family;
   std::optional<double> font_size;
@@ -58,13 +71,75 @@ struct StyleProps {
   std::optional<double> indent_left;
   std::optional<double> indent_right;
   std::optional<double> indent_first_line;
+  // Tab stops in position order; a style's stops are merged with its children's, a "clear"
+  // stop replacing the inherited one at its position (and placing nothing).
+  std::vector<TabStop> tabs;
+};
+
+// Reads one "tab" element of a "tabs" list.
+std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag);
+void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& source);
+
+// Which run properties a run's own style chain or direct formatting set, so that a table
+// style gives only the others.
+enum RunPropertyBit : std::uint8_t {
+  kRunSetBold = 1,
+  kRunSetItalic = 2,
+  kRunSetColor = 4,
+  kRunSetSize = 8,
+  kRunSetFont = 16,
+};
+std::uint8_t run_property_bits(const StyleProps& props);
+
+enum class CellVAlign : std::uint8_t { Top, Center, Bottom };
+
+// What a table style gives a cell: text properties, paragraph alignment, shading and
+// vertical alignment.
+struct TableCellFormat {
+  StyleProps text;
+  std::optional<std::string> fill;
+  std::optional<CellVAlign> v_align;
+};
+
+// The conditional formats of a table style, in the order they apply (later ones win).
+enum class TableRegion : std::uint8_t {
+  WholeTable,
+  Band1Vert,
+  Band2Vert,
+  Band1Horz,
+  Band2Horz,
+  FirstCol,
+  LastCol,
+  FirstRow,
+  LastRow,
+  NwCell,
+  NeCell,
+  SwCell,
+  SeCell,
+  Count
+};
+
+struct DocxTableStyle {
+  std::array<std::optional<TableCellFormat>, static_cast<std::size_t>(TableRegion::Count)> regions;
+  std::optional<std::uint64_t> row_band_size;
+  std::optional<std::uint64_t> col_band_size;
 };
 
 struct DocxStyles {
   StyleProps defaults;
   std::unordered_map<std::string, StyleProps> styles;
   std::unordered_map<std::string, std::string> based_on;
+  std::unordered_map<std::string, DocxTableStyle> table_styles;
+  // The kind of each font of the document's font table ("roman", "swiss", "modern").
+  std::unordered_map<std::string, FontKind> font_kinds;
 };
+
+// word/fontTable.xml: font name -> the kind its "family" entry gives.
+Result<std::unordered_map<std::string, FontKind>> parse_docx_font_kinds(std::span<const std::uint8_t> xml,
+                                                                         std::uint64_t max_events);
+// A run's font list as written on the page: the fonts it names, ending in the generic family
+// of the first one's kind (from the font table where it says, else from the name).
+std::string docx_font_list(std::string_view family, const DocxStyles* styles);
 
 // Counts of the open elements by local name, so that "an ancestor is named X" is one probe
 // whatever the depth. The names borrow from the XML input being read.
@@ -86,6 +161,12 @@ DocxStyles default_docx_styles();
 void read_style_property(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, StyleProps& props);
 void merge_style_props(StyleProps& target, const StyleProps& source);
 StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id);
+// The properties that the style and its basedOn ancestors set, without the defaults.
+StyleProps style_chain_props(const DocxStyles& styles, std::string_view style_id);
+// A table style with its basedOn ancestors folded in, or nothing for an unknown id.
+std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std::string_view style_id);
+// "cellVAlign"-style values: "center", "bottom", anything else top.
+CellVAlign parse_cell_v_align(std::string_view value);
 TextRun run_from_defaults(const DocxStyles& styles);
 TextRun resolve_run_style(const DocxStyles& styles, std::string_view style_id, const StyleProps& direct);
 void apply_run_fonts(TextRun& run, const xml::XmlTag& tag);
@@ -96,6 +177,16 @@ bool read_on_off_val(const xml::XmlTag& tag);
 // "subscript" and "superscript" shrink the run and shift its baseline.
 void apply_vert_align(TextRun& run, std::string_view value);
 
+// ---- symbol fonts -----------------------------------------------------------------------
+
+// Whether the family list starts with the Symbol or the Wingdings font.
+bool is_symbol_font(std::string_view family);
+// The text with the symbol font's characters (bytes 0x20-0xFF, or U+F020-U+F0FF) replaced by
+// their Unicode characters; private-use codes in other fonts are read as the Symbol font's.
+std::string map_symbol_font_text(std::string_view text, std::string_view family);
+// Maps a run's text in place; a run in a symbol font takes the ordinary font list.
+void map_symbol_run(TextRun& run);
+
 // ---- numbering ------------------------------------------------------------------------
 
 struct NumberingLevel {
@@ -103,6 +194,8 @@ struct NumberingLevel {
   std::optional<double> hanging;
   std::string num_fmt = "decimal";
   std::string lvl_text = "%1.";
+  // The label's own font (the level's run properties), when it names one.
+  std::optional<std::string> font_family;
   std::int64_t start = 1;
 };
 
@@ -114,6 +207,20 @@ struct DocxNumbering {
 Result<DocxNumbering> parse_docx_numbering(std::span<const std::uint8_t> xml, std::uint64_t max_events);
 const NumberingLevel* lookup_numbering_level(const DocxNumbering& numbering, std::string_view num_id,
                                              std::uint64_t level);
+
+// ---- settings ---------------------------------------------------------------------------
+
+// Document settings that the layout uses (word/settings.xml, overridden by the body's own
+// section properties where those name them).
+struct DocxSettings {
+  std::optional<std::string> footnote_format;
+  std::optional<std::string> endnote_format;
+  std::optional<double> default_tab_stop;
+};
+
+Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> xml, std::uint64_t max_events);
+// Reads a "numFmt" under "footnotePr" or "endnotePr", and "defaultTabStop", into `settings`.
+void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, DocxSettings& settings);
 
 // ---- document model -------------------------------------------------------------------
 
@@ -132,12 +239,29 @@ struct DocxImage {
   bool anchored = false;
 };
 
+// A chart part drawn by the shared chart renderer into the drawing's box; the model is
+// shared by every drawing that names one part.
+struct DocxChart {
+  std::shared_ptr<const ChartPartModel> model;
+  std::string alt_text;
+  std::string relative_from_h;
+  std::string relative_from_v;
+  double width = 1;
+  double height = 1;
+  double offset_x = 0;
+  double offset_y = 0;
+  bool anchored = false;
+};
+
 struct DocxParagraph {
   StyleProps props;
   std::vector<TextRun> runs;
   std::vector<DocxImage> images;
+  std::vector<DocxChart> charts;
   std::string num_id;
   std::vector<DocxTextBox> text_boxes;
+  // Per run, the RunPropertyBit flags of what its own styles and formatting set.
+  std::vector<std::uint8_t> run_set;
   std::uint64_t ilvl = 0;
   bool page_break_before = false;
 };
@@ -156,21 +280,41 @@ struct DocxTextBox {
   bool anchored = true;
 };
 
+enum class VerticalMerge : std::uint8_t { None, Restart, Continue };
+
 struct DocxTableCell {
   std::optional<double> width;
   std::vector<DocxParagraph> paragraphs;
   std::optional<std::string> fill;
   std::uint64_t grid_span = 0;
+  VerticalMerge v_merge = VerticalMerge::None;
+  std::optional<CellVAlign> v_align;
 };
 
 struct DocxTableRow {
   std::vector<DocxTableCell> cells;
 };
 
+// Which conditional formats of its style a table shows.
+struct TableLook {
+  bool first_row = false;
+  bool last_row = false;
+  bool first_column = false;
+  bool last_column = false;
+  bool row_bands = true;
+  bool column_bands = true;
+};
+
 struct DocxTable {
   std::vector<DocxTableRow> rows;
   std::vector<double> grid;
+  std::string style_id;
+  TableLook look;
 };
+
+// Gives the cells of a finished table what its style's conditional formats say, under the
+// cells' own shading and alignment and the runs' own properties.
+void apply_docx_table_style(DocxTable& table, const DocxStyles& styles);
 
 using DocxBlock = std::variant<DocxParagraph, DocxTable>;
 
@@ -201,6 +345,7 @@ struct DocxSection {
 
 struct DocxBody {
   std::vector<DocxBlock> blocks;
+  DocxSettings settings;
   std::vector<DocxSection> sections;
   std::vector<std::string> warnings;
   std::unordered_map<std::string, std::vector<DocxBlock>> header_footer_blocks;
@@ -218,6 +363,8 @@ struct DocxPartContext {
   // Data URIs already built for a package part, so that a part named by many pictures is
   // read and encoded once.
   std::unordered_map<std::string, std::shared_ptr<const std::string>>* image_cache = nullptr;
+  // Chart models already read, by package part.
+  std::unordered_map<std::string, std::shared_ptr<const ChartPartModel>>* chart_cache = nullptr;
 };
 
 Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPartContext& context);
@@ -225,7 +372,19 @@ Result<DocxBody> parse_docx_body(std::span<const std::uint8_t> xml, const DocxPa
 void push_docx_section(std::vector<DocxSection>& sections, std::size_t end_block, const DocxPageSetup& page,
                        DocxSectionRefs refs);
 bool row_has_page_break(const DocxTableRow& row);
+// A VML style length in points ("2in", "3cm", "12pt", "96px"; a bare number is points).
 std::optional<double> parse_vml_length(std::string_view text);
+
+// ---- lengths ----------------------------------------------------------------------------
+
+inline constexpr double kTwipsPerPoint = 20;
+inline constexpr double kEmuPerPoint = 12700;
+// A length in points: a bare number counts `units_per_point` to the point, a number with a
+// unit (pt, in, cm, mm, pc, pi, px) is taken in that unit; anything else is no value.
+std::optional<double> parse_length_points(std::string_view text, double units_per_point);
+std::optional<double> length_attr(const xml::XmlTag& tag, std::string_view name, double units_per_point);
+// A font size ("sz" and the like): a whole number of half-points, or a length with a unit.
+std::optional<double> font_size_attr(const xml::XmlTag& tag);
 
 // ---- notes ----------------------------------------------------------------------------
 
@@ -240,6 +399,8 @@ Result<NoteMap> parse_docx_comments(std::vector<std::uint8_t> xml, const DocxSty
 struct NoteRef {
   std::string id;
   char kind = 'F';
+  // The mark the reference shows: the note's number in its format, or a comment's id.
+  std::string label;
 };
 
 // ---- line breaking --------------------------------------------------------------------
@@ -270,6 +431,13 @@ struct DocxLayout {
   const std::unordered_map<std::string, std::vector<DocxBlock>>& header_footer_blocks;
   PageSink& sink;
   std::map<std::pair<std::string, std::uint64_t>, std::uint64_t> list_counters;
+  // Footnotes and endnotes are numbered in the order of their first reference, footnotes
+  // in decimal and endnotes in lower-case Roman numerals unless the document says otherwise.
+  std::unordered_map<std::string, std::string> footnote_labels;
+  std::unordered_map<std::string, std::string> endnote_labels;
+  std::string footnote_format = "decimal";
+  std::string endnote_format = "lowerRoman";
+  double default_tab_stop = 36;
   double page_width = 612;
   double page_height = 792;
   double margin_top = 72;
@@ -287,6 +455,7 @@ struct DocxLayout {
   // Picture bytes embedded so far on this page and in the whole document.
   std::uint64_t page_image_bytes = 0;
   std::uint64_t document_image_bytes = 0;
+  std::uint64_t document_chart_nodes = 0;
 
   DocxLayout(const DocxNumbering& numbering_in, const NoteMap& footnotes_in, const NoteMap& endnotes_in,
              const NoteMap& comments_in,
@@ -307,6 +476,11 @@ inline constexpr std::uint64_t kMaxPageImageBytes = 16ull << 20;
 inline constexpr std::uint64_t kMaxDocumentImageBytes = 128ull << 20;
 inline constexpr std::string_view kImageBudgetNotice =
     "DOCX picture data beyond the embedding budget was drawn as a placeholder";
+// Chart nodes past this count in one document are drawn as placeholders: one large chart
+// part named by many drawings would otherwise multiply the output.
+inline constexpr std::uint64_t kMaxDocumentChartNodes = 1000000;
+inline constexpr std::string_view kChartBudgetNotice =
+    "DOCX charts beyond the drawing budget were drawn as placeholders";
 
 // Columns past this count are not drawn: a table's column count comes from its grid and
 // from grid spans, both of which an input can make arbitrarily large.
@@ -314,7 +488,6 @@ inline constexpr std::size_t kMaxTableColumns = 1024;
 inline constexpr std::uint64_t kMaxGridSpan = 1024;
 inline constexpr std::string_view kTableColumnsNotice = "DOCX table columns beyond 1024 were not drawn";
 inline constexpr std::string_view kCellObjectsNotice = "DOCX pictures and text boxes inside table cells are not drawn";
-inline constexpr std::string_view kStoryTextBoxNotice = "DOCX text boxes in headers and footers are not drawn";
 
 Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, const NoteMap& footnotes,
                              const NoteMap& endnotes, const NoteMap& comments, PageSink& sink, std::uint64_t max_pages);
@@ -325,7 +498,9 @@ void add_layout_warning(DocxLayout& layout, std::string_view text);
 inline constexpr std::size_t kMaxDocumentWarnings = 1000;
 inline constexpr std::string_view kMoreWarningsNotice = "further DOCX warnings were left out";
 // Records a note reference of the current page unless it is already recorded.
+// The mark of a note reference (numbered at its first reference).
 void record_page_note(DocxLayout& layout, std::string id, char kind);
+std::string note_reference_label(DocxLayout& layout, const std::string& id, char kind);
 // Whether content of height `height` starting at `top` passes the body bottom on a page
 // that already holds body content; such content needs a new page first.
 bool needs_new_page(const DocxLayout& layout, double top, double height);
@@ -334,15 +509,41 @@ Status draw_headers_footers(DocxLayout& layout);
 void draw_header_footer_blocks(DocxLayout& layout, const std::vector<DocxBlock>& blocks, bool footer);
 Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph);
 Status layout_docx_objects(DocxLayout& layout, const DocxParagraph& paragraph, double x_left, double line_width);
+// Draws a text box of a paragraph whose top is `flow_y`; an inline box moves `flow_y` below
+// it. Body boxes (`body`) count as body content and may start a new page; boxes of headers
+// and footers never do.
+Status draw_docx_text_box(DocxLayout& layout, const DocxTextBox& box, double& flow_y, bool body);
 Status layout_docx_table(DocxLayout& layout, const DocxTable& table);
 double measure_docx_row_height(const std::vector<DocxTableCell>& cells, const std::vector<double>& widths,
                                std::size_t ncols);
+// A cell's place in the grid: its first column, the columns it spans, its left edge and
+// width, and for the first cell of a vertical merge the rows it covers; a cell that
+// continues a merge is marked, drawn with the merge's first cell, and counts the merge's
+// rows from its own on.
+struct CellPlace {
+  const DocxTableCell* cell = nullptr;
+  std::size_t column = 0;
+  std::size_t span = 1;
+  double x = 0;
+  double width = 0;
+  std::size_t rows = 1;
+  bool continues = false;
+};
+std::vector<std::vector<CellPlace>> place_docx_cells(const DocxTable& table, const std::vector<double>& widths,
+                                                    double left);
+// Row heights: single-row cells size their row; a merged cell whose text needs more than its
+// rows give adds the rest to its last row.
+std::vector<double> docx_row_heights(const std::vector<std::vector<CellPlace>>& places, const DocxTable& table);
+// The grid columns of a table: its grid or its widest row of spans, at most kMaxTableColumns.
+std::size_t docx_table_column_count(const DocxTable& table);
 // The table's column count and the widths that share `available` in the grid's proportions.
 std::vector<double> docx_column_widths(const DocxTable& table, double available);
 
 // An image node's reference under the page and document budgets: the data URI, or nothing
 // when it does not fit (the caller draws a placeholder and the notice is added).
 bool take_image_budget(DocxLayout& layout, const DocxImage& image);
+// Draws a chart into the box at x, y (points), or a placeholder past the chart budget.
+void draw_docx_chart(DocxLayout& layout, const DocxChart& chart, double x, double y);
 // A light grey outlined rectangle in place of a picture over budget.
 PathNode image_placeholder(DocxLayout& layout, double x, double y, double width, double height);
 
@@ -350,6 +551,9 @@ PathNode image_placeholder(DocxLayout& layout, double x, double y, double width,
 
 std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& paragraph);
 std::string format_roman_numeral(std::uint64_t value);
+// A counter in a numbering format: decimal, lowerRoman, upperRoman, lowerLetter,
+// upperLetter, chicago (*, †, ‡, § doubled past four); other formats give decimal digits.
+std::string format_docx_counter(std::uint64_t value, std::string_view format);
 std::vector<TextRun> substitute_page_number(const std::vector<TextRun>& runs, std::uint64_t page_number);
 std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<TextRun>& runs);
 
@@ -361,5 +565,37 @@ Stroke solid_stroke(std::string color, double width);
 TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun> runs, TextAnchor anchor,
                         std::string kind, std::string role);
 double line_font_size(const DocxLine& line, double minimum);
+// Where a line of the alignment starts between `left` and `right`, and its anchor.
+std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, double right);
+
+// ---- highlight and text emission -------------------------------------------------------------
+
+// The index of a named highlight colour ("yellow", "darkBlue", ...), or nothing.
+std::optional<std::size_t> highlight_color_index(std::string_view name);
+// Marks the text as highlighted in the colour: U+E002, U+E040 + colour, the text, U+E003.
+void wrap_highlight(std::string& text, std::size_t color);
+// The highlight markers measure nothing and never break a line.
+bool is_docx_layout_marker(char32_t c);
+// Tabs and the characters of a positional tab: white space for the line breaker that a line
+// keeps even at its start.
+bool is_docx_tab_glyph(char32_t c);
+// Appends a text node, preceded by a box behind each highlighted stretch of it; the
+// markers leave the text.
+void push_docx_text(std::vector<Node>& nodes, TextNode node);
+
+// Where the tabs of a line go: the text column's left and right edges, the paragraph's tab
+// stops and the spacing of the default stops.
+struct DocxTabContext {
+  double left = 0;
+  double right = 0;
+  const std::vector<TabStop>* stops = nullptr;
+  double default_stop = 36;
+};
+// A positional tab: U+E004 then U+E050 + alignment (0 left, 1 centre, 2 right) then U+E058 +
+// leader (0 none, 1 dot, 2 hyphen, 3 underscore, 4 middle dot).
+void append_positional_tab(std::string& text, int alignment, int leader);
+// As push_docx_text, with the line split at its tabs into pieces placed at their stops, and
+// tab leaders drawn between them. A line that is not left-aligned keeps its tabs as spaces.
+void push_docx_line(std::vector<Node>& nodes, TextNode node, const DocxTabContext& tabs);
 
 }  // namespace lq::docx

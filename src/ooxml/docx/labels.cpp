@@ -22,7 +22,20 @@ std::string format_letters(std::uint64_t value, bool upper) {
   return out;
 }
 
-std::string format_counter(std::uint64_t value, std::string_view format) {
+}  // namespace
+
+std::string format_docx_counter(std::uint64_t value, std::string_view format) {
+  if (format == "chicago") {
+    static constexpr std::string_view kMarks[] = {"*", "\xE2\x80\xA0", "\xE2\x80\xA1", "\xC2\xA7"};
+    if (value == 0) return std::to_string(value);
+    std::string out;
+    // Past the fourth note the marks repeat doubled, tripled and so on; a long run of notes
+    // falls back to digits rather than a mark thousands of bytes long.
+    const std::uint64_t times = (value - 1) / 4 + 1;
+    if (times > 8) return std::to_string(value);
+    for (std::uint64_t k = 0; k < times; ++k) out += kMarks[(value - 1) % 4];
+    return out;
+  }
   if (format == "lowerRoman") {
     std::string roman = format_roman_numeral(value);
     for (char& c : roman) c = static_cast<char>(c - 'A' + 'a');
@@ -33,6 +46,8 @@ std::string format_counter(std::uint64_t value, std::string_view format) {
   if (format == "upperLetter") return format_letters(value, true);
   return std::to_string(value);
 }
+
+namespace {
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   const std::string_view source = text;
@@ -101,11 +116,14 @@ std::vector<TextRun> docx_label_runs(DocxLayout& layout, const DocxParagraph& pa
       const std::uint64_t value = counter != counters.end()
                                       ? counter->second
                                       : static_cast<std::uint64_t>(std::max<std::int64_t>(found->start, 0));
-      replace_all(label, placeholder, format_counter(value, found->num_fmt));
+      replace_all(label, placeholder, format_docx_counter(value, found->num_fmt));
     }
   }
   TextRun label_run = paragraph.runs.empty() ? plain_run(11) : paragraph.runs.front();
+  if (level->font_family) label_run.font_family = *level->font_family;
   label_run.text = label + " ";
+  map_symbol_run(label_run);
+  label_run.font_family = docx_font_list(label_run.font_family, nullptr);
   std::vector<TextRun> out;
   out.reserve(paragraph.runs.size() + 1);
   out.push_back(std::move(label_run));
@@ -154,7 +172,7 @@ std::vector<TextRun> expand_note_marks(DocxLayout& layout, const std::vector<Tex
           std::string_view(text).substr(open + kNoteOpen.size(), close - open - kNoteOpen.size());
       if (inner.size() >= 2 && (inner[0] == 'F' || inner[0] == 'E' || inner[0] == 'C')) {
         const std::string id(inner.substr(1));
-        TextRun mark = piece(id);
+        TextRun mark = piece(note_reference_label(layout, id, inner[0]));
         mark.font_size = run.font_size * 0.75;
         mark.baseline_shift = run.baseline_shift + 0.35 * run.font_size;
         out.push_back(std::move(mark));

@@ -67,6 +67,12 @@ TextNode docx_text_node(std::string id, double x, double y, std::vector<TextRun>
   return node;
 }
 
+std::pair<double, TextAnchor> aligned_line_start(ParaAlign align, double left, double right) {
+  if (align == ParaAlign::Center) return {(left + right) / 2, TextAnchor::Middle};
+  if (align == ParaAlign::Right) return {right, TextAnchor::End};
+  return {left, TextAnchor::Start};
+}
+
 double line_font_size(const DocxLine& line, double minimum) {
   double size = minimum;
   for (const TextRun& segment : line.segments) size = std::max(size, segment.font_size);
@@ -79,6 +85,17 @@ double body_bottom_limit(const DocxLayout& layout) {
   return bottom - (11 * layout.page_note_paragraphs + 8);
 }
 
+std::string note_reference_label(DocxLayout& layout, const std::string& id, char kind) {
+  if (kind != 'F' && kind != 'E') return id;
+  auto& labels = kind == 'E' ? layout.endnote_labels : layout.footnote_labels;
+  const auto found = labels.find(id);
+  if (found != labels.end()) return found->second;
+  const std::string& format = kind == 'E' ? layout.endnote_format : layout.footnote_format;
+  std::string label = format_docx_counter(labels.size() + 1, format);
+  labels.emplace(id, label);
+  return label;
+}
+
 void record_page_note(DocxLayout& layout, std::string id, char kind) {
   std::string key(1, kind);
   key += id;
@@ -87,7 +104,8 @@ void record_page_note(DocxLayout& layout, std::string id, char kind) {
   const auto found = map.find(id);
   layout.page_note_paragraphs +=
       found == map.end() ? 1 : static_cast<double>(std::max<std::size_t>(found->second.size(), 1));
-  layout.page_notes.push_back({std::move(id), kind});
+  std::string label = note_reference_label(layout, id, kind);
+  layout.page_notes.push_back({std::move(id), kind, std::move(label)});
 }
 
 void add_layout_warning(DocxLayout& layout, std::string_view text) {
@@ -135,6 +153,11 @@ Result<Warnings> layout_docx(DocxBody body, const DocxNumbering& numbering, cons
                              std::uint64_t max_pages) {
   DocxLayout layout(numbering, footnotes, endnotes, comments, body.header_footer_blocks, sink);
   layout.max_pages = max_pages;
+  if (body.settings.footnote_format) layout.footnote_format = *body.settings.footnote_format;
+  if (body.settings.endnote_format) layout.endnote_format = *body.settings.endnote_format;
+  if (body.settings.default_tab_stop && *body.settings.default_tab_stop > 0) {
+    layout.default_tab_stop = *body.settings.default_tab_stop;
+  }
   for (const std::string& warning : body.warnings) add_layout_warning(layout, warning);
   set_geometry(layout, body.sections.empty() ? body.page : body.sections.front().page);
   if (!body.sections.empty()) layout.section_refs = body.sections.front().refs;

@@ -2,6 +2,7 @@
 // font size, breaks at white space only, words wider than the line cut between characters,
 // and neighbouring characters of equal style merged into one segment.
 
+#include <algorithm>
 #include <cmath>
 
 #include "char_advance.hpp"
@@ -18,6 +19,7 @@ struct LayoutGlyph {
   std::size_t at = 0;
   std::size_t length = 0;
   double advance = 0;
+  bool tab = false;
 };
 
 bool paints_equal(const Paint& a, const Paint& b) {
@@ -66,7 +68,8 @@ class Breaker {
       while (i < text.size()) {
         const Utf8Step step = decode_utf8_at(text, i);
         const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-        const LayoutGlyph glyph{r, i, step.length, estimate_char_advance(c) * size};
+        const bool tab = is_docx_tab_glyph(c);
+        const LayoutGlyph glyph{r, i, step.length, is_docx_layout_marker(c) ? 0 : estimate_char_advance(c) * size, tab};
         i += step.length;
         if (c == U'\n') {
           flush_docx_word();
@@ -74,7 +77,7 @@ class Breaker {
           space_width_ = 0;
           last_width_ = 0;
           lines_.emplace_back();
-        } else if (is_unicode_white_space(c)) {
+        } else if (glyph.tab || is_unicode_white_space(c)) {
           flush_docx_word();
           space_width_ += glyph.advance;
           spaces_.push_back(glyph);
@@ -125,6 +128,11 @@ class Breaker {
           for (const LayoutGlyph& g : spaces_) append_docx_glyph(g);
           last_width_ += space_width_;
         }
+      } else {
+        // Tabs at the start of a line place what follows; plain spaces there are dropped.
+        for (const LayoutGlyph& g : spaces_) {
+          if (g.tab) append_docx_glyph(g);
+        }
       }
       for (const LayoutGlyph& g : word_) append_docx_glyph(g);
       last_width_ += word_width_;
@@ -152,6 +160,37 @@ class Breaker {
   double word_width_ = 0;
 };
 
+// A highlighted stretch that wraps goes on highlighted at the start of the next line: its
+// opening marker and colour are repeated there.
+void carry_highlight_across_lines(const std::vector<TextRun>& runs, std::vector<DocxLine>& lines) {
+  constexpr std::string_view kOpenMarker = "\xEE\x80\x82";
+  constexpr std::string_view kCloseMarker = "\xEE\x80\x83";
+  const bool marked = std::any_of(runs.begin(), runs.end(), [&](const TextRun& run) {
+    return run.text.find(kOpenMarker) != std::string::npos;
+  });
+  if (!marked || lines.size() < 2) return;
+  std::string open;  // the opening marker and colour in force, or empty
+  for (DocxLine& line : lines) {
+    if (!open.empty() && !line.segments.empty()) line.segments.front().text.insert(0, open);
+    for (const TextRun& segment : line.segments) {
+      const std::string_view text = segment.text;
+      for (std::size_t at = 0; at < text.size();) {
+        const auto next_open = text.find(kOpenMarker, at);
+        const auto next_close = text.find(kCloseMarker, at);
+        if (next_open == std::string_view::npos && next_close == std::string_view::npos) break;
+        if (next_close == std::string_view::npos || (next_open != std::string_view::npos && next_open < next_close)) {
+          // The marker and the three bytes of its colour character.
+          open = std::string(text.substr(next_open, kOpenMarker.size() + 3));
+          at = next_open + kOpenMarker.size();
+        } else {
+          open.clear();
+          at = next_close + kCloseMarker.size();
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double max_width) {
@@ -174,7 +213,9 @@ std::vector<DocxLine> break_docx_lines(const std::vector<TextRun>& runs, double 
     source = &copies;
   }
   Breaker breaker(*source, max_width);
-  return breaker.run();
+  std::vector<DocxLine> lines = breaker.run();
+  carry_highlight_across_lines(*source, lines);
+  return lines;
 }
 
 }  // namespace lq::docx

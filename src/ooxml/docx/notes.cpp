@@ -27,6 +27,8 @@ struct NoteParser {
   // Unclosed runs and paragraphs are kept, not dropped: what was read stays in the note.
   void close_run() {
     if (!run) return;
+    map_symbol_run(*run);
+    run->font_family = docx_font_list(run->font_family, &styles);
     if (paragraph) paragraph->runs.push_back(std::move(*run));
     run.reset();
   }
@@ -47,7 +49,7 @@ struct NoteParser {
       run->italic = read_on_off_val(tag);
     } else if (name == "sz") {
       if (stack.holds("rPr"))
-        run->font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 18)) * 0.5;
+        run->font_size = font_size_attr(tag).value_or(9);
     } else if (name == "color") {
       const auto val = xml::attr_local(tag, "val");
       if (val && *val != "auto") run->fill = solid_paint(xml::attr_hex_color(*val, "#000000"), 1);
@@ -152,6 +154,43 @@ Result<NoteMap> parse_docx_notes(std::span<const std::uint8_t> bytes, std::strin
         }
         break;
       case xml::XmlEventKind::Eof: return std::move(p.result);
+      default: break;
+    }
+  }
+}
+
+void read_docx_setting(const xml::XmlTag& tag, std::string_view name, const NameStack& stack, DocxSettings& settings) {
+  if (name == "numFmt") {
+    const auto value = xml::attr_local(tag, "val");
+    if (!value || value->empty()) return;
+    if (stack.holds("endnotePr")) {
+      settings.endnote_format = *value;
+    } else if (stack.holds("footnotePr")) {
+      settings.footnote_format = *value;
+    }
+  } else if (name == "defaultTabStop") {
+    const auto stop = length_attr(tag, "val", kTwipsPerPoint);
+    if (stop && *stop > 0) settings.default_tab_stop = *stop;
+  }
+}
+
+Result<DocxSettings> parse_docx_settings(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  DocxSettings settings;
+  NameStack stack;
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > max_events) return ConvertError::limit("DOCX settings.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+        read_docx_setting(event.tag, event.tag.local_name(), stack, settings);
+        stack.push(event.tag.local_name());
+        break;
+      case xml::XmlEventKind::Empty: read_docx_setting(event.tag, event.tag.local_name(), stack, settings); break;
+      case xml::XmlEventKind::End: stack.pop(); break;
+      case xml::XmlEventKind::Eof: return settings;
       default: break;
     }
   }

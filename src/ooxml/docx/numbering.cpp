@@ -12,11 +12,7 @@ namespace lq::docx {
 namespace {
 
 std::optional<double> twips_attr(const xml::XmlTag& tag, std::string_view name) {
-  auto text = xml::attr_local(tag, name);
-  if (!text) return std::nullopt;
-  const auto value = parse_f64_text(std::move(*text));
-  if (!value || !std::isfinite(*value)) return std::nullopt;
-  return *value / 20;
+  return length_attr(tag, name, kTwipsPerPoint);
 }
 
 struct OpenLevel {
@@ -48,6 +44,10 @@ void numbering_start(const xml::XmlTag& tag, std::string_view name, std::optiona
     open->level.start = start < 1 ? 1 : start;
   } else if (name == "numFmt") {
     open->level.num_fmt = xml::attr_local(tag, "val").value_or("decimal");
+  } else if (name == "rFonts") {
+    auto family = xml::attr_local(tag, "ascii");
+    if (!family) family = xml::attr_local(tag, "hAnsi");
+    if (family) open->level.font_family = std::move(*family);
   } else if (name == "lvlText") {
     open->level.lvl_text = xml::attr_local(tag, "val").value_or("%1.");
   }

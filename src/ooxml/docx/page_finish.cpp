@@ -46,7 +46,7 @@ void draw_notes(DocxLayout& layout, std::vector<NoteRef> refs) {
           marker.font_size = kNoteFontSize;
           marker.fill = solid_paint("#000000", 1);
         }
-        marker.text = ref.id + " ";
+        marker.text = (ref.label.empty() ? ref.id : ref.label) + " ";
         marker.baseline_shift = 2;
         runs.insert(runs.begin(), std::move(marker));
       }
@@ -71,7 +71,7 @@ void draw_notes(DocxLayout& layout, std::vector<NoteRef> refs) {
     for (DocxLine& line : block.lines) {
       const double size = line_font_size(line, kNoteFontSize);
       std::string id = "docx-note-" + block.id + "-" + std::to_string(++layout.next_node_id);
-      layout.page.nodes.emplace_back(docx_text_node(std::move(id), layout.margin_left, cursor + size,
+      push_docx_text(layout.page.nodes, docx_text_node(std::move(id), layout.margin_left, cursor + size,
                                                     std::move(line.segments), TextAnchor::Start,
                                                     std::string(block.kind_word), "note"));
       cursor = (cursor + size) + (kNoteLinePitch - size);

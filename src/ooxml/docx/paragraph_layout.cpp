@@ -46,6 +46,8 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
                                                         : TextAnchor::Start;
 
   LQ_TRY(layout_docx_objects(layout, paragraph, x_left, line_width));
+  const DocxTabContext tabs{layout.margin_left, layout.page_width - layout.margin_right - props.indent_right.value_or(0),
+                            &props.tabs, layout.default_tab_stop};
 
   const std::vector<std::vector<TextRun>> segments = split_at_breaks(docx_label_runs(layout, paragraph));
   std::size_t line_index = 0;
@@ -65,8 +67,10 @@ Status layout_docx_paragraph(DocxLayout& layout, const DocxParagraph& paragraph)
       } else if (props.indent_first_line && line_index == 0) {
         offset = *props.indent_first_line;
       }
-      layout.page.nodes.emplace_back(docx_text_node(layout.next_id("docx-text-"), x_left + offset, layout.cursor_y,
-                                                    std::move(line.segments), anchor, "text", "paragraph"));
+      push_docx_line(layout.page.nodes,
+                     docx_text_node(layout.next_id("docx-text-"), x_left + offset, layout.cursor_y,
+                                    std::move(line.segments), anchor, "text", "paragraph"),
+                     tabs);
       ++layout.body_nodes;
       layout.cursor_y += height - size;
       ++line_index;

@@ -18,18 +18,18 @@ namespace {
 // A style and at most 31 of its ancestors take part in inheritance.
 constexpr int kMaxStyleHops = 32;
 
+// Infinite and not-a-number lengths would carry into every later position on the page, so
+// they give no value.
+std::optional<double> twips(const xml::XmlTag& tag, std::string_view name) {
+  return length_attr(tag, name, kTwipsPerPoint);
+}
+
 std::optional<double> attr_number(const xml::XmlTag& tag, std::string_view name) {
   auto text = xml::attr_local(tag, name);
   if (!text) return std::nullopt;
-  // Infinite and not-a-number lengths would carry into every later position on the page.
   const auto value = parse_f64_text(std::move(*text));
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
-}
-
-std::optional<double> divided(std::optional<double> value, double by) {
-  if (!value) return std::nullopt;
-  return *value / by;
 }
 
 template <class T>
@@ -87,7 +87,7 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
     props.italic = read_on_off_val(tag);
   } else if (name == "sz") {
     if (stack.holds("rPr") || stack.holds("rPrDefault")) {
-      props.font_size = static_cast<double>(xml::attr_i64(xml::attr_local(tag, "val"), 22)) * 0.5;
+      props.font_size = font_size_attr(tag).value_or(11);
     }
   } else if (name == "jc") {
     const auto val = xml::attr_local(tag, "val");
@@ -99,22 +99,26 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
       props.alignment = ParaAlign::Left;
     }
   } else if (name == "ind") {
-    auto left = attr_number(tag, "left");
-    if (!left) left = attr_number(tag, "start");
-    auto right = attr_number(tag, "right");
-    if (!right) right = attr_number(tag, "end");
-    props.indent_left = divided(left, 20);
-    props.indent_right = divided(right, 20);
-    props.indent_first_line = divided(attr_number(tag, "firstLine"), 20);
+    auto left = twips(tag, "left");
+    if (!left) left = twips(tag, "start");
+    auto right = twips(tag, "right");
+    if (!right) right = twips(tag, "end");
+    props.indent_left = left;
+    props.indent_right = right;
+    props.indent_first_line = twips(tag, "firstLine");
   } else if (name == "spacing") {
-    props.space_before = divided(attr_number(tag, "before"), 20);
-    props.space_after = divided(attr_number(tag, "after"), 20);
+    props.space_before = twips(tag, "before");
+    props.space_after = twips(tag, "after");
     const auto line = attr_number(tag, "line");
     if (line) {
       const double factor = *line / 240;
       props.line_spacing = std::isnan(factor) ? 0.8 : std::max(factor, 0.8);
     } else {
       props.line_spacing.reset();
+    }
+  } else if (name == "tab") {
+    if (stack.holds("tabs")) {
+      if (const auto stop = read_tab_stop(tag)) merge_tab_stops(props.tabs, {*stop});
     }
   } else if (name == "color") {
     const auto val = xml::attr_local(tag, "val");
@@ -135,6 +139,46 @@ void read_style_property(const xml::XmlTag& tag, std::string_view name, const Na
   }
 }
 
+std::optional<TabStop> read_tab_stop(const xml::XmlTag& tag) {
+  const auto position = length_attr(tag, "pos", kTwipsPerPoint);
+  if (!position) return std::nullopt;
+  TabStop stop;
+  stop.position = *position;
+  const std::string val = xml::attr_local(tag, "val").value_or("left");
+  if (val == "center") {
+    stop.align = TabAlign::Center;
+  } else if (val == "right" || val == "end") {
+    stop.align = TabAlign::Right;
+  } else if (val == "decimal") {
+    stop.align = TabAlign::Decimal;
+  } else if (val == "bar") {
+    stop.align = TabAlign::Bar;
+  } else if (val == "clear") {
+    stop.align = TabAlign::Clear;
+  }
+  const std::string leader = xml::attr_local(tag, "leader").value_or("");
+  stop.leader = leader == "dot"          ? U'.'
+                : leader == "hyphen"     ? U'-'
+                : leader == "underscore" ? U'_'
+                : leader == "middleDot"  ? U'\u00B7'
+                                         : 0;
+  return stop;
+}
+
+void merge_tab_stops(std::vector<TabStop>& target, const std::vector<TabStop>& source) {
+  // Tab lists are short; a document that writes thousands gets the first 64 of each list.
+  constexpr std::size_t kMaxTabStops = 64;
+  for (const TabStop& stop : source) {
+    const auto same = [&](const TabStop& other) { return std::fabs(other.position - stop.position) < 0.05; };
+    target.erase(std::remove_if(target.begin(), target.end(), same), target.end());
+    // A cleared stop stays in the list, so that it also clears the stop of a style that is
+    // merged under this one later; the layout skips it.
+    if (target.size() >= kMaxTabStops) continue;
+    target.push_back(stop);
+  }
+  std::sort(target.begin(), target.end(), [](const TabStop& a, const TabStop& b) { return a.position < b.position; });
+}
+
 void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.font_family, source.font_family);
   take(target.font_size, source.font_size);
@@ -148,27 +192,86 @@ void merge_style_props(StyleProps& target, const StyleProps& source) {
   take(target.indent_left, source.indent_left);
   take(target.indent_right, source.indent_right);
   take(target.indent_first_line, source.indent_first_line);
+  if (!source.tabs.empty()) merge_tab_stops(target.tabs, source.tabs);
+}
+
+namespace {
+
+// The style and at most 31 of its ancestors, the style first.
+std::vector<std::string> style_chain(const DocxStyles& styles, std::string_view style_id) {
+  std::vector<std::string> chain;
+  std::unordered_set<std::string> visited;
+  std::string current(style_id);
+  for (int hops = 0;; ++hops) {
+    if (!visited.insert(current).second) break;
+    chain.push_back(current);
+    if (styles.based_on.empty()) break;
+    const auto parent = styles.based_on.find(current);
+    if (parent == styles.based_on.end()) break;
+    current = parent->second;
+    if (hops + 1 >= kMaxStyleHops) break;
+  }
+  return chain;
+}
+
+void merge_cell_format(TableCellFormat& target, const TableCellFormat& source) {
+  merge_style_props(target.text, source.text);
+  take(target.fill, source.fill);
+  take(target.v_align, source.v_align);
+}
+
+}  // namespace
+
+StyleProps style_chain_props(const DocxStyles& styles, std::string_view style_id) {
+  StyleProps result;
+  const std::vector<std::string> chain = style_chain(styles, style_id);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto found = styles.styles.find(*it);
+    if (found != styles.styles.end()) merge_style_props(result, found->second);
+  }
+  return result;
 }
 
 StyleProps resolve_style_props(const DocxStyles& styles, std::string_view style_id) {
   StyleProps result = styles.defaults;
-  std::vector<const StyleProps*> chain;
-  std::unordered_set<std::string> visited;
-  std::string current(style_id);
-  int hops = 0;
-  for (;;) {
-    if (!visited.insert(current).second) break;
-    const auto found = styles.styles.find(current);
-    if (found != styles.styles.end()) chain.push_back(&found->second);
-    if (styles.based_on.empty()) break;
-    ++hops;
-    const auto parent = styles.based_on.find(current);
-    if (parent == styles.based_on.end()) break;
-    current = parent->second;
-    if (hops >= kMaxStyleHops) break;
-  }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) merge_style_props(result, **it);
+  merge_style_props(result, style_chain_props(styles, style_id));
   return result;
+}
+
+std::optional<DocxTableStyle> resolve_table_style(const DocxStyles& styles, std::string_view style_id) {
+  if (style_id.empty() || styles.table_styles.empty()) return std::nullopt;
+  const std::vector<std::string> chain = style_chain(styles, style_id);
+  std::optional<DocxTableStyle> result;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto found = styles.table_styles.find(*it);
+    if (found == styles.table_styles.end()) continue;
+    if (!result) result = DocxTableStyle();
+    for (std::size_t k = 0; k < result->regions.size(); ++k) {
+      const auto& region = found->second.regions[k];
+      if (!region) continue;
+      if (!result->regions[k]) result->regions[k] = TableCellFormat();
+      merge_cell_format(*result->regions[k], *region);
+    }
+    take(result->row_band_size, found->second.row_band_size);
+    take(result->col_band_size, found->second.col_band_size);
+  }
+  return result;
+}
+
+std::uint8_t run_property_bits(const StyleProps& props) {
+  std::uint8_t bits = 0;
+  if (props.bold) bits |= kRunSetBold;
+  if (props.italic) bits |= kRunSetItalic;
+  if (props.color) bits |= kRunSetColor;
+  if (props.font_size) bits |= kRunSetSize;
+  if (props.font_family) bits |= kRunSetFont;
+  return bits;
+}
+
+CellVAlign parse_cell_v_align(std::string_view value) {
+  if (value == "center") return CellVAlign::Center;
+  if (value == "bottom") return CellVAlign::Bottom;
+  return CellVAlign::Top;
 }
 
 TextRun run_from_defaults(const DocxStyles& styles) {
@@ -223,12 +326,134 @@ void apply_run_fonts(TextRun& run, const xml::XmlTag& tag) {
   }
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, TableRegion> kRegionNames[] = {
+    {"wholeTable", TableRegion::WholeTable}, {"band1Vert", TableRegion::Band1Vert},
+    {"band2Vert", TableRegion::Band2Vert},   {"band1Horz", TableRegion::Band1Horz},
+    {"band2Horz", TableRegion::Band2Horz},   {"firstCol", TableRegion::FirstCol},
+    {"lastCol", TableRegion::LastCol},       {"firstRow", TableRegion::FirstRow},
+    {"lastRow", TableRegion::LastRow},       {"nwCell", TableRegion::NwCell},
+    {"neCell", TableRegion::NeCell},         {"swCell", TableRegion::SwCell},
+    {"seCell", TableRegion::SeCell}};
+
+// The table style being read: its properties outside any conditional format belong to the
+// whole table.
+struct TableStyleReader {
+  DocxTableStyle style;
+  std::optional<TableRegion> region;
+
+  TableCellFormat& format() {
+    auto& slot = style.regions[static_cast<std::size_t>(region.value_or(TableRegion::WholeTable))];
+    if (!slot) slot = TableCellFormat();
+    return *slot;
+  }
+
+  void start(const xml::XmlTag& tag, std::string_view name, const NameStack& stack) {
+    if (name == "tblStylePr") {
+      region.reset();
+      const auto type = xml::attr_local(tag, "type");
+      for (const auto& [text, value] : kRegionNames) {
+        if (type && *type == text) region = value;
+      }
+      // Conditional formats of unknown kinds are read into nothing.
+      if (!region) region = TableRegion::Count;
+      return;
+    }
+    if (region == TableRegion::Count) return;
+    if (name == "shd") {
+      if (!stack.holds("tcPr")) return;
+      const auto fill = xml::attr_local(tag, "fill");
+      if (fill && *fill != "auto") format().fill = xml::attr_hex_color(*fill, "#FFFFFF");
+    } else if (name == "vAlign") {
+      if (stack.holds("tcPr")) format().v_align = parse_cell_v_align(xml::attr_local(tag, "val").value_or(""));
+    } else if (name == "tblStyleRowBandSize" || name == "tblStyleColBandSize") {
+      const std::int64_t size = xml::attr_i64(xml::attr_local(tag, "val"), 1);
+      const std::uint64_t band = size < 1 ? 1 : static_cast<std::uint64_t>(std::min<std::int64_t>(size, 1 << 20));
+      (name == "tblStyleRowBandSize" ? style.row_band_size : style.col_band_size) = band;
+    } else if (stack.holds("rPr") || stack.holds("pPr") || name == "rPr" || name == "pPr") {
+      read_style_property(tag, name, stack, format().text);
+    }
+  }
+};
+
+}  // namespace
+
+std::string docx_font_list(std::string_view family, const DocxStyles* styles) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  for (;;) {
+    const auto comma = family.find(',', from);
+    std::string_view piece = trim_unicode_white_space(family.substr(from, comma == std::string_view::npos ? comma : comma - from));
+    if (piece.size() >= 2 && (piece.front() == '\'' || piece.front() == '"') && piece.back() == piece.front()) {
+      piece = piece.substr(1, piece.size() - 2);
+    }
+    if (!piece.empty()) names.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  if (names.empty()) return std::string(family);
+  static constexpr std::string_view kGeneric[] = {"serif", "sans-serif", "monospace", "cursive", "fantasy",
+                                                  "system-ui"};
+  for (const std::string_view generic : kGeneric) {
+    if (names.back() == generic) return std::string(family);
+  }
+  std::optional<FontKind> hint;
+  if (styles) {
+    const auto found = styles->font_kinds.find(names.front());
+    if (found != styles->font_kinds.end()) hint = found->second;
+  }
+  std::string list = css_font_family_list(names.front(), hint);
+  std::string others;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    others += ", ";
+    others += css_font_family_item(names[k]);
+  }
+  const auto last = list.rfind(", ");
+  if (last == std::string::npos) return list + others;
+  list.insert(last, others);
+  return list;
+}
+
+Result<std::unordered_map<std::string, FontKind>> parse_docx_font_kinds(std::span<const std::uint8_t> bytes,
+                                                                         std::uint64_t max_events) {
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  xml::XmlReader reader(input);
+  std::unordered_map<std::string, FontKind> kinds;
+  std::optional<std::string> font;
+  std::uint64_t events = 0;
+  for (;;) {
+    if (++events > max_events) return ConvertError::limit("DOCX fontTable.xml event limit exceeded");
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+      case xml::XmlEventKind::Empty: {
+        const std::string_view name = event.tag.local_name();
+        if (name == "font") {
+          font = xml::attr_local(event, "name");
+        } else if (name == "family" && font) {
+          if (const auto kind = font_kind_from_family_word(xml::attr_local(event, "val").value_or(""))) {
+            kinds.insert_or_assign(*font, *kind);
+          }
+        }
+        break;
+      }
+      case xml::XmlEventKind::End:
+        if (xml::local_name(event.tag.name) == "font") font.reset();
+        break;
+      case xml::XmlEventKind::Eof: return kinds;
+      default: break;
+    }
+  }
+}
+
 Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::uint64_t max_events) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   xml::XmlReader reader(input);
   DocxStyles result = default_docx_styles();
   std::optional<std::string> style_id;
   std::optional<std::string> based_on;
+  std::optional<TableStyleReader> table;
   StyleProps acc;
   NameStack stack;
   std::uint64_t events = 0;
@@ -245,23 +470,40 @@ Result<DocxStyles> parse_docx_styles(std::span<const std::uint8_t> bytes, std::u
           style_id = xml::attr_local(event, "styleId");
           based_on.reset();
           acc = StyleProps();
+          const auto type = xml::attr_local(event, "type");
+          table.reset();
+          if (type && *type == "table") table.emplace();
         } else {
           based_on_rule(event, name);
         }
-        read_style_property(event.tag, name, stack, acc);
+        if (table) {
+          table->start(event.tag, name, stack);
+        } else {
+          read_style_property(event.tag, name, stack, acc);
+        }
         stack.push(name);
         break;
       }
       case xml::XmlEventKind::Empty: {
         const std::string_view name = event.tag.local_name();
         based_on_rule(event, name);
-        read_style_property(event.tag, name, stack, acc);
+        if (table) {
+          table->start(event.tag, name, stack);
+        } else {
+          read_style_property(event.tag, name, stack, acc);
+        }
         break;
       }
       case xml::XmlEventKind::End: {
         const std::string_view name = xml::local_name(event.tag.name);
-        if (name == "style" && style_id) {
+        if (name == "tblStylePr" && table) {
+          table->region.reset();
+        } else if (name == "style" && style_id) {
           if (based_on) result.based_on.insert_or_assign(*style_id, *based_on);
+          if (table) {
+            result.table_styles.insert_or_assign(*style_id, std::move(table->style));
+            table.reset();
+          }
           result.styles.insert_or_assign(*style_id, std::move(acc));
           acc = StyleProps();
           style_id.reset();

@@ -36,6 +36,11 @@ double wrap_hue(double h) {
 }  // namespace
 
 std::string resolve_scheme_color(const ThemeColors& colors, std::string_view name) {
+  // A colour map (p:clrMap) stores what tx1, tx2, bg1 and bg2 stand for under those names;
+  // without one they stand for dk1, dk2, lt1 and lt2.
+  if (name.size() == 3) {
+    if (const auto it = colors.find(std::string(name)); it != colors.end()) return it->second;
+  }
   if (name == "tx1")
     name = "dk1";
   else if (name == "tx2")
@@ -73,14 +78,17 @@ std::string apply_color_transform(std::string_view color, std::string_view name,
     ch[i] = (hi * 16 + lo) / 255.0;
   }
   const double p = static_cast<double>(val) / 100000.0;
-  if (name == "tint") {
-    const double t = clamp01(p);
-    for (double& c : ch) c = c + (1 - c) * t;
-    return hex_color(ch[0], ch[1], ch[2]);
-  }
-  if (name == "shade") {
-    const double s = clamp01(p);
-    for (double& c : ch) c = c * s;
+  // Tints and shades mix in linear light, as the office applications mix them (with the
+  // gamma of 2.3 that they use for it): val is the share of the input colour that remains,
+  // the rest white for a tint and black for a shade, so a 75% tint of black is a mid grey
+  // and a 100% tint the colour itself.
+  if (name == "tint" || name == "shade") {
+    const double k = clamp01(p);
+    for (double& c : ch) {
+      const double linear = std::pow(clamp01(c), 2.3);
+      const double mixed = name == "tint" ? 1 - (1 - linear) * k : linear * k;
+      c = std::pow(clamp01(mixed), 1 / 2.3);
+    }
     return hex_color(ch[0], ch[1], ch[2]);
   }
   const bool hsl = name == "hueOff" || name == "hueMod" || name == "satOff" || name == "satMod" || name == "lumOff" ||

@@ -20,7 +20,8 @@ using ThemeColors = std::unordered_map<std::string, std::string>;
 
 inline constexpr std::string_view kDefaultFontFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
 
-// tx1, tx2, bg1, bg2 stand for dk1, dk2, lt1, lt2; a name the map lacks gives "#000000".
+// tx1, tx2, bg1, bg2 stand for dk1, dk2, lt1, lt2 unless the map holds them under their own
+// names (as a colour map sets them); a name the map lacks gives "#000000".
 std::string resolve_scheme_color(const ThemeColors& colors, std::string_view name);
 
 // The named preset colours of the fixed table; any other name is "#000000".

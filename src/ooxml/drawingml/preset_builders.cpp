@@ -280,24 +280,6 @@ std::string wave_path(const GeometryBox& box, const AdjustValues& adjust) {
        f.b - a, f.x + f.w * 0.25, f.b + a,          f.x + f.w * 0.25, f.b - (a + a),    f.x,           f.b - a});
 }
 
-std::string bent_connector_path(const GeometryBox& box, double adjust) {
-  const Frame f(box);
-  const double a = clampv(adjust, 0, 100000) / 100000;
-  return fill_path_template("M {} {} L {} {} L {} {} L {} {}",
-                            {f.x, f.y, f.x + a * f.w, f.y, f.x + a * f.w, f.b, f.r, f.b});
-}
-
-std::string curved_connector_path(const GeometryBox& box, int variant, double adjust) {
-  const Frame f(box);
-  if (variant == 0) {
-    return fill_path_template("M {} {} C {} {} {} {} {} {}",
-                              {f.x, f.y, f.x + f.w * 0.5, f.y, f.r, f.y + f.h * 0.5, f.r, f.b});
-  }
-  const double a = clampv(adjust, 0, 100000) / 100000;
-  return fill_path_template("M {} {} C {} {} {} {} {} {}",
-                            {f.x, f.y, f.x + a * f.w, f.y, f.x + a * f.w, f.b, f.r, f.b});
-}
-
 std::string round_corners_path(const GeometryBox& box, bool top_left, bool top_right, bool bottom_right) {
   const Frame f(box);
   const double c = f.ss * 0.1;

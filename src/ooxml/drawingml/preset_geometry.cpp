@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ooxml/drawingml/connector_geometry.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 
 namespace lq::dml {
@@ -113,8 +114,7 @@ PresetPath preset_shape_path(std::string_view p, const GeometryBox& b, const Adj
   const double rx = W / 2, ry = H / 2, cx = X + rx, cy = Y + ry;
   auto exact = [](std::string d) { return PresetPath{std::move(d), true}; };
   if (p.empty() || p == "rect" || p == "flowChartProcess") return exact(shape_rect_path(X, Y, W, H));
-  if (p == "line" || p == "straightConnector1")
-    return exact(fill_path_template("M {} {} L {} {}", {X, Y, X + W, Y + H}));
+  if (auto connector = connector_geometry(p, b, adjust)) return exact(connector_path_data(*connector));
   if (p == "ellipse" || p == "flowChartConnector") return exact(ellipse_path(cx, cy, rx, ry, "0"));
   if (p == "donut") {
     std::string d = ellipse_path(cx, cy, rx, ry, "0");
@@ -258,12 +258,6 @@ PresetPath preset_shape_path(std::string_view p, const GeometryBox& b, const Adj
   if (p == "round1Rect") return exact(round_corners_path(b, true, false, false));
   if (p == "round2SameRect") return exact(round_corners_path(b, true, true, false));
   if (p == "round2DiagRect") return exact(round_corners_path(b, true, false, true));
-  if (p == "bentConnector2") return exact(bent_connector_path(b, 50000));
-  if (p == "bentConnector3") return exact(bent_connector_path(b, adjust_value_adj1(adjust).value_or(50000)));
-  if (p == "curvedConnector2") return exact(curved_connector_path(b, 0, 50000));
-  if (p == "curvedConnector3" || p == "curvedConnector4" || p == "curvedConnector5") {
-    return exact(curved_connector_path(b, 1, adjust_value_adj1(adjust).value_or(50000)));
-  }
   if (p == "irregularSeal1") return exact(irregular_seal_path(b, 0));
   if (p == "irregularSeal2") return exact(irregular_seal_path(b, 1));
   return PresetPath{shape_rect_path(X, Y, W, H), false};

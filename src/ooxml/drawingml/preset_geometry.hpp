@@ -52,8 +52,6 @@ std::string wave_path(const GeometryBox& b, const AdjustValues& adjust);
 std::string plus_path(const GeometryBox& b);
 std::string star5_path(const GeometryBox& b);
 std::string round_corners_path(const GeometryBox& b, bool top_left, bool top_right, bool bottom_right);
-std::string bent_connector_path(const GeometryBox& b, double adjust);
-std::string curved_connector_path(const GeometryBox& b, int variant, double adjust);
 std::string irregular_seal_path(const GeometryBox& b, int variant);
 
 }  // namespace lq::dml

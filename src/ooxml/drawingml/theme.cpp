@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ooxml/drawingml/font_kind.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 
@@ -101,10 +102,13 @@ Result<PresentationTheme> read_theme(std::span<const std::uint8_t> bytes, std::u
       } else if (name == "latin") {
         const auto typeface = xml::attr_local(event.tag, "typeface");
         if (typeface && !typeface->empty()) {
-          if (stack.has("majorFont"))
+          if (stack.has("majorFont")) {
             theme.major_font = resolve_font_family(*typeface);
-          else if (stack.has("minorFont"))
+            theme.major_font_kind = font_kind_from_attributes(event.tag);
+          } else if (stack.has("minorFont")) {
             theme.minor_font = resolve_font_family(*typeface);
+            theme.minor_font_kind = font_kind_from_attributes(event.tag);
+          }
         }
       }
     }

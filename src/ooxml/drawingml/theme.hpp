@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "font_family.hpp"
 #include "ooxml/drawingml/color.hpp"
 #include "ooxml/drawingml/element_stack.hpp"
 #include "xml/xml_attributes.hpp"
@@ -27,6 +28,10 @@ struct PresentationTheme {
   std::string minor_font;
   std::vector<ThemeEffectStyle> effect_styles;
   ThemeColors colors;
+  // The kind that the major and minor Latin fonts' pitchFamily or panose name; none when
+  // they name none.
+  std::optional<FontKind> major_font_kind;
+  std::optional<FontKind> minor_font_kind;
 };
 
 // The built-in theme: the twelve colours of the default scheme and the default family as

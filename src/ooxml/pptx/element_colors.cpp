@@ -20,8 +20,14 @@ std::int64_t int_attr(const xml::XmlTag& tag, std::string_view name, std::int64_
 bool in_run_properties(const dml::ElementStack& a) { return a.has("rPr") || a.has("defRPr") || a.has("endParaRPr"); }
 
 ColorTarget color_target_of(const dml::ElementStack& a) {
+  if (in_run_properties(a)) {
+    // The run's highlight is drawn behind it; its underline and outline colours paint
+    // nothing that is drawn, and least of all the text or the shape's own line.
+    if (a.has("highlight")) return ColorTarget::Highlight;
+    return is_run_text_color_context(a) ? ColorTarget::Text : ColorTarget::None;
+  }
   if (a.has("ln")) return ColorTarget::Line;
-  if (in_run_properties(a) || a.has("buClr")) return ColorTarget::Text;
+  if (a.has("buClr")) return ColorTarget::Text;
   return ColorTarget::Fill;
 }
 
@@ -30,6 +36,13 @@ Paint* target_paint(SlideShape* shape, TextRun* run, ColorTarget target) {
     case ColorTarget::Fill: return shape ? &shape->fill : nullptr;
     case ColorTarget::Line: return shape ? &shape->line.paint : nullptr;
     case ColorTarget::Text: return run ? &run->fill : nullptr;
+    case ColorTarget::Highlight:
+      // Only the highlight of a run being read is kept (a:defRPr and a:endParaRPr have none
+      // to draw).
+      if (!shape || !run) return nullptr;
+      if (!shape->run_highlight) shape->run_highlight = Paint(PaintNone{});
+      return &*shape->run_highlight;
+    case ColorTarget::None: return nullptr;
   }
   return nullptr;
 }
@@ -101,19 +114,6 @@ void set_color_change_opacity(std::vector<ImageEffect>& effects, const dml::Elem
   if (auto* c = std::get_if<EffectColorChange>(&effects.back())) c->to_opacity = dml::clamp_opacity(value);
 }
 
-// The colour of a base colour element, or nothing for an element that is not one.
-std::optional<std::string> base_color(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme) {
-  if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
-  if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
-  if (name == "sysClr") {
-    auto v = xml::attr_local(tag, "lastClr");
-    if (!v) v = xml::attr_local(tag, "val");
-    return xml::attr_hex_color(v.value_or(""), "#000000");
-  }
-  if (name == "prstClr") return dml::preset_color_hex(xml::attr_local(tag, "val").value_or(""));
-  return std::nullopt;
-}
-
 // Whether colours and modifiers here belong to the shape's fill gradient. A gradient of the
 // line or of the text has no stops of its own: its colours paint the line or the text solid
 // instead of joining the stops of the shape's fill.
@@ -123,7 +123,7 @@ bool in_fill_gradient(const dml::ElementStack& a, ColorTarget target) {
 
 void apply_color_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& a, SlideShape* shape,
                          TextRun* run, const PresentationTheme& theme, std::optional<std::string>& background_color) {
-  auto color = base_color(tag, name, theme);
+  auto color = base_color_of(tag, name, theme);
   if (!color) return;
   if (a.has("clrChange") || a.has("duotone")) {
     set_image_effect_color(shape, a, std::move(*color));
@@ -145,7 +145,9 @@ void apply_color_element(const xml::XmlTag& tag, std::string_view name, const dm
   }
   if (a.has("style")) return;
   const ColorTarget target = color_target_of(a);
-  if (a.has("bgPr")) background_color = *color;
+  // p:bgRef names a background fill of the theme by its colour; the colour itself is what a
+  // plain (solid) background style paints.
+  if (a.has("bgPr") || a.has("bgRef")) background_color = *color;
   if (in_fill_gradient(a, target))
     push_gradient_stop(shape, std::move(*color));
   else
@@ -220,6 +222,31 @@ void apply_dash(const xml::XmlTag& tag, SlideShape& s) {
 double clamp_unit(double v) { return std::min(std::max(v, -1.0), 1.0); }
 
 }  // namespace
+
+std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name,
+                                         const PresentationTheme& theme) {
+  if (name == "srgbClr") return xml::attr_hex_color(xml::attr_local(tag, "val").value_or(""), "#000000");
+  if (name == "schemeClr") return dml::resolve_scheme_color(theme.colors, xml::attr_local(tag, "val").value_or(""));
+  if (name == "sysClr") {
+    auto v = xml::attr_local(tag, "lastClr");
+    if (!v) v = xml::attr_local(tag, "val");
+    return xml::attr_hex_color(v.value_or(""), "#000000");
+  }
+  if (name == "prstClr") return dml::preset_color_hex(xml::attr_local(tag, "val").value_or(""));
+  return std::nullopt;
+}
+
+bool is_run_text_color_context(const dml::ElementStack& a) {
+  return !(a.has("uFill") || a.has("uFillTx") || a.has("uLn") || a.has("uLnTx") || a.has("ln") || a.has("highlight"));
+}
+
+void ParagraphProps::push_run(TextRun run, std::optional<Paint> highlight) {
+  if (highlight && !std::holds_alternative<PaintNone>(*highlight)) {
+    highlights.resize(runs.size());
+    highlights.push_back(std::move(highlight));
+  }
+  runs.push_back(std::move(run));
+}
 
 void apply_solid_color(SlideShape* shape, TextRun* run, ColorTarget target, std::string color) {
   if (Paint* p = target_paint(shape, run, target)) *p = solid_paint(std::move(color), 1);
@@ -323,8 +350,18 @@ bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, co
     PatternFillColors p;
     p.preset = xml::attr_local(tag, "prst").value_or("");
     s.pattern_fill = std::move(p);
+  } else if (in_run_properties(a) && (name == "ln" || name == "prstDash" || name == "round" || name == "bevel" ||
+                                      name == "headEnd" || name == "tailEnd")) {
+    // The outline of the text (a:ln inside run properties) is not the shape's line.
   } else if (name == "ln") {
-    s.line.width = static_cast<double>(int_attr(tag, "w", 12700)) / 12700.0;
+    // A width of 0 is a hairline: the thinnest line the device draws, shown, not hidden.
+    const auto w = int_attr(tag, "w", 12700);
+    s.line.width = w > 0 ? static_cast<double>(w) / 12700.0 : kHairlineWidth;
+  } else if ((name == "headEnd" || name == "tailEnd") && a.has("ln")) {
+    auto& end = name == "headEnd" ? s.head_end : s.tail_end;
+    end.type = xml::attr_local(tag, "type").value_or("none");
+    end.w = xml::attr_local(tag, "w").value_or("med");
+    end.len = xml::attr_local(tag, "len").value_or("med");
   } else if (name == "prstDash") {
     apply_dash(tag, s);
   } else if (name == "round" && a.has("ln")) {
@@ -363,6 +400,8 @@ bool apply_slide_paint_element(const xml::XmlTag& tag, std::string_view name, co
   } else if (name == "duotone" && a.has("blip")) {
     s.image_effects.emplace_back(EffectDuotone{"#000000", "#FFFFFF"});
     s.duotone_color_count = 0;
+  } else if (name == "alphaModFix" && a.has("blip")) {
+    s.image_opacity = dml::clamp_opacity(static_cast<double>(int_attr(tag, "amt", 100000)) / 100000.0);
   } else if (name == "grayscl" && a.has("blip")) {
     s.image_effects.emplace_back(EffectGrayscale{});
   } else if (name == "lum" && a.has("blip")) {

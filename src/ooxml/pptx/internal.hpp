@@ -19,6 +19,7 @@
 #include "core/error.hpp"
 #include "core/page.hpp"
 #include "ooxml/drawingml/color.hpp"
+#include "ooxml/drawingml/connector_geometry.hpp"
 #include "ooxml/drawingml/custom_geometry.hpp"
 #include "ooxml/drawingml/element_stack.hpp"
 #include "ooxml/drawingml/preset_geometry.hpp"
@@ -37,15 +38,51 @@ inline constexpr std::size_t kMaxGroupDepth = 64;
 
 enum class ShapeKind : std::uint8_t { Shape = 0, Picture = 1, Connector = 2 };
 
+// The width drawn for a:ln w="0", a hairline (one pixel at 96 dots per inch).
+inline constexpr double kHairlineWidth = 0.75;
+
 enum class ParaAlignment : std::uint8_t { Left = 0, Centre = 1, Right = 2, Unset = 3 };
 
+// A paragraph's bullet as written: none (a:buNone), a character (a:buChar) or an automatic
+// number (a:buAutoNum with its scheme and start).
+struct BulletSpec {
+  enum class Kind : std::uint8_t { None, Char, AutoNumber };
+  Kind kind = Kind::None;
+  std::string text;
+  std::string scheme;
+  std::int64_t start_at = 1;
+};
+
+// One list level as one layer of the inheritance chain writes it (a:lvlNpPr of p:txStyles,
+// of a placeholder's or a shape's a:lstStyle); what it leaves unset comes from the layer
+// below.
+struct LevelOverride {
+  std::optional<double> marL, indent;
+  std::optional<ParaAlignment> alignment;
+  std::optional<BulletSpec> bullet;
+  std::optional<std::string> bullet_font;
+  std::optional<double> bullet_scale;
+  std::optional<Paint> bullet_fill;
+  std::optional<double> size;
+  std::optional<bool> bold, italic;
+  std::optional<Paint> fill;
+  std::optional<std::string> typeface;
+};
+// By level (0 for a:lvl1pPr).
+using ListStyle = std::vector<LevelOverride>;
+
 struct ParagraphProps {
-  std::optional<double> margin_left;
-  std::optional<double> indent;
-  std::optional<std::string> bullet;
+  // What the paragraph's own a:pPr writes (margin, indent, alignment, bullet); the rest of
+  // the list-style chain fills the gaps.
+  LevelOverride props;
   std::uint64_t level = 0;
-  ParaAlignment alignment = ParaAlignment::Unset;
   std::vector<TextRun> runs;
+  // The a:highlight colour of each run, by run index; shorter than `runs` when the last
+  // runs have none.
+  std::vector<std::optional<Paint>> highlights;
+
+  // Appends a run with its highlight (none for a run without a:highlight).
+  void push_run(TextRun run, std::optional<Paint> highlight = std::nullopt);
 };
 
 // The pattern-fill state of a shape: preset name and the two colours with their opacities.
@@ -72,6 +109,8 @@ struct SlideShape {
   double text_rotation = 0;
   std::optional<double> inset_left, inset_right, inset_top, inset_bottom;
   std::string text_anchor;
+  // a:bodyPr wrap="none": lines break only where the text breaks them.
+  bool no_wrap = false;
   // normAutofit: the share of their size that the text keeps and the share by which line
   // spacing shrinks, as the writing application fitted the text into its box.
   double font_scale = 1;
@@ -101,6 +140,22 @@ struct SlideShape {
   std::optional<Glow> glow;
   std::optional<Glow> text_glow;
   bool has_effect_list = false;
+  // The a:highlight colour of the run being read, moved into its paragraph when the run ends.
+  std::optional<Paint> run_highlight;
+  // a:alphaModFix of the picture (its amt as a share): how opaque the image is drawn.
+  double image_opacity = 1;
+  // a:xfrm flipH and flipV of the shape itself: the geometry is mirrored about the box centre.
+  bool flip_h = false, flip_v = false;
+  // a:headEnd and a:tailEnd of the line: type (empty or "none" for none), width and length
+  // ("sm", "med", "lg").
+  struct LineEnd {
+    std::string type, w, len;
+  };
+  LineEnd head_end, tail_end;
+  // The list styles of the text: the one the placeholder inherits from its layout and master
+  // placeholders, and the shape's own a:lstStyle.
+  ListStyle inherited_list_style;
+  ListStyle list_style;
 };
 
 // A shape of the given kind with the kind's line defaults (and "line" geometry for
@@ -129,15 +184,33 @@ struct PlaceholderGeometry {
   std::string anchor;
   double x = 0, y = 0, cx = 0, cy = 0;
   double rot = 0;
+  // The placeholder's list style, its parents' beneath its own a:lstStyle.
+  ListStyle list_style;
 };
 using PlaceholderMap = std::unordered_map<std::string, PlaceholderGeometry>;
 
 std::string placeholder_key(const xml::XmlTag& ph);
 // The types whose placeholders are also found by "type:{type}".
 bool is_typed_placeholder(std::string_view type);
+// `theme` resolves the colours of the placeholders' list styles (the built-in theme when
+// null).
 Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> xml, const PlaceholderMap& parent,
-                                            std::uint64_t event_budget);
+                                            std::uint64_t event_budget, const PresentationTheme* theme = nullptr);
 void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& parent);
+
+// ---- Colour maps (colour_map.cpp) ----
+
+// Scheme name (bg1, tx1, accent1 ...) to the theme slot it stands for (dk1, lt1, accent1 ...).
+using ColourMap = std::unordered_map<std::string, std::string>;
+// The part's colour map: a master's p:clrMap, or a layout's or slide's
+// p:clrMapOvr/a:overrideClrMapping; nothing for a part that keeps its master's
+// (a:masterClrMapping, or no map at all).
+// `label` names the part in the budget message ("slide 3", "slide 3 layout").
+Result<std::optional<ColourMap>> read_colour_map(std::string_view xml, std::uint64_t event_budget,
+                                                 std::string_view label);
+// The theme with the mapped names stored under their own names, so that a scheme colour
+// of the part resolves through the map.
+PresentationTheme apply_colour_map(const PresentationTheme& theme, const ColourMap& map);
 
 // ---- Master text styles (text_styles.cpp) ----
 
@@ -150,7 +223,53 @@ struct LevelTextStyle {
   bool bold = false;
   bool italic = false;
   ParaAlignment alignment = ParaAlignment::Unset;
+  // The hanging indent of the first line (the bullet stands at marL + indent).
+  double indent = 0;
+  // An automatic number instead of `bullet`: its scheme (empty for none) and start.
+  std::string auto_number;
+  std::int64_t start_at = 1;
+  // a:buFont typeface (empty: the text's font), a:buSzPct share and a:buClr colour (none:
+  // the text's colour).
+  std::string bullet_font;
+  double bullet_scale = 1;
+  std::optional<Paint> bullet_fill;
 };
+
+// The fields that `layer` sets replace those of `base`.
+void overlay_level(LevelTextStyle& base, const LevelOverride& layer);
+void overlay_level(LevelOverride& base, const LevelOverride& layer);
+// Level by level, `layer` over `base`.
+ListStyle overlay_list_style(ListStyle base, const ListStyle& layer);
+
+// Reads one list-level element: the a:lvlNpPr start (`name` a level name) opens `level`;
+// its children (a:defRPr, a:latin/a:ea/a:cs, a:buChar/a:buAutoNum/a:buNone, a:buFont,
+// a:buSzPct, a:buClr and the text and bullet colours with their modifiers) write into it.
+// `ancestors` are the open elements above the tag.
+void read_list_level_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& ancestors,
+                             const PresentationTheme& theme,
+                             std::optional<std::pair<std::uint64_t, LevelOverride>>& level);
+// Stores a finished level in `list` at its index (levels at or past kMaxTextStyleLevels
+// are dropped).
+void store_list_level(ListStyle& list, std::pair<std::uint64_t, LevelOverride> level);
+
+// A bullet character as its a:buFont draws it: the bullets of the Wingdings and Symbol
+// fonts (their 8-bit codes, or the same codes at U+F020..U+F0FF) become the Unicode
+// characters they show ("§" in Wingdings is a small black square); other text is kept.
+std::string bullet_in_font(std::string_view bullet, std::string_view font);
+
+// The label of automatic number `n` (1-based) in an a:buAutoNum scheme: "3." for
+// arabicPeriod, "c)" for alphaLcParenR, "(iv)" for romanLcParenBoth, and so on; an unknown
+// scheme numbers as arabicPeriod.
+std::string auto_number_label(std::string_view scheme, std::int64_t n);
+
+// A typeface of a:latin, a:ea or a:cs as a CSS font family list: theme references (+mj-lt,
+// +mn-ea, +mn-cs ...) name the theme's major or minor font, and the list ends in a generic
+// family from the font's kind (its pitchFamily or panose where written).
+std::string typeface_font_family(const xml::XmlTag& tag, std::string_view typeface, const PresentationTheme& theme);
+// A family list as drawn: ends in a generic family (sans-serif, serif or monospace).
+std::string with_generic_family(std::string_view family);
+// The theme's major or minor font as a family list ending in its generic family.
+std::string theme_font_family(const PresentationTheme& theme, bool major);
 
 // Levels at or above this index are not stored (a name such as lvl99999999pPr would
 // otherwise grow a list to that size).
@@ -166,8 +285,17 @@ LevelTextStyle placeholder_text_defaults(const MasterTextStyles& styles, std::st
 
 // ---- Start elements (start_element.cpp, element_colors.cpp) ----
 
-// Where a colour element or modifier writes, from its ancestors.
-enum class ColorTarget : std::uint8_t { Fill, Line, Text };
+// Where a colour element or modifier writes, from its ancestors. None: a colour that paints
+// nothing drawn (the underline fill or the text outline of a run).
+enum class ColorTarget : std::uint8_t { Fill, Line, Text, Highlight, None };
+
+// The colour of a base colour element (srgbClr, schemeClr, sysClr, prstClr), or nothing for
+// an element that is not one.
+std::optional<std::string> base_color_of(const xml::XmlTag& tag, std::string_view name, const PresentationTheme& theme);
+
+// Whether a colour element with these ancestors, inside run properties, is the text colour:
+// the run's own solidFill or gradFill, never one nested in a:uFill, a:uLn, a:ln or a:highlight.
+bool is_run_text_color_context(const dml::ElementStack& ancestors);
 
 void apply_slide_start_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& ancestors,
                                SlideShape* shape, TextRun* run, ParagraphProps* paragraph,
@@ -211,11 +339,25 @@ bool alternate_choice_supported(const xml::XmlTag& choice);
 Transform rotation_about(double degrees, double cx, double cy);
 void apply_pattern_fill(Page& page, SlideShape& shape, std::string_view label);
 
-// One output line of shape text.
+// Line ends (line_ends.cpp).
+bool has_line_ends(const SlideShape& shape);
+// How far the line stops short of an end that carries a filled head.
+double line_end_inset(const SlideShape::LineEnd& end, double line_width);
+// The head at one end of an open line, in the line's coordinates: filled with the line's
+// paint (an "arrow" head is stroked); nothing for an end of type none.
+std::optional<PathNode> line_end_node(const SlideShape::LineEnd& end, const dml::PathEnd& at, const Stroke& line,
+                                      std::string id);
+
+// One output line of shape text, with the index into the paragraph's highlights of each
+// run's highlight (-1 for none; empty when the paragraph has none).
 struct TextLine {
   std::vector<TextRun> runs;
+  std::vector<std::ptrdiff_t> highlight;
 };
-std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double max_width);
+// `highlights`, when given, holds one entry per run (or fewer): runs with different
+// highlights stay apart.
+std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double max_width,
+                                       const std::vector<std::optional<Paint>>* highlights = nullptr);
 void render_shape_text(Page& page, const SlideShape& shape, const Transform& transform, const NodeMeta& meta,
                        const SlideRenderContext& ctx);
 

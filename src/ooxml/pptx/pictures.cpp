@@ -16,6 +16,15 @@ namespace lq::pptx {
 
 namespace {
 
+// The opacity of the image (or the group around it) just appended.
+void set_last_opacity(Page& page, double opacity) {
+  if (page.nodes.empty() || opacity >= 1) return;
+  if (auto* image = std::get_if<ImageNode>(&page.nodes.back().v))
+    image->opacity = opacity;
+  else if (auto* group = std::get_if<GroupNode>(&page.nodes.back().v))
+    group->opacity = opacity;
+}
+
 std::string fill_in(std::string_view pattern, std::initializer_list<std::string_view> values) {
   std::string out;
   out.reserve(pattern.size() + 64);
@@ -180,6 +189,7 @@ Status render_picture(Page& page, const SlideShape& s, const Transform& t, NodeM
         push_metafile_placeholder(page, s, t, meta, raster_label(type.mime));
       } else {
         push_image_node(page, s.id, data_uri(type.mime, *bytes), box, t, clip, meta);
+        set_last_opacity(page, s.image_opacity);
       }
     }
   } else if (const auto target =
@@ -242,6 +252,7 @@ Status render_image_fill(Page& page, SlideShape& s, const Transform& t, NodeMeta
     box = std::get<ImageBox>(cropped);
   }
   push_image_node(page, s.id + "-image", data_uri(mime, *bytes), box, t, std::move(clip_id), image_meta);
+  set_last_opacity(page, s.image_opacity);
   if (image_meta.outer_shadow || image_meta.glow || !image_meta.image_effects.empty()) {
     meta.outer_shadow.reset();
     meta.glow.reset();

@@ -43,12 +43,15 @@ bool is_typed_placeholder(std::string_view type) {
 }
 
 Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes, const PlaceholderMap& parent,
-                                            std::uint64_t event_budget) {
+                                            std::uint64_t event_budget, const PresentationTheme* theme) {
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  static const PresentationTheme kBuiltIn = dml::default_theme();
+  const PresentationTheme& colours = theme ? *theme : kBuiltIn;
   PlaceholderMap map = parent;
   xml::XmlReader reader(input);
   dml::ElementStack stack;
   std::optional<SlideShape> shape;
+  std::optional<std::pair<std::uint64_t, LevelOverride>> level;
   std::uint64_t events = 0;
   for (;;) {
     if (events >= event_budget) return ConvertError::limit("PPTX placeholder geometry event limit exceeded");
@@ -61,6 +64,13 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
         const std::string_view name = event.tag.local_name();
         if (event.kind == xml::XmlEventKind::Start && name == "sp") {
           shape = SlideShape{};
+          level.reset();
+        } else if (shape && stack.has("lstStyle") && stack.has("txBody")) {
+          read_list_level_element(event.tag, name, stack, colours, level);
+          if (event.kind == xml::XmlEventKind::Empty && level && parse_list_level_name(name)) {
+            store_list_level(shape->list_style, std::move(*level));
+            level.reset();
+          }
         } else {
           read_placeholder_element(event.tag, name, stack, shape ? &*shape : nullptr);
         }
@@ -68,13 +78,19 @@ Result<PlaceholderMap> read_placeholder_map(std::span<const std::uint8_t> bytes,
         break;
       }
       case xml::XmlEventKind::End: {
+        if (level && shape && parse_list_level_name(event.tag.local_name())) {
+          store_list_level(shape->list_style, std::move(*level));
+          level.reset();
+        }
         if (event.tag.local_name() == "sp" && shape) {
           SlideShape s = std::move(*shape);
           shape.reset();
           if (!s.placeholder_key.empty()) {
             inherit_placeholder_geometry(s, parent);
-            PlaceholderGeometry g{s.preset_geometry, s.text_anchor, s.x, s.y, s.width, s.height, s.rotation};
-            if (is_typed_placeholder(s.placeholder_type) && g.cx > 0 && g.cy > 0) {
+            PlaceholderGeometry g{
+                s.preset_geometry, s.text_anchor, s.x,        s.y,
+                s.width,           s.height,      s.rotation, overlay_list_style(s.inherited_list_style, s.list_style)};
+            if ((is_typed_placeholder(s.placeholder_type) || s.placeholder_type == "body") && g.cx > 0 && g.cy > 0) {
               map.try_emplace("type:" + s.placeholder_type, g);
             }
             map.insert_or_assign(s.placeholder_key, std::move(g));
@@ -94,8 +110,13 @@ void inherit_placeholder_geometry(SlideShape& shape, const PlaceholderMap& paren
   if (it == parent.end() && is_typed_placeholder(shape.placeholder_type)) {
     it = parent.find("type:" + shape.placeholder_type);
   }
+  // A centred title (or a subtitle) that finds no placeholder of its own type above it takes
+  // the title's (the body's), as a title slide's layout takes them from the master.
+  if (it == parent.end() && shape.placeholder_type == "ctrTitle") it = parent.find("type:title");
+  if (it == parent.end() && shape.placeholder_type == "subTitle") it = parent.find("type:body");
   if (it == parent.end()) return;
   const PlaceholderGeometry& p = it->second;
+  shape.inherited_list_style = p.list_style;
   if (!shape.has_transform) {
     shape.x = p.x;
     shape.y = p.y;

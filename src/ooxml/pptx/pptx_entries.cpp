@@ -151,6 +151,8 @@ class PresentationConverter {
   PresentationSummary summary_;
   PresentationTheme theme_;
   std::unordered_map<std::string, PresentationTheme> themes_;
+  // The colour map of each master part read so far.
+  std::unordered_map<std::string, ColourMap> master_colour_maps_;
   Warnings warnings_;
   ConversionBudget pictures_;
 };
@@ -176,13 +178,35 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
   std::optional<Page> master_layer, layout_layer;
   bool layout_shows_master = true;
   PresentationTheme slide_theme = theme_;
+  // The theme as each part's colour map makes it: the master's p:clrMap, and the layout's
+  // and the slide's overrides (each keeps the map above it when it has none).
+  PresentationTheme master_theme, layout_theme, part_theme;
+  ColourMap colour_map = {{"bg1", "lt1"}, {"tx1", "dk1"}, {"bg2", "lt2"}, {"tx2", "dk2"}};
   const double width = summary_.width, height = summary_.height;
   const std::uint64_t budget = options_.max_xml_events;
   pictures_.page_image_bytes = 0;
+  auto mapped_theme = [&](std::string_view xml, std::string_view role,
+                          std::string_view part) -> Result<PresentationTheme> {
+    // A master's map is read once per master; a layout or slide that keeps its master's map
+    // (the common case) is not read again for it.
+    if (role == "master") {
+      if (const auto it = master_colour_maps_.find(std::string(part)); it != master_colour_maps_.end()) {
+        colour_map = it->second;
+        return apply_colour_map(slide_theme, colour_map);
+      }
+    }
+    if (xml_mentions_element(xml, role == "master" ? "clrMap" : "overrideClrMapping")) {
+      const std::string label = "slide " + std::to_string(n) + (role == "slide" ? "" : " " + std::string(role));
+      LQ_ASSIGN_OR_RETURN(auto own, read_colour_map(xml, budget, label));
+      if (own) colour_map = std::move(*own);
+    }
+    if (role == "master") master_colour_maps_.insert_or_assign(std::string(part), colour_map);
+    return apply_colour_map(slide_theme, colour_map);
+  };
   auto context = [&](std::string_view part, const RelationshipMap& rels, std::string_view role,
-                     const PlaceholderMap& placeholders) {
+                     const PlaceholderMap& placeholders, const PresentationTheme& theme) {
     SlideRenderContext ctx;
-    ctx.theme = &slide_theme;
+    ctx.theme = &theme;
     ctx.relationships = &rels;
     ctx.part_path = part;
     ctx.package = &package_;
@@ -203,22 +227,27 @@ Status PresentationConverter::convert_slide(const std::string& rel_id, std::uint
       if (const auto theme_name = find_relationship_by_type(master_rels, *master_part, "/theme")) {
         LQ_ASSIGN_OR_RETURN(slide_theme, theme_part(*theme_name, theme_));
       }
-      LQ_ASSIGN_OR_RETURN(text_styles, read_master_text_styles(master_xml, slide_theme, budget));
-      LQ_ASSIGN_OR_RETURN(master_map, read_placeholder_map(master_xml, empty_map, budget));
-      LQ_ASSIGN_OR_RETURN(Page master, render_slide_part(as_text(master_xml), n, width, height,
-                                                         context(*master_part, master_rels, "master", empty_map)));
+      LQ_ASSIGN_OR_RETURN(master_theme, mapped_theme(as_text(master_xml), "master", *master_part));
+      LQ_ASSIGN_OR_RETURN(text_styles, read_master_text_styles(master_xml, master_theme, budget));
+      LQ_ASSIGN_OR_RETURN(master_map, read_placeholder_map(master_xml, empty_map, budget, &master_theme));
+      LQ_ASSIGN_OR_RETURN(Page master,
+                          render_slide_part(as_text(master_xml), n, width, height,
+                                            context(*master_part, master_rels, "master", empty_map, master_theme)));
       drop_placeholder_nodes(master);
       master_layer = std::move(master);
     }
-    LQ_ASSIGN_OR_RETURN(layout_map, read_placeholder_map(layout_xml, master_map, budget));
-    LQ_ASSIGN_OR_RETURN(Page layout, render_slide_part(as_text(layout_xml), n, width, height,
-                                                       context(*layout_part, layout_rels, "layout", master_map)));
+    LQ_ASSIGN_OR_RETURN(layout_theme, mapped_theme(as_text(layout_xml), "layout", *layout_part));
+    LQ_ASSIGN_OR_RETURN(layout_map, read_placeholder_map(layout_xml, master_map, budget, &layout_theme));
+    LQ_ASSIGN_OR_RETURN(Page layout,
+                        render_slide_part(as_text(layout_xml), n, width, height,
+                                          context(*layout_part, layout_rels, "layout", master_map, layout_theme)));
     drop_placeholder_nodes(layout);
     layout_layer = std::move(layout);
   }
+  LQ_ASSIGN_OR_RETURN(part_theme, mapped_theme(as_text(slide_xml), "slide", *slide_part));
   LQ_ASSIGN_OR_RETURN(Page slide, render_slide_part(as_text(slide_xml), n, width, height,
-                                                    context(*slide_part, slide_rels, "slide", layout_map)));
-  LQ_TRY(draw_graphic_frames(slide, as_text(slide_xml), n, slide_theme, text_styles, slide_rels, *slide_part, package_,
+                                                    context(*slide_part, slide_rels, "slide", layout_map, part_theme)));
+  LQ_TRY(draw_graphic_frames(slide, as_text(slide_xml), n, part_theme, text_styles, slide_rels, *slide_part, package_,
                              options_, pictures_));
   Page page = compose_slide_layers(std::move(master_layer), std::move(layout_layer), std::move(slide),
                                    layout_shows_master, read_show_master_shapes(as_text(slide_xml)));

@@ -52,6 +52,37 @@ NodeMeta shape_meta(const SlideShape& s) {
   return meta;
 }
 
+Transform flip_about_centre(const SlideShape& s) {
+  const double cx = s.x + s.width / 2, cy = s.y + s.height / 2;
+  return {s.flip_h ? -1.0 : 1.0, 0, 0, s.flip_v ? -1.0 : 1.0, s.flip_h ? 2 * cx : 0.0, s.flip_v ? 2 * cy : 0.0};
+}
+
+// The path data of a connector, its visible line ends appended to the page (they go above
+// the line, which the caller inserts before them).
+std::string connector_with_ends(Page& page, const SlideShape& s, dml::ConnectorGeometry g, const Transform& transform,
+                                const NodeMeta& meta) {
+  if (std::holds_alternative<PaintNone>(s.line.paint) || !has_line_ends(s)) return dml::connector_path_data(g);
+  const auto ends = dml::connector_ends(g);
+  if (!ends) return dml::connector_path_data(g);
+  int k = 0;
+  for (const auto& [end, at] : {std::pair{&s.head_end, ends->first}, std::pair{&s.tail_end, ends->second}}) {
+    auto node = line_end_node(*end, at, s.line, s.id + (k == 0 ? "-head" : "-tail"));
+    if (node) {
+      node->transform = transform;
+      node->meta = meta;
+      node->meta.outer_shadow.reset();
+      node->meta.glow.reset();
+      page.nodes.emplace_back(std::move(*node));
+      const double inset = line_end_inset(*end, s.line.width);
+      auto& p = k == 0 ? g.points.front() : g.points.back();
+      p.first -= at.dx * inset;
+      p.second -= at.dy * inset;
+    }
+    ++k;
+  }
+  return dml::connector_path_data(g);
+}
+
 }  // namespace
 
 Transform rotation_about(double degrees, double cx, double cy) {
@@ -154,7 +185,12 @@ bool alternate_choice_supported(const xml::XmlTag& choice) {
 }
 
 Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ctx) {
-  if ((s.width <= 0 || s.height <= 0) && s.kind != ShapeKind::Connector) {
+  // A line or connector preset is drawn however thin its frame (a horizontal line has no
+  // height), whether it stands in a p:cxnSp or a p:sp.
+  const bool line_like = s.kind == ShapeKind::Connector ||
+                         (!s.custom_geometry && s.kind == ShapeKind::Shape &&
+                          dml::connector_geometry(s.preset_geometry, dml::GeometryBox{0, 0, 1, 1}, {}).has_value());
+  if ((s.width <= 0 || s.height <= 0) && !line_like) {
     if (ctx.role != "slide" || !has_visible_text(s)) return ok_status();
     const std::string& type = s.placeholder_type;
     if (type == "dt" || type == "ftr" || type == "sldNum") {
@@ -187,6 +223,10 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
   const bool has_fill = !std::holds_alternative<PaintNone>(s.fill);
   const bool has_line = !std::holds_alternative<PaintNone>(s.line.paint);
   if (has_fill || has_line) {
+    // The shape's own flips mirror its geometry about the box centre (before the rotation);
+    // its text is not mirrored.
+    const Transform geometry_transform = multiply(t, flip_about_centre(s));
+    const std::size_t heads_from = page.nodes.size();
     std::string d;
     const dml::GeometryBox box{s.x, s.y, s.width, s.height};
     if (s.custom_geometry) {
@@ -197,6 +237,8 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
         d = dml::shape_rect_path(s.x, s.y, s.width, s.height);
         add_warning(page, with_name("custom geometry {} is approximated by its bounding box", s.name));
       }
+    } else if (auto connector = dml::connector_geometry(s.preset_geometry, box, s.adjust_values)) {
+      d = connector_with_ends(page, s, *connector, geometry_transform, meta);
     } else {
       auto preset = dml::preset_shape_path(s.preset_geometry, box, s.adjust_values);
       d = std::move(preset.d);
@@ -211,9 +253,11 @@ Status render_slide_shape(Page& page, SlideShape s, const SlideRenderContext& ct
     node.fill_rule = "nonzero";
     node.fill = s.fill;
     node.stroke = s.line;
-    node.transform = t;
+    node.transform = geometry_transform;
     node.meta = meta;
-    page.nodes.emplace_back(std::move(node));
+    // The heads of the line lie above it.
+    const std::size_t heads = page.nodes.size() - heads_from;
+    page.nodes.emplace(page.nodes.end() - static_cast<std::ptrdiff_t>(heads), std::move(node));
   }
   if (!s.paragraphs.empty()) render_shape_text(page, s, t, meta, ctx);
   return ok_status();

@@ -60,6 +60,12 @@ class SlideReader {
   Status end_tag(std::string_view name);
   void apply_element(const xml::XmlTag& tag, std::string_view name);
   void refresh_group_transform();
+  std::optional<Paint> take_run_highlight() {
+    if (!shape_) return std::nullopt;
+    std::optional<Paint> h = std::move(shape_->run_highlight);
+    shape_->run_highlight.reset();
+    return h;
+  }
   Status draw_background_picture(std::string_view xml);
   void finish_background();
 
@@ -76,6 +82,8 @@ class SlideReader {
   std::optional<std::string> background_color_;
   std::optional<ParagraphProps> paragraph_;
   std::optional<TextRun> run_;
+  // The list level of the shape's a:lstStyle being read.
+  std::optional<std::pair<std::uint64_t, LevelOverride>> list_level_;
   std::string pending_;
   bool slide_number_ = false;
   std::uint64_t shape_counter_ = 0;
@@ -88,7 +96,12 @@ void SlideReader::refresh_group_transform() {
 }
 
 void SlideReader::apply_element(const xml::XmlTag& tag, std::string_view name) {
-  SlideShape* target = shape_ ? &*shape_ : (stack_.has("bgPr") ? &background_ : nullptr);
+  if (shape_ && stack_.has("lstStyle") && stack_.has("txBody")) {
+    // A level of the shape's own list style: the paragraphs' defaults, nothing drawn.
+    read_list_level_element(tag, name, stack_, *ctx_.theme, list_level_);
+    return;
+  }
+  SlideShape* target = shape_ ? &*shape_ : (stack_.has("bgPr") || stack_.has("bgRef") ? &background_ : nullptr);
   apply_slide_start_element(tag, name, stack_, target, run_ ? &*run_ : nullptr, paragraph_ ? &*paragraph_ : nullptr,
                             *ctx_.theme, background_color_);
 }
@@ -168,6 +181,10 @@ Status SlideReader::empty_tag(const xml::XmlTag& tag, std::string_view name) {
     return ok_status();
   }
   apply_element(tag, name);
+  if (list_level_ && parse_list_level_name(name)) {
+    store_list_level(shape_->list_style, std::move(*list_level_));
+    list_level_.reset();
+  }
   return ok_status();
 }
 
@@ -191,7 +208,7 @@ Status SlideReader::end_tag(std::string_view name) {
   } else if (name == "p") {
     if (run_) {
       if (!paragraph_) paragraph_ = ParagraphProps{};
-      paragraph_->runs.push_back(std::move(*run_));
+      paragraph_->push_run(std::move(*run_), take_run_highlight());
       run_.reset();
     }
     if (paragraph_) {
@@ -200,7 +217,7 @@ Status SlideReader::end_tag(std::string_view name) {
     }
   } else if (name == "r" || name == "fld") {
     if (run_) {
-      if (paragraph_) paragraph_->runs.push_back(std::move(*run_));
+      if (paragraph_) paragraph_->push_run(std::move(*run_), take_run_highlight());
       run_.reset();
     }
     slide_number_ = false;
@@ -223,6 +240,9 @@ Status SlideReader::end_tag(std::string_view name) {
     group_dirty_ = true;
   } else if (name == "gradFill") {
     if (shape_) shape_->gradient_stop_position.reset();
+  } else if (list_level_ && shape_ && parse_list_level_name(name)) {
+    store_list_level(shape_->list_style, std::move(*list_level_));
+    list_level_.reset();
   }
   stack_.pop();
   return ok_status();

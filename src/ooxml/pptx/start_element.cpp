@@ -29,15 +29,13 @@ std::optional<double> number_attr(const xml::XmlTag& tag, std::string_view name)
   return parse_f64_text(*text);
 }
 
-void apply_typeface(const xml::XmlTag& tag, TextRun& run, const PresentationTheme& theme) {
+void apply_typeface(const xml::XmlTag& tag, std::string_view name, TextRun& run, const PresentationTheme& theme) {
   const auto typeface = xml::attr_local(tag, "typeface");
   if (!typeface || typeface->empty()) return;
-  if (*typeface == "+mj-lt" || *typeface == "+mj-ea")
-    run.font_family = theme.major_font;
-  else if (*typeface == "+mn-lt" || *typeface == "+mn-ea")
-    run.font_family = theme.minor_font;
-  else
-    run.font_family = dml::resolve_font_family(*typeface);
+  // The Latin typeface names the font of the text; the East Asian and complex-script ones
+  // stand in only for a run that names no Latin one (they follow it in the schema's order).
+  if (name != "latin" && !run.font_family.empty()) return;
+  run.font_family = typeface_font_family(tag, *typeface, theme);
 }
 
 void append_command(SlideShape* shape, PathCommand command) {
@@ -49,6 +47,10 @@ bool apply_frame_element(const xml::XmlTag& tag, std::string_view name, const dm
                          SlideShape& s) {
   if (name == "xfrm") {
     s.rotation = static_cast<double>(int_attr(tag, "rot", 0)) / 60000.0;
+    const auto fh = xml::attr_local(tag, "flipH");
+    const auto fv = xml::attr_local(tag, "flipV");
+    s.flip_h = fh && (*fh == "1" || *fh == "true");
+    s.flip_v = fv && (*fv == "1" || *fv == "true");
   } else if (name == "off") {
     if (ancestors.has("txXfrm")) {
       s.text_box_x = emu(int_attr(tag, "x", 0));
@@ -85,6 +87,7 @@ bool apply_frame_element(const xml::XmlTag& tag, std::string_view name, const dm
     s.text_rotation = static_cast<double>(int_attr(tag, "rot", 0)) / 60000.0;
   } else if (name == "bodyPr") {
     s.text_anchor = xml::attr_local(tag, "anchor").value_or("");
+    s.no_wrap = xml::attr_local(tag, "wrap").value_or("") == "none";
     s.inset_left = emu(int_attr(tag, "lIns", 91440));
     s.inset_right = emu(int_attr(tag, "rIns", 91440));
     s.inset_top = emu(int_attr(tag, "tIns", 45720));
@@ -162,20 +165,18 @@ bool apply_geometry_element(const xml::XmlTag& tag, std::string_view name, const
 }
 
 void apply_paragraph_element(const xml::XmlTag& tag, std::string_view name, const dml::ElementStack& ancestors,
-                             ParagraphProps& p) {
-  if (name == "pPr") {
-    p.level = static_cast<std::uint64_t>(std::max<std::int64_t>(int_attr(tag, "lvl", 0), 0));
-    const auto algn = xml::attr_local(tag, "algn");
-    p.alignment = algn ? parse_paragraph_alignment(*algn) : ParaAlignment::Unset;
-    const auto mar = number_attr(tag, "marL");
-    p.margin_left = mar ? std::optional<double>(*mar / 12700.0) : std::nullopt;
-    const auto ind = number_attr(tag, "indent");
-    p.indent = ind ? std::optional<double>(*ind / 12700.0) : std::nullopt;
-  } else if (name == "buChar" && ancestors.has("pPr")) {
-    p.bullet = xml::attr_local(tag, "char");
-  } else if (name == "buNone" && ancestors.has("pPr")) {
-    p.bullet = std::string();
-  }
+                             ParagraphProps& p, const PresentationTheme& theme) {
+  if (name == "pPr") p.level = static_cast<std::uint64_t>(std::max<std::int64_t>(int_attr(tag, "lvl", 0), 0));
+  std::optional<std::pair<std::uint64_t, LevelOverride>> level;
+  if (name != "pPr") level.emplace(0, std::move(p.props));
+  read_list_level_element(tag, name, ancestors, theme, level);
+  if (level) p.props = std::move(level->second);
+}
+
+bool is_paragraph_property(std::string_view name, const dml::ElementStack& ancestors) {
+  if (name == "pPr") return true;
+  if (!ancestors.has("pPr") || ancestors.has("rPr") || ancestors.has("defRPr")) return false;
+  return name.substr(0, 2) == "bu" || ancestors.has("buClr") || ancestors.has("buFont");
 }
 
 void apply_run_element(const xml::XmlTag& tag, std::string_view name, TextRun& run, const PresentationTheme& theme) {
@@ -187,7 +188,7 @@ void apply_run_element(const xml::XmlTag& tag, std::string_view name, TextRun& r
     if (const auto b = xml::attr_local(tag, "b")) run.bold = *b == "true" || *b == "1";
     if (const auto i = xml::attr_local(tag, "i")) run.italic = *i == "1" || *i == "true";
   } else if (name == "latin" || name == "ea" || name == "cs") {
-    apply_typeface(tag, run, theme);
+    apply_typeface(tag, name, run, theme);
   } else if (name == "hlinkClick") {
     run.fill = solid_paint(dml::resolve_scheme_color(theme.colors, "hlink"), 1);
   }
@@ -212,8 +213,8 @@ void apply_slide_start_element(const xml::XmlTag& tag, std::string_view name, co
                                const PresentationTheme& theme, std::optional<std::string>& background_color) {
   if (ancestors.has("hiddenEffects") || ancestors.has("hiddenFill") || ancestors.has("hiddenLine")) return;
   if (shape && apply_frame_element(tag, name, ancestors, *shape)) return;
-  if (paragraph && (name == "pPr" || name == "buChar" || name == "buNone")) {
-    apply_paragraph_element(tag, name, ancestors, *paragraph);
+  if (paragraph && is_paragraph_property(name, ancestors)) {
+    apply_paragraph_element(tag, name, ancestors, *paragraph, theme);
     return;
   }
   if (run &&

@@ -242,7 +242,7 @@ std::vector<CellLine> layout_cell_paragraphs(const TableCell& cell, std::string_
     const CellAlignment alignment = paragraph.alignment.value_or(CellAlignment::Left);
     std::vector<TextRun> runs = paragraph.runs;
     for (TextRun& run : runs) {
-      if (run.font_family.empty()) run.font_family = std::string(family);
+      run.font_family = run.font_family.empty() ? with_generic_family(family) : with_generic_family(run.font_family);
       if (!(run.font_size > 0)) run.font_size = 12;
       if (std::holds_alternative<PaintNone>(run.fill)) run.fill = solid_paint(header ? "#FFFFFF" : "#000000", 1);
     }
@@ -260,7 +260,7 @@ void draw_slide_tables(const std::vector<SlideTable>& tables, std::uint64_t slid
   if (tables.empty()) return;
   TableStyle style;
   style.header = dml::resolve_scheme_color(theme.colors, "accent1");
-  style.band = dml::apply_color_transform(style.header, "tint", 90000);
+  style.band = dml::apply_color_transform(style.header, "tint", 40000);
   for (std::size_t k = 0; k < tables.size(); ++k) draw_table(tables[k], slide_number, k + 1, theme, style, out);
 }
 

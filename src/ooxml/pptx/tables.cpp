@@ -76,13 +76,6 @@ bool read_cell_element(const xml::XmlTag& tag, std::string_view name, const dml:
   return true;
 }
 
-std::string typeface_family(std::string_view typeface, const PresentationTheme& theme) {
-  // Theme font references name the theme's fonts; as a family text they would name none.
-  if (typeface == "+mj-lt" || typeface == "+mj-ea" || typeface == "+mj-cs") return theme.major_font;
-  if (typeface == "+mn-lt" || typeface == "+mn-ea" || typeface == "+mn-cs") return theme.minor_font;
-  return dml::resolve_font_family(typeface);
-}
-
 void set_color(const dml::ElementStack& ancestors, TableCell* cell, TextRun* run, std::string color) {
   if (ancestors.has("outerShdw")) {
     if (cell && cell->outer_shadow) cell->outer_shadow->color = std::move(color);
@@ -90,7 +83,7 @@ void set_color(const dml::ElementStack& ancestors, TableCell* cell, TextRun* run
     if (cell && cell->glow) cell->glow->color = std::move(color);
   } else if (in_cell_fill_context(ancestors)) {
     if (cell) cell->fill = solid_paint(std::move(color), 1);
-  } else if (run) {
+  } else if (run && is_run_text_color_context(ancestors)) {
     run->fill = solid_paint(std::move(color), 1);
   }
 }
@@ -102,7 +95,7 @@ void set_alpha(const dml::ElementStack& ancestors, TableCell* cell, TextRun* run
     if (cell && cell->glow) cell->glow->opacity = dml::clamp_opacity(v);
   } else if (in_cell_fill_context(ancestors)) {
     if (cell && cell->fill) set_paint_opacity(*cell->fill, v);
-  } else if (run) {
+  } else if (run && is_run_text_color_context(ancestors)) {
     set_paint_opacity(run->fill, v);
   }
 }
@@ -122,7 +115,7 @@ void modify_color(const dml::ElementStack& ancestors, TableCell* cell, TextRun* 
     if (cell && cell->glow) dml::apply_color_modifier({&cell->glow->color, &cell->glow->opacity}, name, val);
   } else if (in_cell_fill_context(ancestors)) {
     if (cell && cell->fill) on_paint(*cell->fill);
-  } else if (run) {
+  } else if (run && is_run_text_color_context(ancestors)) {
     on_paint(run->fill);
   }
 }
@@ -376,8 +369,11 @@ void read_table_property_element(const xml::XmlTag& tag, std::string_view name, 
       if (const auto b = xml::attr_local(tag, "b")) run->bold = parse_on_off(b);
       if (const auto i = xml::attr_local(tag, "i")) run->italic = parse_on_off(i);
     } else if (name == "latin" || name == "ea" || name == "cs") {
+      // The Latin typeface names the font; an East Asian or complex-script one stands in only
+      // while the run still has the body font it started with.
       const auto typeface = xml::attr_local(tag, "typeface");
-      if (typeface && !typeface->empty()) run->font_family = typeface_family(*typeface, theme);
+      if (typeface && !typeface->empty() && (name == "latin" || run->font_family == theme.minor_font))
+        run->font_family = typeface_font_family(tag, *typeface, theme);
     }
   }
 }

@@ -1,9 +1,11 @@
 // Shape text: the text box with its insets and anchor, paragraph defaults from the master
 // text styles, bullets, greedy word wrapping with estimated character widths, and one text
 // node per line.
+#include <algorithm>
 #include <cmath>
 
 #include "char_advance.hpp"
+#include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -15,6 +17,7 @@ struct LayoutGlyph {
   char32_t c = 0;
   const TextRun* style = nullptr;
   double advance = 0;
+  std::ptrdiff_t highlight = -1;
 };
 
 bool same_stops(const std::vector<GradientStop>& a, const std::vector<GradientStop>& b) {
@@ -54,12 +57,16 @@ bool same_style(const TextRun& a, const TextRun& b) {
 
 void append_line_glyph(std::vector<TextLine>& lines, const LayoutGlyph& g) {
   auto& runs = lines.back().runs;
-  if (runs.empty() || !same_style(runs.back(), *g.style)) {
+  auto& marks = lines.back().highlight;
+  if (runs.empty() || !same_style(runs.back(), *g.style) || (!marks.empty() && marks.back() != g.highlight) ||
+      (marks.empty() && g.highlight >= 0)) {
     TextRun run = *g.style;
     run.text.clear();
     run.glyph_x_offsets.clear();
     run.target_advance.reset();
+    if (g.highlight >= 0 && marks.size() < runs.size()) marks.resize(runs.size(), -1);
     runs.push_back(std::move(run));
+    if (!marks.empty() || g.highlight >= 0) marks.push_back(g.highlight);
   }
   append_utf8(runs.back().text, g.c);
 }
@@ -73,9 +80,14 @@ struct Pending {
   }
 };
 
+// A word at most this much wider than the line keeps its letters together on a line of its
+// own: widths are estimated, and a word the writing application fitted into its box (often
+// one sized to its text) would otherwise lose its last letter to a line of its own.
+constexpr double kWholeWordSlack = 1.25;
+
 void flush_wrap_word(std::vector<TextLine>& lines, double& lw, Pending& spaces, Pending& word, double max_width) {
   if (word.glyphs.empty()) return;
-  if (word.width <= max_width) {
+  if (word.width <= max_width || word.width <= max_width * kWholeWordSlack) {
     if (lw > 0 && lw + spaces.width + word.width > max_width) {
       lines.emplace_back();
       lw = 0;
@@ -114,17 +126,21 @@ std::string with_counter(std::string_view id, std::string_view part, std::size_t
 
 }  // namespace
 
-std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double max_width) {
+std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double max_width,
+                                       const std::vector<std::optional<Paint>>* highlights) {
   std::vector<TextLine> lines(1);
   double lw = 0;
   Pending spaces, word;
-  for (const TextRun& run : runs) {
+  for (std::size_t ri = 0; ri < runs.size(); ++ri) {
+    const TextRun& run = runs[ri];
+    const std::ptrdiff_t highlight =
+        highlights && ri < highlights->size() && (*highlights)[ri] ? static_cast<std::ptrdiff_t>(ri) : -1;
     const std::string_view text = run.text;
     for (std::size_t i = 0; i < text.size();) {
       const Utf8Step step = decode_utf8_at(text, i);
       i += step.length;
       const char32_t c = step.valid ? step.scalar : U'\uFFFD';
-      LayoutGlyph g{c, &run, estimate_char_advance(c) * run.font_size};
+      LayoutGlyph g{c, &run, estimate_char_advance(c) * run.font_size, highlight};
       if (c == U'\n') {
         flush_wrap_word(lines, lw, spaces, word, max_width);
         spaces.clear();
@@ -144,12 +160,132 @@ std::vector<TextLine> break_text_lines(const std::vector<TextRun>& runs, double 
   return lines;
 }
 
+namespace {
+
+// The automatic numbers of one text body: per level, the scheme, start and last number of
+// the sequence that runs there.
+class AutoNumbers {
+ public:
+  // The number of an auto-numbered paragraph at `level`; a paragraph at a lower level ends
+  // the sequences below it, and a sequence restarts when its scheme or start changes.
+  std::int64_t next(std::uint64_t level, std::string_view scheme, std::int64_t start_at) {
+    end_below(level);
+    Sequence& s = at(level);
+    if (s.active && s.scheme == scheme && s.start_at == start_at) {
+      ++s.last;
+    } else {
+      s = Sequence{true, std::string(scheme), start_at, start_at};
+    }
+    return s.last;
+  }
+  // A paragraph at `level` without a number ends the sequence there and below it.
+  void interrupt(std::uint64_t level) {
+    end_below(level);
+    at(level).active = false;
+  }
+
+ private:
+  struct Sequence {
+    bool active = false;
+    std::string scheme;
+    std::int64_t start_at = 1;
+    std::int64_t last = 0;
+  };
+  Sequence& at(std::uint64_t level) {
+    const std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(level, kMaxTextStyleLevels));
+    if (levels_.size() <= i) levels_.resize(i + 1);
+    return levels_[i];
+  }
+  void end_below(std::uint64_t level) {
+    for (std::size_t i = static_cast<std::size_t>(std::min<std::uint64_t>(level, kMaxTextStyleLevels)) + 1;
+         i < levels_.size(); ++i)
+      levels_[i].active = false;
+  }
+  std::vector<Sequence> levels_;
+};
+
+double text_width(const TextRun& run) {
+  double w = 0;
+  for (std::size_t i = 0; i < run.text.size();) {
+    const Utf8Step step = decode_utf8_at(run.text, i);
+    i += step.length;
+    w += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * run.font_size;
+  }
+  return w;
+}
+
+// The text defaults of a paragraph: the master's text styles for the placeholder, then the
+// list styles the placeholder inherits, the shape's own list style and the paragraph's
+// a:pPr, each over the one before.
+LevelTextStyle paragraph_defaults(const MasterTextStyles& styles, const SlideShape& s, const ParagraphProps& para) {
+  LevelTextStyle d = placeholder_text_defaults(styles, s.placeholder_key, para.level);
+  const auto level = static_cast<std::size_t>(std::min<std::uint64_t>(para.level, kMaxTextStyleLevels));
+  if (level < s.inherited_list_style.size()) overlay_level(d, s.inherited_list_style[level]);
+  if (level < s.list_style.size()) overlay_level(d, s.list_style[level]);
+  overlay_level(d, para.props);
+  return d;
+}
+
+// Boxes behind the highlighted runs of one line that starts at `x`.
+void push_highlights(Page& page, const SlideShape& s, const ParagraphProps& para, const TextLine& line, double x,
+                     double baseline, const Transform& tt, const NodeMeta& meta, std::size_t p, std::size_t& n) {
+  if (line.highlight.empty()) return;
+  for (std::size_t i = 0; i < line.runs.size(); ++i) {
+    const double w = text_width(line.runs[i]);
+    const std::ptrdiff_t h = i < line.highlight.size() ? line.highlight[i] : -1;
+    if (h >= 0 && static_cast<std::size_t>(h) < para.highlights.size() && para.highlights[h] && w > 0) {
+      const double size = line.runs[i].font_size;
+      PathNode box;
+      box.id = with_counter(s.id, "-highlight-", p, ++n);
+      box.d = dml::shape_rect_path(x, baseline - 0.9 * size, w, 1.15 * size);
+      box.fill = *para.highlights[h];
+      box.stroke.paint = PaintNone{};
+      box.transform = tt;
+      box.meta = meta;
+      box.meta.kind = "highlight";
+      box.meta.outer_shadow.reset();
+      box.meta.glow.reset();
+      page.nodes.emplace_back(std::move(box));
+    }
+    x += w;
+  }
+}
+
+// The bullet or number of a paragraph's first line at (x, y): in the level's bullet font,
+// colour and size share, else in the first drawn run's.
+TextNode bullet_node(const LevelTextStyle& d, const std::string& bullet, const TextRun& lead, double x, double y,
+                     const Transform& tt, const NodeMeta& meta) {
+  TextNode node;
+  node.x = x;
+  node.y = y;
+  node.anchor = TextAnchor::Start;
+  node.transform = tt;
+  node.stroke.paint = PaintNone{};
+  TextRun run;
+  run.text = d.auto_number.empty() ? bullet_in_font(bullet, d.bullet_font) : bullet;
+  // A symbol font's bullet now written as the character it shows is drawn in the text's
+  // font, which has that character where the symbol font has it at another code.
+  const bool own_font = !d.bullet_font.empty() && d.auto_number.empty() && run.text == bullet;
+  run.font_family = own_font ? with_generic_family(d.bullet_font) : lead.font_family;
+  run.fill = d.bullet_fill ? *d.bullet_fill : lead.fill;
+  run.font_size = lead.font_size * d.bullet_scale;
+  run.bold = lead.bold;
+  run.italic = lead.italic;
+  node.runs.push_back(std::move(run));
+  node.meta = meta;
+  node.meta.kind = "bullet";
+  return node;
+}
+
+}  // namespace
+
 void render_shape_text(Page& page, const SlideShape& s, const Transform& transform, const NodeMeta& meta,
                        const SlideRenderContext& ctx) {
   static const MasterTextStyles kNoStyles;
   const MasterTextStyles& styles = ctx.text_styles ? *ctx.text_styles : kNoStyles;
-  const std::string_view minor_font = ctx.theme ? std::string_view(ctx.theme->minor_font) : dml::kDefaultFontFamily;
-  const LevelTextStyle d0 = placeholder_text_defaults(styles, s.placeholder_key, s.paragraphs.front().level);
+  const std::string minor_font =
+      ctx.theme ? theme_font_family(*ctx.theme, false) : with_generic_family(dml::kDefaultFontFamily);
+  const LevelTextStyle d0 = paragraph_defaults(styles, s, s.paragraphs.front());
   const double s0 = d0.size > 0 ? d0.size : 12;
   const double x = s.text_box_x.value_or(s.x);
   const double y = s.text_box_y.value_or(s.y);
@@ -179,6 +315,7 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
   text_meta.glow = s.text_glow;
   std::size_t n = 0;
   bool first_line = true;
+  AutoNumbers numbers;
   for (std::size_t pi = 0; pi < s.paragraphs.size(); ++pi) {
     const ParagraphProps& para = s.paragraphs[pi];
     const std::size_t p = pi + 1;
@@ -186,65 +323,64 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
       y0 += 14;
       continue;
     }
-    const LevelTextStyle d = placeholder_text_defaults(styles, s.placeholder_key, para.level);
+    const LevelTextStyle d = paragraph_defaults(styles, s, para);
+    const std::string level_font = !d.typeface.empty() ? with_generic_family(d.typeface) : minor_font;
     std::vector<TextRun> runs = para.runs;
     for (TextRun& run : runs) {
       if (run.font_size <= 0) run.font_size = d.size > 0 ? d.size : 12;
-      if (run.font_family.empty()) run.font_family = !d.typeface.empty() ? d.typeface : std::string(minor_font);
+      run.font_family = run.font_family.empty() ? level_font : with_generic_family(run.font_family);
       if (std::holds_alternative<PaintNone>(run.fill)) run.fill = d.fill ? *d.fill : solid_paint("#000000", 1);
       run.bold = run.bold || d.bold;
       run.italic = run.italic || d.italic;
       run.font_size *= s.font_scale;
     }
-    ParaAlignment align = para.alignment != ParaAlignment::Unset ? para.alignment : d.alignment;
+    ParaAlignment align = d.alignment;
     if (align == ParaAlignment::Unset) align = ParaAlignment::Left;
-    const double mar = para.margin_left.value_or(d.marL);
-    const double indent = para.indent.value_or(0);
+    const double mar = d.marL;
+    const double indent = d.indent;
     double wrap = std::max(available - mar, 6.0);
-    if (s.text_box_width) {
+    if (s.text_box_width || s.no_wrap) {
       double natural = 0;
-      for (const TextRun& run : runs) {
-        for (std::size_t i = 0; i < run.text.size();) {
-          const Utf8Step step = decode_utf8_at(run.text, i);
-          i += step.length;
-          natural += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD') * run.font_size;
-        }
-      }
+      for (const TextRun& run : runs) natural += text_width(run);
       // The margin keeps the sum of the same advances, added in another order, from breaking.
       wrap = std::max(wrap, natural + 1e-6 * std::max(natural, 1.0));
     }
-    const std::vector<TextLine> lines = break_text_lines(runs, wrap);
-    const std::string bullet = para.bullet ? *para.bullet : d.bullet;
+    const std::vector<TextLine> lines = break_text_lines(runs, wrap, &para.highlights);
+    std::string bullet = d.bullet;
+    if (!d.auto_number.empty())
+      bullet = auto_number_label(d.auto_number, numbers.next(para.level, d.auto_number, d.start_at));
+    else
+      numbers.interrupt(para.level);
+    // The first run that draws something styles a bullet that names no font, size or colour
+    // of its own, as the writing applications draw it.
+    const TextRun* lead = &runs.front();
+    for (const TextRun& run : runs) {
+      if (!trim_unicode_white_space(run.text).empty()) {
+        lead = &run;
+        break;
+      }
+    }
     for (std::size_t k = 0; k < lines.size(); ++k) {
       double size = 12 * s.font_scale;
       for (const TextRun& run : lines[k].runs) size = std::max(size, run.font_size);
       const double advance = size * (1 - s.line_space_reduction);
       y0 += first_line ? 0.8 * advance : advance;
       first_line = false;
-      const double lx = align == ParaAlignment::Right    ? right - mar
-                        : align == ParaAlignment::Centre ? centre
-                                                         : left + mar;
+      double lx = align == ParaAlignment::Right ? right - mar : align == ParaAlignment::Centre ? centre : left + mar;
       if (k == 0 && align == ParaAlignment::Left && !bullet.empty()) {
-        TextNode node;
+        TextNode node = bullet_node(d, bullet, *lead, left + std::max(mar + indent, 0.0), y0, tt, text_meta);
         node.id = with_counter(s.id, "-bullet-", p, ++n);
-        node.x = left + std::max(mar + indent, 0.0);
-        node.y = y0;
-        node.anchor = TextAnchor::Start;
-        node.transform = tt;
-        node.stroke.paint = PaintNone{};
-        TextRun run;
-        run.text = bullet;
-        // A level without a typeface of its own draws the bullet in the theme's body font.
-        run.font_family = !d.typeface.empty() ? d.typeface : std::string(minor_font);
-        run.fill = d.fill ? *d.fill : solid_paint("#000000", 1);
-        run.font_size = size;
-        run.bold = d.bold;
-        run.italic = d.italic;
-        node.runs.push_back(std::move(run));
-        node.meta = text_meta;
-        node.meta.kind = "bullet";
+        // A bullet wider than the hanging indent pushes the first line's text after it.
+        const TextRun& mark = node.runs.front();
+        lx = std::max(lx, node.x + text_width(mark) + 0.25 * mark.font_size);
         page.nodes.emplace_back(std::move(node));
       }
+      double line_width = 0;
+      for (const TextRun& run : lines[k].runs) line_width += text_width(run);
+      const double start = align == ParaAlignment::Right    ? lx - line_width
+                           : align == ParaAlignment::Centre ? lx - line_width / 2
+                                                            : lx;
+      push_highlights(page, s, para, lines[k], start, y0, tt, text_meta, p, n);
       TextNode node;
       node.id = with_counter(s.id, "-text-", p, ++n);
       node.x = lx;

@@ -51,7 +51,8 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
   SheetRange range;
   std::vector<SheetCell>& cells = range.cells;
   std::uint64_t text_bytes = 0;
-  const auto add = [&cells, &text_bytes](std::uint32_t row, std::uint32_t col, CellValue value) -> Status {
+  const auto add = [&cells, &text_bytes](std::uint32_t row, std::uint32_t col, std::uint16_t xf,
+                                         CellValue value) -> Status {
     if (cells.size() >= kMaxSheetCells) {
       return ConvertError::unsupported("the worksheet holds more than 1000000 cells");
     }
@@ -59,7 +60,7 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
     if (text_bytes > kMaxSheetTextBytes) {
       return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
     }
-    cells.push_back({row, col, std::move(value)});
+    cells.push_back({row, col, std::move(value), xf});
     return ok_status();
   };
   // The formula cell waiting for its cached text, if the last cell was one.
@@ -87,26 +88,28 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
     if (depth > 1) continue;
     const std::uint32_t row = load_u16le(body, 0);
     const std::uint32_t col = load_u16le(body, 2);
+    const std::uint16_t xf = body.size() >= 6 ? load_u16le(body, 4) : 0;
     switch (record.type) {
       case kRecNumber: {
         if (body.size() < 14) return malformed("Excel NUMBER record is truncated");
         CellValue v;
         v.kind = CellKind::Number;
         v.number = f64_at(body, 6);
-        LQ_TRY(add(row, col, std::move(v)));
+        LQ_TRY(add(row, col, xf, std::move(v)));
         formula_text = kNoFormula;
         break;
       }
       case kRecRk:
         if (body.size() < 10) return malformed("Excel RK record is truncated");
-        LQ_TRY(add(row, col, rk_value(load_u32le(body, 6))));
+        LQ_TRY(add(row, col, xf, rk_value(load_u32le(body, 6))));
         formula_text = kNoFormula;
         break;
       case kRecMulRk: {
         if (body.size() < 12 || (body.size() - 6) % 6 != 0) return malformed("Excel MULRK record is malformed");
         const std::uint64_t count = (body.size() - 6) / 6;
         for (std::uint64_t i = 0; i < count; ++i) {
-          LQ_TRY(add(row, static_cast<std::uint32_t>(col + i), rk_value(load_u32le(body, 4 + 6 * i + 2))));
+          LQ_TRY(add(row, static_cast<std::uint32_t>(col + i), load_u16le(body, 4 + 6 * i),
+                     rk_value(load_u32le(body, 4 + 6 * i + 2))));
         }
         formula_text = kNoFormula;
         break;
@@ -121,7 +124,7 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
         CellValue v;
         v.kind = CellKind::Text;
         v.text = shared_strings_[sst];
-        LQ_TRY(add(row, col, std::move(v)));
+        LQ_TRY(add(row, col, xf, std::move(v)));
         formula_text = kNoFormula;
         break;
       }
@@ -131,13 +134,13 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
         CellValue v;
         v.kind = CellKind::Text;
         LQ_ASSIGN_OR_RETURN(v.text, read_string(fragments.parts, 6, false));
-        LQ_TRY(add(row, col, std::move(v)));
+        LQ_TRY(add(row, col, xf, std::move(v)));
         formula_text = kNoFormula;
         break;
       }
       case kRecBoolErr:
         if (body.size() < 8) return malformed("Excel BOOLERR record is truncated");
-        LQ_TRY(add(row, col, boolean_or_error(body[6], body[7] != 0)));
+        LQ_TRY(add(row, col, xf, boolean_or_error(body[6], body[7] != 0)));
         formula_text = kNoFormula;
         break;
       case kRecFormula: {
@@ -154,7 +157,7 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
           v.kind = CellKind::Text;
           if (body[6] == 0) formula_text = cells.size();
         }
-        LQ_TRY(add(row, col, std::move(v)));
+        LQ_TRY(add(row, col, xf, std::move(v)));
         break;
       }
       case kRecString:

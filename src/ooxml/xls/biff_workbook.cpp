@@ -40,7 +40,70 @@ class StringCollector final : public SharedStringVisitor {
   Utf16Text text_;
 };
 
+// What the globals keep of their format records.
+constexpr std::size_t kMaxFormats = 4096;
+constexpr std::size_t kMaxXfs = 65536;
+constexpr std::size_t kMaxFormatBytes = 1024;
+
+// A BIFF8 NAME record of the built-in name Print_Area: its sheet (1-based) and areas.
+std::optional<std::pair<std::uint16_t, std::vector<SheetArea>>> print_area_name(Bytes body) {
+  constexpr std::uint16_t kBuiltin = 0x0020;
+  constexpr std::uint8_t kPrintArea = 0x06;
+  if (body.size() < 16 || (load_u16le(body, 0) & kBuiltin) == 0) return std::nullopt;
+  const std::uint8_t name_chars = body[3];
+  const std::uint16_t formula_bytes = load_u16le(body, 4);
+  const std::uint16_t itab = load_u16le(body, 8);
+  const bool wide = (body[14] & 0x01) != 0;
+  if (name_chars != 1 || body[15] != kPrintArea) return std::nullopt;
+  const std::uint64_t formula_at = 15 + (wide ? 2 : 1);
+  const std::optional<Bytes> rgce = bytes_at(body, formula_at, formula_bytes);
+  if (!rgce) return std::nullopt;
+  std::vector<SheetArea> found = print_area_of_formula(*rgce);
+  if (found.empty()) return std::nullopt;
+  return std::make_pair(itab, std::move(found));
+}
+
 }  // namespace
+
+std::vector<SheetArea> print_area_of_formula(Bytes rgce) {
+  std::vector<SheetArea> out;
+  std::uint64_t at = 0;
+  constexpr std::size_t kMaxAreas = 64;
+  while (at < rgce.size() && out.size() < kMaxAreas) {
+    const std::uint8_t ptg = rgce[at];
+    switch (ptg) {
+      case 0x3B:  // ptgArea3d, reference, value and array classes
+      case 0x5B:
+      case 0x7B:
+        if (rgce.size() - at < 11) return out;
+        out.push_back({load_u16le(rgce, at + 3), load_u16le(rgce, at + 5),
+                       static_cast<std::uint32_t>(load_u16le(rgce, at + 7) & 0x00FF),
+                       static_cast<std::uint32_t>(load_u16le(rgce, at + 9) & 0x00FF)});
+        at += 11;
+        break;
+      case 0x3A:  // ptgRef3d: one cell
+      case 0x5A:
+      case 0x7A: {
+        if (rgce.size() - at < 7) return out;
+        const std::uint32_t r = load_u16le(rgce, at + 3);
+        const std::uint32_t c = load_u16le(rgce, at + 5) & 0x00FF;
+        out.push_back({r, r, c, c});
+        at += 7;
+        break;
+      }
+      case 0x29:  // ptgMemFunc: the union's own length, then its tokens
+      case 0x49:
+      case 0x69: at += 3; break;
+      case 0x10: at += 1; break;  // ptgUnion
+      default: return out;
+    }
+  }
+  for (SheetArea& a : out) {
+    if (a.last_row < a.first_row) std::swap(a.first_row, a.last_row);
+    if (a.last_col < a.first_col) std::swap(a.first_col, a.last_col);
+  }
+  return out;
+}
 
 Result<BiffWorkbook> BiffWorkbook::open(Bytes input) {
   if (input.size() < sizeof kCompoundSignature ||
@@ -107,6 +170,10 @@ Status BiffWorkbook::read_globals() {
     std::uint64_t offset;
   };
   std::vector<Pending> pending;
+  // FORMAT records, decoded once the code page is known.
+  std::vector<std::pair<std::uint16_t, std::vector<Bytes>>> formats;
+  // Print areas by 1-based sheet index (NAME records of BIFF8).
+  std::vector<std::pair<std::uint16_t, std::vector<SheetArea>>> areas;
   std::uint64_t at = first->next;
   while (true) {
     LQ_ASSIGN_OR_RETURN(const std::optional<RecordAt> read, read_biff_record(stream, at));
@@ -128,6 +195,24 @@ Status BiffWorkbook::read_globals() {
         pending.push_back({std::move(fragments.parts), visibility, load_u32le(record.body, 0)});
         break;
       }
+      case kRecFormat:
+        if (record.body.size() >= 3 && formats.size() < kMaxFormats) {
+          formats.emplace_back(load_u16le(record.body, 0), std::move(fragments.parts));
+        }
+        break;
+      case kRecXf:
+        if (record.body.size() >= 4 && xf_formats_.size() < kMaxXfs) {
+          xf_formats_.push_back(load_u16le(record.body, 2));
+        }
+        break;
+      case kRecDateMode:
+        if (record.body.size() >= 2) date1904_ = load_u16le(record.body, 0) != 0;
+        break;
+      case kRecName:
+        if (biff8_) {
+          if (auto found = print_area_name(record.body)) areas.push_back(std::move(*found));
+        }
+        break;
       case kRecSst:
         if (biff8_) {
           StringCollector collector(shared_strings_);
@@ -151,6 +236,16 @@ Status BiffWorkbook::read_globals() {
     const auto after = std::upper_bound(starts.begin(), starts.end(), p.offset);
     sheet.end = after == starts.end() ? stream.size() : *after;
     sheets_.push_back(std::move(sheet));
+  }
+  for (auto& [itab, list] : areas) {
+    if (itab >= 1 && itab <= sheets_.size() && sheets_[itab - 1].print_areas.empty()) {
+      sheets_[itab - 1].print_areas = std::move(list);
+    }
+  }
+  // A FORMAT record whose code cannot be read costs that format only: its cells show General.
+  for (const auto& [id, parts] : formats) {
+    auto code = read_string(parts, 2, !biff8_);
+    if (code.ok() && code->size() <= kMaxFormatBytes) formats_[id] = std::move(*code);
   }
   return ok_status();
 }

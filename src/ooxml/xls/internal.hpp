@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/converter.hpp"
@@ -43,6 +44,10 @@ inline constexpr std::uint16_t kRecDimensions = 0x0200;
 inline constexpr std::uint16_t kRecContinue = 0x003C;
 inline constexpr std::uint16_t kRecCodePage = 0x0042;
 inline constexpr std::uint16_t kRecFilePass = 0x002F;
+inline constexpr std::uint16_t kRecFormat = 0x041E;
+inline constexpr std::uint16_t kRecXf = 0x00E0;
+inline constexpr std::uint16_t kRecDateMode = 0x0022;
+inline constexpr std::uint16_t kRecName = 0x0018;
 
 // A record body may hold at most this many bytes; longer ones continue in CONTINUE records.
 inline constexpr std::uint64_t kMaxRecordBody = 8224;
@@ -201,17 +206,25 @@ class CodepageDecoder {
 
 enum class SheetVisibility : std::uint8_t { Visible, Hidden, VeryHidden };
 
+// A rectangle of cells, zero-based and inclusive.
+struct SheetArea {
+  std::uint32_t first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+};
+
 struct BiffSheet {
   std::string name;
   SheetVisibility visibility = SheetVisibility::Visible;
   std::uint64_t offset = 0;  // stream offset of the sheet's BOF record
   std::uint64_t end = 0;     // offset of the next sheet's BOF, or the stream's end
+  // The areas of the sheet's built-in print-area name, in the order written (BIFF8).
+  std::vector<SheetArea> print_areas;
 };
 
 struct SheetCell {
   std::uint32_t row = 0;
   std::uint32_t col = 0;
   CellValue value;
+  std::uint16_t xf = 0;  // the cell's extended format (XF) index
 };
 
 // A sheet's used range: the rectangle over its value cells (zero-based, inclusive) and
@@ -231,6 +244,12 @@ class BiffWorkbook {
   static Result<BiffWorkbook> open_stream(std::vector<std::uint8_t> stream);
 
   const std::vector<BiffSheet>& sheets() const { return sheets_; }
+  // The workbook's own number-format codes by id (FORMAT records).
+  const std::unordered_map<std::uint32_t, std::string>& number_formats() const { return formats_; }
+  // The number-format id of an XF index; 0 (General) for an index without an XF record.
+  std::uint32_t format_of_xf(std::uint16_t xf) const { return xf < xf_formats_.size() ? xf_formats_[xf] : 0; }
+  // Whether dates count from 1904 (DATEMODE).
+  bool date1904() const { return date1904_; }
   // The used range of the sheet at `index` of sheets().
   Result<SheetRange> read_range(std::size_t index) const;
 
@@ -247,7 +266,15 @@ class BiffWorkbook {
   std::shared_ptr<CodepageDecoder> codepage_;
   std::vector<BiffSheet> sheets_;
   std::vector<std::string> shared_strings_;
+  std::unordered_map<std::uint32_t, std::string> formats_;
+  std::vector<std::uint16_t> xf_formats_;
+  bool date1904_ = false;
 };
+
+// The areas of a BIFF8 print-area formula (area and cell references, possibly in a
+// union), at most 64; a token it does not know ends the walk. The caller files the areas
+// under the NAME record's sheet.
+std::vector<SheetArea> print_area_of_formula(Bytes rgce);
 
 // ---------------------------------------------------------------------------------------
 // Converter (xls_convert.cpp)

@@ -1,13 +1,17 @@
 // The legacy Excel converter: the workbook stream is taken from the compound file under a
-// byte cap and preflighted, then the cell reader gives each sheet's used range, which is
-// cut into chunks of 40 rows by 12 columns, each drawn as one grid page. Only cell values
-// are shown; fixed notices on every page say what is left out.
+// byte cap and preflighted, then the cell reader gives each sheet's used range (or its
+// print areas, where the sheet has them), which is cut into chunks of 40 rows by 12
+// columns, each drawn as one grid page. Cell values are shown under their number formats
+// (the FORMAT and XF records, as the XLSX cells apply them); fixed notices on every page
+// say what is left out.
 #include <algorithm>
+#include <cmath>
 
 #include "byte_cursor.hpp"
 #include "compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 #include "ooxml/xlsx/spreadsheet_entries.hpp"
 #include "read_input.hpp"
 #include "table/table.hpp"
@@ -67,9 +71,41 @@ Status preflight_container(std::span<const std::uint8_t> input) {
   return xls::parse_biff_workbook(*bytes);
 }
 
+// A cell's page text: numbers under the number format of their XF, other values as
+// cell_value_text gives them.
+std::string formatted_cell_text(const BiffWorkbook& book, const xls::SheetCell& cell) {
+  std::string text = xls::cell_value_text(cell.value);
+  if (cell.value.kind != xls::CellKind::Number && cell.value.kind != xls::CellKind::Integer) return text;
+  if (cell.value.kind == xls::CellKind::Number && !std::isfinite(cell.value.number)) return text;
+  return xlsx::format_number_by_codes(book.number_formats(), book.date1904(), text, book.format_of_xf(cell.xf));
+}
+
+// The part of a used range inside a print area: its cells and corners (empty when they do
+// not meet).
+SheetRange area_range(const SheetRange& used, const xls::SheetArea& area) {
+  SheetRange out;
+  if (used.empty) return out;
+  const std::uint32_t r0 = std::max(used.first_row, area.first_row);
+  const std::uint32_t r1 = std::min(used.last_row, area.last_row);
+  const std::uint32_t c0 = std::max(used.first_col, area.first_col);
+  const std::uint32_t c1 = std::min(used.last_col, area.last_col);
+  if (r1 < r0 || c1 < c0) return out;
+  for (const xls::SheetCell& cell : used.cells) {
+    if (cell.row >= r0 && cell.row <= r1 && cell.col >= c0 && cell.col <= c1) out.cells.push_back(cell);
+  }
+  if (out.cells.empty()) return out;
+  out.empty = false;
+  out.first_row = r0;
+  out.last_row = r1;
+  out.first_col = c0;
+  out.last_col = c1;
+  return out;
+}
+
 struct Pager {
   const ConvertOptions& options;
   PageSink& sink;
+  const BiffWorkbook& book;
   std::uint64_t page_counter = 0;
   std::uint64_t projected_pages = 0;
 
@@ -104,7 +140,7 @@ struct Pager {
                                    return cell.row != at.first ? cell.row < at.first : cell.col < at.second;
                                  });
       for (; it != range.cells.end() && it->row == r && it->col < col1; ++it) {
-        std::string text = xls::cell_value_text(it->value);
+        std::string text = formatted_cell_text(book, *it);
         if (text.size() > kMaxCellTextBytes) {
           return ConvertError::limit("Excel worksheet '" + sheet + "' contains a cell larger than 65536 bytes");
         }
@@ -175,7 +211,7 @@ ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options,
     notices.emplace_back(kHiddenNotice);
   }
   xls::xls_page_stamp stamp(sink, "xls", notices);
-  Pager pager{options, stamp};
+  Pager pager{options, stamp, book};
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     auto range = book.read_range(i);
     if (!range.ok()) {
@@ -184,7 +220,18 @@ ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options,
       }
       return malformed_cells_error(sheets[i].name);
     }
-    LQ_TRY(pager.sheet(sheets[i].name, *range));
+    if (sheets[i].print_areas.empty()) {
+      LQ_TRY(pager.sheet(sheets[i].name, *range));
+      continue;
+    }
+    // A sheet with a print area shows that area only: each area's used part in turn.
+    std::vector<SheetRange> parts;
+    for (const xls::SheetArea& area : sheets[i].print_areas) {
+      SheetRange part = area_range(*range, area);
+      if (!part.empty) parts.push_back(std::move(part));
+    }
+    if (parts.empty()) parts.emplace_back();  // an area without values: the empty-sheet page
+    for (const SheetRange& part : parts) LQ_TRY(pager.sheet(sheets[i].name, part));
   }
   return notices;
 }

@@ -198,6 +198,14 @@ std::string number_text(double value);
 std::optional<double> read_number(std::string_view text);
 // The display text of a stored value under a number format; never fails.
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id);
+// The estimated width in points of a one-line text at a font size.
+double estimate_text_width(std::string_view text, double font_size);
+// A General number as a cell of `width` points shows it: the stored value's text (15
+// significant digits), else rounded to the decimals that fit, else in scientific notation
+// with the mantissa digits that fit, else a run of '#' filling the width.
+std::string fit_general_number(std::string_view value_text, double width, double font_size);
+// '#' repeated across `width` points (at least one): a number that does not fit its cell.
+std::string hash_fill(double width, double font_size);
 // x rounded to `digits` decimals (negative: tens, hundreds...), half away from zero, on the
 // shortest decimal text of x.
 double round_decimal_half_away(double x, int digits);
@@ -509,7 +517,19 @@ using PrintRegion = CellRange;
 double row_height(const XlsxWorksheet& sheet, std::uint64_t row);
 double column_width(const XlsxWorksheet& sheet, std::uint64_t col);
 SheetLayout build_sheet_layout(const XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings);
+// The XML event budget of one worksheet part: the caller's max_xml_events, or, when the
+// caller left the default, the default grown with the part's size.
+std::uint64_t worksheet_event_budget(const ConvertOptions& options, std::uint64_t part_bytes);
 std::vector<PrintRegion> paginate_sheet(const XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings);
+// The regions that hold a value, a fill, a border or a drawing; the first region when none
+// does, so that every sheet keeps one page.
+std::vector<PrintRegion> drop_blank_regions(const XlsxWorksheet& sheet, const XlsxStyles& styles,
+                                            const std::vector<SheetDrawingObject>& drawings,
+                                            std::vector<PrintRegion> regions);
+// For each drawing the 1-based index of the one region that draws it: the region holding
+// its top-left anchor cell, else the first region it meets, else 0 (drawn nowhere).
+std::vector<std::size_t> drawing_owners(const std::vector<SheetDrawingObject>& drawings,
+                                        const std::vector<PrintRegion>& regions);
 
 // ---------------------------------------------------------------------------------------
 // Sheet pages (sheet_render.cpp, sheet_conditional.cpp, sheet_drawings.cpp)
@@ -533,6 +553,9 @@ struct SheetRenderInput {
   std::vector<bool> covered;
   // Top-left cell key -> index of its (first) merged range.
   std::unordered_map<std::uint64_t, std::size_t> merge_origin;
+  // Per drawing: the 1-based region index of the page that draws it (drawing_owners);
+  // empty: every page that meets a drawing draws it.
+  std::vector<std::size_t> drawing_owner;
 };
 
 void prepare_merges(SheetRenderInput& input);
@@ -561,6 +584,7 @@ PathNode sheet_rect_node(std::string id, Paint fill, std::optional<Stroke> strok
 struct PageFrame {
   std::uint64_t page_number = 1;
   PrintRegion region;
+  std::uint64_t region_index = 1;
   bool title_rows_active = false;
   bool title_cols_active = false;
   double title_col_dx = 0;
@@ -570,13 +594,31 @@ struct PageFrame {
 };
 
 void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ConversionBudget& budget);
+// The bottom-right corner of a drawing's box in sheet coordinates.
+std::pair<double, double> drawing_far_corner(const SheetLayout& layout, const DrawingAnchor& anchor);
 
 Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page_number, const PrintRegion& region,
                                std::uint64_t region_index, std::uint64_t region_count, ConversionBudget& budget);
 
 // The per-sheet road after reading: formula values, expression rules, layout, regions,
 // and one rendered and emitted page per region (page numbers continue `page_number`).
-Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
+// A chart series' cell reference: its sheet (empty: the chart's own sheet) and range.
+struct SeriesSource {
+  std::string sheet;
+  CellRange range;
+};
+// "Sheet1!$B$2:$B$5", "'My sheet'!$A$1", "$C$2:$C$9"; nothing for unions, whole rows or
+// columns, and ranges of more than 100000 cells.
+std::optional<SeriesSource> parse_series_source(std::string_view ref);
+// Adds the cells on other sheets that the charts' series refer to.
+void note_chart_sources(const std::vector<SheetDrawingObject>& drawings, const std::string& sheet_name,
+                        std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>>& wanted);
+// Fills each chart series list the part left uncached from the cells it names: the sheet's
+// own cells (after formula values are filled) or the context's cells of other sheets.
+void fill_chart_sources(std::vector<SheetDrawingObject>& drawings, const XlsxWorksheet& sheet,
+                        const FormulaContext& context);
+
+Status emit_sheet_pages(XlsxWorksheet& sheet, std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
                         ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings);
 

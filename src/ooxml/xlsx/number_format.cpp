@@ -2,11 +2,15 @@
 // come from the shortest decimal text of the value, so rounding happens on the decimal the
 // spreadsheet stored (0.125 with "0.00" gives 0.13, 2.5 with "0" gives 3: ties go away
 // from zero), never on the binary neighbour of a decimal fraction.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "ascii.hpp"
+#include "char_advance.hpp"
 #include "ooxml/xlsx/internal.hpp"
+#include "ooxml/xlsx/number_format.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
@@ -198,7 +202,8 @@ std::optional<std::string_view> builtin_code(std::uint32_t id) {
     case 9: return "0%";
     case 10: return "0.00%";
     case 11: return "0.00E+00";
-    case 14: return "m/d/yy";
+    // Four-digit years: two digits would show 1916 and 2016 alike.
+    case 14: return "m/d/yyyy";
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";
     case 17: return "mmm-yy";
@@ -206,7 +211,7 @@ std::optional<std::string_view> builtin_code(std::uint32_t id) {
     case 19: return "h:mm:ss AM/PM";
     case 20: return "h:mm";
     case 21: return "h:mm:ss";
-    case 22: return "m/d/yy h:mm";
+    case 22: return "m/d/yyyy h:mm";
     case 37:
     case 38: return "#,##0;(#,##0)";
     case 39:
@@ -283,7 +288,7 @@ struct SerialDateParts {
   bool pm = false;
 };
 
-SerialDateParts date_parts(const XlsxStyles& styles, double value, const std::string& lower) {
+SerialDateParts date_parts(bool date1904, double value, const std::string& lower) {
   SerialDateParts p;
   const bool tenths_shown = lower.find(".0") != std::string::npos;
   // Seconds are rounded to the unit the code shows, so 45000.1 shows 2:24:00, not 2:23:59.
@@ -302,7 +307,7 @@ SerialDateParts date_parts(const XlsxStyles& styles, double value, const std::st
   p.second = p.whole % 60;
 
   std::int64_t epoch_days = 0;
-  if (styles.date1904) {
+  if (date1904) {
     epoch_days = p.days - 24107;
     civil_from_days(epoch_days, p.year, p.month, p.day);
   } else if (p.days == 60) {
@@ -417,10 +422,10 @@ std::string write_date_code(std::string_view code, const SerialDateParts& p) {
   return out;
 }
 
-std::string format_date(const XlsxStyles& styles, double value, std::string_view code) {
+std::string format_date(bool date1904, double value, std::string_view code) {
   if (!std::isfinite(value) || value < -693593 || value > 2958465) return number_text(value);
   const std::string lower = ascii_lower(code);
-  return write_date_code(code, date_parts(styles, value, lower));
+  return write_date_code(code, date_parts(date1904, value, lower));
 }
 
 // The first currency symbol in a format section, or nothing.
@@ -515,6 +520,11 @@ std::string number_text(double value) {
 }
 
 std::string format_number(const XlsxStyles& styles, std::string_view value_text, std::uint32_t num_fmt_id) {
+  return format_number_by_codes(styles.number_formats, styles.date1904, value_text, num_fmt_id);
+}
+
+std::string format_number_by_codes(const std::unordered_map<std::uint32_t, std::string>& codes, bool date1904,
+                                   std::string_view value_text, std::uint32_t num_fmt_id) {
   // A plain decimal text gives its digits directly, without a round trip through binary.
   Decimal decimal;
   double number = 0;
@@ -524,7 +534,7 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
   if (!value) return std::string(value_text);
   const Decimal* known = exact ? &decimal : nullptr;
   std::string_view code;
-  if (auto it = styles.number_formats.find(num_fmt_id); it != styles.number_formats.end()) {
+  if (auto it = codes.find(num_fmt_id); it != codes.end()) {
     code = it->second;
   } else if (auto builtin = builtin_code(num_fmt_id)) {
     code = *builtin;
@@ -533,9 +543,90 @@ std::string format_number(const XlsxStyles& styles, std::string_view value_text,
   } else {
     return std::string(value_text);
   }
-  if (is_date_code(code)) return format_date(styles, *value, code);
+  if (is_date_code(code)) return format_date(date1904, *value, code);
   std::string text = format_plain_number(*value, known, code);
   return text.empty() ? std::string(value_text) : text;
+}
+
+namespace {
+
+// General in scientific notation with `decimals` mantissa digits: 1.23457E+11, 1E-07.
+std::string general_scientific(Decimal d, int decimals) {
+  round_digits(d, decimals + 1);
+  if (d.digits.empty()) return "0";
+  std::string out = d.negative ? "-" : "";
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += '.';
+    out += d.digits.substr(1);
+  }
+  const int exponent = d.exp - 1;
+  out += exponent < 0 ? "E-" : "E+";
+  const std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (e.size() < 2) out += '0';
+  out += e;
+  return out;
+}
+
+}  // namespace
+
+double estimate_text_width(std::string_view text, double font_size) {
+  double em = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    em += estimate_char_advance(step.valid ? step.scalar : U'\uFFFD');
+    i += step.length;
+  }
+  return em * font_size;
+}
+
+std::string fit_general_number(std::string_view value_text, double width, double font_size) {
+  Decimal d;
+  double value = 0;
+  if (!decimal_of_text(value_text, d, value)) {
+    const std::optional<double> read = read_number(value_text);
+    if (!read) return std::string(value_text);
+    value = *read;
+    if (!std::isfinite(value)) return number_text(value);
+    d = to_decimal(value);
+  }
+  round_digits(d, 15);
+  // Spreadsheet fonts set digits a little narrower than the estimate's average.
+  auto fits = [&](const std::string& t) { return estimate_text_width(t, font_size) * 0.92 <= width; };
+  std::string text = d.digits.empty() ? "0" : decimal_text(d);
+  if (fits(text)) return text;
+  // The fixed form with the most decimals that fits (while the value still shows as a
+  // non-zero number) and the scientific form with the most mantissa digits that fits;
+  // the one that keeps more significant digits is shown, the fixed one on a tie.
+  std::optional<std::string> fixed;
+  long fixed_digits = 0;
+  const int decimals = static_cast<int>(d.digits.size()) - d.exp;
+  for (int keep = decimals - 1; keep >= 0 && !d.digits.empty(); --keep) {
+    Decimal r = d;
+    round_digits(r, static_cast<long>(r.exp) + keep);
+    if (r.digits.empty()) break;
+    text = decimal_text(r);
+    if (fits(text)) {
+      fixed = text;
+      fixed_digits = static_cast<long>(r.digits.size());
+      break;
+    }
+  }
+  if (!d.digits.empty()) {
+    for (int keep = std::min<int>(static_cast<int>(d.digits.size()) - 1, 14); keep >= 0; --keep) {
+      if (fixed && keep + 1 <= fixed_digits) break;
+      text = general_scientific(d, keep);
+      if (fits(text)) return text;
+    }
+  }
+  if (fixed) return *fixed;
+  return hash_fill(width, font_size);
+}
+
+std::string hash_fill(double width, double font_size) {
+  const double hash = estimate_char_advance(U'#') * font_size * 0.92;
+  const double n = hash > 0 ? std::floor(width / hash) : 1;
+  return std::string(static_cast<std::size_t>(std::clamp(n, 1.0, 255.0)), '#');
 }
 
 }  // namespace lq::xlsx

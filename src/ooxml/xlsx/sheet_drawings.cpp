@@ -225,6 +225,22 @@ void put_drawing_nodes(Page& page, std::vector<Node>& made, const SheetDrawingOb
 
 }  // namespace
 
+std::pair<double, double> drawing_far_corner(const SheetLayout& layout, const DrawingAnchor& anchor) {
+  auto [x, y] = drawing_marker_point(layout, anchor.from);
+  if (anchor.absolute && anchor.position) {
+    x = anchor.position->first;
+    y = anchor.position->second;
+  }
+  double w = std::max(anchor.extent_width, 0.0);
+  double h = std::max(anchor.extent_height, 0.0);
+  if (anchor.to) {
+    auto [tx, ty] = drawing_marker_point(layout, *anchor.to);
+    if (tx - x > 0) w = tx - x;
+    if (ty - y > 0) h = ty - y;
+  }
+  return {x + w, y + h};
+}
+
 void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, Page& page, ConversionBudget& budget) {
   if (input.drawings == nullptr) return;
   const std::uint64_t pn = frame.page_number;
@@ -232,6 +248,8 @@ void draw_sheet_drawings(const SheetRenderInput& input, const PageFrame& frame, 
   std::uint64_t n = 0;
   for (const SheetDrawingObject& object : *input.drawings) {
     ++n;
+    // An object over a page split is drawn once, on the page that holds its anchor.
+    if (n <= input.drawing_owner.size() && input.drawing_owner[n - 1] != frame.region_index) continue;
     const std::optional<DrawingPlacement> placed = place_drawing(input, frame, object.anchor);
     if (!placed) continue;
     const DrawingPlacement& p = *placed;

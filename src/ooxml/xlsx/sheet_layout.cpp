@@ -146,4 +146,92 @@ std::vector<PrintRegion> paginate_sheet(const XlsxWorksheet& sheet, const std::v
   return regions;
 }
 
+namespace {
+
+// Whether a stored cell puts anything on paper: a value, a fill or a border edge.
+bool cell_shows(const XlsxStyles& styles, const XlsxCell& cell) {
+  if (!cell.display_text.empty()) return true;
+  const CellFormat& format = styles.format_of(cell.style_index);
+  if (format.fill_id < styles.fills.size() && styles.fills[format.fill_id].color) return true;
+  if (format.border_id < styles.borders.size()) {
+    for (const auto& edge : styles.borders[format.border_id].edges) {
+      if (edge) return true;
+    }
+  }
+  return false;
+}
+
+bool spans_meet(std::uint64_t a0, std::uint64_t a1, std::uint64_t b0, std::uint64_t b1) { return a0 <= b1 && b0 <= a1; }
+
+// The 1-based cells a drawing covers, from its first to its last anchor cell.
+CellRange drawing_cells(const SheetDrawingObject& object) {
+  const auto [last_r, last_c] = drawing_last_cell(object);
+  const std::uint64_t first_r = std::min<std::uint64_t>(object.anchor.from.row, kMaxSheetRows - 1) + 1;
+  const std::uint64_t first_c = std::min<std::uint64_t>(object.anchor.from.column, kMaxSheetColumns - 1) + 1;
+  return {first_r, first_c, std::max(first_r, last_r), std::max(first_c, last_c)};
+}
+
+}  // namespace
+
+std::vector<PrintRegion> drop_blank_regions(const XlsxWorksheet& sheet, const XlsxStyles& styles,
+                                            const std::vector<SheetDrawingObject>& drawings,
+                                            std::vector<PrintRegion> regions) {
+  if (regions.size() < 2) return regions;
+  // The cells that print, in row-major order like the map.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> inked;
+  for (const XlsxCell& cell : sheet.cells.cells()) {
+    if (cell_shows(styles, cell)) inked.emplace_back(cell.row, cell.col);
+  }
+  std::vector<CellRange> drawn;
+  drawn.reserve(drawings.size());
+  for (const auto& object : drawings) drawn.push_back(drawing_cells(object));
+  auto holds_something = [&](const PrintRegion& region) {
+    auto it = std::lower_bound(inked.begin(), inked.end(),
+                               std::make_pair(static_cast<std::uint32_t>(std::min<std::uint64_t>(region.first_row, UINT32_MAX)),
+                                              std::uint32_t{0}));
+    for (; it != inked.end() && it->first <= region.last_row; ++it) {
+      if (it->second >= region.first_col && it->second <= region.last_col) return true;
+    }
+    for (const CellRange& d : drawn) {
+      if (spans_meet(d.first_row, d.last_row, region.first_row, region.last_row) &&
+          spans_meet(d.first_col, d.last_col, region.first_col, region.last_col)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<PrintRegion> kept;
+  for (const PrintRegion& region : regions) {
+    if (holds_something(region)) kept.push_back(region);
+  }
+  // A sheet with nothing to print still has its one page.
+  if (kept.empty()) kept.push_back(regions.front());
+  return kept;
+}
+
+std::vector<std::size_t> drawing_owners(const std::vector<SheetDrawingObject>& drawings,
+                                        const std::vector<PrintRegion>& regions) {
+  std::vector<std::size_t> owners(drawings.size(), 0);
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    const CellRange cells = drawing_cells(drawings[i]);
+    std::size_t owner = 0;
+    for (std::size_t k = 0; k < regions.size() && owner == 0; ++k) {
+      const PrintRegion& r = regions[k];
+      if (cells.first_row >= r.first_row && cells.first_row <= r.last_row && cells.first_col >= r.first_col &&
+          cells.first_col <= r.last_col) {
+        owner = k + 1;
+      }
+    }
+    for (std::size_t k = 0; k < regions.size() && owner == 0; ++k) {
+      const PrintRegion& r = regions[k];
+      if (spans_meet(cells.first_row, cells.last_row, r.first_row, r.last_row) &&
+          spans_meet(cells.first_col, cells.last_col, r.first_col, r.last_col)) {
+        owner = k + 1;
+      }
+    }
+    owners[i] = owner;
+  }
+  return owners;
+}
+
 }  // namespace lq::xlsx

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "text_numbers.hpp"
@@ -281,7 +282,61 @@ struct CellPageSink {
   Page& page;
   std::vector<Node>& nodes;
   std::uint64_t conditional_tests = 0;
+  // Text clips by the columns they span (first << 16 | last): every cell text over the
+  // same columns shares one clip, which runs the full height of the sheet.
+  std::unordered_map<std::uint64_t, std::string> column_clips;
 };
+
+// The clip over columns first..last (sheet coordinates), added to the page on first use.
+const std::string& column_clip(CellPageSink& sink, std::uint64_t first, std::uint64_t last) {
+  auto [it, added] = sink.column_clips.try_emplace(cell_key(first, last));
+  if (added) {
+    const auto& ce = sink.input.layout->column_edges;
+    const auto& re = sink.input.layout->row_edges;
+    ClipPath& clip = sink.page.clips.emplace_back();
+    clip.id = "column-clip-" + std::to_string(first) + "-" + std::to_string(last);
+    clip.d = rect_path(ce[first], 0, ce[last + 1] - ce[first], re.back());
+    it->second = clip.id;
+  }
+  return it->second;
+}
+
+// Margin kept between a cell's text and its edges.
+constexpr double kTextPadding = 3.0;
+
+bool is_general_format(const XlsxStyles& styles, const CellFormat& format) {
+  auto it = styles.number_formats.find(format.num_fmt_id);
+  if (it == styles.number_formats.end()) return format.num_fmt_id == 0;
+  return equals_ascii_ci(it->second, "General");
+}
+
+// The text a cell shows in its box: a General number rounded to the digits that fit, any
+// other number that does not fit as '#'s; text as it is.
+std::string shown_cell_text(const XlsxStyles& styles, const XlsxCell& cell, const CellFormat& format,
+                            const CellFont& font, double box_width, bool numeric) {
+  if (!numeric || cell.display_text == "TRUE" || cell.display_text == "FALSE") return cell.display_text;
+  const double room = box_width - 2.0;
+  const double width = estimate_text_width(cell.display_text, font.size);
+  if (width * 0.92 <= room) return cell.display_text;
+  if (is_general_format(styles, format) && read_number(cell.display_text)) {
+    return fit_general_number(cell.value_text, room, font.size);
+  }
+  // A formatted number (a date, a currency) is hidden only when it plainly does not fit:
+  // the estimate is rough, and a wrongly hidden value costs more than a clipped one.
+  if (width * 0.8 <= room) return cell.display_text;
+  return hash_fill(room, font.size);
+}
+
+// Whether the cell at (r, c) shows nothing, so a neighbour's text may run over it.
+bool empty_for_overflow(const SheetRenderInput& input, std::uint64_t r, std::uint64_t c) {
+  const auto& cells = input.sheet->cells.cells();
+  const std::size_t i = input.sheet->cells.lower_bound(r, c);
+  if (i >= cells.size() || cells[i].row != r || cells[i].col != c) {
+    // A stored cell may still be covered by a merged range; those are rare and stored.
+    return true;
+  }
+  return cells[i].display_text.empty() && !input.covered[i] && input.merge_origin.count(cell_key(r, c)) == 0;
+}
 
 void add_cell_data_bar(std::vector<Node>& made, const CellIds& ids, const CellConditionalEffect& effect,
                        const CellBox& b) {
@@ -347,30 +402,82 @@ void add_cell_border_edges(std::vector<Node>& made, const CellIds& ids, const Ce
   }
 }
 
-// The cell's text, aligned in its box and clipped to it (the clip goes onto the page).
+// The columns a cell's box covers and the columns its text may run into: those of the
+// page's region, or of its active title columns.
+struct CellSpan {
+  std::uint64_t last_col;
+  std::uint64_t last_row;
+  std::uint64_t band_first_col;
+  std::uint64_t band_last_col;
+};
+
+// The last column that left-aligned text too wide for its cell runs into: empty
+// neighbours to the right are taken while the text needs room, within the page's band.
+std::uint64_t overflow_right(const CellPageSink& sink, const XlsxCell& cell, std::string_view shown,
+                             const CellFont& font, const CellBox& b, const CellSpan& span) {
+  if (span.last_row != cell.row) return span.last_col;
+  const auto& ce = sink.input.layout->column_edges;
+  const double need = estimate_text_width(shown, font.size) + kTextPadding;
+  double room = b.w;
+  std::uint64_t last = span.last_col;
+  while (room < need && last < span.band_last_col && last + 2 < ce.size() &&
+         empty_for_overflow(sink.input, cell.row, last + 1)) {
+    ++last;
+    room += ce[last + 1] - ce[last];
+  }
+  return last;
+}
+
+// The first column that right-aligned text too wide for its cell runs into, leftwards.
+std::uint64_t overflow_left(const CellPageSink& sink, const XlsxCell& cell, std::string_view shown,
+                            const CellFont& font, const CellBox& b, const CellSpan& span) {
+  if (span.last_row != cell.row || span.last_col != cell.col) return cell.col;
+  const auto& ce = sink.input.layout->column_edges;
+  const double need = estimate_text_width(shown, font.size) + kTextPadding;
+  double room = b.w;
+  std::uint64_t first = cell.col;
+  while (room < need && first > span.band_first_col && first > 1 &&
+         empty_for_overflow(sink.input, cell.row, first - 1)) {
+    --first;
+    room += ce[first + 1] - ce[first];
+  }
+  return first;
+}
+
+// The cell's text, aligned in its box and clipped to the columns it may cover (the clip
+// goes onto the page once for all cells over the same columns).
 void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& ids, const XlsxCell& cell,
                    const CellFormat& format, const CellFont& font, const CellConditionalEffect& effect,
-                   std::string_view ref, const CellBox& b) {
+                   std::string_view ref, const CellBox& b, const CellSpan& span) {
   TextNode& text = std::get<TextNode>(made.emplace_back(std::in_place_type<TextNode>).v);
   text.id = ids.make("cell-text-");
   const bool numeric = reads_as_number(cell.value_text);
+  std::string shown = shown_cell_text(*sink.input.styles, cell, format, font, b.w, numeric);
+  std::uint64_t clip_first = cell.col;
+  std::uint64_t clip_last = span.last_col;
   if (format.horizontal == HorizontalAlign::Right || (format.horizontal == HorizontalAlign::General && numeric)) {
     text.anchor = TextAnchor::End;
-    text.x = b.x + b.w - 3.0;
+    text.x = b.x + b.w - kTextPadding;
+    if (!numeric) clip_first = overflow_left(sink, cell, shown, font, b, span);
   } else if (format.horizontal == HorizontalAlign::Center) {
     text.anchor = TextAnchor::Middle;
     text.x = b.x + b.w * 0.5;
   } else {
     text.anchor = TextAnchor::Start;
-    text.x = b.x + 3.0;
+    text.x = b.x + kTextPadding;
+    if (!numeric) clip_last = overflow_right(sink, cell, shown, font, b, span);
   }
   text.y = b.y + (b.h + 0.72 * font.size) * 0.5;
-  ClipPath& clip = sink.page.clips.emplace_back();
-  clip.id = ids.make("cell-clip-");
-  clip.d = rect_path(b.x, b.y, b.w, b.h);
-  text.clip_id = clip.id;
+  text.clip_id = column_clip(sink, clip_first, clip_last);
   TextRun& run = text.runs.emplace_back();
-  run.text = cell.display_text;
+  if (numeric) {
+    // A number close to its cell's width is held to the width the fit was judged by, so
+    // a viewer's wider fallback font cannot push its first digits out of the cell.
+    const double room = b.w - 2.0;
+    const double estimate = estimate_text_width(shown, font.size);
+    if (estimate > room * 0.8) run.target_advance = std::min(estimate * 0.92, room);
+  }
+  run.text = std::move(shown);
   run.font_family = font.family;
   run.font_size = font.size;
   run.bold = font.bold;
@@ -384,7 +491,8 @@ void add_cell_text(CellPageSink& sink, std::vector<Node>& made, const CellIds& i
 
 // One cell's fill, data bar, borders and text, straight onto the page or into a group
 // offset by (dx, dy).
-void draw_sheet_cell(CellPageSink& sink, const XlsxCell& cell, const CellBox& b, double dx, double dy) {
+void draw_sheet_cell(CellPageSink& sink, const XlsxCell& cell, const CellBox& b, const CellSpan& span, double dx,
+                     double dy) {
   const XlsxWorksheet& sheet = *sink.input.sheet;
   const XlsxStyles& styles = *sink.input.styles;
   const CellFormat& format = styles.format_of(cell.style_index);
@@ -415,7 +523,7 @@ void draw_sheet_cell(CellPageSink& sink, const XlsxCell& cell, const CellBox& b,
   char ref_buf[kCellReferenceCapacity];
   const std::string_view ref = cell_reference_chars(ref_buf, cell.row, cell.col);
   add_cell_border_edges(made, ids, border, ref, b);
-  if (!cell.display_text.empty()) add_cell_text(sink, made, ids, cell, format, font, effect, ref, b);
+  if (!cell.display_text.empty()) add_cell_text(sink, made, ids, cell, format, font, effect, ref, b, span);
   if (grouped) {
     if (made.size() > first_made) {
       group->id = ids.make_region(sink.frame.page_number);
@@ -460,7 +568,9 @@ void draw_sheet_band(CellPageSink& sink, std::uint64_t r0, std::uint64_t r1, boo
     const double y = re[r];
     const double h = re[last_r + 1] - y;
     if (!(w > 0) || !(h > 0)) continue;
-    draw_sheet_cell(sink, cell, CellBox{x, y, w, h}, dx, dy);
+    const CellSpan span{last_c, last_r, col_title ? tc->first : region.first_col,
+                        col_title ? tc->second : region.last_col};
+    draw_sheet_cell(sink, cell, CellBox{x, y, w, h}, span, dx, dy);
   }
 }
 
@@ -559,7 +669,18 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
     return ConvertError::limit("worksheet " + sheet.name + " print region " + range_text + " spans " +
                                std::to_string(region_cells) + " cells; maximum is " + std::to_string(kMaxRegionCells));
   }
-  const SheetCanvas canvas = sheet_canvas(sheet, *input.layout, page_number, region);
+  SheetCanvas canvas = sheet_canvas(sheet, *input.layout, page_number, region);
+  canvas.frame.region_index = region_index;
+  // A drawing this page owns may reach past the region (it is drawn once, here): the
+  // canvas grows to hold it.
+  if (input.drawings != nullptr) {
+    for (std::size_t i = 0; i < input.drawing_owner.size() && i < input.drawings->size(); ++i) {
+      if (input.drawing_owner[i] != region_index) continue;
+      const auto [x, y] = drawing_far_corner(*input.layout, (*input.drawings)[i].anchor);
+      if (std::isfinite(x)) canvas.width = std::max(canvas.width, x + canvas.frame.region_dx);
+      if (std::isfinite(y)) canvas.height = std::max(canvas.height, y + canvas.frame.region_dy);
+    }
+  }
   const PageFrame& frame = canvas.frame;
   if (canvas.width > kMaxCanvas || canvas.height > kMaxCanvas) {
     return ConvertError::limit("worksheet " + sheet.name + " canvas is " + canvas_number(canvas.width) + "x" +
@@ -584,7 +705,7 @@ Result<Page> render_sheet_page(const SheetRenderInput& input, std::uint64_t page
   page.clips.reserve(region_stored);
   nodes.emplace_back();  // the grid, filled in at the end
 
-  CellPageSink sink{input, frame, page, nodes};
+  CellPageSink sink{input, frame, page, nodes, 0, {}};
   if (frame.title_rows_active)
     draw_sheet_band(sink, sheet.print_title_rows->first, sheet.print_title_rows->second, true);
   draw_sheet_band(sink, region.first_row, region.last_row, false);

@@ -121,6 +121,13 @@ void read_setup_element(const xml::XmlTag& tag, std::string_view local, PageSetu
 
 void finish_setup(PageSetup& setup, bool landscape) {
   if (landscape) std::swap(setup.width, setup.height);
+  // The fit page counts apply only when the sheet asks to fit (pageSetUpPr fitToPage):
+  // writers store them, 1 and 1, on every sheet, and a sheet that does not fit prints at
+  // its scale over as many pages as it needs.
+  if (!setup.fit_to_page) {
+    setup.fit_to_width = 0;
+    setup.fit_to_height = 0;
+  }
 }
 
 enum class OpenText : std::uint8_t { None, Formula, Value, Inline };
@@ -730,7 +737,8 @@ Result<XlsxWorksheet> read_worksheet_xml(std::string_view bytes, std::string_vie
   sheet.cells.reserve(std::min<std::size_t>(bytes.size() / 32, kMaxPopulatedCells));
   WorksheetWalk walk(sheet, shared_strings, styles);
   const std::string limit_message =
-      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) + " XML events";
+      "worksheet " + sheet.name + " exceeds " + std::to_string(max_events) +
+      " XML events; raise the max_xml_events option to convert it";
   LQ_TRY(run_xml_pass(bytes, max_events, limit_message, [&](const XmlEvent& ev) { return walk.on_event(ev); }));
   LQ_TRY(walk.finish());
   return sheet;

@@ -17,7 +17,8 @@ constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
 Result<FormulaContext> build_formula_context(const std::string& sheet_name, const XlsxWorksheet& sheet,
                                              const XlsxWorkbook& workbook, const RelationshipMap& workbook_rels,
                                              const OpcPackage& package, const std::vector<std::string>& strings,
-                                             const XlsxStyles& styles, std::uint64_t max_events) {
+                                             const XlsxStyles& styles, const std::vector<SheetDrawingObject>& drawings,
+                                             std::uint64_t max_events) {
   FormulaContext context;
   context.sheet_name = sheet_name;
   context.defined_names = &workbook.defined_names;
@@ -36,6 +37,7 @@ Result<FormulaContext> build_formula_context(const std::string& sheet_name, cons
   for (const auto& [name, cell] : workbook.defined_names) {
     if (cell.sheet != sheet_name) wanted[cell.sheet].insert({cell.row, cell.col});
   }
+  note_chart_sources(drawings, sheet_name, wanted);
   for (const auto& entry_cells : wanted) {
     const std::string& name = entry_cells.first;
     const auto& cells = entry_cells.second;
@@ -63,10 +65,21 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
+std::uint64_t worksheet_event_budget(const ConvertOptions& options, std::uint64_t part_bytes) {
+  // The default budget grows with the part, up to what the populated-cell cap lets a
+  // sheet hold (a cell with its value is about six events): a sheet of a million cells
+  // converts under the defaults. A budget the caller chose is kept as it is.
+  constexpr std::uint64_t kEventsPerCell = 6;
+  const std::uint64_t given = options.max_xml_events;
+  if (given != ConvertOptions{}.max_xml_events) return given;
+  return std::max(given, std::min(part_bytes / 4, kEventsPerCell * kMaxPopulatedCells + given));
+}
+
+Status emit_sheet_pages(XlsxWorksheet& sheet, std::vector<SheetDrawingObject>& drawings, const XlsxStyles& styles,
                         const FormulaContext& context, std::uint64_t max_pages, std::uint64_t& page_number,
                         ConversionBudget& image_budget, PageSink& sink, std::vector<std::string>& warnings) {
   fill_formula_cache(sheet, styles, context);
+  fill_chart_sources(drawings, sheet, context);
   SheetRenderInput input;
   input.sheet = &sheet;
   input.styles = &styles;
@@ -81,7 +94,8 @@ Status emit_sheet_pages(XlsxWorksheet& sheet, const std::vector<SheetDrawingObje
   prepare_merges(input);
   const SheetLayout layout = build_sheet_layout(sheet, drawings);
   input.layout = &layout;
-  const std::vector<PrintRegion> regions = paginate_sheet(sheet, drawings);
+  const std::vector<PrintRegion> regions = drop_blank_regions(sheet, styles, drawings, paginate_sheet(sheet, drawings));
+  input.drawing_owner = drawing_owners(drawings, regions);
   for (std::size_t i = 0; i < regions.size(); ++i) {
     ++page_number;
     if (page_number > max_pages) {
@@ -140,8 +154,8 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     if (auto it = workbook.print_areas.find(ref.name); it != workbook.print_areas.end()) areas = it->second;
     std::optional<PrintTitles> titles;
     if (auto it = workbook.print_titles.find(ref.name); it != workbook.print_titles.end()) titles = it->second;
-    LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet,
-                        read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas, titles, events));
+    LQ_ASSIGN_OR_RETURN(XlsxWorksheet sheet, read_worksheet_xml(as_text(sheet_bytes), ref.name, strings, styles, areas,
+                                                                titles, worksheet_event_budget(options, sheet_bytes.size())));
     sheet_bytes = {};
 
     std::vector<SheetDrawingObject> drawings;
@@ -178,9 +192,11 @@ Result<Warnings> convert_package(const OpcPackage& package, const ConvertOptions
     FormulaContext context;
     context.sheet_name = ref.name;
     context.defined_names = &workbook.defined_names;
-    if (needs_workbook_context(sheet, workbook.defined_names)) {
-      LQ_ASSIGN_OR_RETURN(
-          context, build_formula_context(ref.name, sheet, workbook, workbook_rels, package, strings, styles, events));
+    std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> chart_cells;
+    note_chart_sources(drawings, ref.name, chart_cells);
+    if (needs_workbook_context(sheet, workbook.defined_names) || !chart_cells.empty()) {
+      LQ_ASSIGN_OR_RETURN(context, build_formula_context(ref.name, sheet, workbook, workbook_rels, package, strings,
+                                                         styles, drawings, events));
     }
     LQ_TRY(emit_sheet_pages(sheet, drawings, styles, context, options.max_pages, page_number, image_budget, sink,
                             warnings));

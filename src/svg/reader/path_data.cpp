@@ -59,6 +59,18 @@ class PathFlattener {
     return token.kind == PathToken::Kind::Number ? token.number : 0.0;
   }
 
+  // An arc flag: one character "0" or "1", so that "01" is both flags (path data may write
+  // them without a separator); anything else is read as an ordinary argument.
+  double flag() {
+    while (!cursor_.empty() && is_separator(cursor_.front())) cursor_.remove_prefix(1);
+    if (!cursor_.empty() && (cursor_.front() == '0' || cursor_.front() == '1')) {
+      const double value = cursor_.front() == '1' ? 1.0 : 0.0;
+      cursor_.remove_prefix(1);
+      return value;
+    }
+    return arg();
+  }
+
   void finish_open(bool closed) {
     if (points_.empty()) return;
     subpaths_.push_back(SvgSubpath{std::move(points_), closed});
@@ -154,7 +166,7 @@ class PathFlattener {
         break;
       }
       case 'A': {
-        const double rx = first, ry = arg(), rotation = arg(), large = arg(), sweep = arg();
+        const double rx = first, ry = arg(), rotation = arg(), large = flag(), sweep = flag();
         const double x = arg(), y = arg();
         arc(rx, ry, rotation, large != 0.0, sweep != 0.0, {ox + x, oy + y});
         break;

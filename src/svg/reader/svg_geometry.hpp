@@ -4,7 +4,9 @@
 //
 // A tolerant reader of a fixed subset: `g` (layer names, transforms), the size of `svg`
 // elements, and `line`, `rect`, `circle`, `path`, `polyline`, `polygon` and `text`. Other
-// elements are passed over (their children are still read). Malformed XML ends the reading
+// elements are passed over (their children are still read), except the definitions
+// (`defs`, `mask`, `clipPath`, `pattern`, `marker`, `symbol`), whose content is drawn only
+// where a `use` in the same document places it. Malformed XML ends the reading
 // and what was gathered so far is the result. The only errors are the budgets below, which
 // bound the work and the memory of one call whatever the input holds.
 #pragma once

@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include "svg/geometry/svg_transform.hpp"
 #include "svg/reader/path_data.hpp"
@@ -23,6 +24,31 @@ constexpr double kDefaultStrokeWidth = 1;
 constexpr double kDefaultFontSize = 12;
 
 enum class Element { Other, G, Svg, Line, Rect, Path, Text, Circle, Polygon, Polyline };
+
+// `use` chains deeper than this are not followed (a chain longer than any drawing needs,
+// short enough that nested instances cannot exhaust the stack).
+constexpr std::size_t kMaxUseDepth = 32;
+
+// Elements whose content is never drawn where it stands: it is a resource that something
+// else refers to (a symbol is drawn only through `use`).
+bool is_definition_element(std::string_view raw_name) {
+  if (raw_name.size() > 8) return false;
+  const std::string name = ascii_lower(raw_name);
+  return name == "defs" || name == "mask" || name == "clippath" || name == "pattern" || name == "marker" ||
+         name == "symbol";
+}
+
+bool is_use_element(std::string_view raw_name) { return raw_name.size() == 3 && ascii_lower(raw_name) == "use"; }
+
+bool is_symbol_element(std::string_view raw_name) {
+  return raw_name.size() == 6 && ascii_lower(raw_name) == "symbol";
+}
+
+// The local name of an attribute key ("xlink:href" gives "href").
+std::string_view local_key(std::string_view key) {
+  const std::size_t colon = key.find(':');
+  return colon == std::string_view::npos ? key : key.substr(colon + 1);
+}
 
 Element element_of(std::string_view raw_name) {
   if (raw_name.empty() || raw_name.size() > 8) return Element::Other;
@@ -140,39 +166,66 @@ struct TextRecord {
 class SvgGeometryReader {
  public:
   SvgGeometryReader(std::string_view text, const SvgReadLimits& limits)
-      : limits_(limits), reader_(text, reader_options()) {}
+      : limits_(limits), text_(text), reader_(text, reader_options()) {}
 
   Result<SvgGeometry> run() {
     if (limits_.max_events == 0) return events_error();
-    std::uint64_t events = 1;
+    events_ = 1;
+    LQ_TRY(read_events(reader_, 0, false));
+    return std::move(geometry_);
+  }
+
+ private:
+  // Reads the events of one reader: the document, or the element a `use` refers to (an
+  // instance, whose nesting starts at `depth_offset`). Content of definition elements is
+  // passed over; an instance's own root is drawn when it is a symbol.
+  Status read_events(xml::XmlReader& reader, std::size_t depth_offset, bool instance) {
+    std::size_t hidden_at = 0;  // the depth of the definition element being passed over, 0: none
+    bool at_root = instance;
     for (;;) {
-      auto next = reader_.next();
+      auto next = reader.next();
       // Malformed XML ends the reading; what was read so far is the result.
       if (!next.ok()) break;
       const xml::XmlEvent& ev = *next;
       if (ev.kind == xml::XmlEventKind::Eof) break;
-      if (++events > limits_.max_events) return events_error();
+      if (++events_ > limits_.max_events) return events_error();
       switch (ev.kind) {
         case xml::XmlEventKind::Start:
         case xml::XmlEventKind::Empty: {
-          const std::uint64_t level = reader_.depth() + (ev.kind == xml::XmlEventKind::Empty ? 1 : 0);
+          const bool empty = ev.kind == xml::XmlEventKind::Empty;
+          const std::uint64_t level = depth_offset + reader.depth() + (empty ? 1 : 0);
           if (level > limits_.max_depth) {
             return ConvertError::limit("SVG nesting depth exceeds " + std::to_string(limits_.max_depth));
           }
-          LQ_TRY(start_element(ev.tag, ev.kind == xml::XmlEventKind::Empty));
+          const bool drawn_root = at_root && is_symbol_element(ev.tag.name);
+          at_root = false;
+          if (hidden_at != 0) break;
+          if (!drawn_root && is_definition_element(ev.tag.name)) {
+            if (!empty) hidden_at = reader.depth();
+            break;
+          }
+          if (is_use_element(ev.tag.name)) {
+            LQ_TRY(add_instance(ev.tag, depth_offset + reader.depth()));
+            break;
+          }
+          LQ_TRY(start_element(ev.tag, empty));
           break;
         }
         case xml::XmlEventKind::End:
+          if (hidden_at != 0) {
+            if (reader.depth() < hidden_at) hidden_at = 0;
+            break;
+          }
           LQ_TRY(end_element(element_of(ev.tag.name)));
           break;
         case xml::XmlEventKind::Text:
         case xml::XmlEventKind::CData:
-          if (text_record_) text_record_->text += utf8_lossy(ev.content);
+          if (text_record_ && hidden_at == 0) text_record_->text += utf8_lossy(ev.content);
           break;
         case xml::XmlEventKind::Reference:
           // "AT&amp;T" is "AT&T": predefined entities and character references are text
           // too; a reference to any other entity has no text to give.
-          if (text_record_) {
+          if (text_record_ && hidden_at == 0) {
             std::string resolved;
             if (!xml::append_reference(ev.content, resolved)) text_record_->text += resolved;
           }
@@ -181,10 +234,85 @@ class SvgGeometryReader {
           break;  // comments, declarations, processing instructions: nothing to read
       }
     }
-    return std::move(geometry_);
+    return ok_status();
   }
 
- private:
+  // Byte ranges of the elements that carry an id (the first element of an id wins), read
+  // once, when the first `use` is met.
+  void index_ids() {
+    if (ids_indexed_) return;
+    ids_indexed_ = true;
+    xml::XmlReader reader(text_, reader_options());
+    std::vector<std::pair<std::string_view, std::size_t>> open;  // id (may be empty), start offset
+    for (;;) {
+      auto next = reader.next();
+      if (!next.ok() || next->kind == xml::XmlEventKind::Eof) break;
+      const xml::XmlEvent& ev = *next;
+      if (ev.kind == xml::XmlEventKind::Start || ev.kind == xml::XmlEventKind::Empty) {
+        std::string_view id;
+        xml::XmlAttrIter it = ev.tag.attrs(false);
+        while (auto item = it.next()) {
+          if (item->ok() && item->attr.key == "id") id = item->attr.raw_value;
+        }
+        if (ev.kind == xml::XmlEventKind::Empty) {
+          if (!id.empty()) ids_.emplace(std::string(id), std::make_pair(ev.offset, ev.offset + ev.raw.size()));
+        } else {
+          open.emplace_back(id, ev.offset);
+        }
+      } else if (ev.kind == xml::XmlEventKind::End && !open.empty()) {
+        const auto [id, start] = open.back();
+        open.pop_back();
+        if (!id.empty()) ids_.emplace(std::string(id), std::make_pair(start, ev.offset + ev.raw.size()));
+      }
+    }
+  }
+
+  // A `use` element draws the element it refers to ("#id" in this document) where it
+  // stands: under the current transform, its own transform and a shift by its x and y.
+  // References to other files are never followed, and a chain that returns to an element
+  // it is already drawing stops there.
+  Status add_instance(const xml::XmlTag& tag, std::size_t depth) {
+    std::string href;
+    double x = 0, y = 0;
+    Transform transform = kIdentity;
+    xml::XmlAttrIter it = tag.attrs(false);
+    while (auto item = it.next()) {
+      if (!item->ok()) continue;
+      const std::string key = ascii_lower(local_key(item->attr.key));
+      const std::string value = utf8_lossy(item->attr.raw_value);
+      if (key == "href") {
+        href = std::string(trim_unicode_white_space(value));
+      } else if (key == "x" && item->attr.key.find(':') == std::string_view::npos) {
+        x = number_or_zero(value);
+      } else if (key == "y" && item->attr.key.find(':') == std::string_view::npos) {
+        y = number_or_zero(value);
+      } else if (key == "transform") {
+        transform = parse_svg_transform(value);
+      }
+    }
+    if (href.size() < 2 || href[0] != '#' || active_uses_.size() >= kMaxUseDepth) return ok_status();
+    index_ids();
+    const auto found = ids_.find(href.substr(1));
+    if (found == ids_.end()) return ok_status();
+    for (const auto& active : active_uses_) {
+      if (active == found->first) return ok_status();
+    }
+    const auto [start, end] = found->second;
+    const Transform saved_matrix = matrix_;
+    const SvgLayer saved_layer = layer_;
+    const std::size_t saved_groups = saved_layers_.size();
+    matrix_ = svg_matrix_multiply(svg_matrix_multiply(matrix_, transform), Transform{1, 0, 0, 1, x, y});
+    active_uses_.push_back(found->first);
+    xml::XmlReader reader(text_.substr(start, end - start), reader_options());
+    const Status status = read_events(reader, depth, true);
+    active_uses_.pop_back();
+    saved_layers_.resize(std::min(saved_layers_.size(), saved_groups));
+    saved_matrices_.resize(std::min(saved_matrices_.size(), saved_groups));
+    matrix_ = saved_matrix;
+    layer_ = saved_layer;
+    return status;
+  }
+
   static xml::XmlReaderOptions reader_options() {
     xml::XmlReaderOptions options;
     options.trim_text = true;
@@ -396,7 +524,12 @@ class SvgGeometryReader {
   }
 
   SvgReadLimits limits_;
+  std::string_view text_;
   xml::XmlReader reader_;
+  std::uint64_t events_ = 0;
+  bool ids_indexed_ = false;
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> ids_;
+  std::vector<std::string_view> active_uses_;  // the ids being drawn through `use`, outermost first
   SvgGeometry geometry_;
   std::uint64_t points_ = 0;
   SvgLayer layer_{std::string(kDefaultLayer)};

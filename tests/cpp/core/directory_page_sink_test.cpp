@@ -7,6 +7,7 @@
 
 #include "../scratch_dir.hpp"
 #include "core/page_sink.hpp"
+#include "core/warning_cap.hpp"
 
 namespace lq {
 namespace {
@@ -25,6 +26,63 @@ TEST(DirectoryPageSink, KeepsItsOutputDirectoryWhenBuiltFromATemporary) {
   ASSERT_EQ(sink.pages().size(), 2u);
   EXPECT_EQ(sink.pages()[1].svg, "page-0002.svg");
   EXPECT_EQ(other, std::string(dir.path().size(), 'x'));
+}
+
+std::size_t files_in(const std::string& dir) {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) n += entry.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+// The output budget is checked as bytes are written: a page past the page budget, or the page
+// that takes the conversion past its total, fails with a limit error and leaves no file.
+TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
+  struct Case {
+    const char* what;
+    OutputBudget budget;
+    std::size_t pages_written;
+    std::string message;
+    bool exhausted;  // the conversion as a whole is out of budget
+  };
+  const Case cases[] = {
+      {"page budget", {600, 1 << 20}, 0, "SVG page 1 exceeds 600 bytes", false},
+      {"total budget", {1 << 20, 2500}, 2, "SVG output exceeds 2500 bytes in all at page 3", true},
+      {"both roomy", {1 << 20, 1 << 20}, 3, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    ConvertOptions options;
+    DirectoryPageSink sink(dir.path(), options, c.budget);
+    Status last = ok_status();
+    for (std::uint64_t n = 1; n <= 3 && last.ok(); ++n) {
+      Page page = new_page(n, "test", 10, 20);
+      page.title = std::string(800, 't');  // about a kilobyte of SVG a page
+      last = sink.emit_page(std::move(page));
+    }
+    EXPECT_EQ(files_in(dir.path()), c.pages_written);
+    EXPECT_EQ(sink.pages().size(), c.pages_written);
+    EXPECT_EQ(sink.budget_exhausted(), c.exhausted);
+    if (c.message.empty()) {
+      EXPECT_TRUE(last.ok());
+    } else {
+      ASSERT_FALSE(last.ok());
+      EXPECT_EQ(last.error().kind, ErrorKind::LimitExceeded);
+      EXPECT_EQ(last.error().message, c.message);
+    }
+  }
+}
+
+TEST(WarningCap, KeepsTheFirstAndCountsTheRest) {
+  std::vector<std::string> list;
+  for (int i = 0; i < 250; ++i) list.push_back("w" + std::to_string(i));
+  cap_warnings(list, 100);
+  ASSERT_EQ(list.size(), 100u);
+  EXPECT_EQ(list[98], "w98");
+  EXPECT_EQ(list.back(), "151 further warnings were omitted");
+  std::vector<std::string> short_list = {"a", "b"};
+  cap_warnings(short_list, 2);
+  EXPECT_EQ(short_list, (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

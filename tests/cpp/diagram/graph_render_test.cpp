@@ -25,7 +25,7 @@ std::vector<int> layers_of(const Graph& g) {
   const diagram::GraphLayout layout = diagram::layout_graph(g);
   std::vector<int> out;
   for (std::size_t i = 0; i < g.nodes.size(); ++i) {
-    out.push_back(static_cast<int>((layout.corners[layout.canonical[i]].y - 40) / 106));
+    out.push_back(static_cast<int>((layout.boxes[layout.canonical[i]].y - 40) / 106));
   }
   return out;
 }
@@ -36,7 +36,7 @@ TEST(GraphLayout, LayersFollowTheRules) {
   const diagram::GraphLayout layout = diagram::layout_graph(chain);
   EXPECT_EQ(layout.width, 300);
   EXPECT_EQ(layout.height, 338);
-  EXPECT_EQ(layout.corners[0].x, 85);
+  EXPECT_EQ(layout.boxes[0].x, 85);
   // A node with parents in different layers sits below the earlier one.
   EXPECT_EQ(layers_of(make_graph({"a", "b", "c"}, {{"a", "b"}, {"b", "c"}, {"a", "c"}})), (std::vector<int>{0, 1, 1}));
   // A pure cycle starts at the first node.
@@ -52,8 +52,8 @@ TEST(GraphLayout, WideLayerAndEmptyGraph) {
   const Graph wide = make_graph({"r", "a", "b", "c"}, {{"r", "a"}, {"r", "b"}, {"r", "c"}});
   const diagram::GraphLayout layout = diagram::layout_graph(wide);
   EXPECT_EQ(layout.width, 130 * 3 + 40 * 2 + 80);
-  EXPECT_EQ(layout.corners[1].x, 40);
-  EXPECT_EQ(layout.corners[3].x, 40 + 340);
+  EXPECT_EQ(layout.boxes[1].x, 40);
+  EXPECT_EQ(layout.boxes[3].x, 40 + 340);
   const Result<Page> empty = render_graph_diagram(Graph{});
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty->width, 300);

@@ -56,7 +56,9 @@ TEST(ChartPartParser, SeriesCachesTitleAndSettings) {
       "<c:title><c:tx><c:rich><a:p><a:r><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title>"
       "<c:legend><c:legendPos val=\"r\"/></c:legend>");
   const auto model = parse_ok(xml);
-  EXPECT_EQ(model.title, "Sales USD");
+  // The value axis's title is its own, not part of the chart's.
+  EXPECT_EQ(model.title, "Sales");
+  EXPECT_EQ(model.vertical_axis_title, "USD");
   EXPECT_TRUE(model.horizontal);
   EXPECT_TRUE(model.legend);
   EXPECT_EQ(model.grouping, ChartGrouping::PercentStacked);
@@ -165,8 +167,10 @@ TEST(ChartPartRender, UnsupportedGivesTitleAndPlaceholderOnly) {
   model.legend = true;
   model.series.push_back(series_of({1.0}));
   const auto nodes = render_chart_part(model, "c", 0, 0, 400, 300);
-  ASSERT_EQ(nodes.size(), 2u);
-  EXPECT_EQ(std::get<TextNode>(nodes[1].v).runs[0].text, "This chart type or combination is not supported");
+  // The chart area's white box, the title and the placeholder.
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(std::get<PathNode>(nodes[0].v).meta.kind, "chart-background");
+  EXPECT_EQ(std::get<TextNode>(nodes[2].v).runs[0].text, "This chart type or combination is not supported");
 }
 
 TEST(ChartPartRender, ClusteredBarGeometry) {
@@ -285,6 +289,44 @@ TEST(ChartPartRender, PercentStackedBarsAndStackedAreas) {
   nodes = render_chart_part(model, "p", 0, 0, 148, 336);
   EXPECT_EQ(path_by_id(nodes, "p-area-0")->d, "M 36 208 L 136 108 L 136 308 L 36 308 Z ");
   EXPECT_EQ(path_by_id(nodes, "p-area-1")->d, "M 36 8 L 36 208 Z ");
+}
+
+}  // namespace
+}  // namespace lq
+
+namespace lq {
+namespace {
+
+// Only a series' own shape properties colour it; references, markers, data labels and the
+// chart area come from their own elements.
+TEST(ChartPartParser, SeriesSettingsFromTheirOwnElements) {
+  const std::string ser =
+      "<c:ser><c:idx val=\"0\"/><c:tx><c:strRef><c:f>S!$A$1</c:f></c:strRef></c:tx>"
+      "<c:spPr><a:solidFill><a:srgbClr val=\"ff0000\"/></a:solidFill><a:ln><a:solidFill><a:schemeClr val=\"accent6\"/>"
+      "</a:solidFill></a:ln></c:spPr><c:marker><c:symbol val=\"diamond\"/><c:spPr><a:solidFill><a:srgbClr "
+      "val=\"00FF00\"/></a:solidFill></c:spPr></c:marker>"
+      "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></c:spPr></c:dPt>"
+      "<c:cat><c:strRef><c:f>S!$A$2:$A$3</c:f></c:strRef></c:cat><c:val><c:numRef><c:f>S!$B$2:$B$3</c:f></c:numRef>"
+      "</c:val></c:ser>";
+  const std::string xml = "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"urn:c\" xmlns:a=\"urn:a\"><c:chart>"
+                          "<c:plotArea><c:lineChart>" + ser + "<c:dLbls><c:showVal val=\"1\"/></c:dLbls>"
+                          "<c:marker val=\"1\"/></c:lineChart><c:valAx><c:majorGridlines/></c:valAx></c:plotArea>"
+                          "</c:chart><c:spPr><a:noFill/></c:spPr></c:chartSpace>";
+  const ChartPartModel model = parse_ok(xml);
+  ASSERT_EQ(model.series.size(), 1u);
+  const ChartPartSeries& s = model.series[0];
+  EXPECT_EQ(s.fill_color, std::optional<std::string>("#FF0000"));
+  EXPECT_EQ(s.line_color, std::optional<std::string>("#70AD47"));
+  EXPECT_EQ(s.marker, "diamond");
+  EXPECT_EQ(s.name_ref, "S!$A$1");
+  EXPECT_EQ(s.category_ref, "S!$A$2:$A$3");
+  EXPECT_EQ(s.value_ref, "S!$B$2:$B$3");
+  EXPECT_TRUE(s.values.empty());
+  EXPECT_FALSE(s.data_labels);
+  EXPECT_TRUE(model.data_labels);
+  EXPECT_TRUE(model.line_markers);
+  EXPECT_TRUE(model.value_gridlines);
+  EXPECT_FALSE(model.background);
 }
 
 }  // namespace

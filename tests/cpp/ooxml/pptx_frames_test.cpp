@@ -101,7 +101,7 @@ TEST(SlideTables, CellLinesCompleteTheirRuns) {
   const auto lines = layout_cell_paragraphs(cell, "Family", true, 54.4);
   ASSERT_EQ(lines.size(), 3u);
   for (const CellLine& line : lines) {
-    EXPECT_EQ(line.runs.at(0).font_family, "Family");
+    EXPECT_EQ(line.runs.at(0).font_family, "Family, sans-serif");  // every list ends in a generic family
     EXPECT_EQ(line.runs.at(0).font_size, 12);
     EXPECT_EQ(std::get<PaintSolid>(line.runs.at(0).fill).color, "#FFFFFF");
     EXPECT_DOUBLE_EQ(line.height, 1.15 * 12);

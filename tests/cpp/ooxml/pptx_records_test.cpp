@@ -114,20 +114,22 @@ TEST(MasterTextStyles, ListsLevelsAndLookups) {
   auto styles = read_master_text_styles(bytes(master), dml::default_theme(), 1000);
   ASSERT_TRUE(styles.ok());
   ASSERT_EQ(styles->title.size(), 1u);
-  EXPECT_EQ(styles->title[0].typeface, "+mn-cs");
+  // The Latin theme reference names the theme's minor font; the East Asian and complex-script
+  // ones after it do not replace it.
+  EXPECT_EQ(styles->title[0].typeface, "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif");
   EXPECT_EQ(styles->title[0].size, 44);
   EXPECT_TRUE(styles->title[0].bold);
   EXPECT_EQ(styles->title[0].alignment, ParaAlignment::Left);
-  ASSERT_EQ(styles->body.size(), 3u);  // the empty lvl4pPr opens a level no end tag stores
+  ASSERT_EQ(styles->body.size(), 4u);  // the empty lvl4pPr is a level too
+  EXPECT_EQ(styles->body[3].alignment, ParaAlignment::Centre);
   EXPECT_EQ(styles->body[2].marL, 10);
   EXPECT_EQ(styles->body[2].alignment, ParaAlignment::Right);
   EXPECT_EQ(styles->body[2].size, 0);
   EXPECT_EQ(styles->body[2].bullet, "-");
-  ASSERT_EQ(styles->other.size(), 1u);  // the shape's list style lands in the other list
-  EXPECT_EQ(styles->other[0].size, 10);
+  EXPECT_TRUE(styles->other.empty());  // a master shape's list style is that placeholder's own
   EXPECT_EQ(placeholder_text_defaults(*styles, "idx:5", 2).marL, 10);
   EXPECT_EQ(placeholder_text_defaults(*styles, "idx:5", 7).marL, 0);
-  EXPECT_EQ(placeholder_text_defaults(*styles, "type:subTitle", 0).size, 10);
+  EXPECT_EQ(placeholder_text_defaults(*styles, "type:subTitle", 0).size, 0);
   EXPECT_EQ(placeholder_text_defaults(*styles, "type:ctrTitle", 3).size, 44);
   EXPECT_EQ(placeholder_text_defaults(MasterTextStyles{}, "type:title", 0).size, 0);
   // A level number far beyond any list is not stored (nor does it grow a list to its size).

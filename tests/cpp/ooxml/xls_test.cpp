@@ -240,3 +240,42 @@ TEST(CompoundPrefixRead, ShortChainsGiveTheirPrefixAndLoopsFail) {
 
 }  // namespace
 }  // namespace lq::xls
+
+namespace lq::xls {
+namespace {
+
+std::vector<std::uint8_t> area3d(std::uint16_t r0, std::uint16_t r1, std::uint16_t c0, std::uint16_t c1,
+                                 std::uint8_t ptg = 0x3B) {
+  std::vector<std::uint8_t> out{ptg, 0, 0};
+  for (std::uint16_t v : {r0, r1, c0, c1}) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  return out;
+}
+
+TEST(XlsPrintArea, ReadsAreasOfTheFormula) {
+  auto one = print_area_of_formula(area3d(1, 9, 0, 3));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].first_row, 1u);
+  EXPECT_EQ(one[0].last_row, 9u);
+  EXPECT_EQ(one[0].last_col, 3u);
+  // Two areas in a union (ptgMemFunc, the areas, ptgUnion); corners given swapped.
+  std::vector<std::uint8_t> both{0x29, 23, 0};
+  for (auto part : {area3d(0, 4, 0, 1), area3d(20, 10, 5, 2, 0x5B)}) both.insert(both.end(), part.begin(), part.end());
+  both.push_back(0x10);
+  auto two = print_area_of_formula(both);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[1].first_row, 10u);
+  EXPECT_EQ(two[1].last_row, 20u);
+  EXPECT_EQ(two[1].first_col, 2u);
+  EXPECT_EQ(two[1].last_col, 5u);
+  // A truncated area and an unknown token end the walk.
+  auto cut = area3d(1, 2, 3, 4);
+  cut.pop_back();
+  EXPECT_TRUE(print_area_of_formula(cut).empty());
+  EXPECT_TRUE(print_area_of_formula(std::vector<std::uint8_t>{0x44, 1, 2, 3}).empty());
+}
+
+}  // namespace
+}  // namespace lq::xls

@@ -340,3 +340,44 @@ TEST(XlsxPackage, InMemoryEntryRefusesCompoundFilesAndNonArchives) {
 
 }  // namespace
 }  // namespace lq::xlsx
+
+namespace lq::xlsx {
+namespace {
+
+// General numbers in a width: the stored digits, fewer decimals, scientific notation, or
+// '#'s, whichever keeps the most significant digits and fits.
+TEST(XlsxGeneralFit, RoundsToTheDigitsThatFit) {
+  struct Case {
+    const char* value;
+    double width;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"20.0166666666667", 46, "20.01667"}, Case{"20.0166666666667", 200, "20.0166666666667"},
+                        Case{"0.30000000000000004", 46, "0.3"}, Case{"123456789012345", 46, "1.23E+14"},
+                        Case{"0.0000123456789", 46, "1.23E-05"}, Case{"-0.5", 46, "-0.5"}, Case{"99.96", 20, "100"},
+                        Case{"1234.5", 24, "1235"}, Case{"123456", 3, "#"}, Case{"abc", 10, "abc"}}) {
+    EXPECT_EQ(fit_general_number(c.value, c.width, 11), c.shown) << c.value << " in " << c.width;
+  }
+}
+
+TEST(XlsxChartSources, ParsesSeriesReferences) {
+  auto a = parse_series_source("Sheet1!$B$2:$B$5");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->sheet, "Sheet1");
+  EXPECT_EQ(range_reference_text(a->range), "B2:B5");
+  auto b = parse_series_source("'It''s data'!$A$1:$C$1");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->sheet, "It's data");
+  EXPECT_EQ(range_reference_text(b->range), "A1:C1");
+  auto c = parse_series_source("=$C$9:$C$2");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->sheet, "");
+  EXPECT_EQ(range_reference_text(c->range), "C2:C9");
+  // Unions, whole columns and ranges too large to read are not drawn from cells.
+  for (const char* bad : {"(Sheet1!$A$1,Sheet1!$A$3)", "Sheet1!$A:$A", "Sheet1!$A$1:$Z$100000", "", "Sheet1!"}) {
+    EXPECT_FALSE(parse_series_source(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace lq::xlsx

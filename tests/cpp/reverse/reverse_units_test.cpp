@@ -135,14 +135,15 @@ TEST(PointsToEmu, Rounding) {
   EXPECT_EQ(points_to_emu(1e300), INT64_MAX);
 }
 
-TEST(TextWriters, LatexSourceComesBeforeTheUtf8Check) {
-  const std::string page = "<svg content=\"\\input{x}\"><text>\xff</text></svg>";
-  auto text = svg_to_latex(page);
+// The writer draws the page's text; whether an embedded source is reused instead is the
+// dispatcher's choice, made from the source's format.
+TEST(TextWriters, LatexWritesTheDrawnTextOnly) {
+  auto text = svg_to_latex("<svg content=\"\\input{x}\"><text>a</text></svg>");
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(*text, "\\input{x}");
-  auto refused = svg_to_latex("<svg><text>\xff</text></svg>");
+  EXPECT_EQ(*text, "a");
+  auto refused = svg_to_latex("<svg content=\"\\input{x}\"><text>\xff</text></svg>");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 11");
+  EXPECT_EQ(refused.error().message, "SVG is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 31");
 }
 
 TEST(ChartCsv, InvalidUtf8AnywhereFails) {

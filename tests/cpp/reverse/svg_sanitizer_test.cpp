@@ -115,8 +115,20 @@ TEST(SvgSanitizer, Refusals) {
        "external SVG CSS url() reference is not allowed"},
       {"<svg><rect style='fill:url()'/></svg>", ErrorKind::InvalidInput,
        "external SVG CSS url() reference is not allowed"},
-      {"<svg><title lang='a\\b'/></svg>", ErrorKind::InvalidInput, "SVG CSS escapes and comments are not allowed"},
-      {"<svg><desc title='JavaScript:x'/></svg>", ErrorKind::InvalidInput,
+      {"<svg><rect fill='url(#a)\\'/></svg>", ErrorKind::InvalidInput, "SVG CSS escapes and comments are not allowed"},
+      {"<svg><rect clip-path='url(http://x/c)'/></svg>", ErrorKind::InvalidInput,
+       "external SVG CSS url() reference is not allowed"},
+      {"<svg><a href='java\nscript:x()'/></svg>", ErrorKind::InvalidInput,
+       "external or active SVG reference is not allowed: java script:x()"},
+      {"<svg><metadata><x:src xmlns:x='urn:x' x:href='JavaScript:x'/></metadata></svg>", ErrorKind::InvalidInput,
+       "external or active SVG reference is not allowed: JavaScript:x"},
+      {"<svg><linearGradient href='other.svg#g'/></svg>", ErrorKind::InvalidInput,
+       "external or active SVG reference is not allowed: other.svg#g"},
+      {"<svg><feImage xlink:href='http://x/p.png'/></svg>", ErrorKind::InvalidInput,
+       "external or active SVG reference is not allowed: http://x/p.png"},
+      {"<svg><style>@font-face{src:url(http://x/f.woff)}a{fill:url(http://x)}</style></svg>",
+       ErrorKind::InvalidInput, "external SVG CSS url() reference is not allowed"},
+      {"<svg><style>@font-face{src:url(f.woff)}@import 'x';</style></svg>", ErrorKind::InvalidInput,
        "external or active SVG CSS is not allowed"},
       {"<svg><style>a{}</style>", ErrorKind::InvalidInput, "input does not contain an SVG root"},
       {"<svg/>x", ErrorKind::InvalidInput, "input contains text outside the SVG root"},
@@ -182,6 +194,46 @@ TEST(SvgSanitizer, Accepted) {
     const Status status = sanitize_svg_document(svg, 0);
     EXPECT_TRUE(status.ok()) << svg.substr(0, 200) << ": " << (status.ok() ? "" : status.error().message);
   }
+}
+
+// Text that is not CSS may hold backslashes and comment openers; inert references (links,
+// metadata, font files) are left out of the document with a count, never refused.
+TEST(SvgSanitizer, InertContentIsKeptOrDropped) {
+  struct Case {
+    std::string svg;
+    std::string kept;  // the document sanitize_svg_input gives
+    std::uint64_t links, inert, fonts;
+  };
+  const std::vector<Case> cases = {
+      {"<svg><text aria-label='\\see' data-x='C:\\dir /* x'>a\\b</text></svg>",
+       "<svg><text aria-label='\\see' data-x='C:\\dir /* x'>a\\b</text></svg>", 0, 0, 0},
+      {"<svg><desc title='JavaScript:x'/></svg>", "<svg><desc title='JavaScript:x'/></svg>", 0, 0, 0},
+      {"<svg><a href='https://example.com/'><rect/></a><a xlink:href='#top'/></svg>",
+       "<svg><a><rect/></a><a xlink:href='#top'/></svg>", 1, 0, 0},
+      {"<svg><metadata><cc:Work xmlns:cc='urn:cc'><cc:license xlink:href=\"http://x/by\"/></cc:Work></metadata>"
+       "<a\nhref='mailto:a@b' id='l'/></svg>",
+       "<svg><metadata><cc:Work xmlns:cc='urn:cc'><cc:license/></cc:Work></metadata><a id='l'/></svg>", 1, 1, 0},
+      {"<svg><style>@font-face{font-family:F;src:url(https://x/f.woff)}.a{fill:url(#g)}</style></svg>",
+       "<svg><style>.a{fill:url(#g)}</style></svg>", 0, 0, 1},
+      {"<svg><style><![CDATA[@FONT-FACE{src:url('f.ttf')} a>b{fill:red}]]></style></svg>",
+       "<svg><style> a&gt;b{fill:red}</style></svg>", 0, 0, 1},
+      // A link nested in a sheet that is written anew goes with the old content.
+      {"<svg><style>a{}<a href='http://x/'/>@font-face{src:url(f)}</style><a href='y'/></svg>",
+       "<svg><style>a{}</style><a/></svg>", 2, 0, 1},
+  };
+  for (const Case& c : cases) {
+    auto clean = sanitize_svg_input(c.svg);
+    ASSERT_TRUE(clean.ok()) << c.svg << ": " << clean.error().message;
+    EXPECT_EQ(clean->svg, c.kept);
+    EXPECT_EQ(clean->links, c.links) << c.svg;
+    EXPECT_EQ(clean->inert, c.inert) << c.svg;
+    EXPECT_EQ(clean->fonts, c.fonts) << c.svg;
+    EXPECT_TRUE(sanitize_svg_document(c.svg, 0).ok()) << c.svg;
+    EXPECT_TRUE(sanitize_svg_document(clean->svg, 0).ok()) << clean->svg;
+  }
+  EXPECT_EQ(svg_drop_warnings(2, 0, 1), (std::vector<std::string>{
+                                            "2 SVG link(s) were dropped; links are not followed",
+                                            "1 SVG font rule(s) that load font files were dropped; fonts are not fetched"}));
 }
 
 TEST(SvgSanitizer, NestedDataUris) {

@@ -114,6 +114,19 @@ TEST(SvgPathData, ArcsGiveSixteenPoints) {
   EXPECT_NEAR(std::hypot(mx - 5, my - 5), 10 + std::sqrt(50.0), 1e-9);
   const auto [sx, sy] = parse_svg_path_data("M 0 0 A 10 10 0 0 1 10 10")[0].points[8];
   EXPECT_NEAR(std::hypot(sx - 5, sy - 5), 10 - std::sqrt(50.0), 1e-9);
+
+  // Flags are single digits: "01" and "1120" are two flags and then the next number, as
+  // compact path data (icon sets) writes them.
+  const auto compact = parse_svg_path_data("M0 0a10 10 0 0120 0");
+  const auto spaced = parse_svg_path_data("M0 0a10 10 0 0 1 20 0");
+  EXPECT_EQ(compact[0].points, spaced[0].points);
+  EXPECT_EQ(parse_svg_path_data("M0 0A10,10,0,1120,0")[0].points, parse_svg_path_data("M0 0A10 10 0 1 1 20 0")[0].points);
+  // A huge radius over a short chord is an almost straight line, never the far side.
+  const auto flat = parse_svg_path_data("M18 8a125706.698 125706.698 0 01-6.0349-3.3943");
+  ASSERT_EQ(flat.size(), 1u);
+  for (const auto& [x, y] : flat[0].points) {
+    EXPECT_TRUE(x > 11.9 && x < 18.1 && y > 4.5 && y < 8.1) << x << " " << y;
+  }
 }
 
 TEST(SvgPathData, Tokenizer) {

@@ -166,11 +166,42 @@ TEST(SvgReaderGeometry, PathsAndPointLists) {
   EXPECT_FALSE(only<SvgPolyline>(read("<polyline points='0,0 1 1'/>")).closed);
 }
 
-TEST(SvgReaderGeometry, EverythingIsReadWhereverItStands) {
-  const SvgGeometry g = read(
+// Definitions are resources: their content is drawn only where a `use` places it.
+TEST(SvgReaderGeometry, DefinitionsAreDrawnOnlyThroughUse) {
+  const SvgGeometry hidden = read(
       "<svg><defs><rect width='1' height='1'/></defs><clipPath><rect width='1' height='1'/></clipPath>"
-      "<symbol><rect width='1' height='1'/></symbol><rect display='none' width='1' height='1'/></svg>");
-  EXPECT_EQ(g.entities.size(), 4u);
+      "<mask><g><rect width='1' height='1'/></g></mask><pattern><text>p</text></pattern>"
+      "<marker><circle r='1'/></marker><symbol><rect width='1' height='1'/></symbol>"
+      "<rect display='none' width='1' height='1'/></svg>");
+  EXPECT_EQ(hidden.entities.size(), 1u);
+
+  const SvgGeometry used = read(
+      "<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><rect id='r' x='1' y='2' width='3' height='4'/>"
+      "<g id='pair'><use href='#r'/><use href='#r' x='10'/></g></defs>"
+      "<symbol id='s'><circle cx='1' cy='1' r='1'/></symbol>"
+      "<use xlink:href='#pair' transform='translate(100 0)' y='5'/><use href='#s' x='50'/>"
+      "<use href='#missing'/><use href='other.svg#r'/></svg>");
+  ASSERT_EQ(used.entities.size(), 3u);
+  const SvgRect first = std::get<SvgRect>(used.entities[0]);
+  EXPECT_EQ(first.x, 101);
+  EXPECT_EQ(first.y, 7);
+  EXPECT_EQ(std::get<SvgRect>(used.entities[1]).x, 111);
+  EXPECT_EQ(std::get<SvgCircle>(used.entities[2]).cx, 51);
+
+  // A `use` that reaches itself stops there, and a fan-out of instances stays inside the
+  // event budget.
+  EXPECT_EQ(read("<svg><g id='a'><rect width='1' height='1'/><use href='#a'/></g></svg>").entities.size(), 2u);
+  std::string bomb = "<svg><defs><rect id='l0' width='1' height='1'/>";
+  for (int i = 1; i <= 30; ++i) {
+    bomb += "<g id='l" + std::to_string(i) + "'><use href='#l" + std::to_string(i - 1) + "'/><use href='#l" +
+            std::to_string(i - 1) + "'/></g>";
+  }
+  bomb += "</defs><use href='#l30'/></svg>";
+  SvgReadLimits limits;
+  limits.max_events = 100000;
+  const auto blown = read_svg_geometry(bomb, limits);
+  ASSERT_FALSE(blown.ok());
+  EXPECT_EQ(blown.error().message, "SVG exceeds 100000 XML events");
 }
 
 TEST(SvgReaderGeometry, MalformedInputKeepsWhatWasRead) {

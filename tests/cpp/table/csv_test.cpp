@@ -299,17 +299,20 @@ TEST(CsvConvert, WarningsAlignmentAndEmbeddedSource) {
   for (std::size_t c = 0; c < 4; ++c) EXPECT_EQ(text_node(3 + c).anchor, expected[c]) << c;
 }
 
-TEST(CsvConvert, SourceIsNotEmbeddedForManyPagesOrLargeText) {
+// A table of several pages carries its source on the first page only; a text above 8 MiB
+// is not embedded.
+TEST(CsvConvert, SourceIsEmbeddedOnTheFirstPageUnlessTheTextIsLarge) {
   std::string rows = "n\n";
   for (int i = 0; i < 101; ++i) rows += std::to_string(i) + "\n";
   Converted paged = convert_text("t.csv", rows);
   ASSERT_TRUE(paged.result.ok());
   ASSERT_EQ(paged.pages.size(), 2u);
-  EXPECT_FALSE(paged.pages[0].embedded_source.has_value());
+  EXPECT_EQ(paged.pages[0].embedded_source, std::optional<std::string>(rows));
+  EXPECT_FALSE(paged.pages[1].embedded_source.has_value());
   EXPECT_EQ(paged.pages[1].description, "CSV table rows 101\u2013101 of 101, columns 1\u20131");
+  EXPECT_TRUE(paged.result->empty());
   const Warnings not_embedded{
       "the full CSV/TSV source was not embedded because it spans multiple preview pages or exceeds 8 MiB"};
-  EXPECT_EQ(*paged.result, not_embedded);
 
   // One page of 100 rows from a text of 8388608 + extra bytes.
   auto sized_text = [](std::size_t extra) {

@@ -1,0 +1,199 @@
+"""Batch conversion speed on a tree of about 2,000 mixed real files.
+
+Measures files per second for
+  - one `lanternquill convert` process per file, one after another (a shell loop),
+  - one process converting the files one after another (no isolation),
+  - the batch's local pool with 1, 2, 4 and 8 workers (one forked process per file),
+  - the batch on a Dask cluster of a scheduler and two worker processes (as in the tests),
+and reports each one's speed-up against the one-process-per-file loop, the pool's scaling
+(speed-up per worker) and the result counts by status.
+
+The tree is built once from the files the bench/fetch_*.sh scripts download (Debian and
+npm packages) into ~/.cache/lanternquill-bench/, copied (the batch does not follow links)
+into ~/.cache/lanternquill-bench/batch-tree; nothing here is committed.
+
+    bench/fetch_pdfs.sh; bench/fetch_docx.sh; bench/fetch_xlsx.sh; bench/fetch_graph.sh ...
+    PYTHONPATH=python /usr/bin/python3 bench/batch_bench.py [--files 2000] [--workers 1,2,4,8] [--no-dask]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from collections import Counter
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "python"))
+
+from lanternquill import _native, batch  # noqa: E402
+
+CACHE = pathlib.Path.home() / ".cache" / "lanternquill-bench"
+# Where the tree's files come from, with at most this many from each: documents of every
+# family the fetch scripts bring, and whatever else their packages hold (text, JSON, code).
+SOURCES = [
+    ("pdf/files", "*", 200), ("docx/files", "*", 100), ("xlsx/files", "*", 100), ("xls/files", "*", 100),
+    ("pptx/files", "*", 100), ("pptx-frames/files", "*", 50), ("charts/workbooks", "*", 50),
+    ("graph/graphviz", "*", 100), ("graph/mermaid", "*", 100), ("bpmn/files", "*", 50),
+    ("drawio/templates", "**/*", 320), ("plantuml/library", "*", 200), ("plantuml/diagrams", "*", 50),
+    ("svg/files", "*", 600), ("reverse/files", "*", 200), ("readers/node_modules", "**/*", 300),
+    ("bpmn/pkg", "**/*", 30), ("bpmn/pkg-cmmn", "**/*", 30), ("bpmn/pkg-engine", "**/*", 30),
+]
+
+
+def build_tree(tree, limit):
+    """Copies up to `limit` files into `tree`, keeping one folder per source."""
+    if tree.is_dir() and sum(1 for p in tree.rglob("*") if p.is_file()) >= min(limit, 100):
+        return
+    tree.mkdir(parents=True, exist_ok=True)
+    count = 0
+    for folder, pattern, most in SOURCES:
+        base = CACHE / folder
+        if not base.is_dir():
+            print(f"batch_bench: {base} is missing (run the bench/fetch_*.sh scripts)", file=sys.stderr)
+            continue
+        files = sorted(p for p in base.glob(pattern) if p.is_file() and not p.is_symlink())[:most]
+        for path in files:
+            if count >= limit:
+                return
+            target = tree / folder.replace("/", "-") / path.relative_to(base)
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(path, target)
+            count += 1
+
+
+def timed(label, fn):
+    start = time.monotonic()
+    result = fn()
+    seconds = time.monotonic() - start
+    print(f"  {label}: {seconds:.1f} s", file=sys.stderr, flush=True)
+    return seconds, result
+
+
+def one_process_per_file(jobs, timeout):
+    """A shell loop: `python3 -m lanternquill convert FILE -o OUT` for each file in turn."""
+    env = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
+    with tempfile.TemporaryDirectory(prefix="lq-bench-loop-") as out:
+        for job in jobs:
+            try:
+                subprocess.run([sys.executable, "-m", "lanternquill", "convert", job.source, "-o", out, "--quiet"],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+            except subprocess.TimeoutExpired:
+                pass
+
+
+def one_process_serial(jobs):
+    """All files in this one process, one after another, without isolation."""
+    with tempfile.TemporaryDirectory(prefix="lq-bench-serial-") as out:
+        for i, job in enumerate(jobs):
+            folder = os.path.join(out, str(i))
+            os.mkdir(folder)
+            try:
+                _native._convert_json(job.source, folder)
+            except Exception:
+                pass
+
+
+def pool(tree, workers, timeout, dask_address=None):
+    with tempfile.TemporaryDirectory(prefix="lq-bench-pool-") as out:
+        settings = batch.BatchSettings(workers=workers, timeout=timeout)
+        return batch.run_batch(tree, os.path.join(out, "out"), settings, dask_address=dask_address)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tree", type=pathlib.Path, default=CACHE / "batch-tree")
+    parser.add_argument("--files", type=int, default=2000)
+    parser.add_argument("--workers", default="1,2,4,8")
+    parser.add_argument("--timeout", type=float, default=120.0)
+    parser.add_argument("--no-dask", action="store_true")
+    parser.add_argument("--no-loop", action="store_true", help="skip the one-process-per-file loop")
+    parser.add_argument("--loop-every", type=int, default=1, metavar="K",
+                        help="run the one-process-per-file loop on every K-th file only")
+    parser.add_argument("--json", type=pathlib.Path, help="write the figures here too")
+    args = parser.parse_args()
+
+    build_tree(args.tree, args.files)
+    jobs = batch.find_jobs(args.tree, "/nonexistent-lq-out")
+    n = len(jobs)
+    total_bytes = sum(job.size for job in jobs)
+    print(f"tree: {n} files, {total_bytes / 2**20:.1f} MiB, in {args.tree}", file=sys.stderr)
+    load_before = os.getloadavg()
+    rows = []
+    if not args.no_loop:
+        # Every k-th file of the path-ordered tree (all of it with --loop-every 1): a process
+        # start costs the same for every file, so the rate of the sample is the loop's rate.
+        sample = jobs[:: args.loop_every]
+        seconds, _ = timed(f"one process per file ({len(sample)} files)",
+                           lambda: one_process_per_file(sample, args.timeout))
+        seconds *= n / len(sample)
+        label = "one `lanternquill convert` process per file, in turn"
+        if args.loop_every > 1:
+            label += f" (every {args.loop_every}th file, rate scaled to the tree)"
+        rows.append((label, None, seconds))
+    seconds, _ = timed("one process, in turn", lambda: one_process_serial(jobs))
+    rows.append(("one process, files in turn (no isolation)", None, seconds))
+    summary = None
+    for workers in [int(w) for w in args.workers.split(",")]:
+        seconds, summary = timed(f"pool, {workers} workers", lambda: pool(args.tree, workers, args.timeout))
+        rows.append((f"batch, local pool, {workers} worker{'s' if workers > 1 else ''}", workers, seconds))
+    if not args.no_dask:
+        from distributed import LocalCluster
+
+        cluster = LocalCluster(processes=True, n_workers=2, threads_per_worker=1, dashboard_address=":0",
+                               silence_logs=50)
+        try:
+            seconds, dask_summary = timed("dask, 2 workers",
+                                          lambda: pool(args.tree, None, args.timeout, cluster.scheduler_address))
+        finally:
+            cluster.close()
+        rows.append(("batch, Dask cluster, 2 worker processes", 2, seconds))
+        summary = summary or dask_summary
+    load_after = os.getloadavg()
+
+    base = rows[0][2]
+    single = next((s for label, w, s in rows if w == 1 and "local" in label), None)
+    print(f"\n{n} files ({total_bytes / 2**20:.1f} MiB); load average {load_before[0]:.1f} before, "
+          f"{load_after[0]:.1f} after, on {os.cpu_count()} cores\n")
+    print("| run | seconds | files/s | speed-up vs first row | scaling vs 1 worker |")
+    print("|---|---:|---:|---:|---:|")
+    figures = []
+    for label, workers, seconds in rows:
+        scaling = f"{single / seconds / workers:.2f}" if single and workers else ""
+        print(f"| {label} | {seconds:.1f} | {n / seconds:.1f} | {base / seconds:.2f} | {scaling} |")
+        figures.append({"run": label, "workers": workers, "seconds": seconds, "files_per_second": n / seconds})
+    counts = summary.counts if summary else {}
+    print(f"\nresults by status: {dict(sorted(counts.items()))}")
+    if summary:
+        kinds = Counter(line.get("kind") or line["status"] for line in summary.results.values()
+                        if line["status"] != "converted")
+        print(f"failures by kind: {dict(kinds.most_common())}")
+        messages = Counter(_shape(line["message"]) for line in summary.results.values() if line["message"])
+        print("most common messages:")
+        for message, count in messages.most_common(12):
+            print(f"  {count:5d}  {message}")
+        formats = Counter(line["format"] for line in summary.results.values() if line["status"] == "converted")
+        print(f"converted by format: {dict(formats.most_common())}")
+        print(f"pages: {summary.pages}")
+        slowest = sorted(summary.results.values(), key=lambda line: -line["seconds"])[:3]
+        total = sum(line["seconds"] for line in summary.results.values())
+        print("slowest files (no parallel run can be shorter than the first): " + ", ".join(
+            f"{line['path']} {line['seconds']:.1f} s" for line in slowest) + f"; all files {total:.1f} s")
+    if args.json:
+        args.json.write_text(json.dumps({"files": n, "bytes": total_bytes, "load": [load_before, load_after],
+                                         "runs": figures, "counts": counts}, indent=2))
+
+
+def _shape(message):
+    """A message without its file's path, so that equal failures count together."""
+    import re
+
+    return re.sub(r"/\S+", "PATH", message)[:140]
+
+
+if __name__ == "__main__":
+    main()

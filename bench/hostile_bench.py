@@ -1,0 +1,236 @@
+"""Peak memory, output bytes and time of small hostile inputs: what a few kilobytes can make.
+
+Each recipe builds a small input that asks for a lot (ten million `q Q` pairs in a
+compressed content stream, a stencil drawn a thousand times, a fan-out of a hundred
+thousand edges, a ZIP part that lies about its size ...), converts it in a fresh interpreter
+(one subprocess per recipe, so its peak RSS is its own) and reports:
+
+- input bytes, peak RSS (VmHWM) in MiB, the bytes left in the output directory (or the
+  reverse output file), seconds, and the outcome (pages written, or the error's text);
+- for the warnings recipe, the report's size and its number of warnings.
+
+A run never leaves its outputs behind. `--only NAME,...` picks recipes; `--list` names them.
+
+Run: PYTHONPATH=python python3 bench/hostile_bench.py [--only pdf-qq,zip-liar] [--json]
+"""
+
+import argparse
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
+
+import pdf_builder  # noqa: E402
+
+CHILD = r"""
+import json, os, sys, time
+from lanternquill import _native
+
+def peak_mib():
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+def tree_bytes(path):
+    if os.path.isfile(path):
+        return os.path.getsize(path)
+    total = 0
+    for root, _, files in os.walk(path):
+        for name in files:
+            total += os.path.getsize(os.path.join(root, name))
+    return total
+
+mode, source, out = sys.argv[1], sys.argv[2], sys.argv[3]
+start = time.perf_counter()
+result = {}
+try:
+    if mode == "reverse":
+        report = json.loads(_native._reverse_json(source, out))
+        result["outcome"] = "written"
+    else:
+        text = _native._convert_json(source, out)
+        report = json.loads(text)
+        result["outcome"] = f"{report['page_count']} pages"
+        result["report_bytes"] = len(text)
+        result["warnings"] = len(report["warnings"]) + sum(len(p["warnings"]) for p in report["pages"])
+except Exception as e:  # the outcome of a refused input is its message
+    result["outcome"] = f"{type(e).__name__}: {str(e)[:160]}"
+result["seconds"] = time.perf_counter() - start
+result["peak_mib"] = peak_mib()
+result["output_bytes"] = tree_bytes(out) if os.path.exists(out) else 0
+print(json.dumps(result))
+"""
+
+
+def pdf_qq():
+    content = b"q Q " * 10_000_000
+    return "qq.pdf", pdf_builder.simple_pdf(content, compress=True), "convert"
+
+
+def pdf_paths():
+    content = b"0 0 m 1 1 l " * 5_000_000 + b"S"
+    return "paths.pdf", pdf_builder.simple_pdf(content, compress=True), "convert"
+
+
+def pdf_nested_arrays():
+    content = b"[" * 300 + b"]" * 300 + b" pop 0 0 10 10 re f"
+    return "nested.pdf", pdf_builder.simple_pdf(content, b"0 0 10 10 re f"), "convert"
+
+
+def pdf_form_fanout():
+    pdf = pdf_builder.PdfBuilder()
+    numbers = [pdf.reserve() for _ in range(30)]
+    for i, number in enumerate(numbers):
+        body = b"0 0 1 1 re f" if i == 29 else b"/X%d Do /X%d Do" % (i + 1, i + 1)
+        res = b"" if i == 29 else b"/Resources << /XObject << /X%d %d 0 R >> >>" % (i + 1, numbers[i + 1])
+        pdf.set(number, b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] " + res +
+                b" /Length %d >>\nstream\n" % len(body) + body + b"\nendstream")
+    pdf.page(b"/X0 Do", resources=f"/XObject << /X0 {numbers[0]} 0 R >>")
+    return "fanout.pdf", pdf.build(), "convert"
+
+
+def drawio_file(cells, extra=""):
+    return ('<mxfile><diagram id="d" name="P"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>'
+            + cells + "</root></mxGraphModel></diagram></mxfile>" + extra).encode()
+
+
+def drawio_cells():
+    cells = "".join(f'<mxCell id="c{i}" vertex="1" parent="1"><mxGeometry x="{i % 1000}" y="{i // 1000}" '
+                    f'width="1" height="1" as="geometry"/></mxCell>' for i in range(1_000_000))
+    return "cells.drawio", drawio_file(cells), "convert"
+
+
+def drawio_nested():
+    cells, parent = [], "1"
+    for i in range(100_000):
+        cells.append(f'<mxCell id="g{i}" style="group" vertex="1" parent="{parent}">'
+                     f'<mxGeometry width="10" height="10" as="geometry"/></mxCell>')
+        parent = f"g{i}"
+    cells.append(f'<mxCell id="v" value="x" vertex="1" parent="{parent}">'
+                 f'<mxGeometry width="10" height="10" as="geometry"/></mxCell>')
+    return "nested.drawio", drawio_file("".join(cells)), "convert"
+
+
+def dot_fanout():
+    edges = "".join(f"a -> n{i};\n" for i in range(100_000))
+    return "fan.dot", f"digraph G {{\n{edges}}}\n".encode(), "convert"
+
+
+def mermaid_fanout():
+    edges = "".join(f"  A --> N{i}\n" for i in range(100_000))
+    return "fan.mmd", f"flowchart TD\n{edges}".encode(), "convert"
+
+
+def mermaid_deep():
+    depth = 100_000
+    text = "flowchart TD\n" + "".join(f"subgraph S{i}\n" for i in range(depth)) + "  A --> B\n" + "end\n" * depth
+    return "deep.mmd", text.encode(), "convert"
+
+
+def svg_long_path(target):
+    def make():
+        d = "M0 0" + " l1 1" * 10_000_000
+        svg = f'<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><path d="{d}"/></svg>'
+        return "long.svg", svg.encode(), "reverse:" + target
+    return make
+
+
+def zip_liar():
+    # A DOCX whose document part says it is 1,000 bytes and inflates to 200 MiB of spaces.
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", "<Types/>")
+        z.writestr("word/document.xml", b"<w:document/>" + b" " * (200 << 20))
+    data = bytearray(out.getvalue())
+    # Patch the declared uncompressed size of word/document.xml in the local and central headers.
+    name = b"word/document.xml"
+    for sig, size_at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+        pos = 0
+        while True:
+            pos = data.find(sig, pos)
+            if pos < 0:
+                break
+            name_at = pos + (30 if sig == b"PK\x03\x04" else 46)
+            if data[name_at:name_at + len(name)] == name:
+                data[pos + size_at:pos + size_at + 4] = (1000).to_bytes(4, "little")
+            pos += 4
+    return "liar.docx", bytes(data), "convert"
+
+
+RECIPES = {
+    "pdf-qq": pdf_qq,
+    "pdf-paths": pdf_paths,
+    "pdf-nested-arrays": pdf_nested_arrays,
+    "pdf-form-fanout": pdf_form_fanout,
+    "drawio-cells": drawio_cells,
+    "drawio-nested": drawio_nested,
+    "dot-fanout": dot_fanout,
+    "mermaid-fanout": mermaid_fanout,
+    "mermaid-deep": mermaid_deep,
+    "svg-path-stl": svg_long_path("stl"),
+    "svg-path-dxf": svg_long_path("dxf"),
+    "zip-liar": zip_liar,
+}
+
+
+def run(name, make):
+    work = tempfile.mkdtemp(prefix="lq-hostile-")
+    try:
+        file_name, data, mode = make()
+        source = os.path.join(work, file_name)
+        with open(source, "wb") as f:
+            f.write(data)
+        if mode.startswith("reverse:"):
+            out = os.path.join(work, "out." + mode.split(":", 1)[1])
+            mode = "reverse"
+        else:
+            out = os.path.join(work, "out")
+        done = subprocess.run([sys.executable, "-c", CHILD, mode, source, out], capture_output=True, text=True,
+                              env=os.environ, timeout=900)
+        if done.returncode != 0:
+            tail = done.stderr.strip().splitlines()[-1:] or [f"exit {done.returncode}"]
+            result = {"outcome": f"crashed: {tail[0][:160]}"}
+        else:
+            result = json.loads(done.stdout)
+        result["recipe"] = name
+        result["input_bytes"] = len(data)
+        return result
+    except subprocess.TimeoutExpired:
+        return {"recipe": name, "outcome": "timeout after 900 s"}
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--only", help="comma-separated recipe names")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--json", action="store_true")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(RECIPES))
+        return
+    names = args.only.split(",") if args.only else list(RECIPES)
+    results = [run(name, RECIPES[name]) for name in names]
+    if args.json:
+        print(json.dumps(results, indent=1))
+        return
+    print(f"{'recipe':20} {'input':>10} {'peak MiB':>9} {'output':>12} {'seconds':>8}  outcome")
+    for r in results:
+        print(f"{r['recipe']:20} {r.get('input_bytes', 0):>10} {r.get('peak_mib', 0):>9.0f} "
+              f"{r.get('output_bytes', 0):>12} {r.get('seconds', 0):>8.2f}  {r['outcome']}"
+              + (f" ({r['warnings']} warnings, report {r['report_bytes']} B)" if "warnings" in r else ""))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,16 @@
+// Reading a graph text file, compressed or not: gzip-compressed texts (".gv.gz") are
+// decompressed under the same byte bound as plain ones.
+#include "diagram/graph.hpp"
+#include "read_input.hpp"
+#include "svg/svgz.hpp"
+
+namespace lq {
+
+Result<std::vector<std::uint8_t>> read_graph_text_input(const Path& path, std::uint64_t max_bytes,
+                                                        std::string_view label) {
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(path, max_bytes, label));
+  if (!is_gzip_data(bytes)) return bytes;
+  return inflate_gzip_input(bytes, max_bytes, label);
+}
+
+}  // namespace lq

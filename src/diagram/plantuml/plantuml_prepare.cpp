@@ -1,0 +1,173 @@
+// What of a PlantUML text the readers see. Preprocessor lines, procedure and function
+// bodies, sprite definitions, macro calls and their bracketed description blocks are set
+// aside: without the included files they name, they are no diagram statements, and read as
+// statements they draw nonsense ("--description--" is no link). Arrows lose their layout
+// and style hints ("-left->", "-[#red]->" become "-->"), which would otherwise end up in a
+// participant's name; hidden links are layout only and are dropped. What was set aside is
+// counted, so that a text that draws nothing but through them is refused by name.
+#include <string>
+
+#include "ascii.hpp"
+#include "diagram/internal.hpp"
+#include "diagram/plantuml/plantuml_internal.hpp"
+#include "text_lines.hpp"
+
+namespace lq {
+namespace {
+
+using diagram::starts_with;
+using diagram::trim;
+
+bool ident_start(char c) { return is_ascii_letter(c) || c == '_' || c == '$'; }
+bool ident_char(char c) { return is_ascii_alnum(c) || c == '_' || c == '$'; }
+
+// "Name(" at the start of the line: a macro call, unless the line also links something.
+bool macro_call_line(std::string_view line) {
+  if (line.empty() || !ident_start(line[0])) return false;
+  std::size_t i = 1;
+  while (i < line.size() && ident_char(line[i])) ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i >= line.size() || line[i] != '(') return false;
+  for (std::string_view arrow : {"->", "<-", "--", ".."}) {
+    if (line.find(arrow) != std::string_view::npos) {
+      // A link after the call's closing parenthesis makes a relation, not a call.
+      const std::size_t close = line.find(')');
+      if (close == std::string_view::npos || line.find(arrow, close) != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
+bool opens_definition(std::string_view line) {
+  for (std::string_view head : {"!procedure", "!function", "!unquoted procedure", "!unquoted function",
+                                "!definelong", "!startsub", "!foreach", "!while"}) {
+    if (starts_with(line, head)) return true;
+  }
+  return false;
+}
+
+bool closes_definition(std::string_view line) {
+  for (std::string_view head : {"!endprocedure", "!endfunction", "!enddefinelong", "!endsub", "!endfor", "!endwhile"}) {
+    if (starts_with(line, head)) return true;
+  }
+  return false;
+}
+
+bool direction_word(std::string_view word) {
+  for (std::string_view w : {"up", "down", "left", "right", "u", "d", "l", "r", "le", "ri", "do", "dow", "lef", "rig"}) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+bool link_char(char c) { return c == '-' || c == '.' || c == '>' || c == '<' || c == '|' || c == '*' || c == 'o'; }
+
+}  // namespace
+
+PlantumlLine normalise_plantuml_arrows(std::string_view line) {
+  PlantumlLine out;
+  // Hints stand before any ':' label; the label keeps its text as written.
+  std::size_t label = std::string_view::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (!quoted && line[i] == ':') {
+      label = i;
+      break;
+    }
+  }
+  const std::string_view head = line.substr(0, label);
+  std::string& text = out.text;
+  text.reserve(line.size());
+  quoted = false;
+  // The next ']' at or after the scan, found once per stretch so that the scan stays linear.
+  std::size_t close = 0;
+  bool close_known = false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const char c = head[i];
+    if (c == '"') quoted = !quoted;
+    const bool after_link = !quoted && !text.empty() && (text.back() == '-' || text.back() == '.');
+    if (after_link && c == '[') {
+      // "-[#red,dashed]->": a style between the link's characters.
+      if (!close_known || (close != std::string_view::npos && close < i)) {
+        close = head.find(']', i);
+        close_known = true;
+      }
+      if (close != std::string_view::npos && close + 1 < head.size() &&
+          (link_char(head[close + 1]) || is_ascii_letter(head[close + 1]))) {
+        const std::string_view style = head.substr(i + 1, close - i - 1);
+        if (style.find("hidden") != std::string_view::npos) out.hidden = true;
+        i = close;
+        continue;
+      }
+    }
+    if (after_link && is_ascii_letter(c)) {
+      std::size_t end = i;
+      while (end < head.size() && is_ascii_letter(head[end])) ++end;
+      if (end < head.size() && link_char(head[end]) && head[end] != 'o' && head[end] != '*' &&
+          direction_word(head.substr(i, end - i))) {
+        out.direction = true;
+        i = end - 1;
+        continue;
+      }
+    }
+    text.push_back(c);
+  }
+  if (label != std::string_view::npos) text.append(line.substr(label));
+  return out;
+}
+
+PreparedPlantuml prepare_plantuml_text(std::string_view text) {
+  PreparedPlantuml p;
+  TextLines lines(text);
+  int definition_depth = 0;
+  bool in_sprite = false;
+  bool in_description = false;
+  while (const std::optional<std::string_view> raw = lines.next()) {
+    const std::string_view line = trim(*raw);
+    if (starts_with(line, "@start")) p.has_start_marker = true;
+    if (in_sprite) {
+      if (line == "}") in_sprite = false;
+      continue;
+    }
+    if (in_description) {
+      if (line == "]") in_description = false;
+      continue;
+    }
+    if (!line.empty() && line[0] == '!') {
+      if (opens_definition(line)) {
+        ++definition_depth;
+        p.definitions = true;
+      } else if (closes_definition(line) && definition_depth > 0) {
+        --definition_depth;
+      } else if (starts_with(line, "!include") || starts_with(line, "!import")) {
+        p.includes = true;
+      } else if (starts_with(line, "!define")) {
+        p.definitions = true;
+      }
+      continue;
+    }
+    if (definition_depth > 0) continue;
+    if (starts_with(line, "sprite ")) {
+      p.definitions = true;
+      if (line.back() == '{') in_sprite = true;
+      continue;
+    }
+    if (starts_with(line, "include(") || starts_with(line, "include (")) {
+      p.includes = true;
+      continue;
+    }
+    if (macro_call_line(line)) {
+      p.macro_calls = true;
+      if (line.back() == '[') in_description = true;
+      continue;
+    }
+    const PlantumlLine normal = normalise_plantuml_arrows(line);
+    if (normal.hidden) continue;
+    if (normal.direction) p.direction_hints = true;
+    p.text.append(normal.text).push_back('\n');
+  }
+  return p;
+}
+
+}  // namespace lq

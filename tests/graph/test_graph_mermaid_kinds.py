@@ -1,0 +1,121 @@
+"""Mermaid texts as users write them: kinds that nothing here draws are refused by name
+instead of being drawn as boxes of raw source lines, class members stay inside their class
+box, mindmap icons are no nodes, and a colon inside a node's text does not split the node."""
+
+import pytest
+
+from graph_helpers import error_of, page_of
+
+
+@pytest.mark.parametrize("text,kind", [
+    ("pie title Pets\n  \"Dogs\" : 386\n  \"Cats\" : 85\n", "pie"),
+    ("gantt\n  title A plan\n  section S\n  Task :a1, 2024-01-01, 30d\n", "gantt"),
+    ("erDiagram\n  CUSTOMER ||--o{ ORDER : places\n", "erDiagram"),
+    ("journey\n  title Day\n  section Go\n    Walk: 5: Me\n", "journey"),
+    ("gitGraph\n  commit\n  branch dev\n", "gitGraph"),
+    ("C4Context\n  Person(a, \"A\")\n", "C4Context"),
+    ("sankey-beta\nA,B,10\n", "sankey-beta"),
+    ("xychart-beta\n  bar [1, 2]\n", "xychart-beta"),
+    ("timeline\n  2002 : LinkedIn\n", "timeline"),
+    ("quadrantChart\n  x-axis Low --> High\n", "quadrantChart"),
+    ("requirementDiagram\n  requirement r {\n  id: 1\n  }\n", "requirementDiagram"),
+    ("block-beta\n  a b c\n", "block-beta"),
+    ("architecture-beta\n  service db(database)[DB]\n", "architecture-beta"),
+    ("kanban\n  Todo\n    [Write]\n", "kanban"),
+    ("packet\n  0-15: \"Port\"\n", "packet"),
+    ("radar-beta\n  axis a, b\n", "radar-beta"),
+    ("treemap-beta\n  \"Root\"\n", "treemap-beta"),
+    # The kind is read after front matter and comments too.
+    ("---\ntitle: Pets\n---\n%% a comment\npie\n  \"Dogs\" : 1\n", "pie"),
+])
+def test_undrawn_kinds_fail_naming_the_kind(tmp_path, text, kind):
+    message = error_of(tmp_path, "d.mmd", text)
+    assert message == f"unsupported input: Mermaid {kind} diagrams are not supported"
+
+
+def test_undrawn_kind_is_refused_without_a_mermaid_file_name(tmp_path):
+    # The text alone routes "pie" and "gantt" to the Mermaid reader, which refuses them.
+    assert "Mermaid gantt diagrams are not supported" in error_of(tmp_path, "plan", "gantt\n  Task :a, 1d\n")
+    # A word that merely begins like a kind keyword is no kind: "pieces" is read as before.
+    _, page = page_of(tmp_path, "d.mmd", "pieces\nA --> B\n")
+    assert page.node_labels() == ["A", "B", "pieces"]
+
+
+def test_class_members_go_inside_their_class(tmp_path):
+    text = ("classDiagram\n  Animal <|-- Duck\n  Animal : +int age\n  Animal: +isMammal()\n"
+            "  class Duck{\n    +String beakColor\n    +swim()\n  }\n  class Shape {\n  }\n"
+            "  Customer \"1\" --> \"*\" Ticket : buys\n  classK ..> classL : Dependency\n"
+            "  classI -- classJ\n  class List~int~\n")
+    _, page = page_of(tmp_path, "c.mmd", text)
+    labels = page.node_labels()
+    # One box per class, its members as lines of its label; no member is a node of its own.
+    assert labels == ["Animal\n+int age\n+isMammal()", "Customer", "Duck\n+String beakColor\n+swim()",
+                      "List<int>", "Shape", "Ticket", "classI", "classJ", "classK", "classL"]
+    assert page.edge_labels() == ["buys", "Dependency"]
+    # Inheritance points at the parent; the plain link has no arrowhead.
+    assert len(page.edge_curves()) == 4
+    assert len(page.arrowheads()) == 3
+
+
+def test_mindmap_nests_by_indentation_and_icons_are_no_nodes(tmp_path):
+    text = ("mindmap\n  root((Trip))\n    Budget\n      ::icon(fa fa-wallet)\n      Hotel\n"
+            "    Packing\n      Hotel\n      :::urgent\n")
+    _, page = page_of(tmp_path, "m.mmd", text)
+    # Each line is its own node, so the two "Hotel" branches stay apart.
+    assert page.node_labels() == ["Trip", "Budget", "Hotel", "Packing", "Hotel"]
+    assert len(page.edge_curves()) == 4
+    assert page.arrowheads() == []
+    assert not any("icon" in label for label in page.text_values())
+
+
+def test_sequence_diagram_behind_front_matter(tmp_path):
+    _, page = page_of(tmp_path, "s.mmd", "---\nconfig:\n  theme: dark\n---\nsequenceDiagram\nA->>B: hi\n")
+    assert page.format == "sequence_diagram"
+    assert "hi" in page.text_values()
+    assert "theme: dark" not in page.text_values()
+
+
+@pytest.mark.parametrize("text,labels,edge_labels", [
+    # A colon inside a node's brackets belongs to the node's text.
+    ("flowchart LR\n  A --> F[fa:fa-car Car]\n", ["A", "fa:fa-car Car"], []),
+    ("flowchart LR\n  A -->|go| F(\"a:b\") --> G\n", ["A", "a:b", "G"], ["go"]),
+    ("flowchart LR\n  A[x:y] --> B{k:v}\n", ["x:y", "k:v"], []),
+    # A colon after the target still labels the edge; a ":::look" is no label and no name.
+    ("stateDiagram-v2\n  s1 --> s2 : a:b\n", ["s1", "s2"], ["a:b"]),
+    ("flowchart LR\n  A:::hot --> B:::cold\n", ["A", "B"], []),
+])
+def test_colon_inside_a_node_text_keeps_the_node(tmp_path, text, labels, edge_labels):
+    _, page = page_of(tmp_path, "f.mmd", text)
+    assert sorted(page.node_labels()) == sorted(labels)
+    assert page.edge_labels() == edge_labels
+    assert len(page.edge_curves()) == len(labels) - 1
+
+
+def test_look_statements_of_a_flowchart_draw_nothing(tmp_path):
+    text = ("flowchart TD\n  A --> B\n  style A fill:#f9f\n  classDef hot fill:#f00\n  class B hot\n"
+            "  linkStyle 0 stroke:#f00\n  click A callback\n")
+    _, page = page_of(tmp_path, "f.mmd", text)
+    assert page.node_labels() == ["A", "B"]
+
+
+@pytest.mark.parametrize("text,labels", [
+    ('classDiagram\n  class A\n  note for A "first line\n  second line()"\n  A --> B\n', ["A", "B"]),
+    ("stateDiagram-v2\n  s1 --> s2\n  note right of s1 : one line\n  note left of s2\n"
+     "    spans\n    lines\n  end note\n  s2 --> s3\n", ["s1", "s2", "s3"]),
+])
+def test_notes_over_several_lines_draw_nothing(tmp_path, text, labels):
+    _, page = page_of(tmp_path, "n.mmd", text)
+    assert page.node_labels() == labels
+
+
+def test_state_declarations_and_composites_are_no_raw_lines(tmp_path):
+    text = ("stateDiagram-v2\n  state check <<choice>>\n  state \"Waiting for input\" as Wait\n"
+            "  [*] --> Wait\n  Wait --> check\n  check --> Active : ok\n  Wait : idles here\n"
+            "  state Active {\n    [*] --> Playing\n    --\n    [*] --> Screen\n  }\n  Active --> [*]\n")
+    _, page = page_of(tmp_path, "s.mmd", text)
+    labels = page.node_labels()
+    # No "state ...", "{", "}" or "--" boxes; the composite's own start is not the outer one.
+    assert sorted(labels) == sorted(["Active", "Playing", "Screen", "Waiting for input\nidles here", "check",
+                                     "\u25cf", "\u25cf"])
+    outlines = page.outlines()
+    assert outlines[labels.index("check")].count(" L ") == 3  # the choice is a diamond

@@ -1,0 +1,76 @@
+"""PlantUML texts as the libraries write them: arrows with direction and style hints join
+the participants they name, library files of procedures and sprites and diagrams that draw
+only through included macros are refused by name, and C4 and other class-style texts are
+not taken for sequence diagrams."""
+
+import pytest
+
+from graph_helpers import error_of, page_of
+
+
+def test_class_style_arrow_hints_are_not_names(tmp_path):
+    text = ("@startuml\nA -l-> B\nA -left-> C\nA -[hidden]right-> H\nA -[#red]-> D\nA .up.> E\n"
+            "A -[#blue,dashed]down-> F : uses\nA -up-|> G\n@enduml\n")
+    _, page = page_of(tmp_path, "c.puml", text)
+    assert page.format == "diagram"
+    # The hidden link is layout only: its far end is never drawn.
+    assert page.node_labels() == ["A", "B", "C", "D", "E", "F", "G"]
+    assert page.edge_labels() == ["uses"]
+    assert len(page.edge_curves()) == 6
+
+
+def test_sequence_style_hints_are_not_names(tmp_path):
+    text = "@startuml\nAlice -[#red]> Bob : hi\nBob -[#0000FF]-> Alice : ok\n@enduml\n"
+    _, page = page_of(tmp_path, "s.puml", text)
+    assert page.format == "sequence_diagram"
+    names = [v for v in page.text_values() if v not in ("hi", "ok")]
+    assert sorted(set(names)) == ["Alice", "Bob"]
+
+
+@pytest.mark.parametrize("text,message", [
+    # A library file: procedures and sprites to be included, no @startuml.
+    ("' icons\nsprite $Db [8x8/16z] ABCDEF\nsprite $Big [16x16/16z] {\nQWER\nTYUI\n}\n"
+     "!procedure Db($id, $name=\"\")\n  rectangle \"$name\" as $id\n  $id --> X\n!endprocedure\n",
+     "invalid input: PlantUML file holds only procedure or sprite definitions and no diagram"),
+    ("!define ICON(x) x\n!function $f($a)\n!return $a\n!endfunction\n",
+     "invalid input: PlantUML file holds only procedure or sprite definitions and no diagram"),
+    # A diagram whose every element is a macro of an included file.
+    ("@startuml\n!include lib/bootstrap.puml\ninclude('model/Element/Person')\nPerson(\"a\", \"Alice\")\n"
+     "Saga(\"S\") [\n  Welcome\n  --description--\n  1. sends\n]\n@enduml\n",
+     "unsupported input: PlantUML diagram draws only through included macros, which are not expanded"),
+])
+def test_texts_that_draw_nothing_are_refused_by_name(tmp_path, text, message):
+    assert error_of(tmp_path, "lib.puml", text) == message
+
+
+def test_a_procedure_body_draws_nothing_beside_a_diagram(tmp_path):
+    text = ("@startuml\n!procedure Box($id)\n  rectangle $id\n  $id --> Hidden\n!endprocedure\n"
+            "sprite $S [4x4/16] {\n0000\n}\nA --> B\n@enduml\n")
+    _, page = page_of(tmp_path, "d.puml", text)
+    assert page.node_labels() == ["A", "B"]
+
+
+@pytest.mark.parametrize("text", [
+    # C4: elements from included macros, relations written as messages would be.
+    ("@startuml\n!include C4_Context.puml\nPerson(pbc, \"Customer\")\nSystem(ibs, \"Banking\")\n"
+     "pbc --> ibs : Views balance\nibs -> pbc : Sends e-mail\n@enduml\n"),
+    # Direction words are laid out links, which sequence diagrams have not.
+    "@startuml\nweb -down-> api : calls\napi -right-> db : reads\n@enduml\n",
+    # Declarations only class-style diagrams have.
+    "@startuml\nnode Server\nAlice -> Server : hello\n@enduml\n",
+    "@startuml\ncomponent Web\nWeb -> Api : calls\n@enduml\n",
+])
+def test_non_sequence_texts_are_not_sequence_diagrams(tmp_path, text):
+    _, page = page_of(tmp_path, "c4.puml", text)
+    assert page.format == "diagram"
+    assert not any("-" in label.strip("-") and ">" in label for label in page.node_labels())
+
+
+@pytest.mark.parametrize("text", [
+    "@startuml\nA " + "-[" * 200000 + "]-> B\nC -[ -[ -> D\n@enduml\n",  # styles opened again and again
+    "@startuml\nA " + "-l" * 200000 + "-> B\n@enduml\n",
+    "@startuml\nA " + "-[" * 200000 + "-> B\n@enduml\n",  # styles that never close
+])
+def test_crafted_hints_read_in_one_pass(tmp_path, text):
+    _, page = page_of(tmp_path, "x.puml", text)
+    assert page.node_labels()
