@@ -187,25 +187,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
 }
 
 // ---------------------------------------------------------------------------------------
-// Type 1 (parsed once per font record)
-
-struct Type1Program {
-  std::unique_ptr<FreeTypeFace> face;
-};
-
-// The record's cached Type 1 parse; none when the program is no Type 1 font (remembered).
-const Type1Program* cached_type1(const PdfFont& font, std::unique_ptr<FreeTypeFace>& opened) {
-  if (font.program_cache) return static_cast<const Type1Program*>(font.program_cache.get());
-  if (font.program_parse_failed) return nullptr;
-  if (opened && opened->format() == "Type 1") {
-    auto program = std::make_shared<Type1Program>();
-    program->face = std::move(opened);
-    font.program_cache = program;
-    return program.get();
-  }
-  font.program_parse_failed = true;
-  return nullptr;
-}
+// Type 1 (parsed once per font record, like every program kind: see parsed_program)
 
 PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
                               double tc, double tw, double origin) {
@@ -373,21 +355,51 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::str
   return PdfGlyphOutline{std::move(path), std::nullopt};
 }
 
+// The font record's program, opened and told apart once per record (not at every string:
+// opening a face and parsing a CFF set cost more than outlining a short string). The kinds
+// are tried in the order OpenType, Type 1, bare CFF.
+struct ParsedProgram {
+  enum class Kind : std::uint8_t { OpenType, Type1, Cff };
+  Kind kind = Kind::OpenType;
+  std::unique_ptr<FreeTypeFace> face;
+  std::optional<CffFontSet> cff;
+};
+
+const ParsedProgram* parsed_program(const PdfFont& font) {
+  if (font.program_cache) return static_cast<const ParsedProgram*>(font.program_cache.get());
+  if (font.program_parse_failed) return nullptr;
+  auto program = std::make_shared<ParsedProgram>();
+  program->face = FreeTypeFace::open(font.font_program);
+  if (program->face && program->face->is_sfnt()) {
+    program->kind = ParsedProgram::Kind::OpenType;
+  } else if (program->face && program->face->format() == "Type 1") {
+    program->kind = ParsedProgram::Kind::Type1;
+  } else if (std::optional<CffFontSet> set = parse_cff_font_set(font.font_program)) {
+    program->face.reset();
+    program->kind = ParsedProgram::Kind::Cff;
+    program->cff = std::move(set);
+  } else {
+    font.program_parse_failed = true;
+    return nullptr;
+  }
+  font.program_cache = program;
+  return program.get();
+}
+
 }  // namespace
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  double pen_origin) {
   const std::string neither = "embedded font program is neither OpenType, Type1, nor CFF";
   if (!font.font_program || font.font_program->empty()) return failed(neither);
-  // A cached Type 1 parse means the program is neither OpenType nor anything else.
-  std::unique_ptr<FreeTypeFace> face;
-  if (!font.program_cache) face = FreeTypeFace::open(font.font_program);
-  if (face && face->is_sfnt()) return outline_open_type(font, *face, bytes, tfs, tc, tw, pen_origin);
-  if (const Type1Program* type1 = cached_type1(font, face))
-    return outline_type1(font, *type1->face, bytes, tfs, tc, tw, pen_origin);
-  if (std::optional<CffFontSet> set = parse_cff_font_set(font.font_program)) {
-    if (set->fonts.empty()) return failed("CFF font set is empty");
-    return outline_cff(font, *set, bytes, tfs, tc, tw, pen_origin);
+  const ParsedProgram* program = parsed_program(font);
+  if (program == nullptr) return failed(neither);
+  switch (program->kind) {
+    case ParsedProgram::Kind::OpenType: return outline_open_type(font, *program->face, bytes, tfs, tc, tw, pen_origin);
+    case ParsedProgram::Kind::Type1: return outline_type1(font, *program->face, bytes, tfs, tc, tw, pen_origin);
+    case ParsedProgram::Kind::Cff:
+      if (program->cff->fonts.empty()) return failed("CFF font set is empty");
+      return outline_cff(font, *program->cff, bytes, tfs, tc, tw, pen_origin);
   }
   return failed(neither);
 }
