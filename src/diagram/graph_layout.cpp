@@ -677,6 +677,8 @@ class Layouter {
     return right;
   }
 
+  // Moves a container's entries along the order axis: each node once, each child cluster
+  // once however many layers hold it (its own entries follow when it is resolved).
   void shift_container(std::vector<std::pair<std::uint32_t, std::vector<Entry>>>& seqs, double shift) {
     for (auto& [k, row] : seqs) {
       for (const Entry& e : row) {
@@ -698,17 +700,7 @@ class Layouter {
   // Turns the container-relative positions of a container's entries into absolute ones.
   void resolve_container(std::vector<std::vector<std::pair<std::uint32_t, std::vector<Entry>>>>& seqs,
                          std::uint32_t container, double origin) {
-    if (origin == 0) return;
-    for (auto& [k, row] : seqs[container]) {
-      for (const Entry& e : row) {
-        if (e.cluster) {
-          if (!shifted_[e.id]) cluster_x_[e.id] += origin;
-          shifted_[e.id] = true;
-        } else {
-          item_o_[e.id] += origin;
-        }
-      }
-    }
+    if (origin != 0) shift_container(seqs[container], origin);
   }
 
   // ---- The rank axis: each band as thick as its thickest node, 60 apart, plus the room
