@@ -1,7 +1,7 @@
 // What one conversion call has spent of the limits that span its pages: the pixels and the
-// bytes of the images it embeds, and the memory held by the page being built. The converter of a call makes one and hands it down to what
-// draws; nothing is kept between calls or shared between them. The limits themselves and
-// their notices belong to each family.
+// bytes of the images it embeds, and the memory held by the page being built. The converter
+// of a call makes one and hands it down to what draws; nothing is kept between calls or
+// shared between them. The limits themselves and their notices belong to each family.
 #pragma once
 
 #include <cstdint>

@@ -85,8 +85,7 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
   return parse_drawio_model(text, max_xml_events, budget);
 }
 
-Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events,
-                                       ConversionBudget& budget) {
+Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events, ConversionBudget& budget) {
   xml::XmlReaderOptions reader_options;
   reader_options.check_end_names = true;
   reader_options.trim_text = true;

@@ -143,8 +143,7 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
 // The same, charging every cell to the page being built as it is read (its record, texts,
 // style entries and points); past the page's memory the parse fails with
 // drawio_page_memory_error.
-Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events,
-                                       ConversionBudget& budget);
+Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events, ConversionBudget& budget);
 // LimitExceeded "drawio page holds more than 268435456 bytes of cells and drawn nodes".
 ConvertError drawio_page_memory_error();
 // The heap bytes a string holds beyond its record (none for short strings kept in place).
