@@ -169,6 +169,9 @@ ConvertResult convert_drawio_text(std::string input, const ConvertOptions& optio
   for (std::size_t i = 0; i < diagrams.size(); ++i) {
     LQ_ASSIGN_OR_RETURN(const std::string model_text,
                         decode_diagram_text(diagrams[i].text, options.max_zip_entry_bytes));
+    // The decoded text is all the page needs from here on; the raw one goes before the model
+    // is built beside it.
+    diagrams[i].text = {};
     budget.page_model_bytes = 0;
     LQ_ASSIGN_OR_RETURN(const DrawioModel model, parse_drawio_model(model_text, options.max_xml_events, budget));
     LQ_TRY(prepare_stencils(model, options, stencils));
@@ -176,7 +179,6 @@ ConvertResult convert_drawio_text(std::string input, const ConvertOptions& optio
     for (const std::string& text : page.warnings) {
       if (seen.insert(text).second) warnings.push_back(text);
     }
-    diagrams[i].text = {};
     LQ_TRY(sink.emit_page(std::move(page)));
   }
   return warnings;
