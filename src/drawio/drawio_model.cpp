@@ -63,9 +63,9 @@ namespace {
 // What a read cell holds besides its record: its texts, its style entries (each a hash node
 // with its key and value) and its points.
 std::uint64_t model_cell_bytes(const DrawioCell& cell) {
-  std::uint64_t bytes = string_heap_bytes(cell.id) + string_heap_bytes(cell.parent) +
-                        string_heap_bytes(cell.value) + string_heap_bytes(cell.source) +
-                        string_heap_bytes(cell.target) + cell.geometry.points.capacity() * sizeof(Point);
+  std::uint64_t bytes = string_heap_bytes(cell.id) + string_heap_bytes(cell.parent) + string_heap_bytes(cell.value) +
+                        string_heap_bytes(cell.source) + string_heap_bytes(cell.target) +
+                        cell.geometry.points.capacity() * sizeof(Point);
   for (const std::string& name : cell.style.names) bytes += sizeof(std::string) + string_heap_bytes(name);
   for (const auto& [key, value] : cell.style.values) {
     bytes += 2 * sizeof(std::string) + 4 * sizeof(void*) + string_heap_bytes(key) + string_heap_bytes(value);
