@@ -137,6 +137,20 @@ def mermaid_deep():
     return "deep.mmd", text.encode(), "convert"
 
 
+def d2_deep():
+    depth = 100_000
+    text = "".join(f"c{i}: {{\n" for i in range(depth)) + "a -> b\n" + "}\n" * depth
+    return "deep.d2", text.encode(), "convert"
+
+
+def plantuml_deep():
+    depth = 100_000
+    kinds = ("package", "frame")
+    text = ("@startuml\n" + "".join(f"{kinds[i % 2]} P{i} {{\n" for i in range(depth)) + "class A\nA --> B\n"
+            + "}\n" * depth + "@enduml\n")
+    return "deep.puml", text.encode(), "convert"
+
+
 def svg_long_path(target):
     def make():
         d = "M0 0" + " l1 1" * 10_000_000
@@ -177,6 +191,8 @@ RECIPES = {
     "dot-fanout": dot_fanout,
     "mermaid-fanout": mermaid_fanout,
     "mermaid-deep": mermaid_deep,
+    "d2-deep": d2_deep,
+    "plantuml-deep": plantuml_deep,
     "svg-path-stl": svg_long_path("stl"),
     "svg-path-dxf": svg_long_path("dxf"),
     "zip-liar": zip_liar,

@@ -64,6 +64,15 @@ inline bool contains(std::string_view text, std::string_view needle) {
 Result<std::string> read_diagram_text(const Path& path, const ConvertOptions& options, std::string_view read_label,
                                       std::string_view utf8_label);
 
+// The deepest the blocks of a text diagram may nest (subgraphs, containers, packages), the
+// same for every language of the family; past it the reader fails with LimitExceeded
+// "{label} exceeds maximum nesting depth (512)".
+inline constexpr std::size_t kMaxTextDiagramNesting = 512;
+inline ConvertError nesting_limit_error(std::string_view label) {
+  return ConvertError::limit(std::string(label) + " exceeds maximum nesting depth (" +
+                             std::to_string(kMaxTextDiagramNesting) + ")");
+}
+
 // Solid paint and the stroke settings shared by the renderers.
 Stroke solid_stroke(std::string_view color, double width, LineCap cap, LineJoin join);
 PathNode path_node(std::string d, Paint fill, Stroke stroke);

@@ -292,7 +292,12 @@ class FlowchartBuilder {
       }
       const std::string id = std::string(diagram::clean_node_text(rest));
       LQ_TRY(add_node(ParsedNode{id, label.empty() ? id : std::string(label), shape}));
-      if (opens && !id.empty()) composites_.push_back(id);
+      if (opens && !id.empty()) {
+        if (composites_.size() >= diagram::kMaxTextDiagramNesting) {
+          return diagram::nesting_limit_error(kTextDiagramLabel);
+        }
+        composites_.push_back(id);
+      }
       return ok_status();
     }
     if (!find_mermaid_arrow(line)) {
@@ -539,10 +544,17 @@ Result<Graph> parse_mermaid_flowchart(std::string_view text) {
   const bool class_mode = head.kind == MermaidKind::Class;
   FlowchartBuilder builder(class_mode);
   NoteText note;
+  // Subgraphs are not drawn as boxes, but they nest under the same bound as everywhere else.
+  std::size_t subgraph_depth = 0;
   TextLines lines(text.substr(head.body_offset));
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
     if (head.kind != MermaidKind::Other && note.swallows(line)) continue;
+    if (line == "subgraph" || starts_with(line, "subgraph ")) {
+      if (++subgraph_depth > diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
+    } else if (line == "end" && subgraph_depth > 0) {
+      --subgraph_depth;
+    }
     if (line.empty() || skipped_line(line)) continue;
     if (head.kind != MermaidKind::Other && setting_line(line, class_mode)) continue;
     if (class_mode) {

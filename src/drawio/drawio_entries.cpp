@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <variant>
+#include <vector>
 
 #include "drawio/internal.hpp"
 #include "read_input.hpp"
@@ -32,20 +34,61 @@ bool cell_is_drawn(const DrawioPageContext& context, const DrawioCell& cell) {
   return true;
 }
 
+// The heap a drawn node holds besides its record: its texts and path data, its runs, and
+// for a group its children, walked with a work list.
+std::uint64_t drawn_node_bytes(const Node& root) {
+  std::uint64_t bytes = 0;
+  std::vector<const Node*> work{&root};
+  while (!work.empty()) {
+    const Node* node = work.back();
+    work.pop_back();
+    if (const auto* path = std::get_if<PathNode>(&node->v)) {
+      bytes += string_heap_bytes(path->id) + string_heap_bytes(path->d) + string_heap_bytes(path->meta.source_id);
+    } else if (const auto* text = std::get_if<TextNode>(&node->v)) {
+      bytes += string_heap_bytes(text->id) + text->runs.capacity() * sizeof(TextRun);
+      for (const TextRun& run : text->runs) bytes += string_heap_bytes(run.text);
+    } else if (const auto* image = std::get_if<ImageNode>(&node->v)) {
+      bytes += string_heap_bytes(image->id) + string_heap_bytes(image->href);
+    } else if (const auto* group = std::get_if<GroupNode>(&node->v)) {
+      bytes += string_heap_bytes(group->id) + group->nodes.capacity() * sizeof(Node);
+      for (const Node& child : group->nodes) work.push_back(&child);
+    }
+  }
+  return bytes;
+}
+
 Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, const std::string& model_text,
-                        const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils) {
+                        const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils,
+                        ConversionBudget& budget) {
+  // The id index and the origin cache hold an entry per cell.
+  if (!charge_page_model(budget, model.cells.size() * (sizeof(Point) + 4 * sizeof(void*) + sizeof(std::size_t)))) {
+    return drawio_page_memory_error();
+  }
   const DrawioPageContext context = build_page_context(model.cells);
   std::vector<Node> nodes;
   // Most cells give a shape or line and a label; growing by doubling would move every node
-  // of a large page several times.
-  nodes.reserve(model.cells.size() * 2 + 16);
+  // of a large page several times. The reservation stays within what the page may hold.
+  nodes.reserve(std::min<std::size_t>(model.cells.size() * 2 + 16, kMaxPageModelBytes / sizeof(Node)));
   std::vector<ClipPath> clips;
   PageWarnings warnings;
   ContentBounds bounds;
   VertexOutput out{nodes, warnings, bounds, clips};
+  // Every node is charged as its cell is drawn: its record, its texts and its path data.
+  std::size_t charged_clips = 0;
+  const auto charge_drawn = [&](std::size_t first) {
+    std::uint64_t bytes = 0;
+    for (std::size_t k = first; k < nodes.size(); ++k) bytes += sizeof(Node) + drawn_node_bytes(nodes[k]);
+    for (; charged_clips < clips.size(); ++charged_clips) {
+      const ClipPath& clip = clips[charged_clips];
+      bytes += sizeof(ClipPath) + string_heap_bytes(clip.id) + string_heap_bytes(clip.d);
+      for (const ClipPathPart& part : clip.additional_paths) bytes += sizeof(ClipPathPart) + string_heap_bytes(part.d);
+    }
+    return charge_page_model(budget, bytes);
+  };
   for (std::size_t i = 0; i < model.cells.size(); ++i) {
     const DrawioCell& cell = model.cells[i];
     if (!cell_is_drawn(context, cell)) continue;
+    const std::size_t first = nodes.size();
     if (cell.vertex) {
       const ShapeRect rect = drawio_cell_rect(context, i);
       if (!(rect.width > 0) || !(rect.height > 0)) continue;
@@ -57,6 +100,7 @@ Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, cons
       bounds.unite_points(route);
       render_drawio_edge(cell, route, out);
     }
+    if (!charge_drawn(first)) return drawio_page_memory_error();
   }
   // One warning for all such cells: a model nested thousands deep would otherwise give one
   // line per cell.
@@ -120,17 +164,21 @@ ConvertResult convert_drawio_text(std::string input, const ConvertOptions& optio
   LQ_ASSIGN_OR_RETURN(std::vector<DrawioDiagram> diagrams, find_drawio_diagrams(std::move(input), options));
   StencilMap stencils;
   Warnings warnings;
+  ConversionBudget budget;
   std::unordered_set<std::string> seen;  // the converter list's texts, so merging stays linear
   for (std::size_t i = 0; i < diagrams.size(); ++i) {
     LQ_ASSIGN_OR_RETURN(const std::string model_text,
                         decode_diagram_text(diagrams[i].text, options.max_zip_entry_bytes));
-    LQ_ASSIGN_OR_RETURN(const DrawioModel model, parse_drawio_model(model_text, options.max_xml_events));
+    // The decoded text is all the page needs from here on; the raw one goes before the model
+    // is built beside it.
+    diagrams[i].text = {};
+    budget.page_model_bytes = 0;
+    LQ_ASSIGN_OR_RETURN(const DrawioModel model, parse_drawio_model(model_text, options.max_xml_events, budget));
     LQ_TRY(prepare_stencils(model, options, stencils));
-    LQ_ASSIGN_OR_RETURN(Page page, build_page(diagrams[i], i + 1, model_text, model, options, stencils));
+    LQ_ASSIGN_OR_RETURN(Page page, build_page(diagrams[i], i + 1, model_text, model, options, stencils, budget));
     for (const std::string& text : page.warnings) {
       if (seen.insert(text).second) warnings.push_back(text);
     }
-    diagrams[i].text = {};
     LQ_TRY(sink.emit_page(std::move(page)));
   }
   return warnings;

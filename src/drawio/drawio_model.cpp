@@ -58,7 +58,46 @@ std::optional<std::string> drop_none_value(std::optional<std::string> text) {
   return text;
 }
 
+namespace {
+
+// What a read cell holds besides its record: its texts, its style entries (each a hash node
+// with its key and value) and its points.
+std::uint64_t model_cell_bytes(const DrawioCell& cell) {
+  std::uint64_t bytes = string_heap_bytes(cell.id) + string_heap_bytes(cell.parent) + string_heap_bytes(cell.value) +
+                        string_heap_bytes(cell.source) + string_heap_bytes(cell.target) +
+                        cell.geometry.points.capacity() * sizeof(Point);
+  for (const std::string& name : cell.style.names) bytes += sizeof(std::string) + string_heap_bytes(name);
+  for (const auto& [key, value] : cell.style.values) {
+    bytes += 2 * sizeof(std::string) + 4 * sizeof(void*) + string_heap_bytes(key) + string_heap_bytes(value);
+  }
+  return bytes;
+}
+
+// Keeps a read cell in the model, charging its texts and, when the list must grow, the
+// records the grown list will hold, before it grows.
+Status keep_cell(DrawioModel& model, DrawioCell&& cell, ConversionBudget& budget) {
+  std::uint64_t bytes = model_cell_bytes(cell);
+  if (model.cells.size() == model.cells.capacity()) {
+    bytes += std::max<std::uint64_t>(model.cells.size(), 1) * sizeof(DrawioCell);
+  }
+  if (!charge_page_model(budget, bytes)) return drawio_page_memory_error();
+  model.cells.push_back(std::move(cell));
+  return ok_status();
+}
+
+}  // namespace
+
+ConvertError drawio_page_memory_error() {
+  return ConvertError::limit("drawio page holds more than " + std::to_string(kMaxPageModelBytes) +
+                             " bytes of cells and drawn nodes");
+}
+
 Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events) {
+  ConversionBudget budget;
+  return parse_drawio_model(text, max_xml_events, budget);
+}
+
+Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events, ConversionBudget& budget) {
   xml::XmlReaderOptions reader_options;
   reader_options.check_end_names = true;
   reader_options.trim_text = true;
@@ -95,7 +134,7 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
         DrawioCell cell;
         read_cell(event, cell, wrapper);
         if (event.kind == xml::XmlEventKind::Empty) {
-          model.cells.push_back(std::move(cell));
+          LQ_TRY(keep_cell(model, std::move(cell), budget));
         } else {
           open_cell = std::move(cell);
           in_geometry = false;
@@ -134,7 +173,7 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
       if (name == "UserObject" || name == "object") {
         wrapper.reset();
       } else if (name == "mxCell") {
-        if (open_cell) model.cells.push_back(std::move(*open_cell));
+        if (open_cell) LQ_TRY(keep_cell(model, std::move(*open_cell), budget));
         open_cell.reset();
         in_geometry = false;
       } else if (name == "mxGeometry") {
@@ -144,7 +183,7 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
       }
     }
   }
-  if (open_cell) model.cells.push_back(std::move(*open_cell));
+  if (open_cell) LQ_TRY(keep_cell(model, std::move(*open_cell), budget));
   if (!model_seen) return ConvertError::invalid(std::string(kNoModel));
   return model;
 }

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "reverse/embedded_images.hpp"
 
@@ -46,8 +49,51 @@ struct CairoFree {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
-std::string gerror_text(GError* error) {
-  return error != nullptr && error->message != nullptr ? error->message : "unknown error";
+// The number that follows `key` in `text` ("code 73", "line 2"), if any.
+std::optional<unsigned long> number_after(std::string_view text, std::string_view key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t i = at + key.size();
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  unsigned long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000ul; ++i) {
+    value = value * 10 + static_cast<unsigned long>(text[i] - '0');
+  }
+  return value;
+}
+
+// What the renderer's parser found wrong, in our words: "invalid SVG: " and the fault, with
+// the line and column where the parser gave them. The parser's own text is not passed on.
+std::string svg_parse_fault_text(const GError* error) {
+  const std::string_view text = error != nullptr && error->message != nullptr ? error->message : "";
+  const std::optional<unsigned long> code = number_after(text, " code ");
+  const char* fault = code ? "malformed XML" : "the document could not be read";
+  if (code) {
+    switch (*code) {
+      case 4: fault = "no root element"; break;
+      case 5: fault = "content after the root element"; break;
+      case 9: fault = "invalid character"; break;
+      case 26:
+      case 27: fault = "undefined entity"; break;
+      case 38:
+      case 39:
+      case 40: fault = "malformed attribute"; break;
+      case 41: fault = "attribute without a value"; break;
+      case 42: fault = "duplicate attribute"; break;
+      case 68: fault = "missing name"; break;
+      case 73: fault = "unterminated start tag"; break;
+      case 74:
+      case 76: fault = "end tag does not match its start tag"; break;
+      case 77: fault = "unexpected end of document inside an element"; break;
+      case 201: fault = "undeclared namespace prefix"; break;
+      default: break;
+    }
+  }
+  std::string out = std::string("invalid SVG: ") + fault;
+  const std::optional<unsigned long> line = number_after(text, " line ");
+  const std::optional<unsigned long> column = number_after(text, " column ");
+  if (code && line && column) out += " at line " + std::to_string(*line) + " column " + std::to_string(*column);
+  return out;
 }
 
 // The document size as the renderer sees it: its intrinsic size in pixels, else the
@@ -92,7 +138,7 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
   std::unique_ptr<RsvgHandle, GObjectUnref> handle(
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &raw_error));
   std::unique_ptr<GError, GErrorFree> error(raw_error);
-  if (!handle) return ConvertError::invalid("SVG fallback parse failed: " + gerror_text(error.get()));
+  if (!handle) return ConvertError::invalid("SVG fallback parse failed: " + svg_parse_fault_text(error.get()));
   const RasterSize size = fallback_raster_size(width_points, height_points);
   if (size.width == 0 || size.height == 0 || size.width > 536870911u) {
     return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +

@@ -75,6 +75,9 @@ class D2Builder {
       return ok_status();
     }
     if (line.size() >= 2 && starts_with(line, "//")) return ok_status();
+    if (line.back() == '{' && containers_.size() + skip_depth_ >= diagram::kMaxTextDiagramNesting) {
+      return diagram::nesting_limit_error(kLabel);
+    }
     if (skip_depth_ > 0) {
       if (line.back() == '{') ++skip_depth_;
       return ok_status();

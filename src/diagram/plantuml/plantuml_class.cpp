@@ -222,10 +222,17 @@ class ClassBuilder {
 
 Result<Graph> parse_plantuml_class_diagram(std::string_view text) {
   ClassBuilder builder;
+  // Packages, frames and class bodies open with a line that ends in "{" and close with a line
+  // that starts with "}"; they are not drawn as boxes but nest under the family's bound.
+  std::size_t depth = 0;
   TextLines lines(text);
   while (const std::optional<std::string_view> raw = lines.next()) {
     const std::string_view line = trim(*raw);
     if (line.empty() || starts_with(line, "'") || starts_with(line, "@") || starts_with(line, "/'")) continue;
+    if (line.front() == '}' && depth > 0) --depth;
+    if (line.back() == '{' && ++depth > diagram::kMaxTextDiagramNesting) {
+      return diagram::nesting_limit_error(kPlantumlLabel);
+    }
     bool declared = false;
     for (const Keyword& keyword : kKeywords) {
       if (!starts_with(line, keyword.word)) continue;

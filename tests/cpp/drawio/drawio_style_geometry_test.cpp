@@ -201,5 +201,25 @@ TEST(DrawioGeometry, OriginsFollowVertexParents) {
   EXPECT_TRUE(drawio_terminal_rect(context, "g"));
 }
 
+TEST(DrawioModel, CellsAreChargedToThePageAsTheyAreRead) {
+  const std::string text =
+      "<mxGraphModel><root><mxCell id='a-cell-with-a-long-id' style='rounded=1;fillColor=#ff0000' vertex='1'>"
+      "<mxGeometry as='geometry'><Array as='points'><mxPoint x='1' y='2'/></Array></mxGeometry></mxCell>"
+      "<mxCell id='b'/></root></mxGraphModel>";
+  ConversionBudget budget;
+  ASSERT_TRUE(parse_drawio_model(text, 1000, budget).ok());
+  EXPECT_GE(budget.page_model_bytes, 2 * sizeof(DrawioCell) + sizeof(Point));
+  // A page that already holds nearly all it may: the first cell passes the bound (an open
+  // cell and an empty one alike).
+  for (const std::string cell : {"<mxCell id='x'><mxGeometry as='geometry'/></mxCell>", "<mxCell id='x'/>"}) {
+    ConversionBudget full;
+    full.page_model_bytes = kMaxPageModelBytes - sizeof(DrawioCell) / 2;
+    const auto refused = parse_drawio_model("<mxGraphModel><root>" + cell + "</root></mxGraphModel>", 1000, full);
+    ASSERT_FALSE(refused.ok()) << cell;
+    EXPECT_EQ(convert_error_message(refused.error()),
+              "safety limit exceeded: drawio page holds more than 268435456 bytes of cells and drawn nodes");
+  }
+}
+
 }  // namespace
 }  // namespace lq::drawio
