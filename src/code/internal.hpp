@@ -66,9 +66,6 @@ std::string place_styles(std::string_view text, const std::vector<PageMarkup::St
   return out;
 }
 
-// Text as XML character data ('&', '<' and '>' escaped).
-std::string escape_xml_text(std::string_view text);
-
 // A style sheet as the content of a single-file component's top-level `style` block: the
 // only sequence that could end the block early ("</") is written "<\/" (an escaped solidus,
 // the same CSS).

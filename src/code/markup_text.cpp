@@ -4,6 +4,7 @@
 #include "ascii.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
+#include "svg/svg_escape.hpp"
 #include "svg/text_writers.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_names.hpp"
@@ -66,20 +67,6 @@ Result<std::string> decoded_without_comments(std::string_view svg) {
 }
 
 std::string style_placeholder(std::size_t index) { return "\x01style" + std::to_string(index) + "\x02"; }
-
-std::string escape_xml_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
 
 std::string sfc_style_text(std::string_view css) {
   std::string out;
@@ -156,9 +143,7 @@ Result<PageMarkup> read_page_markup(std::string_view svg) {
         // White space around the root is not part of the picture.
         if (reader.depth() > 0) append_text_content(page.text, ev.raw);
         break;
-      case xml::XmlEventKind::CData:
-        page.text += escape_xml_text(ev.content);
-        break;
+      case xml::XmlEventKind::CData: page.text += lq::escape_xml_text(ev.content, false); break;
       default:
         break;  // comments, declarations, processing instructions, document types
     }

@@ -2,6 +2,7 @@
 // format's fixed skeleton.
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
+#include "svg/svg_escape.hpp"
 
 namespace lq {
 
@@ -143,7 +144,7 @@ Result<std::string> svg_to_html_page(std::span<const std::string_view> pages, st
   for (std::string_view svg : pages) {
     LQ_ASSIGN_OR_RETURN(const code_detail::PageMarkup page, code_detail::read_page_markup(svg));
     const std::string text = code_detail::place_styles(page.text, page.styles, [](const auto& style) {
-      return style.start_tag + code_detail::escape_xml_text(style.css) + "</style>";
+      return style.start_tag + escape_xml_text(style.css, false) + "</style>";
     });
     for (std::string_view line : svg_markup_lines(text)) {
       out += "    ";
