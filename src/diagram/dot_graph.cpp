@@ -25,9 +25,8 @@ using diagram::DotToken;
 using diagram::DotTokenizer;
 using diagram::DotTokenKind;
 
-// Bounds of the reader besides the graph caps: subgraph nesting, and the node mentions kept
-// for subgraphs that may become the end of an edge.
-constexpr std::size_t kMaxDotNesting = 512;
+// The node mentions kept for subgraphs that may become the end of an edge (subgraph nesting
+// is bounded as in every text diagram, kMaxTextDiagramNesting).
 constexpr std::size_t kMaxDotSubgraphMentions = 4000000;
 
 using Attrs = std::unordered_map<std::string, std::string>;
@@ -438,10 +437,7 @@ class DotReader {
   }
 
   Status open_scope() {
-    if (scopes_.size() >= kMaxDotNesting) {
-      return ConvertError::limit(std::string(kTextDiagramLabel) + " exceeds maximum nesting depth (" +
-                                 std::to_string(kMaxDotNesting) + ")");
-    }
+    if (scopes_.size() >= diagram::kMaxTextDiagramNesting) return diagram::nesting_limit_error(kTextDiagramLabel);
     Scope inner;
     inner.node_defaults = scopes_.back().node_defaults;
     inner.edge_defaults = scopes_.back().edge_defaults;
