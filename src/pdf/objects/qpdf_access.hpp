@@ -26,5 +26,7 @@ void install_capped_filters();
 // The limit the library's own decoding (object and cross-reference streams) observes on
 // this thread: set when a document is loaded.
 void set_library_stream_limit(std::uint64_t limit);
+// Indirect objects wrapped on this thread so far (PdfObjectAccess::wrap).
+std::uint64_t indirect_objects_wrapped();
 
 }  // namespace lq::pdf
