@@ -491,9 +491,9 @@ Result<Bytes> PdfObject::raw_bytes() const {
     const unsigned char* p = buffer->getBuffer();
     return Bytes(p, p + buffer->getSize());
   } catch (const std::exception& e) {
-    return ConvertError::pdf(e.what());
+    return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("stream data could not be read");
+    return ConvertError::pdf("invalid PDF: stream data could not be read");
   }
 }
 
