@@ -481,6 +481,8 @@ PdfObject PdfObject::stream_dict() const {
       PdfObject());
 }
 
+std::size_t PdfObject::owned_raw_size() const { return owned_ ? owned_->raw.size() : 0; }
+
 Result<Bytes> PdfObject::raw_bytes() const {
   if (owned_) return owned_->raw;
   if (!library()) return Bytes{};
