@@ -488,6 +488,8 @@ PdfObject PdfObject::stream_dict() const {
       PdfObject());
 }
 
+std::size_t PdfObject::owned_raw_size() const { return owned_ ? owned_->raw.size() : 0; }
+
 Result<Bytes> PdfObject::raw_bytes() const {
   if (owned_) return owned_->raw;
   if (!library()) return Bytes{};
@@ -498,9 +500,9 @@ Result<Bytes> PdfObject::raw_bytes() const {
     const unsigned char* p = buffer->getBuffer();
     return Bytes(p, p + buffer->getSize());
   } catch (const std::exception& e) {
-    return ConvertError::pdf(e.what());
+    return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("stream data could not be read");
+    return ConvertError::pdf("invalid PDF: stream data could not be read");
   }
 }
 

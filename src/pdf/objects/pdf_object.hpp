@@ -147,6 +147,8 @@ class PdfObject {
   // other kinds; a raw read the library fails gives a Pdf error).
   PdfObject stream_dict() const;
   Result<Bytes> raw_bytes() const;
+  // The length of the raw bytes of a stream built here (0 for any other value).
+  std::size_t owned_raw_size() const;
   // The Filter names in order (a single name or an array of names; other elements are
   // skipped), without slashes.
   std::vector<std::string> filter_names() const;
