@@ -151,6 +151,10 @@ Result<GeoJsonValue> topojson_geometry_to_geojson(const JsonValue& geometry, uns
     return ConvertError::limit("TopoJSON exceeds " + std::to_string(kMaxGeometries) + " geometries");
   }
   if (!geometry.is_object()) return topojson_error("Topology object member must be a geometry object");
+  // TopoJSON writes a geometry without coordinates as {"type": null}: it draws nothing, as
+  // a GeoJSON Feature without geometry draws nothing.
+  const JsonValue* type_value = geometry.member("type");
+  if (type_value != nullptr && type_value->is_null()) return GeoJsonValue{};
   const std::string* type = geo::string_member(geometry, "type");
   if (type == nullptr) return topojson_error("TopoJSON geometry is missing a string type");
 
@@ -210,7 +214,7 @@ Result<GeoJsonValue> topojson_geometry_to_geojson(const JsonValue& geometry, uns
     // The recursion is bounded by the collection depth limit checked on entry.
     for (const JsonValue& member : geometries->elements) {
       LQ_ASSIGN_OR_RETURN(GeoJsonValue converted, topojson_geometry_to_geojson(member, depth + 1, topo));
-      members.push_back(std::move(converted));
+      if (!converted.is_null()) members.push_back(std::move(converted));
     }
     return geojson_collection(std::move(members));
   }
