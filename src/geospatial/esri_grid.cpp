@@ -29,11 +29,46 @@ constexpr std::string_view kHeaderKeys[] = {"ncols",     "nrows",     "xllcorner
                                             "yllcorner", "yllcenter", "cellsize",  "nodata_value"};
 
 // The length of the Unicode white space at `at`, 0 when there is none.
-std::size_t white_space_at(std::string_view text, std::size_t at) {
+inline std::size_t white_space_at(std::string_view text, std::size_t at) {
   const auto b = static_cast<unsigned char>(text[at]);
   if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
   const Utf8Step step = decode_utf8_multibyte_at(text, at);
   return step.valid && is_non_ascii_white_space(step.scalar) ? step.length : 0;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most cells are short plain decimals ("-12.5", "1034"): with at most 15 significant digits
+// and no exponent, the digits make an exact integer and one division by an exact power of
+// ten rounds correctly, so the value is the one the full decimal parser gives. Every other
+// token takes that parser.
+std::optional<double> parse_grid_number(std::string_view token) {
+  std::size_t i = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  if (!token.empty() && (token[0] == '-' || token[0] == '+')) i = 1;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  bool any = false;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (mantissa != 0 || c != '0') ++digits;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++fraction;
+      if (digits > 15 || fraction > 22) return xml::parse_decimal_f64(token);
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return xml::parse_decimal_f64(token);
+    }
+  }
+  if (!any) return xml::parse_decimal_f64(token);
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+  return negative ? -value : value;
 }
 
 // The next token of `text` from `at`, split at Unicode white space.
@@ -249,7 +284,7 @@ GridCellTokens::GridCellTokens(std::string_view text, std::uint64_t header_lines
 std::optional<std::string_view> GridCellTokens::next() { return next_token(text_, at_); }
 
 Result<double> read_grid_cell(std::string_view token, std::uint64_t index) {
-  const std::optional<double> value = xml::parse_decimal_f64(token);
+  const std::optional<double> value = parse_grid_number(token);
   if (!value) return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) + " is not a numeric value");
   if (!std::isfinite(*value) || std::fabs(*value) > kMaxCellValue) {
     return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) + " is non-finite or outside \u00B11e30");

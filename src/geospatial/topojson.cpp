@@ -277,12 +277,16 @@ ConvertResult convert_topojson_text(std::string_view text, PageSink& sink) {
   LQ_TRY(prescan_geojson_text(text));
   JsonParseResult parsed = parse_json(text);
   if (!parsed.value) return topojson_error("invalid JSON: " + parsed.error);
-  const JsonValue& root = *parsed.value;
+  JsonValue& root = *parsed.value;
   const std::string* type = geo::string_member(root, "type");
   if (type == nullptr || *type != "Topology") return topojson_error("root object must have type 'Topology'");
   Topology topo;
   LQ_TRY(read_topology_transform(root, topo.transform));
   LQ_TRY(decode_topology_arcs(root, topo));
+  // The arcs are the bulk of a topology's text; their tree is not read again once decoded.
+  for (JsonMember& m : root.members) {
+    if (m.name == "arcs") std::vector<JsonValue>().swap(m.value.elements);
+  }
   LQ_ASSIGN_OR_RETURN(std::vector<GeoJsonValue> features, convert_topology_objects(root, topo));
   // The topology's own tree is no longer needed once its Features are built.
   parsed.value.reset();

@@ -13,6 +13,7 @@
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/topojson.hpp"
+#include "xml/xml_attr.hpp"
 
 namespace lq {
 namespace {
@@ -166,6 +167,28 @@ TEST(EsriGrid, NumbersOfLabelsAndDescriptions) {
   EXPECT_EQ(esri::format_grid_number(-12.3456789), "-12.345679");
   EXPECT_EQ(esri::format_grid_number(-0.0000001), "-0");
   EXPECT_EQ(esri::format_grid_number(500000.5), "500000.5");
+}
+
+}  // namespace
+}  // namespace lq
+
+namespace lq {
+namespace {
+
+// The grid's fast path for short decimals must give exactly what the full parser gives.
+TEST(EsriGrid, CellNumbersMatchTheDecimalParser) {
+  const char* tokens[] = {"0", "-0", "+7", "12.5", "-12.345678", "5.", ".5", "123456789012345", "1234567890123456",
+                          "0.1", "0.30000000000000004", "9007199254740993", "1e3", "-2.5E-3", "0.0000000000000000000000001",
+                          "99999.999999", "000123.4500"};
+  for (const char* t : tokens) {
+    auto fast = esri::read_grid_cell(t, 0);
+    const std::optional<double> slow = xml::parse_decimal_f64(t);
+    ASSERT_TRUE(fast.ok()) << t;
+    ASSERT_TRUE(slow.has_value()) << t;
+    EXPECT_EQ(std::signbit(*fast), std::signbit(*slow)) << t;
+    EXPECT_EQ(*fast, *slow) << t;
+  }
+  for (const char* bad : {".", "-", "1.2.3", "1,5", "0x10", ""}) EXPECT_FALSE(esri::read_grid_cell(bad, 4).ok()) << bad;
 }
 
 }  // namespace
