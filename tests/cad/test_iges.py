@@ -122,3 +122,16 @@ def test_many_entries_sharing_one_unterminated_record_stay_linear(tmp_path):
     cut = text.index(d_line[1]) + len(d_line[1])
     report, pages = convert(tmp_path, "shared.igs", (text[:cut] + extra + text[cut:]).encode())
     assert len(paths(pages[0])) == 5001
+
+
+def test_curves_in_a_surfaces_parameter_space_are_left_out(tmp_path):
+    # 142 curve on surface: its third parameter names the parameter-space curve (a 102
+    # composite of one 110), its fourth the model-space curve.
+    entities = [
+        (110, [0, 0, 0, 1, 0, 0], None),   # DE 1: parameter space
+        (102, [1, 1], None),               # DE 3: composite of DE 1
+        (110, [0, 0, 0, 0, 0, 50], None),  # DE 5: model space
+        (142, [0, 0, 3, 5, 3], None),      # DE 7
+    ]
+    _, svg = page(tmp_path, entities)
+    assert [a for _, a in paths(svg)] and len(paths(svg)) == 1

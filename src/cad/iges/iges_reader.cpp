@@ -58,6 +58,7 @@ struct Directory {
   std::uint64_t pointer = 0;
   std::uint64_t matrix = 0;  // sequence number of the 124 entry that places it, or 0
   std::uint64_t sequence = 0;
+  bool parametric = false;  // entity use flag 05: a curve in a surface's parameter space
 };
 
 std::optional<std::uint64_t> field_number(std::string_view field) {
@@ -97,8 +98,10 @@ IgesFile read_cards(std::string_view text) {
       const std::optional<std::uint64_t> pointer = field_number(line.substr(8, 8));
       if (!type || !pointer) continue;
       const std::uint64_t matrix = field_number(line.substr(48, 8)).value_or(0);
+      // Status digits 5 and 6 (columns 69 and 70) are the entity use flag.
+      const bool parametric = line.size() >= 72 && line.substr(68, 2) == "05";
       f.entry_by_sequence[seq] = f.entries.size();
-      f.entries.push_back({*type, *pointer, matrix, seq});
+      f.entries.push_back({*type, *pointer, matrix, seq, parametric});
       f.pointers.insert(*pointer);
     }
   }
@@ -156,6 +159,33 @@ Matrix placement(IgesFile& f, const Directory& e) {
     next = t.matrix == t.sequence ? 0 : t.matrix;
   }
   return m;
+}
+
+// Curves on surfaces (142) name their curve in the surface's parameter space (the third
+// parameter), directly or as a composite curve (102) of members: those are not model
+// geometry and are left out even where the writer left their use flag at 00.
+void mark_parameter_curves(IgesFile& f) {
+  std::vector<std::uint64_t> work;
+  for (const Directory& e : f.entries) {
+    if (e.type != 142) continue;
+    const std::vector<double>& v = parameter_values(f, e.pointer);
+    if (v.size() > 3 && v[3] >= 1 && v[3] < 1e15) work.push_back(static_cast<std::uint64_t>(v[3]));
+  }
+  std::unordered_set<std::uint64_t> seen;
+  while (!work.empty() && seen.size() < f.entries.size()) {
+    const std::uint64_t de = work.back();
+    work.pop_back();
+    if (!seen.insert(de).second) continue;
+    const auto it = f.entry_by_sequence.find(de);
+    if (it == f.entry_by_sequence.end()) continue;
+    Directory& e = f.entries[it->second];
+    e.parametric = true;
+    if (e.type != 102) continue;
+    const std::vector<double>& v = parameter_values(f, e.pointer);
+    for (std::size_t i = 2; i < v.size(); ++i) {
+      if (v[i] >= 1 && v[i] < 1e15) work.push_back(static_cast<std::uint64_t>(v[i]));
+    }
+  }
 }
 
 struct Record {
@@ -243,11 +273,12 @@ ConvertResult convert_iges_bytes(std::span<const std::uint8_t> bytes, PageSink& 
   // read, so no character decoding is needed.
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   IgesFile file = read_cards(text);
+  mark_parameter_curves(file);
   std::vector<std::vector<Projected>> shapes;
   std::vector<bool> closed;
   for (std::size_t i = 0; i < file.entries.size() && shapes.size() < kIgesMaxRecords; ++i) {
     const Directory e = file.entries[i];
-    if (e.type != 100 && e.type != 106 && e.type != 110) continue;
+    if ((e.type != 100 && e.type != 106 && e.type != 110) || e.parametric) continue;
     std::optional<Record> record = make_record(e, parameter_values(file, e.pointer));
     if (!record) continue;
     const Matrix m = placement(file, e);
