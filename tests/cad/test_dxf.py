@@ -244,6 +244,9 @@ def blocks_drawing(blocks, entities):
     return dx.drawing(entities, blocks=sum(blocks, []))
 
 
+BLOCK_NOTICE = "DXF block references expand beyond 250000 entities and vertices; further block contents were not drawn"
+
+
 def test_insert_places_scales_and_case_folds(tmp_path):
     door = dx.block("Door", dx.circle(1, 0, 1), base=(1, 0))
     _, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR", 10, 10, 2, 3) + dx.line(0, 0, 20, 20)))
@@ -289,9 +292,23 @@ def test_fan_out_is_bounded_with_a_notice(tmp_path):
     started = time.monotonic()
     report, svg = one_page(tmp_path, blocks_drawing(blocks, dx.insert("B0")))
     assert time.monotonic() - started < 20
-    assert report["warnings"] == [
-        "DXF block references expand to more than 500000 entities; further block contents were not drawn"]
-    assert 0 < len(path_data(svg)) <= 500000
+    assert report["warnings"] == [BLOCK_NOTICE]
+    assert 0 < len(path_data(svg)) <= 250000
+
+
+def test_large_polylines_in_blocks_count_their_vertices(tmp_path):
+    big = dx.block("Big", dx.lwpolyline([(i % 1000, i // 1000) for i in range(50000)]))
+    report, svg = one_page(tmp_path, blocks_drawing([big], sum((dx.insert("Big", 0, i) for i in range(10)), [])))
+    assert report["warnings"] == [BLOCK_NOTICE]
+    assert len(path_data(svg)) == 4
+
+
+def test_case_folded_insert_takes_part_in_the_bounds(tmp_path):
+    # The bounds walk finds blocks the way the drawing does, so the page fits the block.
+    door = dx.block("Door", dx.line(0, 0, 100, 50))
+    report, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR")))
+    assert report["warnings"] == []
+    assert path_data(svg) == ["M 100 600 L 1100 100"]
 
 
 def test_dimension_block_or_text(tmp_path):

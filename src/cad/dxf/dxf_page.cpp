@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "cad/dxf/dxf_reader.hpp"
 #include "cad/dxf/dxf_render.hpp"
@@ -35,7 +36,7 @@ struct DrawingBounds {
 };
 
 struct BoundsWalk {
-  const DxfDrawing& drawing;
+  const DxfLookup& lookup;
   DrawingBounds& bounds;
   ExpandingBlocks& expanding;
   ExpansionBudget& budget;
@@ -43,7 +44,7 @@ struct BoundsWalk {
   void block(const DxfBlock& b, const Transform& t, int depth) {
     expanding.push_back(b.name);
     for (const DxfEntity& child : b.entities) {
-      if (!budget.take()) break;
+      if (!budget.take(expansion_cost(child))) break;
       entity(child, t, depth + 1);
     }
     expanding.pop_back();
@@ -74,11 +75,11 @@ struct BoundsWalk {
             bounds.add(t, e.x, e.y), bounds.add(t, e.x + 2 * e.height, e.y + e.height);
           } else if constexpr (std::is_same_v<E, DxfInsert>) {
             if (depth >= kDxfBlockDepthLimit || is_expanding(expanding, e.block_name)) return;
-            if (const DxfBlock* b = find_dxf_block(drawing, e.block_name)) block(*b, insert_transform(*b, e, t), depth);
+            if (const DxfBlock* b = find_dxf_block(lookup, e.block_name)) block(*b, insert_transform(*b, e, t), depth);
           } else if constexpr (std::is_same_v<E, DxfDimension>) {
             bounds.add(t, e.x, e.y);
             if (depth >= kDxfBlockDepthLimit || !e.block_name || is_expanding(expanding, *e.block_name)) return;
-            if (const DxfBlock* b = find_dxf_block(drawing, *e.block_name)) block(*b, t, depth);
+            if (const DxfBlock* b = find_dxf_block(lookup, *e.block_name)) block(*b, t, depth);
           } else if constexpr (std::is_same_v<E, DxfLeader>) {
             for (const DxfPoint& p : e.points) bounds.add(t, p.x, p.y);
           }
@@ -103,8 +104,8 @@ struct BoundsWalk {
   }
 };
 
-bool layer_visible(const DxfDrawing& drawing, const std::string& name) {
-  const DxfLayer* layer = find_dxf_layer(drawing, name);
+bool layer_visible(const DxfLookup& lookup, const std::string& name) {
+  const DxfLayer* layer = find_dxf_layer(lookup, name);
   return layer == nullptr || (!layer->off && !layer->frozen);
 }
 
@@ -129,13 +130,17 @@ std::string layer_group_id(std::string_view name) {
 
 Page build_dxf_page(const DxfDrawing& drawing, Warnings& warnings) {
   std::map<std::string, std::vector<const DxfEntity*>> groups;  // std::map orders names by bytes
+  const DxfLookup lookup(drawing);
   DrawingBounds bounds;
   ExpandingBlocks expanding;
   ExpansionBudget bounds_budget;
-  BoundsWalk walk{drawing, bounds, expanding, bounds_budget};
+  BoundsWalk walk{lookup, bounds, expanding, bounds_budget};
+  std::unordered_map<std::string, bool> visible;  // one lookup per distinct layer name
   for (const DxfEntity& e : drawing.entities) {
     const std::string& layer = entity_layer(e);
-    if (!layer_visible(drawing, layer)) continue;
+    auto [it, fresh] = visible.try_emplace(layer, false);
+    if (fresh) it->second = layer_visible(lookup, layer);
+    if (!it->second) continue;
     walk.entity(e, kIdentity, 0);
     groups[layer].push_back(&e);
   }
@@ -154,12 +159,12 @@ Page build_dxf_page(const DxfDrawing& drawing, Warnings& warnings) {
   const PageView view{s, m, bounds.min_x, bounds.max_y};
   ExpansionBudget draw_budget;
   for (const auto& [name, entities] : groups) {
-    const DxfLayer* found = find_dxf_layer(drawing, name);
+    const DxfLayer* found = find_dxf_layer(lookup, name);
     const DxfLayer layer = found != nullptr ? *found : default_dxf_layer();
     GroupNode group;
     for (const DxfEntity* e : entities) {
       ExpandingBlocks names;
-      RenderContext ctx{drawing, layer, view, kIdentity, s, group.nodes, names, 0, draw_budget};
+      RenderContext ctx{lookup, drawing, layer, view, kIdentity, s, group.nodes, names, 0, draw_budget};
       render_dxf_entity(*e, ctx);
     }
     if (group.nodes.empty()) continue;

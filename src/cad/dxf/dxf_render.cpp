@@ -267,9 +267,9 @@ void render_text(const E& e, RenderContext& ctx) {
 // guard and the expansion budget.
 void render_block(const DxfBlock& block, RenderContext& ctx, const Transform& transform, double length_scale) {
   ctx.expanding.push_back(block.name);
-  RenderContext inner{ctx.drawing, ctx.layer, ctx.view, transform, length_scale, ctx.nodes, ctx.expanding, ctx.depth + 1, ctx.budget};
+  RenderContext inner{ctx.lookup, ctx.drawing, ctx.layer, ctx.view, transform, length_scale, ctx.nodes, ctx.expanding, ctx.depth + 1, ctx.budget};
   for (const DxfEntity& child : block.entities) {
-    if (!ctx.budget.take()) break;
+    if (!ctx.budget.take(expansion_cost(child))) break;
     render_dxf_entity(child, inner);
   }
   ctx.expanding.pop_back();
@@ -277,7 +277,7 @@ void render_block(const DxfBlock& block, RenderContext& ctx, const Transform& tr
 
 void render_insert(const DxfInsert& e, RenderContext& ctx) {
   if (ctx.depth >= kDxfBlockDepthLimit || is_expanding(ctx.expanding, e.block_name)) return;
-  const DxfBlock* block = find_dxf_block(ctx.drawing, e.block_name);
+  const DxfBlock* block = find_dxf_block(ctx.lookup, e.block_name);
   if (block == nullptr) return;
   const double ls = ctx.length_scale * std::max(std::fabs(e.x_scale), 0.1);
   render_block(*block, ctx, insert_transform(*block, e, ctx.block), std::isfinite(ls) ? ls : ctx.length_scale);
@@ -285,7 +285,7 @@ void render_insert(const DxfInsert& e, RenderContext& ctx) {
 
 void render_dimension(const DxfDimension& e, RenderContext& ctx) {
   if (ctx.depth < kDxfBlockDepthLimit && e.block_name && !is_expanding(ctx.expanding, *e.block_name)) {
-    if (const DxfBlock* block = find_dxf_block(ctx.drawing, *e.block_name)) {
+    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name)) {
       render_block(*block, ctx, ctx.block, ctx.length_scale);
       return;
     }
@@ -357,7 +357,6 @@ void render_hatch(const DxfHatch& e, RenderContext& ctx) {
       std::optional<Pt> last;
       std::optional<Pt> first;
       for (const DxfEntity& edge : loop.edges) {
-        if (!ctx.budget.take()) break;
         std::optional<EdgePath> p = edge_path(edge, ctx);
         if (!p) continue;
         const bool joined = last && std::fabs(last->x - p->start.x) < 1e-3 && std::fabs(last->y - p->start.y) < 1e-3;
@@ -382,20 +381,41 @@ bool is_expanding(const ExpandingBlocks& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-const DxfBlock* find_dxf_block(const DxfDrawing& drawing, std::string_view name) {
-  if (auto it = drawing.blocks.find(std::string(name)); it != drawing.blocks.end()) return &it->second;
-  for (const auto& [key, block] : drawing.blocks) {
-    if (equals_ascii_ci(key, name)) return &block;
-  }
-  return nullptr;
+DxfLookup::DxfLookup(const DxfDrawing& d) : drawing(d) {
+  for (const auto& [name, block] : d.blocks) blocks_folded.emplace(ascii_lower(name), &block);
+  for (const auto& [name, layer] : d.layers) layers_folded.emplace(ascii_lower(name), &layer);
 }
 
-const DxfLayer* find_dxf_layer(const DxfDrawing& drawing, std::string_view name) {
-  if (auto it = drawing.layers.find(std::string(name)); it != drawing.layers.end()) return &it->second;
-  for (const auto& [key, layer] : drawing.layers) {
-    if (equals_ascii_ci(key, name)) return &layer;
-  }
-  return nullptr;
+const DxfBlock* find_dxf_block(const DxfLookup& lookup, std::string_view name) {
+  const std::string key(name);
+  if (auto it = lookup.drawing.blocks.find(key); it != lookup.drawing.blocks.end()) return &it->second;
+  const auto folded = lookup.blocks_folded.find(ascii_lower(name));
+  return folded == lookup.blocks_folded.end() ? nullptr : folded->second;
+}
+
+const DxfLayer* find_dxf_layer(const DxfLookup& lookup, std::string_view name) {
+  const std::string key(name);
+  if (auto it = lookup.drawing.layers.find(key); it != lookup.drawing.layers.end()) return &it->second;
+  const auto folded = lookup.layers_folded.find(ascii_lower(name));
+  return folded == lookup.layers_folded.end() ? nullptr : folded->second;
+}
+
+std::uint64_t expansion_cost(const DxfEntity& entity) {
+  return 1 + std::visit(
+                 [](const auto& e) -> std::uint64_t {
+                   using E = std::decay_t<decltype(e)>;
+                   if constexpr (std::is_same_v<E, DxfPolyline>) return e.vertices.size();
+                   else if constexpr (std::is_same_v<E, DxfSpline>) return e.control_points.size();
+                   else if constexpr (std::is_same_v<E, DxfLeader>) return e.points.size();
+                   else if constexpr (std::is_same_v<E, DxfHatch>) {
+                     std::uint64_t n = 0;
+                     for (const DxfHatchLoop& l : e.boundaries) n += 1 + l.vertices.size() + l.edges.size();
+                     return n;
+                   } else {
+                     return 0;
+                   }
+                 },
+                 entity.v);
 }
 
 Transform insert_transform(const DxfBlock& block, const DxfInsert& insert, const Transform& enclosing) {
