@@ -6,11 +6,13 @@
 #include "ascii.hpp"
 #include "cad/cad_entries.hpp"
 #include "cad/dxf/dxf_reader.hpp"
+#include "cad/gltf_container.hpp"
 #include "cad/iges/iges_reader.hpp"
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "core/input_file.hpp"
+#include "read_input.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -100,6 +102,15 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       return convert_binary_dxf(std::move(*file), options.max_input_bytes, sink);
     }
     case CadReader::E57: return convert_e57(path, options, sink);
+    case CadReader::Gltf: {
+      // The container and asset checks run here; the buffers, meshes and nodes are read by
+      // the model family's glTF reader, which takes the asset from this arm.
+      Result<std::vector<std::uint8_t>> bytes = read_input_bounded(path, options.max_input_bytes, "glTF input");
+      if (!bytes) return std::move(bytes).error();
+      Result<GltfAsset> asset = read_gltf_asset(*bytes);
+      if (!asset) return std::move(asset).error();
+      return no_converter(kTagGltf);
+    }
     default:
       // The readers of the model, point-cloud, simulation and fabrication families join
       // here as they are built; until then the door names the format it found.
