@@ -325,6 +325,15 @@ def metafile_seeds():
     }
 
 
+def dxf_binary_seeds():
+    from dxf_builder import binary_dxf, drawing, line, arc, insert, block, layer_table
+    pairs = drawing(line(0, 0, 10, 5) + arc(0, 0, 3, 0, 90) + insert("B", 1, 1, rotation=30),
+                    tables=layer_table({"name": "0", "color": 1}), blocks=block("B", line(0, 0, 1, 1)))
+    # the fuzz target puts the sentinel in front of its input itself
+    sentinel = 22
+    return {"narrow": binary_dxf(pairs)[sentinel:], "wide": binary_dxf(pairs, wide_codes=True)[sentinel:]}
+
+
 TARGETS = {
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
@@ -335,6 +344,7 @@ TARGETS = {
     "pdf_image_fuzz": pdf_image_seeds,
     "metafile_fuzz": metafile_seeds,
     "xls_fuzz": xls_seeds,
+    "dxf_binary_fuzz": dxf_binary_seeds,
 }
 
 
