@@ -103,12 +103,12 @@ bool is_org_table_line(std::string_view t) { return t.size() >= 2 && t.front() =
 bool is_org_rule(std::string_view t) { return t.size() >= 5 && t.find_first_not_of('-') == std::string_view::npos; }
 
 // Org's emphasis rule: an opening marker follows the start, white space or one of -({'"
-// and is followed by a non-space; a closing marker follows a non-space and is followed by
+// and is followed by a non-space other than itself; a closing marker follows a non-space and is followed by
 // the end, white space or punctuation.
 bool is_org_marker(char c) { return c == '*' || c == '/' || c == '_' || c == '=' || c == '~' || c == '+'; }
 
 bool opens_emphasis(std::string_view text, std::size_t at) {
-  if (at + 1 >= text.size() || markup::next_is_white_space(text, at + 1)) return false;
+  if (at + 1 >= text.size() || markup::next_is_white_space(text, at + 1) || text[at + 1] == text[at]) return false;
   if (at == 0 || markup::previous_is_white_space(text, at)) return true;
   return std::string_view("-({'\"").find(text[at - 1]) != std::string_view::npos;
 }
