@@ -332,6 +332,25 @@ bool holds_control_character(std::string_view text) {
 
 }  // namespace
 
+MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<std::string>& images_dir,
+                                     const ImageMap& images) {
+  const std::vector<std::string_view> lines = collect_lines(text);
+  MarkdownBlocks parsed = AsciiDocGrammar(lines, images_dir, images).run();
+  if (parsed.blocks.empty()) {
+    // The whole text as one paragraph, without the comment and attribute-entry lines.
+    std::string rest;
+    for (const std::string_view line : lines) {
+      const std::string_view t = trim_unicode_white_space(line);
+      if (is_comment_line(t) || is_attribute_entry(t) || is_comment_block_delimiter(t)) continue;
+      if (!rest.empty()) rest.push_back('\n');
+      rest.append(line);
+    }
+    const std::string_view trimmed = trim_unicode_white_space(rest);
+    if (!trimmed.empty()) parsed.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{asciidoc_inline_text(trimmed)}});
+  }
+  return parsed;
+}
+
 ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, options.max_input_bytes, "AsciiDoc input"));
@@ -386,19 +405,7 @@ ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& opt
   Warnings warnings = std::move(images.warnings);
   if (!images.images.empty()) add_warning_to_list(warnings, kAsciiDocImageNotice);
 
-  MarkdownBlocks parsed = AsciiDocGrammar(lines, images_dir, images.images).run();
-  if (parsed.blocks.empty()) {
-    // The whole text as one paragraph, without the comment and attribute-entry lines.
-    std::string rest;
-    for (const std::string_view line : lines) {
-      const std::string_view t = trim_unicode_white_space(line);
-      if (is_comment_line(t) || is_attribute_entry(t) || is_comment_block_delimiter(t)) continue;
-      if (!rest.empty()) rest.push_back('\n');
-      rest.append(line);
-    }
-    const std::string_view trimmed = trim_unicode_white_space(rest);
-    if (!trimmed.empty()) parsed.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{asciidoc_inline_text(trimmed)}});
-  }
+  MarkdownBlocks parsed = parse_asciidoc_blocks(text, images_dir, images.images);
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
   FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), notice, options));

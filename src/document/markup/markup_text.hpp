@@ -151,3 +151,24 @@ struct LegacyDecode {
 LegacyDecode decode_legacy_text(std::string_view bytes, LegacyEncoding encoding);
 
 }  // namespace lq
+
+namespace lq {
+
+// ---- text-level readers of the markup formats ----------------------------------------
+// Each takes the whole decoded input and gives its blocks and notices as its converter
+// would hand them to the renderer (images only from `images`); the converter entries add
+// reading, decoding, image embedding and rendering around them.
+
+// Org-mode: the text limits (67108864 bytes, 200000 lines, 1048576 bytes a line), then the
+// line grammar.
+Result<MarkdownBlocks> parse_org_blocks(std::string_view text, const ImageMap& images);
+// AsciiDoc: the block grammar with the images directory of the document; the whole text
+// as one paragraph when the grammar yields nothing.
+MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<std::string>& images_dir,
+                                     const ImageMap& images);
+// SubRip (web_vtt false) or WebVTT cues of a UTF-8 text, with the counted notices.
+Result<MarkdownBlocks> parse_subtitle_cues(std::string_view text, bool web_vtt);
+// RTF bytes from the header on: paragraphs, page breaks and pictures, with the notices.
+Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input);
+
+}  // namespace lq

@@ -441,6 +441,11 @@ class OrgGrammar {
 
 }  // namespace
 
+Result<MarkdownBlocks> parse_org_blocks(std::string_view text, const ImageMap& images) {
+  LQ_TRY(check_org_text_limits(text));
+  return OrgGrammar(text, images).run();
+}
+
 // One of the first 12 lines, trimmed, is a #+TITLE: keyword line in any letter case.
 bool sniff_org(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
@@ -459,7 +464,6 @@ ConvertResult convert_org(const Path& input_path, const ConvertOptions& options,
     return ConvertError::invalid("Org-mode file is not valid UTF-8: " + *fault);
   }
   LQ_TRY(check_org_text_limits(text));
-
   std::vector<std::string> references;
   bool overflow = false;
   for_each_line(text, [&](std::string_view line) {
@@ -481,7 +485,7 @@ ConvertResult convert_org(const Path& input_path, const ConvertOptions& options,
     warnings = std::move(images.warnings);
     if (!images.images.empty()) add_warning_to_list(warnings, kOrgImageNotice);
   }
-  MarkdownBlocks parsed = OrgGrammar(text, images.images).run();
+  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_org_blocks(text, images.images));
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
   return warnings;

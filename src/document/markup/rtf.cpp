@@ -418,7 +418,10 @@ class BodyReader {
 
 }  // namespace
 
+}  // namespace rtf
+
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
+  using namespace rtf;
   std::size_t pos = 0;
   while (pos < input.size() && (is_rtf_white_space(input[pos]) || input[pos] == '\xEF' || input[pos] == '\xBB' ||
                                 input[pos] == '\xBF')) {
@@ -433,13 +436,11 @@ Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
   return MarkdownBlocks{std::move(r.blocks), std::move(r.notices)};
 }
 
-}  // namespace rtf
-
 ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, options.max_input_bytes, "RTF input"));
   const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, rtf::parse_rtf_blocks(input));
+  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input));
   const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
     return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
   });
