@@ -168,6 +168,11 @@ MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<
                                      const ImageMap& images);
 // SubRip (web_vtt false) or WebVTT cues of a UTF-8 text, with the counted notices.
 Result<MarkdownBlocks> parse_subtitle_cues(std::string_view text, bool web_vtt);
+// A SubRip ("," before the milliseconds, hours of two digits or more) or WebVTT ("." and
+// optional hours) timestamp in milliseconds; nothing when it does not read or overflows.
+std::optional<std::uint64_t> parse_subtitle_timestamp(std::string_view text, bool web_vtt);
+// HH:MM:SS.mmm, hours widening past 99.
+std::string format_subtitle_timestamp(std::uint64_t ms);
 // RTF bytes from the header on: paragraphs, page breaks and pictures, with the notices.
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input);
 
