@@ -63,6 +63,11 @@ std::string_view odf_local_name(std::string_view qname);
 // "+" and ASCII digits fitting in 64 bits; nothing otherwise (no trimming).
 std::optional<std::uint64_t> parse_odf_u64(std::string_view text);
 
+// prefix + value in decimal + suffix: the shape of every limit message of these readers.
+std::string odf_limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix = {});
+
+inline std::uint64_t saturating_add_u64(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 // Appends `text` to `list` unless an equal text is already there.
 void push_unique_warning(std::vector<std::string>& list, std::string_view text);
 

@@ -14,8 +14,6 @@
 namespace lq::odf {
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
 std::uint64_t data_uri_length(std::string_view mime, std::uint64_t bytes) {
   return std::string_view("data:;base64,").size() + mime.size() + 4 * ((bytes + 2) / 3);
 }
@@ -32,12 +30,12 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   if (!size) return {std::nullopt, texts.invalid};
   const std::uint64_t pixels = static_cast<std::uint64_t>(size->first) * size->second;
   if (size->first == 0 || size->second == 0 || pixels > kMaxImagePixels ||
-      saturating_add(totals.pixels, pixels) > kMaxTotalImagePixels) {
+      saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
     return {std::nullopt, texts.pixels};
   }
-  if (saturating_add(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes) return {std::nullopt, texts.total_bytes};
+  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes) return {std::nullopt, texts.total_bytes};
   const std::uint64_t uri_length = data_uri_length(*mime, bytes.size());
-  if (saturating_add(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
+  if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
     return {std::nullopt, texts.total_uri};
   }
   EmbeddedImage image;
@@ -48,9 +46,9 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
   append_base64(image.data_uri, as_bytes(bytes));
   image.width = size->first;
   image.height = size->second;
-  totals.pixels = saturating_add(totals.pixels, pixels);
-  totals.decoded_bytes = saturating_add(totals.decoded_bytes, bytes.size());
-  totals.data_uri_bytes = saturating_add(totals.data_uri_bytes, uri_length);
+  totals.pixels = saturating_add_u64(totals.pixels, pixels);
+  totals.decoded_bytes = saturating_add_u64(totals.decoded_bytes, bytes.size());
+  totals.data_uri_bytes = saturating_add_u64(totals.data_uri_bytes, uri_length);
   return {std::move(image), {}};
 }
 

@@ -87,6 +87,13 @@ std::optional<std::uint64_t> parse_odf_u64(std::string_view text) {
   return value;
 }
 
+std::string odf_limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix) {
+  std::string text(prefix);
+  text += std::to_string(value);
+  text += suffix;
+  return text;
+}
+
 void push_unique_warning(std::vector<std::string>& list, std::string_view text) {
   for (const std::string& existing : list) {
     if (existing == text) return;

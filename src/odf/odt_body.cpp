@@ -12,7 +12,7 @@ namespace {
 Result<std::optional<std::string>> read_style_name(const xml::XmlTag& tag) {
   std::optional<std::string> value = xml::attr_local(tag, "style-name");
   if (value && value->size() > kMaxOdtIdentifierBytes) {
-    return ConvertError::limit(odt_limit_text("ODT style identifier exceeds ", kMaxOdtIdentifierBytes, " bytes"));
+    return ConvertError::limit(odf_limit_text("ODT style identifier exceeds ", kMaxOdtIdentifierBytes, " bytes"));
   }
   return value;
 }
@@ -53,13 +53,6 @@ bool opens_nested_context(std::string_view local) {
 
 }  // namespace
 
-std::string odt_limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix) {
-  std::string text(prefix);
-  text += std::to_string(value);
-  text += suffix;
-  return text;
-}
-
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
                               const OdtStyleSheet& sheet) {
   OdtBodyWalker walker(content, max_events, package, sheet);
@@ -75,7 +68,7 @@ Result<OdtBody> OdtBodyWalker::run() {
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events_) {
-      return ConvertError::limit(odt_limit_text("ODT content.xml exceeds ", max_events_, " parser events"));
+      return ConvertError::limit(odf_limit_text("ODT content.xml exceeds ", max_events_, " parser events"));
     }
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
@@ -151,7 +144,7 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   }
   if (empty) return ok_status();
   if (stack_.size() >= kMaxOdfDepth) {
-    return ConvertError::limit(odt_limit_text("ODT XML nesting exceeds ", kMaxOdfDepth, " elements"));
+    return ConvertError::limit(odf_limit_text("ODT XML nesting exceeds ", kMaxOdfDepth, " elements"));
   }
   stack_.push_back(local);
   if (local == "binary-data") ++binary_data_open_;
@@ -248,7 +241,7 @@ Status OdtBodyWalker::append_text(std::string_view text, bool to_paragraph) {
   if (text.empty()) return ok_status();
   text_bytes_ = text_bytes_ > UINT64_MAX - text.size() ? UINT64_MAX : text_bytes_ + text.size();
   if (text_bytes_ > kMaxOdtTextBytes) {
-    return ConvertError::limit(odt_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
+    return ConvertError::limit(odf_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
   }
   if (!paragraph_ || !to_paragraph) {
     if (cell_) *cell_ += text;
@@ -261,7 +254,7 @@ Status OdtBodyWalker::append_text(std::string_view text, bool to_paragraph) {
   }
   if (style_runs_ < UINT64_MAX) ++style_runs_;
   if (style_runs_ > kMaxOdtStyleRuns) {
-    return ConvertError::limit(odt_limit_text("ODT text exceeds ", kMaxOdtStyleRuns, " style runs"));
+    return ConvertError::limit(odf_limit_text("ODT text exceeds ", kMaxOdtStyleRuns, " style runs"));
   }
   runs.push_back(run_of(paragraph_->current_props, text));
   return ok_status();

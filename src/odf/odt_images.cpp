@@ -9,7 +9,7 @@
 namespace lq::odf {
 namespace {
 
-constexpr OdfImageTexts kInlineTexts{
+constexpr OdfImageTexts kOdtInlineTexts{
     "malformed ODT inline office:binary-data image was omitted",
     "ODT inline image exceeded the per-image byte limit",
     "",
@@ -21,7 +21,7 @@ constexpr OdfImageTexts kInlineTexts{
     "ODT inline images exceeded the total data URI limit",
 };
 
-constexpr OdfImageTexts kPackageTexts{
+constexpr OdfImageTexts kOdtPackageTexts{
     "",
     "ODT image parts exceeding the per-image byte limit were omitted",
     "missing ODT image parts were omitted",
@@ -97,7 +97,7 @@ Status OdtBodyWalker::image_end() {
 Status OdtBodyWalker::binary_data_text(std::string_view text) {
   if (!image_ || !image_->binary_data) return ok_status();
   if (image_->binary_data->size() + text.size() > kMaxInlineBase64Bytes) {
-    return ConvertError::limit(odt_limit_text("ODT inline image base64 exceeds the ", kMaxInlineBase64Bytes, "-byte limit"));
+    return ConvertError::limit(odf_limit_text("ODT inline image base64 exceeds the ", kMaxInlineBase64Bytes, "-byte limit"));
   }
   *image_->binary_data += text;
   return ok_status();
@@ -112,7 +112,7 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   }
   OdfImageOutcome outcome;
   if (base64) {
-    outcome = embed_inline_image(*base64, kInlineTexts, image_totals_);
+    outcome = embed_inline_image(*base64, kOdtInlineTexts, image_totals_);
   } else if (!package_) {
     outcome.warning = "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
   } else if (!href || trim_unicode_white_space(*href).empty()) {
@@ -120,7 +120,7 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   } else if (is_external_reference(*href, true)) {
     outcome.warning = "external ODT image resources are not fetched";
   } else {
-    LQ_ASSIGN_OR_RETURN(outcome, embed_package_image(*package_, *href, kPackageTexts, image_totals_));
+    LQ_ASSIGN_OR_RETURN(outcome, embed_package_image(*package_, *href, kOdtPackageTexts, image_totals_));
   }
   if (!outcome.image) {
     push_unique_warning(out_.warnings, outcome.warning);

@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxFontNameBytes = 256;
 
-std::string limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix) {
-  std::string text(prefix);
-  text += std::to_string(value);
-  text += suffix;
-  return text;
-}
-
 // A control character below U+0020, U+007F or U+0080 to U+009F.
 bool has_control_char(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -92,7 +85,7 @@ std::optional<std::string> parse_color(std::string_view value) {
 Result<std::optional<std::string>> read_identifier(const xml::XmlTag& tag, std::string_view local) {
   std::optional<std::string> value = xml::attr_local(tag, local);
   if (value && value->size() > kMaxOdtIdentifierBytes) {
-    return ConvertError::limit(limit_text("ODT style identifier exceeds ", kMaxOdtIdentifierBytes, " bytes"));
+    return ConvertError::limit(odf_limit_text("ODT style identifier exceeds ", kMaxOdtIdentifierBytes, " bytes"));
   }
   return value;
 }
@@ -117,7 +110,7 @@ Status commit_odt_style(OdtStyleSheet& sheet, PendingStyle& style) {
   if (found == map.end()) {
     if (sheet.style_count < UINT64_MAX) ++sheet.style_count;
     if (sheet.style_count > kMaxOdtStyles) {
-      return ConvertError::limit(limit_text("ODT style count exceeds ", kMaxOdtStyles, ""));
+      return ConvertError::limit(odf_limit_text("ODT style count exceeds ", kMaxOdtStyles, ""));
     }
     map.emplace(std::move(*style.name), OdtStyle{std::move(style.props), std::move(style.parent)});
   } else {
@@ -139,7 +132,7 @@ Status record_font_face(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
     return ok_status();
   }
   if (sheet.font_faces.size() >= kMaxOdtFontFaces) {
-    return ConvertError::limit(limit_text("ODT font face count exceeds ", kMaxOdtFontFaces, ""));
+    return ConvertError::limit(odf_limit_text("ODT font face count exceeds ", kMaxOdtFontFaces, ""));
   }
   sheet.font_faces.emplace(*name, clean_family(*family));
   return ok_status();
@@ -229,7 +222,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
-      return ConvertError::limit(limit_text("ODT style XML exceeds ", max_events, " parser events"));
+      return ConvertError::limit(odf_limit_text("ODT style XML exceeds ", max_events, " parser events"));
     }
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
@@ -262,7 +255,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
         }
         if (!empty) {
           if (stack.size() >= kMaxOdfDepth) {
-            return ConvertError::limit(limit_text("ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
+            return ConvertError::limit(odf_limit_text("ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
           }
           stack.push_back(local);
         }

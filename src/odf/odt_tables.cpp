@@ -31,7 +31,7 @@ Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view
   const std::optional<std::uint64_t> value = parse_odf_u64(*text);
   if (!value) return ConvertError::invalid("invalid OpenDocument repeat count for '" + std::string(local) + "'");
   if (*value < 1 || *value > kMaxOdtRepeat) {
-    return ConvertError::limit(odt_limit_text("OpenDocument repeat count must be between 1 and ", kMaxOdtRepeat, ""));
+    return ConvertError::limit(odf_limit_text("OpenDocument repeat count must be between 1 and ", kMaxOdtRepeat, ""));
   }
   return *value;
 }
@@ -115,13 +115,13 @@ Status OdtBodyWalker::table_end(std::string_view local) {
 Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
   if (!row_) return ConvertError::invalid("ODT table cell appears outside a table row");
   if (row_->cells.size() + repeat > kMaxOdtTableCells) {
-    return ConvertError::limit(odt_limit_text("ODT table row exceeds ", kMaxOdtTableCells, " cells"));
+    return ConvertError::limit(odf_limit_text("ODT table row exceeds ", kMaxOdtTableCells, " cells"));
   }
   if (!add_product(row_->text_bytes, repeat, text.size())) {
     return ConvertError::limit("ODT table text size overflowed");
   }
   if (row_->text_bytes > kMaxOdtTableText) {
-    return ConvertError::limit(odt_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
   for (std::uint64_t i = 1; i < repeat; ++i) row_->cells.push_back(text);
   row_->cells.push_back(std::move(text));
@@ -133,19 +133,19 @@ Status OdtBodyWalker::finish_row() {
   const std::uint64_t repeat = row_repeat_;
   const std::uint64_t existing = table_->rows.size() + (table_->header.empty() ? 0 : 1);
   if (existing + repeat > kMaxOdtTableRows) {
-    return ConvertError::limit(odt_limit_text("ODT table exceeds ", kMaxOdtTableRows, " rows"));
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableRows, " rows"));
   }
   if (!add_product(table_->cell_total, row_->cells.size(), repeat)) {
     return ConvertError::limit("ODT table cell count overflowed");
   }
   if (table_->cell_total > kMaxOdtTableCells) {
-    return ConvertError::limit(odt_limit_text("ODT table exceeds ", kMaxOdtTableCells, " cells"));
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableCells, " cells"));
   }
   if (!add_product(table_->text_total, row_->text_bytes, repeat)) {
     return ConvertError::limit("ODT expanded table text size overflowed");
   }
   if (table_->text_total > kMaxOdtTableText) {
-    return ConvertError::limit(odt_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
   }
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;

@@ -138,6 +138,5 @@ class OdtBodyWalker {
 // A repeat count of 1 to 10000 (absent: 1).
 Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view local);
 
-std::string odt_limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix);
 
 }  // namespace lq::odf
