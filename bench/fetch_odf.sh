@@ -66,7 +66,8 @@ if [ "${1:-}" = "--convert-office" ]; then
       [ -e "$files/converted--$base.$to" ] || ln -s "$f" "$todo/$base.$from"
     done
     if ls "$todo"/* >/dev/null 2>&1; then
-      timeout 1200 soffice --headless --convert-to "$to" --outdir "$converted" "$todo"/* >/dev/null 2>&1 || true
+      timeout 1800 soffice "-env:UserInstallation=file://$root/lo-profile" --headless --convert-to "$to" \
+        --outdir "$converted" "$todo"/* >/dev/null 2>&1 || true
     fi
     rm -rf "$todo"
     for f in "$converted"/*."$to"; do
