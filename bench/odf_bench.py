@@ -18,6 +18,7 @@ Run: bench/fetch_odf.sh [--convert-office]; PYTHONPATH=python:tests /usr/bin/pyt
 """
 
 import argparse
+import collections
 import glob
 import json
 import os
@@ -63,6 +64,15 @@ def padded_sheet():
                  *[row(cell(f"R{r}"), cell(str(r)), cell(None, repeat=16382)) for r in range(40)],
                  row(cell(None, repeat=1024), repeat=1048530), row(cell(None, repeat=16384)), name="Padded")
     return package("spreadsheet", body)
+
+
+def bag_recall(reference, ours):
+    """The share of the reference's words that our pages show, in any order (slides and wide
+    tables are read by pdftotext in geometric order, ours in document order)."""
+    if not reference:
+        return None
+    have = collections.Counter(ours)
+    return sum(min(n, have[w]) for w, n in collections.Counter(reference).items()) / len(reference)
 
 
 def page_size(pdf):
@@ -117,8 +127,9 @@ def main():
                             "--outdir", peer_dir] + group, capture_output=True, timeout=3600)
             peer_seconds[kind] = time.perf_counter() - start
 
-    print(f"{'file':56} {'pages':>5} {'ms':>8} {'LO p':>5} {'recall':>6} {'ink':>6}")
-    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "inks": []} for kind in KINDS}
+    print(f"{'file':56} {'pages':>5} {'ms':>8} {'LO p':>5} {'recall':>6} {'bag':>6} {'ink':>6}")
+    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "bags": [], "inks": []}
+             for kind in KINDS}
     failures, scored = {}, []
     for path in files:
         r = ours[path]
@@ -135,13 +146,18 @@ def main():
             continue
         s["pages"] += r["pages"]
         s["seconds"] += r["seconds"]
-        recall_text, ink_text = "", ""
+        recall_text, bag_text, ink_text = "", "", ""
         if peer_n is not None:
             text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.lower()
-            recall = word_recall(WORD.findall(text), svg_words(r["out"]))
+            reference, got = WORD.findall(text), svg_words(r["out"])
+            recall = word_recall(reference, got)
+            bag = bag_recall(reference, got)
             if recall is not None:
                 s["recalls"].append(recall)
                 recall_text = f"{recall:.3f}"
+            if bag is not None:
+                s["bags"].append(bag)
+                bag_text = f"{bag:.3f}"
             ours_size, peer_size = first_page_size(r["out"]), page_size(pdf)
             ink = None
             if ours_size and peer_size and all(abs(a - b) < 1.5 for a, b in zip(ours_size, peer_size)):
@@ -155,7 +171,7 @@ def main():
             if recall is not None:
                 scored.append(((recall + ink) / 2 if ink is not None else recall, recall, ink, name))
         print(f"{name[-56:]:56} {r['pages']:>5} {r['seconds'] * 1000:>8.1f} {peer_n if peer_n is not None else '':>5} "
-              f"{recall_text:>6} {ink_text:>6}")
+              f"{recall_text:>6} {bag_text:>6} {ink_text:>6}")
 
     print(f"\nfiles {len(files)}, failures {sum(len(v) for v in failures.values())}")
     for message, names in failures.items():
@@ -166,6 +182,7 @@ def main():
     for kind, s in list(stats.items()) + [("all", {"pages": all_pages, "seconds": all_seconds,
                                                   "peer_pages": all_peer_pages,
                                                   "recalls": [x for v in stats.values() for x in v["recalls"]],
+                                                  "bags": [x for v in stats.values() for x in v["bags"]],
                                                   "inks": [x for v in stats.values() for x in v["inks"]]})]:
         if not s["pages"]:
             continue
@@ -179,12 +196,14 @@ def main():
         if s["recalls"]:
             line += f"; recall mean {sum(s['recalls']) / len(s['recalls']):.3f} over {len(s['recalls'])}"
             line += f", min {min(s['recalls']):.3f}"
+        if s["bags"]:
+            line += f"; any-order recall mean {sum(s['bags']) / len(s['bags']):.3f}"
         if s["inks"]:
             line += f"; ink mean {sum(s['inks']) / len(s['inks']):.3f} over {len(s['inks'])}"
         print(line)
     if scored:
         print("worst five (mean of recall and ink, or recall alone where sizes differ):")
-        for score, recall, ink, name in sorted(scored)[:5]:
+        for score, recall, ink, name in sorted(scored, key=lambda item: item[0])[:5]:
             ink_part = f"ink {ink:.3f}" if ink is not None else "ink -"
             print(f"  {score:.3f}  recall {recall:.3f}  {ink_part}  {name}")
     shutil.rmtree(work, ignore_errors=True)

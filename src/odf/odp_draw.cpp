@@ -132,6 +132,10 @@ std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& ta
   if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
   Paint fill = props.fill.value_or(PaintNone{});
   Stroke stroke = props.stroke.value_or(no_stroke());
+  if (shape.element == "custom-shape") {
+    fill = PaintNone{};
+    stroke = no_stroke();
+  }
   if (shape.is_line) {
     fill = PaintNone{};
     if (!is_painted(stroke)) {

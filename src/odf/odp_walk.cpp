@@ -223,7 +223,11 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
     ++shape_->paragraph_depth;
   }
   if (page_element) LQ_TRY(start_page(tag, false));
-  if (page_ && !in_notes() && !shape_ && is_odp_shape_element(local)) LQ_TRY(shape_start(tag, local, false));
+  // A custom shape's outline is not rebuilt, but its text is the slide's text: it is read
+  // like a shape's, drawn in the shape's box over an outline that paints nothing.
+  if (page_ && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
+    LQ_TRY(shape_start(tag, local, false));
+  }
   if (stack_.size() >= kMaxOdfDepth) {
     return ConvertError::limit(odf_limit_text("ODP XML nesting exceeds ", kMaxOdfDepth, " elements"));
   }

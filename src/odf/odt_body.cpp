@@ -48,7 +48,7 @@ bool is_blank(std::string_view text) { return trim_unicode_white_space(text).emp
 // Elements whose paragraphs are read in a context of their own, so that the paragraph that
 // holds them keeps its text and goes on after them.
 bool opens_nested_context(std::string_view local) {
-  return local == "note" || local == "annotation" || local == "text-box";
+  return local == "note" || local == "annotation" || local == "text-box" || local == "custom-shape";
 }
 
 }  // namespace

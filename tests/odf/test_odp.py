@@ -172,3 +172,15 @@ def test_errors(tmp_path, name, data, options, message):
 def test_drawing_pages_are_not_pages_of_a_presentation(tmp_path):
     content = package("drawing", "<draw:page/>", mimetype="application/vnd.oasis.opendocument.presentation")
     assert "OpenDocument Presentation contains no pages" in failure(tmp_path, content, "deck.odp")
+
+
+def test_custom_shape_text_is_drawn_in_its_box_without_an_outline(tmp_path):
+    page = ('<draw:page><draw:custom-shape draw:fill-color="#ff0000" svg:x="1in" svg:y="1in" svg:width="2in" '
+            'svg:height="1in"><text:p>Arrow label</text:p><draw:enhanced-geometry draw:type="right-arrow"/>'
+            '</draw:custom-shape></draw:page>')
+    report, svgs = convert(tmp_path, deck(page), "deck.odp")
+    texts = text_nodes(svgs[0])
+    assert [(t[0], t[1], t[3]) for t in texts] == [("odp-text-1-0", 78, "Arrow label")]
+    outline = paths(svgs[0])["odp-shape-1"]
+    assert (outline.get("fill"), outline.get("stroke")) == ("none", "none")
+    assert "ODP custom paths, connectors, and polygons are not reconstructed" in report["warnings"]

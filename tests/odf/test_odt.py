@@ -74,11 +74,11 @@ def test_footnote_keeps_the_paragraph_whole_and_shows_the_note_after_it(tmp_path
     assert lines(pages) == ["Before note after note.", "The note says this.", "Next paragraph goes on.", "A comment"]
 
 
-def test_text_box_inside_a_paragraph_does_not_swallow_its_text(tmp_path):
+def test_text_box_and_shape_text_inside_a_paragraph_do_not_swallow_its_text(tmp_path):
     body = ('<text:p>Left <draw:frame draw:name="Box"><draw:text-box><text:p>Boxed</text:p></draw:text-box>'
-            '</draw:frame>right</text:p>')
+            '</draw:frame>right <draw:custom-shape><text:p>Shape</text:p></draw:custom-shape>end</text:p>')
     _, pages = convert(tmp_path, odt(body), "doc.odt")
-    assert lines(pages) == ["Left right", "Boxed"]
+    assert lines(pages) == ["Left right end", "Boxed", "Shape"]
 
 
 def test_picture_inside_a_paragraph_splits_it_in_order(tmp_path):
