@@ -13,6 +13,7 @@ TEXT = re.compile(r"<text [^>]*>(.*?)</text>", re.S)
 
 
 def write(tmp_path, data, name):
+    tmp_path.mkdir(parents=True, exist_ok=True)
     source = tmp_path / name
     source.write_bytes(data)
     out = tmp_path / ("out-" + name)
