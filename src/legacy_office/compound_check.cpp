@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "ascii.hpp"
-#include "legacy_office/internal.hpp"
-#include "zip/opc_package.hpp"
 
 namespace lq {
 namespace {
@@ -49,14 +47,6 @@ std::string fill(std::string_view pattern, std::uint64_t value) {
 constexpr std::string_view kAttachmentPrefix = "__attach_version1.0_#";
 
 }  // namespace
-
-namespace legacy_office {
-
-bool is_compound_input(Bytes input) {
-  return input.size() >= 512 && std::equal(input.begin(), input.begin() + 8, kCompoundFileSignature);
-}
-
-}  // namespace legacy_office
 
 Status check_compound_directory(const CompoundFile& file, std::uint64_t container_length, CompoundMember member) {
   const MemberTexts texts = member_texts(member);

@@ -28,6 +28,13 @@ using Bytes = std::span<const std::uint8_t>;
 // signature.
 bool is_compound_input(Bytes input);
 
+// UTF-16LE code units appended to `out` as UTF-8, a surrogate pair as one character and an
+// unpaired surrogate as U+FFFD (the unit after an unpaired high surrogate is read on its
+// own). Stops at a unit 0 when `stop_at_nul` is set and once `out` would hold more than
+// `max_bytes`. An odd trailing byte is the caller's to refuse.
+enum class Utf16Outcome : std::uint8_t { Clean, Replaced, Nul, TooLong };
+Utf16Outcome append_utf16le(Bytes bytes, std::string& out, std::uint64_t max_bytes, bool stop_at_nul);
+
 // Warning lists hold each text once, in order of first appearance (add_warning_to_list).
 
 // ---------------------------------------------------------------------------------------

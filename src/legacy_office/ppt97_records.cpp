@@ -111,29 +111,10 @@ Result<std::string> decode_ppt_text_atom(Bytes document, const PptRecordHeader& 
   std::string out;
   if (atom.type == kPptTextCharsAtom) {
     if (body.size() % 2 != 0) return ConvertError::invalid("legacy PowerPoint UTF-16 text has an odd byte count");
-    const std::size_t units = body.size() / 2;
-    bool bad = false;
-    for (std::size_t i = 0; i < units; ++i) {
-      const char32_t u = load_u16le(body, 2 * i);
-      if (u == 0) return ConvertError::invalid("legacy PowerPoint text atom contains a NUL character");
-      if (u >= 0xD800 && u <= 0xDBFF) {
-        const char32_t low = i + 1 < units ? load_u16le(body, 2 * (i + 1)) : 0;
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-          ++i;
-        } else {
-          append_utf8(out, 0xFFFD);
-          bad = true;
-        }
-      } else if (u >= 0xDC00 && u <= 0xDFFF) {
-        append_utf8(out, 0xFFFD);
-        bad = true;
-      } else {
-        append_utf8(out, u);
-      }
-      if (out.size() > kMaxPptTextBytes) return atom_limit();
-    }
-    if (bad) add_warning_to_list(warnings, kSurrogateWarning);
+    const Utf16Outcome outcome = append_utf16le(body, out, kMaxPptTextBytes, true);
+    if (outcome == Utf16Outcome::Nul) return ConvertError::invalid("legacy PowerPoint text atom contains a NUL character");
+    if (outcome == Utf16Outcome::TooLong) return atom_limit();
+    if (outcome == Utf16Outcome::Replaced) add_warning_to_list(warnings, kSurrogateWarning);
     return out;
   }
   if (atom.type == kPptTextBytesAtom) {

@@ -104,30 +104,9 @@ Result<std::vector<std::uint8_t>> read_word_table_range(const CompoundFile& file
 
 Status decode_word_utf16(Bytes bytes, std::string& out, std::vector<std::string>& warnings) {
   if (bytes.size() % 2 != 0) return ConvertError::invalid("legacy Word UTF-16 piece has an odd byte count");
-  const std::size_t units = bytes.size() / 2;
-  bool bad = false;
-  for (std::size_t i = 0; i < units; ++i) {
-    const char32_t u = load_u16le(bytes, 2 * i);
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u >= 0xD800 && u <= 0xDBFF) {
-      const char32_t low = i + 1 < units ? load_u16le(bytes, 2 * (i + 1)) : 0;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-      } else {
-        append_utf8(out, 0xFFFD);
-        bad = true;
-      }
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-      bad = true;
-    } else {
-      append_utf8(out, u);
-    }
-    if (out.size() > kMaxWordTextBytes) return text_limit();
-  }
-  if (bad) add_warning_to_list(warnings, kSurrogateWarning);
+  const Utf16Outcome outcome = append_utf16le(bytes, out, kMaxWordTextBytes, false);
+  if (outcome == Utf16Outcome::TooLong) return text_limit();
+  if (outcome == Utf16Outcome::Replaced) add_warning_to_list(warnings, kSurrogateWarning);
   return ok_status();
 }
 
