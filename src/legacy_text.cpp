@@ -79,6 +79,36 @@ const std::array<char32_t, 256>* single_byte_table(std::size_t row) {
 
 }  // namespace
 
+bool iconv_decode_append(void* descriptor, std::span<const std::uint8_t> bytes, std::string& out) {
+  const auto cd = static_cast<iconv_t>(descriptor);
+  bool replaced = false;
+  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // A double-byte character becomes at most 3 UTF-8 bytes and a four-byte GB18030 one 4;
+  // the loop goes on whenever the buffer fills.
+  std::string buffer(std::min<std::size_t>(bytes.size() * 2 + 16, std::size_t{1} << 20), '\0');
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data() + at));
+    std::size_t in_left = bytes.size() - at;
+    char* outp = buffer.data();
+    std::size_t out_left = buffer.size();
+    const std::size_t rc = ::iconv(cd, &in, &in_left, &outp, &out_left);
+    const int err = errno;
+    out.append(buffer.data(), buffer.size() - out_left);
+    const std::size_t before = at;
+    at = bytes.size() - in_left;
+    if (rc != static_cast<std::size_t>(-1)) continue;
+    if (err == E2BIG && (at > before || out_left < buffer.size())) continue;
+    // A byte that starts no character, or a sequence cut off by the end: one replacement
+    // character, and decoding goes on with the next byte.
+    append_utf8(out, kReplacement);
+    replaced = true;
+    ++at;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return replaced;
+}
+
 struct LegacyTextDecoder::Converter {
   iconv_t cd;
   explicit Converter(iconv_t c) : cd(c) {}
@@ -121,32 +151,7 @@ bool LegacyTextDecoder::decode_append(std::span<const std::uint8_t> bytes, std::
     }
     return replaced;
   }
-  const iconv_t cd = converter_->cd;
-  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  // A double-byte character becomes at most 3 UTF-8 bytes and a four-byte GB18030 one 4;
-  // the loop goes on whenever the buffer fills.
-  std::string buffer(std::min<std::size_t>(bytes.size() * 2 + 16, std::size_t{1} << 20), '\0');
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data() + at));
-    std::size_t in_left = bytes.size() - at;
-    char* outp = buffer.data();
-    std::size_t out_left = buffer.size();
-    const std::size_t rc = ::iconv(cd, &in, &in_left, &outp, &out_left);
-    const int err = errno;
-    out.append(buffer.data(), buffer.size() - out_left);
-    const std::size_t before = at;
-    at = bytes.size() - in_left;
-    if (rc != static_cast<std::size_t>(-1)) continue;
-    if (err == E2BIG && (at > before || out_left < buffer.size())) continue;
-    // A byte that starts no character, or a sequence cut off by the end: one replacement
-    // character, and decoding goes on with the next byte.
-    append_utf8(out, kReplacement);
-    replaced = true;
-    ++at;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return replaced;
+  return iconv_decode_append(converter_->cd, bytes, out);
 }
 
 }  // namespace lq

@@ -19,6 +19,12 @@
 
 namespace lq {
 
+// Runs an open iconv descriptor (an iconv_t converting to UTF-8) over `bytes` and appends
+// the UTF-8 text to `out`: a byte that starts no character, or a sequence the end cuts
+// off, becomes one U+FFFD and decoding goes on with the next byte. True when any
+// replacement was made. The descriptor is reset first; the caller owns it.
+bool iconv_decode_append(void* descriptor, std::span<const std::uint8_t> bytes, std::string& out);
+
 class LegacyTextDecoder {
  public:
   // The decoder for a label, or nothing for a label it does not know (or a converter the C

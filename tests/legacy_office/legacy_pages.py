@@ -61,3 +61,17 @@ def page_warnings(svg):
 
 def source_format(svg):
     return re.search(r'data-source-format="([^"]*)"', svg).group(1)
+
+
+def convert_oversized(tmp_path, name, size):
+    """The message with which a sparse file of `size` bytes that begins with the compound-file
+    signature is refused."""
+    source = tmp_path / name
+    with open(source, "wb") as f:
+        f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")
+        f.truncate(size)
+    out = tmp_path / ("out-" + name)
+    out.mkdir()
+    with pytest.raises(ValueError) as info:
+        _native._convert_json(str(source), str(out))
+    return str(info.value)

@@ -4,7 +4,8 @@ title and description), the row cap, and the refusals of the container step."""
 import pytest
 
 from cfb_builder import CompoundFile
-from legacy_pages import all_lines, convert, convert_error, desc, page_warnings, source_format, title
+from legacy_pages import (all_lines, convert, convert_error, convert_oversized, desc, page_warnings,
+                          source_format, title)
 
 DECODE = ("Legacy Visio binary drawing streams, ShapeSheets, text, styles, page geometry, macros, and embedded objects "
           "are not decoded")
@@ -71,16 +72,8 @@ def test_short_file(tmp_path):
 
 
 def test_over_the_size_cap(tmp_path):
-    source = tmp_path / "big.vsd"
-    with open(source, "wb") as f:
-        f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")
-        f.truncate(300 << 20)
-    from lanternquill import _native
-    out = tmp_path / "out"
-    out.mkdir()
-    with pytest.raises(ValueError) as info:
-        _native._convert_json(str(source), str(out))
-    assert str(info.value) == "safety limit exceeded: legacy Visio input exceeds maximum bytes (268435456)"
+    assert convert_oversized(tmp_path, "big.vsd", 300 << 20) == (
+        "safety limit exceeded: legacy Visio input exceeds maximum bytes (268435456)")
 
 
 def test_detected_as_vsd_by_content(tmp_path):

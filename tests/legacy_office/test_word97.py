@@ -9,7 +9,8 @@ import struct
 import pytest
 
 from cfb_builder import CompoundFile
-from legacy_pages import all_lines, convert, convert_error, page_warnings, source_format, title
+from legacy_pages import (all_lines, convert, convert_error, convert_oversized, page_warnings, source_format,
+                          title)
 from word97_builder import FIB_FLAGS, TEXT_AT, container, doc_file, fib, piece_table, simple_doc
 
 FLOW = ("Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
@@ -266,16 +267,9 @@ def test_no_word_document_stream(tmp_path):
 
 
 def test_over_the_size_cap_names_the_word_limit(tmp_path):
-    source = tmp_path / "huge.DOT"
-    with open(source, "wb") as f:
-        f.write(b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1")
-        f.truncate(100 << 20)
-    from lanternquill import _native
-    out = tmp_path / "out"
-    out.mkdir()
-    with pytest.raises(ValueError) as info:
-        _native._convert_json(str(source), str(out))
-    assert str(info.value) == "safety limit exceeded: legacy Word document exceeds maximum bytes (67108864)"
+    # Above 64 MiB a .dot compound file is taken as Word by its name; the refusal names the cap.
+    assert convert_oversized(tmp_path, "huge.DOT", 100 << 20) == (
+        "safety limit exceeded: legacy Word document exceeds maximum bytes (67108864)")
 
 
 def test_detected_as_doc_by_content(tmp_path):
