@@ -97,3 +97,33 @@ def test_stream_length_edge(tmp_path, ext):
     assert refuse(tmp_path / "fits", _declaring(lambda n: n), ext) == next_message
     assert refuse(tmp_path / "over", _declaring(lambda n: n + 1), ext) == (
         f"invalid input: legacy {member} stream declares more bytes than its container")
+
+
+def _big_word_file():
+    from word97_builder import container, simple_doc
+    data = bytearray(container(simple_doc("long text " * 600 + "\r")))
+    entry = data.find("WordDocument".encode("utf-16-le"))
+    start = struct.unpack_from("<I", data, entry + 0x74)[0]
+    return data, start
+
+
+def test_stream_chain_that_loops_is_refused(tmp_path):
+    data, start = _big_word_file()
+    struct.pack_into("<I", data, 512 + 4 * (start + 2), start)  # the third sector leads back to the first
+    message = refuse(tmp_path, bytes(data), "doc")
+    assert message == "invalid input: cannot open legacy Word WordDocument stream: compound file sector chain loops"
+
+
+def test_stream_chain_that_ends_early_is_refused(tmp_path):
+    data, start = _big_word_file()
+    struct.pack_into("<I", data, 512 + 4 * (start + 2), 0xFFFFFFFE)
+    message = refuse(tmp_path, bytes(data), "doc")
+    assert message == "invalid input: legacy Word WordDocument stream ended before its declared size"
+
+
+def test_directory_chain_that_loops_is_refused(tmp_path):
+    data, _ = _big_word_file()
+    first_dir = struct.unpack_from("<I", data, 0x30)[0]
+    struct.pack_into("<I", data, 512 + 4 * first_dir, first_dir)
+    message = refuse(tmp_path, bytes(data), "doc")
+    assert message == "invalid input: legacy Word compound file is invalid: compound file sector chain loops"
