@@ -358,9 +358,25 @@ def dxf_binary_seeds():
     # the fuzz target puts the sentinel in front of its input itself
     sentinel = 22
     return {"narrow": binary_dxf(pairs)[sentinel:], "wide": binary_dxf(pairs, wide_codes=True)[sentinel:]}
+def xps_seeds():
+    """Whole XPS packages; the leading byte is the fuzz target's budget byte."""
+    fixed = b"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation"
+    page = (b'<FixedPage Width="816" Height="1056"><Path Data="M 0,0 L 200,0 200,100 0,100 Z">'
+            b'<Path.Fill><ImageBrush ImageSource="../../a.png"/></Path.Fill></Path>'
+            b'<Glyphs UnicodeString="Hi" FontRenderingEmSize="12" OriginY="20" Fill="#000000"/></FixedPage>')
+    entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/><PageContent Source="P/1.fpage"/>'
+                       b"</FixedDocument>"),
+        ("D/P/1.fpage", page),
+        ("a.png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0"),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries)}
 
 
 TARGETS = {
+    "xps_fuzz": xps_seeds,
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
