@@ -193,6 +193,27 @@ def zip_liar():
     return "liar.docx", bytes(data), "convert"
 
 
+def topojson_shared_arc():
+    # One closed arc of 1,000 positions used by 499 rings: a few kilobytes that expand to
+    # just under the 500,000 positions the reader allows.
+    import math
+    ring = [[round(10 * math.cos(2 * math.pi * k / 999), 6), round(10 * math.sin(2 * math.pi * k / 999), 6)]
+            for k in range(999)] + [[10.0, 0.0]]
+    topology = {"type": "Topology", "arcs": [ring],
+                "objects": {"m": {"type": "MultiPolygon", "arcs": [[[0]]] * 499}}}
+    return "shared.json", json.dumps(topology).encode(), "convert"
+
+
+def geojson_deep():
+    depth = 1_000_000
+    return "deep.geojson", b"[" * depth + b"]" * depth, "convert"
+
+
+def wkt_deep():
+    depth = 100_000
+    return "deep.wkt", b"GEOMETRYCOLLECTION (" * depth + b"POINT (1 2)" + b")" * depth, "convert"
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
@@ -209,6 +230,9 @@ RECIPES = {
     "svg-path-stl": svg_long_path("stl"),
     "svg-path-dxf": svg_long_path("dxf"),
     "zip-liar": zip_liar,
+    "topojson-shared-arc": topojson_shared_arc,
+    "geojson-deep": geojson_deep,
+    "wkt-deep": wkt_deep,
 }
 
 
