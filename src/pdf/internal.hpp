@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -653,8 +654,8 @@ class GlyphPathPen {
   void set_shift(double shift) { shift_ = shift; }
 
  private:
-  void command(char letter);
-  void point(float x, float y);
+  // A segment: its letter and up to three points (x, y pairs).
+  void segment(char letter, std::initializer_list<float> xy);
   std::string& out_;
   double divisor_;
   double shift_;

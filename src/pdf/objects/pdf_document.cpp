@@ -3,13 +3,17 @@
 //
 // A failure of the library is told in our words (what kind of damage, and the object or
 // byte offset where it was found), never in the library's own text.
-#include "pdf/objects/qpdf_access.hpp"
-
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <map>
 #include <unordered_set>
+
+#include "pdf/objects/page_tree.hpp"
+#include "pdf/objects/qpdf_access.hpp"
 
 namespace lq::pdf {
 
@@ -105,6 +109,7 @@ Result<std::unique_ptr<PdfDocument>> PdfDocument::load(std::shared_ptr<const Byt
     q.setSuppressWarnings(true);
     q.setAttemptRecovery(false);
     q.processMemoryFile("document", reinterpret_cast<const char*>(doc->bytes_->data()), doc->bytes_->size());
+    doc->objects_reached_base_ = indirect_objects_wrapped();
   } catch (const std::exception& e) {
     return library_error(e);
   } catch (...) {
@@ -115,7 +120,12 @@ Result<std::unique_ptr<PdfDocument>> PdfDocument::load(std::shared_ptr<const Byt
 
 PdfDocument::~PdfDocument() = default;
 
-void PdfDocument::use_on_this_thread() const { set_library_stream_limit(stream_limit_); }
+void PdfDocument::use_on_this_thread() const {
+  set_library_stream_limit(stream_limit_);
+  objects_reached_base_ = indirect_objects_wrapped();
+}
+
+std::uint64_t PdfDocument::objects_reached() const { return indirect_objects_wrapped() - objects_reached_base_; }
 
 PdfObject PdfDocument::trailer() const {
   try {
@@ -141,7 +151,81 @@ bool PdfDocument::is_encrypted() const {
   }
 }
 
+namespace {
+
+// Where the file's header starts: the library reads the table's offsets from there.
+std::size_t header_offset(std::span<const std::uint8_t> file) {
+  const std::size_t window = std::min<std::size_t>(file.size(), 1024);
+  static constexpr char kHeader[] = "%PDF-";
+  for (std::size_t i = 0; i + 5 <= window; ++i) {
+    if (std::memcmp(file.data() + i, kHeader, 5) == 0) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list() {
+  using Answer = std::optional<std::vector<PdfPageRef>>;
+  PageTreeSource source;
+  // (number << 16 | generation, place), in ascending order as the library's table is.
+  std::vector<std::pair<std::uint64_t, XrefPlace>> table;
+  try {
+    QPDFObjectHandle root = impl_->qpdf.getTrailer().getKey("/Root");
+    if (!root.isIndirect()) return Answer{};
+    QPDFObjGen og = root.getObjGen();
+    if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) return Answer{};
+    source.root = PdfObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
+    const std::uint64_t base = header_offset(*bytes_);
+    const std::map<QPDFObjGen, QPDFXRefEntry> xref = impl_->qpdf.getXRefTable();
+    table.reserve(xref.size());
+    for (const auto& [id, entry] : xref) {
+      if (id.getObj() <= 0 || id.getGen() < 0 || id.getGen() > 65535) continue;
+      XrefPlace place;
+      if (entry.getType() == 1) {
+        if (entry.getOffset() < 0) continue;
+        place.offset = base + static_cast<std::uint64_t>(entry.getOffset());
+      } else if (entry.getType() == 2) {
+        if (entry.getObjStreamNumber() <= 0) continue;
+        place.kind = XrefPlace::Kind::InStream;
+        place.stream_number = static_cast<std::uint32_t>(entry.getObjStreamNumber());
+      } else {
+        continue;
+      }
+      table.emplace_back((std::uint64_t(id.getObj()) << 16) | std::uint64_t(id.getGen()), place);
+    }
+  } catch (...) {
+    return Answer{};
+  }
+  xref_entries_ = table.size();
+  source.file = *bytes_;
+  source.locate = [&table](PdfObjectId id) -> std::optional<XrefPlace> {
+    const std::uint64_t key = (std::uint64_t{id.number} << 16) | id.generation;
+    auto it = std::lower_bound(table.begin(), table.end(), key,
+                               [](const std::pair<std::uint64_t, XrefPlace>& e, std::uint64_t k) { return e.first < k; });
+    if (it == table.end() || it->first != key) return std::nullopt;
+    return it->second;
+  };
+  source.object_stream = [this](std::uint32_t number) -> std::optional<ObjectStreamData> {
+    PdfObject stream = object(PdfObjectId{number, 0});
+    if (!stream.is_stream()) return std::nullopt;
+    auto count = stream.get("N").as_int();
+    auto first = stream.get("First").as_int();
+    if (!count || !first || *count < 0 || *first < 0) return std::nullopt;
+    DecodeResult decoded = decode_stream(stream, stream_limit_);
+    if (!decoded.ok()) return std::nullopt;
+    return ObjectStreamData{std::move(decoded.bytes()), static_cast<std::uint64_t>(*count),
+                            static_cast<std::uint64_t>(*first)};
+  };
+  return walk_page_tree(source);
+}
+
 Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::vector<PdfPageRef>> own, own_page_list());
+  if (own) {
+    own_page_list_ = true;
+    return std::move(*own);
+  }
   try {
     const std::vector<QPDFObjectHandle>& pages = impl_->qpdf.getAllPages();
     std::vector<PdfPageRef> list;

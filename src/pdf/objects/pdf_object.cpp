@@ -126,7 +126,14 @@ const QPDFObjectHandle& PdfObjectAccess::handle(const PdfObject& object) {
   object.make_handle();
   return *slot(object.handle_);
 }
+namespace {
+thread_local std::uint64_t t_indirect_wrapped = 0;
+}  // namespace
+
+std::uint64_t indirect_objects_wrapped() { return t_indirect_wrapped; }
+
 PdfObject PdfObjectAccess::wrap(QPDFObjectHandle handle) {
+  if (handle.isIndirect()) ++t_indirect_wrapped;
   PdfObject out;
   new (out.handle_) QPDFObjectHandle(std::move(handle));
   out.handle_live_ = true;

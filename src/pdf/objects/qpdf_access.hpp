@@ -28,6 +28,8 @@ void install_capped_filters();
 // The limit the library's own decoding (object and cross-reference streams) observes on
 // this thread: set when a document is loaded.
 void set_library_stream_limit(std::uint64_t limit);
+// Indirect objects wrapped on this thread so far (PdfObjectAccess::wrap).
+std::uint64_t indirect_objects_wrapped();
 
 // What our capped decoders throw through the library when a filter fails; its text is ours.
 struct CappedDecodeFailure : std::runtime_error {
