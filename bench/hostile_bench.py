@@ -28,6 +28,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 
+import chart_builder  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -109,6 +110,12 @@ def pdf_form_text():
                    b"/Length %d >>\nstream\n" % (font, len(body)) + body + b"\nendstream")
     pdf.page(b"/X0 Do " * 20_000, resources=f"<< /XObject << /X0 {form} 0 R >> >>", compress=True)
     return "form-text.pdf", pdf.build(), "convert"
+
+
+def xlsx_chart_points():
+    # A sheet whose chart holds 10^6 points: past the chart's limits (the chart alone fails).
+    chart = chart_builder.chart_xml(chart_builder.plot("lineChart", chart_builder.series("S", [1] * 1_000_000)))
+    return "chart.xlsx", chart_builder.chart_book(chart), "convert"
 
 
 def drawio_file(cells, extra=""):
@@ -220,6 +227,7 @@ RECIPES = {
     "pdf-nested-arrays": pdf_nested_arrays,
     "pdf-form-fanout": pdf_form_fanout,
     "pdf-form-text": pdf_form_text,
+    "xlsx-chart-points": xlsx_chart_points,
     "drawio-cells": drawio_cells,
     "drawio-nested": drawio_nested,
     "dot-fanout": dot_fanout,
