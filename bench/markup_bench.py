@@ -138,10 +138,14 @@ def main():
             ours_time += elapsed
             peer_time += p_elapsed
             pages += result["pages"]
-            if plain is not None:
+            if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
-            if kind in ("srt", "vtt", "cbz"):
-                extra.append((path.name, result["pages"], len(result["text"].splitlines()), p_extra))
+            if kind in ("srt", "vtt"):
+                cues = len(re.findall(r"^\d\d+:\d\d:\d\d\.\d\d\d\u2013", result["text"], re.M))
+                extra.append({"file": path.name, "our_cues": cues, "peer_cues": p_extra})
+            elif kind == "cbz":
+                extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
+                              "sizes": sorted(set(result["sizes"]))[:3]})
         row = {
             "files": len(files),
             "converted": len(files) - sum(len(v) for v in failures.values()),
