@@ -140,3 +140,18 @@ def test_line_limits(tmp_path):
 def test_only_stars_gives_one_empty_paragraph(tmp_path):
     pages = md(tmp_path, "**\n")
     assert pages.report["page_count"] == 1
+
+
+def test_line_endings_and_tag_lines(tmp_path):
+    lf = md(tmp_path, "# T\n\n<div>\ntext\n\n<div>\n\n- a\n").texts()
+    crlf = convert(tmp_path, "# T\r\n\r\n<div>\r\ntext\r\n\r\n<div>\r\n\r\n- a\r\n", "crlf.md").texts()
+    assert lf == crlf == [("heading", "T"), ("p", "text"), ("li", "• a")]
+
+
+def test_image_limit_counts_stand_alone_and_inline_together(tmp_path):
+    (tmp_path / "a.png").write_bytes(png(1, 1))
+    text = "![a](a.png)\n\n" * 5000 + ("x ![b](a.png) " * 5000) + "\n\n![c](a.png)\n\ny ![d](a.png)\n"
+    pages = md(tmp_path, text, max_pages=100000)
+    assert len(pages.images()) == 10000
+    assert "Markdown image blocks exceeded the supported limit; remaining images were omitted" in pages.warnings
+    assert "Markdown image references exceeded the supported limit; remaining images were omitted" in pages.warnings

@@ -141,3 +141,12 @@ def test_empty_inputs_fail(tmp_path):
         adoc(tmp_path, "// only a comment\n:toc:\n")
     with pytest.raises(ValueError, match="Org-mode file is not valid UTF-8"):
         org(tmp_path, b"#+TITLE: x\n\xc3\n", name="bad.org")
+
+
+def test_org_name_line_clears_the_caption_and_wide_rows_are_cut(tmp_path):
+    (tmp_path / "a.png").write_bytes(png(10, 10))
+    row = "|" + "|".join(f" c{i} " for i in range(70)) + "|"
+    pages = org(tmp_path, f"#+CAPTION: Fig\n#+NAME: fig\n[[file:a.png]]\n\n{row}\n{row}\n")
+    assert len(pages.images()) == 1 and "Fig" not in pages.all_text()
+    assert len(pages.text_of("tbl_hdr_txt")) <= 64
+    assert pages.warnings.count("Org-mode table exceeded the supported column limit; extra cells were omitted") == 1

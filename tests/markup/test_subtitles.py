@@ -81,3 +81,13 @@ def test_webvtt_with_bom_and_cr_line_breaks(tmp_path):
 def test_detected_by_content(tmp_path):
     pages = convert(tmp_path, "1\n00:00:01,000 --> 00:00:02,000\nhi\n", "captions")
     assert pages.root().get("data-source-format") == "srt"
+
+
+def test_identifiers_timestamp_tags_and_control_characters(tmp_path):
+    long_id = "x" * 1025
+    pages = convert(tmp_path, f"WEBVTT\n\n{long_id}\n00:01.000 --> 00:02.000\nskipped\n\n"
+                              "00:03.000 --> 00:04.000\nka<00:03.500>ra\tok\x01e\n", "a.vtt")
+    assert cues(pages) == ["00:00:03.000–00:00:04.000 kara oke"]
+    assert pages.warnings == ["1 malformed subtitle blocks were skipped",
+                              "1 subtitle inline styling and timed-text tags were flattened to readable text",
+                              "1 subtitle control characters were removed"]

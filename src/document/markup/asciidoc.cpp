@@ -319,17 +319,6 @@ class AsciiDocGrammar {
   std::uint64_t counter_ = 1;
 };
 
-// Control characters (U+0000-U+001F, U+007F-U+009F) anywhere in the text.
-bool holds_control_character(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const Utf8Step step = decode_utf8_at(text, i);
-    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) return true;
-    i += step.length;
-  }
-  return false;
-}
-
 }  // namespace
 
 MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<std::string>& images_dir,

@@ -10,22 +10,13 @@
 
 #include "ascii.hpp"
 #include "document/markup/internal.hpp"
+#include "document/markup/markup_text.hpp"
 #include "path_names.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
 namespace {
-
-bool has_control_character(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const Utf8Step step = decode_utf8_at(text, i);
-    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) return true;
-    i += step.length;
-  }
-  return false;
-}
 
 // One pair of matching quotes around a value of at least two characters is removed.
 std::string_view unquote(std::string_view value) {
@@ -125,7 +116,7 @@ std::optional<AsciiDocBlockImage> parse_asciidoc_block_image(std::string_view li
   if (open == std::string_view::npos || open == 0) return std::nullopt;
   AsciiDocBlockImage image;
   image.target = std::string(trim_unicode_white_space(rest.substr(0, open)));
-  if (image.target.empty() || has_control_character(image.target)) return std::nullopt;
+  if (image.target.empty() || holds_control_character(image.target)) return std::nullopt;
   const std::string_view attributes = rest.substr(open + 1, rest.size() - open - 2);
 
   std::vector<std::string_view> positional;

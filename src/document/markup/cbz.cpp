@@ -20,14 +20,14 @@
 namespace lq {
 namespace {
 
-constexpr std::uint64_t kMaxEntries = 100000;
-constexpr std::uint64_t kMaxImageBytes = 100663296;
-constexpr std::uint64_t kMaxTotalBytes = 402653184;
-constexpr std::uint64_t kMaxNameBytes = 8388608;
-constexpr std::uint64_t kMaxPixels = 40000000;
-constexpr std::uint64_t kMaxTotalPixels = 100000000;
-constexpr std::uint64_t kMaxDataUriBytes = 536870912;
-constexpr std::uint32_t kMaxSide = 1000000;
+constexpr std::uint64_t kMaxCbzEntries = 100000;
+constexpr std::uint64_t kMaxCbzImageBytes = 100663296;
+constexpr std::uint64_t kMaxCbzTotalBytes = 402653184;
+constexpr std::uint64_t kMaxCbzNameBytes = 8388608;
+constexpr std::uint64_t kMaxCbzPixels = 40000000;
+constexpr std::uint64_t kMaxCbzTotalPixels = 100000000;
+constexpr std::uint64_t kMaxCbzDataUriBytes = 536870912;
+constexpr std::uint32_t kMaxCbzSide = 1000000;
 
 struct CbzMember {
   std::string name;
@@ -46,12 +46,12 @@ bool is_image_name(std::string_view name) {
   return false;
 }
 
-std::string quoted(const std::string& name) { return "CBZ image '" + name + "'"; }
+std::string cbz_member_label(const std::string& name) { return "CBZ image '" + name + "'"; }
 
 }  // namespace
 
 ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  Result<ZipArchive> opened = open_zip_archive_file(input_path, kMaxEntries);
+  Result<ZipArchive> opened = open_zip_archive_file(input_path, kMaxCbzEntries);
   if (!opened.ok()) {
     ConvertError error = std::move(opened).error();
     if (error.kind == ErrorKind::LimitExceeded && error.message.starts_with("ZIP package contains ")) {
@@ -60,8 +60,8 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     return error;
   }
   const ZipArchive& archive = *opened;
-  const std::uint64_t per_image_cap = std::min(options.max_zip_entry_bytes, kMaxImageBytes);
-  const std::uint64_t total_cap = std::min(options.max_input_bytes, kMaxTotalBytes);
+  const std::uint64_t per_image_cap = std::min(options.max_zip_entry_bytes, kMaxCbzImageBytes);
+  const std::uint64_t total_cap = std::min(options.max_input_bytes, kMaxCbzTotalBytes);
 
   std::vector<CbzMember> members;
   std::uint64_t name_bytes = 0;
@@ -69,8 +69,8 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     const ZipEntry& entry = archive.entry(i);
     if (entry.is_unix_symlink() || !is_image_name(entry.name)) continue;
     name_bytes += entry.name.size();
-    if (name_bytes > kMaxNameBytes) {
-      return ConvertError::limit("CBZ image member names exceed " + std::to_string(kMaxNameBytes) + " bytes");
+    if (name_bytes > kMaxCbzNameBytes) {
+      return ConvertError::limit("CBZ image member names exceed " + std::to_string(kMaxCbzNameBytes) + " bytes");
     }
     if (members.size() >= options.max_pages) {
       return ConvertError::limit("CBZ contains more than " + std::to_string(options.max_pages) + " image members");
@@ -85,13 +85,13 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
   std::uint64_t image_bytes = 0, pixels = 0, uri_bytes = 0, pages = 0, other = 0, malformed = 0;
   for (const CbzMember& member : members) {
     if (member.size > per_image_cap) {
-      return ConvertError::limit(quoted(member.name) + " is " + std::to_string(member.size) + " bytes; maximum is " +
+      return ConvertError::limit(cbz_member_label(member.name) + " is " + std::to_string(member.size) + " bytes; maximum is " +
                                  std::to_string(per_image_cap));
     }
     Result<std::vector<std::uint8_t>> read = archive.read_entry(member.index, per_image_cap);
     if (!read.ok()) {
       if (read.error().kind == ErrorKind::LimitExceeded) {
-        return ConvertError::limit(quoted(member.name) + " expanded beyond " + std::to_string(per_image_cap) + " bytes");
+        return ConvertError::limit(cbz_member_label(member.name) + " expanded beyond " + std::to_string(per_image_cap) + " bytes");
       }
       return std::move(read).error();
     }
@@ -115,23 +115,23 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     }
     const auto [w, h] = *size;
     const std::uint64_t count = static_cast<std::uint64_t>(w) * h;
-    if (w == 0 || h == 0 || count > kMaxPixels) {
+    if (w == 0 || h == 0 || count > kMaxCbzPixels) {
       // One oversized scan does not abort the comic: the page is left out and named.
-      add_warning_to_list(warnings, quoted(member.name) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-                                        "; maximum is " + std::to_string(kMaxPixels) + " pixels; the page was omitted");
+      add_warning_to_list(warnings, cbz_member_label(member.name) + " is " + std::to_string(w) + "x" + std::to_string(h) +
+                                        "; maximum is " + std::to_string(kMaxCbzPixels) + " pixels; the page was omitted");
       continue;
     }
     pixels += count;
-    if (pixels > kMaxTotalPixels) {
-      return ConvertError::limit("CBZ images exceed the " + std::to_string(kMaxTotalPixels) + "-pixel total limit");
+    if (pixels > kMaxCbzTotalPixels) {
+      return ConvertError::limit("CBZ images exceed the " + std::to_string(kMaxCbzTotalPixels) + "-pixel total limit");
     }
     std::string href = "data:" + std::string(*mime) + ";base64,";
     append_base64(href, bytes);
     uri_bytes += href.size();
-    if (uri_bytes > kMaxDataUriBytes) {
-      return ConvertError::limit("CBZ embedded image data exceeds " + std::to_string(kMaxDataUriBytes) + " bytes");
+    if (uri_bytes > kMaxCbzDataUriBytes) {
+      return ConvertError::limit("CBZ embedded image data exceeds " + std::to_string(kMaxCbzDataUriBytes) + " bytes");
     }
-    if (w > kMaxSide || h > kMaxSide) return ConvertError::limit(quoted(member.name) + " page dimensions exceed the supported range");
+    if (w > kMaxCbzSide || h > kMaxCbzSide) return ConvertError::limit(cbz_member_label(member.name) + " page dimensions exceed the supported range");
     ++pages;
     Page page = new_page(pages, "cbz", w, h);
     page.title = "Comic page " + std::to_string(pages);

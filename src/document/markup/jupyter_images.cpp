@@ -14,10 +14,10 @@ namespace lq::jupyter {
 namespace {
 
 constexpr std::uint64_t kMaxEncodedBytes = 44739249;
-constexpr std::uint64_t kMaxImageBytes = 33554432;
-constexpr std::uint64_t kMaxTotalImageBytes = 134217728;
-constexpr std::uint64_t kMaxImagePixels = 40000000;
-constexpr std::uint64_t kMaxTotalPixels = 100000000;
+constexpr std::uint64_t kMaxNotebookImageBytes = 33554432;
+constexpr std::uint64_t kMaxNotebookImageTotal = 134217728;
+constexpr std::uint64_t kMaxNotebookImagePixels = 40000000;
+constexpr std::uint64_t kMaxNotebookPixelTotal = 100000000;
 constexpr std::uint64_t kMaxDecodeBuffer = 167772160;
 
 std::string cell_prefix(std::uint64_t cell) { return "Jupyter cell " + std::to_string(cell + 1); }
@@ -71,8 +71,8 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_jpeg(const std::string& b
 
 Result<std::uint64_t> check_notebook_image_pixels(std::uint32_t width, std::uint32_t height, std::uint64_t cell) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
-  if (pixels < 1 || pixels > kMaxImagePixels) {
-    return ConvertError::limit(cell_prefix(cell) + " image exceeds " + std::to_string(kMaxImagePixels) + " pixels");
+  if (pixels < 1 || pixels > kMaxNotebookImagePixels) {
+    return ConvertError::limit(cell_prefix(cell) + " image exceeds " + std::to_string(kMaxNotebookImagePixels) + " pixels");
   }
   return pixels;
 }
@@ -95,13 +95,13 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
                                  fault->description);
   }
   const std::string& bytes = std::get<std::string>(decoded);
-  if (bytes.size() > kMaxImageBytes) {
-    return ConvertError::limit(cell_prefix(cell) + " image output exceeds " + std::to_string(kMaxImageBytes) + " bytes");
+  if (bytes.size() > kMaxNotebookImageBytes) {
+    return ConvertError::limit(cell_prefix(cell) + " image output exceeds " + std::to_string(kMaxNotebookImageBytes) + " bytes");
   }
   if (budget.image_bytes > UINT64_MAX - bytes.size()) return ConvertError::limit("Jupyter image output byte count overflowed");
   const std::uint64_t byte_total = budget.image_bytes + bytes.size();
-  if (byte_total > kMaxTotalImageBytes) {
-    return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxTotalImageBytes) + " bytes");
+  if (byte_total > kMaxNotebookImageTotal) {
+    return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxNotebookImageTotal) + " bytes");
   }
   std::pair<std::uint32_t, std::uint32_t> size;
   if (mime == "image/png") {
@@ -113,8 +113,8 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
   }
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_notebook_image_pixels(size.first, size.second, cell));
   const std::uint64_t pixel_total = budget.image_pixels > UINT64_MAX - pixels ? UINT64_MAX : budget.image_pixels + pixels;
-  if (pixel_total > kMaxTotalPixels) {
-    return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxTotalPixels) + " pixels");
+  if (pixel_total > kMaxNotebookPixelTotal) {
+    return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxNotebookPixelTotal) + " pixels");
   }
   budget.image_bytes = byte_total;
   budget.image_pixels = pixel_total;

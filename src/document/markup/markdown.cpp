@@ -12,8 +12,8 @@
 namespace lq {
 namespace {
 
-constexpr std::string_view kInputLabel = "Markdown input";
-constexpr std::string_view kImageLayoutNotice =
+constexpr std::string_view kMarkdownLabel = "Markdown input";
+constexpr std::string_view kMarkdownImageNotice =
     "Markdown images are rendered as centered flow blocks; inline styling and wrapping are approximated";
 
 // Whether every non-blank line, trimmed, begins with "|" (and there is one).
@@ -34,7 +34,7 @@ bool is_only_pipe_lines(std::string_view text) {
 
 ConvertResult convert_markdown(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, options.max_input_bytes, kInputLabel));
+                      read_input_bounded(input_path, options.max_input_bytes, kMarkdownLabel));
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (std::optional<std::string> fault = utf8_error_text(raw)) {
     return ConvertError::invalid("Markdown file is not valid UTF-8: " + *fault);
@@ -54,7 +54,7 @@ ConvertResult convert_markdown(const Path& input_path, const ConvertOptions& opt
   const MarkdownImageSources sources = collect_markdown_image_sources(text);
   LQ_ASSIGN_OR_RETURN(LocalImages images, embed_local_image(base_dir, sources.sources, sources.overflow));
   Warnings warnings = std::move(images.warnings);
-  if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
+  if (!images.images.empty()) add_warning_to_list(warnings, kMarkdownImageNotice);
 
   MarkdownBlocks parsed = parse_markdown_blocks(text, images.images);
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);

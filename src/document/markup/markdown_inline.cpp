@@ -18,11 +18,11 @@ using markup::NextByte;
 constexpr std::string_view kEscapable = "*_[]()#|~`\\";
 constexpr std::string_view kClosingPunctuation = ",.!?;:)\"";
 
-struct Entity {
+struct MarkdownEntity {
   std::string_view name;
   std::string_view text;
 };
-constexpr std::array<Entity, 10> kEntities = {{{"lt", "<"},
+constexpr std::array<MarkdownEntity, 10> kMarkdownEntities = {{{"lt", "<"},
                                                {"gt", ">"},
                                                {"amp", "&"},
                                                {"#39", "'"},
@@ -157,7 +157,7 @@ class InlineScan {
     if (found == std::string_view::npos) return 0;
     const std::size_t semi = j + 1 + found;
     const std::string_view name = t_.substr(j + 1, semi - j - 1);
-    for (const Entity& e : kEntities) {
+    for (const MarkdownEntity& e : kMarkdownEntities) {
       if (e.name == name) {
         out_.append(e.text);
         return semi + 1;

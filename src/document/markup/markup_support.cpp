@@ -34,6 +34,16 @@ std::string strip_control_characters(std::string_view text) {
   return out;
 }
 
+bool holds_control_character(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) return true;
+    i += step.length;
+  }
+  return false;
+}
+
 bool has_png_or_jpeg_extension(std::string_view reference) {
   const std::string lower = ascii_lower(reference);
   return lower.ends_with(".png") || lower.ends_with(".jpg") || lower.ends_with(".jpeg");

@@ -110,6 +110,9 @@ Result<Path> canonical_input_dir(const Path& input_path);
 // character below U+0020, U+007F and U+0080 to U+009F is dropped.
 std::string strip_control_characters(std::string_view text);
 
+// Whether the text holds a control character (U+0000-U+001F, U+007F-U+009F).
+bool holds_control_character(std::string_view text);
+
 // Whether the reference ends in ".png", ".jpg" or ".jpeg" (ASCII case folded).
 bool has_png_or_jpeg_extension(std::string_view reference);
 

@@ -19,7 +19,7 @@ constexpr std::uint64_t kMaxQuartoBytes = 134217728;
 constexpr std::uint64_t kMaxQuartoLines = 500000;
 constexpr std::uint64_t kMaxQuartoLineBytes = 1048576;
 constexpr std::uint64_t kMaxFrontMatterBytes = 1048576;
-constexpr std::string_view kSeparator = " \xC2\xB7 ";
+constexpr std::string_view kQuartoSeparator = " \xC2\xB7 ";
 
 struct QuartoFrontMatter {
   std::optional<std::string> title;
@@ -98,7 +98,7 @@ Result<MarkdownBlocks> quarto_to_blocks(std::string_view text, const ImageMap& i
         if (fields.title) out.blocks.push_back(DocumentBlock{DocumentBlock::Heading{*fields.title, 1}});
         if (fields.author || fields.date) {
           std::string line_text = fields.author.value_or("");
-          if (fields.author && fields.date) line_text += kSeparator;
+          if (fields.author && fields.date) line_text += kQuartoSeparator;
           line_text += fields.date.value_or("");
           out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line_text)}});
         }

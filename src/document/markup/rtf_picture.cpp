@@ -18,9 +18,9 @@ namespace {
 constexpr std::uint64_t kMaxPictures = 10000;
 constexpr std::uint64_t kMaxPictureBytes = 8388608;
 constexpr std::uint64_t kMaxPicturePixels = 40000000;
-constexpr std::uint64_t kMaxTotalPixels = 100000000;
-constexpr std::uint64_t kMaxTotalImageBytes = 33554432;
-constexpr std::uint64_t kMaxTotalDataUriBytes = 50331648;
+constexpr std::uint64_t kMaxRtfPixelTotal = 100000000;
+constexpr std::uint64_t kMaxRtfImageTotal = 33554432;
+constexpr std::uint64_t kMaxRtfDataUriTotal = 50331648;
 constexpr std::uint64_t kMaxScanSteps = 10000000;
 constexpr double kMaxSidePoints = 100000;
 
@@ -97,15 +97,15 @@ void finish_rtf_picture(Picture& p, PictureTotals& totals, Reader& reader) {
   }
   const auto [w, h] = *size;
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * h;
-  if (w == 0 || h == 0 || pixels > kMaxPicturePixels || totals.pixels + pixels > kMaxTotalPixels) {
+  if (w == 0 || h == 0 || pixels > kMaxPicturePixels || totals.pixels + pixels > kMaxRtfPixelTotal) {
     return reader.notice("RTF pictures exceeded the per-image or total pixel limit and were omitted");
   }
   const auto [dw, dh] = display_size(p, w, h);
-  if (totals.image_bytes + p.data.size() > kMaxTotalImageBytes) {
+  if (totals.image_bytes + p.data.size() > kMaxRtfImageTotal) {
     return reader.notice("RTF pictures exceeded the total image byte limit and were omitted");
   }
   const std::uint64_t uri_length = 5 + type.size() + 8 + 4 * ((p.data.size() + 2) / 3);
-  if (totals.data_uri_bytes + uri_length > kMaxTotalDataUriBytes) {
+  if (totals.data_uri_bytes + uri_length > kMaxRtfDataUriTotal) {
     return reader.notice("RTF pictures exceeded the total data URI byte limit and were omitted");
   }
   std::string uri = "data:" + type + ";base64,";

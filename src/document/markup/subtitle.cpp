@@ -31,7 +31,7 @@ constexpr std::uint64_t kMaxCues = 100000;
 constexpr std::uint64_t kMaxParagraphBytes = 33554432;
 constexpr std::size_t kMaxIdentifierBytes = 1024;
 constexpr std::size_t kMaxTagReach = 512;
-constexpr std::string_view kSeparator = " \xC2\xB7 ";
+constexpr std::string_view kCueSeparator = " \xC2\xB7 ";
 
 // An unsigned decimal field: an optional '+' and ASCII digits, fitting in 64 bits.
 std::optional<std::uint64_t> parse_field(std::string_view text) {
@@ -48,7 +48,7 @@ std::optional<std::uint64_t> parse_field(std::string_view text) {
 
 // The first word of `text`: the run of characters after leading Unicode white space up to
 // the next Unicode white space, and what follows it.
-std::pair<std::string_view, std::string_view> first_word(std::string_view text) {
+std::pair<std::string_view, std::string_view> split_first_word(std::string_view text) {
   std::size_t at = 0;
   std::size_t start = std::string_view::npos;
   while (at < text.size()) {
@@ -231,7 +231,7 @@ class CueParser {
     for (; i < lines_.size() && !is_blank(lines_[i]); ++i) {
       const std::string line = clean(trim_unicode_white_space(lines_[i]));
       if (line.empty()) continue;
-      if (!header.empty()) header.append(kSeparator);
+      if (!header.empty()) header.append(kCueSeparator);
       header.append(line);
       if (header.size() > kMaxHeaderBytes) {
         return ConvertError::limit("WebVTT header exceeds " + std::to_string(kMaxHeaderBytes) + " bytes");
@@ -276,12 +276,12 @@ class CueParser {
     if (timing >= end || timing > i + 1) return malformed(end);
     const std::string_view line = lines_[timing];
     const std::size_t arrow = line.find("-->");
-    const auto [end_word, after] = first_word(line.substr(arrow + 3));
+    const auto [end_word, after] = split_first_word(line.substr(arrow + 3));
     const std::optional<std::uint64_t> start_ms =
         parse_subtitle_timestamp(trim_unicode_white_space(line.substr(0, arrow)), web_vtt_);
     const std::optional<std::uint64_t> end_ms = parse_subtitle_timestamp(end_word, web_vtt_);
     if (end_word.empty() || !start_ms || !end_ms || *start_ms > *end_ms) return malformed(end);
-    const bool has_settings = !first_word(after).first.empty();
+    const bool has_settings = !split_first_word(after).first.empty();
     std::optional<std::string> identifier;
     if (timing == i + 1) {
       if (first.size() > kMaxIdentifierBytes) return malformed(end);
@@ -294,7 +294,7 @@ class CueParser {
       // The separator goes only before a line that holds text, so a line of tags alone
       // adds nothing.
       if (trimmed.empty()) continue;
-      if (!text.empty()) text.append(kSeparator);
+      if (!text.empty()) text.append(kCueSeparator);
       text.append(trimmed);
       if (text.size() > kMaxCueTextBytes) {
         return ConvertError::limit("subtitle cue text exceeds " + std::to_string(kMaxCueTextBytes) + " bytes");
@@ -444,7 +444,7 @@ SubtitleSniff sniff_srt(std::span<const std::uint8_t> head) {
     const std::size_t arrow = line.find("-->");
     if (arrow == std::string_view::npos) continue;
     const std::string_view start = trim_unicode_white_space(line.substr(0, arrow));
-    const std::string_view end = first_word(line.substr(arrow + 3)).first;
+    const std::string_view end = split_first_word(line.substr(arrow + 3)).first;
     if (end.empty()) continue;
     if (parse_subtitle_timestamp(start, false) && parse_subtitle_timestamp(end, false)) return SubtitleSniff::SubRip;
     if (parse_subtitle_timestamp(start, true) && parse_subtitle_timestamp(end, true)) return SubtitleSniff::WebVtt;

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Markup converters on real documents (bench/fetch_markup.sh lays them out): per format, the
+files tried and those that failed (by message), our pages per second, the peer's time on the
+same files in the same run and the speed ratio, and text recall: the share of the peer's
+plain-text words that our pages hold, in order.
+
+    PYTHONPATH=python /usr/bin/python3 bench/markup_bench.py [--limit N] [--worst 3] [--formats rtf,adoc]
+
+Peers: pandoc to HTML for speed and to plain text for the words (Markdown, R Markdown,
+notebooks, Org, RTF); asciidoctor to HTML, then pandoc to plain text, for AsciiDoc; ffmpeg's
+WebVTT output for subtitles (its cue texts); mutool for CBZ (page counts and sizes)."""
+
+import argparse
+import difflib
+import gzip
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+from lanternquill import _native
+
+FILES = pathlib.Path.home() / ".cache/lanternquill-bench/markup/files"
+SVG = "{http://www.w3.org/2000/svg}"
+# A word is a run of letters and digits, except that each CJK character is a word of its
+# own: CJK text has no spaces, and a page breaks its lines anywhere.
+WORD = re.compile(r"[\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uac00-\ud7af\uf900-\ufaff]|[^\W\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uac00-\ud7af\uf900-\ufaff]+",
+                  re.UNICODE)
+
+
+def words(text):
+    return [w.lower() for w in WORD.findall(text)]
+
+
+def recall(peer, ours):
+    """Share of the peer's words found in ours in the same order (matching blocks)."""
+    if not peer:
+        return 1.0
+    matcher = difflib.SequenceMatcher(None, peer, ours, autojunk=False)
+    return sum(block.size for block in matcher.get_matching_blocks()) / len(peer)
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, timeout=300, **kw)
+
+
+def ours(path, workdir):
+    out = pathlib.Path(tempfile.mkdtemp(dir=workdir))
+    start = time.perf_counter()
+    try:
+        report = json.loads(_native._convert_json(str(path), str(out)))
+    except Exception as error:  # noqa: BLE001 - the bench reports every failure by message
+        return time.perf_counter() - start, None, str(error)
+    elapsed = time.perf_counter() - start
+    texts = []
+    sizes = []
+    for page in report["pages"]:
+        root = ET.fromstring((out / page["svg"]).read_bytes())
+        sizes.append((page["width_points"], page["height_points"]))
+        for node in root.iter(SVG + "text"):
+            texts.append("".join(span.text or "" for span in node.iter(SVG + "tspan")))
+    shutil.rmtree(out)
+    return elapsed, {"pages": report["page_count"], "text": "\n".join(texts), "sizes": sizes,
+                     "warnings": report["warnings"]}, None
+
+
+def pandoc_format(kind):
+    return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf"}.get(kind)
+
+
+def peer(kind, path, workdir):
+    """(seconds for the peer's HTML or conversion, the peer's plain text or None, extra)."""
+    if kind in ("markdown", "rmd", "ipynb", "org", "rtf"):
+        fmt = pandoc_format(kind)
+        start = time.perf_counter()
+        html = run(["pandoc", "-f", fmt, str(path), "-o", str(workdir / "peer.html")])
+        elapsed = time.perf_counter() - start
+        plain = run(["pandoc", "-f", fmt, "-t", "plain", "--wrap=none", str(path)])
+        return elapsed, plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None, html.returncode
+    if kind == "adoc":
+        start = time.perf_counter()
+        html = run(["asciidoctor", "-o", str(workdir / "peer.html"), str(path)])
+        elapsed = time.perf_counter() - start
+        plain = run(["pandoc", "-f", "html", "-t", "plain", "--wrap=none", str(workdir / "peer.html")])
+        return elapsed, plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None, html.returncode
+    if kind in ("srt", "vtt"):
+        start = time.perf_counter()
+        out = run(["ffmpeg", "-loglevel", "error", "-y", "-i", str(path), "-f", "webvtt", str(workdir / "peer.vtt")])
+        elapsed = time.perf_counter() - start
+        if out.returncode != 0:
+            return elapsed, None, out.returncode
+        lines = (workdir / "peer.vtt").read_text(encoding="utf-8", errors="replace").splitlines()
+        cue_text = [line for line in lines[1:] if "-->" not in line]
+        return elapsed, re.sub(r"<[^>]*>", "", "\n".join(cue_text)), sum("-->" in line for line in lines)
+    if kind == "cbz":
+        start = time.perf_counter()
+        out = run(["mutool", "convert", "-o", str(workdir / "peer.pdf"), str(path)])
+        elapsed = time.perf_counter() - start
+        info = run(["mutool", "info", str(workdir / "peer.pdf")])
+        pages = re.search(rb"Pages: (\d+)", info.stdout)
+        return elapsed, None, int(pages.group(1)) if pages else None
+    return 0.0, None, None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
+    parser.add_argument("--worst", type=int, default=3)
+    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz",
+                        help="comma-separated folders to run")
+    args = parser.parse_args()
+    workdir = pathlib.Path(tempfile.mkdtemp())
+    summary = {}
+    for kind in args.formats.split(","):
+        folder = FILES / kind
+        if not folder.is_dir():
+            continue
+        files = sorted(p for p in folder.iterdir() if p.is_file())
+        if args.limit:
+            files = files[:args.limit]
+        ours_time = peer_time = 0.0
+        pages = 0
+        failures = {}
+        recalls = []
+        extra = []
+        for path in files:
+            elapsed, result, error = ours(path, workdir)
+            p_elapsed, plain, p_extra = peer(kind, path, workdir)
+            if error:
+                failures.setdefault(error[:120], []).append(path.name)
+                continue
+            ours_time += elapsed
+            peer_time += p_elapsed
+            pages += result["pages"]
+            if plain is not None and words(plain):
+                recalls.append((recall(words(plain), words(result["text"])), path.name))
+            if kind in ("srt", "vtt"):
+                cues = len(re.findall(r"^\d\d+:\d\d:\d\d\.\d\d\d\u2013", result["text"], re.M))
+                extra.append({"file": path.name, "our_cues": cues, "peer_cues": p_extra})
+            elif kind == "cbz":
+                extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
+                              "sizes": sorted(set(result["sizes"]))[:3]})
+        row = {
+            "files": len(files),
+            "converted": len(files) - sum(len(v) for v in failures.values()),
+            "pages": pages,
+            "our_seconds": round(ours_time, 3),
+            "pages_per_second": round(pages / ours_time, 1) if ours_time else None,
+            "peer_seconds": round(peer_time, 3),
+            "speed_ratio": round(peer_time / ours_time, 1) if ours_time else None,
+            "failures": failures,
+        }
+        if recalls:
+            values = [r for r, _ in recalls]
+            row["recall_mean"] = round(sum(values) / len(values), 4)
+            row["recall_min"] = round(min(values), 4)
+            row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
+        if extra:
+            row["checks"] = extra
+        summary[kind] = row
+        print(kind, json.dumps(row, ensure_ascii=False), flush=True)
+    shutil.rmtree(workdir)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
