@@ -13,9 +13,11 @@ namespace lq::pdf {
 namespace {
 
 // A worker starts over with a fresh load of the document once its document has handed out
-// this many indirect objects, or an eighth of the file's objects if that is more (a load
-// reads the whole cross-reference table, so a larger table waits longer).
-constexpr std::uint64_t kReloadAfterObjects = 8192;
+// this many indirect objects, or a sixteenth of the file's objects if that is more: what the
+// library holds for them (a few KiB an object) stays within some tens of MiB, and a load,
+// which reads the whole cross-reference table, is paid for by the pages rendered between.
+constexpr std::uint64_t kReloadAfterObjects = 4096;
+constexpr std::uint64_t kReloadTableShare = 16;
 
 // Takes each rendered page's warnings into the converter warnings, in page order, before
 // the page goes on to the sink.
@@ -99,7 +101,7 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
   // document has cached, so the output is the same.
   const bool reloadable = document->page_list_is_own();
   const std::uint64_t reload_after =
-      std::max<std::uint64_t>(kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / 8);
+      std::max<std::uint64_t>(kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / kReloadTableShare);
   auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
     const PdfPageRef& ref = pages[index];
     Result<Page> page = render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);

@@ -220,6 +220,7 @@ struct PdfRenderContext {
   };
   std::optional<TextRunOrigin> text_run_origin;
   double last_text_advance = 0;  // tx of the last advance past a string
+  double last_text_trailing = 0;  // the character spacing in it after the string's last glyph
   // The run of strings being joined into one node (text_run_join.cpp): consecutive show
   // operators of one text object on one baseline. Valid while `active`; BT and ET end it.
   struct TextJoin {
@@ -233,6 +234,7 @@ struct PdfRenderContext {
     std::string font_name;
     double font_size = 0, horizontal_scale = 1, rise = 0;
     double end_pen = 0;              // where its last string ended, from the origin
+    double ink_end_pen = 0;          // the same without the character spacing after its last glyph
   };
   TextJoin text_join;
 

@@ -71,6 +71,10 @@ def groups(svg):
     # node; a move right by a word gap (0.25 em here) puts a space between their texts.
     ("", b"[(A) -250 (B)] TJ", [("A B", [0, 6.67, 9.17], "matrix(1 0 0 1 20 50)")]),
     ("200 Tz", b"[(A) 500 (B)] TJ", [("AB", [0, 1.67], "matrix(2 0 0 1 20 50)")]),
+    # Letters tracked 1 em apart by Tc and pulled back by kerns (as some producers write
+    # every line) still join; a kern that takes back less leaves a word gap, and the space
+    # stands where that gap begins.
+    ("10 Tc", b"[(A) 1000 (B) 750 (C)] TJ", [("AB C", [0, 6.67, 13.34, 15.84], "matrix(1 0 0 1 20 50)")]),
     # Elements other than strings and numbers are skipped; a non-array operand does nothing.
     ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Rise is in the transform, not in the run (up the page, so a smaller SVG y).

@@ -82,6 +82,7 @@ class StringJoin {
     nodes_before_ = ctx_.page->nodes.size();
     start_matrix_ = ctx_.text_matrix;
     ctx_.last_text_advance = 0;
+    ctx_.last_text_trailing = 0;
   }
 
   void after() {
@@ -98,7 +99,7 @@ class StringJoin {
     if (auto* text = std::get_if<TextNode>(&added.v); text != nullptr && text->runs.size() == 1) {
       if (join_.active && !join_.outline && join_text(*text)) {
         nodes.pop_back();
-        join_.end_pen = end_pen;
+        set_end(end_pen);
       } else {
         start_run(false, text->id, start_matrix_, ctx_.last_text_advance);
       }
@@ -108,7 +109,7 @@ class StringJoin {
     if (path != nullptr && path->meta.kind == "text-outline") {
       if (join_.active && join_.outline && drawn_from_run && join_outline(*path)) {
         nodes.pop_back();
-        join_.end_pen = end_pen;
+        set_end(end_pen);
       } else if (drawn_from_run) {
         // Drawn in the run's coordinates but not joined: it starts a run of its own there.
         start_run(true, path->id, join_.origin_matrix, end_pen);
@@ -133,7 +134,16 @@ class StringJoin {
     join_.font_size = ctx_.font_size;
     join_.horizontal_scale = ctx_.horizontal_scale;
     join_.rise = ctx_.text_rise;
+    set_end(end_pen);
+  }
+
+  // The run now ends at `end_pen`. How far the next string may stand from the run is
+  // measured from the end of the last glyph's own advance: the character spacing after it
+  // is not on the page until a glyph follows (producers that track letters far apart take
+  // it back with kerns).
+  void set_end(double end_pen) {
     join_.end_pen = end_pen;
+    join_.ink_end_pen = end_pen - ctx_.last_text_trailing;
   }
 
   // Only plain strings on a forward baseline join: clip modes add to the clip string by
@@ -166,14 +176,19 @@ class StringJoin {
     pen = (de * o[0] + df * o[1]) / axis;
     const double off_baseline = std::hypot(de - pen * o[0], df - pen * o[1]) / up;
     const double em = ctx_.font_size * ctx_.horizontal_scale;
-    const double gap = pen - join_.end_pen;
+    const double gap = pen - join_.ink_end_pen;
     return std::isfinite(pen) && off_baseline <= 0.01 * ctx_.font_size && gap <= kMaxGapEm * em &&
            gap >= -kMaxBackEm * em;
   }
 
   bool word_gap() const {
     const double em = ctx_.font_size * ctx_.horizontal_scale;
-    return (start_pen_ - join_.end_pen) >= kWordGapEm * em;
+    // A move right past the normal advance is a word gap; so is a visible gap left where a
+    // kern took back less than the character spacing after the last glyph (letters tracked
+    // apart by Tc and pulled together again by kerns, as some producers write every line).
+    const double kern = start_pen_ - join_.end_pen;
+    const double ink_gap = start_pen_ - join_.ink_end_pen;
+    return kern >= kWordGapEm * em || (kern < 0 && ink_gap >= kWordGapEm * em);
   }
 
   bool join_text(TextNode& added) {
@@ -196,7 +211,9 @@ class StringJoin {
     const bool space = word_gap() && !is_blank_edge(into.text, true) && !is_blank_edge(from.text, false);
     if (space) {
       into.text += ' ';
-      into.glyph_x_offsets.push_back(join_.end_pen / th);
+      // The space stands where the gap begins: after the last glyph's advance, or after its
+      // own ink when a kern pulled the next string back into the character spacing.
+      into.glyph_x_offsets.push_back((start_pen_ >= join_.end_pen ? join_.end_pen : join_.ink_end_pen) / th);
       first->meta.alt_text += ' ';
     }
     into.text += from.text;

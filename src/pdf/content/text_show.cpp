@@ -267,6 +267,7 @@ void advance_pdf_text(PdfRenderContext& ctx, std::string_view bytes, std::string
   ctx.text_matrix[4] += tx * ctx.text_matrix[0];
   ctx.text_matrix[5] += tx * ctx.text_matrix[1];
   ctx.last_text_advance = tx;
+  ctx.last_text_trailing = codes > 0 ? ctx.char_spacing : 0;
 }
 
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
