@@ -144,8 +144,8 @@ std::vector<std::pair<std::size_t, std::size_t>> font_rules_to_drop(std::string_
     const std::size_t at = lower.find("@font-face", pos);
     if (at == std::string_view::npos) return ranges;
     const std::size_t open = lower.find('{', at);
-    std::size_t end = open == std::string_view::npos ? lower.size() : lower.find('}', open);
-    end = end == std::string_view::npos ? lower.size() : end + 1;
+    const std::size_t close = open == std::string_view::npos ? std::string_view::npos : lower.find('}', open);
+    const std::size_t end = close == std::string_view::npos ? lower.size() : close + 1;
     const std::string_view rule = lower.substr(at, end - at);
     bool fetches = false;
     for (std::size_t u = rule.find("url("); u != std::string_view::npos; u = rule.find("url(", u + 4)) {

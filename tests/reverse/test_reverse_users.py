@@ -126,6 +126,18 @@ def test_links_and_metadata_references_are_dropped_with_a_warning(tmp_path):
     ]
 
 
+@pytest.mark.parametrize("css", [
+    "a{fill:red}@font-face src:url(f)}",   # no opening brace after the at-keyword
+    "a{fill:red}@font-face{src:url(f)",    # no closing brace: the rule runs to the end
+])
+def test_an_unfinished_font_rule_is_dropped_to_the_end_of_the_sheet(tmp_path, css):
+    source = write(tmp_path / "page.svg", svg_page(body=f'<style>{css}</style><rect width="1" height="1"/>'))
+    report = reverse(source, tmp_path / "page.html")
+    html = (tmp_path / "page.html").read_text()
+    assert "url(f)" not in html and "a{fill:red}" in html
+    assert "1 SVG font rule(s) that load font files were dropped; fonts are not fetched" in report["warnings"]
+
+
 @pytest.mark.parametrize("body, message", [
     ('<a href="javascript:alert(1)"><rect width="1" height="1"/></a>',
      "external or active SVG reference is not allowed: javascript:alert(1)"),
