@@ -2,10 +2,11 @@
 // or typed cell texts, and the sheets' pictures, into heading, table and image blocks.
 //
 // Spreadsheet programs write the unused rest of a sheet as empty rows and cells repeated
-// up to the sheet's full size (a million rows, sixteen thousand columns). Empty runs whose
-// count passes the repeat limit are therefore held as a count instead of being refused: they
-// become cells or rows only when content follows them, under the cell and row bounds, and
-// the ones at the end of a row or a sheet are dropped.
+// up to the sheet's full size (a million rows, sixteen thousand columns, or the thousand
+// columns of a styled row). Empty cells and rows are therefore held as a count, whatever
+// their repeat: they become cells or rows only when content follows them, under the cell and
+// row bounds, and the ones at the end of a row or a sheet are dropped, so the table ends
+// where the sheet's content ends. A repeat past the limit is refused only for content.
 #include <string>
 
 #include "odf/internal.hpp"
@@ -322,7 +323,7 @@ Status OdsWalker::on_end(std::string_view local) {
 Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
   if (!row_) return ConvertError::invalid("ODS cell appears outside a table row");
   OdsRow& row = *row_;
-  if (text.empty() && (repeat > kMaxOdsRepeat || row.pending_empty_cells > 0)) {
+  if (text.empty()) {
     row.pending_empty_cells = saturating_add_u64(row.pending_empty_cells, repeat);
     return ok_status();
   }
@@ -342,7 +343,7 @@ Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
 Status OdsWalker::push_ods_row(OdsRow row) {
   if (!sheet_) return ConvertError::invalid("ODS row appears outside a table");
   OdsSheet& sheet = *sheet_;
-  if (!row.has_content && (row.repeat > kMaxOdsRepeat || sheet.pending_empty_rows > 0)) {
+  if (!row.has_content) {
     sheet.pending_empty_rows = saturating_add_u64(sheet.pending_empty_rows, row.repeat);
     return ok_status();
   }
