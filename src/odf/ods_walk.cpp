@@ -85,6 +85,7 @@ struct OdsSheet {
   std::uint64_t cell_total = 0;
   std::uint64_t row_total = 0;
   std::uint64_t pending_empty_rows = 0;
+  bool had_cells = false;  // cells were written, even if only empty ones that were dropped
 };
 
 struct OdsRow {
@@ -343,6 +344,7 @@ Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
 Status OdsWalker::push_ods_row(OdsRow row) {
   if (!sheet_) return ConvertError::invalid("ODS row appears outside a table");
   OdsSheet& sheet = *sheet_;
+  if (!row.cells.empty() || row.pending_empty_cells > 0) sheet.had_cells = true;
   if (!row.has_content) {
     sheet.pending_empty_rows = saturating_add_u64(sheet.pending_empty_rows, row.repeat);
     return ok_status();
@@ -383,7 +385,9 @@ void OdsWalker::close_sheet() {
   }
   std::size_t columns = sheet.header.size();
   for (const auto& row : sheet.rows) columns = std::max(columns, row.size());
-  if (columns == 0 && sheet.images.empty()) return;
+  // A sheet of empty cells only is shown by its heading, as the sheet a reader would see;
+  // a sheet without any cell gives nothing.
+  if (columns == 0 && sheet.images.empty() && !sheet.had_cells) return;
   out_.blocks.push_back(DocumentBlock{DocumentBlock::Heading{std::move(sheet.name), 2}});
   if (columns > 0) {
     Table table;

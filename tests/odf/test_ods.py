@@ -184,3 +184,9 @@ def test_trailing_empty_cells_of_styled_rows_add_no_columns(tmp_path):
     # The empty cell between two values stays; the row is longer than the header.
     assert [text.strip() for text in cells_by_role(pages, "table-cell")] == ["North", "", "7"]
     assert report["page_count"] == 1
+
+
+def test_a_sheet_of_empty_cells_only_shows_its_heading(tmp_path):
+    body = table(row(cell(None, repeat=1024), repeat=1048576), name="Blank") + table(row(), name="None")
+    report, pages = convert(tmp_path, ods(body), "book.ods")
+    assert lines(pages) == ["Blank"]
