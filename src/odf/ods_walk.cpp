@@ -113,8 +113,8 @@ struct OdsPendingImage {
 
 class OdsWalker {
  public:
-  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package)
-      : content_(content), max_events_(max_events), package_(package) {}
+  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package, bool legacy_body)
+      : content_(content), max_events_(max_events), package_(package), legacy_body_(legacy_body) {}
 
   Result<OdsContent> run();
 
@@ -136,6 +136,7 @@ class OdsWalker {
   std::string_view content_;
   std::uint64_t max_events_;
   const OpcPackage* package_;
+  bool legacy_body_;
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
@@ -162,7 +163,9 @@ Result<OdsContent> OdsWalker::run() {
     switch (event.kind) {
       case xml::XmlEventKind::Start: {
         const std::string_view local = event.tag.local_name();
-        if (local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") in_spreadsheet_ = true;
+        if ((local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body")) {
+          in_spreadsheet_ = true;
+        }
         if (in_spreadsheet_) LQ_TRY(on_start(event.tag, false));
         if (stack_.size() >= kMaxOdfDepth) {
           return ConvertError::limit(odf_limit_text("ODS XML nesting exceeds ", kMaxOdfDepth, " elements"));
@@ -282,7 +285,7 @@ Status OdsWalker::start_cell(const xml::XmlTag& tag) {
 }
 
 Status OdsWalker::on_end(std::string_view local) {
-  if (local == "spreadsheet") {
+  if (local == "spreadsheet" || (legacy_body_ && local == "body")) {
     in_spreadsheet_ = false;
   } else if (local == "table") {
     if (!sheet_) return ConvertError::invalid("ODS table ended without opening");
@@ -461,8 +464,9 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
 
 }  // namespace
 
-Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package) {
-  OdsWalker walker(content, max_events, package);
+Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
+                                    bool legacy_body) {
+  OdsWalker walker(content, max_events, package, legacy_body);
   return walker.run();
 }
 
