@@ -74,9 +74,21 @@ def package(kind, body, automatic="", styles=None, mimetype=None, entries=None, 
                    compress_type=zipfile.ZIP_DEFLATED)
         if styles is not None:
             z.writestr(entry("styles.xml"), styles, compress_type=zipfile.ZIP_DEFLATED)
+        if mimetype is not False and content is None:
+            # The office peer of the benches opens a package only with its manifest.
+            listed = ["content.xml"] + (["styles.xml"] if styles is not None else []) + list(entries or {})
+            z.writestr(entry("META-INF/manifest.xml"), manifest(mimetype or MIMETYPES[kind], listed),
+                       compress_type=zipfile.ZIP_DEFLATED)
         for name, data in (entries or {}).items():
             z.writestr(entry(name), data, compress_type=zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
+
+
+def manifest(mimetype, names):
+    rows = "".join(f'<manifest:file-entry manifest:full-path="{n}" manifest:media-type=""/>' for n in names)
+    return ('<?xml version="1.0" encoding="UTF-8"?><manifest:manifest '
+            'xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">'
+            f'<manifest:file-entry manifest:full-path="/" manifest:media-type="{mimetype}"/>{rows}</manifest:manifest>')
 
 
 def flat(kind, body, automatic="", styles=""):

@@ -40,6 +40,9 @@ struct OdfInput {
   std::string content;
   std::optional<std::string> styles;    // packages only, when styles.xml exists
   std::optional<OpcPackage> package;    // absent for a flat file
+  // An OpenOffice 1.x package (an application/vnd.sun.xml.* mimetype): its office body holds
+  // the document's content directly, without the text, spreadsheet or presentation element.
+  bool legacy_body = false;
 };
 
 // Whether the path's extension is `flat_extension` under ASCII case folding (a name that is

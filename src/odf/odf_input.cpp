@@ -23,13 +23,14 @@ std::string with_detail(std::string_view prefix, std::string_view detail) {
   return text;
 }
 
-Status check_mimetype(const OpcPackage& package, const OdfInputTexts& texts) {
+// Whether the accepted mimetype is of the OpenOffice 1.x family.
+Result<bool> check_mimetype(const OpcPackage& package, const OdfInputTexts& texts) {
   LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry(package, "mimetype", kMimetypeCap));
   const std::string text = bytes_to_string(std::move(bytes));
   if (const auto fault = utf8_error_text(text)) return ConvertError::invalid(with_detail(texts.mimetype_not_utf8, *fault));
   const std::string_view trimmed = trim_unicode_white_space(text);
   for (const std::string_view accepted : texts.mimetypes) {
-    if (trimmed == accepted) return ok_status();
+    if (trimmed == accepted) return trimmed.starts_with("application/vnd.sun.xml.");
   }
   std::string message(texts.mimetype_refused);
   message += trimmed;
@@ -52,7 +53,7 @@ Result<OdfInput> read_odf_input(const Path& path, const ConvertOptions& options,
     input.content = bytes_to_string(std::move(bytes));
   } else {
     LQ_ASSIGN_OR_RETURN(auto package, open_opc_package(path, options.max_zip_entry_bytes));
-    LQ_TRY(check_mimetype(package, texts));
+    LQ_ASSIGN_OR_RETURN(input.legacy_body, check_mimetype(package, texts));
     LQ_ASSIGN_OR_RETURN(auto content, read_package_entry(package, "content.xml", package.max_entry_bytes()));
     input.content = bytes_to_string(std::move(content));
     if (!texts.styles_not_utf8.empty()) {

@@ -62,6 +62,7 @@ ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOpti
   content.images = &images;
   content.package = input.package ? &*input.package : nullptr;
   content.warnings = &warnings;
+  content.legacy_body = input.legacy_body;
   LQ_TRY(walk_odp_xml(content));
   if (pages.page_count == 0) {
     return ConvertError::invalid(drawing ? "OpenDocument Drawing contains no pages" : "OpenDocument Presentation contains no pages");

@@ -98,6 +98,7 @@ struct OdpWalkArgs {
   OdfImageTotals* images = nullptr;
   const OpcPackage* package = nullptr;
   std::vector<std::string>* warnings = nullptr;
+  bool legacy_body = false;  // OpenOffice 1.x: pages stand in the office body itself
 };
 
 Status walk_odp_xml(const OdpWalkArgs& args);

@@ -235,7 +235,7 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
   if (local == "notes") ++notes_open_;
   if (local == "image") ++images_open_;
   if (local == "binary-data") ++binary_open_;
-  if (local == (a_.drawing ? "drawing" : "presentation")) ++body_open_;
+  if (local == (a_.drawing ? "drawing" : "presentation") || (a_.legacy_body && local == "body")) ++body_open_;
   return ok_status();
 }
 
@@ -268,7 +268,9 @@ Status OdpWalker::on_end(std::string_view local) {
   if (local == "notes" && notes_open_ > 0) --notes_open_;
   if (local == "image" && images_open_ > 0) --images_open_;
   if (local == "binary-data" && binary_open_ > 0) --binary_open_;
-  if (local == (a_.drawing ? "drawing" : "presentation") && body_open_ > 0) --body_open_;
+  if ((local == (a_.drawing ? "drawing" : "presentation") || (a_.legacy_body && local == "body")) && body_open_ > 0) {
+    --body_open_;
+  }
   stack_.pop_back();
   return ok_status();
 }

@@ -18,6 +18,8 @@ struct OdsContent {
 
 // One pass over content.xml (or a flat file): per sheet a level-2 heading, the cell table
 // and the sheet's pictures. `package` is null for a flat file.
-Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package);
+// With `legacy_body` the office body element itself is the spreadsheet (OpenOffice 1.x).
+Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
+                                    bool legacy_body = false);
 
 }  // namespace lq::odf

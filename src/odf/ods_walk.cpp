@@ -2,10 +2,11 @@
 // or typed cell texts, and the sheets' pictures, into heading, table and image blocks.
 //
 // Spreadsheet programs write the unused rest of a sheet as empty rows and cells repeated
-// up to the sheet's full size (a million rows, sixteen thousand columns). Empty runs whose
-// count passes the repeat limit are therefore held as a count instead of being refused: they
-// become cells or rows only when content follows them, under the cell and row bounds, and
-// the ones at the end of a row or a sheet are dropped.
+// up to the sheet's full size (a million rows, sixteen thousand columns, or the thousand
+// columns of a styled row). Empty cells and rows are therefore held as a count, whatever
+// their repeat: they become cells or rows only when content follows them, under the cell and
+// row bounds, and the ones at the end of a row or a sheet are dropped, so the table ends
+// where the sheet's content ends. A repeat past the limit is refused only for content.
 #include <string>
 
 #include "odf/internal.hpp"
@@ -84,6 +85,7 @@ struct OdsSheet {
   std::uint64_t cell_total = 0;
   std::uint64_t row_total = 0;
   std::uint64_t pending_empty_rows = 0;
+  bool had_cells = false;  // cells were written, even if only empty ones that were dropped
 };
 
 struct OdsRow {
@@ -111,8 +113,8 @@ struct OdsPendingImage {
 
 class OdsWalker {
  public:
-  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package)
-      : content_(content), max_events_(max_events), package_(package) {}
+  OdsWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package, bool legacy_body)
+      : content_(content), max_events_(max_events), package_(package), legacy_body_(legacy_body) {}
 
   Result<OdsContent> run();
 
@@ -134,6 +136,7 @@ class OdsWalker {
   std::string_view content_;
   std::uint64_t max_events_;
   const OpcPackage* package_;
+  bool legacy_body_;
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
@@ -160,7 +163,9 @@ Result<OdsContent> OdsWalker::run() {
     switch (event.kind) {
       case xml::XmlEventKind::Start: {
         const std::string_view local = event.tag.local_name();
-        if (local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") in_spreadsheet_ = true;
+        if ((local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body")) {
+          in_spreadsheet_ = true;
+        }
         if (in_spreadsheet_) LQ_TRY(on_start(event.tag, false));
         if (stack_.size() >= kMaxOdfDepth) {
           return ConvertError::limit(odf_limit_text("ODS XML nesting exceeds ", kMaxOdfDepth, " elements"));
@@ -280,7 +285,7 @@ Status OdsWalker::start_cell(const xml::XmlTag& tag) {
 }
 
 Status OdsWalker::on_end(std::string_view local) {
-  if (local == "spreadsheet") {
+  if (local == "spreadsheet" || (legacy_body_ && local == "body")) {
     in_spreadsheet_ = false;
   } else if (local == "table") {
     if (!sheet_) return ConvertError::invalid("ODS table ended without opening");
@@ -322,7 +327,7 @@ Status OdsWalker::on_end(std::string_view local) {
 Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
   if (!row_) return ConvertError::invalid("ODS cell appears outside a table row");
   OdsRow& row = *row_;
-  if (text.empty() && (repeat > kMaxOdsRepeat || row.pending_empty_cells > 0)) {
+  if (text.empty()) {
     row.pending_empty_cells = saturating_add_u64(row.pending_empty_cells, repeat);
     return ok_status();
   }
@@ -342,7 +347,8 @@ Status OdsWalker::push_ods_cell(std::string text, std::uint64_t repeat) {
 Status OdsWalker::push_ods_row(OdsRow row) {
   if (!sheet_) return ConvertError::invalid("ODS row appears outside a table");
   OdsSheet& sheet = *sheet_;
-  if (!row.has_content && (row.repeat > kMaxOdsRepeat || sheet.pending_empty_rows > 0)) {
+  if (!row.cells.empty() || row.pending_empty_cells > 0) sheet.had_cells = true;
+  if (!row.has_content) {
     sheet.pending_empty_rows = saturating_add_u64(sheet.pending_empty_rows, row.repeat);
     return ok_status();
   }
@@ -382,7 +388,9 @@ void OdsWalker::close_sheet() {
   }
   std::size_t columns = sheet.header.size();
   for (const auto& row : sheet.rows) columns = std::max(columns, row.size());
-  if (columns == 0 && sheet.images.empty()) return;
+  // A sheet of empty cells only is shown by its heading, as the sheet a reader would see;
+  // a sheet without any cell gives nothing.
+  if (columns == 0 && sheet.images.empty() && !sheet.had_cells) return;
   out_.blocks.push_back(DocumentBlock{DocumentBlock::Heading{std::move(sheet.name), 2}});
   if (columns > 0) {
     Table table;
@@ -456,8 +464,9 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
 
 }  // namespace
 
-Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package) {
-  OdsWalker walker(content, max_events, package);
+Result<OdsContent> walk_ods_content(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
+                                    bool legacy_body) {
+  OdsWalker walker(content, max_events, package, legacy_body);
   return walker.run();
 }
 

@@ -54,8 +54,8 @@ bool opens_nested_context(std::string_view local) {
 }  // namespace
 
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet) {
-  OdtBodyWalker walker(content, max_events, package, sheet);
+                              const OdtStyleSheet& sheet, bool legacy_body) {
+  OdtBodyWalker walker(content, max_events, package, sheet, legacy_body);
   return walker.run();
 }
 
@@ -109,7 +109,9 @@ Result<OdtBody> OdtBodyWalker::run() {
 
 Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
-  if (!empty && local == "text" && !stack_.empty() && stack_.back() == "body") in_body_ = true;
+  if (!empty && ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
+    in_body_ = true;
+  }
   if (in_body_) {
     if (local == "h" || local == "p") {
       if (!empty) LQ_TRY(begin_paragraph(tag, local == "h"));
@@ -158,8 +160,8 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     if (list_depth_ > 0) --list_depth_;
   } else if (local == "span") {
     end_span();
-  } else if (local == "text") {
-    if (stack_.size() > 1 && in_body_) {
+  } else if (local == "text" || (legacy_body_ && local == "body")) {
+    if ((stack_.size() > 1 || local == "body") && in_body_) {
       // A paragraph restarted after a picture that nothing followed is not a paragraph.
       if (paragraph_ && paragraph_->reopened && paragraph_->runs.empty()) paragraph_.reset();
       in_body_ = false;

@@ -75,7 +75,8 @@ struct OdtBody {
 };
 
 // The body walk of content.xml into blocks and warnings.
+// With `legacy_body` the office body element itself is the text body (OpenOffice 1.x).
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet);
+                              const OdtStyleSheet& sheet, bool legacy_body = false);
 
 }  // namespace lq::odf

@@ -63,8 +63,8 @@ struct OdtOpenImage {
 class OdtBodyWalker {
  public:
   OdtBodyWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                const OdtStyleSheet& sheet)
-      : content_(content), max_events_(max_events), package_(package), sheet_(sheet) {}
+                const OdtStyleSheet& sheet, bool legacy_body)
+      : content_(content), max_events_(max_events), package_(package), sheet_(sheet), legacy_body_(legacy_body) {}
 
   Result<OdtBody> run();
 
@@ -101,6 +101,7 @@ class OdtBodyWalker {
   std::uint64_t max_events_;
   const OpcPackage* package_;
   const OdtStyleSheet& sheet_;
+  bool legacy_body_;
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;

@@ -173,3 +173,20 @@ def test_flat_file_omits_linked_pictures_and_pictures_outside_sheets(tmp_path):
     assert "ODS image outside a supported sheet was omitted" in report["warnings"]
     assert ("flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are "
             "supported") in report["warnings"]
+
+
+def test_trailing_empty_cells_of_styled_rows_add_no_columns(tmp_path):
+    body = table(row(cell("Region"), cell("Total"), cell(None, repeat=1022)),
+                 row(cell("North"), cell(None), cell("7"), cell(None, repeat=1021)),
+                 row(cell(None, repeat=1024), repeat=3), name="S")
+    report, pages = convert(tmp_path, ods(body), "book.ods")
+    assert cells_by_role(pages, "table-header") == ["Region", "Total"]
+    # The empty cell between two values stays; the row is longer than the header.
+    assert [text.strip() for text in cells_by_role(pages, "table-cell")] == ["North", "", "7"]
+    assert report["page_count"] == 1
+
+
+def test_a_sheet_of_empty_cells_only_shows_its_heading(tmp_path):
+    body = table(row(cell(None, repeat=1024), repeat=1048576), name="Blank") + table(row(), name="None")
+    report, pages = convert(tmp_path, ods(body), "book.ods")
+    assert lines(pages) == ["Blank"]
