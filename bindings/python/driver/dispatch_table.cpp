@@ -38,6 +38,7 @@
 #include "ooxml/xlsx/spreadsheet_entries.hpp"
 #include "path_names.hpp"
 #include "pdf/pdf_entries.hpp"
+#include "postscript/postscript.hpp"
 #include "svg/svg_entries.hpp"
 #include "table/table_entries.hpp"
 #include "visio/visio.hpp"
