@@ -18,21 +18,9 @@ std::optional<EpsBoundingBox> box_of_line(std::string_view line) {
   for (std::string_view prefix : {"%%BoundingBox:", "%%HiResBoundingBox:"}) {
     if (!line.starts_with(prefix)) continue;
     std::vector<double> numbers;
-    std::string_view rest = line.substr(prefix.size());
-    std::size_t start = 0, at = 0;
-    const auto piece = [&](std::string_view word) {
+    for (const std::string_view word : split_unicode_words(line.substr(prefix.size()))) {
       if (auto value = xml::parse_decimal_f64(word)) numbers.push_back(*value);
-    };
-    while (at < rest.size()) {
-      const Utf8Step step = decode_utf8_at(rest, at);
-      const std::size_t length = std::max<std::size_t>(step.length, 1);
-      if (is_unicode_white_space(step.scalar)) {
-        if (at > start) piece(rest.substr(start, at - start));
-        start = at + length;
-      }
-      at += length;
     }
-    if (at > start) piece(rest.substr(start));
     if (numbers.size() != 4) return std::nullopt;
     if (!std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
     if (!(numbers[0] < numbers[2]) || !(numbers[1] < numbers[3])) return std::nullopt;
@@ -47,12 +35,9 @@ std::optional<std::pair<double, double>> media_size(std::string_view line) {
   constexpr std::string_view kPrefix = "%%DocumentMedia:";
   if (!line.starts_with(kPrefix)) return std::nullopt;
   std::vector<double> numbers;
-  std::string_view rest = line.substr(kPrefix.size());
-  while (!rest.empty() && numbers.size() < 2) {
-    rest = trim_start_unicode_white_space(rest);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
-    if (auto value = xml::parse_decimal_f64(rest.substr(0, end)); value && std::isfinite(*value)) numbers.push_back(*value);
-    rest.remove_prefix(end);
+  for (const std::string_view word : split_unicode_words(line.substr(kPrefix.size()))) {
+    if (numbers.size() == 2) break;
+    if (auto value = xml::parse_decimal_f64(word); value && std::isfinite(*value)) numbers.push_back(*value);
   }
   if (numbers.size() != 2 || !(numbers[0] >= 1) || !(numbers[1] >= 1)) return std::nullopt;
   return std::pair{numbers[0], numbers[1]};
