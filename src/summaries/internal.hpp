@@ -7,6 +7,7 @@
 
 #include "core/converter.hpp"
 #include "document/html/document_blocks.hpp"
+#include "json_reader.hpp"
 
 namespace lq::summaries {
 
@@ -17,5 +18,10 @@ DocumentBlock metric_table(std::vector<std::vector<std::string>> rows);
 // The file's size as the file system reports it; a size above `limit` is LimitExceeded
 // "{label} input exceeds maximum bytes ({limit})".
 Result<std::uint64_t> checked_file_size(const Path& path, std::uint64_t limit, std::string_view label);
+
+// The XMind outlines: the headings of a "content.xml" under min(max_xml_events, 1000000)
+// parser events, and those of a parsed "content.json".
+Result<std::vector<DocumentBlock>> xmind_xml_outline(std::string_view text, std::uint64_t max_xml_events);
+Result<std::vector<DocumentBlock>> xmind_json_outline(const JsonValue& document);
 
 }  // namespace lq::summaries
