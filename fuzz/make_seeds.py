@@ -352,8 +352,18 @@ def hwpx_seeds():
     return {"package.hwpx": b"\0" + zip_bytes(entries)}
 
 
+def idml_seeds():
+    """A small IDML package; the leading byte is the fuzz target's budget byte."""
+    story = b"<Story><ParagraphStyleRange><Paragraph/><Character/></ParagraphStyleRange><HyperLink/></Story>"
+    entries = [("mimetype", b"application/vnd.adobe.indesign-idml-package"), ("designmap.xml", b"<Document/>"),
+               ("Stories/Story_u1.xml", story), ("Spreads/Spread_a.xml", b"<Spread><Rectangle/></Spread>"),
+               ("Resources/Graphic.xml", b"<Graphic><Color/></Graphic>"), ("Resources/Images/a.png", b"x")]
+    return {"package.idml": b"\0" + zip_bytes(entries)}
+
+
 TARGETS = {
     "hwpx_fuzz": hwpx_seeds,
+    "idml_fuzz": idml_seeds,
     "xps_fuzz": xps_seeds,
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,

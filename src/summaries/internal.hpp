@@ -8,6 +8,7 @@
 #include "core/converter.hpp"
 #include "document/html/document_blocks.hpp"
 #include "json_reader.hpp"
+#include "xml/xml_tree.hpp"
 
 namespace lq::summaries {
 
@@ -23,5 +24,14 @@ Result<std::uint64_t> checked_file_size(const Path& path, std::uint64_t limit, s
 // parser events, and those of a parsed "content.json".
 Result<std::vector<DocumentBlock>> xmind_xml_outline(std::string_view text, std::uint64_t max_xml_events);
 Result<std::vector<DocumentBlock>> xmind_json_outline(const JsonValue& document);
+
+// The IDML counters of one conversion; count_idml_elements adds an element and all its
+// descendants to the element counters (local names compared ASCII case-insensitively), and
+// push_idml_summary_row appends a Kind/Value/Detail row, value and detail cut to 512 bytes.
+struct IdmlSummary;
+ConvertResult convert_idml_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+void count_idml_elements(const xml::XmlElement& element, IdmlSummary& summary);
+Status push_idml_summary_row(std::vector<std::vector<std::string>>& rows, std::string kind, std::string value,
+                             std::string detail);
 
 }  // namespace lq::summaries

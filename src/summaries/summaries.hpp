@@ -8,6 +8,7 @@ namespace lq {
 
 ConvertResult convert_access(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_iwork(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_idml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xmind(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
