@@ -375,7 +375,28 @@ def xps_seeds():
     return {"package.xps": b"\0" + zip_bytes(entries)}
 
 
+def hwpx_seeds():
+    """A whole HWPX package; the leading byte is the fuzz target's budget byte."""
+    section = (b'<hs:sec xmlns:hp="p" xmlns:hs="s"><hp:p><hp:t>Hello</hp:t><hp:img binaryItemIDRef="image1"/>'
+               b"</hp:p></hs:sec>")
+    png = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0"
+    entries = [("mimetype", b"application/hwp+zip"), ("Contents/section0.xml", section),
+               ("Contents/section10.xml", section), ("BinData/image1.png", png)]
+    return {"package.hwpx": b"\0" + zip_bytes(entries)}
+
+
+def idml_seeds():
+    """A small IDML package; the leading byte is the fuzz target's budget byte."""
+    story = b"<Story><ParagraphStyleRange><Paragraph/><Character/></ParagraphStyleRange><HyperLink/></Story>"
+    entries = [("mimetype", b"application/vnd.adobe.indesign-idml-package"), ("designmap.xml", b"<Document/>"),
+               ("Stories/Story_u1.xml", story), ("Spreads/Spread_a.xml", b"<Spread><Rectangle/></Spread>"),
+               ("Resources/Graphic.xml", b"<Graphic><Color/></Graphic>"), ("Resources/Images/a.png", b"x")]
+    return {"package.idml": b"\0" + zip_bytes(entries)}
+
+
 TARGETS = {
+    "hwpx_fuzz": hwpx_seeds,
+    "idml_fuzz": idml_seeds,
     "xps_fuzz": xps_seeds,
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,

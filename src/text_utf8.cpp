@@ -167,4 +167,29 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::vector<std::string_view> split_unicode_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0, at = 0;
+  while (at < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, at);
+    const std::size_t length = step.length == 0 ? 1 : step.length;
+    if (step.valid && is_unicode_white_space(step.scalar)) {
+      if (at > start) words.push_back(text.substr(start, at - start));
+      start = at + length;
+    }
+    at += length;
+  }
+  if (text.size() > start) words.push_back(text.substr(start));
+  return words;
+}
+
+std::string collapse_whitespace(std::string_view text) {
+  std::string out;
+  for (const std::string_view word : split_unicode_words(text)) {
+    if (!out.empty()) out += ' ';
+    out.append(word);
+  }
+  return out;
+}
+
 }  // namespace lq

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lq {
 
@@ -61,5 +62,11 @@ inline bool is_unicode_white_space(char32_t c) {
 // white space and stop the trimming), or without the leading white space only.
 std::string_view trim_unicode_white_space(std::string_view text);
 std::string_view trim_start_unicode_white_space(std::string_view text);
+
+// The runs of the text between Unicode white-space characters, in order, borrowed from it;
+// ill-formed bytes count as part of a run.
+std::vector<std::string_view> split_unicode_words(std::string_view text);
+// Those runs joined by single spaces: white space collapsed, and dropped at both ends.
+std::string collapse_whitespace(std::string_view text);
 
 }  // namespace lq

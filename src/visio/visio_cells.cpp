@@ -43,23 +43,6 @@ double text_width(std::string_view text, double size) {
 
 bool only_white_space(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
-// The words of a piece: runs between Unicode white space.
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t start = 0, at = 0;
-  while (at < text.size()) {
-    const Utf8Step step = decode_utf8_at(text, at);
-    const std::size_t length = std::max<std::size_t>(step.length, 1);
-    if (is_unicode_white_space(step.scalar)) {
-      if (at > start) words.push_back(text.substr(start, at - start));
-      start = at + length;
-    }
-    at += length;
-  }
-  if (at > start) words.push_back(text.substr(start, at - start));
-  return words;
-}
-
 }  // namespace
 
 double cell_number(const CellMap& cells, std::string_view name, double default_value) {
@@ -149,7 +132,7 @@ std::vector<std::string> wrap_visio_text(std::string_view text, double width, do
       line.clear();
       line_width = 0;
     };
-    for (const std::string_view word : words_of(piece)) {
+    for (const std::string_view word : split_unicode_words(piece)) {
       const double word_width = text_width(word, size);
       if (!line.empty() && line_width + space + word_width > width) finish();
       if (word_width > width && line.empty()) {

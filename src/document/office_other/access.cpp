@@ -1,4 +1,4 @@
-// The "access" format: its content sniffer and its converter entry.
+// The "access" format: its content sniffer (the converter is in src/summaries).
 #include "document/office_other/office_other.hpp"
 
 #include <string_view>
@@ -14,10 +14,6 @@ bool sniff_access(std::span<const std::uint8_t> head) {
   if (head[0] != 0x00 || head[1] != 0x01 || head[2] != 0x00 || head[3] != 0x00) return false;
   const std::string_view bytes = head_view(head);
   return contains(bytes, "Standard ACE DB") || contains(bytes, "Standard Jet DB") || contains(bytes, "MSISAM Database");
-}
-
-ConvertResult convert_access(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagAccess);
 }
 
 }  // namespace lq

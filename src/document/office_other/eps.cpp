@@ -1,4 +1,4 @@
-// The "eps" format: its content sniffer and its converter entry.
+// The "eps" format: its content sniffer (the converter is in src/postscript).
 #include "document/office_other/office_other.hpp"
 
 #include <cstddef>
@@ -27,10 +27,6 @@ bool sniff_eps(std::span<const std::uint8_t> head) {
     at = lf + 1;
   }
   return false;
-}
-
-ConvertResult convert_eps(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagEps);
 }
 
 }  // namespace lq

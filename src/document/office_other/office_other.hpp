@@ -18,11 +18,5 @@ namespace lq {
 bool sniff_access(std::span<const std::uint8_t> head);
 bool sniff_eps(std::span<const std::uint8_t> head);
 
-ConvertResult convert_hwpx(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_xmind(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_idml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_eps(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_iwork(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_access(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

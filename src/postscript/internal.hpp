@@ -1,0 +1,174 @@
+// Private pieces of the PostScript page converter: the objects of the language, the token
+// scanner, and the interpreter with its graphics state. The interpreter is our own: it runs
+// procedures, dictionaries, loops and the path, colour and transform operators of the
+// program under an operation budget, stack bounds and a memory bound; it opens no file,
+// runs nothing outside the program and draws text and images not at all (each is reported).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/converter.hpp"
+#include "core/page.hpp"
+
+namespace lq::postscript {
+
+inline constexpr std::uint64_t kMaxInputBytes = 67108864;
+inline constexpr std::uint64_t kMaxOperations = 50000000;
+inline constexpr std::size_t kMaxOperandDepth = 100000;
+inline constexpr std::size_t kMaxExecDepth = 10000;
+inline constexpr std::size_t kMaxDictDepth = 1000;
+inline constexpr std::size_t kMaxGraphicsDepth = 1000;
+inline constexpr std::uint64_t kMaxMemoryBytes = 268435456;
+inline constexpr std::uint64_t kMaxPaths = 200000;
+inline constexpr double kMaxCoordinate = 1000000;
+inline constexpr double kMaxPageSide = 20000;
+
+struct EpsBoundingBox {
+  double llx = 0, lly = 0, urx = 0, ury = 0;
+};
+
+// The first bounding-box comment line with four finite numbers and a positive area.
+std::optional<EpsBoundingBox> find_bounding_box(std::string_view text);
+// "%%DocumentMedia: name width height ...": the size it names.
+std::optional<std::pair<double, double>> media_size(std::string_view line);
+
+// ---- objects ----
+
+struct Object;
+using ArrayRef = std::shared_ptr<std::vector<Object>>;
+using StringRef = std::shared_ptr<std::string>;
+struct DictBody;
+using DictRef = std::shared_ptr<DictBody>;
+
+enum class Op : std::uint16_t {
+#define X(id, name) id,
+#include "postscript/ps_operators.def"
+#undef X
+};
+
+struct Null {};
+struct Mark {};
+struct Name {
+  std::string text;
+  bool executable = false;
+};
+struct StringObj {
+  StringRef text;
+  bool executable = false;
+};
+struct ArrayObj {
+  ArrayRef items;
+  bool executable = false;  // a procedure
+};
+struct DictObj {
+  DictRef dict;
+};
+struct OperatorObj {
+  Op op;
+};
+// The state that save returns and restore takes; nothing but a marker here.
+struct SaveObj {};
+
+struct Object {
+  std::variant<Null, bool, double, Name, StringObj, ArrayObj, DictObj, OperatorObj, Mark, SaveObj> v;
+  bool is_number() const { return std::holds_alternative<double>(v); }
+};
+
+struct DictBody {
+  std::unordered_map<std::string, Object> entries;
+};
+
+// The key under which an object is stored in a dictionary: names and strings by their text,
+// numbers and other objects by a fixed spelling.
+std::string dict_key(const Object& key);
+
+// ---- scanner (ps_tokens.cpp) ----
+
+// Reads the next object of the program from `text` at `at`: numbers, names, literal names,
+// strings (literal and hexadecimal), procedures as executable arrays, and the delimiters
+// [ ] << >> as executable names. Nothing when only white space and comments are left.
+struct TokenScan {
+  std::optional<Object> object;
+  std::size_t bytes = 0;  // bytes allocated for it, counted against the memory bound
+};
+Result<TokenScan> next_token(std::string_view text, std::size_t& at);
+
+// ---- interpreter (ps_interpreter.cpp, ps_operators.cpp, ps_graphics.cpp) ----
+
+using Matrix = std::array<double, 6>;
+
+struct GraphicsState {
+  Matrix ctm = {1, 0, 0, 1, 0, 0};
+  Paint fill = PaintSolid{"#000000", 1};
+  Paint stroke = PaintSolid{"#000000", 1};
+  double line_width = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miter_limit = 10;
+  std::vector<double> dash;
+  double dash_offset = 0;
+  std::string path;  // device space, SVG path data
+  bool path_has_segments = false;
+  std::optional<std::pair<double, double>> current;  // device space
+};
+
+struct Interpreter;
+
+struct PageSetup {
+  double llx = 0, lly = 0;
+  double width = 612, height = 792;
+  bool fixed = false;  // taken from a bounding box, which page device requests do not change
+};
+
+struct Interpreter {
+  std::vector<Object> operands;
+  std::vector<DictRef> dicts;
+  std::vector<GraphicsState> gstack;
+  GraphicsState gs;
+  DictRef systemdict, userdict;
+  PageSetup setup;
+  std::uint64_t operations = 0;
+  std::uint64_t memory = 0;
+  std::uint64_t path_count = 0;
+  std::uint64_t max_pages = 0;
+  std::vector<Page> finished_pages;
+  Page current_page;
+  std::vector<std::string> warnings;
+  // Set by an image operator whose samples follow in the program text as hexadecimal data.
+  std::uint64_t inline_image_bytes = 0;
+  // The error that ended the program before its end, if one did.
+  std::optional<ConvertError> stop_error;
+};
+
+Status run_program(Interpreter& in, std::string_view text);
+void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);
+
+// Operator table (ps_operators.cpp): the operator of a name, and running one.
+std::optional<Op> find_operator(std::string_view name);
+std::string_view operator_name(Op op);
+
+Status charge_memory(Interpreter& in, std::uint64_t bytes);
+ConvertError type_error(std::string_view op);
+Result<double> pop_number(Interpreter& in, std::string_view op);
+Result<Object> pop_any(Interpreter& in, std::string_view op);
+Status push(Interpreter& in, Object object);
+void warn(Interpreter& in, std::string_view text);
+
+// Graphics operators (ps_graphics.cpp); each returns true when it knew the operator.
+Result<bool> run_graphics_operator(Interpreter& in, Op op);
+Status finish_page(Interpreter& in);
+bool is_blank_path(const std::string& path);
+Page blank_page(const Interpreter& in, std::uint64_t number);
+
+// The converter over the program text (the fuzz target's road in).
+Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq::postscript

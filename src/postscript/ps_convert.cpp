@@ -1,0 +1,116 @@
+// The PostScript and EPS converter entry: the program read as UTF-8 text, the page size from
+// the first usable bounding-box comment (else the document's media comment, a page device
+// request or US Letter), the program run into pages, then the pages emitted in order.
+#include <algorithm>
+#include <cmath>
+
+#include "postscript/internal.hpp"
+#include "postscript/postscript.hpp"
+#include "read_input.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq {
+namespace postscript {
+namespace {
+
+std::optional<EpsBoundingBox> box_of_line(std::string_view line) {
+  for (std::string_view prefix : {"%%BoundingBox:", "%%HiResBoundingBox:"}) {
+    if (!line.starts_with(prefix)) continue;
+    std::vector<double> numbers;
+    for (const std::string_view word : split_unicode_words(line.substr(prefix.size()))) {
+      if (auto value = xml::parse_decimal_f64(word)) numbers.push_back(*value);
+    }
+    if (numbers.size() != 4) return std::nullopt;
+    if (!std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
+    if (!(numbers[0] < numbers[2]) || !(numbers[1] < numbers[3])) return std::nullopt;
+    return EpsBoundingBox{numbers[0], numbers[1], numbers[2], numbers[3]};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> media_size(std::string_view line) {
+  constexpr std::string_view kPrefix = "%%DocumentMedia:";
+  if (!line.starts_with(kPrefix)) return std::nullopt;
+  std::vector<double> numbers;
+  for (const std::string_view word : split_unicode_words(line.substr(kPrefix.size()))) {
+    if (numbers.size() == 2) break;
+    if (auto value = xml::parse_decimal_f64(word); value && std::isfinite(*value)) numbers.push_back(*value);
+  }
+  if (numbers.size() != 2 || !(numbers[0] >= 1) || !(numbers[1] >= 1)) return std::nullopt;
+  return std::pair{numbers[0], numbers[1]};
+}
+
+std::optional<EpsBoundingBox> find_bounding_box(std::string_view text) {
+  for (bool last = false; !last;) {
+    const std::size_t lf = text.find('\n');
+    last = lf == std::string_view::npos;
+    std::string_view line = text.substr(0, lf);
+    if (!last) {
+      text.remove_prefix(lf + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    if (line.starts_with("%%")) {
+      if (auto box = box_of_line(line)) return box;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+PageSetup page_setup(std::string_view text) {
+  PageSetup setup;
+  if (const auto box = find_bounding_box(text)) {
+    setup.llx = box->llx;
+    setup.lly = box->lly;
+    setup.width = std::min(kMaxPageSide, std::max(1.0, box->urx - box->llx));
+    setup.height = std::min(kMaxPageSide, std::max(1.0, box->ury - box->lly));
+    setup.fixed = true;
+    return setup;
+  }
+  for (bool last = false; !last;) {
+    const std::size_t lf = text.find('\n');
+    last = lf == std::string_view::npos;
+    std::string_view line = text.substr(0, lf);
+    if (!last) text.remove_prefix(lf + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (auto size = media_size(line)) {
+      setup.width = std::min(kMaxPageSide, size->first);
+      setup.height = std::min(kMaxPageSide, size->second);
+      break;
+    }
+  }
+  return setup;
+}
+
+}  // namespace
+
+Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  if (auto fault = utf8_error_text(text)) {
+    return ConvertError::invalid("PostScript input is not ASCII/UTF-8: " + *fault);
+  }
+  Interpreter in;
+  init_interpreter(in, page_setup(text), options.max_pages);
+  LQ_TRY(run_program(in, text));
+  if (in.finished_pages.empty()) {
+    if (in.stop_error) return std::move(*in.stop_error);
+    return ConvertError::invalid("PostScript contains no renderable paths");
+  }
+  if (in.stop_error) add_warning_to_list(in.warnings, "PostScript program stopped at an error: " + in.stop_error->message);
+  for (Page& page : in.finished_pages) LQ_TRY(sink.emit_page(std::move(page)));
+  return std::move(in.warnings);
+}
+
+}  // namespace postscript
+
+ConvertResult convert_eps(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  const std::uint64_t cap = std::min(options.max_input_bytes, postscript::kMaxInputBytes);
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "PostScript input"));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return postscript::convert_postscript_text(text, options, sink);
+}
+
+}  // namespace lq

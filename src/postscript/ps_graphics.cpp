@@ -1,0 +1,562 @@
+// The graphics operators: the current path in device space through the current
+// transformation matrix, painting into path nodes, colours, line settings, the graphics
+// state stack and pages. Text, images and clipping are not drawn; each is reported once.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "postscript/internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::postscript {
+
+namespace {
+
+constexpr std::string_view kTextWarning = "PostScript text operators are omitted";
+constexpr std::string_view kImageWarning = "PostScript images are omitted";
+
+std::pair<double, double> apply(const Matrix& m, double x, double y) {
+  return {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+}
+
+Matrix multiply(const Matrix& a, const Matrix& b) {  // a then b
+  return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],        a[2] * b[0] + a[3] * b[2],
+          a[2] * b[1] + a[3] * b[3],        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+}
+
+std::optional<Matrix> invert(const Matrix& m) {
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0 || !std::isfinite(det)) return std::nullopt;
+  return Matrix{m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
+                (m[1] * m[4] - m[0] * m[5]) / det};
+}
+
+Status append_point(Interpreter& in, std::pair<double, double> p) {
+  if (!std::isfinite(p.first) || !std::isfinite(p.second) || std::fabs(p.first) > kMaxCoordinate ||
+      std::fabs(p.second) > kMaxCoordinate) {
+    return ConvertError::invalid("PostScript coordinate/value is out of range");
+  }
+  const FixedForm form{2, false, NegativeZero::kDrop, NonFiniteText::kZero};
+  const std::size_t before = in.gs.path.size();
+  append_fixed_number(in.gs.path, p.first, form);
+  in.gs.path += ',';
+  append_fixed_number(in.gs.path, p.second, form);
+  in.gs.path += ' ';
+  return charge_memory(in, in.gs.path.size() - before);
+}
+
+Status segment(Interpreter& in, char command, std::initializer_list<std::pair<double, double>> user_points) {
+  in.gs.path += command;
+  in.gs.path += ' ';
+  std::pair<double, double> last{};
+  for (const auto& [x, y] : user_points) {
+    last = apply(in.gs.ctm, x, y);
+    LQ_TRY(append_point(in, last));
+  }
+  in.gs.path_has_segments = true;
+  in.gs.current = last;
+  return ok_status();
+}
+
+Result<std::pair<double, double>> pop_point(Interpreter& in, std::string_view op) {
+  if (in.operands.empty()) return ConvertError::invalid("PostScript path operator is missing y");
+  LQ_ASSIGN_OR_RETURN(double y, pop_number(in, op));
+  if (in.operands.empty()) return ConvertError::invalid("PostScript path operator is missing x");
+  LQ_ASSIGN_OR_RETURN(double x, pop_number(in, op));
+  return std::pair{x, y};
+}
+
+// The current point in user space.
+Result<std::pair<double, double>> user_current(Interpreter& in, std::string_view op) {
+  if (!in.gs.current) return ConvertError::invalid("PostScript " + std::string(op) + " has no current point");
+  const auto inverse = invert(in.gs.ctm);
+  if (!inverse) return ConvertError::invalid("PostScript transformation matrix is not invertible");
+  return apply(*inverse, in.gs.current->first, in.gs.current->second);
+}
+
+std::string color_text(double r, double g, double b) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "#";
+  for (double v : {r, g, b}) {
+    const double scaled = std::clamp(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0) * 255, 0.0, 255.0);
+    const auto byte = static_cast<unsigned>(scaled);
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
+void set_color(Interpreter& in, double r, double g, double b) {
+  const std::string color = color_text(r, g, b);
+  in.gs.fill = PaintSolid{color, 1};
+  in.gs.stroke = PaintSolid{color, 1};
+}
+
+Status arc(Interpreter& in, bool clockwise) {
+  LQ_ASSIGN_OR_RETURN(double a2, pop_number(in, "arc"));
+  LQ_ASSIGN_OR_RETURN(double a1, pop_number(in, "arc"));
+  LQ_ASSIGN_OR_RETURN(double r, pop_number(in, "arc"));
+  LQ_ASSIGN_OR_RETURN(double cy, pop_number(in, "arc"));
+  LQ_ASSIGN_OR_RETURN(double cx, pop_number(in, "arc"));
+  if (!clockwise) {
+    while (a2 < a1) a2 += 360;
+  } else {
+    while (a2 > a1) a2 -= 360;
+  }
+  const double sweep = std::clamp(a2 - a1, -3600.0, 3600.0);
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / 90)));
+  const double step = sweep / pieces * std::numbers::pi / 180;
+  double t = a1 * std::numbers::pi / 180;
+  const auto at = [&](double angle) { return std::pair{cx + r * std::cos(angle), cy + r * std::sin(angle)}; };
+  const auto start = at(t);
+  LQ_TRY(segment(in, in.gs.current ? 'L' : 'M', {start}));
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  for (int i = 0; i < pieces; ++i) {
+    const double t2 = t + step;
+    const auto p0 = at(t), p3 = at(t2);
+    const std::pair c1{p0.first - k * r * std::sin(t), p0.second + k * r * std::cos(t)};
+    const std::pair c2{p3.first + k * r * std::sin(t2), p3.second - k * r * std::cos(t2)};
+    LQ_TRY(segment(in, 'C', {c1, c2, p3}));
+    t = t2;
+  }
+  return ok_status();
+}
+
+double ctm_scale(const Matrix& m) { return std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2])); }
+
+Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
+  GraphicsState& gs = in.gs;
+  if (!gs.path_has_segments || is_blank_path(gs.path)) {
+    gs.path.clear();
+    gs.path_has_segments = false;
+    gs.current.reset();
+    return ok_status();
+  }
+  // A page beyond max_pages would start here: the pages finished so far already fill it.
+  if (in.current_page.nodes.empty() && in.finished_pages.size() >= in.max_pages) {
+    return ConvertError::limit("PostScript exceeded max_pages");
+  }
+  in.path_count += 1;
+  if (in.path_count > kMaxPaths) return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
+  PathNode node;
+  node.id = "eps-path-" + std::to_string(in.path_count);
+  node.d = std::move(gs.path);
+  node.fill_rule = rule;
+  node.fill = std::move(fill);
+  node.stroke.paint = std::move(stroke);
+  node.stroke.width = std::clamp(gs.line_width * ctm_scale(gs.ctm), 0.1, 100.0);
+  node.stroke.line_cap = gs.cap;
+  node.stroke.line_join = gs.join;
+  node.stroke.miter_limit = gs.miter_limit;
+  for (double d : gs.dash) node.stroke.dash_array.push_back(d * ctm_scale(gs.ctm));
+  node.stroke.dash_offset = gs.dash_offset * ctm_scale(gs.ctm);
+  node.meta.kind = "eps:path";
+  in.current_page.nodes.emplace_back(std::move(node));
+  gs.path.clear();
+  gs.path_has_segments = false;
+  gs.current.reset();
+  return ok_status();
+}
+
+Status pop_n(Interpreter& in, std::size_t n, std::string_view op) {
+  for (std::size_t i = 0; i < n; ++i) LQ_TRY(pop_any(in, op).ok() ? ok_status() : type_error(op));
+  return ok_status();
+}
+
+Result<Matrix> pop_matrix(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
+  auto* a = std::get_if<ArrayObj>(&o.v);
+  if (!a || a->items->size() != 6) return type_error(op);
+  Matrix m{};
+  for (int i = 0; i < 6; ++i) {
+    if (!(*a->items)[i].is_number()) return type_error(op);
+    m[i] = std::get<double>((*a->items)[i].v);
+  }
+  return m;
+}
+
+Object matrix_object(const Matrix& m) {
+  auto items = std::make_shared<std::vector<Object>>();
+  for (double v : m) items->push_back(Object{v});
+  return Object{ArrayObj{items, false}};
+}
+
+// translate, scale and rotate with an optional matrix operand: with one, the matrix is
+// filled and pushed instead of the CTM changing.
+Status transform_op(Interpreter& in, Op op) {
+  std::optional<Object> target;
+  if (!in.operands.empty() && std::holds_alternative<ArrayObj>(in.operands.back().v)) {
+    target = in.operands.back();
+    in.operands.pop_back();
+  }
+  Matrix t = {1, 0, 0, 1, 0, 0};
+  if (op == Op::Rotate) {
+    LQ_ASSIGN_OR_RETURN(double angle, pop_number(in, "rotate"));
+    const double a = angle * std::numbers::pi / 180;
+    t = {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+  } else {
+    LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "transform"));
+    LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "transform"));
+    t = op == Op::Translate ? Matrix{1, 0, 0, 1, x, y} : Matrix{x, 0, 0, y, 0, 0};
+  }
+  if (target) {
+    auto* a = std::get_if<ArrayObj>(&target->v);
+    if (a->items->size() != 6) return type_error("transform");
+    for (int i = 0; i < 6; ++i) (*a->items)[i] = Object{t[i]};
+    return push(in, *target);
+  }
+  in.gs.ctm = multiply(t, in.gs.ctm);
+  return ok_status();
+}
+
+Status point_transform(Interpreter& in, Op op) {
+  Matrix m = in.gs.ctm;
+  if (!in.operands.empty() && std::holds_alternative<ArrayObj>(in.operands.back().v)) {
+    LQ_ASSIGN_OR_RETURN(m, pop_matrix(in, "transform"));
+  }
+  LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "transform"));
+  LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "transform"));
+  if (op == Op::Itransform || op == Op::Idtransform) {
+    const auto inverse = invert(m);
+    if (!inverse) return ConvertError::invalid("PostScript transformation matrix is not invertible");
+    m = *inverse;
+  }
+  if (op == Op::Dtransform || op == Op::Idtransform) m[4] = m[5] = 0;
+  const auto p = apply(m, x, y);
+  LQ_TRY(push(in, Object{p.first}));
+  return push(in, Object{p.second});
+}
+
+// The page size a page device request names, for pages not yet begun.
+Status page_device(Interpreter& in) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "setpagedevice"));
+  auto* d = std::get_if<DictObj>(&o.v);
+  if (!d) return type_error("setpagedevice");
+  const auto size = d->dict->entries.find("PageSize");
+  if (size == d->dict->entries.end()) return ok_status();
+  auto* a = std::get_if<ArrayObj>(&size->second.v);
+  if (!a || a->items->size() != 2 || !(*a->items)[0].is_number() || !(*a->items)[1].is_number()) return ok_status();
+  const double w = std::get<double>((*a->items)[0].v), h = std::get<double>((*a->items)[1].v);
+  if (!(w >= 1 && h >= 1) || in.setup.fixed || !in.current_page.nodes.empty()) return ok_status();
+  in.setup.width = std::min(kMaxPageSide, w);
+  in.setup.height = std::min(kMaxPageSide, h);
+  in.current_page.width = in.setup.width;
+  in.current_page.height = in.setup.height;
+  in.gs.ctm = {1, 0, 0, -1, 0, in.setup.height};
+  return ok_status();
+}
+
+Status text_op(Interpreter& in, Op op) {
+  warn(in, kTextWarning);
+  switch (op) {
+    case Op::Show: case Op::Glyphshow: return pop_n(in, 1, "show");
+    case Op::Ashow: return pop_n(in, 3, "ashow");
+    case Op::Widthshow: return pop_n(in, 4, "widthshow");
+    case Op::Awidthshow: return pop_n(in, 6, "awidthshow");
+    case Op::Kshow: case Op::Xshow: case Op::Xyshow: case Op::Yshow: return pop_n(in, 2, "show");
+    case Op::Charpath: return pop_n(in, 2, "charpath");
+    case Op::Stringwidth:
+      LQ_TRY(pop_n(in, 1, "stringwidth"));
+      LQ_TRY(push(in, Object{0.0}));
+      return push(in, Object{0.0});
+    default: return ok_status();
+  }
+}
+
+// A font dictionary with the entries programs commonly read; no glyph is ever drawn.
+Object font_object(const Interpreter& in) {
+  auto dict = std::make_shared<DictBody>();
+  dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
+  auto box = std::make_shared<std::vector<Object>>(std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
+  dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
+  dict->entries["FontType"] = Object{1.0};
+  dict->entries["PaintType"] = Object{0.0};
+  dict->entries["FontName"] = Object{Name{"Font", false}};
+  for (const char* sub : {"FontInfo", "Private", "CharStrings"}) {
+    dict->entries[sub] = Object{DictObj{std::make_shared<DictBody>()}};
+  }
+  if (auto found = in.systemdict->entries.find("StandardEncoding"); found != in.systemdict->entries.end()) {
+    dict->entries["Encoding"] = found->second;
+  }
+  return Object{DictObj{dict}};
+}
+
+// The operands of an image operator are consumed; when its samples come from a procedure
+// (which reads them from the program text), the sample count is noted so that the data
+// that follows is stepped over instead of being read as program.
+Status image_op(Interpreter& in, Op op) {
+  warn(in, kImageWarning);
+  if (!in.operands.empty() && std::holds_alternative<DictObj>(in.operands.back().v)) return pop_n(in, 1, "image");
+  double components = 1;
+  std::size_t sources = 1;
+  if (op == Op::Colorimage) {
+    LQ_ASSIGN_OR_RETURN(components, pop_number(in, "colorimage"));
+    components = std::clamp(components, 1.0, 4.0);
+    LQ_ASSIGN_OR_RETURN(Object multi, pop_any(in, "colorimage"));
+    if (std::holds_alternative<bool>(multi.v) && std::get<bool>(multi.v)) sources = std::size_t(components);
+  }
+  if (in.operands.size() < 4 + sources) return type_error("image");
+  const Object source = in.operands.back();
+  LQ_TRY(pop_n(in, sources + 1, "image"));  // data sources and the matrix
+  LQ_ASSIGN_OR_RETURN(Object bits_or_polarity, pop_any(in, "image"));
+  LQ_ASSIGN_OR_RETURN(double height, pop_number(in, "image"));
+  LQ_ASSIGN_OR_RETURN(double width, pop_number(in, "image"));
+  double bits = op == Op::Imagemask ? 1 : bits_or_polarity.is_number() ? std::get<double>(bits_or_polarity.v) : 8;
+  const auto* proc = std::get_if<ArrayObj>(&source.v);
+  const auto reads_program = [](const ArrayObj& body) {
+    return std::any_of(body.items->begin(), body.items->end(), [](const Object& o) {
+      const auto* n = std::get_if<Name>(&o.v);
+      return n && n->text == "currentfile";
+    });
+  };
+  if (proc && proc->executable && reads_program(*proc) && width > 0 && height > 0 && width <= 1e6 && height <= 1e6 && bits >= 1 && bits <= 16) {
+    const double row = std::ceil(width * bits * components / 8);
+    in.inline_image_bytes = static_cast<std::uint64_t>(std::min(row * height, 1e12));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+bool is_blank_path(const std::string& path) {
+  return std::all_of(path.begin(), path.end(), [](char c) { return c == ' '; });
+}
+
+Page blank_page(const Interpreter& in, std::uint64_t number) {
+  Page page = new_page(number, "eps", in.setup.width, in.setup.height);
+  page.title = "PostScript page " + std::to_string(number);
+  return page;
+}
+
+Status finish_page(Interpreter& in) {
+  if (in.current_page.nodes.empty()) return ok_status();
+  const std::uint64_t next = in.current_page.number + 1;
+  in.finished_pages.push_back(std::move(in.current_page));
+  in.current_page = blank_page(in, next);
+  return ok_status();
+}
+
+Result<bool> run_graphics_operator(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  switch (op) {
+    case Op::Moveto: case Op::Lineto: {
+      LQ_ASSIGN_OR_RETURN(auto p, pop_point(in, "moveto"));
+      if (op == Op::Lineto && !gs.current) return ConvertError::invalid("PostScript lineto has no current point");
+      LQ_TRY(segment(in, op == Op::Moveto ? 'M' : 'L', {p}));
+      return true;
+    }
+    case Op::Rmoveto: case Op::Rlineto: {
+      LQ_ASSIGN_OR_RETURN(auto d, pop_point(in, "rmoveto"));
+      LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "rmoveto"));
+      LQ_TRY(segment(in, op == Op::Rmoveto ? 'M' : 'L', {{c.first + d.first, c.second + d.second}}));
+      return true;
+    }
+    case Op::Curveto: case Op::Rcurveto: {
+      LQ_ASSIGN_OR_RETURN(auto p3, pop_point(in, "curveto"));
+      LQ_ASSIGN_OR_RETURN(auto p2, pop_point(in, "curveto"));
+      LQ_ASSIGN_OR_RETURN(auto p1, pop_point(in, "curveto"));
+      if (op == Op::Rcurveto) {
+        LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "rcurveto"));
+        for (auto* p : {&p1, &p2, &p3}) p->first += c.first, p->second += c.second;
+      } else if (!gs.current) {
+        return ConvertError::invalid("PostScript curveto has no current point");
+      }
+      LQ_TRY(segment(in, 'C', {p1, p2, p3}));
+      return true;
+    }
+    case Op::Arc: case Op::Arcn: LQ_TRY(arc(in, op == Op::Arcn)); return true;
+    case Op::Closepath:
+      if (gs.path_has_segments) gs.path += "Z ";
+      return true;
+    case Op::Newpath: gs.path.clear(); gs.path_has_segments = false; gs.current.reset(); return true;
+    case Op::CurrentPoint: {
+      LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "currentpoint"));
+      LQ_TRY(push(in, Object{c.first}));
+      LQ_TRY(push(in, Object{c.second}));
+      return true;
+    }
+    case Op::Fill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "nonzero")); return true;
+    case Op::Eofill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "evenodd")); return true;
+    case Op::StrokeOp: LQ_TRY(paint(in, PaintNone{}, gs.stroke, "nonzero")); return true;
+    case Op::Rectfill: case Op::Rectstroke: case Op::Rectclip: {
+      if (!in.operands.empty() && !in.operands.back().is_number()) {
+        LQ_TRY(pop_n(in, 1, "rectfill"));
+        warn(in, "PostScript rectangle lists are omitted");
+        return true;
+      }
+      LQ_ASSIGN_OR_RETURN(double h, pop_number(in, "rectfill"));
+      LQ_ASSIGN_OR_RETURN(double w, pop_number(in, "rectfill"));
+      LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "rectfill"));
+      LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "rectfill"));
+      if (op == Op::Rectclip) {
+        warn(in, "PostScript clipping paths are not applied");
+        return true;
+      }
+      const GraphicsState saved = gs;
+      gs.path.clear();
+      gs.path_has_segments = false;
+      LQ_TRY(segment(in, 'M', {{x, y}}));
+      LQ_TRY(segment(in, 'L', {{x + w, y}, }));
+      LQ_TRY(segment(in, 'L', {{x + w, y + h}}));
+      LQ_TRY(segment(in, 'L', {{x, y + h}}));
+      gs.path += "Z ";
+      LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero") : paint(in, PaintNone{}, gs.stroke, "nonzero"));
+      gs.path = saved.path;
+      gs.path_has_segments = saved.path_has_segments;
+      gs.current = saved.current;
+      return true;
+    }
+    case Op::Setgray: {
+      if (in.operands.empty()) return ConvertError::invalid("PostScript setgray is missing value");
+      LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setgray"));
+      set_color(in, v, v, v);
+      return true;
+    }
+    case Op::Setrgbcolor: case Op::Sethsbcolor: {
+      static constexpr const char* kMissing[] = {"blue", "green", "red"};
+      double c[3];
+      for (int i = 2; i >= 0; --i) {
+        if (in.operands.empty()) return ConvertError::invalid(std::string("PostScript setrgbcolor is missing ") + kMissing[2 - i]);
+        LQ_ASSIGN_OR_RETURN(c[i], pop_number(in, "setrgbcolor"));
+      }
+      if (op == Op::Sethsbcolor) {
+        const double h = std::fmod(std::clamp(c[0], 0.0, 1.0) * 6, 6), s = std::clamp(c[1], 0.0, 1.0), v = c[2];
+        const int i = static_cast<int>(h);
+        const double f = h - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+        const double table[6][3] = {{v, t, p}, {q, v, p}, {p, v, t}, {p, q, v}, {t, p, v}, {v, p, q}};
+        set_color(in, table[i][0], table[i][1], table[i][2]);
+      } else {
+        set_color(in, c[0], c[1], c[2]);
+      }
+      return true;
+    }
+    case Op::Setcmykcolor: {
+      LQ_ASSIGN_OR_RETURN(double k, pop_number(in, "setcmykcolor"));
+      LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "setcmykcolor"));
+      LQ_ASSIGN_OR_RETURN(double m, pop_number(in, "setcmykcolor"));
+      LQ_ASSIGN_OR_RETURN(double c, pop_number(in, "setcmykcolor"));
+      set_color(in, 1 - std::min(1.0, c + k), 1 - std::min(1.0, m + k), 1 - std::min(1.0, y + k));
+      return true;
+    }
+    case Op::Setcolorspace: LQ_TRY(pop_n(in, 1, "setcolorspace")); return true;
+    case Op::Setcolor: {
+      std::vector<double> c;
+      while (!in.operands.empty() && in.operands.back().is_number() && c.size() < 4) {
+        c.push_back(std::get<double>(in.operands.back().v));
+        in.operands.pop_back();
+      }
+      std::reverse(c.begin(), c.end());
+      if (c.size() == 1) set_color(in, c[0], c[0], c[0]);
+      if (c.size() >= 3) set_color(in, c[0], c[1], c[2]);
+      return true;
+    }
+    case Op::CurrentGray: LQ_TRY(push(in, Object{0.0})); return true;
+    case Op::CurrentRgbcolor:
+      for (int i = 0; i < 3; ++i) LQ_TRY(push(in, Object{0.0}));
+      return true;
+    case Op::Setlinewidth: {
+      double v = 1.0;
+      if (!in.operands.empty()) {
+        LQ_ASSIGN_OR_RETURN(v, pop_number(in, "setlinewidth"));
+      }
+      gs.line_width = std::min(100.0, std::max(0.0, v));
+      return true;
+    }
+    case Op::CurrentLinewidth: LQ_TRY(push(in, Object{gs.line_width})); return true;
+    case Op::Setlinecap: case Op::Setlinejoin: {
+      LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setlinecap"));
+      const int k = static_cast<int>(std::clamp(v, 0.0, 2.0));
+      if (op == Op::Setlinecap) gs.cap = k == 1 ? LineCap::Round : k == 2 ? LineCap::Square : LineCap::Butt;
+      if (op == Op::Setlinejoin) gs.join = k == 1 ? LineJoin::Round : k == 2 ? LineJoin::Bevel : LineJoin::Miter;
+      return true;
+    }
+    case Op::Setmiterlimit: {
+      LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setmiterlimit"));
+      gs.miter_limit = std::clamp(v, 1.0, 100.0);
+      return true;
+    }
+    case Op::Setdash: {
+      LQ_ASSIGN_OR_RETURN(double offset, pop_number(in, "setdash"));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, "setdash"));
+      auto* a = std::get_if<ArrayObj>(&o.v);
+      if (!a) return type_error("setdash");
+      gs.dash.clear();
+      for (const Object& item : *a->items) {
+        if (item.is_number()) gs.dash.push_back(std::clamp(std::get<double>(item.v), 0.0, kMaxCoordinate));
+      }
+      if (gs.dash.size() > 256) gs.dash.resize(256);
+      if (std::all_of(gs.dash.begin(), gs.dash.end(), [](double d) { return d == 0; })) gs.dash.clear();
+      if (gs.dash.size() % 2 == 1) gs.dash.insert(gs.dash.end(), gs.dash.begin(), gs.dash.end());
+      gs.dash_offset = std::isfinite(offset) ? offset : 0;
+      return true;
+    }
+    case Op::Setflat: LQ_TRY(pop_n(in, 1, "setflat")); return true;
+    case Op::Translate: case Op::Scale: case Op::Rotate: LQ_TRY(transform_op(in, op)); return true;
+    case Op::Concat: {
+      LQ_ASSIGN_OR_RETURN(Matrix m, pop_matrix(in, "concat"));
+      gs.ctm = multiply(m, gs.ctm);
+      return true;
+    }
+    case Op::MatrixOp: LQ_TRY(push(in, matrix_object({1, 0, 0, 1, 0, 0}))); return true;
+    case Op::CurrentMatrix: case Op::DefaultMatrix: {
+      LQ_TRY(pop_n(in, 1, "currentmatrix"));
+      const Matrix m = op == Op::CurrentMatrix ? gs.ctm : Matrix{1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly};
+      LQ_TRY(push(in, matrix_object(m)));
+      return true;
+    }
+    case Op::SetMatrix: {
+      LQ_ASSIGN_OR_RETURN(gs.ctm, pop_matrix(in, "setmatrix"));
+      return true;
+    }
+    case Op::InitMatrix: gs.ctm = {1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly}; return true;
+    case Op::Transform: case Op::Itransform: case Op::Dtransform: case Op::Idtransform:
+      LQ_TRY(point_transform(in, op));
+      return true;
+    case Op::Gsave:
+      if (in.gstack.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript gsave nests too deeply");
+      LQ_TRY(charge_memory(in, gs.path.size() + sizeof(GraphicsState)));
+      in.gstack.push_back(gs);
+      return true;
+    case Op::Grestore:
+      if (!in.gstack.empty()) {
+        gs = std::move(in.gstack.back());
+        in.gstack.pop_back();
+      }
+      return true;
+    case Op::Grestoreall:
+      if (!in.gstack.empty()) {
+        gs = std::move(in.gstack.front());
+        in.gstack.clear();
+      }
+      return true;
+    case Op::Showpage: LQ_TRY(finish_page(in)); return true;
+    case Op::Copypage: case Op::Erasepage: return true;
+    case Op::Clip: case Op::Eoclip: case Op::Clippath: case Op::Initclip:
+      if (op == Op::Clip || op == Op::Eoclip) warn(in, "PostScript clipping paths are not applied");
+      return true;
+    case Op::Flattenpath: return true;
+    case Op::Pathbbox:
+      for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
+      return true;
+    case Op::Setpagedevice: LQ_TRY(page_device(in)); return true;
+    case Op::Show: case Op::Ashow: case Op::Widthshow: case Op::Awidthshow: case Op::Kshow: case Op::Xshow:
+    case Op::Xyshow: case Op::Yshow: case Op::Glyphshow: case Op::Charpath: case Op::Stringwidth:
+      LQ_TRY(text_op(in, op));
+      return true;
+    case Op::Findfont: LQ_TRY(pop_n(in, 1, "findfont")); LQ_TRY(push(in, font_object(in))); return true;
+    case Op::Scalefont: case Op::Makefont: LQ_TRY(pop_n(in, 1, "scalefont")); return true;
+    case Op::Setfont: LQ_TRY(pop_n(in, 1, "setfont")); return true;
+    case Op::Selectfont: LQ_TRY(pop_n(in, 2, "selectfont")); return true;
+    case Op::Definefont: {
+      LQ_ASSIGN_OR_RETURN(Object font, pop_any(in, "definefont"));
+      LQ_TRY(pop_n(in, 1, "definefont"));
+      LQ_TRY(push(in, std::move(font)));
+      return true;
+    }
+    case Op::CurrentFont: LQ_TRY(push(in, font_object(in))); return true;
+    case Op::Image: case Op::Imagemask: case Op::Colorimage: LQ_TRY(image_op(in, op)); return true;
+    default: return false;
+  }
+}
+
+}  // namespace lq::postscript

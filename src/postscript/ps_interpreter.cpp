@@ -1,0 +1,972 @@
+// The interpreter loop and the language's own operators: stacks, arithmetic, comparison,
+// control, dictionaries, arrays and strings. Execution runs on an explicit stack of frames
+// (program text, procedure bodies, loops), so the program's nesting costs no native stack.
+// The operators that reach outside the program (files, running other programs) are never
+// run: they are reported and leave inert values.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ascii.hpp"
+#include "postscript/internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::postscript {
+
+namespace {
+
+constexpr std::string_view kBlockedWarning = "PostScript execution/file operators were blocked";
+
+struct OperatorTable {
+  std::unordered_map<std::string_view, Op> by_name;
+  std::vector<std::string_view> names;
+};
+
+const OperatorTable& operator_table() {
+  static const OperatorTable table = [] {
+    OperatorTable t;
+#define X(id, name) t.by_name.emplace(name, Op::id), t.names.push_back(name);
+#include "postscript/ps_operators.def"
+#undef X
+    return t;
+  }();
+  return table;
+}
+
+// One entry of the execution stack.
+struct ProgramFrame {
+  StringRef text;
+  std::size_t at = 0;
+};
+struct ProcFrame {
+  ArrayRef body;
+  std::size_t at = 0;
+};
+struct ForFrame {
+  double current, step, limit;
+  ArrayRef body;
+};
+struct RepeatFrame {
+  std::int64_t left;
+  ArrayRef body;
+};
+struct LoopFrame {
+  ArrayRef body;
+};
+struct ForallFrame {
+  std::vector<Object> items;  // elements, or key and value pairs of a dictionary
+  std::size_t at = 0;
+  std::size_t step = 1;
+  ArrayRef body;
+};
+struct StoppedFrame {};
+using Frame = std::variant<ProgramFrame, ProcFrame, ForFrame, RepeatFrame, LoopFrame, ForallFrame, StoppedFrame>;
+
+struct Machine {
+  Interpreter& in;
+  std::vector<Frame> frames;
+};
+
+Status push_frame(Machine& m, Frame frame) {
+  if (m.frames.size() >= kMaxExecDepth) {
+    return ConvertError::limit("PostScript execution nests deeper than " + std::to_string(kMaxExecDepth) + " levels");
+  }
+  m.frames.push_back(std::move(frame));
+  return ok_status();
+}
+
+bool is_loop(const Frame& f) {
+  return std::holds_alternative<ForFrame>(f) || std::holds_alternative<RepeatFrame>(f) ||
+         std::holds_alternative<LoopFrame>(f) || std::holds_alternative<ForallFrame>(f);
+}
+
+Result<ArrayRef> pop_proc(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
+  if (auto* a = std::get_if<ArrayObj>(&o.v)) return a->items;
+  return type_error(op);
+}
+
+Result<bool> pop_bool(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, op));
+  if (auto* b = std::get_if<bool>(&o.v)) return *b;
+  return type_error(op);
+}
+
+Result<std::int64_t> pop_int(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(double v, pop_number(in, op));
+  if (!std::isfinite(v) || std::fabs(v) > 9.0e15) return type_error(op);
+  return static_cast<std::int64_t>(v);
+}
+
+std::optional<Object> lookup(const Interpreter& in, const std::string& key) {
+  for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+    const auto found = (*it)->entries.find(key);
+    if (found != (*it)->entries.end()) return found->second;
+  }
+  return std::nullopt;
+}
+
+DictRef new_dict(Interpreter& in) {
+  (void)in;
+  return std::make_shared<DictBody>();
+}
+
+Status store(Interpreter& in, const DictRef& dict, std::string key, Object value) {
+  LQ_TRY(charge_memory(in, key.size() + sizeof(Object)));
+  dict->entries[std::move(key)] = std::move(value);
+  return ok_status();
+}
+
+bool equal_objects(const Object& a, const Object& b) {
+  if (a.is_number() && b.is_number()) return std::get<double>(a.v) == std::get<double>(b.v);
+  const auto text = [](const Object& o) -> std::optional<std::string_view> {
+    if (auto* n = std::get_if<Name>(&o.v)) return n->text;
+    if (auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+    return std::nullopt;
+  };
+  if (auto ta = text(a), tb = text(b); ta && tb) return *ta == *tb;
+  if (auto* x = std::get_if<bool>(&a.v)) return std::holds_alternative<bool>(b.v) && *x == std::get<bool>(b.v);
+  if (std::holds_alternative<Null>(a.v)) return std::holds_alternative<Null>(b.v);
+  if (auto* x = std::get_if<ArrayObj>(&a.v)) {
+    auto* y = std::get_if<ArrayObj>(&b.v);
+    return y && x->items == y->items;
+  }
+  if (auto* x = std::get_if<DictObj>(&a.v)) {
+    auto* y = std::get_if<DictObj>(&b.v);
+    return y && x->dict == y->dict;
+  }
+  if (auto* x = std::get_if<OperatorObj>(&a.v)) {
+    auto* y = std::get_if<OperatorObj>(&b.v);
+    return y && x->op == y->op;
+  }
+  return false;
+}
+
+Result<int> compare(Interpreter& in, std::string_view op) {
+  LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, op));
+  LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, op));
+  if (a.is_number() && b.is_number()) {
+    const double x = std::get<double>(a.v), y = std::get<double>(b.v);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  auto* s = std::get_if<StringObj>(&a.v);
+  auto* t = std::get_if<StringObj>(&b.v);
+  if (s && t) return s->text->compare(*t->text) < 0 ? -1 : *s->text == *t->text ? 0 : 1;
+  return type_error(op);
+}
+
+Status push_number(Interpreter& in, double v) {
+  if (!std::isfinite(v)) return ConvertError::invalid("PostScript arithmetic produced a value out of range");
+  return push(in, Object{v});
+}
+
+std::string type_name(const Object& o) {
+  static constexpr const char* kNames[] = {"nulltype",     "booleantype", "realtype",   "nametype",
+                                           "stringtype",   "arraytype",   "dicttype",   "operatortype",
+                                           "marktype",     "savetype"};
+  if (o.is_number()) {
+    const double v = std::get<double>(o.v);
+    return v == std::floor(v) && std::fabs(v) < 2147483648.0 ? "integertype" : "realtype";
+  }
+  return kNames[o.v.index()];
+}
+
+std::string object_text(const Object& o) {
+  if (o.is_number()) return format_shortest_decimal(std::get<double>(o.v));
+  if (auto* n = std::get_if<Name>(&o.v)) return n->text;
+  if (auto* s = std::get_if<StringObj>(&o.v)) return *s->text;
+  if (auto* b = std::get_if<bool>(&o.v)) return *b ? "true" : "false";
+  if (auto* op = std::get_if<OperatorObj>(&o.v)) return std::string(operator_name(op->op));
+  return "--nostringval--";
+}
+
+Status blocked(Interpreter& in, int pops, int pushes) {
+  warn(in, kBlockedWarning);
+  for (int i = 0; i < pops && !in.operands.empty(); ++i) in.operands.pop_back();
+  for (int i = 0; i < pushes; ++i) LQ_TRY(push(in, Object{Null{}}));
+  return ok_status();
+}
+
+Status execute(Machine& m, const Object& object, bool from_lookup);
+
+// The innermost program text being read, or nothing inside a procedure-only context.
+ProgramFrame* program_frame(Machine& m) {
+  for (auto it = m.frames.rbegin(); it != m.frames.rend(); ++it) {
+    if (auto* p = std::get_if<ProgramFrame>(&*it)) return p;
+  }
+  return nullptr;
+}
+
+// Data that the program reads from its own text (an encrypted font section, inline image
+// samples) is never run and never read as data: it is stepped over.
+void skip_encrypted_section(Machine& m) {
+  ProgramFrame* p = program_frame(m);
+  if (p == nullptr) return;
+  const std::size_t end = p->text->find("cleartomark", p->at);
+  p->at = end == std::string::npos ? p->text->size() : end + std::string_view("cleartomark").size();
+}
+
+// Steps over whole words of hexadecimal digits (up to `bytes` bytes of them); the first
+// word that is not all hexadecimal digits is left for the program.
+void skip_hex_data(Machine& m, std::uint64_t bytes) {
+  ProgramFrame* p = program_frame(m);
+  if (p == nullptr) return;
+  const std::string& text = *p->text;
+  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; };
+  std::uint64_t digits = 0;
+  std::size_t at = p->at;
+  while (at < text.size() && digits < bytes * 2) {
+    while (at < text.size() && space(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !space(text[end])) ++end;
+    std::size_t hex = at;
+    while (hex < end && is_ascii_hex_digit(text[hex]) && digits < bytes * 2) ++hex, ++digits;
+    if (hex == at || (hex < end && digits < bytes * 2)) break;
+    at = hex;
+    p->at = at;
+  }
+  if (p->at < text.size() && text[p->at] == '>') ++p->at;
+}
+
+Status run_operator(Machine& m, Op op) {
+  Interpreter& in = m.in;
+  const std::string_view name = operator_name(op);
+  LQ_ASSIGN_OR_RETURN(bool done, run_graphics_operator(in, op));
+  if (done) {
+    if (in.inline_image_bytes > 0) {
+      skip_hex_data(m, in.inline_image_bytes);
+      in.inline_image_bytes = 0;
+    }
+    return ok_status();
+  }
+  auto& st = in.operands;
+  switch (op) {
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Idiv: case Op::Mod: case Op::Atan:
+    case Op::Exp: {
+      LQ_ASSIGN_OR_RETURN(double b, pop_number(in, name));
+      LQ_ASSIGN_OR_RETURN(double a, pop_number(in, name));
+      double r = 0;
+      if (op == Op::Add) r = a + b;
+      if (op == Op::Sub) r = a - b;
+      if (op == Op::Mul) r = a * b;
+      if (op == Op::Exp) r = std::pow(a, b);
+      if (op == Op::Atan) {
+        r = std::atan2(a, b) * 180 / std::numbers::pi;
+        if (r < 0) r += 360;
+      }
+      if (op == Op::Div || op == Op::Idiv || op == Op::Mod) {
+        if (b == 0) return ConvertError::invalid("PostScript " + std::string(name) + " divides by zero");
+        r = op == Op::Div ? a / b : op == Op::Idiv ? std::trunc(a / b) : std::fmod(std::trunc(a), std::trunc(b));
+      }
+      return push_number(in, r);
+    }
+    case Op::Neg: case Op::Abs: case Op::Sqrt: case Op::Sin: case Op::Cos: case Op::Ln: case Op::Log:
+    case Op::Round: case Op::Floor: case Op::Ceiling: case Op::Truncate: case Op::Cvi: case Op::Cvr: {
+      double a = 0;
+      if (op == Op::Cvi || op == Op::Cvr) {
+        LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+        if (auto* s = std::get_if<StringObj>(&o.v)) {
+          a = std::strtod(s->text->c_str(), nullptr);
+        } else if (o.is_number()) {
+          a = std::get<double>(o.v);
+        } else {
+          return type_error(name);
+        }
+      } else {
+        LQ_ASSIGN_OR_RETURN(a, pop_number(in, name));
+      }
+      const double deg = std::numbers::pi / 180;
+      double r = a;
+      switch (op) {
+        case Op::Neg: r = -a; break;
+        case Op::Abs: r = std::fabs(a); break;
+        case Op::Sqrt: r = std::sqrt(a); break;
+        case Op::Sin: r = std::sin(a * deg); break;
+        case Op::Cos: r = std::cos(a * deg); break;
+        case Op::Ln: r = std::log(a); break;
+        case Op::Log: r = std::log10(a); break;
+        case Op::Round: r = std::floor(a + 0.5); break;
+        case Op::Floor: r = std::floor(a); break;
+        case Op::Ceiling: r = std::ceil(a); break;
+        case Op::Truncate: case Op::Cvi: r = std::trunc(a); break;
+        default: break;
+      }
+      return push_number(in, r);
+    }
+    case Op::Rand: return push(in, Object{12345.0});
+    case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Pop: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Exch: {
+      if (st.size() < 2) return type_error(name);
+      std::swap(st[st.size() - 1], st[st.size() - 2]);
+      return ok_status();
+    }
+    case Op::Dup: {
+      if (st.empty()) return type_error(name);
+      return push(in, st.back());
+    }
+    case Op::Copy: {
+      if (!st.empty() && !st.back().is_number()) {
+        LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+        LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
+        auto* d = std::get_if<ArrayObj>(&dst.v);
+        auto* s = std::get_if<ArrayObj>(&src.v);
+        if (d && s && d->items->size() >= s->items->size()) {
+          std::copy(s->items->begin(), s->items->end(), d->items->begin());
+          return push(in, dst);
+        }
+        return type_error(name);
+      }
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
+      for (std::int64_t i = 0; i < n; ++i) LQ_TRY(push(in, st[st.size() - std::size_t(n)]));
+      return ok_status();
+    }
+    case Op::Index: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      if (n < 0 || std::uint64_t(n) >= st.size()) return type_error(name);
+      return push(in, st[st.size() - 1 - std::size_t(n)]);
+    }
+    case Op::Roll: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t j, pop_int(in, name));
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
+      if (n == 0) return ok_status();
+      const std::int64_t shift = ((j % n) + n) % n;
+      std::rotate(st.end() - n, st.end() - shift, st.end());
+      return ok_status();
+    }
+    case Op::Clear: st.clear(); return ok_status();
+    case Op::Count: return push(in, Object{double(st.size())});
+    case Op::MarkOp: case Op::ArrayOpen: case Op::DictOpen: return push(in, Object{Mark{}});
+    case Op::ArrayClose: case Op::DictClose: case Op::ClearToMark: case Op::CountToMark: {
+      std::size_t mark = st.size();
+      while (mark > 0 && !std::holds_alternative<Mark>(st[mark - 1].v)) --mark;
+      if (mark == 0) return ConvertError::invalid("PostScript " + std::string(name) + " has no matching mark");
+      if (op == Op::CountToMark) return push(in, Object{double(st.size() - mark)});
+      std::vector<Object> items(std::make_move_iterator(st.begin() + std::ptrdiff_t(mark)),
+                                std::make_move_iterator(st.end()));
+      st.resize(mark - 1);
+      if (op == Op::ClearToMark) return ok_status();
+      LQ_TRY(charge_memory(in, items.size() * sizeof(Object)));
+      if (op == Op::ArrayClose) return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
+      if (items.size() % 2 != 0) return ConvertError::invalid("PostScript >> has an odd number of operands");
+      DictRef dict = new_dict(in);
+      for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
+      return push(in, Object{DictObj{dict}});
+    }
+    case Op::Eq: case Op::Ne: {
+      LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
+      return push(in, Object{equal_objects(a, b) == (op == Op::Eq)});
+    }
+    case Op::Gt: case Op::Ge: case Op::Lt: case Op::Le: {
+      LQ_ASSIGN_OR_RETURN(int c, compare(in, name));
+      const bool r = op == Op::Gt ? c > 0 : op == Op::Ge ? c >= 0 : op == Op::Lt ? c < 0 : c <= 0;
+      return push(in, Object{r});
+    }
+    case Op::And: case Op::Or: case Op::Xor: {
+      LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
+      if (auto *x = std::get_if<bool>(&a.v), *y = std::get_if<bool>(&b.v); x && y) {
+        return push(in, Object{op == Op::And ? (*x && *y) : op == Op::Or ? (*x || *y) : (*x != *y)});
+      }
+      if (a.is_number() && b.is_number()) {
+        const auto x = std::int64_t(std::get<double>(a.v)), y = std::int64_t(std::get<double>(b.v));
+        return push(in, Object{double(op == Op::And ? (x & y) : op == Op::Or ? (x | y) : (x ^ y))});
+      }
+      return type_error(name);
+    }
+    case Op::Not: {
+      LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
+      if (auto* x = std::get_if<bool>(&a.v)) return push(in, Object{!*x});
+      if (a.is_number()) return push(in, Object{double(~std::int64_t(std::get<double>(a.v)))});
+      return type_error(name);
+    }
+    case Op::True: return push(in, Object{true});
+    case Op::False: return push(in, Object{false});
+    case Op::NullOp: return push(in, Object{Null{}});
+    case Op::If: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(bool c, pop_bool(in, name));
+      return c ? push_frame(m, ProcFrame{body}) : ok_status();
+    }
+    case Op::IfElse: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef no, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(ArrayRef yes, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(bool c, pop_bool(in, name));
+      return push_frame(m, ProcFrame{c ? yes : no});
+    }
+    case Op::For: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(double limit, pop_number(in, name));
+      LQ_ASSIGN_OR_RETURN(double step, pop_number(in, name));
+      LQ_ASSIGN_OR_RETURN(double start, pop_number(in, name));
+      return push_frame(m, ForFrame{start, step, limit, body});
+    }
+    case Op::Repeat: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      return push_frame(m, RepeatFrame{n, body});
+    }
+    case Op::Loop: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+      return push_frame(m, LoopFrame{body});
+    }
+    case Op::Forall: {
+      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      ForallFrame frame{{}, 0, 1, body};
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+        frame.items = *a->items;
+      } else if (auto* s = std::get_if<StringObj>(&o.v)) {
+        for (unsigned char c : *s->text) frame.items.push_back(Object{double(c)});
+      } else if (auto* d = std::get_if<DictObj>(&o.v)) {
+        frame.step = 2;
+        for (const auto& [k, v] : d->dict->entries) {
+          frame.items.push_back(Object{Name{k, false}});
+          frame.items.push_back(v);
+        }
+      } else {
+        return type_error(name);
+      }
+      LQ_TRY(charge_memory(in, frame.items.size() * sizeof(Object)));
+      return push_frame(m, std::move(frame));
+    }
+    case Op::Exit: {
+      while (!m.frames.empty() && !is_loop(m.frames.back())) {
+        if (std::holds_alternative<ProgramFrame>(m.frames.back()) || std::holds_alternative<StoppedFrame>(m.frames.back())) {
+          return ConvertError::invalid("PostScript exit outside a loop");
+        }
+        m.frames.pop_back();
+      }
+      if (!m.frames.empty()) m.frames.pop_back();
+      return ok_status();
+    }
+    case Op::Stop: {
+      while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) {
+        if (std::holds_alternative<ProgramFrame>(m.frames.back()) && m.frames.size() == 1) {
+          return ConvertError::invalid("PostScript program stopped");
+        }
+        m.frames.pop_back();
+      }
+      if (!m.frames.empty()) m.frames.pop_back();
+      return push(in, Object{true});
+    }
+    case Op::Stopped: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      LQ_TRY(push_frame(m, StoppedFrame{}));
+      return execute(m, o, true);
+    }
+    case Op::Exec: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      if (std::holds_alternative<Null>(o.v)) return blocked(in, 0, 0);
+      return execute(m, o, true);
+    }
+    case Op::Quit: m.frames.clear(); return ok_status();
+    case Op::Def: {
+      LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      return store(in, in.dicts.back(), dict_key(key), std::move(value));
+    }
+    case Op::Store: {
+      LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      const std::string k = dict_key(key);
+      for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+        if ((*it)->entries.contains(k)) return store(in, *it, k, std::move(value));
+      }
+      return store(in, in.dicts.back(), k, std::move(value));
+    }
+    case Op::DictMake: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      (void)n;
+      LQ_TRY(charge_memory(in, sizeof(DictBody)));
+      return push(in, Object{DictObj{new_dict(in)}});
+    }
+    case Op::Begin: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* d = std::get_if<DictObj>(&o.v);
+      if (!d) return type_error(name);
+      if (in.dicts.size() >= kMaxDictDepth) return ConvertError::limit("PostScript dictionary stack is too deep");
+      in.dicts.push_back(d->dict);
+      return ok_status();
+    }
+    case Op::End:
+      if (in.dicts.size() <= 2) return ConvertError::invalid("PostScript end has no matching begin");
+      in.dicts.pop_back();
+      return ok_status();
+    case Op::Load: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      auto value = lookup(in, dict_key(key));
+      if (!value) return ConvertError::invalid("PostScript load of an undefined name '" + dict_key(key) + "'");
+      return push(in, std::move(*value));
+    }
+    case Op::Where: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      const std::string k = dict_key(key);
+      for (auto it = in.dicts.rbegin(); it != in.dicts.rend(); ++it) {
+        if ((*it)->entries.contains(k)) {
+          LQ_TRY(push(in, Object{DictObj{*it}}));
+          return push(in, Object{true});
+        }
+      }
+      return push(in, Object{false});
+    }
+    case Op::Known: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* d = std::get_if<DictObj>(&o.v);
+      if (!d) return type_error(name);
+      return push(in, Object{d->dict->entries.contains(dict_key(key))});
+    }
+    case Op::Undef: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      if (auto* d = std::get_if<DictObj>(&o.v)) d->dict->entries.erase(dict_key(key));
+      return ok_status();
+    }
+    case Op::Get: {
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      if (auto* d = std::get_if<DictObj>(&o.v)) {
+        const auto found = d->dict->entries.find(dict_key(key));
+        if (found == d->dict->entries.end()) return ConvertError::invalid("PostScript get of an undefined key");
+        return push(in, found->second);
+      }
+      if (!key.is_number()) return type_error(name);
+      const double index = std::get<double>(key.v);
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+        if (index < 0 || index >= double(a->items->size())) return ConvertError::invalid("PostScript get index is out of range");
+        return push(in, (*a->items)[std::size_t(index)]);
+      }
+      if (auto* s = std::get_if<StringObj>(&o.v)) {
+        if (index < 0 || index >= double(s->text->size())) return ConvertError::invalid("PostScript get index is out of range");
+        return push(in, Object{double(static_cast<unsigned char>((*s->text)[std::size_t(index)]))});
+      }
+      return type_error(name);
+    }
+    case Op::Put: {
+      LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      if (auto* d = std::get_if<DictObj>(&o.v)) return store(in, d->dict, dict_key(key), std::move(value));
+      if (!key.is_number()) return type_error(name);
+      const double index = std::get<double>(key.v);
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+        if (index < 0 || index >= double(a->items->size())) return ConvertError::invalid("PostScript put index is out of range");
+        (*a->items)[std::size_t(index)] = std::move(value);
+        return ok_status();
+      }
+      if (auto* s = std::get_if<StringObj>(&o.v)) {
+        if (index < 0 || index >= double(s->text->size()) || !value.is_number()) {
+          return ConvertError::invalid("PostScript put index is out of range");
+        }
+        (*s->text)[std::size_t(index)] = static_cast<char>(std::int64_t(std::get<double>(value.v)) & 0xFF);
+        return ok_status();
+      }
+      return type_error(name);
+    }
+    case Op::CurrentDict: return push(in, Object{DictObj{in.dicts.back()}});
+    case Op::CountDictStack: return push(in, Object{double(in.dicts.size())});
+    case Op::DictStack: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* a = std::get_if<ArrayObj>(&o.v);
+      if (!a || a->items->size() < in.dicts.size()) return type_error(name);
+      for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
+      auto items = std::make_shared<std::vector<Object>>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
+      return push(in, Object{ArrayObj{items, false}});
+    }
+    case Op::UserDict: return push(in, Object{DictObj{in.userdict}});
+    case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
+    case Op::GlobalDict: case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
+    case Op::Bind: case Op::Readonly: case Op::Executeonly: case Op::Noaccess:
+      return st.empty() ? type_error(name) : ok_status();
+    case Op::ArrayMake: case Op::StringMake: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+      if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
+      if (op == Op::ArrayMake) {
+        LQ_TRY(charge_memory(in, std::uint64_t(n) * sizeof(Object)));
+        return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::size_t(n)), false}});
+      }
+      LQ_TRY(charge_memory(in, std::uint64_t(n)));
+      return push(in, Object{StringObj{std::make_shared<std::string>(std::size_t(n), '\0'), false}});
+    }
+    case Op::Length: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) return push(in, Object{double(a->items->size())});
+      if (auto* s = std::get_if<StringObj>(&o.v)) return push(in, Object{double(s->text->size())});
+      if (auto* d = std::get_if<DictObj>(&o.v)) return push(in, Object{double(d->dict->entries.size())});
+      if (auto* n = std::get_if<Name>(&o.v)) return push(in, Object{double(n->text.size())});
+      return type_error(name);
+    }
+    case Op::Maxlength: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      return push(in, Object{1000.0});
+    }
+    case Op::Aload: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* a = std::get_if<ArrayObj>(&o.v);
+      if (!a) return type_error(name);
+      for (const Object& item : *a->items) LQ_TRY(push(in, item));
+      return push(in, o);
+    }
+    case Op::Astore: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* a = std::get_if<ArrayObj>(&o.v);
+      if (!a || a->items->size() > st.size()) return type_error(name);
+      const std::size_t n = a->items->size();
+      for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
+      st.resize(st.size() - n);
+      return push(in, o);
+    }
+    case Op::GetInterval: {
+      LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
+      LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
+      if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
+        LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
+        auto items = std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
+        return push(in, Object{ArrayObj{items, a->executable}});
+      }
+      if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
+        LQ_TRY(charge_memory(in, std::uint64_t(count)));
+        return push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))), false}});
+      }
+      return ConvertError::invalid("PostScript getinterval is out of range");
+    }
+    case Op::PutInterval: {
+      LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
+      LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+      auto* d = std::get_if<StringObj>(&dst.v);
+      auto* s = std::get_if<StringObj>(&src.v);
+      if (d && s && start >= 0 && std::uint64_t(start) + s->text->size() <= d->text->size()) {
+        d->text->replace(std::size_t(start), s->text->size(), *s->text);
+        return ok_status();
+      }
+      auto* da = std::get_if<ArrayObj>(&dst.v);
+      auto* sa = std::get_if<ArrayObj>(&src.v);
+      if (da && sa && start >= 0 && std::uint64_t(start) + sa->items->size() <= da->items->size()) {
+        std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
+        return ok_status();
+      }
+      return ConvertError::invalid("PostScript putinterval is out of range");
+    }
+    case Op::Cvs: case Op::Cvrs: {
+      if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
+      LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* d = std::get_if<StringObj>(&dst.v);
+      if (!d) return type_error(name);
+      const std::string text = object_text(o);
+      if (text.size() > d->text->size()) return ConvertError::invalid("PostScript cvs string is too short");
+      d->text->replace(0, text.size(), text);
+      return push(in, Object{StringObj{std::make_shared<std::string>(text), false}});
+    }
+    case Op::Cvn: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* s = std::get_if<StringObj>(&o.v);
+      if (!s) return type_error(name);
+      return push(in, Object{Name{*s->text, s->executable}});
+    }
+    case Op::Cvx: case Op::Cvlit: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      const bool x = op == Op::Cvx;
+      if (auto* n = std::get_if<Name>(&o.v)) n->executable = x;
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) a->executable = x;
+      if (auto* s = std::get_if<StringObj>(&o.v)) s->executable = x;
+      return push(in, std::move(o));
+    }
+    case Op::Xcheck: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      bool x = std::holds_alternative<OperatorObj>(o.v);
+      if (auto* n = std::get_if<Name>(&o.v)) x = n->executable;
+      if (auto* a = std::get_if<ArrayObj>(&o.v)) x = a->executable;
+      if (auto* s = std::get_if<StringObj>(&o.v)) x = s->executable;
+      return push(in, Object{x});
+    }
+    case Op::TypeOp: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      return push(in, Object{Name{type_name(o), true}});
+    }
+    case Op::Save: return push(in, Object{SaveObj{}});
+    case Op::Restore: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Print: case Op::Equals: case Op::EqualsEquals:
+      return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Flush: case Op::Pstack: case Op::SetPacking:
+      if (op == Op::SetPacking) LQ_TRY(pop_any(in, name).ok() ? ok_status() : type_error(name));
+      return ok_status();
+    case Op::CurrentPacking: return push(in, Object{false});
+    case Op::Version: return push(in, Object{StringObj{std::make_shared<std::string>("3010"), false}});
+    case Op::Languagelevel: return push(in, Object{2.0});
+    case Op::Vmstatus:
+      LQ_TRY(push(in, Object{0.0}));
+      LQ_TRY(push(in, Object{double(in.memory)}));
+      return push(in, Object{double(kMaxMemoryBytes)});
+    case Op::Search: case Op::Anchorsearch: {
+      LQ_ASSIGN_OR_RETURN(Object seek, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* s = std::get_if<StringObj>(&o.v);
+      auto* k = std::get_if<StringObj>(&seek.v);
+      if (!s || !k) return type_error(name);
+      const std::size_t at = op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
+      if (at == std::string::npos) {
+        LQ_TRY(push(in, o));
+        return push(in, Object{false});
+      }
+      const auto piece = [&](std::size_t from, std::size_t n) {
+        return Object{StringObj{std::make_shared<std::string>(s->text->substr(from, n)), false}};
+      };
+      LQ_TRY(push(in, piece(at + k->text->size(), std::string::npos)));
+      LQ_TRY(push(in, piece(at, k->text->size())));
+      if (op == Op::Search) LQ_TRY(push(in, piece(0, at)));
+      return push(in, Object{true});
+    }
+    case Op::Token: {
+      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+      auto* s = std::get_if<StringObj>(&o.v);
+      if (!s) return blocked(in, 0, 1);
+      std::size_t at = 0;
+      LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*s->text, at));
+      if (!scan.object) return push(in, Object{false});
+      LQ_TRY(charge_memory(in, scan.bytes));
+      LQ_TRY(push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(at)), false}}));
+      LQ_TRY(push(in, std::move(*scan.object)));
+      return push(in, Object{true});
+    }
+    // Nothing of these is run: files are never opened, read, written, renamed, deleted or
+    // listed, and no other program is started. Each leaves inert values where one is due.
+    case Op::Run: return blocked(in, 1, 0);
+    case Op::File: return blocked(in, 2, 1);
+    case Op::DeleteFile: return blocked(in, 1, 0);
+    case Op::RenameFile: return blocked(in, 2, 0);
+    case Op::FilenameForall: return blocked(in, 3, 0);
+    case Op::SetFilePosition: return blocked(in, 2, 0);
+    case Op::FilePosition: return blocked(in, 1, 1);
+    case Op::CurrentFile: return blocked(in, 0, 1);
+    case Op::CloseFile: return blocked(in, 1, 0);
+    case Op::ReadString: case Op::ReadHexString: case Op::ReadLine: {
+      // Only the program's own text stands behind a file here (currentfile gives the only
+      // file object there is); its data is stepped over, never read into anything drawn.
+      warn(in, kBlockedWarning);
+      LQ_ASSIGN_OR_RETURN(Object buffer, pop_any(in, name));
+      LQ_ASSIGN_OR_RETURN(Object file, pop_any(in, name));
+      auto* text = std::get_if<StringObj>(&buffer.v);
+      if (!text || !std::holds_alternative<Null>(file.v)) return type_error(name);
+      if (ProgramFrame* p = program_frame(m)) {
+        if (op == Op::ReadHexString) {
+          skip_hex_data(m, text->text->size());
+        } else if (op == Op::ReadString) {
+          if (p->at < p->text->size()) ++p->at;  // the one white-space byte after the operator
+          p->at = std::min(p->text->size(), p->at + text->text->size());
+        } else {
+          const std::size_t lf = p->text->find('\n', p->at);
+          p->at = lf == std::string::npos ? p->text->size() : lf + 1;
+        }
+      }
+      LQ_TRY(push(in, buffer));
+      return push(in, Object{true});
+    }
+    case Op::Read: LQ_TRY(blocked(in, 1, 0)); return push(in, Object{false});
+    case Op::Write: return blocked(in, 2, 0);
+    case Op::WriteString: return blocked(in, 2, 0);
+    case Op::Eexec:
+      LQ_TRY(blocked(in, 1, 0));
+      skip_encrypted_section(m);
+      // The section would have defined a font from the dictionary left under the file.
+      if (!st.empty() && std::holds_alternative<DictObj>(st.back().v)) st.pop_back();
+      return ok_status();
+    case Op::System: return blocked(in, 1, 0);
+    default: break;
+  }
+  warn(in, "PostScript operator '" + std::string(name) + "' is not supported and was skipped");
+  return ok_status();
+}
+
+Status execute(Machine& m, const Object& given, bool from_lookup) {
+  Interpreter& in = m.in;
+  Object object = given;
+  // A name may stand for another name; the chain is followed a bounded number of steps.
+  for (int hops = 0; const auto* n = std::get_if<Name>(&object.v); ++hops) {
+    if (!n->executable) break;
+    if (hops >= 64) return ConvertError::invalid("PostScript name '" + n->text.substr(0, 64) + "' refers to itself");
+    if (n->text.find("%pipe%") != std::string::npos) return blocked(in, 0, 0);
+    auto value = lookup(in, n->text);
+    if (!value) {
+      warn(in, "PostScript name '" + n->text.substr(0, 64) + "' is undefined and was skipped");
+      return ok_status();
+    }
+    object = std::move(*value);
+    from_lookup = true;
+  }
+  if (const auto* op = std::get_if<OperatorObj>(&object.v)) return run_operator(m, op->op);
+  if (const auto* a = std::get_if<ArrayObj>(&object.v); a && a->executable && from_lookup) {
+    return push_frame(m, ProcFrame{a->items});
+  }
+  if (const auto* s = std::get_if<StringObj>(&object.v); s && s->executable && from_lookup) {
+    return push_frame(m, ProgramFrame{s->text});
+  }
+  return push(in, object);
+}
+
+// One step of the top frame: the next object it yields, or the frame ends.
+Status step(Machine& m) {
+  Frame& frame = m.frames.back();
+  if (auto* p = std::get_if<ProgramFrame>(&frame)) {
+    LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*p->text, p->at));
+    if (!scan.object) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    LQ_TRY(charge_memory(m.in, scan.bytes));
+    return execute(m, *scan.object, false);
+  }
+  if (auto* p = std::get_if<ProcFrame>(&frame)) {
+    if (p->at >= p->body->size()) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    const Object object = (*p->body)[p->at++];
+    return execute(m, object, false);
+  }
+  if (auto* f = std::get_if<ForFrame>(&frame)) {
+    if (f->step > 0 ? f->current > f->limit : f->step < 0 ? f->current < f->limit : false) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    const double value = f->current;
+    f->current += f->step;
+    ArrayRef body = f->body;
+    LQ_TRY(push(m.in, Object{value}));
+    return push_frame(m, ProcFrame{body});
+  }
+  if (auto* r = std::get_if<RepeatFrame>(&frame)) {
+    if (r->left <= 0) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    r->left -= 1;
+    ArrayRef body = r->body;
+    return push_frame(m, ProcFrame{body});
+  }
+  if (auto* l = std::get_if<LoopFrame>(&frame)) {
+    ArrayRef body = l->body;
+    return push_frame(m, ProcFrame{body});
+  }
+  if (auto* f = std::get_if<ForallFrame>(&frame)) {
+    if (f->at >= f->items.size()) {
+      m.frames.pop_back();
+      return ok_status();
+    }
+    for (std::size_t i = 0; i < f->step; ++i) LQ_TRY(push(m.in, f->items[f->at + i]));
+    f->at += f->step;
+    ArrayRef body = f->body;
+    return push_frame(m, ProcFrame{body});
+  }
+  // A stopped context that ends normally.
+  m.frames.pop_back();
+  return push(m.in, Object{false});
+}
+
+}  // namespace
+
+std::optional<Op> find_operator(std::string_view name) {
+  const auto& table = operator_table();
+  const auto found = table.by_name.find(name);
+  if (found == table.by_name.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string_view operator_name(Op op) { return operator_table().names[static_cast<std::size_t>(op)]; }
+
+std::string dict_key(const Object& key) {
+  if (auto* n = std::get_if<Name>(&key.v)) return n->text;
+  if (auto* s = std::get_if<StringObj>(&key.v)) return *s->text;
+  if (key.is_number()) return "\x01" + format_shortest_decimal(std::get<double>(key.v));
+  if (auto* b = std::get_if<bool>(&key.v)) return *b ? "\x01" "true" : "\x01" "false";
+  return "\x01" "other";
+}
+
+ConvertError type_error(std::string_view op) {
+  return ConvertError::invalid("PostScript " + std::string(op) + " is missing operands or has operands of the wrong type");
+}
+
+Result<double> pop_number(Interpreter& in, std::string_view op) {
+  if (in.operands.empty() || !in.operands.back().is_number()) return type_error(op);
+  const double v = std::get<double>(in.operands.back().v);
+  in.operands.pop_back();
+  return v;
+}
+
+Result<Object> pop_any(Interpreter& in, std::string_view op) {
+  if (in.operands.empty()) return type_error(op);
+  Object o = std::move(in.operands.back());
+  in.operands.pop_back();
+  return o;
+}
+
+Status push(Interpreter& in, Object object) {
+  if (in.operands.size() >= kMaxOperandDepth) {
+    return ConvertError::limit("PostScript operand stack exceeds " + std::to_string(kMaxOperandDepth) + " entries");
+  }
+  in.operands.push_back(std::move(object));
+  return ok_status();
+}
+
+void warn(Interpreter& in, std::string_view text) { add_warning_to_list(in.warnings, text); }
+
+Status charge_memory(Interpreter& in, std::uint64_t bytes) {
+  in.memory = in.memory > UINT64_MAX - bytes ? UINT64_MAX : in.memory + bytes;
+  if (in.memory > kMaxMemoryBytes) {
+    return ConvertError::limit("PostScript program exceeds " + std::to_string(kMaxMemoryBytes) + " bytes of memory");
+  }
+  return ok_status();
+}
+
+void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages) {
+  in.setup = setup;
+  in.max_pages = max_pages;
+  in.systemdict = std::make_shared<DictBody>();
+  in.userdict = std::make_shared<DictBody>();
+  const auto& table = operator_table();
+  for (const auto& [name, op] : table.by_name) in.systemdict->entries[std::string(name)] = Object{OperatorObj{op}};
+  for (const char* name : {"FontDirectory", "errordict", "$error", "statusdict", "internaldict", "serverdict"}) {
+    in.systemdict->entries[name] = Object{DictObj{std::make_shared<DictBody>()}};
+  }
+  for (const char* name : {"StandardEncoding", "ISOLatin1Encoding"}) {
+    auto names = std::make_shared<std::vector<Object>>(256, Object{Name{".notdef", false}});
+    in.systemdict->entries[name] = Object{ArrayObj{names, false}};
+  }
+  in.dicts = {in.systemdict, in.userdict};
+  in.gs.ctm = {1, 0, 0, -1, -setup.llx, setup.height + setup.lly};
+  in.current_page = blank_page(in, 1);
+}
+
+Status run_program(Interpreter& in, std::string_view text) {
+  Machine m{in, {}};
+  m.frames.push_back(ProgramFrame{std::make_shared<std::string>(text)});
+  while (!m.frames.empty()) {
+    in.operations += 1;
+    if (in.operations > kMaxOperations) {
+      return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxOperations) + " operations");
+    }
+    Status status = step(m);
+    if (status.ok()) continue;
+    if (status.error().kind != ErrorKind::InvalidInput) return std::move(status).error();
+    // An error inside a stopped context ends that context, which then answers true; any
+    // other error ends the program, and what it drew so far stands.
+    while (!m.frames.empty() && !std::holds_alternative<StoppedFrame>(m.frames.back())) m.frames.pop_back();
+    if (m.frames.empty()) {
+      in.stop_error = std::move(status).error();
+      break;
+    }
+    m.frames.pop_back();
+    LQ_TRY(push(in, Object{true}));
+  }
+  if (!in.current_page.nodes.empty()) in.finished_pages.push_back(std::move(in.current_page));
+  return ok_status();
+}
+
+}  // namespace lq::postscript

@@ -1,0 +1,206 @@
+// The token scanner: PostScript's lexical rules over the program text. Procedures are read
+// whole into executable arrays with an explicit stack, so nesting depth costs no recursion.
+#include <cmath>
+
+#include "ascii.hpp"
+#include "postscript/internal.hpp"
+
+namespace lq::postscript {
+namespace {
+
+constexpr std::size_t kMaxProcedureNesting = 1000;
+
+bool is_ps_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
+bool is_delimiter(char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+// A decimal number (sign, digits with an optional fraction, optional exponent) or a radix
+// number (base#digits); nothing for any other word.
+std::optional<double> parse_number(std::string_view word) {
+  if (const std::size_t hash = word.find('#'); hash != std::string_view::npos && hash > 0 && hash <= 2) {
+    int base = 0;
+    for (char c : word.substr(0, hash)) {
+      if (!is_ascii_digit(c)) return std::nullopt;
+      base = base * 10 + (c - '0');
+    }
+    if (base < 2 || base > 36 || hash + 1 >= word.size()) return std::nullopt;
+    double value = 0;
+    for (char c : word.substr(hash + 1)) {
+      const int digit = is_ascii_digit(c) ? c - '0' : is_ascii_letter(c) ? ascii_lower(c) - 'a' + 10 : 99;
+      if (digit >= base) return std::nullopt;
+      value = value * base + digit;
+    }
+    return value;
+  }
+  std::size_t i = 0;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < word.size() && is_ascii_digit(word[i])) ++i, ++digits;
+  if (i < word.size() && word[i] == '.') {
+    ++i;
+    while (i < word.size() && is_ascii_digit(word[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    ++i;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < word.size() && is_ascii_digit(word[i])) ++i, ++exponent;
+    if (exponent == 0) return std::nullopt;
+  }
+  if (i != word.size()) return std::nullopt;
+  return std::strtod(std::string(word).c_str(), nullptr);
+}
+
+Result<std::string> literal_string(std::string_view text, std::size_t& at) {
+  std::string out;
+  int depth = 1;
+  ++at;  // '('
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return out;
+    } else if (c == '\\' && at < text.size()) {
+      const char e = text[at++];
+      switch (e) {
+        case 'n': out += '\n'; continue;
+        case 'r': out += '\r'; continue;
+        case 't': out += '\t'; continue;
+        case 'b': out += '\b'; continue;
+        case 'f': out += '\f'; continue;
+        case '\n': continue;
+        case '\r':
+          if (at < text.size() && text[at] == '\n') ++at;
+          continue;
+        default: break;
+      }
+      if (e >= '0' && e <= '7') {
+        int value = e - '0';
+        for (int k = 0; k < 2 && at < text.size() && text[at] >= '0' && text[at] <= '7'; ++k) {
+          value = value * 8 + (text[at++] - '0');
+        }
+        out += static_cast<char>(value & 0xFF);
+        continue;
+      }
+      out += e;
+      continue;
+    }
+    out += c;
+  }
+  return ConvertError::invalid("PostScript string is not terminated");
+}
+
+Result<std::string> hex_string(std::string_view text, std::size_t& at) {
+  std::string out;
+  int high = -1;
+  ++at;  // '<'
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == '>') {
+      if (high >= 0) out += static_cast<char>(high << 4);
+      return out;
+    }
+    if (is_ps_white(c)) continue;
+    if (!is_ascii_hex_digit(c)) return ConvertError::invalid("PostScript hexadecimal string holds a non-hex character");
+    const int digit = ascii_hex_value(c);
+    if (high < 0) {
+      high = digit;
+    } else {
+      out += static_cast<char>(high << 4 | digit);
+      high = -1;
+    }
+  }
+  return ConvertError::invalid("PostScript hexadecimal string is not terminated");
+}
+
+Object string_object(std::string text) { return Object{StringObj{std::make_shared<std::string>(std::move(text)), false}}; }
+Object exec_name(std::string text) { return Object{Name{std::move(text), true}}; }
+
+// One object that is not a procedure, or the braces that open and close one.
+enum class Brace { None, Open, Close };
+struct Piece {
+  std::optional<Object> object;
+  Brace brace = Brace::None;
+};
+
+Result<Piece> next_piece(std::string_view text, std::size_t& at) {
+  for (;;) {
+    while (at < text.size() && is_ps_white(text[at])) ++at;
+    if (at >= text.size()) return Piece{};
+    if (text[at] != '%') break;
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+  }
+  const char c = text[at];
+  if (c == '{') return ++at, Piece{std::nullopt, Brace::Open};
+  if (c == '}') return ++at, Piece{std::nullopt, Brace::Close};
+  if (c == '(') {
+    LQ_ASSIGN_OR_RETURN(std::string s, literal_string(text, at));
+    return Piece{string_object(std::move(s))};
+  }
+  if (c == '<' && at + 1 < text.size() && text[at + 1] == '<') return at += 2, Piece{exec_name("<<")};
+  if (c == '>' && at + 1 < text.size() && text[at + 1] == '>') return at += 2, Piece{exec_name(">>")};
+  if (c == '<' && at + 1 < text.size() && text[at + 1] == '~') {
+    // ASCII85 data is skipped whole: it is image or font data that is never drawn.
+    const std::size_t end = text.find("~>", at);
+    at = end == std::string_view::npos ? text.size() : end + 2;
+    return Piece{string_object("")};
+  }
+  if (c == '<') {
+    LQ_ASSIGN_OR_RETURN(std::string s, hex_string(text, at));
+    return Piece{string_object(std::move(s))};
+  }
+  if (c == '[' || c == ']') return ++at, Piece{exec_name(std::string(1, c))};
+  if (c == ')' || c == '>') return ++at, Piece{exec_name(std::string(1, c))};
+  bool literal = false;
+  if (c == '/') {
+    literal = true;
+    ++at;
+    if (at < text.size() && text[at] == '/') ++at;  // an immediate name is read as a literal one
+  }
+  const std::size_t start = at;
+  while (at < text.size() && !is_ps_white(text[at]) && !is_delimiter(text[at])) ++at;
+  const std::string_view word = text.substr(start, at - start);
+  if (!literal) {
+    if (auto number = parse_number(word)) return Piece{Object{*number}};
+  }
+  return Piece{Object{Name{std::string(word), !literal}}};
+}
+
+}  // namespace
+
+Result<TokenScan> next_token(std::string_view text, std::size_t& at) {
+  std::vector<ArrayRef> open;
+  TokenScan scan;
+  for (;;) {
+    LQ_ASSIGN_OR_RETURN(Piece piece, next_piece(text, at));
+    if (piece.brace == Brace::Open) {
+      if (open.size() >= kMaxProcedureNesting) return ConvertError::limit("PostScript procedures nest too deeply");
+      open.push_back(std::make_shared<std::vector<Object>>());
+      continue;
+    }
+    std::optional<Object> object;
+    if (piece.brace == Brace::Close) {
+      if (open.empty()) return ConvertError::invalid("PostScript program has an unmatched '}'");
+      object = Object{ArrayObj{std::move(open.back()), true}};
+      open.pop_back();
+    } else if (!piece.object) {
+      if (!open.empty()) return ConvertError::invalid("PostScript procedure is not terminated");
+      return scan;
+    } else {
+      object = std::move(piece.object);
+    }
+    scan.bytes += sizeof(Object);
+    if (const auto* s = std::get_if<StringObj>(&object->v)) scan.bytes += s->text->size();
+    if (open.empty()) {
+      scan.object = std::move(object);
+      return scan;
+    }
+    open.back()->push_back(std::move(*object));
+  }
+}
+
+}  // namespace lq::postscript

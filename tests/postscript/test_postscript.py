@@ -1,0 +1,181 @@
+"""PostScript and EPS programs written in the tests and converted end to end: the page box,
+paths through the current transformation, colours and line settings, procedures, loops and
+dictionaries, pages and max_pages, the operators that reach outside the program (never run),
+and the budgets and refusals."""
+
+import json
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lanternquill import _native
+
+SVG = "{http://www.w3.org/2000/svg}"
+BOX = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+
+
+def convert(tmp_path, text, name="drawing.eps", **options):
+    tmp_path.mkdir(parents=True, exist_ok=True)
+    source = tmp_path / name
+    source.write_bytes(text.encode("utf-8") if isinstance(text, str) else text)
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out), **options))
+    texts = [(out / page["svg"]).read_text(encoding="utf-8") for page in report["pages"]]
+    return report, [ET.fromstring(t) for t in texts], texts
+
+
+def error_of(tmp_path, text, **options):
+    with pytest.raises(ValueError) as info:
+        convert(tmp_path, text, **options)
+    return str(info.value)
+
+
+def paths(page):
+    return [e for e in page.iter(SVG + "path") if (e.get("id") or "").startswith("eps-path-")]
+
+
+def test_bounding_box_sizes_the_page_and_maps_coordinates(tmp_path):
+    report, pages, texts = convert(tmp_path, "%!PS\n%%BoundingBox: 10 20 210 120\n10 20 moveto 12 54.5 lineto stroke\n")
+    page = pages[0]
+    assert page.get("width") == "200pt" and page.get("height") == "100pt"
+    assert paths(page)[0].get("d") == "M 0.00,100.00 L 2.00,65.50 "
+    assert "<title>PostScript page 1</title>" in texts[0]
+
+
+@pytest.mark.parametrize("header, size", [
+    ("%%BoundingBox: (atend)\n", ("612pt", "792pt")),
+    ("%%BoundingBox: 10 10 10 20\n%%HiResBoundingBox: 0 0 300 40\n", ("300pt", "40pt")),
+    ("%%BoundingBox: 0 0 50000 0.5\n", ("20000pt", "1pt")),
+    ("%%DocumentMedia: A4 595 842 0 () ()\n", ("595pt", "842pt")),
+])
+def test_page_size_sources(tmp_path, header, size):
+    _, pages, _ = convert(tmp_path, "%!PS\n" + header + "0 0 moveto 5 5 lineto stroke\n")
+    assert (pages[0].get("width"), pages[0].get("height")) == size
+
+
+def test_trailer_box_wins_over_atend(tmp_path):
+    text = "%!PS\n%%BoundingBox: (atend)\n0 0 moveto 5 5 lineto stroke\n%%Trailer\n%%BoundingBox: 0 0 400 300\n"
+    _, pages, _ = convert(tmp_path, text)
+    assert pages[0].get("width") == "400pt"
+
+
+def test_colours_fill_rules_and_initial_black_fill(tmp_path):
+    text = BOX + ("0 0 moveto 10 0 lineto 10 10 lineto closepath fill\n"
+                  "0.5 setgray 0 0 moveto 10 0 lineto 10 10 lineto eofill\n"
+                  "2 0 -1 setrgbcolor 0 0 moveto 5 5 lineto stroke\n"
+                  "0 0 1 0 setcmykcolor 0 0 moveto 10 10 lineto fill\n")
+    _, pages, _ = convert(tmp_path, text)
+    p = paths(pages[0])
+    assert p[0].get("fill") == "#000000" and p[0].get("fill-rule") == "nonzero"
+    assert p[1].get("fill") == "#7f7f7f" and p[1].get("fill-rule") == "evenodd"
+    assert p[2].get("stroke") == "#ff0000" and p[2].get("fill") == "none"
+    assert p[3].get("fill") == "#ffff00"
+
+
+def test_line_width_follows_the_transform(tmp_path):
+    text = BOX + "2 2 scale 3 setlinewidth 0 0 moveto 10 0 lineto stroke\n"
+    _, pages, _ = convert(tmp_path, text)
+    path = paths(pages[0])[0]
+    assert path.get("stroke-width") == "6"
+    assert path.get("d") == "M 0.00,100.00 L 20.00,100.00 "
+
+
+def test_procedures_loops_and_transforms(tmp_path):
+    text = BOX + ("/box { newpath 0 0 moveto 10 0 rlineto 0 10 rlineto -10 0 rlineto closepath } def\n"
+                  "/count 0 def\n"
+                  "1 1 3 { pop gsave count 20 mul 0 translate box fill grestore /count count 1 add def } for\n"
+                  "4 { } repeat\n"
+                  "count 3 eq { 50 50 translate 90 rotate box stroke } if\n")
+    _, pages, _ = convert(tmp_path, text)
+    p = paths(pages[0])
+    assert len(p) == 4
+    assert p[1].get("d").startswith("M 20.00,100.00 L 30.00,100.00")
+    assert p[3].get("d").startswith("M 50.00,50.00 L 50.00,40.00")
+
+
+def test_arc_draws_curves(tmp_path):
+    _, pages, _ = convert(tmp_path, BOX + "newpath 50 50 20 0 360 arc closepath stroke\n")
+    d = paths(pages[0])[0].get("d")
+    assert d.startswith("M 70.00,50.00 C") and d.count("C ") == 4
+
+
+def test_two_pages_at_max_pages_two_and_refusal_at_one(tmp_path):
+    text = BOX + "0 0 moveto 5 5 lineto stroke showpage\n0 0 moveto 9 9 lineto stroke showpage\n"
+    report, _, texts = convert(tmp_path, text, max_pages=2)
+    assert report["page_count"] == 2 and "<title>PostScript page 2</title>" in texts[1]
+    assert "PostScript exceeded max_pages" in error_of(tmp_path / "b", text, max_pages=1)
+    one = BOX + "0 0 moveto 5 5 lineto stroke showpage\n"
+    assert convert(tmp_path / "c", one, max_pages=1)[0]["page_count"] == 1
+
+
+def test_empty_showpage_makes_no_page_and_ids_run_on(tmp_path):
+    text = BOX + "showpage 0 0 moveto 5 5 lineto stroke showpage showpage 0 0 moveto 1 1 lineto stroke\n"
+    report, pages, _ = convert(tmp_path, text)
+    assert report["page_count"] == 2
+    assert paths(pages[1])[0].get("id") == "eps-path-2"
+
+
+def test_neighbouring_file_is_neither_read_nor_deleted(tmp_path):
+    secret = tmp_path / "secret.txt"
+    tmp_path.mkdir(parents=True, exist_ok=True)
+    secret.write_text("TOP SECRET 0 0 moveto 99 99 lineto stroke\n")
+    victim = tmp_path / "victim.txt"
+    victim.write_text("keep me")
+    text = BOX + (f"({secret}) (r) file dup 100 string readstring pop show\n"
+                  f"({secret}) run\n"
+                  f"({victim}) deletefile\n"
+                  f"({victim}) (x.txt) renamefile\n"
+                  "(%pipe%touch /tmp/lq-ps-pipe) (w) file\n"
+                  "(*) { pop } 100 string filenameforall\n"
+                  "0 0 moveto 5 5 lineto stroke\n")
+    report, pages, texts = convert(tmp_path / "o", text)
+    assert victim.read_text() == "keep me"
+    assert not (tmp_path / "x.txt").exists()
+    assert "SECRET" not in texts[0] and "99.00" not in texts[0]
+    assert "PostScript execution/file operators were blocked" in report["warnings"]
+    assert len(paths(pages[0])) == 1
+
+
+def test_inline_image_data_is_stepped_over(tmp_path):
+    text = BOX + ("/s 3 string def 1 1 8 [1 0 0 1 0 0] { currentfile s readhexstring pop } false 3 colorimage\n"
+                  "ff00ff\n0 0 moveto 5 5 lineto stroke\n")
+    report, pages, _ = convert(tmp_path, text)
+    assert "PostScript images are omitted" in report["warnings"]
+    assert len(paths(pages[0])) == 1
+
+
+@pytest.mark.parametrize("program, message", [
+    ("moveto", "PostScript path operator is missing y"),
+    ("1 moveto", "PostScript path operator is missing x"),
+    ("setgray", "PostScript setgray is missing value"),
+    ("1 2 setrgbcolor", "PostScript setrgbcolor is missing red"),
+    ("/x 1 def x", "PostScript contains no renderable paths"),
+    ("0 0 moveto 10000000 0 lineto stroke", "PostScript coordinate/value is out of range"),
+])
+def test_refusals(tmp_path, program, message):
+    assert message in error_of(tmp_path, BOX + program + "\n")
+
+
+def test_error_after_drawing_keeps_the_pages(tmp_path):
+    report, pages, _ = convert(tmp_path, BOX + "0 0 moveto 5 5 lineto stroke\n1 moveto\n")
+    assert len(paths(pages[0])) == 1
+    assert any(w.startswith("PostScript program stopped at an error:") for w in report["warnings"])
+
+
+def test_stopped_catches_errors(tmp_path):
+    _, pages, _ = convert(tmp_path, BOX + "{ moveto } stopped { 0 0 moveto 5 5 lineto stroke } if\n")
+    assert len(paths(pages[0])) == 1
+
+
+@pytest.mark.parametrize("program, message", [
+    ("{ 1 } loop", "PostScript operand stack exceeds 100000 entries"),
+    ("{ } loop", "PostScript exceeds 50000000 operations"),
+    ("/f { f } def f", "PostScript execution nests deeper than 10000 levels"),
+    ("{ 1000000 string } loop", "bytes of memory"),
+])
+def test_budgets(tmp_path, program, message):
+    assert message in error_of(tmp_path, BOX + program + "\n")
+
+
+def test_not_utf8(tmp_path):
+    assert "PostScript input is not ASCII/UTF-8" in error_of(tmp_path, BOX.encode() + b"\xff\xfe moveto\n")
