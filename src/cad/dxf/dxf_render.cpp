@@ -360,8 +360,9 @@ void render_hatch(const DxfHatch& e, RenderContext& ctx) {
         std::optional<EdgePath> p = edge_path(edge, ctx);
         if (!p) continue;
         const bool joined = last && std::fabs(last->x - p->start.x) < 1e-3 && std::fabs(last->y - p->start.y) < 1e-3;
+        const std::string_view tail = after_move(p->d);
         if (!d.empty()) d += ' ';
-        if (joined) d += after_move(p->d).substr(1);
+        if (joined && !tail.empty()) d += tail.substr(1);
         else d += p->d;
         if (!first) first = p->start;
         last = p->end;
