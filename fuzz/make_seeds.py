@@ -131,6 +131,32 @@ def compound_seeds():
     }
 
 
+def word97_seeds():
+    import word97_builder as w
+    stream, table = w.complex_doc([("Caf\u00e9 \x13 HYPERLINK x \x14link\x15\rA\x07B\x07\x07\r", True),
+                                   ("\u0416\u0443\u043a\x0c\r", False)], prc=(b"\x00\x01",))
+    return {
+        "complex.doc": w.container(stream, table),
+        "simple.doc": w.doc_file(text="Simple text\ron two lines\r"),
+        "shift_jis.doc": w.doc_file(runs=[("\u65e5\u672c\r", True)], codec="cp932", lid=0x0411),
+        "stream.bin": stream,
+        "vsd.cfb": compound([("Drawing/VisioDocument", b"\0" * 48)]),
+    }
+
+
+def ppt97_seeds():
+    import ppt97_builder as p
+    slides = [p.slide("Title\rBody line", outline=["Outline"]), p.slide(outline=["Only outline"]),
+              p.Slide(p.drawing(p.shape(p.textbox(p.outline_ref(0)))), outline=["ref"])]
+    doc, edit = p.document_stream(slides, edits=2)
+    user = p.current_user(edit)
+    return {
+        "deck.ppt": p.ppt_file(slides, edits=2),
+        "streams.bin": bytes([len(user)]) + user + doc,
+        "bytes.ppt": p.ppt_file([p.Slide(p.drawing(p.shape(p.textbox(p.text_header(), p.byte_text(b"caf\xe9")))))]),
+    }
+
+
 def xls_seeds():
     import biff_builder as b
     cells = (b.number(0, 0, 1.5) + b.rk(1, 0, 10) + b.mulrk(2, 0, [6, 7]) + b.label_sst(3, 0, 0)
@@ -332,9 +358,25 @@ def dxf_binary_seeds():
     # the fuzz target puts the sentinel in front of its input itself
     sentinel = 22
     return {"narrow": binary_dxf(pairs)[sentinel:], "wide": binary_dxf(pairs, wide_codes=True)[sentinel:]}
+def xps_seeds():
+    """Whole XPS packages; the leading byte is the fuzz target's budget byte."""
+    fixed = b"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation"
+    page = (b'<FixedPage Width="816" Height="1056"><Path Data="M 0,0 L 200,0 200,100 0,100 Z">'
+            b'<Path.Fill><ImageBrush ImageSource="../../a.png"/></Path.Fill></Path>'
+            b'<Glyphs UnicodeString="Hi" FontRenderingEmSize="12" OriginY="20" Fill="#000000"/></FixedPage>')
+    entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/><PageContent Source="P/1.fpage"/>'
+                       b"</FixedDocument>"),
+        ("D/P/1.fpage", page),
+        ("a.png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0"),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries)}
 
 
 TARGETS = {
+    "xps_fuzz": xps_seeds,
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
@@ -345,6 +387,8 @@ TARGETS = {
     "metafile_fuzz": metafile_seeds,
     "xls_fuzz": xls_seeds,
     "dxf_binary_fuzz": dxf_binary_seeds,
+    "word97_fuzz": word97_seeds,
+    "ppt97_fuzz": ppt97_seeds,
 }
 
 

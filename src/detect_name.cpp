@@ -2,6 +2,8 @@
 // lower-cased file name, plain extensions, and the extension arms that ask content tests
 // in a fixed order. What the name does not decide goes to content sniffing with the bare
 // path. The head is read at most once, and only by an arm that needs it.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
+#include "zip/opc_package.hpp"
 
 namespace lq {
 namespace {
@@ -218,6 +221,12 @@ Result<FormatTag> detect_by_extension(std::string_view extension, const DetectIn
   if (extension == "stc") return sniff_ods(input) ? kTagOds : kTagGerber;
   if (extension == "vsd") {
     if (sniff_vsd(input)) return kTagVsd;
+    // Any other compound file goes to the converter, whose message says what it lacks.
+    const Result<std::vector<std::uint8_t>> head = input.head();
+    if (head.ok() && head->size() >= sizeof kCompoundFileSignature &&
+        std::equal(std::begin(kCompoundFileSignature), std::end(kCompoundFileSignature), head->begin())) {
+      return kTagVsd;
+    }
     return ConvertError::invalid(std::string(kVsdMessage));
   }
   for (const ContentArm& arm : kContentArms) {

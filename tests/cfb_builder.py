@@ -130,8 +130,11 @@ class CompoundFile:
 
         child = [_NONE] * n
         right = [_NONE] * n
-        for parent in range(n):
-            kids = sorted((i for i in range(1, n) if nodes[i][2] == parent), key=order)
+        by_parent = {}
+        for i in range(1, n):
+            by_parent.setdefault(nodes[i][2], []).append(i)
+        for parent, kids in by_parent.items():
+            kids = sorted(kids, key=order)
             if kids:
                 child[parent] = kids[0]
                 for a, b in zip(kids, kids[1:]):

@@ -15,8 +15,9 @@ CPP_FOLDERS = {"page_writer"}
 # Folders whose inputs their family's tests build in code and compare through the same functions:
 # the reverse conversion's (tests/reverse/test_reverse_golden.py), the DOCX cases
 # (tests/docx/test_docx.py), the PPTX decks (tests/pptx/test_pptx*_golden.py) and the XLS
-# workbooks (tests/xlsx/test_xls_golden.py).
-OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls"}
+# workbooks (tests/xlsx/test_xls_golden.py) and the legacy Office files
+# (tests/legacy_office/test_legacy_golden.py).
+OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office"}
 
 
 def family_dirs():

@@ -576,8 +576,12 @@ def test_name_rule_opens_the_file(tmp_path, name, data, format_id):
     assert detected_format(tmp_path, data, name=name) == format_id
 
 
-@pytest.mark.parametrize("data", [visio_drawing("Drawing"), b"Visio (TM) Drawing\r\n".ljust(1024, b"\0")],
-                         ids=["compound without visio stream", "not compound"])
-def test_vsd_name_without_visio_container_is_refused(tmp_path, data):
+def test_vsd_name_without_a_compound_file_is_refused(tmp_path):
+    data = b"Visio (TM) Drawing\r\n".ljust(1024, b"\0")
     message = detection_error(tmp_path, data, "plan.vsd")
     assert "VSD input is not a legacy Visio Compound File Binary document" in message
+
+
+def test_vsd_name_on_a_compound_file_without_visio_stream_reaches_the_converter(tmp_path):
+    # The converter, not detection, says what the container lacks.
+    assert detected_format(tmp_path, visio_drawing("Drawing"), name="plan.vsd") == "vsd"

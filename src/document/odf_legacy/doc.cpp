@@ -1,4 +1,4 @@
-// The "doc" format: its content sniffer and its converter entry.
+// The "doc" format: its content sniffer (the converter lives in legacy_office/).
 #include "document/odf_legacy/odf_legacy.hpp"
 
 #include <optional>
@@ -45,11 +45,6 @@ bool sniff_doc(const DetectInput& input) {
   if (!stream.ok() || !stream->has_value() || (*stream)->kind != CompoundEntryKind::Stream) return false;
   const Result<std::vector<std::uint8_t>> bytes = file->read_stream(**stream, 2);
   return bytes.ok() && bytes->size() == 2 && (*bytes)[0] == 0xEC && (*bytes)[1] == 0xA5;
-}
-
-ConvertResult convert_doc(const Path& /*input_path*/, const ConvertOptions& /*options*/, std::string_view /*label*/,
-                          PageSink& /*sink*/) {
-  return no_converter(kTagDoc);
 }
 
 }  // namespace lq

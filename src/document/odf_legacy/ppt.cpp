@@ -1,4 +1,4 @@
-// The "ppt" format: its content sniffer and its converter entry.
+// The "ppt" format: its content sniffer (the converter lives in legacy_office/).
 #include "document/odf_legacy/odf_legacy.hpp"
 
 #include <optional>
@@ -23,10 +23,6 @@ bool sniff_ppt(const DetectInput& input) {
   const Result<CompoundFile> file = input.compound_file();
   if (!file.ok()) return false;
   return file->is_stream("Current User") && file->is_stream("PowerPoint Document");
-}
-
-ConvertResult convert_ppt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagPpt);
 }
 
 }  // namespace lq

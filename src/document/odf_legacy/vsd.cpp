@@ -1,4 +1,4 @@
-// The "vsd" format: its content sniffer and its converter entry.
+// The "vsd" format: its content sniffer (the converter lives in legacy_office/).
 #include "document/odf_legacy/odf_legacy.hpp"
 
 #include <optional>
@@ -35,10 +35,6 @@ bool sniff_vsd(const DetectInput& input) {
     if (!entry.ok() || !entry->has_value()) return false;
     if ((*entry)->kind == CompoundEntryKind::Stream && is_visio_document_name((*entry)->name)) return true;
   }
-}
-
-ConvertResult convert_vsd(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagVsd);
 }
 
 }  // namespace lq

@@ -2,9 +2,9 @@
 // every character fits), BIFF5 keeps 8-bit text in the code page its CODEPAGE record names.
 #include <iconv.h>
 
-#include <cerrno>
 
 #include "byte_cursor.hpp"
+#include "legacy_text.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -93,28 +93,7 @@ std::string CodepageDecoder::decode(Bytes bytes) const {
     for (const std::uint8_t b : bytes) append_utf8(out, b);
     return out;
   }
-  const auto cd = static_cast<iconv_t>(iconv_);
-  ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  // A code page character becomes at most 4 UTF-8 bytes.
-  std::string buffer(bytes.size() * 4 + 4, '\0');
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data() + at));
-    std::size_t in_left = bytes.size() - at;
-    char* outp = buffer.data();
-    std::size_t out_left = buffer.size();
-    const std::size_t rc = ::iconv(cd, &in, &in_left, &outp, &out_left);
-    out.append(buffer.data(), buffer.size() - out_left);
-    const std::size_t before = at;
-    at = bytes.size() - in_left;
-    const bool progressed = at > before || out_left < buffer.size();
-    if (rc == static_cast<std::size_t>(-1) && (errno != E2BIG || !progressed)) {
-      // An undecodable or cut-off byte: replace it and go on after it.
-      append_utf8(out, kReplacement);
-      ++at;
-      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  (void)iconv_decode_append(iconv_, bytes, out);
   return out;
 }
 

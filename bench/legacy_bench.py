@@ -1,0 +1,239 @@
+"""Word 97 (.doc), PowerPoint 97 (.ppt) and legacy Visio (.vsd) pages per second and text
+fidelity against LibreOffice and the text extractors.
+
+The set: the real files that bench/fetch_legacy.sh collected (LibreOffice's .doc and .ppt
+saves of the real DOCX and PPTX files of the docx and pptx benches, and any .vsd placed
+there), plus a generated long Word document and a generated long presentation written with
+the test builders. One child process converts every file with our module, timing each
+conversion; LibreOffice converts the whole set to PDF in one call, so its start-up is
+shared. Printed per file: our pages and time, LibreOffice's pages, and
+
+- recall vs LO: the share of the words of LibreOffice's PDF text (pdftotext, reading order)
+  that our pages show in the same order (longest common subsequence over LO's count);
+- recall vs the text extractors: the same score against antiword, catdoc and wvText for
+  .doc files and catppt for .ppt files (vsd2xhtml's text for .vsd files);
+- bag vs LO: the share of LibreOffice's words that our pages show in any order (multiset
+  overlap over LO's count), since slide text boxes and table cells come out of a PDF in
+  an order of their own;
+- ink: first-page dark-pixel agreement with LibreOffice's first page (as in
+  bench/docx_bench.py), only where LibreOffice's page is A4 like ours.
+
+Files our converter refuses are listed by message; a presentation whose slides hold no text
+of their own (LibreOffice's templates keep theirs on the masters) is refused on purpose and
+counted apart. Totals give the throughput ratio, the mean scores and the worst files.
+
+Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh;
+     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR]
+"""
+
+import argparse
+import collections
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from docx_bench import WORD, ink_agreement, pdf_pages, svg_words, word_recall  # noqa: E402
+
+FETCHED = os.path.expanduser(os.environ.get("LQ_BENCH_LEGACY_DIR", "~/.cache/lanternquill-bench/legacy") + "/files")
+NO_SLIDE_TEXT = "legacy PowerPoint contains no extractable slide text"
+
+CHILD = r"""
+import json, os, sys, time
+from lanternquill import _native
+results = {}
+for path, out in zip(sys.argv[1::2], sys.argv[2::2]):
+    os.makedirs(out, exist_ok=True)
+    start = time.perf_counter()
+    try:
+        report = json.loads(_native._convert_json(path, out))
+        result = {"pages": report["page_count"], "format": report["source_format"]}
+    except Exception as e:
+        result = {"error": f"{type(e).__name__}: {e}"}
+    result["seconds"] = time.perf_counter() - start
+    results[path] = result
+print(json.dumps(results))
+"""
+
+
+def generated_doc(paragraphs):
+    from word97_builder import doc_file
+    words = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore "
+             "et dolore magna aliqua").split()
+    text = "".join(" ".join(words[(i + k) % len(words)] for k in range(50)) + ("\x07" if i % 30 == 7 else "\r")
+                   for i in range(paragraphs))
+    return doc_file(runs=[(text[: len(text) // 2], True), (text[len(text) // 2:] + "\r", False)])
+
+
+def generated_ppt(slides):
+    from ppt97_builder import ppt_file, slide
+    return ppt_file([slide(f"Slide title {k}", "\r".join(f"point {k}.{j} of the talk" for j in range(6)))
+                     for k in range(slides)])
+
+
+def tool_words(command):
+    try:
+        proc = subprocess.run(command, capture_output=True, timeout=120)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if proc.returncode != 0 and not proc.stdout:
+        return None
+    return WORD.findall(proc.stdout.decode("utf-8", "replace").lower())
+
+
+def extractor_words(path, work):
+    """Reference word lists of the text extractors for one file, by tool name."""
+    ext = os.path.splitext(path)[1].lower()
+    refs = {}
+    if ext == ".doc":
+        refs["antiword"] = tool_words(["antiword", "-w", "0", path])
+        refs["catdoc"] = tool_words(["catdoc", "-w", "-d", "utf-8", path])
+        out = os.path.join(work, "wv.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        subprocess.run(["wvText", path, out], capture_output=True, timeout=120)
+        refs["wvText"] = WORD.findall(open(out, encoding="utf-8", errors="replace").read().lower()) \
+            if os.path.exists(out) else None
+    elif ext == ".ppt":
+        refs["catppt"] = tool_words(["catppt", "-d", "utf-8", path])
+    elif ext == ".vsd":
+        xhtml = subprocess.run(["vsd2xhtml", path], capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
+        refs["vsd2xhtml"] = WORD.findall(re.sub(r"<[^>]*>", " ", xhtml).lower())
+    return {k: v for k, v in refs.items() if v}
+
+
+def first_page_is_a4(pdf):
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "1", pdf], capture_output=True, text=True).stdout
+    m = re.search(r"Page\s+1 size:\s+([\d.]+) x ([\d.]+)", info)
+    return bool(m) and abs(float(m.group(1)) - 595) < 2 and abs(float(m.group(2)) - 842) < 2
+
+
+def bag_recall(reference, ours):
+    if not reference:
+        return None
+    common = collections.Counter(reference) & collections.Counter(ours)
+    return sum(common.values()) / len(reference)
+
+
+def mean(values):
+    return sum(values) / len(values) if values else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
+    parser.add_argument("--long-paragraphs", type=int, default=4000)
+    parser.add_argument("--long-slides", type=int, default=300)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="legacy-bench-")
+    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.ppt")) +
+                   glob.glob(os.path.join(FETCHED, "*.vsd")))
+    for name, data in ((f"generated-{args.long_paragraphs}.doc", generated_doc(args.long_paragraphs)),
+                       (f"generated-{args.long_slides}.ppt", generated_ppt(args.long_slides))):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        files.append(path)
+
+    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
+    outs = {path: os.path.join(work, "ours", os.path.basename(path)) for path in files}
+    argv = [a for path in files for a in (path, outs[path])]
+    proc = subprocess.run([sys.executable, "-c", CHILD] + argv, capture_output=True, text=True, env=env)
+    ours = json.loads(proc.stdout.strip().splitlines()[-1])
+
+    peer_seconds = None
+    peer_dir = os.path.join(work, "peer")
+    if not args.no_peer and shutil.which("soffice"):
+        os.makedirs(peer_dir)
+        profile = os.path.join(work, "lo-profile")
+        start = time.perf_counter()
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
+                        "--outdir", peer_dir] + files, capture_output=True, timeout=3600)
+        peer_seconds = time.perf_counter() - start
+
+    print(f"{'file':44} {'pages':>5} {'ms':>7} {'LO p':>5} {'vs LO':>6} {'bag':>6} {'ink':>6}  extractors")
+    t = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "lo": [], "bag": [], "ink": [], "tools": {}, "failures": {},
+         "no_text": [], "scored": []}
+    for path in files:
+        r = ours[path]
+        name = os.path.basename(path)
+        pdf = os.path.join(peer_dir, os.path.splitext(name)[0] + ".pdf")
+        if peer_seconds is not None and os.path.exists(pdf):
+            t["peer_pages"] += pdf_pages(pdf)
+        if "error" in r:
+            if NO_SLIDE_TEXT in r["error"]:
+                t["no_text"].append(name)
+                print(f"{name[:44]:44} refused: no slide text of its own")
+            else:
+                t["failures"].setdefault(r["error"][:120], []).append(name)
+                print(f"{name[:44]:44} FAILED {r['error'][:100]}")
+            continue
+        t["pages"] += r["pages"]
+        t["seconds"] += r["seconds"]
+        got = svg_words(outs[path])
+        peer_p, lo_text, bag_text, ink_text = "", "", "", ""
+        recall = ink = None
+        if peer_seconds is not None and os.path.exists(pdf):
+            peer_p = str(pdf_pages(pdf))
+            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.lower()
+            reference = WORD.findall(text)
+            recall = word_recall(reference, got)
+            if recall is not None:
+                t["lo"].append(recall)
+                lo_text = f"{recall:.3f}"
+            bag = bag_recall(reference, got)
+            if bag is not None:
+                t["bag"].append(bag)
+                bag_text = f"{bag:.3f}"
+            first = os.path.join(outs[path], "page-0001.svg")
+            if os.path.exists(first) and first_page_is_a4(pdf) and not name.startswith("generated-"):
+                ink = ink_agreement(first, pdf, work, args.keep, os.path.splitext(name)[0])
+                ink_text = f"{ink:.3f}" if ink is not None else "blank"
+                if ink is not None:
+                    t["ink"].append(ink)
+        tools = []
+        for tool, words in extractor_words(path, work).items():
+            score = word_recall(words, got)
+            if score is not None:
+                t["tools"].setdefault(tool, []).append(score)
+                tools.append(f"{tool} {score:.3f}")
+        if recall is not None:
+            t["scored"].append((recall, name))
+        print(f"{name[:44]:44} {r['pages']:>5} {r['seconds'] * 1000:>7.1f} {peer_p:>5} {lo_text:>6} {bag_text:>6} {ink_text:>6}  "
+              + ", ".join(tools))
+
+    rate = t["pages"] / t["seconds"] if t["seconds"] else 0
+    print(f"\nfiles {len(files)}, converted {len(files) - len(t['no_text']) - sum(map(len, t['failures'].values()))}, "
+          f"refused for no slide text of their own {len(t['no_text'])}")
+    for message, names in t["failures"].items():
+        print(f"  {len(names)} x {message}: {' '.join(names[:4])}")
+    print(f"ours: {t['pages']} pages in {t['seconds']:.2f} s = {rate:.1f} pages/s")
+    if peer_seconds:
+        peer_rate = t["peer_pages"] / peer_seconds
+        print(f"LibreOffice: {t['peer_pages']} pages in {peer_seconds:.2f} s = {peer_rate:.1f} pages/s")
+        print(f"throughput ratio (ours / LibreOffice): {rate / peer_rate:.1f}x")
+    if t["lo"]:
+        print(f"text recall vs LibreOffice PDF text, mean {mean(t['lo']):.3f} over {len(t['lo'])} files")
+    if t["bag"]:
+        print(f"words of LibreOffice's PDF text shown in any order, mean {mean(t['bag']):.3f} over {len(t['bag'])} files")
+    for tool, scores in sorted(t["tools"].items()):
+        print(f"text recall vs {tool}, mean {mean(scores):.3f} over {len(scores)} files")
+    if t["ink"]:
+        print(f"first-page ink agreement (A4 pages), mean {mean(t['ink']):.3f} over {len(t['ink'])} files")
+    if t["scored"]:
+        print("worst five by recall vs LibreOffice:")
+        for score, name in sorted(t["scored"])[:5]:
+            print(f"  {score:.3f}  {name}")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,56 @@
+// Runs the Word binary document readers over arbitrary bytes. A compound file goes through
+// the whole converter (directory check, FIB, piece table or text run, blocks, pages written
+// by the page writer) under a small page budget; anything else is taken as a WordDocument
+// stream itself (FIB and simple text run), as a CLX over that stream (the piece table), and
+// as main-story text for the block walk. Every input ends in pages or an error.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "legacy_office/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace {
+
+namespace lo = lq::legacy_office;
+
+void read_stream(std::span<const std::uint8_t> data) {
+  std::vector<std::string> warnings;
+  auto fib = lo::parse_word_fib(data);
+  const std::optional<std::string_view> code_page =
+      fib.ok() ? lo::word_code_page_for_lid(fib->lid, fib->far_east) : std::optional<std::string_view>("shift_jis");
+  if (fib.ok()) {
+    auto simple = lo::read_word_simple_text(data, *fib, code_page, warnings);
+    if (simple.ok()) lq::fuzz::check(simple->size() <= lo::kMaxWordTextBytes);
+  }
+  // The same bytes as a CLX whose pieces point into themselves.
+  const std::uint64_t ccp = data.empty() ? 1 : data[0] + 1;
+  auto text = lo::read_word_piece_table_text(data, data.size(), ccp, data, code_page, warnings);
+  if (text.ok()) {
+    lq::fuzz::check(lq::is_valid_utf8(*text));
+    (void)lo::word_text_to_blocks(*text, warnings);
+  }
+  const std::string lossy = lq::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  auto blocks = lo::word_text_to_blocks(lossy, warnings);
+  if (blocks.ok()) lq::fuzz::check(blocks->size() <= 200000);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  if (lo::is_compound_input(bytes)) {
+    lq::ConvertOptions options;
+    options.max_pages = 16;
+    lq::fuzz::WritingSink sink;
+    (void)lo::convert_doc_bytes(bytes, options, "doc", sink);
+    (void)lo::convert_vsd_bytes(bytes, options, sink);
+    return 0;
+  }
+  read_stream(bytes);
+  return 0;
+}

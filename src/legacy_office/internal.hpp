@@ -1,0 +1,173 @@
+// Private declarations of the legacy Office readers: the Word binary document structures
+// (the FIB, the piece table, the text runs and the walk of the main story into blocks) and
+// the PowerPoint binary records (record headers, the edit chain, the persist directories,
+// the slide list and the text atoms). Each reader works on a byte span it does not own and
+// proves every field lies inside its record and stream before it reads it; nothing throws.
+// The converter entries are declared with the other OpenDocument and legacy Office entries
+// (document/odf_legacy/odf_legacy.hpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "compound_file.hpp"
+#include "core/converter.hpp"
+#include "core/error.hpp"
+#include "document/html/document_blocks.hpp"
+
+namespace lq::legacy_office {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Compound-file inputs are at least 512 bytes long and begin with the compound-file
+// signature.
+bool is_compound_input(Bytes input);
+
+// UTF-16LE code units appended to `out` as UTF-8, a surrogate pair as one character and an
+// unpaired surrogate as U+FFFD (the unit after an unpaired high surrogate is read on its
+// own). Stops at a unit 0 when `stop_at_nul` is set and once `out` would hold more than
+// `max_bytes`. An odd trailing byte is the caller's to refuse.
+enum class Utf16Outcome : std::uint8_t { Clean, Replaced, Nul, TooLong };
+Utf16Outcome append_utf16le(Bytes bytes, std::string& out, std::uint64_t max_bytes, bool stop_at_nul);
+
+// Warning lists hold each text once, in order of first appearance (add_warning_to_list).
+
+// ---------------------------------------------------------------------------------------
+// Word documents (word97_fib.cpp, word97_text.cpp, word97_blocks.cpp)
+
+inline constexpr std::uint64_t kMaxWordStreamBytes = 67108864;
+inline constexpr std::uint64_t kMaxWordTextBytes = 50331648;
+
+struct WordFib {
+  std::uint64_t cb_mac = 0;
+  std::uint64_t ccp_text = 0;
+  std::uint64_t total_cps = 0;
+  std::uint64_t fc_min = 0;
+  std::uint64_t fc_mac = 0;
+  std::uint64_t fc_clx = 0;
+  std::uint64_t lcb_clx = 0;
+  std::uint16_t lid = 0;
+  bool complex = false;
+  bool encrypted = false;
+  bool which_table = false;
+  bool template_file = false;
+  bool far_east = false;
+};
+
+// The FIB at the start of a WordDocument stream, validated field by field.
+Result<WordFib> parse_word_fib(Bytes word_document);
+
+// The encoding label of 8-bit text for a FIB language id; nothing where the id says nothing
+// reliable (an English far-east document).
+std::optional<std::string_view> word_code_page_for_lid(std::uint16_t lid, bool far_east);
+
+// The lcb bytes at fc of a table stream.
+Result<std::vector<std::uint8_t>> read_word_table_range(const CompoundFile& file, std::string_view stream_name,
+                                                        std::uint64_t fc, std::uint64_t lcb);
+
+// The main story of a complex document through the CLX's piece table.
+Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_t cb_mac, std::uint64_t ccp_text,
+                                               Bytes clx, std::optional<std::string_view> code_page,
+                                               std::vector<std::string>& warnings);
+
+// The main story of a non-complex document: one run of text from fcMin.
+Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fib,
+                                          std::optional<std::string_view> code_page,
+                                          std::vector<std::string>& warnings);
+
+// Text runs: UTF-16LE, or 8-bit bytes in a code page (Windows-1252 with a warning when the
+// FIB gives none). Both append to `out`.
+Status decode_word_utf16(Bytes bytes, std::string& out, std::vector<std::string>& warnings);
+Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_page, std::string& out,
+                              std::vector<std::string>& warnings);
+
+// The main-story text cut into paragraph and page-break blocks: cell and row marks become a
+// visible separator, tabs four spaces, fields their shown results, object anchors a
+// placeholder.
+Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings);
+
+// The whole Word conversion over an input held in memory.
+ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id,
+                                PageSink& sink);
+
+// ---------------------------------------------------------------------------------------
+// PowerPoint presentations (ppt97_records.cpp, ppt97_structure.cpp, ppt97_convert.cpp)
+
+inline constexpr std::uint64_t kMaxPptStreamBytes = 67108864;
+inline constexpr std::uint64_t kMaxPptTextBytes = 33554432;
+inline constexpr std::uint64_t kMaxPptRecords = 1000000;
+inline constexpr std::size_t kMaxPptBlocks = 500000;
+
+inline constexpr std::uint16_t kPptSlideContainer = 0x03EE;
+inline constexpr std::uint16_t kPptClientTextbox = 0xF00D;
+inline constexpr std::uint16_t kPptTextHeaderAtom = 0x0F9F;
+inline constexpr std::uint16_t kPptTextCharsAtom = 0x0FA0;
+inline constexpr std::uint16_t kPptTextBytesAtom = 0x0FA8;
+inline constexpr std::uint16_t kPptOutlineTextRefAtom = 0x0F9E;
+
+struct PptRecordHeader {
+  std::uint64_t offset = 0;
+  std::uint64_t body = 0;  // offset + 8
+  std::uint64_t end = 0;   // body + recLen
+  std::uint16_t type = 0;
+  std::uint16_t instance = 0;
+  std::uint8_t version = 0;
+  bool is_container() const { return version == 0xF; }
+};
+
+// The record header at `offset`, whose record must end by `container_end` and the stream's end.
+Result<PptRecordHeader> read_ppt_record_header(Bytes stream, std::uint64_t offset, std::uint64_t container_end);
+
+// The direct children of a body, each counted in `budget` (above 1000000 the phase fails).
+Result<std::vector<PptRecordHeader>> list_ppt_child_records(Bytes stream, std::uint64_t body, std::uint64_t end,
+                                                            std::uint64_t& budget);
+
+// Every record under a body in pre-order (a slide container's body is depth 0; the walk
+// refuses to enter a body 64 levels down). `keep` selects the records handed to `out`.
+Status walk_ppt_slide_records(Bytes stream, std::uint64_t body, std::uint64_t end, std::uint64_t& budget,
+                              std::uint16_t keep_type, std::vector<PptRecordHeader>& out);
+
+struct PptSlideEntry {
+  std::vector<std::string> outline_texts;
+  std::uint32_t persist_id_ref = 0;
+  std::int32_t slide_id = 0;
+};
+
+struct PptPresentation {
+  std::unordered_map<std::uint32_t, std::uint32_t> persist_offsets;
+  std::vector<PptSlideEntry> slides;
+};
+
+// The edit chain, persist directories and presentation slide list of a presentation.
+Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes document, std::vector<std::string>& warnings);
+
+// The text of a TextCharsAtom or TextBytesAtom.
+Result<std::string> decode_ppt_text_atom(Bytes document, const PptRecordHeader& atom,
+                                         std::vector<std::string>& warnings);
+
+// The text a slide's OfficeArtClientTextbox shows: its own text atom, or the outline text
+// it refers to; nothing for a box without text.
+Result<std::optional<std::string>> ppt_textbox_text(Bytes document, const PptRecordHeader& textbox,
+                                                    const std::vector<std::string>& outline_texts,
+                                                    std::vector<std::string>& warnings);
+
+// Whether a text holds a character other than Unicode white space.
+bool ppt_text_is_visible(std::string_view text);
+
+// Appends the paragraphs of one slide text to the blocks.
+Status ppt_text_to_paragraphs(std::string_view text, std::vector<DocumentBlock>& blocks);
+
+// The whole PowerPoint conversion over an input held in memory.
+ConvertResult convert_ppt_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);
+
+// ---------------------------------------------------------------------------------------
+// Visio drawings (vsd_summary.cpp)
+
+ConvertResult convert_vsd_bytes(Bytes input, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq::legacy_office

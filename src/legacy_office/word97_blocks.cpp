@@ -1,0 +1,120 @@
+// The main story of a Word document, character by character, into paragraph and page-break
+// blocks: paragraph and line marks end a paragraph, cell and row marks become a visible
+// separator, fields show their results only, and object anchors become a placeholder.
+#include <string>
+
+#include "legacy_office/internal.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::legacy_office {
+namespace {
+
+constexpr std::size_t kMaxBlocks = 200000;
+constexpr std::size_t kMaxFieldDepth = 128;
+constexpr std::string_view kCellSeparator = "  |  ";
+constexpr std::string_view kTab = "    ";
+constexpr std::string_view kObjectPlaceholder = "[embedded object]";
+constexpr std::string_view kControlsWarning =
+    "legacy Word object anchors or nonprinting controls were omitted or shown as placeholders";
+
+ConvertError too_many_blocks() {
+  return ConvertError::limit("legacy Word document exceeds " + std::to_string(kMaxBlocks) + " text blocks");
+}
+
+class StoryWalk {
+ public:
+  Status add(char32_t c, std::string_view bytes) {
+    if (hidden_ > 0 && c != 0x13 && c != 0x14 && c != 0x15) return ok_status();
+    switch (c) {
+      case 0x01:
+      case 0x08:
+        marked_ = true;
+        return append(kObjectPlaceholder);
+      case 0x07: return append(kCellSeparator);
+      case 0x09: return append(kTab);
+      case 0x0B:
+      case 0x0D: return close_paragraph();
+      case 0x0C:
+        LQ_TRY(close_paragraph());
+        blocks_.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+        return ok_status();
+      case 0x13:
+        if (fields_.size() == kMaxFieldDepth) {
+          return ConvertError::limit("legacy Word field nesting exceeds " + std::to_string(kMaxFieldDepth));
+        }
+        fields_.push_back(1);
+        ++hidden_;
+        return ok_status();
+      case 0x14:
+        if (!fields_.empty() && fields_.back() == 1) {
+          fields_.back() = 0;
+          --hidden_;
+        }
+        return ok_status();
+      case 0x15:
+        if (!fields_.empty()) {
+          hidden_ -= fields_.back();
+          fields_.pop_back();
+        }
+        return ok_status();
+      default: break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      marked_ = true;
+      return ok_status();
+    }
+    return append(bytes);
+  }
+
+  // The last paragraph (when not empty) and the blocks.
+  Result<std::vector<DocumentBlock>> finish(std::vector<std::string>& warnings) {
+    if (!paragraph_.empty()) {
+      if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
+      blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
+    }
+    if (marked_) add_warning_to_list(warnings, kControlsWarning);
+    return std::move(blocks_);
+  }
+
+  bool over_block_limit() const { return blocks_.size() > kMaxBlocks; }
+
+ private:
+  Status append(std::string_view bytes) {
+    paragraph_ += bytes;
+    if (paragraph_.size() > kMaxWordTextBytes) {
+      return ConvertError::limit("legacy Word paragraph exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
+    }
+    return ok_status();
+  }
+
+  Status close_paragraph() {
+    if (blocks_.size() >= kMaxBlocks) return too_many_blocks();
+    blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph_)}});
+    paragraph_.clear();
+    return ok_status();
+  }
+
+  std::vector<DocumentBlock> blocks_;
+  std::string paragraph_;
+  std::vector<std::uint8_t> fields_;  // 1 while a field's instructions are hidden
+  std::uint64_t hidden_ = 0;
+  bool marked_ = false;
+};
+
+}  // namespace
+
+Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings) {
+  StoryWalk walk;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, at);
+    // The text was decoded here, so it is valid UTF-8; a stray byte would read as U+FFFD.
+    const char32_t c = step.valid ? step.scalar : 0xFFFD;
+    LQ_TRY(walk.add(c, step.valid ? text.substr(at, step.length) : std::string_view("\xEF\xBF\xBD")));
+    if (walk.over_block_limit()) return too_many_blocks();
+    at += step.length;
+  }
+  return walk.finish(warnings);
+}
+
+}  // namespace lq::legacy_office

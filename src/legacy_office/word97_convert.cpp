@@ -1,0 +1,111 @@
+// The Word binary document converter (Word 97 to 2007): the input is read whole under its
+// byte cap, its compound-file directory checked, the WordDocument stream read and its FIB
+// validated; the main story comes from the piece table (complex documents) or from the one
+// text run (the others), is cut into paragraph blocks and flowed onto A4 pages. Encrypted
+// and obfuscated documents are refused before any text is read; nothing is executed.
+#include <algorithm>
+#include <cstring>
+
+#include "compound_file.hpp"
+#include "document/odf_legacy/odf_legacy.hpp"
+#include "legacy_office/compound_check.hpp"
+#include "legacy_office/internal.hpp"
+#include "read_input.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq {
+namespace legacy_office {
+namespace {
+
+constexpr std::uint64_t kMaxWordInputBytes = 67108864;
+constexpr std::string_view kWordInputLabel = "legacy Word document";
+constexpr std::string_view kWordFlowNotice =
+    "Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
+    "reconstructed";
+constexpr std::string_view kWordOmissionNotice =
+    "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
+    "are omitted, and macros are never executed";
+
+Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& file) {
+  constexpr std::string_view kName = "WordDocument";
+  Result<std::optional<CompoundEntry>> entry = file.find(kName);
+  if (!entry.ok()) return ConvertError::invalid("cannot open legacy Word WordDocument stream: " + entry.error().message);
+  if (!entry->has_value()) return ConvertError::invalid("cannot open legacy Word WordDocument stream: no such stream");
+  const CompoundEntry& stream = **entry;
+  if (stream.length == 0 || stream.length > kMaxWordStreamBytes) {
+    return ConvertError::limit("legacy Word WordDocument stream has " + std::to_string(stream.length) +
+                               " bytes; allowed range is 1..=" + std::to_string(kMaxWordStreamBytes));
+  }
+  Result<std::vector<std::uint8_t>> bytes = file.read_stream_prefix(stream, stream.length);
+  if (!bytes.ok()) {
+    if (bytes.error().kind == ErrorKind::Io) return std::move(bytes).error();
+    return ConvertError::invalid("cannot open legacy Word WordDocument stream: " + bytes.error().message);
+  }
+  if (bytes->size() < stream.length) {
+    return ConvertError::invalid("legacy Word WordDocument stream ended before its declared size");
+  }
+  return std::move(bytes).value();
+}
+
+}  // namespace
+
+ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id,
+                                PageSink& sink) {
+  if (!is_compound_input(input)) {
+    return ConvertError::invalid("legacy Word input is not a Compound File Binary document");
+  }
+  Result<CompoundFile> file = CompoundFile::open_bytes(input);
+  if (!file.ok()) return ConvertError::invalid("legacy Word compound file is invalid: " + file.error().message);
+  LQ_TRY(validate_word_compound(*file, input.size()));
+  if (!file->is_stream("WordDocument")) {
+    return ConvertError::invalid("legacy Word file does not contain a WordDocument stream");
+  }
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> word_document, read_word_document_stream(*file));
+  LQ_ASSIGN_OR_RETURN(const WordFib fib, parse_word_fib(word_document));
+  if (fib.encrypted) {
+    return ConvertError::unsupported(
+        "encrypted or obfuscated legacy Word documents are rejected; access controls are not bypassed");
+  }
+  if (fib.ccp_text == 0) return ConvertError::invalid("legacy Word document has no main-story text");
+
+  std::vector<std::string> warnings{std::string(kWordFlowNotice), std::string(kWordOmissionNotice)};
+  const std::optional<std::string_view> code_page = word_code_page_for_lid(fib.lid, fib.far_east);
+  std::string text;
+  if (fib.complex) {
+    if (fib.lcb_clx == 0) return ConvertError::invalid("complex legacy Word document has no piece table");
+    const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+    if (!file->is_stream(table_name)) {
+      return ConvertError::invalid("legacy Word FIB selects a missing " + std::string(table_name) + " stream");
+    }
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> clx,
+                        read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
+    LQ_ASSIGN_OR_RETURN(text, read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page,
+                                                         warnings));
+  } else {
+    LQ_ASSIGN_OR_RETURN(text, read_word_simple_text(word_document, fib, code_page, warnings));
+  }
+  if (text.size() > kMaxWordTextBytes) {
+    return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
+  }
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
+  std::string().swap(text);
+  if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
+
+  FormatNotice notice(sink, std::string(format_id),
+                      std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),
+                      LabelRule::WhenTitleEmpty, std::nullopt, warnings);
+  LQ_TRY(render_document_blocks(std::move(blocks), notice, options));
+  return warnings;
+}
+
+}  // namespace legacy_office
+
+ConvertResult convert_doc(const Path& input_path, const ConvertOptions& options, std::string_view format_id,
+                          PageSink& sink) {
+  const std::uint64_t cap = std::min(options.max_input_bytes, legacy_office::kMaxWordInputBytes);
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> input,
+                      read_input_bounded(input_path, cap, legacy_office::kWordInputLabel));
+  return legacy_office::convert_doc_bytes(input, options, format_id, sink);
+}
+
+}  // namespace lq

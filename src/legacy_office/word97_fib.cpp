@@ -1,0 +1,132 @@
+// The File Information Block of a Word binary document (the Word 97 to 2007 generation)
+// and the code page its language id implies for 8-bit text.
+#include <string>
+
+#include "byte_cursor.hpp"
+#include "legacy_office/internal.hpp"
+
+namespace lq::legacy_office {
+namespace {
+
+constexpr std::uint16_t kWordIdent = 0xA5EC;
+constexpr std::uint16_t kAcceptedVersions[] = {0x00C1, 0x00D9, 0x0101, 0x010C, 0x0112};
+constexpr std::uint16_t kAcceptedFcLcbCounts[] = {93, 108, 136, 164, 183};
+constexpr std::uint64_t kMaxFibRgW = 256;
+constexpr std::uint64_t kMinFibRgLw = 11;
+constexpr std::uint64_t kMaxFibRgLw = 256;
+constexpr std::int64_t kMaxMainStoryCps = 16777216;
+constexpr std::uint64_t kMaxStoryCps = 134217728;
+// fcClx and lcbClx are the 34th fc/lcb pair.
+constexpr std::uint64_t kClxPairOffset = 264;
+
+std::string hex4(std::uint16_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(4, '0');
+  for (int i = 3; i >= 0; --i, v = static_cast<std::uint16_t>(v >> 4)) out[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
+  return out;
+}
+
+bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
+  for (const std::uint16_t v : set) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<WordFib> parse_word_fib(Bytes s) {
+  const std::uint64_t n = s.size();
+  if (n < 32) return ConvertError::invalid("legacy WordDocument stream is shorter than its FIB");
+  if (load_u16le(s, 0) != kWordIdent) return ConvertError::invalid("legacy WordDocument stream has an invalid FIB signature");
+  const std::uint16_t nfib = load_u16le(s, 2);
+  if (!accepted(nfib, kAcceptedVersions)) {
+    return ConvertError::unsupported("legacy Word binary version 0x" + hex4(nfib) +
+                                     " is outside the Word 97\u20132007 subset");
+  }
+  if (n <= 33) return ConvertError::invalid("legacy Word FIB is missing the FibRgW count");
+  const std::uint64_t csw = load_u16le(s, 32);
+  if (csw > kMaxFibRgW) return ConvertError::limit("legacy Word FIB FibRgW count is excessive");
+  const std::uint64_t d = 2 * csw;
+  if (n < 36 + d) return ConvertError::invalid("legacy Word FIB is missing the FibRgLw count");
+  const std::uint64_t cslw = load_u16le(s, 34 + d);
+  if (cslw < kMinFibRgLw || cslw > kMaxFibRgLw) {
+    return ConvertError::invalid("legacy Word FIB has an invalid FibRgLw count " + std::to_string(cslw));
+  }
+  if (n < 40 + d) return ConvertError::invalid("legacy Word FIB is missing cbMac");
+  if (n < 52 + d) return ConvertError::invalid("legacy Word FIB is missing ccpText");
+  WordFib fib;
+  const std::uint16_t flags = load_u16le(s, 10);
+  fib.lid = load_u16le(s, 6);
+  fib.template_file = (flags & 0x0001) != 0;
+  fib.complex = (flags & 0x0004) != 0;
+  fib.encrypted = (flags & 0x0100) != 0;
+  fib.which_table = (flags & 0x0200) != 0;
+  fib.far_east = (flags & 0x4000) != 0;
+  fib.fc_min = load_u32le(s, 24);
+  fib.fc_mac = load_u32le(s, 28);
+  fib.cb_mac = load_u32le(s, 36 + d);
+  const auto ccp_text = static_cast<std::int32_t>(load_u32le(s, 48 + d));
+  if (ccp_text < 0 || ccp_text > kMaxMainStoryCps) {
+    return ConvertError::limit("legacy Word main story declares " + std::to_string(ccp_text) +
+                               " character positions; maximum is " + std::to_string(kMaxMainStoryCps));
+  }
+  fib.ccp_text = static_cast<std::uint64_t>(ccp_text);
+  // ccpFtn, ccpHdd, (reserved), ccpAtn, ccpEdn, ccpTxbx, ccpHdrTxbx.
+  constexpr std::uint64_t kStoryOffsets[] = {52, 56, 64, 68, 72, 76};
+  std::uint64_t others = 0;
+  bool any_other = false;
+  for (const std::uint64_t at : kStoryOffsets) {
+    if (n < at + d + 4) return ConvertError::invalid("legacy Word FIB story counts are truncated");
+    const auto count = static_cast<std::int32_t>(load_u32le(s, at + d));
+    if (count < 0) return ConvertError::invalid("legacy Word FIB contains a negative story character count");
+    others += static_cast<std::uint64_t>(count);
+    any_other = any_other || count != 0;
+  }
+  fib.total_cps = fib.ccp_text + others + (any_other ? 1 : 0);
+  if (fib.total_cps > kMaxStoryCps) {
+    return ConvertError::limit("legacy Word stories declare " + std::to_string(fib.total_cps) + " CPs; maximum is " +
+                               std::to_string(kMaxStoryCps));
+  }
+  if (n < fib.cb_mac) return ConvertError::invalid("legacy Word FIB cbMac exceeds its WordDocument stream");
+  const std::uint64_t pairs_at = 38 + d + 4 * cslw;
+  if (n < pairs_at) return ConvertError::invalid("legacy Word FIB is missing its fc/lcb count");
+  const std::uint16_t pair_count = load_u16le(s, pairs_at - 2);
+  if (!accepted(pair_count, kAcceptedFcLcbCounts)) {
+    return ConvertError::invalid("legacy Word FIB has an unsupported fc/lcb count " + std::to_string(pair_count));
+  }
+  if (n < pairs_at + 8 * static_cast<std::uint64_t>(pair_count)) {
+    return ConvertError::invalid("legacy Word FIB fc/lcb array is truncated");
+  }
+  fib.fc_clx = load_u32le(s, pairs_at + kClxPairOffset);
+  fib.lcb_clx = load_u32le(s, pairs_at + kClxPairOffset + 4);
+  return fib;
+}
+
+std::optional<std::string_view> word_code_page_for_lid(std::uint16_t lid, bool far_east) {
+  const std::uint16_t primary = lid & 0x3FF;
+  if (far_east && primary == 0x09) return std::nullopt;
+  if (lid == 0x0404 || lid == 0x0C04 || lid == 0x1404) return "big5";
+  if (lid == 0x0804 || lid == 0x1004) return "gbk";
+  switch (primary) {
+    case 0x01: return "windows-1256";
+    case 0x04: return "gbk";
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1A:
+    case 0x2E: return "windows-1250";
+    case 0x08: return "windows-1253";
+    case 0x0D: return "windows-1255";
+    case 0x11: return "shift_jis";
+    case 0x12: return "euc-kr";
+    case 0x19: return "windows-1251";
+    case 0x1E: return "windows-874";
+    case 0x1F: return "windows-1254";
+    case 0x2A: return "windows-1258";
+    default: return "windows-1252";
+  }
+}
+
+}  // namespace lq::legacy_office

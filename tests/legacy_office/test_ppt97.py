@@ -1,0 +1,218 @@
+"""PowerPoint binary presentations (97 to 2003) built in the tests and converted end to
+end: slide headings and paragraphs from text boxes and outline texts, the text atoms, the
+Current User atom, the edit chain, persist directories and slide list, and their refusals."""
+
+import struct
+
+import pytest
+
+from cfb_builder import CompoundFile
+from legacy_pages import all_lines, convert, convert_error, lines, page_warnings, source_format, title
+from ppt97_builder import (ENCRYPTED_TOKEN, Slide, byte_text, chars, cont, current_user, document_stream, drawing,
+                           outline_ref, persist_directory, ppt_file, rec, shape, slide, slide_persist, text_header,
+                           textbox, user_edit)
+
+TEXT_NOTICE = ("Legacy PowerPoint conversion extracts slide text onto A4 pages; original slide geometry, styling, "
+               "pagination, and visual layout are not reconstructed")
+OMITTED = ("Pictures, backgrounds, charts, tables, shapes without text, notes, audio/video, and embedded objects are "
+           "omitted; macros and external content are never opened or executed")
+ENCRYPTED = ("unsupported input: encrypted legacy PowerPoint presentations are rejected; access controls are not "
+             "bypassed")
+
+
+def run(tmp_path, slides, **kw):
+    report, pages = convert(tmp_path, ppt_file(slides, **kw), name="deck.ppt")
+    return report, pages
+
+
+def refuse(tmp_path, data):
+    tmp_path.mkdir(parents=True, exist_ok=True)
+    message, written = convert_error(tmp_path, data, name="deck.ppt")
+    assert written == []
+    return message
+
+
+def test_slides_become_headings_and_paragraphs_on_their_own_pages(tmp_path):
+    report, pages = run(tmp_path, [slide("Title one\rsecond para"), slide(), slide("Third")])
+    assert report["page_count"] == 3 and report["source_format"] == "ppt"
+    assert [lines(p) for p in pages] == [["Slide 1", "Title one", "second para"], ["Slide 2"], ["Slide 3", "Third"]]
+    assert report["warnings"] == [TEXT_NOTICE, OMITTED]
+    for page in pages:
+        assert title(page) == "Legacy PowerPoint text preview" and source_format(page) == "ppt"
+        assert page_warnings(page)[:2] == [TEXT_NOTICE, OMITTED]
+
+
+def test_outline_texts_stand_in_only_for_slides_without_text_boxes(tmp_path):
+    _, pages = run(tmp_path, [slide(outline=["from outline"]), slide("box text", outline=["hidden outline"])])
+    assert all_lines(pages) == ["Slide 1", "from outline", "Slide 2", "box text"]
+
+
+def test_outline_reference_picks_the_slides_outline_text(tmp_path):
+    box = Slide(drawing(shape(textbox(outline_ref(1)))), outline=["zero", "one"])
+    _, pages = run(tmp_path, [box])
+    assert all_lines(pages) == ["Slide 1", "one"]
+
+
+def test_outline_reference_out_of_range(tmp_path):
+    box = Slide(drawing(shape(textbox(outline_ref(2)))), outline=["zero", "one"])
+    assert refuse(tmp_path, ppt_file([box])) == "invalid input: legacy PowerPoint textbox outline index is out of range"
+
+
+def test_text_atom_without_header_is_ignored(tmp_path):
+    s = Slide(drawing(shape(textbox(chars("no header"))), shape(textbox(text_header(), chars("kept")))))
+    _, pages = run(tmp_path, [s])
+    assert all_lines(pages) == ["Slide 1", "kept"]
+
+
+def test_byte_text_is_latin_1_and_nul_fails(tmp_path):
+    _, pages = run(tmp_path, [Slide(drawing(shape(textbox(text_header(), byte_text(b"caf\xe9")))))])
+    assert all_lines(pages) == ["Slide 1", "caf\u00e9"]
+    bad = ppt_file([Slide(drawing(shape(textbox(text_header(), byte_text(b"a\0b")))))])
+    assert refuse(tmp_path / "nul", bad) == "invalid input: legacy PowerPoint byte text atom contains a NUL byte"
+
+
+def test_blank_lines_tabs_and_controls(tmp_path):
+    _, pages = run(tmp_path, [slide("first\r  \rsec\tond\x0c!")])
+    # The blank line is dropped, the tab is four spaces (the renderer flows them as one), the
+    # form feed goes without a notice.
+    assert all_lines(pages) == ["Slide 1", "first", "sec ond!"]
+
+
+def test_white_space_only_presentation_is_refused(tmp_path):
+    message = refuse(tmp_path, ppt_file([slide(" \r\t")]))
+    assert message == ("unsupported input: legacy PowerPoint contains no extractable slide text; binary drawing and "
+                       "image rendering is not supported")
+
+
+def test_textbox_with_two_text_atoms(tmp_path):
+    s = Slide(drawing(shape(textbox(text_header(), chars("a"), chars("b")))))
+    assert refuse(tmp_path, ppt_file([s])) == ("unsupported input: legacy PowerPoint textbox contains multiple "
+                                               "text-encoding atoms")
+
+
+def test_outline_keeps_the_last_text_after_a_header(tmp_path):
+    raw = text_header() + chars("first") + chars("second")
+    _, pages = run(tmp_path, [Slide(raw_outline=raw)])
+    assert all_lines(pages) == ["Slide 1", "second"]
+
+
+def test_masters_and_notes_slide_lists_are_ignored(tmp_path):
+    notes = cont(0x0FF0, slide_persist(9, 300) + text_header() + chars("notes text"), inst=2)
+    _, pages = run(tmp_path, [slide("body")], extra_doc_children=notes)
+    assert all_lines(pages) == ["Slide 1", "body"]
+
+
+def test_newer_edit_replaces_an_older_persist_offset(tmp_path):
+    # Two edits: the first points slide 1 at a stale container, the newer at the live one.
+    doc = bytearray()
+    stale = slide(["old text"][0])
+    live = slide("new text")
+    from ppt97_builder import slide_container
+    entries = slide_persist(2, 256)
+    document = cont(0x03E8, cont(0x0FF0, entries))
+    doc += document
+    stale_at = len(doc)
+    doc += slide_container(*stale.records)
+    dir1 = len(doc)
+    doc += persist_directory([(1, [0, stale_at])])
+    edit1 = len(doc)
+    doc += user_edit(0, dir1)
+    live_at = len(doc)
+    doc += slide_container(*live.records)
+    dir2 = len(doc)
+    doc += persist_directory([(2, [live_at])])
+    edit2 = len(doc)
+    doc += user_edit(edit1, dir2)
+    _, pages = run(tmp_path, None, doc_stream=(bytes(doc), edit2))
+    assert all_lines(pages) == ["Slide 1", "new text"]
+
+
+def test_surrogate_warning(tmp_path):
+    report, pages = run(tmp_path, [slide("ab\ud800c")])
+    assert all_lines(pages) == ["Slide 1", "ab\ufffdc"]
+    assert report["warnings"][2:] == ["legacy PowerPoint contains an invalid UTF-16 surrogate; a replacement "
+                                      "character is used"]
+
+
+STRUCTURE_REFUSALS = [
+    ("atom instance 1", dict(user_stream=current_user(0, inst=1)),
+     "invalid input: legacy PowerPoint Current User stream has no valid CurrentUserAtom"),
+    ("fixed-field size", dict(user_stream=current_user(0, size=21)),
+     "invalid input: legacy PowerPoint CurrentUserAtom has an invalid fixed-field size"),
+    ("encrypted token", dict(token=ENCRYPTED_TOKEN), ENCRYPTED),
+    ("bad token", dict(token=0x12345678), "invalid input: legacy PowerPoint CurrentUserAtom has an invalid encryption token"),
+    ("zero edit", dict(user_stream=current_user(0)),
+     "invalid input: legacy PowerPoint user-edit chain contains a cycle or zero edit"),
+    ("encrypted edit", dict(encrypt_ref=5), ENCRYPTED),
+]
+
+
+@pytest.mark.parametrize("kw,message", [c[1:] for c in STRUCTURE_REFUSALS], ids=[c[0] for c in STRUCTURE_REFUSALS])
+def test_structure_refusals(tmp_path, kw, message):
+    assert refuse(tmp_path, ppt_file([slide("x")], **kw)) == message
+
+
+def test_edit_with_zero_encryption_reference_converts(tmp_path):
+    _, pages = run(tmp_path, [slide("x")], encrypt_ref=0)
+    assert all_lines(pages) == ["Slide 1", "x"]
+
+
+def test_edit_offsets_must_decrease(tmp_path):
+    doc, edit_at = document_stream([slide("x")])
+    dir_at = edit_at - len(persist_directory([(1, [0, 0])]))
+    bad = doc[:edit_at] + user_edit(dir_at, dir_at)  # offsetLastEdit not below offsetPersistDirectory
+    assert refuse(tmp_path, ppt_file(None, doc_stream=(bad, edit_at))) == (
+        "invalid input: legacy PowerPoint UserEditAtom offsets or document reference are invalid")
+
+
+def test_persist_entry_with_id_zero(tmp_path):
+    doc, edit_at = document_stream([slide("x")])
+    dir_at = edit_at - len(persist_directory([(1, [0, 0])]))
+    bad_dir = rec(0x1772, struct.pack("<II", 0x00100000, 0))
+    bad = doc[:dir_at] + bad_dir + user_edit(0, dir_at)
+    assert refuse(tmp_path, ppt_file(None, doc_stream=(bad, dir_at + len(bad_dir)))) == (
+        "invalid input: legacy PowerPoint persist directory entry has an invalid ID range")
+
+
+def test_slide_list_starting_with_a_text_header(tmp_path):
+    data = ppt_file(None, doc_stream=document_stream([], slide_list=cont(0x0FF0, text_header())))
+    assert refuse(tmp_path, data) == "invalid input: legacy PowerPoint slide outline has an invalid TextHeaderAtom"
+
+
+def test_duplicate_slide_ids(tmp_path):
+    data = ppt_file([slide("a", slide_id=300), slide("b", slide_id=300)])
+    assert refuse(tmp_path, data) == ("invalid input: legacy PowerPoint slide IDs are duplicated or persist "
+                                      "references are missing")
+
+
+def test_no_slides(tmp_path):
+    assert refuse(tmp_path, ppt_file([])) == "invalid input: legacy PowerPoint presentation contains no slides"
+
+
+def test_deep_nesting_is_refused(tmp_path):
+    inner = textbox(text_header(), chars("deep"))
+    for _ in range(70):
+        inner = cont(0xF004, inner)
+    data = ppt_file([Slide(inner)])
+    assert refuse(tmp_path, data) == "safety limit exceeded: legacy PowerPoint record nesting exceeds 64"
+
+
+def test_nesting_just_inside_the_limit(tmp_path):
+    # The slide body is depth 0; a container at depth 62 has its body at 63, the deepest allowed.
+    inner = textbox(text_header(), chars("deep"))  # its body is one level below it
+    for _ in range(62):
+        inner = cont(0xF004, inner)
+    _, pages = run(tmp_path, [Slide(inner)])
+    assert all_lines(pages) == ["Slide 1", "deep"]
+
+
+def test_missing_streams(tmp_path):
+    cfb = CompoundFile()
+    cfb.stream("PowerPoint Document", b"\0" * 600)
+    assert refuse(tmp_path, cfb.build()) == ("invalid input: legacy PowerPoint file lacks a Current User or "
+                                             "PowerPoint Document stream")
+
+
+def test_detected_as_ppt_by_content(tmp_path):
+    report, _ = convert(tmp_path, ppt_file([slide("x")]), name="no_extension")
+    assert report["source_format"] == "ppt"

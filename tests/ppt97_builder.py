@@ -1,0 +1,137 @@
+"""PowerPoint binary presentations (the 97 to 2003 generation) for tests: records, the
+Current User stream, and a PowerPoint Document stream laid out as the application writes
+it (the DocumentContainer and the slides first, then the persist directory and the
+UserEditAtom that points at it), inside a compound file (tests/cfb_builder.py)."""
+
+import struct
+
+from cfb_builder import CompoundFile
+
+PLAIN_TOKEN = 0xE391C05F
+ENCRYPTED_TOKEN = 0xF3D1C4DF
+
+
+def rec(rtype, body=b"", ver=0, inst=0, length=None):
+    """One record: its 8-byte header and body; `length` overrides the declared body size."""
+    size = len(body) if length is None else length
+    return struct.pack("<HHI", (inst << 4) | ver, rtype, size) + body
+
+
+def cont(rtype, *children, inst=0):
+    return rec(rtype, b"".join(children), ver=0xF, inst=inst)
+
+
+def text_header(kind=0):
+    return rec(0x0F9F, struct.pack("<I", kind))
+
+
+def chars(text):
+    return rec(0x0FA0, text.encode("utf-16-le", "surrogatepass"))
+
+
+def byte_text(data):
+    return rec(0x0FA8, data)
+
+
+def outline_ref(index):
+    return rec(0x0F9E, struct.pack("<I", index))
+
+
+def textbox(*children):
+    """An OfficeArtClientTextbox holding the given records."""
+    return cont(0xF00D, *children)
+
+
+def shape(*children):
+    """A shape container (OfficeArtSpContainer) with a shape atom, holding the children."""
+    return cont(0xF004, rec(0xF00A, b"\0" * 8, ver=2), *children)
+
+
+def drawing(*shapes):
+    """A slide's PPDrawing: the drawing container and its group of shapes."""
+    return cont(0x040C, cont(0xF002, cont(0xF003, *shapes)))
+
+
+def slide_container(*children):
+    return cont(0x03EE, rec(0x03EF, b"\0" * 24, ver=2), *children)
+
+
+def slide_persist(persist_ref, slide_id, texts=0):
+    return rec(0x03F3, struct.pack("<IIIiI", persist_ref, 4, texts, slide_id, 0))
+
+
+def current_user(offset_to_current_edit, token=PLAIN_TOKEN, user=b"tester", size=20, ver=0, inst=0):
+    body = struct.pack("<IIIHHBBH", size, token, offset_to_current_edit, len(user), 0x03F4, 3, 0, 0) + user
+    body += struct.pack("<I", 8)
+    return rec(0x0FF6, body, ver=ver, inst=inst)
+
+
+def user_edit(last_edit, persist_dir, doc_ref=1, encrypt_ref=None):
+    body = struct.pack("<IHBBIIIIHH", 0, 0, 0, 3, last_edit, persist_dir, doc_ref, 10, 1, 0)
+    if encrypt_ref is not None:
+        body += struct.pack("<I", encrypt_ref)
+    return rec(0x0FF5, body)
+
+
+def persist_directory(entries):
+    """entries: list of (first persist id, [offsets])."""
+    body = b"".join(struct.pack("<I", (len(offsets) << 20) | first) + struct.pack(f"<{len(offsets)}I", *offsets)
+                    for first, offsets in entries)
+    return rec(0x1772, body)
+
+
+class Slide:
+    """One slide: its drawing's records and the outline texts of its slide-list entry."""
+
+    def __init__(self, *records, outline=(), slide_id=None, raw_outline=None):
+        self.records = records
+        self.outline = outline
+        self.slide_id = slide_id
+        self.raw_outline = raw_outline  # bytes after the SlidePersistAtom, instead of `outline`
+
+
+def slide(*texts, outline=(), **kw):
+    """A slide whose drawing holds one text box per text (each with its own header)."""
+    boxes = [shape(textbox(text_header(), chars(t))) for t in texts]
+    return Slide(drawing(*boxes), outline=outline, **kw) if boxes else Slide(outline=outline, **kw)
+
+
+def document_stream(slides, *, token_edit=None, encrypt_ref=None, extra_doc_children=b"", slide_list=None,
+                    edits=1):
+    """The PowerPoint Document stream and the offset of its newest UserEditAtom. Persist id 1
+    is the DocumentContainer, ids 2.. the slides. With `edits` above 1, each later edit
+    repeats the whole directory (all objects are written once, before the first edit)."""
+    slide_bytes = [slide_container(*s.records) for s in slides]
+    if slide_list is None:
+        entries = b""
+        for k, s in enumerate(slides):
+            sid = s.slide_id if s.slide_id is not None else 256 + k
+            entries += slide_persist(2 + k, sid, len(s.outline))
+            if s.raw_outline is not None:
+                entries += s.raw_outline
+            else:
+                for t in s.outline:
+                    entries += text_header() + chars(t)
+        slide_list = cont(0x0FF0, entries, inst=0)
+    document = cont(0x03E8, rec(0x03E9, b"\0" * 40, ver=1), slide_list, extra_doc_children)
+    out = bytearray(document)
+    offsets = [0]
+    for data in slide_bytes:
+        offsets.append(len(out))
+        out += data
+    last_edit = 0
+    for _ in range(edits):
+        dir_at = len(out)
+        out += persist_directory([(1, offsets)])
+        edit_at = len(out)
+        out += user_edit(last_edit, dir_at, encrypt_ref=encrypt_ref)
+        last_edit = edit_at
+    return bytes(out), last_edit
+
+
+def ppt_file(slides, *, token=PLAIN_TOKEN, user_stream=None, doc_stream=None, encrypt_ref=None, **kw):
+    doc, edit_at = document_stream(slides, encrypt_ref=encrypt_ref, **kw) if doc_stream is None else doc_stream
+    cfb = CompoundFile()
+    cfb.stream("Current User", current_user(edit_at, token=token) if user_stream is None else user_stream)
+    cfb.stream("PowerPoint Document", doc)
+    return cfb.build()
