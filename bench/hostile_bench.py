@@ -28,6 +28,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 
+import chart_builder  # noqa: E402
 import pdf_builder  # noqa: E402
 
 CHILD = r"""
@@ -109,6 +110,12 @@ def pdf_form_text():
                    b"/Length %d >>\nstream\n" % (font, len(body)) + body + b"\nendstream")
     pdf.page(b"/X0 Do " * 20_000, resources=f"<< /XObject << /X0 {form} 0 R >> >>", compress=True)
     return "form-text.pdf", pdf.build(), "convert"
+
+
+def xlsx_chart_points():
+    # A sheet whose chart holds 10^6 points: past the chart's limits (the chart alone fails).
+    chart = chart_builder.chart_xml(chart_builder.plot("lineChart", chart_builder.series("S", [1] * 1_000_000)))
+    return "chart.xlsx", chart_builder.chart_book(chart), "convert"
 
 
 def drawio_file(cells, extra=""):
@@ -193,12 +200,34 @@ def zip_liar():
     return "liar.docx", bytes(data), "convert"
 
 
+def topojson_shared_arc():
+    # One closed arc of 1,000 positions used by 499 rings: a few kilobytes that expand to
+    # just under the 500,000 positions the reader allows.
+    import math
+    ring = [[round(10 * math.cos(2 * math.pi * k / 999), 6), round(10 * math.sin(2 * math.pi * k / 999), 6)]
+            for k in range(999)] + [[10.0, 0.0]]
+    topology = {"type": "Topology", "arcs": [ring],
+                "objects": {"m": {"type": "MultiPolygon", "arcs": [[[0]]] * 499}}}
+    return "shared.json", json.dumps(topology).encode(), "convert"
+
+
+def geojson_deep():
+    depth = 1_000_000
+    return "deep.geojson", b"[" * depth + b"]" * depth, "convert"
+
+
+def wkt_deep():
+    depth = 100_000
+    return "deep.wkt", b"GEOMETRYCOLLECTION (" * depth + b"POINT (1 2)" + b")" * depth, "convert"
+
+
 RECIPES = {
     "pdf-qq": pdf_qq,
     "pdf-paths": pdf_paths,
     "pdf-nested-arrays": pdf_nested_arrays,
     "pdf-form-fanout": pdf_form_fanout,
     "pdf-form-text": pdf_form_text,
+    "xlsx-chart-points": xlsx_chart_points,
     "drawio-cells": drawio_cells,
     "drawio-nested": drawio_nested,
     "dot-fanout": dot_fanout,
@@ -209,6 +238,9 @@ RECIPES = {
     "svg-path-stl": svg_long_path("stl"),
     "svg-path-dxf": svg_long_path("dxf"),
     "zip-liar": zip_liar,
+    "topojson-shared-arc": topojson_shared_arc,
+    "geojson-deep": geojson_deep,
+    "wkt-deep": wkt_deep,
 }
 
 

@@ -66,11 +66,16 @@ def package(kind, body, automatic="", styles=None, mimetype=None, entries=None, 
         if mimetype is not False:
             z.writestr(zipfile.ZipInfo("mimetype"), mimetype if mimetype is not None else MIMETYPES[kind],
                        compress_type=zipfile.ZIP_STORED)
-        z.writestr("content.xml", content if content is not None else content_xml(kind, body, automatic))
+        # Fixed entry times: the same call gives the same bytes, so that parametrized cases
+        # collect alike in every test worker.
+        def entry(name):
+            return zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+        z.writestr(entry("content.xml"), content if content is not None else content_xml(kind, body, automatic),
+                   compress_type=zipfile.ZIP_DEFLATED)
         if styles is not None:
-            z.writestr("styles.xml", styles)
+            z.writestr(entry("styles.xml"), styles, compress_type=zipfile.ZIP_DEFLATED)
         for name, data in (entries or {}).items():
-            z.writestr(name, data)
+            z.writestr(entry(name), data, compress_type=zipfile.ZIP_DEFLATED)
     return buffer.getvalue()
 
 

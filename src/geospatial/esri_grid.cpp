@@ -3,6 +3,7 @@
 #include "geospatial/esri_grid.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -39,27 +40,32 @@ inline std::size_t white_space_at(std::string_view text, std::size_t at) {
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Most cells are short plain decimals ("-12.5", "1034"): with at most 15 significant digits
-// and no exponent, the digits make an exact integer and one division by an exact power of
-// ten rounds correctly, so the value is the one the full decimal parser gives. Every other
-// token takes that parser.
+// Most cells are plain decimals ("-12.5", "1034"). With at most 15 significant digits the
+// digits make an exact integer and one division by an exact power of ten rounds correctly;
+// longer plain decimals go straight to the exact library conversion. Either way the value
+// is the one the full decimal parser gives, which takes every other token (exponents, the
+// words inf and nan, malformed text).
 std::optional<double> parse_grid_number(std::string_view token) {
   std::size_t i = 0;
   const bool negative = !token.empty() && token[0] == '-';
   if (!token.empty() && (token[0] == '-' || token[0] == '+')) i = 1;
+  const std::size_t body = i;
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction = 0;
   bool point = false;
   bool any = false;
+  bool short_form = true;
   for (; i < token.size(); ++i) {
     const char c = token[i];
     if (c >= '0' && c <= '9') {
       any = true;
-      if (mantissa != 0 || c != '0') ++digits;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++fraction;
-      if (digits > 15 || fraction > 22) return xml::parse_decimal_f64(token);
+      if (short_form) {
+        if (mantissa != 0 || c != '0') ++digits;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (point) ++fraction;
+        short_form = digits <= 15 && fraction <= 22;
+      }
     } else if (c == '.' && !point) {
       point = true;
     } else {
@@ -67,6 +73,12 @@ std::optional<double> parse_grid_number(std::string_view token) {
     }
   }
   if (!any) return xml::parse_decimal_f64(token);
+  if (!short_form) {
+    double value = 0;
+    const auto r = std::from_chars(token.data() + body, token.data() + token.size(), value);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return xml::parse_decimal_f64(token);
+    return negative ? -value : value;
+  }
   const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
   return negative ? -value : value;
 }

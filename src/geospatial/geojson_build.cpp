@@ -9,7 +9,7 @@ namespace lq {
 namespace {
 
 // An object of the given members; the names are sorted here so that lookups find them.
-GeoJsonValue object_of(std::vector<JsonMember> members) {
+GeoJsonValue sorted_geojson_object(std::vector<JsonMember> members) {
   std::sort(members.begin(), members.end(), [](const JsonMember& a, const JsonMember& b) { return a.name < b.name; });
   GeoJsonValue v;
   v.kind = JsonValue::Kind::Object;
@@ -17,7 +17,7 @@ GeoJsonValue object_of(std::vector<JsonMember> members) {
   return v;
 }
 
-JsonMember member_of(std::string_view name, GeoJsonValue value) { return JsonMember{std::string(name), std::move(value)}; }
+JsonMember geojson_member(std::string_view name, GeoJsonValue value) { return JsonMember{std::string(name), std::move(value)}; }
 
 }  // namespace
 
@@ -54,34 +54,34 @@ GeoJsonValue geojson_position(double x, double y) {
 GeoJsonValue geojson_geometry(std::string_view type, GeoJsonValue coordinates) {
   std::vector<JsonMember> members;
   members.reserve(2);
-  members.push_back(member_of("coordinates", std::move(coordinates)));
-  members.push_back(member_of("type", geojson_string(type)));
-  return object_of(std::move(members));
+  members.push_back(geojson_member("coordinates", std::move(coordinates)));
+  members.push_back(geojson_member("type", geojson_string(type)));
+  return sorted_geojson_object(std::move(members));
 }
 
 GeoJsonValue geojson_collection(std::vector<GeoJsonValue> geometries) {
   std::vector<JsonMember> members;
   members.reserve(2);
-  members.push_back(member_of("geometries", geojson_array(std::move(geometries))));
-  members.push_back(member_of("type", geojson_string("GeometryCollection")));
-  return object_of(std::move(members));
+  members.push_back(geojson_member("geometries", geojson_array(std::move(geometries))));
+  members.push_back(geojson_member("type", geojson_string("GeometryCollection")));
+  return sorted_geojson_object(std::move(members));
 }
 
 GeoJsonValue geojson_feature(GeoJsonValue geometry) {
   std::vector<JsonMember> members;
   members.reserve(3);
-  members.push_back(member_of("geometry", std::move(geometry)));
-  members.push_back(member_of("properties", GeoJsonValue{}));
-  members.push_back(member_of("type", geojson_string("Feature")));
-  return object_of(std::move(members));
+  members.push_back(geojson_member("geometry", std::move(geometry)));
+  members.push_back(geojson_member("properties", GeoJsonValue{}));
+  members.push_back(geojson_member("type", geojson_string("Feature")));
+  return sorted_geojson_object(std::move(members));
 }
 
 GeoJsonValue geojson_feature_collection(std::vector<GeoJsonValue> features) {
   std::vector<JsonMember> members;
   members.reserve(2);
-  members.push_back(member_of("features", geojson_array(std::move(features))));
-  members.push_back(member_of("type", geojson_string("FeatureCollection")));
-  return object_of(std::move(members));
+  members.push_back(geojson_member("features", geojson_array(std::move(features))));
+  members.push_back(geojson_member("type", geojson_string("FeatureCollection")));
+  return sorted_geojson_object(std::move(members));
 }
 
 }  // namespace lq

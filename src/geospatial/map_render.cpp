@@ -40,7 +40,7 @@ struct MapFit {
   double page_y(const ProjectedPoint& p) const { return kPageHeight - offset_y - (p.y - min_y) * scale; }
 };
 
-struct Bounds {
+struct ProjectedBounds {
   double min_x = std::numeric_limits<double>::infinity();
   double min_y = std::numeric_limits<double>::infinity();
   double max_x = -std::numeric_limits<double>::infinity();
@@ -58,8 +58,8 @@ struct Bounds {
   }
 };
 
-Bounds map_bounds(const MapAccumulator& acc) {
-  Bounds b;
+ProjectedBounds projected_map_bounds(const MapAccumulator& acc) {
+  ProjectedBounds b;
   for (const GeoPosition& p : acc.points) b.widen(p);
   for (const GeoPositionList& line : acc.lines) {
     for (const GeoPosition& p : line) b.widen(p);
@@ -72,7 +72,7 @@ Bounds map_bounds(const MapAccumulator& acc) {
   return b;
 }
 
-MapFit fit_bounds(const Bounds& b) {
+MapFit fit_bounds(const ProjectedBounds& b) {
   const double span_x = b.max_x - b.min_x;
   const double span_y = b.max_y - b.min_y;
   const double extent_x = std::max(span_x, kMinExtent);
@@ -178,7 +178,7 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
   append_flag_notices(acc, notices);
   const std::string id = ascii_lower(format_id);
 
-  const Bounds bounds = map_bounds(acc);
+  const ProjectedBounds bounds = projected_map_bounds(acc);
   if (!bounds.finite()) return ConvertError::invalid("GeoJSON produced no finite projected bounds");
   const MapFit fit = fit_bounds(bounds);
 

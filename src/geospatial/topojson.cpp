@@ -15,9 +15,9 @@
 
 namespace lq {
 
-namespace {
+namespace topojson {
 
-using namespace topojson;
+namespace {
 
 constexpr std::uint64_t kMaxTopoJsonInputBytes = 33554432;
 constexpr std::size_t kReservedFeatures = 4096;
@@ -273,7 +273,10 @@ Result<std::vector<GeoJsonValue>> convert_topology_objects(const JsonValue& root
 
 }  // namespace
 
+}  // namespace topojson
+
 ConvertResult convert_topojson_text(std::string_view text, PageSink& sink) {
+  using namespace topojson;
   LQ_TRY(prescan_geojson_text(text));
   JsonParseResult parsed = parse_json(text);
   if (!parsed.value) return topojson_error("invalid JSON: " + parsed.error);
@@ -302,7 +305,7 @@ ConvertResult convert_topojson_text(std::string_view text, PageSink& sink) {
 }
 
 ConvertResult convert_topojson(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  const std::uint64_t cap = std::min<std::uint64_t>(options.max_input_bytes, kMaxTopoJsonInputBytes);
+  const std::uint64_t cap = std::min<std::uint64_t>(options.max_input_bytes, topojson::kMaxTopoJsonInputBytes);
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "TopoJSON input"));
   return convert_topojson_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), sink);
 }

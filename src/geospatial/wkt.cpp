@@ -29,9 +29,9 @@ constexpr unsigned kMaxWktCollectionDepth = 16;
 
 constexpr bool is_wkt_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 constexpr bool is_identifier_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-constexpr bool ends_token(char c) { return is_wkt_space(c) || c == '(' || c == ')' || c == ',' || c == ';' || c == '='; }
+constexpr bool ends_wkt_token(char c) { return is_wkt_space(c) || c == '(' || c == ')' || c == ',' || c == ';' || c == '='; }
 
-using Geometry = std::optional<GeoJsonValue>;  // nothing for a geometry written EMPTY
+using WktGeometry = std::optional<GeoJsonValue>;  // nothing for a geometry written EMPTY
 
 class WktParser {
  public:
@@ -82,7 +82,7 @@ class WktParser {
   Result<std::string_view> read_wkt_token() {
     skip_space();
     const std::size_t start = offset;
-    while (offset < text_.size() && !ends_token(text_[offset])) ++offset;
+    while (offset < text_.size() && !ends_wkt_token(text_[offset])) ++offset;
     if (offset == start) return error_here("expected a WKT coordinate or identifier");
     return text_.substr(start, offset - start);
   }
@@ -146,21 +146,21 @@ class WktParser {
     return geojson_array(std::move(rings));
   }
 
-  Result<Geometry> parse_wkt_point(int ordinates) {
+  Result<WktGeometry> parse_wkt_point(int ordinates) {
     LQ_TRY(expect_wkt_char('('));
     LQ_ASSIGN_OR_RETURN(GeoJsonValue position, parse_wkt_position(ordinates));
     LQ_TRY(expect_wkt_char(')'));
-    return Geometry(geojson_geometry("Point", std::move(position)));
+    return WktGeometry(geojson_geometry("Point", std::move(position)));
   }
 
-  Result<Geometry> parse_wkt_linestring(int ordinates) {
+  Result<WktGeometry> parse_wkt_linestring(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue line, parse_line(ordinates));
-    return Geometry(geojson_geometry("LineString", std::move(line)));
+    return WktGeometry(geojson_geometry("LineString", std::move(line)));
   }
 
-  Result<Geometry> parse_wkt_polygon(int ordinates) {
+  Result<WktGeometry> parse_wkt_polygon(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue rings, parse_wkt_polygon_rings(ordinates));
-    return Geometry(geojson_geometry("Polygon", std::move(rings)));
+    return WktGeometry(geojson_geometry("Polygon", std::move(rings)));
   }
 
   // '(' member { ',' member } ')' where a member may be EMPTY (omitted) or `read` one.
@@ -180,7 +180,7 @@ class WktParser {
     return geojson_array(std::move(members));
   }
 
-  Result<Geometry> parse_wkt_multipoint(int ordinates) {
+  Result<WktGeometry> parse_wkt_multipoint(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue points, parse_members([&]() -> Result<GeoJsonValue> {
       skip_space();
       if (peek() != '(' || at_end()) return parse_wkt_position(ordinates);
@@ -189,32 +189,32 @@ class WktParser {
       LQ_TRY(expect_wkt_char(')'));
       return position;
     }));
-    return Geometry(geojson_geometry("MultiPoint", std::move(points)));
+    return WktGeometry(geojson_geometry("MultiPoint", std::move(points)));
   }
 
-  Result<Geometry> parse_wkt_multilinestring(int ordinates) {
+  Result<WktGeometry> parse_wkt_multilinestring(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue lines, parse_members([&] { return parse_line(ordinates); }));
-    return Geometry(geojson_geometry("MultiLineString", std::move(lines)));
+    return WktGeometry(geojson_geometry("MultiLineString", std::move(lines)));
   }
 
-  Result<Geometry> parse_wkt_multipolygon(int ordinates) {
+  Result<WktGeometry> parse_wkt_multipolygon(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue polygons, parse_members([&] { return parse_wkt_polygon_rings(ordinates); }));
-    return Geometry(geojson_geometry("MultiPolygon", std::move(polygons)));
+    return WktGeometry(geojson_geometry("MultiPolygon", std::move(polygons)));
   }
 
-  Result<Geometry> parse_wkt_collection(unsigned depth, int ordinates) {
+  Result<WktGeometry> parse_wkt_collection(unsigned depth, int ordinates) {
     LQ_TRY(expect_wkt_char('('));
     std::vector<GeoJsonValue> members;
     for (bool more = true; more;) {
       // Bounded by the nesting limit that parse_wkt_geometry checks on entry.
-      LQ_ASSIGN_OR_RETURN(Geometry member, parse_wkt_geometry(depth + 1, ordinates));
+      LQ_ASSIGN_OR_RETURN(WktGeometry member, parse_wkt_geometry(depth + 1, ordinates));
       if (member) members.push_back(std::move(*member));
       LQ_ASSIGN_OR_RETURN(more, list_continues());
     }
-    return Geometry(geojson_collection(std::move(members)));
+    return WktGeometry(geojson_collection(std::move(members)));
   }
 
-  Result<Geometry> parse_wkt_geometry(unsigned depth, int inherited) {
+  Result<WktGeometry> parse_wkt_geometry(unsigned depth, int inherited) {
     if (depth > kMaxWktCollectionDepth) {
       return ConvertError::limit("WKT GeometryCollection nesting exceeds " + std::to_string(kMaxWktCollectionDepth));
     }
@@ -236,7 +236,7 @@ class WktParser {
     if (ordinates >= 3) has_zm = true;
     if (consume_wkt_keyword("EMPTY")) {
       saw_empty = true;
-      return Geometry();
+      return WktGeometry();
     }
     if (keyword == "POINT") return parse_wkt_point(ordinates);
     if (keyword == "LINESTRING") return parse_wkt_linestring(ordinates);
@@ -254,7 +254,7 @@ class WktParser {
 };
 
 // An optional '+' and ASCII digits, at most 4294967295.
-std::optional<std::uint32_t> parse_srid(std::string_view token) {
+std::optional<std::uint32_t> parse_wkt_srid(std::string_view token) {
   if (!token.empty() && token[0] == '+') token.remove_prefix(1);
   if (token.empty()) return std::nullopt;
   std::uint64_t value = 0;
@@ -272,7 +272,7 @@ Result<std::optional<std::uint32_t>> read_srid_prefix(WktParser& p) {
   if (!p.consume_wkt_keyword("SRID")) return p.error_here("expected 'SRID'");
   LQ_TRY(p.expect_wkt_char('='));
   LQ_ASSIGN_OR_RETURN(std::string_view token, p.read_wkt_token());
-  const std::optional<std::uint32_t> srid = parse_srid(token);
+  const std::optional<std::uint32_t> srid = parse_wkt_srid(token);
   if (!srid) return p.error_here("EWKT SRID must be an unsigned integer");
   LQ_TRY(p.expect_wkt_char(';'));
   return std::optional<std::uint32_t>(*srid);
@@ -290,7 +290,7 @@ ConvertResult convert_wkt_text(std::string_view text, PageSink& sink) {
     return ConvertError::unsupported("WKT SRID " + std::to_string(*srid) +
                                      " cannot be projected without a coordinate transformation");
   }
-  LQ_ASSIGN_OR_RETURN(Geometry geometry, p.parse_wkt_geometry(0, 2));
+  LQ_ASSIGN_OR_RETURN(WktGeometry geometry, p.parse_wkt_geometry(0, 2));
   if (!geometry) return ConvertError::invalid("WKT input contains no non-empty geometry");
   p.skip_space();
   if (!p.at_end()) return p.error_here("trailing data after the WKT geometry");

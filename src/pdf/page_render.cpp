@@ -145,7 +145,11 @@ Result<Bytes> gather_page_content(PdfDocument& document, PdfObjectId page_id, st
   for (const PdfObject& stream : document.page_contents(page_id)) {
     std::uint64_t budget = content.size() >= content_limit ? 0 : content_limit - content.size();
     LQ_ASSIGN_OR_RETURN(Bytes bytes, content_stream_bytes(stream, budget, content_limit));
-    content.insert(content.end(), bytes.begin(), bytes.end());
+    if (content.empty()) {
+      content = std::move(bytes);  // the first (often the only) stream is not copied
+    } else {
+      content.insert(content.end(), bytes.begin(), bytes.end());
+    }
     content.push_back('\n');
   }
   return content;

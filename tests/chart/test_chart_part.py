@@ -195,19 +195,23 @@ class TestReading:
         assert report["warnings"] == ["chart part xl/charts/chart1.xml is missing"]
         assert PREFIX not in svg
 
-    def test_chart_events_are_bounded(self, tmp_path):
-        part = chart_xml(plot("barChart", *[series(f"s{k}", [k] * 50) for k in range(4)]))
-        message = convert_error(tmp_path, chart_book(part), max_xml_events=600)
-        assert message == "safety limit exceeded: chart XML exceeds 600 events"
-
-    @pytest.mark.parametrize("cache_xml, message", [
-        ('<c:pt idx="600"><c:v>1</c:v></c:pt>', "chart point index 600 exceeds chart event limit 600"),
-        ('<c:ptCount val="601"/>', "chart point count 601 exceeds chart event limit 600"),
+    # A chart past one of its limits fails that chart alone: the sheet is drawn without it,
+    # with the reason.
+    @pytest.mark.parametrize("part, message", [
+        (chart_xml(plot("barChart", *[series(f"s{k}", [k] * 50) for k in range(4)])),
+         "chart XML exceeds 600 events"),
+        (chart_xml(plot("barChart", '<c:ser><c:val><c:numRef><c:numCache><c:pt idx="600"><c:v>1</c:v></c:pt>'
+                                    '</c:numCache></c:numRef></c:val></c:ser>')),
+         "chart point index 600 exceeds chart event limit 600"),
+        (chart_xml(plot("barChart", '<c:ser><c:val><c:numRef><c:numCache><c:ptCount val="601"/>'
+                                    '</c:numCache></c:numRef></c:val></c:ser>')),
+         "chart point count 601 exceeds chart event limit 600"),
     ])
-    def test_point_indexes_and_counts_are_bounded(self, tmp_path, cache_xml, message):
-        ser = f'<c:ser><c:val><c:numRef><c:numCache>{cache_xml}</c:numCache></c:numRef></c:val></c:ser>'
-        part = chart_xml(plot("barChart", ser))
-        assert convert_error(tmp_path, chart_book(part), max_xml_events=600) == "safety limit exceeded: " + message
+    def test_a_chart_past_its_limits_is_left_out_with_the_reason(self, tmp_path, part, message):
+        report, svg = convert(tmp_path, chart_book(part), max_xml_events=600)
+        assert report["warnings"] == ["chart part xl/charts/chart1.xml was not drawn: " + message]
+        assert PREFIX not in svg
+        assert ">1<" in svg  # the sheet's cell A1 is still drawn
 
     def test_sparse_cache_and_unreadable_numbers(self, tmp_path):
         ser = ('<c:ser><c:val><c:numRef><c:numCache><c:pt idx="3"><c:v> 4 </c:v></c:pt><c:pt><c:v>x</c:v></c:pt>'

@@ -572,3 +572,18 @@ def test_chart_in_a_table_cell_is_drawn_inside_its_cell(tmp_path):
     title = by_text(pages[0])["In cell"]
     assert cell[0] < title[1] < cell[2] and cell[1] < title[2] < cell[3]
     assert "DOCX pictures and text boxes inside table cells are not drawn" not in report["warnings"]
+
+
+def test_a_chart_past_its_limits_is_left_out_and_the_document_keeps_the_rest(tmp_path):
+    from chart_builder import chart_xml, plot, series
+    huge = chart_xml(plot("barChart", '<c:ser><c:val><c:numRef><c:numCache><c:ptCount val="10000000"/>'
+                                      '</c:numCache></c:numRef></c:val></c:ser>'))
+    body = chart_drawing("rBig", 1270000, 1270000) + chart_drawing("rC", 1270000, 1270000) + para("text")
+    parts = {"word/_rels/document.xml.rels": rels(("rBig", "charts/chart2.xml"), ("rC", "charts/chart1.xml")),
+             "word/charts/chart1.xml": chart_xml(plot("barChart", series("Sales", [3, 5]))),
+             "word/charts/chart2.xml": huge}
+    report, pages = convert(tmp_path, package(body, parts))
+    assert "chart part word/charts/chart2.xml was not drawn: chart point count 10000000 exceeds chart event " \
+           "limit 5000000" in report["warnings"]
+    assert len({e.get("id").split("-")[2] for e in chart_nodes(pages[0], "docx-chart-")}) == 1
+    assert by_text(pages[0])["text"]

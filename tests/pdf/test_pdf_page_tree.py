@@ -5,6 +5,7 @@ trees, the page limit on documents whose pages sit in object streams, and long d
 whose workers start over with a fresh document."""
 
 import json
+import re
 
 import pytest
 
@@ -132,7 +133,7 @@ def test_a_page_tree_cycle_is_refused_before_any_page(tmp_path, tree, object_str
     out.mkdir()
     with pytest.raises(Exception) as info:
         _native._convert_json(str(source), str(out))
-    assert str(info.value) == "PDF error: invalid PDF: page tree contains a cycle"
+    assert re.fullmatch(r"PDF error: invalid PDF: page tree contains a cycle \(object \d+\)", str(info.value))
     assert list(out.glob("page-*.svg")) == []
 
 

@@ -194,3 +194,18 @@ def test_pictures_of_drawings_share_the_slide_budget(tmp_path):
                                   "the shape was drawn without it"]
     embedded = [e for e in pages[0].iter() if "base64," in (e.get("href") or "")]
     assert len(embedded) == 2
+
+
+def test_a_chart_past_its_limits_is_left_out_and_the_slide_keeps_the_rest(tmp_path):
+    from chart_builder import chart_xml, plot
+    huge = chart_xml(plot("barChart", '<c:ser><c:val><c:numRef><c:numCache><c:ptCount val="10000000"/>'
+                                      '</c:numCache></c:numRef></c:val></c:ser>'))
+    shapes = chart_frame("rId6") + chart_frame("rId5")
+    report, pages = convert(tmp_path, deck(shapes, [("rId5", "chart", "../charts/chart1.xml"),
+                                                    ("rId6", "chart", "../charts/chart2.xml")],
+                                           {"ppt/charts/chart1.xml": bar_chart_xml(),
+                                            "ppt/charts/chart2.xml": huge}))
+    assert report["warnings"] == ["chart part ppt/charts/chart2.xml was not drawn: "
+                                  "chart point count 10000000 exceeds chart event limit 5000000"]
+    assert not chart_ids(pages[0], "pptx-chart-1-1-")
+    assert chart_ids(pages[0], "pptx-chart-1-2-")

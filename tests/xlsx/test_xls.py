@@ -241,12 +241,21 @@ def test_cells_after_an_embedded_chart_substream_belong_to_the_sheet(tmp_path):
 # ---- limits --------------------------------------------------------------------------------
 
 
-def test_page_budget_fails_after_the_pages_of_earlier_sheets(tmp_path):
-    sheet = b"".join(number(r, 0, r) for r in range(41))
-    data = xls_bytes(workbook([("One", sheet), ("Two", sheet)]))
+@pytest.mark.parametrize("second, expected", [
+    pytest.param(b"".join(number(r, 0, r) for r in range(41)),
+                 "Excel workbook pagination would create 4 pages; maximum is 3",
+                 id="a later sheet passes the page budget"),
+    pytest.param(number(0, 0, 1) + number(2000, 249, 2), "Excel worksheet 1 spans 500250 cells; maximum is 500000",
+                 id="a later sheet spans too many cells"),
+])
+def test_page_budget_is_refused_before_the_first_page(tmp_path, second, expected):
+    # Every sheet is measured before anything is drawn: the first sheet's pages are never
+    # written when a later sheet takes the workbook past its limits.
+    first = b"".join(number(r, 0, r) for r in range(41))
+    data = xls_bytes(workbook([("One", first), ("Two", second)]))
     message, written = convert_error(tmp_path, data, max_pages=3)
-    assert message == "safety limit exceeded: Excel workbook pagination would create 4 pages; maximum is 3"
-    assert written == ["page-0001.svg", "page-0002.svg"]
+    assert message == "safety limit exceeded: " + expected
+    assert written == []
 
 
 def test_used_range_of_500000_cells_passes_and_larger_fails(tmp_path):

@@ -156,6 +156,15 @@ def test_max_pages_is_checked_before_any_page(tmp_path):
     assert "XLSB workbook pagination would create 2 pages; maximum is 1" in message
 
 
+def test_a_later_sheet_past_the_page_limit_leaves_no_page_of_the_earlier_ones(tmp_path):
+    # convert_error checks that the output directory stays empty.
+    first = xb.sheet_bin((0, 0, 0, 0), {0: [xb.cell(0, xb.RK, xb.rk_int(1))]})
+    second = xb.sheet_bin((0, 40, 0, 0), {r: [xb.cell(0, xb.RK, xb.rk_int(r))] for r in range(41)})
+    data = xb.package([("One", first, 0), ("Two", second, 0)])
+    message = convert_error(tmp_path, data, max_pages=2)
+    assert message == "safety limit exceeded: XLSB workbook pagination would create 3 pages; maximum is 2"
+
+
 # ---- package and structure refusals ---------------------------------------------------------
 
 def zip_of(parts):

@@ -84,6 +84,12 @@ std::optional<ChartPartKind> chart_kind_of_element(std::string_view local_name);
 // point index or count.
 Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t max_events);
 
+// A chart part whose parse passed one of its limits (points, events, cache slots) fails
+// that chart alone: the callers leave it out with this warning, "chart part {part} was not
+// drawn: {message}", and draw the rest. Other errors of the parse stay the caller's error.
+bool chart_fails_alone(const ConvertError& error);
+std::string chart_not_drawn_warning(std::string_view part, const ConvertError& error);
+
 // Draws the model into the frame (points, y downwards). Every node id starts with `id_prefix`.
 std::vector<Node> render_chart_part(const ChartPartModel& model, std::string_view id_prefix, double x, double y,
                                     double width, double height);

@@ -449,4 +449,10 @@ Result<ChartPartModel> parse_chart_part(std::string_view bytes, std::uint64_t ma
   return ChartPartParser(max_events).run(bytes);
 }
 
+bool chart_fails_alone(const ConvertError& error) { return error.kind == ErrorKind::LimitExceeded; }
+
+std::string chart_not_drawn_warning(std::string_view part, const ConvertError& error) {
+  return "chart part " + std::string(part) + " was not drawn: " + error.message;
+}
+
 }  // namespace lq

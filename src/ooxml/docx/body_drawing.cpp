@@ -298,8 +298,13 @@ Status BodyParser::finish_chart() {
       return ok_status();
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    LQ_ASSIGN_OR_RETURN(ChartPartModel parsed, parse_chart_part(text, ctx_.max_events));
-    model = std::make_shared<const ChartPartModel>(std::move(parsed));
+    Result<ChartPartModel> parsed = parse_chart_part(text, ctx_.max_events);
+    if (!parsed.ok()) {
+      if (!chart_fails_alone(parsed.error())) return std::move(parsed).error();
+      body_.warnings.push_back(chart_not_drawn_warning(*part, parsed.error()));
+      return ok_status();
+    }
+    model = std::make_shared<const ChartPartModel>(std::move(*parsed));
     if (ctx_.chart_cache) ctx_.chart_cache->insert_or_assign(*part, model);
   }
   DocxChart chart = placed(DocxChart{}, drawing_);

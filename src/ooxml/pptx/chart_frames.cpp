@@ -72,8 +72,13 @@ class ChartFramePass final : public GraphicFrameVisitor {
         out.warnings.push_back("chart part " + *part + " is missing");
         return ok_status();
       }
-      LQ_ASSIGN_OR_RETURN(ChartPartModel parsed, parse_chart_part(bytes_as_text(*bytes), budget_));
-      model = models_.emplace(*part, std::move(parsed)).first;
+      Result<ChartPartModel> parsed = parse_chart_part(bytes_as_text(*bytes), budget_);
+      if (!parsed.ok()) {
+        if (!chart_fails_alone(parsed.error())) return std::move(parsed).error();
+        out.warnings.push_back(chart_not_drawn_warning(*part, parsed.error()));
+        return ok_status();
+      }
+      model = models_.emplace(*part, std::move(*parsed)).first;
     }
     const std::string id = "pptx-chart-" + std::to_string(slide_number_) + "-" + std::to_string(n);
     std::vector<Node> nodes = render_chart_part(model->second, id, frame.x, frame.y, frame.width, frame.height);

@@ -153,9 +153,17 @@ struct Pager {
                 "Excel worksheet '" + sheet + "', rows " + rows + ", columns " + cols);
   }
 
-  Status sheet(const std::string& name, const SheetRange& range) {
-    const std::uint64_t rows = range.empty ? 0 : static_cast<std::uint64_t>(range.last_row) - range.first_row + 1;
-    const std::uint64_t cols = range.empty ? 0 : static_cast<std::uint64_t>(range.last_col) - range.first_col + 1;
+  static std::uint64_t rows_of(const SheetRange& range) {
+    return range.empty ? 0 : static_cast<std::uint64_t>(range.last_row) - range.first_row + 1;
+  }
+  static std::uint64_t cols_of(const SheetRange& range) {
+    return range.empty ? 0 : static_cast<std::uint64_t>(range.last_col) - range.first_col + 1;
+  }
+
+  // Adds the pages of one sheet part to the workbook's count, before anything is drawn.
+  Status count(const std::string& name, const SheetRange& range) {
+    const std::uint64_t rows = rows_of(range);
+    const std::uint64_t cols = cols_of(range);
     const std::uint64_t cells = rows * cols;  // at most 65536 x 65536 positions
     if (cells > kMaxSheetCells) {
       return ConvertError::limit("Excel worksheet '" + name + "' spans " + std::to_string(cells) +
@@ -169,6 +177,12 @@ struct Pager {
       return ConvertError::limit("Excel workbook pagination would create " + std::to_string(projected_pages) +
                                  " pages; maximum is " + std::to_string(options.max_pages));
     }
+    return ok_status();
+  }
+
+  Status sheet(const std::string& name, const SheetRange& range) {
+    const std::uint64_t rows = rows_of(range);
+    const std::uint64_t cols = cols_of(range);
     if (rows == 0 || cols == 0) return empty_sheet(name);
     const std::uint64_t row_end = static_cast<std::uint64_t>(range.last_row) + 1;
     const std::uint64_t col_end = static_cast<std::uint64_t>(range.last_col) + 1;
@@ -180,6 +194,30 @@ struct Pager {
     return ok_status();
   }
 };
+
+// The parts of sheet `i` that become pages: its used range, or, for a sheet with print
+// areas, each area's used part (an area without values gives the empty-sheet page).
+Result<std::vector<SheetRange>> sheet_parts(const BiffWorkbook& book, std::size_t i) {
+  const xls::BiffSheet& sheet = book.sheets()[i];
+  auto range = book.read_range(i);
+  if (!range.ok()) {
+    if (range.error().kind == ErrorKind::Unsupported) {
+      return ConvertError::invalid("cannot read Excel worksheet '" + sheet.name + "': " + range.error().message);
+    }
+    return malformed_cells_error(sheet.name);
+  }
+  std::vector<SheetRange> parts;
+  if (sheet.print_areas.empty()) {
+    parts.push_back(std::move(*range));
+    return parts;
+  }
+  for (const xls::SheetArea& area : sheet.print_areas) {
+    SheetRange part = area_range(*range, area);
+    if (!part.empty) parts.push_back(std::move(part));
+  }
+  if (parts.empty()) parts.emplace_back();
+  return parts;
+}
 
 }  // namespace
 
@@ -212,25 +250,15 @@ ConvertResult xls::convert_xls_bytes(Bytes input, const ConvertOptions& options,
   }
   xls::xls_page_stamp stamp(sink, "xls", notices);
   Pager pager{options, stamp, book};
+  // The page count is known before anything is drawn: every sheet is measured first, so a
+  // workbook that would paginate past max_pages (or holds a sheet too large) is refused
+  // before its first page is written. The sheets are then read again, one at a time.
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    auto range = book.read_range(i);
-    if (!range.ok()) {
-      if (range.error().kind == ErrorKind::Unsupported) {
-        return ConvertError::invalid("cannot read Excel worksheet '" + sheets[i].name + "': " + range.error().message);
-      }
-      return malformed_cells_error(sheets[i].name);
-    }
-    if (sheets[i].print_areas.empty()) {
-      LQ_TRY(pager.sheet(sheets[i].name, *range));
-      continue;
-    }
-    // A sheet with a print area shows that area only: each area's used part in turn.
-    std::vector<SheetRange> parts;
-    for (const xls::SheetArea& area : sheets[i].print_areas) {
-      SheetRange part = area_range(*range, area);
-      if (!part.empty) parts.push_back(std::move(part));
-    }
-    if (parts.empty()) parts.emplace_back();  // an area without values: the empty-sheet page
+    LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
+    for (const SheetRange& part : parts) LQ_TRY(pager.count(sheets[i].name, part));
+  }
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    LQ_ASSIGN_OR_RETURN(const std::vector<SheetRange> parts, sheet_parts(book, i));
     for (const SheetRange& part : parts) LQ_TRY(pager.sheet(sheets[i].name, part));
   }
   return notices;

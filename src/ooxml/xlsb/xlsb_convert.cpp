@@ -212,7 +212,9 @@ ConvertResult xlsb::convert_xlsb_bytes(std::vector<std::uint8_t> input, const Co
   std::uint64_t workbook_cells = 0;
   std::uint64_t workbook_text = 0;
   std::uint64_t projected_pages = 0;
-  std::uint64_t page_number = 0;
+  // Every worksheet is measured before anything is drawn, so that a workbook past its
+  // limits is refused before its first page is written; the sheets are then read again,
+  // one at a time, to draw them.
   for (const std::string& sheet : worksheets) {
     LQ_ASSIGN_OR_RETURN(XlsbSheetCells data, read_xlsb_sheet_cells(workbook, sheet));
     workbook_cells += data.cells.size();
@@ -235,6 +237,10 @@ ConvertResult xlsb::convert_xlsb_bytes(std::vector<std::uint8_t> input, const Co
       return ConvertError::limit("XLSB workbook pagination would create " + std::to_string(projected_pages) +
                                  " pages; maximum is " + std::to_string(options.max_pages));
     }
+  }
+  std::uint64_t page_number = 0;
+  for (const std::string& sheet : worksheets) {
+    LQ_ASSIGN_OR_RETURN(XlsbSheetCells data, read_xlsb_sheet_cells(workbook, sheet));
     LQ_TRY(emit_sheet_pages(sheet, data, page_number, stamp));
   }
   return notices;

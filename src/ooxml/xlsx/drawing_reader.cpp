@@ -270,7 +270,11 @@ Status add_anchor_chart(DrawingPartContext& ctx, const AnchorState& s, const Dra
   const std::vector<std::uint8_t>& data = **read;
   auto model =
       parse_chart_part(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), ctx.max_events);
-  if (!model.ok()) return std::move(model).error();
+  if (!model.ok()) {
+    if (!chart_fails_alone(model.error())) return std::move(model).error();
+    add_warning_to_list(ctx.out.warnings, chart_not_drawn_warning(*target, model.error()));
+    return ok_status();
+  }
   SheetDrawingObject object;
   object.kind = DrawingKind::Chart;
   object.anchor = a;

@@ -6,6 +6,8 @@
 // its exact length; otherwise every delimited "EI" after the data start is a candidate
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
+#include <algorithm>
+
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "pdf/internal.hpp"
@@ -245,6 +247,8 @@ std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const Inlin
 // One segment without inline images, its operations handed to the sink; false when the
 // sink stopped.
 Result<bool> run_segment(ByteSpan segment, const OperationSink& sink) {
+  // Without a '%' there is no comment to remove, and the segment is read where it lies.
+  if (std::find(segment.begin(), segment.end(), '%') == segment.end()) return tokenize_content(segment, sink);
   const Bytes copy = strip_comments(segment);
   return tokenize_content(copy, sink);
 }

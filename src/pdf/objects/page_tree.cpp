@@ -19,6 +19,10 @@ namespace {
 
 constexpr std::size_t kMaxScanNesting = 256;  // deeper values: the library reads the object
 
+ConvertError cycle_error(PdfObjectId repeated) {
+  return ConvertError::pdf("invalid PDF: page tree contains a cycle (object " + std::to_string(repeated.number) + ")");
+}
+
 bool tree_white(std::uint8_t c) { return is_pdf_white_space(static_cast<char>(c)); }
 bool tree_delimiter(std::uint8_t c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
@@ -419,7 +423,7 @@ Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSour
   auto key = [](PdfObjectId id) { return (std::uint64_t{id.number} << 16) | id.generation; };
 
   auto enter = [&](PdfObjectId id, const ObjectSummary& node) -> Result<bool> {
-    if (!nodes.insert(key(id)).second) return ConvertError::pdf("invalid PDF: page tree contains a cycle");
+    if (!nodes.insert(key(id)).second) return cycle_error(id);
     std::optional<std::vector<ValueSummary>> items = kid_items(*node.kids);
     if (!items) return false;
     stack.push_back(Frame{std::move(*items), 0});
@@ -444,7 +448,7 @@ Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSour
       }
       continue;
     }
-    if (nodes.count(key(kid.ref)) != 0) return ConvertError::pdf("invalid PDF: page tree contains a cycle");
+    if (nodes.count(key(kid.ref)) != 0) return cycle_error(kid.ref);
     std::optional<ObjectSummary> object = reader.read(kid.ref);
     if (!object) return Answer{};
     if (object->kind != ObjectSummary::Kind::Dict) {

@@ -50,7 +50,7 @@ struct PageTreeSource {
 inline constexpr std::uint64_t kPageTreeStreamCacheBytes = 32u << 20;
 
 // The pages in order, or nothing when the library must walk this tree; a node reached
-// twice is the error "invalid PDF: page tree contains a cycle".
+// twice is the error "invalid PDF: page tree contains a cycle (object N)", N the node listed again.
 Result<std::optional<std::vector<PdfPageRef>>> walk_page_tree(const PageTreeSource& source);
 
 }  // namespace lq::pdf

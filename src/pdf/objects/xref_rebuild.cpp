@@ -1,9 +1,11 @@
 // Repair of a document whose cross-reference table cannot be read: every "N G obj" header
 // is found in one linear scan and a new table and trailer are appended to a copy of the
 // input. Also the raw search for the name Encrypt that decides whether repair is tried.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "ascii.hpp"
 #include "pdf/internal.hpp"
@@ -125,19 +127,25 @@ std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data) {
   if (data.back() != '\n') table.push_back('\n');
   const std::uint64_t xref_offset = out.size() + table.size();
   const std::uint64_t size = std::uint64_t{highest} + 1;
-  table.reserve(table.size() + 64 + size * 20);
-  table += "xref\n0 " + std::to_string(size) + "\n";
-  table += "0000000000 65535 f \n";
-  for (std::uint32_t number = 1; number <= highest; ++number) {
-    auto it = objects.find(number);
-    if (it == objects.end()) {
-      table += "0000000000 65535 f \n";
-      continue;
+  // One subsection a run of consecutive numbers found, so that the table grows with the
+  // objects the file holds, not with the highest number it names.
+  std::vector<std::uint32_t> numbers;
+  numbers.reserve(objects.size());
+  for (const auto& [number, entry] : objects) numbers.push_back(number);
+  std::sort(numbers.begin(), numbers.end());
+  table.reserve(table.size() + 64 + numbers.size() * 40);
+  table += "xref\n0 1\n0000000000 65535 f \n";
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t run_end = i + 1;
+    while (run_end < numbers.size() && numbers[run_end] == numbers[run_end - 1] + 1) ++run_end;
+    table += std::to_string(numbers[i]) + " " + std::to_string(run_end - i) + "\n";
+    for (; i < run_end; ++i) {
+      const Entry& entry = objects.at(numbers[i]);
+      append_padded(table, entry.offset, 10);
+      table.push_back(' ');
+      append_padded(table, entry.generation, 5);
+      table += " n \n";
     }
-    append_padded(table, it->second.offset, 10);
-    table.push_back(' ');
-    append_padded(table, it->second.generation, 5);
-    table += " n \n";
   }
   table += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root->first) + " " +
            std::to_string(root->second.generation) + " R >>\nstartxref\n" + std::to_string(xref_offset) + "\n%%EOF\n";

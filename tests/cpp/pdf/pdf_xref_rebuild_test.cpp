@@ -25,10 +25,11 @@ TEST(PdfXrefRebuild, TableEntriesTrailerAndStartxrefAreExact) {
   const std::string input = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n3 2 obj\n(x)\nendobj";
   const std::size_t xref_at = input.size() + 1;  // after the added line feed
   EXPECT_EQ(appended(input),
-            "\nxref\n0 4\n"
+            "\nxref\n0 1\n"
             "0000000000 65535 f \n"
+            "1 1\n"
             "0000000009 00000 n \n"
-            "0000000000 65535 f \n"
+            "3 1\n"
             "0000000045 00002 n \n"
             "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" +
                 std::to_string(xref_at) + "\n%%EOF\n");
@@ -67,13 +68,27 @@ TEST(PdfXrefRebuild, HeadersThatAreNotObjectHeadersAreIgnored) {
   for (const Case& c : cases) {
     const std::string input = "1 0 obj <</Type/Catalog>> endobj\n" + c.body + "\n";
     std::string table = appended(input);
-    EXPECT_NE(table.find("0 2\n"), std::string::npos) << c.why << ": " << table;
+    EXPECT_NE(table.find("1 1\n"), std::string::npos) << c.why << ": " << table;
+    EXPECT_EQ(table.find(" n \n"), table.rfind(" n \n")) << c.why << ": " << table;
   }
 }
 
 TEST(PdfXrefRebuild, ObjectNumber500000IsKept) {
   const std::string input = "1 0 obj <</Type/Catalog>> endobj\n500000 0 obj (edge) endobj\n";
-  EXPECT_NE(appended(input).find("0 500001\n"), std::string::npos);
+  const std::string table = appended(input);
+  EXPECT_NE(table.find("500000 1\n"), std::string::npos);
+  EXPECT_NE(table.find("/Size 500001 "), std::string::npos);
+}
+
+// A high object number in a small file gives a table of the objects found, not one entry for
+// every number below it (a 632-byte file naming object 400225 took most of a second to open).
+TEST(PdfXrefRebuild, TheTableGrowsWithTheObjectsFoundNotTheHighestNumber) {
+  const std::string input =
+      "1 0 obj <</Type/Catalog>> endobj\n2 0 obj (a) endobj\n3 0 obj (b) endobj\n400225 0 obj (far) endobj\n";
+  const std::string table = appended(input);
+  EXPECT_NE(table.find("xref\n0 1\n0000000000 65535 f \n1 3\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("400225 1\n"), std::string::npos) << table;
+  EXPECT_LT(table.size(), 300u);
 }
 
 TEST(PdfXrefRebuild, GivesUpWithoutObjectsCatalogOrRoot) {
