@@ -7,7 +7,7 @@ by size and a sample of growing size is taken (all of them with --all).
 
 For every sampled file the bench converts it
 - with lanternquill, in process (the conversion time) and once in a child process (wall
-  time and peak memory, ru_maxrss, as a command would cost),
+  time and peak memory as a command would cost, measured by /usr/bin/time),
 - with `dxf-to-svg in.dxf out.svg` (npm dxf) in a child process,
 - with `python3 -m ezdxf draw -o out.svg in.dxf` (ezdxf with matplotlib) in a child process,
 and prints drawings per second and peak memory of each, the ratios (ours / peer), and the
@@ -48,18 +48,19 @@ GRID = 200
 
 
 def run_child(cmd, timeout):
-    """(seconds, peak KiB, return code) of one child process."""
+    """(seconds, peak KiB, return code) of one child process. The peak is measured by
+    /usr/bin/time around the command: a child forked straight from this process would
+    inherit this process's high-water mark in ru_maxrss."""
     started = time.monotonic()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        _, status, usage = os.wait4(proc.pid, 0)
-    except Exception:
-        proc.kill()
-        raise
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", *cmd], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return time.monotonic() - started, 0, -1
     elapsed = time.monotonic() - started
-    if elapsed > timeout:
-        return elapsed, usage.ru_maxrss, -1
-    return elapsed, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+    lines = done.stderr.decode("utf-8", "replace").strip().splitlines()
+    kib = int(lines[-1]) if lines and lines[-1].strip().isdigit() else 0
+    return elapsed, kib, done.returncode
 
 
 def ours_in_process(path, out_dir):

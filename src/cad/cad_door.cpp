@@ -55,11 +55,11 @@ std::optional<CadReader> find_row(const ExtensionRow (&rows)[N], std::string_vie
   return std::nullopt;
 }
 
-bool has_prefix(std::span<const std::uint8_t> head, std::string_view prefix) {
+bool head_has_prefix(std::span<const std::uint8_t> head, std::string_view prefix) {
   return head.size() >= prefix.size() && std::memcmp(head.data(), prefix.data(), prefix.size()) == 0;
 }
 
-bool contains(std::span<const std::uint8_t> head, std::string_view needle) {
+bool head_contains(std::span<const std::uint8_t> head, std::string_view needle) {
   const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
   return text.find(needle) != std::string_view::npos;
 }
@@ -166,26 +166,26 @@ std::optional<CadReader> cad_reader_before_open(std::string_view extension) { re
 std::optional<CadReader> cad_reader_after_open(std::string_view extension) { return find_row(kAfterOpen, extension); }
 
 std::optional<CadReader> cad_reader_by_content(std::span<const std::uint8_t> head) {
-  if (has_prefix(head, kBinaryDxfSentinel)) return CadReader::DxfBinary;
-  if (has_prefix(head, "LASF")) return CadReader::Las;
-  if (contains(head, "ISO-10303-21;")) return CadReader::Step;
+  if (head_has_prefix(head, kBinaryDxfSentinel)) return CadReader::DxfBinary;
+  if (head_has_prefix(head, "LASF")) return CadReader::Las;
+  if (head_contains(head, "ISO-10303-21;")) return CadReader::Step;
   for (const std::string_view lead : {"0\nSECTION", "  0\r\nSECTION", "  0\nSECTION", "0\r\nSECTION"}) {
-    if (has_prefix(head, lead)) return CadReader::DxfAscii;
+    if (head_has_prefix(head, lead)) return CadReader::DxfAscii;
   }
-  if (has_prefix(head, "%FSLA") || has_prefix(head, "%MO") || has_prefix(head, "G04")) return CadReader::Gerber;
+  if (head_has_prefix(head, "%FSLA") || head_has_prefix(head, "%MO") || head_has_prefix(head, "G04")) return CadReader::Gerber;
   for (const std::string_view lead : {"IN;", "SP", "PU", "PD"}) {
-    if (has_prefix(head, lead)) return CadReader::Hpgl;
+    if (head_has_prefix(head, lead)) return CadReader::Hpgl;
   }
-  if (has_prefix(head, "M48") || has_prefix(head, "T01") || has_prefix(head, "FMAT,2")) return CadReader::Excellon;
+  if (head_has_prefix(head, "M48") || head_has_prefix(head, "T01") || head_has_prefix(head, "FMAT,2")) return CadReader::Excellon;
   for (const std::string_view lead : {"G0 ", "G1 ", "G21", "G90", "(Generated"}) {
-    if (has_prefix(head, lead)) return CadReader::Gcode;
+    if (head_has_prefix(head, lead)) return CadReader::Gcode;
   }
-  if (has_prefix(head, "solid ")) return CadReader::Stl;
+  if (head_has_prefix(head, "solid ")) return CadReader::Stl;
   if (sniff_collada(head)) return CadReader::Collada;
   if (sniff_x3d(head)) return CadReader::X3d;
-  if (has_prefix(head, "ply\n") || has_prefix(head, "ply\r\n")) return CadReader::Ply;
+  if (head_has_prefix(head, "ply\n") || head_has_prefix(head, "ply\r\n")) return CadReader::Ply;
   for (const std::string_view lead : {"$MeshFormat", "# vtk DataFile Version", "<VTKFile"}) {
-    if (has_prefix(head, lead)) return CadReader::Simulation;
+    if (head_has_prefix(head, lead)) return CadReader::Simulation;
   }
   if (sniff_unv(head)) return CadReader::Unv;
   // An IGES start card: without an extension nothing else would reach the IGES reader.

@@ -14,27 +14,27 @@ std::uint32_t u32le(std::span<const std::uint8_t> b, std::size_t at) {
          std::uint32_t{b[at + 3]} << 24;
 }
 
-struct Chunk {
+struct GlbChunk {
   std::uint32_t type = 0;
   std::span<const std::uint8_t> data;
 };
 
 // The chunk at `at`: its header must fit, its data lie inside and its length be a multiple of 4.
-Result<Chunk> read_chunk(std::span<const std::uint8_t> bytes, std::size_t at) {
+Result<GlbChunk> read_chunk(std::span<const std::uint8_t> bytes, std::size_t at) {
   if (bytes.size() - at < 8) return ConvertError::invalid("truncated GLB chunk header");
   const std::uint64_t length = u32le(bytes, at);
   if (at + 8 + length > bytes.size() || length % 4 != 0) {
     return ConvertError::invalid("invalid GLB chunk bounds or alignment");
   }
-  return Chunk{u32le(bytes, at + 4), bytes.subspan(at + 8, static_cast<std::size_t>(length))};
+  return GlbChunk{u32le(bytes, at + 4), bytes.subspan(at + 8, static_cast<std::size_t>(length))};
 }
 
-struct Container {
+struct GlbContainer {
   std::string json;
   std::optional<std::vector<std::uint8_t>> binary;
 };
 
-Result<Container> read_glb(std::span<const std::uint8_t> bytes, Warnings& warnings) {
+Result<GlbContainer> read_glb(std::span<const std::uint8_t> bytes, Warnings& warnings) {
   if (bytes.size() < 12) return ConvertError::invalid("invalid GLB header");
   const std::uint32_t version = u32le(bytes, 4);
   if (version != 2) {
@@ -47,13 +47,13 @@ Result<Container> read_glb(std::span<const std::uint8_t> bytes, Warnings& warnin
   }
   if (bytes.size() == 12) return ConvertError::invalid("GLB has no JSON chunk");
   if (bytes.size() < 20) return ConvertError::invalid("truncated GLB chunk header");
-  Container c;
+  GlbContainer c;
   bool has_json = false;
   std::size_t at = 12;
   int left = kGlbMaxChunks;
   for (bool first = true; at < bytes.size(); first = false) {
     if (!first && --left == 0) return ConvertError::limit("GLB contains too many chunks");
-    Result<Chunk> chunk = read_chunk(bytes, at);
+    Result<GlbChunk> chunk = read_chunk(bytes, at);
     if (!chunk) return std::move(chunk).error();
     at += 8 + chunk->data.size();
     if (chunk->type == kChunkJson) {
@@ -81,9 +81,9 @@ bool non_empty_array(const JsonValue& root, std::string_view name) {
 
 Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
   GltfAsset asset;
-  Container container;
+  GlbContainer container;
   if (bytes.size() >= 4 && bytes[0] == 'g' && bytes[1] == 'l' && bytes[2] == 'T' && bytes[3] == 'F') {
-    Result<Container> glb = read_glb(bytes, asset.warnings);
+    Result<GlbContainer> glb = read_glb(bytes, asset.warnings);
     if (!glb) return std::move(glb).error();
     container = std::move(*glb);
   } else {

@@ -16,21 +16,21 @@ namespace {
 
 enum class BinaryValue { None, String, Chunk, Boolean, Int16, Int32, Int64, Double };
 
-bool in(std::uint32_t code, std::uint32_t lo, std::uint32_t hi) { return code >= lo && code <= hi; }
+bool code_in(std::uint32_t code, std::uint32_t lo, std::uint32_t hi) { return code >= lo && code <= hi; }
 
 BinaryValue binary_value_type(std::uint32_t c) {
-  if (in(c, 0, 9) || c == 100 || c == 102 || c == 105 || in(c, 300, 309) || in(c, 320, 369) || in(c, 390, 399) ||
-      in(c, 410, 419) || in(c, 430, 439) || in(c, 470, 481) || in(c, 1000, 1003) || in(c, 1005, 1009)) {
+  if (code_in(c, 0, 9) || c == 100 || c == 102 || c == 105 || code_in(c, 300, 309) || code_in(c, 320, 369) || code_in(c, 390, 399) ||
+      code_in(c, 410, 419) || code_in(c, 430, 439) || code_in(c, 470, 481) || code_in(c, 1000, 1003) || code_in(c, 1005, 1009)) {
     return BinaryValue::String;
   }
-  if (in(c, 310, 319) || c == 1004) return BinaryValue::Chunk;
-  if (in(c, 290, 299)) return BinaryValue::Boolean;
-  if (in(c, 60, 79) || in(c, 170, 179) || in(c, 270, 289) || in(c, 370, 389) || in(c, 400, 409) || in(c, 1060, 1070)) {
+  if (code_in(c, 310, 319) || c == 1004) return BinaryValue::Chunk;
+  if (code_in(c, 290, 299)) return BinaryValue::Boolean;
+  if (code_in(c, 60, 79) || code_in(c, 170, 179) || code_in(c, 270, 289) || code_in(c, 370, 389) || code_in(c, 400, 409) || code_in(c, 1060, 1070)) {
     return BinaryValue::Int16;
   }
-  if (in(c, 90, 99) || in(c, 420, 429) || in(c, 440, 459) || c == 1071) return BinaryValue::Int32;
-  if (in(c, 160, 169)) return BinaryValue::Int64;
-  if (in(c, 10, 59) || in(c, 110, 149) || in(c, 210, 239) || in(c, 460, 469) || in(c, 1010, 1059)) return BinaryValue::Double;
+  if (code_in(c, 90, 99) || code_in(c, 420, 429) || code_in(c, 440, 459) || c == 1071) return BinaryValue::Int32;
+  if (code_in(c, 160, 169)) return BinaryValue::Int64;
+  if (code_in(c, 10, 59) || code_in(c, 110, 149) || code_in(c, 210, 239) || code_in(c, 460, 469) || code_in(c, 1010, 1059)) return BinaryValue::Double;
   return BinaryValue::None;
 }
 

@@ -43,13 +43,16 @@ std::optional<std::int64_t> parse_dxf_integer(std::string_view text, bool is_sig
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::int64_t value = 0;
+  if (text.empty()) return std::nullopt;
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+  if (text.size() > 19) return std::nullopt;
+  std::uint64_t magnitude = 0;  // 19 digits always fit in 64 unsigned bits
   for (const char c : text) {
     if (!is_ascii_digit(c)) return std::nullopt;
-    value = value * 10 + (c - '0');
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (negative) value = -value;
+  if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   if (value < min || value > max) return std::nullopt;
   return value;
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 constexpr std::string_view kDxfFontFamily = "sans-serif, Arial, 'Hiragino Sans'";
 
-struct Pt {
+struct PagePt {
   double x = 0, y = 0;
 };
 
@@ -25,10 +25,10 @@ double clamp_coordinate(double v) {
   return std::clamp(v, -kDxfMaxCoordinate, kDxfMaxCoordinate);
 }
 
-Pt apply_affine(const Transform& t, double x, double y) { return {t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]}; }
+PagePt apply_affine(const Transform& t, double x, double y) { return {t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]}; }
 
-Pt page_point(const RenderContext& ctx, double x, double y) {
-  const Pt d = apply_affine(ctx.block, x, y);
+PagePt page_point(const RenderContext& ctx, double x, double y) {
+  const PagePt d = apply_affine(ctx.block, x, y);
   const PageView& v = ctx.view;
   return {clamp_coordinate(v.scale * (v.margin + d.x - v.min_x)), clamp_coordinate(v.scale * (v.margin + v.max_y - d.y))};
 }
@@ -42,7 +42,7 @@ double mapped_angle(const Transform& t, double degrees) {
 
 bool mirrored(const Transform& t) { return t[0] * t[3] - t[1] * t[2] < 0; }
 
-void append_pt(std::string& d, Pt p) {
+void append_pt(std::string& d, PagePt p) {
   d += ' ';
   append_cad_number(d, p.x);
   d += ' ';
@@ -141,7 +141,7 @@ std::string line_data(const RenderContext& ctx, double x1, double y1, double x2,
 }
 
 std::string arc_data(const RenderContext& ctx, const DxfArc& e) {
-  const Pt c = page_point(ctx, e.cx, e.cy);
+  const PagePt c = page_point(ctx, e.cx, e.cy);
   double a0 = mapped_angle(ctx.block, e.start_angle), a1 = mapped_angle(ctx.block, e.end_angle);
   // A full circle keeps its whole turn whatever the mapping does to the two angles.
   double sweep = std::fmod(e.end_angle - e.start_angle, 360.0);
@@ -161,16 +161,16 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
   const double mlen = std::hypot(mx, my);
   if (mlen > 0 && std::isfinite(mlen)) mx /= mlen, my /= mlen;
   else mx = 1, my = 0;
-  const Pt c = page_point(ctx, e.cx, e.cy);
-  const Pt u{mx * rx, -my * rx};
-  const Pt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
+  const PagePt c = page_point(ctx, e.cx, e.cy);
+  const PagePt u{mx * rx, -my * rx};
+  const PagePt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
   const double phi = -std::atan2(my, mx) * kDegrees;
   double t0 = e.start_param, t1 = e.end_param;
   if (mirrored(t)) t0 = -e.end_param, t1 = -e.start_param;
   double dt = std::fmod(t1 - t0, 2 * std::numbers::pi);
   if (!(dt > 1e-9)) dt += 2 * std::numbers::pi;
   std::string d = "M";
-  const auto arc_to = [&](bool large, Pt p) {
+  const auto arc_to = [&](bool large, PagePt p) {
     d += " A";
     append_pt(d, {rx, ry});
     d += ' ';
@@ -179,14 +179,14 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
     append_pt(d, p);
   };
   if (!std::isfinite(dt) || dt >= 2 * std::numbers::pi - 1e-9) {
-    const Pt s{c.x - u.x, c.y - u.y}, en{c.x + u.x, c.y + u.y};
+    const PagePt s{c.x - u.x, c.y - u.y}, en{c.x + u.x, c.y + u.y};
     append_pt(d, s);
     arc_to(true, en);
     arc_to(true, s);
     d += " Z";
     return d;
   }
-  const auto at = [&](double p) { return Pt{c.x + std::cos(p) * u.x + std::sin(p) * v.x, c.y + std::cos(p) * u.y + std::sin(p) * v.y}; };
+  const auto at = [&](double p) { return PagePt{c.x + std::cos(p) * u.x + std::sin(p) * v.x, c.y + std::cos(p) * u.y + std::sin(p) * v.y}; };
   append_pt(d, at(t0));
   arc_to(dt > std::numbers::pi, at(t0 + dt));
   return d;
@@ -196,7 +196,7 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
 // segment and Z when closed. Bulges turn the other way inside a mirrored block.
 std::string polyline_data(const RenderContext& ctx, const std::vector<DxfVertex>& vertices, bool closed, bool use_bulges) {
   const double turn = mirrored(ctx.block) ? -1.0 : 1.0;
-  std::vector<Pt> pts;
+  std::vector<PagePt> pts;
   pts.reserve(vertices.size());
   for (const DxfVertex& v : vertices) pts.push_back(page_point(ctx, v.x, v.y));
   std::string d = "M";
@@ -230,7 +230,7 @@ std::string point_list_data(const RenderContext& ctx, const std::vector<DxfPoint
   return d;
 }
 
-TextNode text_node(const RenderContext& ctx, std::string text, std::string color, Pt at, double size, TextAnchor anchor,
+TextNode text_node(const RenderContext& ctx, std::string text, std::string color, PagePt at, double size, TextAnchor anchor,
                    double rotation) {
   TextNode n;
   n.x = at.x;
@@ -300,7 +300,7 @@ void render_dimension(const DxfDimension& e, RenderContext& ctx) {
 // One edge of a hatch edge loop as path data and its end points on the page.
 struct EdgePath {
   std::string d;  // "M x y ..." of the edge alone
-  Pt start, end;
+  PagePt start, end;
 };
 
 std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ctx) {
@@ -313,15 +313,15 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
           std::string d = arc_data(ctx, e);
           if (d.empty()) return std::nullopt;
           const double r0 = e.start_angle / kDegrees, r1 = e.end_angle / kDegrees;
-          Pt s = page_point(ctx, e.cx + e.radius * std::cos(r0), e.cy + e.radius * std::sin(r0));
-          Pt en = page_point(ctx, e.cx + e.radius * std::cos(r1), e.cy + e.radius * std::sin(r1));
+          PagePt s = page_point(ctx, e.cx + e.radius * std::cos(r0), e.cy + e.radius * std::sin(r0));
+          PagePt en = page_point(ctx, e.cx + e.radius * std::cos(r1), e.cy + e.radius * std::sin(r1));
           if (mirrored(ctx.block)) std::swap(s, en);
           return EdgePath{std::move(d), s, en};
         } else if constexpr (std::is_same_v<E, DxfEllipse>) {
           const double ux = e.major_x, uy = e.major_y;
           const double vx = -uy * e.ratio, vy = ux * e.ratio;
           const auto at = [&](double p) { return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx, e.cy + std::cos(p) * uy + std::sin(p) * vy); };
-          Pt s = at(e.start_param), en = at(e.end_param);
+          PagePt s = at(e.start_param), en = at(e.end_param);
           if (mirrored(ctx.block)) std::swap(s, en);
           return EdgePath{ellipse_data(ctx, e), s, en};
         } else if constexpr (std::is_same_v<E, DxfSpline>) {
@@ -354,14 +354,15 @@ void render_hatch(const DxfHatch& e, RenderContext& ctx) {
       if (loop.vertices.size() < 2) continue;
       d = polyline_data(ctx, loop.vertices, loop.closed, true);
     } else {
-      std::optional<Pt> last;
-      std::optional<Pt> first;
+      std::optional<PagePt> last;
+      std::optional<PagePt> first;
       for (const DxfEntity& edge : loop.edges) {
         std::optional<EdgePath> p = edge_path(edge, ctx);
         if (!p) continue;
         const bool joined = last && std::fabs(last->x - p->start.x) < 1e-3 && std::fabs(last->y - p->start.y) < 1e-3;
+        const std::string_view tail = after_move(p->d);
         if (!d.empty()) d += ' ';
-        if (joined) d += after_move(p->d).substr(1);
+        if (joined && !tail.empty()) d += tail.substr(1);
         else d += p->d;
         if (!first) first = p->start;
         last = p->end;
@@ -438,11 +439,11 @@ void render_dxf_entity(const DxfEntity& entity, RenderContext& ctx) {
         if constexpr (std::is_same_v<E, DxfLine>) {
           push_stroked(e, ctx, line_data(ctx, e.x1, e.y1, e.x2, e.y2));
         } else if constexpr (std::is_same_v<E, DxfPointEntity>) {
-          const Pt p = page_point(ctx, e.x, e.y);
+          const PagePt p = page_point(ctx, e.x, e.y);
           const double r = std::max(0.75 * stroke_width(e, ctx), 1.5);
           ctx.nodes.emplace_back(filled_path(circle_path_data(p.x, p.y, r), resolved_color(e, ctx)));
         } else if constexpr (std::is_same_v<E, DxfCircle>) {
-          const Pt c = page_point(ctx, e.cx, e.cy);
+          const PagePt c = page_point(ctx, e.cx, e.cy);
           push_stroked(e, ctx, circle_path_data(c.x, c.y, e.radius * ctx.length_scale));
         } else if constexpr (std::is_same_v<E, DxfArc>) {
           std::string d = arc_data(ctx, e);

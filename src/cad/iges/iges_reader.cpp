@@ -26,22 +26,22 @@ constexpr std::size_t kMaxParameterBytes = std::size_t{1} << 20;
 constexpr double kMaxCoordinate = 1e12;
 constexpr int kMaxMatrixChain = 16;
 
-struct Vec3 {
+struct IgesPoint {
   double x = 0, y = 0, z = 0;
 };
 
 // 3x4 affine matrix, rows (R11 R12 R13 T1), (R21 R22 R23 T2), (R31 R32 R33 T3).
-using Matrix = std::array<double, 12>;
-constexpr Matrix kIdentityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+using IgesMatrix = std::array<double, 12>;
+constexpr IgesMatrix kIdentityMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
-Vec3 apply(const Matrix& m, Vec3 p) {
+IgesPoint apply(const IgesMatrix& m, IgesPoint p) {
   return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
           m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
 }
 
 // outer ∘ inner
-Matrix compose(const Matrix& outer, const Matrix& inner) {
-  Matrix r{};
+IgesMatrix compose(const IgesMatrix& outer, const IgesMatrix& inner) {
+  IgesMatrix r{};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 4; ++col) {
       double v = 0;
@@ -53,7 +53,7 @@ Matrix compose(const Matrix& outer, const Matrix& inner) {
   return r;
 }
 
-struct Directory {
+struct IgesDirectory {
   std::uint64_t type = 0;
   std::uint64_t pointer = 0;
   std::uint64_t matrix = 0;  // sequence number of the 124 entry that places it, or 0
@@ -73,7 +73,7 @@ std::uint64_t sequence_number(std::string_view line) {
 
 struct IgesFile {
   std::unordered_map<std::uint64_t, std::string_view> parameters;  // columns 1-64 by sequence
-  std::vector<Directory> entries;
+  std::vector<IgesDirectory> entries;
   std::unordered_map<std::uint64_t, std::size_t> entry_by_sequence;
   std::unordered_set<std::uint64_t> pointers;
   std::unordered_map<std::uint64_t, std::vector<double>> values_by_pointer;
@@ -143,17 +143,17 @@ const std::vector<double>& parameter_values(IgesFile& f, std::uint64_t pointer) 
 
 // The matrix that places entry `e`: its 124 entry, itself placed by its own 124 entry, and
 // so on (a chain that loops or runs past 16 entries stops there).
-Matrix placement(IgesFile& f, const Directory& e) {
-  Matrix m = kIdentityMatrix;
+IgesMatrix placement(IgesFile& f, const IgesDirectory& e) {
+  IgesMatrix m = kIdentityMatrix;
   std::uint64_t next = e.matrix;
   for (int depth = 0; next != 0 && depth < kMaxMatrixChain; ++depth) {
     const auto it = f.entry_by_sequence.find(next);
     if (it == f.entry_by_sequence.end()) break;
-    const Directory& t = f.entries[it->second];
+    const IgesDirectory& t = f.entries[it->second];
     if (t.type != 124) break;
     const std::vector<double>& v = parameter_values(f, t.pointer);
     if (v.size() < 13) break;
-    Matrix local{};
+    IgesMatrix local{};
     std::copy(v.begin() + 1, v.begin() + 13, local.begin());
     m = compose(local, m);
     next = t.matrix == t.sequence ? 0 : t.matrix;
@@ -166,7 +166,7 @@ Matrix placement(IgesFile& f, const Directory& e) {
 // geometry and are left out even where the writer left their use flag at 00.
 void mark_parameter_curves(IgesFile& f) {
   std::vector<std::uint64_t> work;
-  for (const Directory& e : f.entries) {
+  for (const IgesDirectory& e : f.entries) {
     if (e.type != 142) continue;
     const std::vector<double>& v = parameter_values(f, e.pointer);
     if (v.size() > 3 && v[3] >= 1 && v[3] < 1e15) work.push_back(static_cast<std::uint64_t>(v[3]));
@@ -178,7 +178,7 @@ void mark_parameter_curves(IgesFile& f) {
     if (!seen.insert(de).second) continue;
     const auto it = f.entry_by_sequence.find(de);
     if (it == f.entry_by_sequence.end()) continue;
-    Directory& e = f.entries[it->second];
+    IgesDirectory& e = f.entries[it->second];
     e.parametric = true;
     if (e.type != 102) continue;
     const std::vector<double>& v = parameter_values(f, e.pointer);
@@ -188,14 +188,14 @@ void mark_parameter_curves(IgesFile& f) {
   }
 }
 
-struct Record {
-  std::vector<Vec3> points;
+struct IgesRecord {
+  std::vector<IgesPoint> points;
   bool closed = false;
 };
 
-std::optional<Record> make_record(const Directory& e, const std::vector<double>& v) {
+std::optional<IgesRecord> make_record(const IgesDirectory& e, const std::vector<double>& v) {
   const auto at = [&](std::size_t i) { return i < v.size() ? v[i] : 0.0; };
-  Record r;
+  IgesRecord r;
   if (e.type == 110) {
     if (v.size() < 7) return std::nullopt;
     r.points = {{v[1], v[2], v[3]}, {v[4], v[5], v[6]}};
@@ -244,12 +244,12 @@ struct Projected {
   double x = 0, y = 0;
 };
 
-Projected project(Vec3 p) {
+Projected project(IgesPoint p) {
   return {0.7071067811865476 * p.x + 0.7071067811865475 * p.z,
           0.5773447159812637 * (0.7071067811865476 * p.z - 0.7071067811865475 * p.x) - 0.8165005076106897 * p.y};
 }
 
-bool in_range(Vec3 p) {
+bool in_range(IgesPoint p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::fabs(p.x) <= kMaxCoordinate &&
          std::fabs(p.y) <= kMaxCoordinate && std::fabs(p.z) <= kMaxCoordinate;
 }
@@ -277,16 +277,16 @@ ConvertResult convert_iges_bytes(std::span<const std::uint8_t> bytes, PageSink& 
   std::vector<std::vector<Projected>> shapes;
   std::vector<bool> closed;
   for (std::size_t i = 0; i < file.entries.size() && shapes.size() < kIgesMaxRecords; ++i) {
-    const Directory e = file.entries[i];
+    const IgesDirectory e = file.entries[i];
     if ((e.type != 100 && e.type != 106 && e.type != 110) || e.parametric) continue;
-    std::optional<Record> record = make_record(e, parameter_values(file, e.pointer));
+    std::optional<IgesRecord> record = make_record(e, parameter_values(file, e.pointer));
     if (!record) continue;
-    const Matrix m = placement(file, e);
+    const IgesMatrix m = placement(file, e);
     std::vector<Projected> projected;
     projected.reserve(record->points.size());
     bool usable = true;
-    for (const Vec3& p : record->points) {
-      const Vec3 placed = apply(m, p);
+    for (const IgesPoint& p : record->points) {
+      const IgesPoint placed = apply(m, p);
       if (!in_range(placed)) {
         usable = false;
         break;

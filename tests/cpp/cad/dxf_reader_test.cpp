@@ -238,3 +238,22 @@ TEST(DxfBinary, InputCapNamesTheSmallerLimit) {
 
 }  // namespace
 }  // namespace lq
+
+namespace lq {
+namespace {
+
+TEST(DxfIntegers, StrictSyntaxAndWidths) {
+  EXPECT_EQ(parse_dxf_integer("+62", true, INT16_MIN, INT16_MAX), 62);
+  EXPECT_EQ(parse_dxf_integer("-1", true, INT16_MIN, INT16_MAX), -1);
+  EXPECT_EQ(parse_dxf_integer("00000000000000000000062", true, INT16_MIN, INT16_MAX), 62);
+  EXPECT_FALSE(parse_dxf_integer("-1", false, 0, UINT16_MAX));
+  EXPECT_FALSE(parse_dxf_integer("+", true, INT16_MIN, INT16_MAX));
+  EXPECT_FALSE(parse_dxf_integer("1.5", true, INT16_MIN, INT16_MAX));
+  EXPECT_FALSE(parse_dxf_integer("62 ", true, INT16_MIN, INT16_MAX));
+  EXPECT_FALSE(parse_dxf_integer("32768", true, INT16_MIN, INT16_MAX));
+  EXPECT_FALSE(parse_dxf_integer("9999999999999999999", true, INT64_MIN, INT64_MAX));
+  EXPECT_EQ(parse_dxf_integer("4294967295", false, 0, UINT32_MAX), 4294967295);
+}
+
+}  // namespace
+}  // namespace lq

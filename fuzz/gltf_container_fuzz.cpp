@@ -1,0 +1,22 @@
+// Runs the glTF arm's container and asset checks over arbitrary bytes, as they are and
+// behind a GLB header whose declared length is right, so that the chunk walk is reached.
+// Every input must end in an asset or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cad/gltf_container.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto plain = lq::read_gltf_asset({data, size});
+  if (plain.ok()) lq::fuzz::check(plain->root.is_object());
+  std::vector<std::uint8_t> glb = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 0, 0, 0, 0};
+  glb.insert(glb.end(), data, data + size);
+  const auto total = static_cast<std::uint32_t>(glb.size());
+  for (int i = 0; i < 4; ++i) glb[8 + i] = static_cast<std::uint8_t>(total >> (8 * i));
+  auto framed = lq::read_gltf_asset(glb);
+  if (framed.ok()) lq::fuzz::check(framed->warnings.size() <= 4);
+  return 0;
+}
