@@ -23,7 +23,7 @@ of their own (LibreOffice's templates keep theirs on the masters) is refused on 
 counted apart. Totals give the throughput ratio, the mean scores and the worst files.
 
 Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh;
-     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR]
+     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR] [--scaling]
 """
 
 import argparse
@@ -76,6 +76,33 @@ def generated_ppt(slides):
     from ppt97_builder import ppt_file, slide
     return ppt_file([slide(f"Slide title {k}", "\r".join(f"point {k}.{j} of the talk" for j in range(6)))
                      for k in range(slides)])
+
+
+def many_pieces_doc(pieces):
+    """A Word document of `pieces` Shift_JIS pieces, one paragraph each."""
+    from word97_builder import doc_file
+    return doc_file(runs=[("\u65e5\u672c\u8a9e %d\r" % k, True) for k in range(pieces)], codec="cp932", lid=0x0411)
+
+
+def scaling(work):
+    """Our time on inputs grown tenfold: it should grow about tenfold, not a hundredfold."""
+    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
+    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
+             ("pieces", many_pieces_doc, (10000, 100000), ".doc")]
+    print("\nscaling (ours, one process per input):")
+    for label, make, sizes, ext in cases:
+        times = []
+        for size in sizes:
+            path = os.path.join(work, f"scale-{label}-{size}{ext}")
+            with open(path, "wb") as f:
+                f.write(make(size))
+            out = os.path.join(work, f"scale-{label}-{size}")
+            proc = subprocess.run([sys.executable, "-c", CHILD, path, out], capture_output=True, text=True, env=env)
+            result = json.loads(proc.stdout.strip().splitlines()[-1])[path]
+            times.append(result["seconds"])
+            print(f"  {size:>7} {label:10} {result.get('pages', result.get('error', ''))!s:>8} pages  "
+                  f"{result['seconds'] * 1000:9.1f} ms")
+        print(f"  tenfold {label}: time x{times[1] / times[0]:.1f}")
 
 
 def tool_words(command):
@@ -132,6 +159,7 @@ def main():
     parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
     parser.add_argument("--long-paragraphs", type=int, default=4000)
     parser.add_argument("--long-slides", type=int, default=300)
+    parser.add_argument("--scaling", action="store_true", help="also time inputs grown tenfold")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="legacy-bench-")
     files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.ppt")) +
@@ -232,6 +260,8 @@ def main():
         print("worst five by recall vs LibreOffice:")
         for score, name in sorted(t["scored"])[:5]:
             print(f"  {score:.3f}  {name}")
+    if args.scaling:
+        scaling(work)
     shutil.rmtree(work, ignore_errors=True)
 
 
