@@ -119,7 +119,7 @@ def extractor_words(path, work):
     """Reference word lists of the text extractors for one file, by tool name."""
     ext = os.path.splitext(path)[1].lower()
     refs = {}
-    if ext == ".doc":
+    if ext in (".doc", ".dot"):
         refs["antiword"] = tool_words(["antiword", "-w", "0", path])
         refs["catdoc"] = tool_words(["catdoc", "-w", "-d", "utf-8", path])
         out = os.path.join(work, "wv.txt")
@@ -162,8 +162,17 @@ def main():
     parser.add_argument("--scaling", action="store_true", help="also time inputs grown tenfold")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="legacy-bench-")
-    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.ppt")) +
+    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
+                   glob.glob(os.path.join(FETCHED, "*.ppt")) +
                    glob.glob(os.path.join(FETCHED, "*.vsd")))
+    # Staged under names of their own, so that a .doc and a .dot of one source do not share a
+    # PDF name in LibreOffice's single run.
+    staged = os.path.join(work, "inputs")
+    os.makedirs(staged)
+    for k, path in enumerate(files):
+        stem, ext = os.path.splitext(os.path.basename(path))
+        files[k] = os.path.join(staged, f"{stem}-{ext[1:]}{ext}")
+        shutil.copyfile(path, files[k])
     for name, data in ((f"generated-{args.long_paragraphs}.doc", generated_doc(args.long_paragraphs)),
                        (f"generated-{args.long_slides}.ppt", generated_ppt(args.long_slides))):
         path = os.path.join(work, name)
