@@ -4,6 +4,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
+#include "hex_text.hpp"
 #include "legacy_office/internal.hpp"
 #include "legacy_text.hpp"
 #include "text_utf8.hpp"
@@ -29,11 +30,6 @@ constexpr std::string_view kBadBytesWarning =
 
 ConvertError text_limit() {
   return ConvertError::limit("legacy Word text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
-}
-
-std::string hex2(std::uint8_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[v >> 4], kDigits[v & 0xF]};
 }
 
 // Where the CLX's piece table lies: the PlcPcd's offset and size.
@@ -68,7 +64,7 @@ Result<PlcPcd> find_plc_pcd(Bytes clx) {
       }
       return PlcPcd{at + 5, lcb};
     } else {
-      return ConvertError::invalid("legacy Word CLX has unexpected marker 0x" + hex2(type));
+      return ConvertError::invalid("legacy Word CLX has unexpected marker 0x" + upper_hex_digits(type, 2));
     }
   }
 }
