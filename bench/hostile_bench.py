@@ -99,6 +99,18 @@ def pdf_form_fanout():
     return "fanout.pdf", pdf.build(), "convert"
 
 
+def pdf_form_text():
+    # One form showing a string of 20,000 characters, drawn 20,000 times: 400 MB of drawn
+    # text (and more of glyph positions) from a 60 KB file, every node under the node budget.
+    pdf = pdf_builder.PdfBuilder()
+    font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    body = b"BT /F1 12 Tf 0 0 Td (" + b"A" * 20_000 + b") Tj ET"
+    form = pdf.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 %d 0 R >> >> "
+                   b"/Length %d >>\nstream\n" % (font, len(body)) + body + b"\nendstream")
+    pdf.page(b"/X0 Do " * 20_000, resources=f"<< /XObject << /X0 {form} 0 R >> >>", compress=True)
+    return "form-text.pdf", pdf.build(), "convert"
+
+
 def drawio_file(cells, extra=""):
     return ('<mxfile><diagram id="d" name="P"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>'
             + cells + "</root></mxGraphModel></diagram></mxfile>" + extra).encode()
@@ -186,6 +198,7 @@ RECIPES = {
     "pdf-paths": pdf_paths,
     "pdf-nested-arrays": pdf_nested_arrays,
     "pdf-form-fanout": pdf_form_fanout,
+    "pdf-form-text": pdf_form_text,
     "drawio-cells": drawio_cells,
     "drawio-nested": drawio_nested,
     "dot-fanout": dot_fanout,

@@ -4,6 +4,8 @@
 // report allocations per node (or per warning) of the measured loop alone.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -44,7 +46,7 @@ class DiscardTarget final : public ByteTarget {
   Status write_all(const char*, std::size_t) override { return {}; }
 };
 
-constexpr std::size_t kPageFileBuffer = 65536;
+constexpr std::size_t kPageFileBuffer = 262144;  // as the page sink's buffer
 
 Page page_of_paths(std::size_t count) {
   Page page = new_page(1, "pdf", 612, 792);
@@ -86,6 +88,42 @@ void BM_WritePathPage(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WritePathPage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A text page drawn as glyph outlines: few nodes, each a run's long path data, written to a
+// file (the kernel's copy included), as the page sink writes it.
+void BM_WriteOutlinePageToFile(benchmark::State& state) {
+  const std::size_t runs = static_cast<std::size_t>(state.range(0));
+  Page page = new_page(1, "pdf", 612, 792);
+  for (std::size_t i = 0; i < runs; ++i) {
+    PathNode p;
+    p.id = "pdf-text-" + std::to_string(i);
+    for (int k = 0; k < 2000; ++k) p.d += "C 12.34567 -3.21 45.6789 10.5 " + std::to_string(k % 97) + ".125 7.5 ";
+    p.d += "Z";
+    p.fill = PaintSolid{"#000000", 1};
+    p.transform = {1, 0, 0, -1, 72, 700 - static_cast<double>(i)};
+    page.nodes.push_back(std::move(p));
+  }
+  char name[] = "/tmp/lq-page-writer-bench-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  unlink(name);
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) state.SkipWithError("cannot rewind");
+    FdTarget target(fd);
+    OutBuffer out(target, kPageFileBuffer);
+    Status status = write_page_svg(out, page, 5, true);
+    if (!status.ok()) state.SkipWithError(status.error().message.c_str());
+    bytes += out.written();
+    benchmark::DoNotOptimize(out.flush());
+  }
+  close(fd);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_WriteOutlinePageToFile)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_PageJsonSize(benchmark::State& state) {
   const std::size_t nodes = static_cast<std::size_t>(state.range(0));

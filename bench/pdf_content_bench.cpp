@@ -79,3 +79,24 @@ void BM_CcittGroup4Rows(benchmark::State& state) {
 BENCHMARK(BM_CcittGroup4Rows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Glyph outline path data as the outline code writes it: cubic segments of font-unit
+// coordinates scaled to the text space and shifted along the run. Counter: points per
+// second (each point two numbers).
+void BM_GlyphPathPoints(benchmark::State& state) {
+  const std::int64_t points = state.range(0);
+  std::string d;
+  for (auto _ : state) {
+    d.clear();
+    lq::pdf::GlyphPathPen pen(d, 1000.0, 12.5);
+    pen.move_to(0, 0);
+    for (std::int64_t i = 0; i + 3 <= points; i += 3) {
+      const float x = static_cast<float>((i * 37) % 1000), y = static_cast<float>((i * 53) % 700 - 200);
+      pen.cubic_to(x, y, x + 31, y - 17, x + 64, y + 5);
+    }
+    pen.close();
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_GlyphPathPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -351,7 +351,32 @@ def metafile_seeds():
     }
 
 
+def dxf_binary_seeds():
+    from dxf_builder import binary_dxf, drawing, line, arc, insert, block, layer_table
+    pairs = drawing(line(0, 0, 10, 5) + arc(0, 0, 3, 0, 90) + insert("B", 1, 1, rotation=30),
+                    tables=layer_table({"name": "0", "color": 1}), blocks=block("B", line(0, 0, 1, 1)))
+    # the fuzz target puts the sentinel in front of its input itself
+    sentinel = 22
+    return {"narrow": binary_dxf(pairs)[sentinel:], "wide": binary_dxf(pairs, wide_codes=True)[sentinel:]}
+def xps_seeds():
+    """Whole XPS packages; the leading byte is the fuzz target's budget byte."""
+    fixed = b"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation"
+    page = (b'<FixedPage Width="816" Height="1056"><Path Data="M 0,0 L 200,0 200,100 0,100 Z">'
+            b'<Path.Fill><ImageBrush ImageSource="../../a.png"/></Path.Fill></Path>'
+            b'<Glyphs UnicodeString="Hi" FontRenderingEmSize="12" OriginY="20" Fill="#000000"/></FixedPage>')
+    entries = [
+        ("_rels/.rels", _rels((fixed, b"/seq.fdseq", False))),
+        ("seq.fdseq", b'<FixedDocumentSequence><DocumentReference Source="D/doc.fdoc"/></FixedDocumentSequence>'),
+        ("D/doc.fdoc", b'<FixedDocument><PageContent Source="P/1.fpage"/><PageContent Source="P/1.fpage"/>'
+                       b"</FixedDocument>"),
+        ("D/P/1.fpage", page),
+        ("a.png", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0"),
+    ]
+    return {"package.xps": b"\0" + zip_bytes(entries)}
+
+
 TARGETS = {
+    "xps_fuzz": xps_seeds,
     "zip_fuzz": zip_seeds,
     "compound_file_fuzz": compound_seeds,
     "detect_fuzz": detect_seeds,
@@ -361,6 +386,7 @@ TARGETS = {
     "pdf_image_fuzz": pdf_image_seeds,
     "metafile_fuzz": metafile_seeds,
     "xls_fuzz": xls_seeds,
+    "dxf_binary_fuzz": dxf_binary_seeds,
     "word97_fuzz": word97_seeds,
     "ppt97_fuzz": ppt97_seeds,
 }

@@ -13,7 +13,9 @@ tree are made by `page()` / `pages()` unless the test writes its own with `add()
   be read and the reader must rebuild it;
 - `build(encrypt=n)`: the trailer names /Encrypt n 0 R (an encryption dictionary object
   the test adds), so the document is refused;
-- `build(xref=False)`: no table and no startxref at all.
+- `build(xref=False)`: no table and no startxref at all;
+- `build(object_streams=k)`: every object that is not a stream goes into compressed object
+  streams of up to k objects each, and the table is a cross-reference stream.
 
 Annotations: `annotated_page([body, number, ...])` adds the dictionaries given as text and
 lists them with the numbers given in the page's /Annots; the catalog's AcroForm goes into
@@ -118,12 +120,14 @@ class PdfBuilder:
 
     # -- output --------------------------------------------------------------------------
 
-    def build(self, root=None, broken_xref=False, encrypt=None, xref=True, pages_extra=""):
+    def build(self, root=None, broken_xref=False, encrypt=None, xref=True, pages_extra="", object_streams=None):
         if root is None:
             pages = self._pages_obj()
             kids = " ".join(ref(n) for n in self._pages)
             self.set(pages, f"<< /Type /Pages /Kids [{kids}] /Count {len(self._pages)} {pages_extra}>>")
             root = self.add(b"<< /Type /Catalog /Pages " + _b(ref(pages)) + b" " + self.catalog_extra + b">>")
+        if object_streams:
+            return self._build_with_object_streams(root, object_streams)
         out = bytearray(b"%PDF-" + _b(self.version) + b"\n%\xe2\xe3\xcf\xd3\n")
         offsets = {}
         size = self._next
@@ -143,6 +147,40 @@ class PdfBuilder:
         trailer += self.extra_trailer
         start = xref_offset + 3 if broken_xref else xref_offset
         out += b"trailer\n<< " + trailer + b" >>\nstartxref\n%d\n%%%%EOF\n" % start
+        return bytes(out)
+
+    def _build_with_object_streams(self, root, per_stream):
+        out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        entries = {}  # number -> (type, field 2, field 3)
+        packed = [n for n in range(1, self._next) if not self._objects[n].rstrip().endswith(b"endstream")]
+        for number in range(1, self._next):
+            if number not in packed:
+                entries[number] = (1, len(out), 0)
+                out += b"%d 0 obj\n" % number + self._objects[number] + b"\nendobj\n"
+        stream_number = self._next
+        for start in range(0, len(packed), per_stream):
+            group = packed[start:start + per_stream]
+            header, body = bytearray(), bytearray()
+            for index, number in enumerate(group):
+                header += b"%d %d " % (number, len(body))
+                body += self._objects[number] + b"\n"
+                entries[number] = (2, stream_number, index)
+            data = zlib.compress(bytes(header) + bytes(body))
+            entries[stream_number] = (1, len(out), 0)
+            out += (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Length %d /Filter /FlateDecode >>\nstream\n"
+                    % (stream_number, len(group), len(header), len(data)) + data + b"\nendstream\nendobj\n")
+            stream_number += 1
+        xref_number = stream_number
+        entries[xref_number] = (1, len(out), 0)
+        size = xref_number + 1
+        rows = bytearray(b"\x00\x00\x00\x00\x00\xff\xff")
+        for number in range(1, size):
+            kind, second, third = entries.get(number, (0, 0, 0))
+            rows += bytes([kind]) + second.to_bytes(4, "big") + third.to_bytes(2, "big")
+        data = zlib.compress(bytes(rows))
+        out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root %d 0 R /Length %d /Filter /FlateDecode >>"
+                b"\nstream\n" % (xref_number, size, root, len(data)) + data + b"\nendstream\nendobj\n")
+        out += b"startxref\n%d\n%%%%EOF\n" % entries[xref_number][1]
         return bytes(out)
 
 

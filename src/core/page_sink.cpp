@@ -11,7 +11,10 @@
 namespace lq {
 namespace {
 
-constexpr std::size_t kPageBufferBytes = 65536;
+// Large enough that a page of long path data (text drawn as outlines) goes out in few
+// writes: measured by page_writer_bench's BM_WriteOutlinePageToFile, 256 KiB writes such a
+// page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
+constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
 
 }  // namespace

@@ -34,29 +34,6 @@ bool cell_is_drawn(const DrawioPageContext& context, const DrawioCell& cell) {
   return true;
 }
 
-// The heap a drawn node holds besides its record: its texts and path data, its runs, and
-// for a group its children, walked with a work list.
-std::uint64_t drawn_node_bytes(const Node& root) {
-  std::uint64_t bytes = 0;
-  std::vector<const Node*> work{&root};
-  while (!work.empty()) {
-    const Node* node = work.back();
-    work.pop_back();
-    if (const auto* path = std::get_if<PathNode>(&node->v)) {
-      bytes += string_heap_bytes(path->id) + string_heap_bytes(path->d) + string_heap_bytes(path->meta.source_id);
-    } else if (const auto* text = std::get_if<TextNode>(&node->v)) {
-      bytes += string_heap_bytes(text->id) + text->runs.capacity() * sizeof(TextRun);
-      for (const TextRun& run : text->runs) bytes += string_heap_bytes(run.text);
-    } else if (const auto* image = std::get_if<ImageNode>(&node->v)) {
-      bytes += string_heap_bytes(image->id) + string_heap_bytes(image->href);
-    } else if (const auto* group = std::get_if<GroupNode>(&node->v)) {
-      bytes += string_heap_bytes(group->id) + group->nodes.capacity() * sizeof(Node);
-      for (const Node& child : group->nodes) work.push_back(&child);
-    }
-  }
-  return bytes;
-}
-
 Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, const std::string& model_text,
                         const DrawioModel& model, const ConvertOptions& options, const StencilMap& stencils,
                         ConversionBudget& budget) {
@@ -77,12 +54,8 @@ Result<Page> build_page(const DrawioDiagram& diagram, std::uint64_t number, cons
   std::size_t charged_clips = 0;
   const auto charge_drawn = [&](std::size_t first) {
     std::uint64_t bytes = 0;
-    for (std::size_t k = first; k < nodes.size(); ++k) bytes += sizeof(Node) + drawn_node_bytes(nodes[k]);
-    for (; charged_clips < clips.size(); ++charged_clips) {
-      const ClipPath& clip = clips[charged_clips];
-      bytes += sizeof(ClipPath) + string_heap_bytes(clip.id) + string_heap_bytes(clip.d);
-      for (const ClipPathPart& part : clip.additional_paths) bytes += sizeof(ClipPathPart) + string_heap_bytes(part.d);
-    }
+    for (std::size_t k = first; k < nodes.size(); ++k) bytes += node_memory_bytes(nodes[k]);
+    for (; charged_clips < clips.size(); ++charged_clips) bytes += clip_memory_bytes(clips[charged_clips]);
     return charge_page_model(budget, bytes);
   };
   for (std::size_t i = 0; i < model.cells.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/page_memory.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq::drawio {
@@ -146,10 +147,6 @@ Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_
 Result<DrawioModel> parse_drawio_model(std::string_view text, std::uint64_t max_xml_events, ConversionBudget& budget);
 // LimitExceeded "drawio page holds more than 268435456 bytes of cells and drawn nodes".
 ConvertError drawio_page_memory_error();
-// The heap bytes a string holds beyond its record (none for short strings kept in place).
-inline std::uint64_t string_heap_bytes(const std::string& text) {
-  return text.capacity() > 15 ? text.capacity() + 1 : 0;
-}
 double attr_coordinate(const xml::XmlEvent& event, std::string_view name);
 std::optional<double> attr_positive_number(const xml::XmlEvent& event, std::string_view name);
 std::optional<std::string> drop_none_value(std::optional<std::string> text);

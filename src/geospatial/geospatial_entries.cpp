@@ -2,18 +2,6 @@
 
 namespace lq {
 
-ConvertResult convert_geojson(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGeojson);
-}
-
-ConvertResult convert_geojsonseq(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGeojsonseq);
-}
-
-ConvertResult convert_topojson(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagTopojson);
-}
-
 ConvertResult convert_geopackage(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagGeopackage);
 }
@@ -30,10 +18,6 @@ ConvertResult convert_gpx(const Path& /*input_path*/, const ConvertOptions& /*op
   return no_converter(kTagGpx);
 }
 
-ConvertResult convert_wkt(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagWkt);
-}
-
 ConvertResult convert_kml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagKml);
 }
@@ -48,11 +32,6 @@ ConvertResult convert_shapefile(const Path& /*input_path*/, const ConvertOptions
 
 ConvertResult convert_dbf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagDbf);
-}
-
-ConvertResult convert_esri_ascii_grid(const Path& /*input_path*/, const ConvertOptions& /*options*/,
-                                      PageSink& /*sink*/) {
-  return no_converter(kTagEsriAsciiGrid);
 }
 
 ConvertResult convert_opendrive(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {

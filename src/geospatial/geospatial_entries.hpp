@@ -27,4 +27,13 @@ ConvertResult convert_opendrive(const Path& input_path, const ConvertOptions& op
 ConvertResult convert_opencrg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_openscenario(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
+// The readers over bytes already read (the path entries read the file under their cap and
+// call these; the fuzz targets call them directly). The sequence reader takes its mode from
+// the caller: newline-delimited or RFC 8142 framing.
+ConvertResult convert_geojson_text(std::string_view text, PageSink& sink);
+ConvertResult convert_topojson_text(std::string_view text, PageSink& sink);
+ConvertResult convert_wkt_text(std::string_view text, PageSink& sink);
+ConvertResult convert_geojsonseq_text(std::string_view text, bool newline_delimited, PageSink& sink);
+ConvertResult convert_esri_ascii_grid_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+
 }  // namespace lq

@@ -7,6 +7,7 @@
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "detect_sniffers.hpp"
+#include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -133,8 +134,11 @@ bool sniff_opencrg(std::span<const std::uint8_t> head) {
 bool sniff_topojson(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   const std::string_view body = skip_bom_and_white_space(text);
-  return body.starts_with('{') && contains(body, "\"Topology\"") && contains(body, "\"arcs\"") &&
-         contains(body, "\"objects\"");
+  if (!body.starts_with('{') || !contains(body, "\"Topology\"") || !contains(body, "\"arcs\"")) return false;
+  // Writers put the shared arcs before the objects, so in a topology of any size the
+  // "objects" member lies beyond the head: a head cut at the detection window that already
+  // names the Topology and its arcs is taken as one.
+  return contains(body, "\"objects\"") || head.size() >= kHeadBytes;
 }
 
 bool sniff_wkt(std::span<const std::uint8_t> head) {

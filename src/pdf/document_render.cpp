@@ -12,6 +12,11 @@ namespace lq::pdf {
 
 namespace {
 
+// A worker starts over with a fresh load of the document once its document has handed out
+// this many indirect objects, or an eighth of the file's objects if that is more (a load
+// reads the whole cross-reference table, so a larger table waits longer).
+constexpr std::uint64_t kReloadAfterObjects = 8192;
+
 // Takes each rendered page's warnings into the converter warnings, in page order, before
 // the page goes on to the sink.
 class WarningCollector final : public PageSink {
@@ -86,9 +91,23 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
     }
     return PdfDocument::load(bytes, stream_limit);
   };
+  //
+  // The library keeps every object it resolved (a page's annotations, resources, fonts)
+  // until its document goes, so a long document would keep them all. With a page list of
+  // our own, whose pages are all objects of the file, a worker drops its document after a
+  // while and goes on with a fresh load of the same bytes. Pages do not depend on what the
+  // document has cached, so the output is the same.
+  const bool reloadable = document->page_list_is_own();
+  const std::uint64_t reload_after =
+      std::max<std::uint64_t>(kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / 8);
   auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
     const PdfPageRef& ref = pages[index];
-    return render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
+    Result<Page> page = render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);
+    if (reloadable && doc->objects_reached() > reload_after && index + 1 < pages.size()) {
+      auto fresh = PdfDocument::load(bytes, stream_limit);
+      if (fresh.ok()) doc = std::move(*fresh);
+    }
+    return page;
   };
   WarningCollector collector(warnings, sink);
   LQ_TRY(emit_pages_in_order(pages.size(), options, "PDF", make_context, render_page, collector));

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -112,6 +114,12 @@ void restore_graphics_state(PdfRenderContext& ctx);
 // content, `hidden` false, the initial graphics and text state (callers set ctm and
 // base_matrix), and the current counters.
 PdfRenderContext make_nested_context(const PdfRenderContext& parent, Page& target);
+// One operation of a content loop: false (with the page warning kContentBudgetWarning)
+// when the page has reached its content-node budget or holds kMaxPageModelBytes;
+// otherwise the operation is counted, run and what it drew is charged to the page.
+Result<bool> run_content_operation(PdfRenderContext& ctx, const PdfOperation& operation, int depth);
+// Charges memory a drawing part adds to a node already charged (a joined text run).
+void charge_pdf_page_model(PdfRenderContext& ctx, std::uint64_t bytes);
 // Copies content_node_count, clip_count and mask_count back after nested content ran.
 void take_nested_counters(PdfRenderContext& parent, const PdfRenderContext& nested);
 
@@ -217,11 +225,35 @@ struct InlineImageParams {
   bool image_mask = false;
 };
 
+// Receives the operations of a content stream one at a time, in order, with the memory the
+// operation holds (its record, operand objects and their bytes); answers false to stop the
+// reading, or an error, which ends it with that error.
+using OperationSink = std::function<Result<bool>(PdfOperation&& operation, std::uint64_t held_bytes)>;
+
 // content_tokenizer.cpp: content bytes (comments removed, no inline images) into
-// operations. Arrays and dictionaries nested deeper than kMaxContentOperandNesting inside
-// one operand: Pdf error "PDF content stream nests arrays and dictionaries deeper than 256".
+// operations handed to `sink`; false when the sink stopped. Arrays and dictionaries nested
+// deeper than kMaxContentOperandNesting inside one operand: content_nesting_error.
 inline constexpr std::size_t kMaxContentOperandNesting = 256;
+Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink);
+// The same into a list, under the bound of recover_inline_images.
 Result<std::vector<PdfOperation>> tokenize_content(std::span<const std::uint8_t> bytes);
+// Collects operations into a list while they hold at most `limit` bytes; past that:
+// LimitExceeded "PDF content stream holds more than {limit} bytes of operations".
+class OperationList {
+ public:
+  explicit OperationList(std::uint64_t limit = kMaxPageModelBytes) : limit_(limit) {}
+  OperationSink sink();
+  std::vector<PdfOperation> take() { return std::move(operations_); }
+
+ private:
+  std::vector<PdfOperation> operations_;
+  std::uint64_t held_ = 0;
+  std::uint64_t limit_;
+};
+// Pdf error "PDF content stream nests arrays and dictionaries deeper than 256": a fault of
+// the page's content (or of a form it draws), which fails that page alone.
+ConvertError content_nesting_error();
+bool is_content_nesting_error(const ConvertError& error);
 
 // inline_image_probe.cpp: an incremental twin of the stream decoder of one inline-image
 // filter ("/Fl", "/FlateDecode", "/LZW", "/A85", "/AHx", "/RL" and their full names, or
@@ -259,12 +291,19 @@ inline constexpr std::size_t kMaxCcittInlineCandidates = 64;
 inline constexpr std::uint64_t kInlineSearchWorkFactor = 8;
 inline constexpr std::uint64_t kInlineSearchMinimumWork = 1 << 20;
 
-// Content bytes to operations: comments removed, inline images cut out and decoded.
+// Content bytes to operations: comments removed, inline images cut out and decoded, each
+// operation handed to `sink` as it is read (the reading stops when the sink says so).
+Status for_each_content_operation(std::span<const std::uint8_t> content, std::uint64_t content_limit, Page& page,
+                                  const OperationSink& sink);
+// The same, all operations of the stream in a list. The list may hold kMaxPageModelBytes;
+// a stream whose operations need more fails with LimitExceeded "PDF content stream holds
+// more than 268435456 bytes of operations".
 Result<std::vector<PdfOperation>> recover_inline_images(std::span<const std::uint8_t> content,
                                                         std::uint64_t content_limit, Page& page);
 std::optional<std::size_t> find_content_keyword(std::span<const std::uint8_t> bytes, std::size_t start,
                                                 std::string_view keyword);
 std::optional<std::size_t> find_inline_image_end(std::span<const std::uint8_t> bytes, std::size_t start);
+// One segment without inline images: comments removed, then tokenised into a list.
 Result<std::vector<PdfOperation>> parse_content_segment(std::span<const std::uint8_t> bytes);
 std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, std::span<const std::uint8_t> data,
                                              std::uint64_t content_limit);
@@ -615,8 +654,8 @@ class GlyphPathPen {
   void set_shift(double shift) { shift_ = shift; }
 
  private:
-  void command(char letter);
-  void point(float x, float y);
+  // A segment: its letter and up to three points (x, y pairs).
+  void segment(char letter, std::initializer_list<float> xy);
   std::string& out_;
   double divisor_;
   double shift_;

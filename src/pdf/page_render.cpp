@@ -186,7 +186,6 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
 
   // Content, fonts, optional content.
   LQ_ASSIGN_OR_RETURN(Bytes content, gather_page_content(document, page_id, content_limit));
-  LQ_ASSIGN_OR_RETURN(std::vector<PdfOperation> operations, recover_inline_images(content, content_limit, page));
 
   PdfRenderContext ctx;
   ctx.document = &document;
@@ -196,17 +195,30 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
   ctx.content_limit = content_limit;
   ctx.outline_embedded_pdf_text = outline_embedded_pdf_text;
 
-  LQ_ASSIGN_OR_RETURN(auto fonts, document.page_fonts(page_id));
-  for (auto& [name, font] : fonts) {
-    ctx.font_table[name] = load_pdf_font(document, name, font, content_limit, page, ctx.resource_cache.get());
+  // The operations are run as they are read: the page never holds all of them at once.
+  Status drawn = [&]() -> Status {
+    LQ_ASSIGN_OR_RETURN(auto fonts, document.page_fonts(page_id));
+    for (auto& [name, font] : fonts) {
+      ctx.font_table[name] = load_pdf_font(document, name, font, content_limit, page, ctx.resource_cache.get());
+    }
+    ctx.hidden_ocgs = std::make_shared<const ObjectIdSet>(resolve_hidden_ocgs(document));
+    LQ_TRY(for_each_content_operation(content, content_limit, page,
+                                      [&](PdfOperation&& operation, std::uint64_t) -> Result<bool> {
+                                        return run_content_operation(ctx, operation, 0);
+                                      }));
+    if (!ctx.saved_states.empty()) add_warning_str(page, "PDF graphics-state stack was not balanced at end of page");
+    return render_page_annotations(ctx);
+  }();
+  if (!drawn.ok()) {
+    if (!is_content_nesting_error(drawn.error())) return std::move(drawn).error();
+    // A fault of the content's syntax fails this page alone: it is kept blank, with the
+    // reason, and the document goes on.
+    Page blank = new_page(page_number, "pdf", page.width, page.height);
+    blank.description = std::move(page.description);
+    add_warning(blank, "PDF page " + std::to_string(page_number) +
+                           " could not be drawn and was left blank: " + drawn.error().message);
+    return blank;
   }
-  ctx.hidden_ocgs = std::make_shared<const ObjectIdSet>(resolve_hidden_ocgs(document));
-
-  LQ_TRY(interpret_nested_content(ctx, operations, 0));
-  operations.clear();
-  operations.shrink_to_fit();
-  if (!ctx.saved_states.empty()) add_warning_str(page, "PDF graphics-state stack was not balanced at end of page");
-  LQ_TRY(render_page_annotations(ctx));
 
   if (page.nodes.empty() && has_visible_byte(content)) {
     std::string warning = "PDF page " + std::to_string(page_number) + " drew nothing from " +

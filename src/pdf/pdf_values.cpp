@@ -29,38 +29,37 @@ char* pdf_number_fast(char* out, double value) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354"
       "555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-  char buffer[24];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  auto whole = static_cast<std::uint64_t>(units / 100000);
+  // Written forward in place: the sign, the whole part (at most 7 digits: |units| is at
+  // most 10^11), then the point and up to five decimals without trailing zeros.
+  char* p = out;
+  if (negative) *p++ = '-';
+  auto whole = static_cast<std::uint32_t>(units / 100000);
   const auto decimals = static_cast<std::uint32_t>(units % 100000);
-  if (decimals != 0) {
-    char digits[6];
-    digits[0] = static_cast<char>('0' + decimals / 10000);
-    const std::uint32_t rest = decimals % 10000;
-    std::memcpy(digits + 1, kPairs + 2 * (rest / 100), 2);
-    std::memcpy(digits + 3, kPairs + 2 * (rest % 100), 2);
-    int length = 5;
-    while (digits[length - 1] == '0') --length;
-    p -= length;
-    std::memcpy(p, digits, static_cast<std::size_t>(length));
-    *--p = '.';
-  }
+  const int digits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : whole < 10000 ? 4 : whole < 100000 ? 5
+                   : whole < 1000000 ? 6 : 7;
+  char* q = p + digits;
   while (whole >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    q -= 2;
+    std::memcpy(q, kPairs + 2 * (whole % 100), 2);
     whole /= 100;
   }
   if (whole >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * whole, 2);
+    std::memcpy(q - 2, kPairs + 2 * whole, 2);
   } else {
-    *--p = static_cast<char>('0' + whole);
+    q[-1] = static_cast<char>('0' + whole);
   }
-  if (negative) *--p = '-';
-  const auto length = static_cast<std::size_t>(end - p);
-  std::memcpy(out, p, length);
-  return out + length;
+  p += digits;
+  if (decimals != 0) {
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + decimals / 10000);
+    const std::uint32_t rest = decimals % 10000;
+    std::memcpy(p + 2, kPairs + 2 * (rest / 100), 2);
+    std::memcpy(p + 4, kPairs + 2 * (rest % 100), 2);
+    int length = 6;
+    while (p[length - 1] == '0') --length;
+    p += length;
+  }
+  return p;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/conversion_budget.hpp"
 #include "core/page.hpp"
 #include "pdf/objects/pdf_object.hpp"
 
@@ -266,7 +267,19 @@ struct PdfRenderContext {
   // Form XObjects drawn on the page so far, shared likewise.
   std::shared_ptr<std::uint64_t> form_invocations = std::make_shared<std::uint64_t>(0);
   std::uint64_t content_limit = 0;
-  int soft_mask_depth = 0;  // soft-mask groups being rendered around this context
+  int soft_mask_depth = 0;
+  // The memory the page holds while it is built: the nodes, clips, masks and patterns drawn
+  // so far, charged as they are made (shared with every nested context of the page).
+  // Past kMaxPageModelBytes, together with the current path and the saved states, the page
+  // ends with the content-node budget warning.
+  std::shared_ptr<ConversionBudget> model_budget = std::make_shared<ConversionBudget>();
+  // How much of `page` has been charged: its nodes, clips, masks and patterns so far.
+  struct ModelMarks {
+    std::size_t nodes = 0, clips = 0, masks = 0, patterns = 0;
+  };
+  ModelMarks model_marks;
+  std::uint64_t saved_state_bytes =
+      0;  // heap held by saved_states  // soft-mask groups being rendered around this context
 
   PagePatternIndex pattern_index;  // of `page`, see PagePatternIndex
 

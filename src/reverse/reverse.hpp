@@ -17,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "core/format_tag.hpp"
+#include "core/limited_target.hpp"
 #include "core/options.hpp"
 
 namespace lq {
@@ -93,6 +94,11 @@ struct ReverseReport {
 };
 
 // Reads the SVG pages at `input_path` and writes them as the format that `output_path` names.
+// The file is held to the output budget as it is written: max_page_bytes for each page it
+// holds (one for the targets that take one drawing), and max_total_bytes in all. Past it:
+// LimitExceeded "reverse {target} output exceeds {limit} bytes", and no file is left.
+Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
+                                  const OutputBudget& budget);
 Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options);
 
 // The target of an output path (file name, then extension); the refusals name the problem.

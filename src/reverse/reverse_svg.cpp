@@ -5,9 +5,12 @@
 // replacing anything. A failure at any point leaves no output and no temporary file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
+#include "byte_cursor.hpp"
+#include "core/limited_target.hpp"
 #include "core/temp_file.hpp"
 #include "read_input.hpp"
 #include "reverse/cad/cad_targets.hpp"
@@ -84,6 +87,11 @@ Result<ReversePage> read_page(const Path& path, const ReverseTargetRow& row, con
 }  // namespace
 
 Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options) {
+  return reverse_svg(input_path, output_path, options, OutputBudget{});
+}
+
+Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_path, const ReverseOptions& options,
+                                  const OutputBudget& budget) {
   // A status query that fails, for whatever reason, counts as absence.
   if (auto c = CPath::make(output_path); c.ok()) {
     struct stat st {};
@@ -107,8 +115,15 @@ Result<ReverseReport> reverse_svg(const Path& input_path, const Path& output_pat
   const Path directory = parent_directory(output_path);
   LQ_TRY(create_directories(directory));
   ReverseNotes notes;
+  // Past the output budget the write fails and the temporary file is removed, so nothing
+  // half-written is left behind.
+  const std::uint64_t held_pages = row.one_drawing_format.empty() ? pages.size() : 1;
+  const std::uint64_t limit =
+      std::min(budget.max_total_bytes, checked_mul(budget.max_page_bytes, held_pages).value_or(UINT64_MAX));
   const Status written = write_new_file(directory, output_path, [&](ByteTarget& file) {
-    return row.write(ReverseOutput{pages, output_path, file, notes});
+    LimitedTarget limited(file, limit,
+                          "reverse " + std::string(row.name) + " output exceeds " + std::to_string(limit) + " bytes");
+    return row.write(ReverseOutput{pages, output_path, limited, notes});
   });
   LQ_TRY(written);
   std::uint64_t restored = 0;

@@ -124,7 +124,8 @@ Result<std::uint64_t> read_directory_record(DirectoryWindow& window, std::uint64
   const std::uint16_t extra_len = c.u16();
   const std::uint16_t comment_len = c.u16();
   const std::uint16_t disk = c.u16();
-  c.skip(6);  // attributes
+  c.skip(2);  // internal attributes
+  e.external_attributes = c.u32();
   const std::uint32_t local_offset = c.u32();
   e.compressed_size = csize;
   e.uncompressed_size = usize;

@@ -34,8 +34,12 @@ struct ZipEntry {
   std::uint32_t crc32 = 0;
   std::uint16_t method = 0;
   std::uint16_t flags = 0;
+  // The external file attributes; archivers on Unix keep the file mode in the high 16 bits.
+  std::uint32_t external_attributes = 0;
 
   bool encrypted() const { return (flags & 0x0001) != 0; }
+  // Whether the Unix mode marks the entry as a symbolic link.
+  bool is_unix_symlink() const { return ((external_attributes >> 16) & 0170000u) == 0120000u; }
 };
 
 // What the end record says about the directory.

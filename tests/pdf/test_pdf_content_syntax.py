@@ -108,3 +108,38 @@ def test_missing_delimiters_fail_and_earlier_pages_stay_written(tmp_path, conten
         _native._convert_json(str(source), str(out))
     assert message in str(info.value)
     assert sorted(p.name for p in out.glob("page-*.svg")) == ["page-0001.svg"]
+
+
+def form_pdf(form_content, page_contents):
+    """Pages that may draw /X0, a form whose content is `form_content`."""
+    from pdf_builder import PdfBuilder
+    pdf = PdfBuilder()
+    form = pdf.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length %d >>\nstream\n"
+                   % len(form_content) + form_content + b"\nendstream")
+    for content in page_contents:
+        pdf.page(content, media_box=(0, 0, 200, 100), resources=f"<< /XObject << /X0 {form} 0 R >> >>")
+    return pdf.build()
+
+
+TOO_DEEP = b"[" * 300 + b"]" * 300 + b" pop "
+LEFT_BLANK = ("PDF page 2 could not be drawn and was left blank: "
+              "PDF content stream nests arrays and dictionaries deeper than 256")
+
+
+@pytest.mark.parametrize("build", [
+    pytest.param(lambda: simple_pdf(b"0 0 10 10 re f", TOO_DEEP + b"0 0 10 10 re f", b"0 0 10 10 re f"),
+                 id="in the page's content"),
+    pytest.param(lambda: form_pdf(TOO_DEEP, [b"0 0 10 10 re f", b"0 0 10 10 re f /X0 Do", b"0 0 9 9 re f"]),
+                 id="in a form the page draws"),
+])
+def test_content_nested_too_deep_fails_its_page_alone(tmp_path, build):
+    report, out = convert(tmp_path, build())
+    assert report["page_count"] == 3
+    first, second, third = report["pages"]
+    assert second["warnings"] == [LEFT_BLANK]
+    assert "<path" not in (out / "page-0002.svg").read_text()
+    assert (second["width_points"], second["height_points"]) == (first["width_points"], first["height_points"])
+    assert second["node_count"] == 0
+    assert "<path" in (out / "page-0001.svg").read_text()
+    assert "<path" in (out / "page-0003.svg").read_text()
+    assert LEFT_BLANK in report["warnings"]

@@ -169,3 +169,37 @@ def test_a_file_over_max_input_bytes_is_refused(tmp_path):
     assert message.startswith("safety limit exceeded: ")
     report, _ = convert(tmp_path, data, name="exact.pdf", max_input_bytes=len(data))
     assert report["page_count"] == 1
+
+
+def page_tree_with_cycle(kind):
+    """A page tree whose Kids lead back into the tree: the root lists itself, or a
+    second-level node lists the root."""
+    pdf = PdfBuilder()
+    root_pages, inner = pdf.reserve(), pdf.reserve()
+    page = pdf.add(f"<< /Type /Page /Parent {inner} 0 R /MediaBox [0 0 10 10] >>")
+    if kind == "root lists itself":
+        pdf.set(root_pages, f"<< /Type /Pages /Kids [{page} 0 R {root_pages} 0 R] /Count 2 >>")
+    else:
+        pdf.set(root_pages, f"<< /Type /Pages /Kids [{inner} 0 R] /Count 1 >>")
+        pdf.set(inner, f"<< /Type /Pages /Parent {root_pages} 0 R /Kids [{page} 0 R {root_pages} 0 R] /Count 1 >>")
+    catalog = pdf.add(f"<< /Type /Catalog /Pages {root_pages} 0 R >>")
+    return pdf.build(root=catalog)
+
+
+@pytest.mark.parametrize("kind", ["root lists itself", "inner node lists the root"])
+def test_a_page_tree_cycle_is_named_in_our_words(tmp_path, kind):
+    message, out = convert_error(tmp_path, page_tree_with_cycle(kind), RuntimeError)
+    assert message == "PDF error: invalid PDF: page tree contains a cycle (object 1)"
+    assert written_pages(out) == []
+
+
+@pytest.mark.parametrize("data", [
+    b"%PDF-1.4\nthis is not a document\n",
+    b"%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\nxref\n0 2\nbroken\ntrailer << /Root 1 0 R >>\n",
+    simple_pdf(b"q Q")[:60],
+])
+def test_load_failures_carry_no_library_text(tmp_path, data):
+    message, _ = convert_error(tmp_path, data)
+    assert message.startswith(("PDF error: invalid PDF: ", "invalid input: "))
+    for library_word in ("QPDF", "qpdf", "getAllPages", "document (", "\n"):
+        assert library_word not in message

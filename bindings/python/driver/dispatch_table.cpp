@@ -40,6 +40,8 @@
 #include "pdf/pdf_entries.hpp"
 #include "svg/svg_entries.hpp"
 #include "table/table_entries.hpp"
+#include "visio/visio.hpp"
+#include "xps/xps.hpp"
 
 namespace lq {
 namespace {

@@ -1,5 +1,6 @@
 // The "ods" format: its content sniffer and its converter entry.
 #include "document/odf_legacy/odf_legacy.hpp"
+#include "odf/odf.hpp"
 
 #include <string_view>
 #include <vector>
@@ -24,8 +25,8 @@ bool sniff_ods(const DetectInput& input) {
   return mimetype == "application/vnd.sun.xml.calc.template" || mimetype == "application/vnd.sun.xml.calc";
 }
 
-ConvertResult convert_ods(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagOds);
+ConvertResult convert_ods(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return odf::convert_ods_document(input_path, options, sink);
 }
 
 }  // namespace lq

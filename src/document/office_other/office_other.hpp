@@ -22,9 +22,6 @@ ConvertResult convert_hwpx(const Path& input_path, const ConvertOptions& options
 ConvertResult convert_xmind(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_idml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_eps(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_visio(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_vsdx(const Path& input_path, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_xps(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_iwork(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_access(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 

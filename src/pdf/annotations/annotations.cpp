@@ -137,6 +137,7 @@ struct SavedAnnotationState {
   bool hidden;
   std::uint32_t compat_depth;
   std::size_t resource_depth;
+  std::uint64_t saved_state_bytes;  // of the stack kept aside, which stays in memory
 };
 
 SavedAnnotationState enter_appearance(PdfRenderContext& ctx, const Matrix& matrix) {
@@ -159,7 +160,8 @@ SavedAnnotationState enter_appearance(PdfRenderContext& ctx, const Matrix& matri
                              std::move(ctx.marked_content_stack),
                              ctx.hidden,
                              ctx.compat_depth,
-                             ctx.resource_stack.size()};
+                             ctx.resource_stack.size(),
+                             ctx.saved_state_bytes};
   // The text state an appearance starts with is the initial one.
   ctx.gs = new_pdf_graphics_state();
   ctx.gs.ctm = matrix;
@@ -189,6 +191,7 @@ void leave_appearance(PdfRenderContext& ctx, SavedAnnotationState& saved) {
   ctx.gs = std::move(saved.gs);
   ctx.base_matrix = saved.base_matrix;
   ctx.saved_states = std::move(saved.saved_states);
+  ctx.saved_state_bytes = saved.saved_state_bytes;
   ctx.path = std::move(saved.path);
   ctx.pending_clip_rule = std::move(saved.pending_clip_rule);
   ctx.font_name = std::move(saved.font_name);

@@ -242,14 +242,11 @@ std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const Inlin
   return std::nullopt;
 }
 
-Status append_segment(ByteSpan segment, std::vector<PdfOperation>& out) {
-  LQ_ASSIGN_OR_RETURN(std::vector<PdfOperation> ops, parse_content_segment(segment));
-  if (out.empty()) {
-    out = std::move(ops);
-  } else {
-    out.insert(out.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
-  }
-  return ok_status();
+// One segment without inline images, its operations handed to the sink; false when the
+// sink stopped.
+Result<bool> run_segment(ByteSpan segment, const OperationSink& sink) {
+  const Bytes copy = strip_comments(segment);
+  return tokenize_content(copy, sink);
 }
 
 }  // namespace
@@ -375,8 +372,8 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   return PdfObject::stream(dict, std::move(samples));
 }
 
-Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::uint64_t content_limit, Page& page) {
-  std::vector<PdfOperation> operations;
+Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit, Page& page,
+                                  const OperationSink& sink) {
   std::size_t cursor = 0;
   // The end-marker searches of one stream may run into the data of the images after them;
   // together they examine a bounded multiple of the stream, so that a stream of many
@@ -384,7 +381,10 @@ Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::u
   std::uint64_t search_budget = sat_add(sat_mul(content.size(), kInlineSearchWorkFactor), kInlineSearchMinimumWork);
   for (auto bi = find_content_keyword(content, 0, "BI"); bi; bi = find_content_keyword(content, cursor, "BI")) {
     const std::size_t b = *bi;
-    if (cursor < b) LQ_TRY(append_segment(content.subspan(cursor, b - cursor), operations));
+    if (cursor < b) {
+      LQ_ASSIGN_OR_RETURN(bool more, run_segment(content.subspan(cursor, b - cursor), sink));
+      if (!more) return ok_status();
+    }
     const auto id = find_content_keyword(content, b + 2, "ID");
     if (!id) return ConvertError::invalid("PDF inline image has no ID delimiter");
     const InlineImageParams params = read_inline_params(content.subspan(b + 2, *id - (b + 2)));
@@ -399,8 +399,10 @@ Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::u
     std::optional<Recovered> found = exact_length_image(content, d, params, content_limit);
     if (!found) found = search_image_end(content, d, params, content_limit, search_budget);
     if (found) {
-      operations.push_back(PdfOperation{"BI", {std::move(*found->image)}});
       cursor = found->resume;
+      const std::uint64_t held = sizeof(PdfObject) + found->image->owned_raw_size();
+      LQ_ASSIGN_OR_RETURN(bool more, sink(PdfOperation{"BI", {std::move(*found->image)}}, held));
+      if (!more) return ok_status();
       continue;
     }
     const auto first_end = find_inline_image_end(content, d);
@@ -409,8 +411,14 @@ Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::u
                           " could not be recovered");
     cursor = *first_end + 2;
   }
-  if (cursor < content.size()) LQ_TRY(append_segment(content.subspan(cursor), operations));
-  return operations;
+  if (cursor < content.size()) LQ_TRY(run_segment(content.subspan(cursor), sink));
+  return ok_status();
+}
+
+Result<std::vector<PdfOperation>> recover_inline_images(ByteSpan content, std::uint64_t content_limit, Page& page) {
+  OperationList list;
+  LQ_TRY(for_each_content_operation(content, content_limit, page, list.sink()));
+  return list.take();
 }
 
 }  // namespace lq::pdf

@@ -1,12 +1,17 @@
 // The content-stream tokenizer: content bytes (comments already removed, inline images
 // already cut out) into operations, each an operator name with its operand objects.
 //
-// One linear pass over the bytes. Arrays and dictionaries are built on an explicit stack
+// One linear pass over the bytes, each operation handed to the caller's sink as soon as its
+// operator is read, so that a page's operations need not all be held at once. Arrays and
+// dictionaries are built on an explicit stack
 // with a depth limit, so no input can deepen a recursion. The tokenizer is lenient the way
 // readers of real files must be: stray closing brackets are passed over, containers still
 // open at an operator or at the end are closed, and operands left without an operator at
 // the end are dropped.
+#include <algorithm>
 #include <charconv>
+
+#include "core/conversion_budget.hpp"
 
 #include "ascii.hpp"
 #include "pdf/internal.hpp"
@@ -28,18 +33,16 @@ struct Container {
 
 class ContentTokenizer {
  public:
-  explicit ContentTokenizer(std::span<const std::uint8_t> data) : d_(data) {}
+  ContentTokenizer(std::span<const std::uint8_t> data, const OperationSink& sink) : d_(data), sink_(sink) {}
 
-  Result<std::vector<PdfOperation>> run() {
+  // False when the sink stopped the reading.
+  Result<bool> run() {
     while (true) {
       skip_white_and_comments();
       if (p_ >= d_.size()) break;
       const std::uint8_t c = d_[p_];
       if (c == '[' || (c == '<' && next_is('<'))) {
-        if (stack_.size() >= kMaxContentOperandNesting) {
-          return ConvertError::pdf("PDF content stream nests arrays and dictionaries deeper than " +
-                                   std::to_string(kMaxContentOperandNesting));
-        }
+        if (stack_.size() >= kMaxContentOperandNesting) return content_nesting_error();
         stack_.push_back(Container{c != '[', {}});
         p_ += c == '[' ? 1 : 2;
       } else if (c == ']' || (c == '>' && next_is('>'))) {
@@ -48,29 +51,36 @@ class ContentTokenizer {
         // A closer that does not match the innermost container is passed over.
         if (!stack_.empty() && stack_.back().is_dict == dict) close();
       } else if (c == '(') {
-        emit(PdfObject::string(literal_string()));
+        emit_text(PdfObject::string, literal_string());
       } else if (c == '<') {
-        emit(PdfObject::string(hex_string()));
+        emit_text(PdfObject::string, hex_string());
       } else if (c == '/') {
-        emit(PdfObject::name(name()));
+        emit_text(PdfObject::name, name());
       } else if (!is_regular(c)) {
         ++p_;  // a stray ')', '>', '{' or '}'
       } else {
-        word();
+        LQ_ASSIGN_OR_RETURN(bool more, word());
+        if (!more) return false;
       }
     }
-    return std::move(ops_);
+    return true;
   }
 
  private:
   bool next_is(std::uint8_t c) const { return p_ + 1 < d_.size() && d_[p_ + 1] == c; }
 
   void emit(PdfObject object) {
+    held_ += sizeof(PdfObject);
     if (stack_.empty()) {
       operands_.push_back(std::move(object));
     } else {
       stack_.back().items.push_back(std::move(object));
     }
+  }
+
+  void emit_text(PdfObject (*make)(std::string_view), const std::string& bytes) {
+    held_ += bytes.size();
+    emit(make(bytes));
   }
 
   void close() {
@@ -88,7 +98,8 @@ class ContentTokenizer {
     emit(std::move(dict));
   }
 
-  void word() {
+  // A number, a keyword value, or an operator, which goes to the sink with its operands.
+  Result<bool> word() {
     const std::size_t start = p_;
     while (p_ < d_.size() && is_regular(d_[p_])) ++p_;
     std::string_view w(reinterpret_cast<const char*>(d_.data() + start), p_ - start);
@@ -101,9 +112,13 @@ class ContentTokenizer {
     } else {
       // An operator ends its operands: containers still open inside them are closed.
       while (!stack_.empty()) close();
-      ops_.push_back(PdfOperation{std::string(w), std::move(operands_)});
+      const std::uint64_t held = held_ + (w.size() > 15 ? w.size() + 1 : 0);
+      held_ = 0;
+      PdfOperation operation{std::string(w), std::move(operands_)};
       operands_.clear();
+      return sink_(std::move(operation), held);
     }
+    return true;
   }
 
   void skip_white_and_comments() {
@@ -241,16 +256,48 @@ class ContentTokenizer {
   }
 
   std::span<const std::uint8_t> d_;
+  const OperationSink& sink_;
   std::size_t p_ = 0;
-  std::vector<PdfOperation> ops_;
+  std::uint64_t held_ = 0;  // memory of the operands read since the last operator
   std::vector<PdfObject> operands_;
   std::vector<Container> stack_;
 };
 
 }  // namespace
 
+ConvertError content_nesting_error() {
+  return ConvertError::pdf("PDF content stream nests arrays and dictionaries deeper than " +
+                           std::to_string(kMaxContentOperandNesting));
+}
+
+bool is_content_nesting_error(const ConvertError& error) {
+  return error.kind == ErrorKind::Pdf && error.message == content_nesting_error().message;
+}
+
+Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink) {
+  return ContentTokenizer(bytes, sink).run();
+}
+
+OperationSink OperationList::sink() {
+  return [this](PdfOperation&& operation, std::uint64_t held) -> Result<bool> {
+    // The list's own slots count as they are allocated (doubling), with the operation's.
+    const std::uint64_t slots = operations_.size() == operations_.capacity()
+                                    ? std::max<std::size_t>(operations_.capacity(), 1) * sizeof(PdfOperation)
+                                    : 0;
+    held_ += held + slots;
+    if (held_ > limit_) {
+      return ConvertError::limit("PDF content stream holds more than " + std::to_string(limit_) +
+                                 " bytes of operations");
+    }
+    operations_.push_back(std::move(operation));
+    return true;
+  };
+}
+
 Result<std::vector<PdfOperation>> tokenize_content(std::span<const std::uint8_t> bytes) {
-  return ContentTokenizer(bytes).run();
+  OperationList list;
+  LQ_TRY(tokenize_content(bytes, list.sink()));
+  return list.take();
 }
 
 }  // namespace lq::pdf

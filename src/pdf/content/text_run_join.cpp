@@ -202,6 +202,8 @@ class StringJoin {
     into.text += from.text;
     for (const double x : from.glyph_x_offsets) into.glyph_x_offsets.push_back(x + dx);
     first->meta.alt_text += added.meta.alt_text;
+    charge_pdf_page_model(
+        ctx_, from.text.size() + added.meta.alt_text.size() + from.glyph_x_offsets.size() * sizeof(double) + 2);
     const double advance = dx + from.target_advance.value_or(0);
     into.target_advance = std::isfinite(advance) && advance > 0 ? std::optional<double>(advance) : std::nullopt;
     return true;
@@ -222,6 +224,7 @@ class StringJoin {
     first->meta.alt_text += added.meta.alt_text;
     if (!first->d.empty() && !added.d.empty()) first->d += ' ';
     first->d += added.d;
+    charge_pdf_page_model(ctx_, added.meta.alt_text.size() + added.d.size() + 2);
     return true;
   }
 

@@ -1,50 +1,38 @@
 // Glyph outlines as SVG path data. Both writers append to one growing text for a whole run
 // of glyphs and format every number once, with format_pdf_number's five decimals.
+#include <initializer_list>
 #include <string>
 
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
 
-void GlyphPathPen::command(char letter) {
-  if (!out_.empty()) out_.push_back(' ');
-  out_.push_back(letter);
-}
-
-void GlyphPathPen::point(float x, float y) {
-  char buffer[2 * kPdfNumberCapacity + 2];
+void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
+  // The separator, the letter and every point of the segment go out in one append.
+  char buffer[2 + 6 * (kPdfNumberCapacity + 1)];
   char* p = buffer;
-  *p++ = ' ';
-  p = write_pdf_number(p, static_cast<double>(x) / divisor_ + shift_);
-  *p++ = ' ';
-  p = write_pdf_number(p, static_cast<double>(y) / divisor_);
+  if (!out_.empty()) *p++ = ' ';
+  *p++ = letter;
+  for (auto it = xy.begin(); it + 1 < xy.end(); it += 2) {
+    *p++ = ' ';
+    p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ + shift_);
+    *p++ = ' ';
+    p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_);
+  }
   out_.append(buffer, p);
 }
 
-void GlyphPathPen::move_to(float x, float y) {
-  command('M');
-  point(x, y);
-}
+void GlyphPathPen::move_to(float x, float y) { segment('M', {x, y}); }
 
-void GlyphPathPen::line_to(float x, float y) {
-  command('L');
-  point(x, y);
-}
+void GlyphPathPen::line_to(float x, float y) { segment('L', {x, y}); }
 
-void GlyphPathPen::quad_to(float cx, float cy, float x, float y) {
-  command('Q');
-  point(cx, cy);
-  point(x, y);
-}
+void GlyphPathPen::quad_to(float cx, float cy, float x, float y) { segment('Q', {cx, cy, x, y}); }
 
 void GlyphPathPen::cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
-  command('C');
-  point(c1x, c1y);
-  point(c2x, c2y);
-  point(x, y);
+  segment('C', {c1x, c1y, c2x, c2y, x, y});
 }
 
-void GlyphPathPen::close() { command('Z'); }
+void GlyphPathPen::close() { segment('Z', {}); }
 
 namespace {
 

@@ -388,7 +388,7 @@ class CappedFilterPipeline final : public Pipeline {
   void finish() override {
     StageResult r = decode_stage(filter_, raw_, parms_, t_library_stream_limit);
     raw_.clear();
-    if (auto* e = std::get_if<DecodeError>(&r)) throw std::runtime_error(e->message);
+    if (auto* e = std::get_if<DecodeError>(&r)) throw CappedDecodeFailure(e->message);
     Bytes& bytes = std::get<Bytes>(r);
     Pipeline* next = getNext();
     if (!bytes.empty()) next->write(bytes.data(), bytes.size());

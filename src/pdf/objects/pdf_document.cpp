@@ -1,9 +1,19 @@
 // PdfDocument over the library's document: loading from memory with the library's own
 // repair off and every message discarded, the trailer, the page list, objects by id.
-#include "pdf/objects/qpdf_access.hpp"
-
+//
+// A failure of the library is told in our words (what kind of damage, and the object or
+// byte offset where it was found), never in the library's own text.
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <unordered_set>
+
+#include "pdf/objects/page_tree.hpp"
+#include "pdf/objects/qpdf_access.hpp"
 
 namespace lq::pdf {
 
@@ -14,10 +24,73 @@ struct PdfDocument::Impl {
 namespace {
 
 constexpr int kMaxInheritanceLevels = 64;
+// Page-tree nodes a cycle search visits before it gives up (far more than any real tree).
+constexpr std::size_t kMaxPageTreeSearchNodes = 1000000;
 
-ConvertError library_error(const std::exception& e) { return ConvertError::pdf(e.what()); }
+// The page-tree node whose Kids lead back to itself or to one of its ancestors, walked
+// depth first with an explicit stack from the catalog's Pages; none when the tree has no
+// cycle (or is too large to search).
+std::optional<std::uint32_t> page_tree_cycle(const PdfObject& root) {
+  struct Visit {
+    PdfObject node;
+    std::uint32_t number;
+    std::size_t next_kid = 0;
+  };
+  const auto id = root.object_id();
+  if (!id || !root.is_dict()) return std::nullopt;
+  std::vector<Visit> path{{root, id->number}};
+  std::unordered_set<std::uint32_t> on_path{id->number};
+  std::unordered_set<std::uint32_t> done;
+  std::size_t visited = 1;
+  while (!path.empty()) {
+    Visit& top = path.back();
+    PdfObject kids = top.node.get("Kids");
+    if (top.next_kid >= kids.size()) {
+      on_path.erase(top.number);
+      done.insert(top.number);
+      path.pop_back();
+      continue;
+    }
+    PdfObject kid = kids.at(top.next_kid++);
+    const auto kid_id = kid.object_id();
+    if (!kid_id || !kid.is_dict()) continue;
+    if (on_path.count(kid_id->number) != 0) return kid_id->number;
+    if (done.count(kid_id->number) != 0) continue;
+    if (++visited > kMaxPageTreeSearchNodes) return std::nullopt;
+    on_path.insert(kid_id->number);
+    path.push_back(Visit{kid, kid_id->number});
+  }
+  return std::nullopt;
+}
+
+// " (object N)" from the library's "object N G" place, " at byte N" from its offset, or
+// nothing when it names neither.
+std::string damage_place(const QPDFExc& e) {
+  std::string_view object = e.getObject();
+  if (object.starts_with("object ")) object.remove_prefix(7);
+  std::uint32_t number = 0;
+  auto [end, ec] = std::from_chars(object.data(), object.data() + object.size(), number);
+  if (ec == std::errc() && end != object.data() && number > 0) return " (object " + std::to_string(number) + ")";
+  if (e.getFilePosition() > 0) return " at byte " + std::to_string(e.getFilePosition());
+  return "";
+}
 
 }  // namespace
+
+// What the library failed on, by its kind of failure, in our words.
+ConvertError library_error(const std::exception& e) {
+  if (dynamic_cast<const CappedDecodeFailure*>(&e) != nullptr) return ConvertError::pdf(e.what());
+  const auto* exc = dynamic_cast<const QPDFExc*>(&e);
+  if (exc == nullptr) return ConvertError::pdf("invalid PDF: the document could not be read");
+  const std::string place = damage_place(*exc);
+  switch (exc->getErrorCode()) {
+    case qpdf_e_pages: return ConvertError::pdf("invalid PDF: page tree is damaged" + place);
+    case qpdf_e_password: return ConvertError::pdf("invalid PDF: the document's encryption cannot be opened");
+    case qpdf_e_unsupported: return ConvertError::pdf("invalid PDF: the document uses an unsupported feature" + place);
+    case qpdf_e_object: return ConvertError::pdf("invalid PDF: an object has the wrong type" + place);
+    default: return ConvertError::pdf("invalid PDF: damaged file structure" + place);
+  }
+}
 
 Result<std::unique_ptr<PdfDocument>> PdfDocument::load(std::shared_ptr<const Bytes> bytes, std::uint64_t stream_limit) {
   install_capped_filters();
@@ -36,17 +109,23 @@ Result<std::unique_ptr<PdfDocument>> PdfDocument::load(std::shared_ptr<const Byt
     q.setSuppressWarnings(true);
     q.setAttemptRecovery(false);
     q.processMemoryFile("document", reinterpret_cast<const char*>(doc->bytes_->data()), doc->bytes_->size());
+    doc->objects_reached_base_ = indirect_objects_wrapped();
   } catch (const std::exception& e) {
     return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("the document could not be read");
+    return ConvertError::pdf("invalid PDF: the document could not be read");
   }
   return doc;
 }
 
 PdfDocument::~PdfDocument() = default;
 
-void PdfDocument::use_on_this_thread() const { set_library_stream_limit(stream_limit_); }
+void PdfDocument::use_on_this_thread() const {
+  set_library_stream_limit(stream_limit_);
+  objects_reached_base_ = indirect_objects_wrapped();
+}
+
+std::uint64_t PdfDocument::objects_reached() const { return indirect_objects_wrapped() - objects_reached_base_; }
 
 PdfObject PdfDocument::trailer() const {
   try {
@@ -72,7 +151,81 @@ bool PdfDocument::is_encrypted() const {
   }
 }
 
+namespace {
+
+// Where the file's header starts: the library reads the table's offsets from there.
+std::size_t header_offset(std::span<const std::uint8_t> file) {
+  const std::size_t window = std::min<std::size_t>(file.size(), 1024);
+  static constexpr char kHeader[] = "%PDF-";
+  for (std::size_t i = 0; i + 5 <= window; ++i) {
+    if (std::memcmp(file.data() + i, kHeader, 5) == 0) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list() {
+  using Answer = std::optional<std::vector<PdfPageRef>>;
+  PageTreeSource source;
+  // (number << 16 | generation, place), in ascending order as the library's table is.
+  std::vector<std::pair<std::uint64_t, XrefPlace>> table;
+  try {
+    QPDFObjectHandle root = impl_->qpdf.getTrailer().getKey("/Root");
+    if (!root.isIndirect()) return Answer{};
+    QPDFObjGen og = root.getObjGen();
+    if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) return Answer{};
+    source.root = PdfObjectId{static_cast<std::uint32_t>(og.getObj()), static_cast<std::uint16_t>(og.getGen())};
+    const std::uint64_t base = header_offset(*bytes_);
+    const std::map<QPDFObjGen, QPDFXRefEntry> xref = impl_->qpdf.getXRefTable();
+    table.reserve(xref.size());
+    for (const auto& [id, entry] : xref) {
+      if (id.getObj() <= 0 || id.getGen() < 0 || id.getGen() > 65535) continue;
+      XrefPlace place;
+      if (entry.getType() == 1) {
+        if (entry.getOffset() < 0) continue;
+        place.offset = base + static_cast<std::uint64_t>(entry.getOffset());
+      } else if (entry.getType() == 2) {
+        if (entry.getObjStreamNumber() <= 0) continue;
+        place.kind = XrefPlace::Kind::InStream;
+        place.stream_number = static_cast<std::uint32_t>(entry.getObjStreamNumber());
+      } else {
+        continue;
+      }
+      table.emplace_back((std::uint64_t(id.getObj()) << 16) | std::uint64_t(id.getGen()), place);
+    }
+  } catch (...) {
+    return Answer{};
+  }
+  xref_entries_ = table.size();
+  source.file = *bytes_;
+  source.locate = [&table](PdfObjectId id) -> std::optional<XrefPlace> {
+    const std::uint64_t key = (std::uint64_t{id.number} << 16) | id.generation;
+    auto it = std::lower_bound(table.begin(), table.end(), key,
+                               [](const std::pair<std::uint64_t, XrefPlace>& e, std::uint64_t k) { return e.first < k; });
+    if (it == table.end() || it->first != key) return std::nullopt;
+    return it->second;
+  };
+  source.object_stream = [this](std::uint32_t number) -> std::optional<ObjectStreamData> {
+    PdfObject stream = object(PdfObjectId{number, 0});
+    if (!stream.is_stream()) return std::nullopt;
+    auto count = stream.get("N").as_int();
+    auto first = stream.get("First").as_int();
+    if (!count || !first || *count < 0 || *first < 0) return std::nullopt;
+    DecodeResult decoded = decode_stream(stream, stream_limit_);
+    if (!decoded.ok()) return std::nullopt;
+    return ObjectStreamData{std::move(decoded.bytes()), static_cast<std::uint64_t>(*count),
+                            static_cast<std::uint64_t>(*first)};
+  };
+  return walk_page_tree(source);
+}
+
 Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::vector<PdfPageRef>> own, own_page_list());
+  if (own) {
+    own_page_list_ = true;
+    return std::move(*own);
+  }
   try {
     const std::vector<QPDFObjectHandle>& pages = impl_->qpdf.getAllPages();
     std::vector<PdfPageRef> list;
@@ -87,9 +240,12 @@ Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
     }
     return list;
   } catch (const std::exception& e) {
+    if (auto node = page_tree_cycle(catalog().get("Pages"))) {
+      return ConvertError::pdf("invalid PDF: page tree contains a cycle (object " + std::to_string(*node) + ")");
+    }
     return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("the page tree could not be read");
+    return ConvertError::pdf("invalid PDF: page tree is damaged");
   }
 }
 
@@ -109,7 +265,7 @@ Result<PdfObject> PdfDocument::fetch(PdfObjectId id) const {
   } catch (const std::exception& e) {
     return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("object " + std::to_string(id.number) + " could not be read");
+    return ConvertError::pdf("invalid PDF: object " + std::to_string(id.number) + " could not be read");
   }
 }
 

@@ -126,7 +126,14 @@ const QPDFObjectHandle& PdfObjectAccess::handle(const PdfObject& object) {
   object.make_handle();
   return *slot(object.handle_);
 }
+namespace {
+thread_local std::uint64_t t_indirect_wrapped = 0;
+}  // namespace
+
+std::uint64_t indirect_objects_wrapped() { return t_indirect_wrapped; }
+
 PdfObject PdfObjectAccess::wrap(QPDFObjectHandle handle) {
+  if (handle.isIndirect()) ++t_indirect_wrapped;
   PdfObject out;
   new (out.handle_) QPDFObjectHandle(std::move(handle));
   out.handle_live_ = true;
@@ -481,6 +488,8 @@ PdfObject PdfObject::stream_dict() const {
       PdfObject());
 }
 
+std::size_t PdfObject::owned_raw_size() const { return owned_ ? owned_->raw.size() : 0; }
+
 Result<Bytes> PdfObject::raw_bytes() const {
   if (owned_) return owned_->raw;
   if (!library()) return Bytes{};
@@ -491,9 +500,9 @@ Result<Bytes> PdfObject::raw_bytes() const {
     const unsigned char* p = buffer->getBuffer();
     return Bytes(p, p + buffer->getSize());
   } catch (const std::exception& e) {
-    return ConvertError::pdf(e.what());
+    return library_error(e);
   } catch (...) {
-    return ConvertError::pdf("stream data could not be read");
+    return ConvertError::pdf("invalid PDF: stream data could not be read");
   }
 }
 

@@ -147,6 +147,8 @@ class PdfObject {
   // other kinds; a raw read the library fails gives a Pdf error).
   PdfObject stream_dict() const;
   Result<Bytes> raw_bytes() const;
+  // The length of the raw bytes of a stream built here (0 for any other value).
+  std::size_t owned_raw_size() const;
   // The Filter names in order (a single name or an array of names; other elements are
   // skipped), without slashes.
   std::vector<std::string> filter_names() const;
@@ -242,8 +244,17 @@ class PdfDocument {
   PdfObject trailer() const;
   PdfObject catalog() const;  // the trailer's Root
   bool is_encrypted() const;  // the library's encryption state
-  // Pages in order (the library's walk of the page tree); failure: Pdf error.
+  // Pages in order: our own walk of the page tree (page_tree.hpp), or the library's where
+  // ours leaves the tree to it; failure: Pdf error.
   Result<std::vector<PdfPageRef>> page_list();
+  // True when page_list came from our own walk: its ids are objects of the file, so a
+  // fresh load of the same bytes holds every page of the list.
+  bool page_list_is_own() const { return own_page_list_; }
+  // The number of objects in the cross-reference table (after an own page list).
+  std::size_t xref_entries() const { return xref_entries_; }
+  // Indirect objects handed out on this thread since the document was loaded or taken by
+  // this thread: a measure of what the library holds resolved for this document.
+  std::uint64_t objects_reached() const;
   // The object with this id; null when the document does not hold it.
   PdfObject object(PdfObjectId id) const;
   // The object with this id as the library fetches it; a failure is a Pdf error.
@@ -267,11 +278,15 @@ class PdfDocument {
 
  private:
   PdfDocument() = default;
+  Result<std::optional<std::vector<PdfPageRef>>> own_page_list();
   friend struct PdfObjectAccess;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<const Bytes> bytes_;
   std::uint64_t stream_limit_ = 0;
+  bool own_page_list_ = false;
+  std::size_t xref_entries_ = 0;
+  mutable std::uint64_t objects_reached_base_ = 0;
   mutable std::shared_ptr<void> function_cache_;
 };
 

@@ -7,6 +7,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <stdexcept>
+
 #include "pdf/objects/pdf_object.hpp"
 
 namespace lq::pdf {
@@ -26,5 +28,16 @@ void install_capped_filters();
 // The limit the library's own decoding (object and cross-reference streams) observes on
 // this thread: set when a document is loaded.
 void set_library_stream_limit(std::uint64_t limit);
+// Indirect objects wrapped on this thread so far (PdfObjectAccess::wrap).
+std::uint64_t indirect_objects_wrapped();
+
+// What our capped decoders throw through the library when a filter fails; its text is ours.
+struct CappedDecodeFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A library failure in our words: the kind of damage and the object or byte offset where it
+// was found, never the library's own text (pdf_document.cpp).
+ConvertError library_error(const std::exception& e);
 
 }  // namespace lq::pdf

@@ -15,8 +15,6 @@ namespace lq::pdf {
 namespace {
 
 constexpr int kGradientSamples = 32;  // 33 stops at t = k / 32
-constexpr double kNestingTolerance = 1e-9;
-constexpr double kMinimumRadius = 1e-9;
 
 bool is_pattern_space(const PdfObject& space) {
   if (space.is_name()) return space.is_name("Pattern");

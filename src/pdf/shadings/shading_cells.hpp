@@ -80,6 +80,11 @@ std::optional<FunctionShadingNodes> emit_function_shading_cells(PdfDocument& doc
 // ---------------------------------------------------------------------------------------
 // Radial shadings whose circles do not nest (radial_field.cpp)
 
+// Radial shadings: two circles count as nested within this tolerance, and a degenerate
+// radius is raised to kMinimumRadius.
+inline constexpr double kNestingTolerance = 1e-9;
+inline constexpr double kMinimumRadius = 1e-9;
+
 inline constexpr std::size_t kMaxRadialFieldCells = 100000;
 // Rectangles deeper than this are never split (a seed rectangle gives at most 32 x 32).
 inline constexpr std::uint32_t kMaxRadialFieldDepth = 4;

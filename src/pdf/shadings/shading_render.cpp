@@ -20,8 +20,6 @@ namespace lq::pdf {
 namespace {
 
 constexpr int kGradientIntervals = 32;  // 33 stops at t = k / 32
-constexpr double kNestingTolerance = 1e-9;
-constexpr double kMinimumRadius = 1e-9;
 constexpr double kSingularDeterminant = 1e-15;
 constexpr int kRadialSeedColumns = 10;
 constexpr int kRadialSeedRows = 5;

@@ -130,6 +130,9 @@ const std::vector<test::SniffCase>& cases() {
       {"topojson", sniff_topojson, "{\"type\":\"Topology\",\"objects\":{},\"arcs\":[]}", true},
       {"topojson", sniff_topojson, "\xEF\xBB\xBF \n{\"arcs\":[],\"type\":\"Topology\",\"objects\":{}}", true},
       {"topojson", sniff_topojson, "{\"type\":\"Topology\",\"objects\":{}}", false},
+      // A head cut at the detection window before the objects that follow the arcs.
+      {"topojson", sniff_topojson, "{\"type\":\"Topology\",\"arcs\":[[[0,0]" + std::string(4096 - 31, ' '), true},
+      {"topojson", sniff_topojson, "{\"type\":\"Topology\",\"arcs\":[[[0,0]" + std::string(100, ' '), false},
       {"topojson", sniff_topojson, "{\"type\":Topology,\"objects\":{},\"arcs\":[]}", false},
       {"topojson", sniff_topojson, "[{\"type\":\"Topology\",\"objects\":{},\"arcs\":[]}]", false},
 

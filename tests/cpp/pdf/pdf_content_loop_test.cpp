@@ -152,5 +152,84 @@ TEST(PdfResources, ParentChainIsCutAfter64Nodes) {
   EXPECT_EQ(page_resource_chain(*l->doc, PdfObjectId{3, 0}).size(), 64u);
 }
 
+std::vector<PdfOperation> content_ops(const std::string& text) {
+  auto ops =
+      tokenize_content(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_TRUE(ops.ok());
+  return ops.ok() ? std::move(*ops) : std::vector<PdfOperation>{};
+}
+
+std::string repeated(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+TEST(PdfContentLoop, DrawnNodesAreChargedAndAFullPageEndsWithTheBudgetWarning) {
+  auto l = load(pdf_test::pages_pdf({""}));
+  const std::vector<PdfOperation> strokes = content_ops(repeated("0 0 m 10 10 l S ", 100));
+  ASSERT_TRUE(interpret_nested_content(l->ctx, strokes, 0).ok());
+  ASSERT_EQ(l->page.nodes.size(), 100u);
+  const std::uint64_t per_node = l->ctx.model_budget->page_model_bytes / 100;
+  EXPECT_GE(per_node, sizeof(Node));
+  // A page a few nodes short of its bound draws those few and stops, warning once.
+  l->ctx.model_budget->page_model_bytes = kMaxPageModelBytes - 5 * per_node;
+  ASSERT_TRUE(interpret_nested_content(l->ctx, strokes, 0).ok());
+  EXPECT_GE(l->page.nodes.size(), 104u);
+  EXPECT_LE(l->page.nodes.size(), 106u);
+  EXPECT_EQ(l->page.warnings, (std::vector<std::string>{kContentBudgetWarning}));
+  ASSERT_TRUE(interpret_nested_content(l->ctx, strokes, 0).ok());
+  EXPECT_LE(l->page.nodes.size(), 106u);
+  EXPECT_EQ(l->page.warnings.size(), 1u);
+}
+
+TEST(PdfContentLoop, TheCurrentPathAndNestedContextsCountAgainstThePage) {
+  // A path that is never painted grows in the context alone; it counts all the same.
+  auto l = load(pdf_test::pages_pdf({""}));
+  l->ctx.model_budget->page_model_bytes = kMaxPageModelBytes - 4096;
+  ASSERT_TRUE(interpret_nested_content(l->ctx, content_ops(repeated("0 0 m 1000 1000 l ", 2000)), 0).ok());
+  EXPECT_LE(l->ctx.path.data.capacity(), 2 * 4096u);
+  EXPECT_EQ(l->page.warnings, (std::vector<std::string>{kContentBudgetWarning}));
+  // What a nested context draws into its own record is charged to the same page.
+  auto m = load(pdf_test::pages_pdf({""}));
+  Page scratch = new_page(1, "pdf-soft-mask", 10, 10);
+  PdfRenderContext nested = make_nested_context(m->ctx, scratch);
+  EXPECT_EQ(nested.model_budget, m->ctx.model_budget);
+  ASSERT_TRUE(interpret_nested_content(nested, content_ops("0 0 m 10 10 l S"), 1).ok());
+  EXPECT_GE(m->ctx.model_budget->page_model_bytes, sizeof(Node));
+}
+
+TEST(PdfContentLoop, SavedStatesCountWhileTheyAreHeld) {
+  auto l = load(pdf_test::pages_pdf({""}));
+  l->ctx.gs.blend_mode = std::string(100000, 'x');
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(save_graphics_state(l->ctx).ok());
+  EXPECT_GE(l->ctx.saved_state_bytes, 300000u);
+  for (int i = 0; i < 3; ++i) restore_graphics_state(l->ctx);
+  EXPECT_EQ(l->ctx.saved_state_bytes, 0u);
+  l->ctx.model_budget->page_model_bytes = kMaxPageModelBytes - 450000;
+  ASSERT_TRUE(interpret_nested_content(l->ctx, ops_of("q", 10), 0).ok());
+  EXPECT_EQ(l->ctx.saved_states.size(), 5u);
+  EXPECT_EQ(l->page.warnings, (std::vector<std::string>{kContentBudgetWarning}));
+}
+
+TEST(PdfContentSyntaxBound, AListOfOperationsHoldsNoMoreThanItsLimit) {
+  const std::string text = repeated("(a string of some length to hold) Tj ", 1000);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  OperationList small(20000);
+  auto r = tokenize_content(bytes, small.sink());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, ErrorKind::LimitExceeded);
+  EXPECT_EQ(r.error().message, "PDF content stream holds more than 20000 bytes of operations");
+  OperationList enough(1 << 20);
+  ASSERT_TRUE(tokenize_content(bytes, enough.sink()).ok());
+  EXPECT_EQ(enough.take().size(), 1000u);
+  // A sink may stop the reading: nothing after its "no" is read.
+  int seen = 0;
+  auto stopped = tokenize_content(bytes, [&](PdfOperation&&, std::uint64_t) -> Result<bool> { return ++seen < 3; });
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_FALSE(*stopped);
+  EXPECT_EQ(seen, 3);
+}
+
 }  // namespace
 }  // namespace lq::pdf

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fetches maps written elsewhere for trying the map readers: the shapefiles and the ESRI
+# ASCII grid that two R packages of Debian ship, turned by the peer tools into GeoJSON
+# (ogr2ogr, reprojected to WGS 84 longitude/latitude where the shapefile has a projection),
+# TopoJSON (mapshaper, quantized and not) and WKT (ogr2ogr's CSV with a WKT column, the rows
+# merged into one GEOMETRYCOLLECTION). Lays them out under ~/.cache/lanternquill-bench/maps/
+# (shp/, geojson/, topojson/, wkt/, grid/). Nothing here is committed.
+set -euo pipefail
+dest="${HOME}/.cache/lanternquill-bench/maps"
+peers="${HOME}/.cache/lanternquill-peers/node_modules/.bin"
+mkdir -p "$dest"/{deb,pkg,shp,geojson,topojson,wkt,grid}
+cd "$dest/deb"
+compgen -G "r-cran-rgdal_*.deb" >/dev/null || apt-get download r-cran-rgdal >/dev/null 2>&1
+compgen -G "r-cran-maptools_*.deb" >/dev/null || apt-get download r-cran-maptools >/dev/null 2>&1
+for d in *.deb; do dpkg-deb -x "$d" "$dest/pkg"; done
+site="$dest/pkg/usr/lib/R/site-library"
+for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/shapes/*.shp; do
+  stem="$(basename "$shp" .shp)"
+  for ext in shp shx dbf prj; do
+    [ -f "${shp%.shp}.$ext" ] && cp "${shp%.shp}.$ext" "$dest/shp/$stem.$ext"
+  done
+done
+cp "$site"/rgdal/pictures/*.asc "$dest/grid/" 2>/dev/null || true
+cd "$dest"
+for shp in shp/*.shp; do
+  stem="$(basename "$shp" .shp)"
+  reproject=()
+  [ -f "shp/$stem.prj" ] && reproject=(-t_srs EPSG:4326)
+  rm -f "geojson/$stem.geojson" "wkt/$stem.csv"
+  ogr2ogr -f GeoJSON "${reproject[@]}" "geojson/$stem.geojson" "$shp" 2>/dev/null || echo "ogr2ogr failed: $stem"
+  ogr2ogr -f CSV "${reproject[@]}" "wkt/$stem.csv" "$shp" -lco GEOMETRY=AS_WKT 2>/dev/null || echo "csv failed: $stem"
+  if [ -f "geojson/$stem.geojson" ]; then
+    "$peers/mapshaper" "geojson/$stem.geojson" -o format=topojson quantization=100000 \
+      "topojson/$stem.quantized.json" 2>/dev/null || echo "mapshaper failed: $stem"
+    "$peers/mapshaper" "geojson/$stem.geojson" -o format=topojson no-quantization \
+      "topojson/$stem.plain.json" 2>/dev/null || echo "mapshaper failed: $stem"
+  fi
+done
+/usr/bin/python3 - "$dest/wkt" <<'PY'
+import csv, pathlib, sys
+csv.field_size_limit(1 << 30)
+for path in sorted(pathlib.Path(sys.argv[1]).glob("*.csv")):
+    with path.open(newline="", encoding="utf-8") as f:
+        rows = [row["WKT"] for row in csv.DictReader(f) if row.get("WKT")]
+    path.with_suffix(".wkt").write_text("GEOMETRYCOLLECTION (" + ", ".join(rows) + ")\n", encoding="utf-8")
+PY
+ls -la "$dest"/geojson "$dest"/topojson "$dest"/wkt/*.wkt "$dest"/grid

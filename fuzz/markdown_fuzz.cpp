@@ -1,0 +1,32 @@
+// Runs the Markdown pieces over arbitrary text: the limit check, the reference expansion
+// under a small cap, the image finder and the pre-scan, the inline pass and the block
+// grammar, with the blocks laid out and every page written. Every input must end in pages
+// or an error without faults, and the finder's matches must lie inside the text.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/html/document_blocks.hpp"
+#include "document/markup/markup_text.hpp"
+#include "fuzz_support.hpp"
+#include "text_utf8.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  if (!lq::is_valid_utf8(raw) || !lq::check_markdown_limits(raw).ok()) return 0;
+  auto expanded = lq::expand_reference_images(raw, 4 * size + 64);
+  const std::string_view text = expanded.ok() ? std::string_view(*expanded) : raw;
+  for (const lq::MarkdownImageMatch& m : lq::find_markdown_images(text)) {
+    lq::fuzz::check(m.start < m.end && m.end <= text.size());
+  }
+  const lq::MarkdownImageSources sources = lq::collect_markdown_image_sources(text);
+  lq::fuzz::check(sources.sources.size() <= lq::kMaxMarkdownImageSources);
+  (void)lq::markdown_inline_text(text.substr(0, 4096));
+  lq::ImageMap images;
+  lq::MarkdownBlocks blocks = lq::parse_markdown_blocks(text, images);
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  (void)lq::render_document_blocks(std::move(blocks.blocks), sink, options);
+  return 0;
+}

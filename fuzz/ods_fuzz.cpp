@@ -1,0 +1,24 @@
+// Runs the spreadsheet content walk over arbitrary text: sheets, repeated and clipped rows
+// and cells, typed values and inline pictures. Every input must end in blocks or an error
+// without faults, and no sheet may hold more cells than its bound.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "odf/ods_internal.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto content = lq::odf::walk_ods_content(text, 200000, nullptr);
+  if (content.ok()) {
+    for (const auto& block : content->blocks) {
+      if (const auto* table = std::get_if<lq::DocumentBlock::Table>(&block.v)) {
+        std::size_t cells = table->table.header.size();
+        for (const auto& row : table->table.rows) cells += row.size();
+        lq::fuzz::check(cells <= 200000);
+      }
+    }
+  }
+  return 0;
+}

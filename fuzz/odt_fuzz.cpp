@@ -1,0 +1,25 @@
+// Runs the text-document readers over arbitrary text: the style scan (as styles.xml and as
+// content.xml) and the body walk with its tables, notes and inline pictures. Every input
+// must end in blocks or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "odf/odt_internal.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  constexpr std::uint64_t kEvents = 200000;
+  lq::odf::OdtStyleSheet sheet;
+  if (!lq::odf::parse_odt_styles(sheet, text, kEvents, "doctype").ok()) sheet = {};
+  auto body = lq::odf::walk_odt_body(text, kEvents, nullptr, sheet);
+  if (body.ok()) {
+    for (const auto& block : body->blocks) {
+      if (const auto* image = std::get_if<lq::DocumentBlock::Image>(&block.v)) {
+        lq::fuzz::check(image->href.starts_with("data:image/"));
+      }
+    }
+  }
+  return 0;
+}

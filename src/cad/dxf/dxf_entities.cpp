@@ -1,0 +1,387 @@
+// The ENTITIES and BLOCKS readers: the entity dispatch by type name, the record of each
+// drawn kind, POLYLINE vertex sequences, and block definitions.
+#include <numbers>
+
+#include "ascii.hpp"
+#include "cad/dxf/dxf_internal.hpp"
+#include "text_numbers.hpp"
+
+namespace lq::dxf {
+
+bool is_keyword(const MaybePair& pair, std::string_view word) {
+  return pair && pair->code == 0 && equals_ascii_ci(pair->value, word);
+}
+
+double real_or(std::string_view value, double fallback) {
+  const std::optional<double> v = parse_cad_number(value);
+  return v ? *v : fallback;
+}
+
+bool flag_bit0(std::string_view value) {
+  const std::optional<std::int64_t> v = parse_dxf_integer(value, false, 0, UINT16_MAX);
+  return v && (*v & 1) != 0;
+}
+
+bool apply_style(DxfEntityStyle& style, const DxfGroupPair& pair, bool has_linetype, bool has_lineweight) {
+  switch (pair.code) {
+    case 8: style.layer = pair.value; return true;
+    case 62:
+      if (std::optional<std::string> c = aci_color_hex(pair.value)) style.color = std::move(*c);
+      return true;
+    case 420:
+      if (std::optional<std::string> c = true_color_hex(pair.value)) style.color = std::move(*c);
+      return true;
+    case 6:
+      if (!has_linetype) return false;
+      style.linetype = ascii_upper(pair.value);
+      return true;
+    case 370:
+      if (!has_lineweight) return false;
+      if (const auto w = parse_dxf_integer(pair.value, true, INT32_MIN, INT32_MAX); w && *w >= 0) {
+        style.lineweight_mm = static_cast<double>(*w) / 100.0;
+      }
+      return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// The common loop: groups up to the next code 0 go to `apply`; the record is appended at
+// the code-0 group or at the end of input.
+template <class Entity, class Apply>
+PairResult read_record(DxfPairReader& reader, std::vector<DxfEntity>& target, Entity entity, Apply&& apply) {
+  for (;;) {
+    PairResult next = read_dxf_group_pair(reader);
+    if (!next) return next;
+    if (!*next || (*next)->code == 0) {
+      target.push_back(DxfEntity{std::move(entity)});
+      return next;
+    }
+    apply(entity, **next);
+  }
+}
+
+void apply_line(DxfLine& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  switch (p.code) {
+    case 10: e.x1 = real_or(p.value, 0); break;
+    case 20: e.y1 = real_or(p.value, 0); break;
+    case 11: e.x2 = real_or(p.value, 0); break;
+    case 21: e.y2 = real_or(p.value, 0); break;
+    default: break;
+  }
+}
+
+void apply_point(DxfPointEntity& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, false, false)) return;
+  if (p.code == 10) e.x = real_or(p.value, 0);
+  if (p.code == 20) e.y = real_or(p.value, 0);
+}
+
+void apply_circle(DxfCircle& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  if (p.code == 10) e.cx = real_or(p.value, 0);
+  if (p.code == 20) e.cy = real_or(p.value, 0);
+  if (p.code == 40) e.radius = real_or(p.value, 0);
+}
+
+void apply_arc(DxfArc& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  switch (p.code) {
+    case 10: e.cx = real_or(p.value, 0); break;
+    case 20: e.cy = real_or(p.value, 0); break;
+    case 40: e.radius = real_or(p.value, 0); break;
+    case 50: e.start_angle = real_or(p.value, 0); break;
+    case 51: e.end_angle = real_or(p.value, 360); break;
+    default: break;
+  }
+}
+
+void apply_ellipse(DxfEllipse& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  switch (p.code) {
+    case 10: e.cx = real_or(p.value, 0); break;
+    case 20: e.cy = real_or(p.value, 0); break;
+    case 11: e.major_x = real_or(p.value, 1); break;
+    case 21: e.major_y = real_or(p.value, 0); break;
+    case 40: e.ratio = real_or(p.value, 1); break;
+    case 41: e.start_param = real_or(p.value, 0); break;
+    case 42: e.end_param = real_or(p.value, 2 * std::numbers::pi); break;
+    default: break;
+  }
+}
+
+void apply_solid(DxfSolid& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, false, false)) return;
+  if (p.code >= 10 && p.code <= 13) e.corners[p.code - 10].x = real_or(p.value, 0);
+  if (p.code >= 20 && p.code <= 23) e.corners[p.code - 20].y = real_or(p.value, 0);
+}
+
+void apply_mtext(DxfMText& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, false, false)) return;
+  switch (p.code) {
+    case 1:
+    case 3: e.text += p.value; break;
+    case 10: e.x = real_or(p.value, 0); break;
+    case 20: e.y = real_or(p.value, 0); break;
+    case 40: e.height = real_or(p.value, 2.5); break;
+    case 50: e.rotation = real_or(p.value, 0); break;
+    default: break;
+  }
+}
+
+void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, false, false)) return;
+  switch (p.code) {
+    case 1: e.text = p.value; break;
+    case 2: e.block_name = p.value; break;
+    case 10: e.x = real_or(p.value, 0); break;
+    case 20: e.y = real_or(p.value, 0); break;
+    default: break;
+  }
+}
+
+void apply_insert(DxfInsert& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, false, true)) return;
+  switch (p.code) {
+    case 2: e.block_name = p.value; break;
+    case 10: e.x = real_or(p.value, 0); break;
+    case 20: e.y = real_or(p.value, 0); break;
+    case 41: e.x_scale = real_or(p.value, 1); break;
+    case 42: e.y_scale = real_or(p.value, 1); break;
+    case 50: e.rotation = real_or(p.value, 0); break;
+    default: break;
+  }
+}
+
+PairResult parse_text(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  DxfText e;
+  DxfPoint first, second;
+  bool has_second = false;
+  std::int64_t align_h = 0, align_v = 0;
+  for (;;) {
+    PairResult next = read_dxf_group_pair(reader);
+    if (!next) return next;
+    if (!*next || (*next)->code == 0) {
+      const bool aligned = has_second && (align_h != 0 || align_v != 0);
+      e.x = aligned ? second.x : first.x;
+      e.y = aligned ? second.y : first.y;
+      target.push_back(DxfEntity{std::move(e)});
+      return next;
+    }
+    const DxfGroupPair& p = **next;
+    if (apply_style(e, p, false, false)) continue;
+    switch (p.code) {
+      case 1: e.text = p.value; break;
+      case 10: first.x = real_or(p.value, 0); break;
+      case 20: first.y = real_or(p.value, 0); break;
+      case 11:
+      case 21:
+        if (!has_second) second = {};
+        has_second = true;
+        (p.code == 11 ? second.x : second.y) = real_or(p.value, 0);
+        break;
+      case 40: e.height = real_or(p.value, 2.5); break;
+      case 50: e.rotation = real_or(p.value, 0); break;
+      case 72: align_h = parse_dxf_integer(p.value, false, 0, 255).value_or(0); break;
+      case 73: align_v = parse_dxf_integer(p.value, false, 0, 255).value_or(0); break;
+      default: break;
+    }
+  }
+}
+
+PairResult parse_leader(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  double x = 0;
+  return read_record(reader, target, DxfLeader{}, [&x](DxfLeader& e, const DxfGroupPair& p) {
+    if (apply_style(e, p, false, false)) return;
+    if (p.code == 10) x = real_or(p.value, 0);
+    if (p.code == 20) e.points.push_back({x, real_or(p.value, 0)});
+  });
+}
+
+PairResult parse_spline(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  double pending_x = 0;
+  bool has_pending = false;
+  return read_record(reader, target, DxfSpline{}, [&](DxfSpline& e, const DxfGroupPair& p) {
+    if (apply_style(e, p, false, true)) return;
+    if (p.code == 70) e.closed = flag_bit0(p.value);
+    if (p.code == 10) pending_x = real_or(p.value, 0), has_pending = true;
+    if (p.code == 20 && has_pending) {
+      e.control_points.push_back({pending_x, real_or(p.value, 0)});
+      has_pending = false;
+    }
+  });
+}
+
+PairResult parse_insert(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  DxfInsert e;
+  for (;;) {
+    PairResult next = read_dxf_group_pair(reader);
+    if (!next) return next;
+    if (!*next || (*next)->code == 0) {
+      if (!e.block_name.empty()) target.push_back(DxfEntity{std::move(e)});
+      return next;
+    }
+    apply_insert(e, **next);
+  }
+}
+
+PairResult parse_lwpolyline(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  DxfPolyline e;
+  DxfVertex pending;
+  bool has_x = false, has_y = false;
+  const auto flush = [&] {
+    if (has_x && has_y && e.vertices.size() < kDxfMaxPolylineVertices) e.vertices.push_back(pending);
+  };
+  for (;;) {
+    PairResult next = read_dxf_group_pair(reader);
+    if (!next) return next;
+    if (!*next || (*next)->code == 0) {
+      flush();
+      target.push_back(DxfEntity{std::move(e)});
+      return next;
+    }
+    const DxfGroupPair& p = **next;
+    if (apply_style(e, p, true, true)) continue;
+    switch (p.code) {
+      case 70: e.closed = flag_bit0(p.value); break;
+      case 10:
+        if (has_x) {
+          if (has_y) {
+            flush();
+            pending.bulge = 0;
+          }
+          has_y = false;
+        }
+        pending.x = real_or(p.value, 0);
+        has_x = true;
+        break;
+      case 20:
+        pending.y = real_or(p.value, 0);
+        has_y = true;
+        break;
+      case 42: pending.bulge = real_or(p.value, 0); break;
+      default: break;
+    }
+  }
+}
+
+// POLYLINE, then its VERTEX entities up to SEQEND (or any other code-0 group).
+PairResult parse_polyline(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  DxfPolyline e;
+  PairResult next = read_dxf_group_pair(reader);
+  for (;; next = read_dxf_group_pair(reader)) {
+    if (!next) return next;
+    if (!*next || (*next)->code == 0) break;
+    const DxfGroupPair& p = **next;
+    if (apply_style(e, p, true, true)) continue;
+    if (p.code == 70) e.closed = flag_bit0(p.value);
+  }
+  while (*next && equals_ascii_ci((*next)->value, "VERTEX")) {
+    DxfVertex v;
+    for (next = read_dxf_group_pair(reader);; next = read_dxf_group_pair(reader)) {
+      if (!next) return next;
+      if (!*next || (*next)->code == 0) break;
+      const DxfGroupPair& p = **next;
+      if (p.code == 10) v.x = real_or(p.value, 0);
+      if (p.code == 20) v.y = real_or(p.value, 0);
+      if (p.code == 42) v.bulge = real_or(p.value, 0);
+    }
+    if (e.vertices.size() < kDxfMaxPolylineVertices) e.vertices.push_back(v);
+  }
+  const bool seqend = *next && equals_ascii_ci((*next)->value, "SEQEND");
+  target.push_back(DxfEntity{std::move(e)});
+  if (seqend) return read_dxf_group_pair(reader);
+  return next;
+}
+
+PairResult skip_entity(DxfPairReader& reader) {
+  for (;;) {
+    PairResult next = read_dxf_group_pair(reader);
+    if (!next || !*next || (*next)->code == 0) return next;
+  }
+}
+
+}  // namespace
+
+PairResult parse_dxf_entity(DxfPairReader& reader, std::string_view type_name, std::vector<DxfEntity>& target) {
+  if (target.size() >= kDxfMaxEntities) {
+    return ConvertError::limit("DXF exceeds safety limit of " + std::to_string(kDxfMaxEntities) + " entities");
+  }
+  const std::string_view n = type_name;
+  if (n == "LINE") return read_record(reader, target, DxfLine{}, apply_line);
+  if (n == "POINT") return read_record(reader, target, DxfPointEntity{}, apply_point);
+  if (n == "CIRCLE") return read_record(reader, target, DxfCircle{}, apply_circle);
+  if (n == "ARC") return read_record(reader, target, DxfArc{}, apply_arc);
+  if (n == "ELLIPSE") return read_record(reader, target, DxfEllipse{}, apply_ellipse);
+  if (n == "POLYLINE") return parse_polyline(reader, target);
+  if (n == "LWPOLYLINE") return parse_lwpolyline(reader, target);
+  if (n == "SPLINE") return parse_spline(reader, target);
+  if (n == "SOLID" || n == "TRACE") return read_record(reader, target, DxfSolid{}, apply_solid);
+  if (n == "TEXT") return parse_text(reader, target);
+  if (n == "MTEXT") return read_record(reader, target, DxfMText{}, apply_mtext);
+  if (n == "INSERT") return parse_insert(reader, target);
+  if (n == "HATCH") return parse_dxf_hatch(reader, target);
+  if (n == "DIMENSION") return read_record(reader, target, DxfDimension{}, apply_dimension);
+  if (n == "LEADER" || n == "MULTILEADER") return parse_leader(reader, target);
+  return skip_entity(reader);
+}
+
+namespace {
+
+// One block from its BLOCK group on; leaves with the group after ENDBLK.
+PairResult read_block(DxfPairReader& reader, DxfDrawing& drawing) {
+  DxfBlock block;
+  const auto store = [&] {
+    if (block.name.empty()) return;
+    drawing.blocks.insert_or_assign(block.name, std::move(block));
+  };
+  PairResult next = read_dxf_group_pair(reader);
+  for (;; next = read_dxf_group_pair(reader)) {
+    if (!next) return next;
+    if (!*next) {
+      store();
+      return next;
+    }
+    if ((*next)->code == 0) break;
+    const DxfGroupPair& p = **next;
+    if (p.code == 2) block.name = p.value;
+    if (p.code == 10) block.base_x = real_or(p.value, 0);
+    if (p.code == 20) block.base_y = real_or(p.value, 0);
+  }
+  for (;;) {
+    if (!next) return next;
+    if (!*next) {
+      store();
+      return next;
+    }
+    if ((*next)->code != 0) {
+      next = read_dxf_group_pair(reader);
+      continue;
+    }
+    if (equals_ascii_ci((*next)->value, "ENDBLK")) {
+      store();
+      return read_dxf_group_pair(reader);
+    }
+    const std::string name = (*next)->value;
+    next = parse_dxf_entity(reader, name, block.entities);
+  }
+}
+
+}  // namespace
+
+PairResult parse_dxf_blocks_section(DxfPairReader& reader, MaybePair first, DxfDrawing& drawing) {
+  PairResult current = std::move(first);
+  for (;;) {
+    if (!current || !*current) return current;
+    if (is_keyword(*current, "EOF") || is_keyword(*current, "ENDSEC")) return read_dxf_group_pair(reader);
+    if (is_keyword(*current, "BLOCK")) {
+      current = read_block(reader, drawing);
+    } else {
+      current = read_dxf_group_pair(reader);
+    }
+  }
+}
+
+}  // namespace lq::dxf

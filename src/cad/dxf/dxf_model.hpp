@@ -1,0 +1,161 @@
+// The DXF drawing: group-code pairs, layers, line types, blocks and the fourteen entity
+// kinds, shared by the ASCII and binary DXF entries, the section readers and the page
+// builder. Coordinates, sizes and angles are 64-bit floats in drawing units and degrees; the
+// model is two-dimensional (z, thickness, extrusion and handles are not kept). A drawing owns
+// everything in it and is dropped once its page is built.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace lq {
+
+// One group: an integer code and its value text (as the pair reader delivers it).
+struct DxfGroupPair {
+  std::int32_t code = 0;
+  std::string value;
+};
+
+struct DxfLayer {
+  std::optional<double> lineweight_mm;
+  std::string name = "0";
+  std::string color = "#000000";  // '#' and six upper-case hexadecimal digits
+  std::string linetype = "CONTINUOUS";
+  bool off = false;
+  bool frozen = false;
+};
+
+// Name "0", colour "#000000", line type "CONTINUOUS", no line weight, on and thawed.
+DxfLayer default_dxf_layer();
+
+struct DxfLineType {
+  std::string name;
+  std::string description;
+  std::vector<double> dashes;  // group 49 element lengths in file order; negative ones are gaps
+};
+
+struct DxfVertex {
+  double x = 0;
+  double y = 0;
+  double bulge = 0;  // of the segment that starts at this vertex
+};
+
+struct DxfPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// Fields every kind may carry; a kind that has no line type or line weight of its own never
+// sets them. Absent colour, line type and line weight mean the layer's.
+struct DxfEntityStyle {
+  std::optional<double> lineweight_mm;
+  std::string layer = "0";
+  std::optional<std::string> color;
+  std::optional<std::string> linetype;  // upper-cased
+};
+
+struct DxfLine : DxfEntityStyle {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct DxfPointEntity : DxfEntityStyle {
+  double x = 0, y = 0;
+};
+struct DxfCircle : DxfEntityStyle {
+  double cx = 0, cy = 0, radius = 0;
+};
+struct DxfArc : DxfEntityStyle {
+  double cx = 0, cy = 0, radius = 0, start_angle = 0, end_angle = 360;
+};
+struct DxfEllipse : DxfEntityStyle {
+  double cx = 0, cy = 0, major_x = 1, major_y = 0, ratio = 1, start_param = 0;
+  double end_param = 6.283185307179586;
+};
+struct DxfPolyline : DxfEntityStyle {
+  std::vector<DxfVertex> vertices;
+  bool closed = false;
+};
+struct DxfSpline : DxfEntityStyle {
+  std::vector<DxfPoint> control_points;
+  bool closed = false;
+};
+struct DxfSolid : DxfEntityStyle {
+  DxfPoint corners[4];  // in DXF order: (10, 20), (11, 21), (12, 22), (13, 23)
+};
+struct DxfText : DxfEntityStyle {
+  std::string text;
+  double x = 0, y = 0, height = 2.5, rotation = 0;
+};
+struct DxfMText : DxfEntityStyle {
+  std::string text;  // groups 3 and 1 appended in file order, formatting codes kept
+  double x = 0, y = 0, height = 2.5, rotation = 0;
+};
+struct DxfInsert : DxfEntityStyle {
+  std::string block_name;
+  double x = 0, y = 0, x_scale = 1, y_scale = 1, rotation = 0;
+};
+struct DxfEntity;
+// One boundary loop of a hatch: a polyline loop (`vertices`, `closed`) or, when `edge_loop`
+// is set, an edge loop whose `edges` (lines, arcs, ellipses, splines) run one after another.
+struct DxfHatchLoop {
+  bool edge_loop = false;
+  std::vector<DxfVertex> vertices;
+  bool closed = false;
+  std::vector<DxfEntity> edges;
+};
+struct DxfHatch : DxfEntityStyle {
+  std::vector<DxfHatchLoop> boundaries;
+  bool solid = false;
+};
+struct DxfDimension : DxfEntityStyle {
+  std::string text;
+  std::optional<std::string> block_name;
+  double x = 0, y = 0;
+};
+struct DxfLeader : DxfEntityStyle {
+  std::vector<DxfPoint> points;
+};
+
+struct DxfEntity {
+  std::variant<DxfLine, DxfPointEntity, DxfCircle, DxfArc, DxfEllipse, DxfPolyline, DxfSpline, DxfSolid, DxfText,
+               DxfMText, DxfInsert, DxfHatch, DxfDimension, DxfLeader>
+      v;
+};
+
+struct DxfBlock {
+  std::string name;
+  std::vector<DxfEntity> entities;
+  double base_x = 0;
+  double base_y = 0;
+};
+
+struct DxfDrawing {
+  std::optional<DxfPoint> extmin;  // header $EXTMIN, $EXTMAX and $INSUNITS: kept, not used
+  std::optional<DxfPoint> extmax;  // for the page, which is fitted to what is drawn
+  std::uint16_t insunits = 0;
+  std::vector<DxfEntity> entities;
+  std::unordered_map<std::string, DxfLayer> layers;         // by name as written
+  std::unordered_map<std::string, DxfLineType> linetypes;  // by upper-cased name
+  std::unordered_map<std::string, DxfBlock> blocks;        // by name as written
+
+  DxfDrawing();
+};
+
+// Safety limits of the drawing side, with the messages they raise.
+inline constexpr std::size_t kDxfMaxEntities = 500000;        // "DXF exceeds safety limit of 500000 entities"
+inline constexpr std::size_t kDxfMaxPolylineVertices = 100000;  // further vertices dropped
+inline constexpr std::uint64_t kDxfMaxLines = 5000000;        // "DXF exceeds safety limit of 5000000 lines"
+
+// The ACI palette entry 1..255 as '#RRGGBB'; any other index gives entry 7 (black).
+std::string aci_palette_hex(int index);
+// Group 62 of an entity: a 16-bit signed number; its absolute value in 1..255 selects the
+// palette entry, every other value entry 7; nothing when the text does not parse.
+std::optional<std::string> aci_color_hex(std::string_view value);
+// Group 420: a 32-bit unsigned number; bits 16-23, 8-15 and 0-7 are red, green and blue.
+std::optional<std::string> true_color_hex(std::string_view value);
+
+}  // namespace lq

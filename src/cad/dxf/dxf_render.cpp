@@ -1,0 +1,529 @@
+// Entity drawing: colour, stroke width and dash resolution, the path data of each kind,
+// text placement, block expansion through chained transforms and HATCH outlines.
+#include "cad/dxf/dxf_render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ascii.hpp"
+#include "cad/cad_path_data.hpp"
+
+namespace lq::dxf {
+
+namespace {
+
+constexpr double kDegrees = 180.0 / std::numbers::pi;
+constexpr std::string_view kDxfFontFamily = "sans-serif, Arial, 'Hiragino Sans'";
+
+struct Pt {
+  double x = 0, y = 0;
+};
+
+double clamp_coordinate(double v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kDxfMaxCoordinate, kDxfMaxCoordinate);
+}
+
+Pt apply_affine(const Transform& t, double x, double y) { return {t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]}; }
+
+Pt page_point(const RenderContext& ctx, double x, double y) {
+  const Pt d = apply_affine(ctx.block, x, y);
+  const PageView& v = ctx.view;
+  return {clamp_coordinate(v.scale * (v.margin + d.x - v.min_x)), clamp_coordinate(v.scale * (v.margin + v.max_y - d.y))};
+}
+
+// The drawing-frame angle (degrees) of the direction at `degrees` inside the block.
+double mapped_angle(const Transform& t, double degrees) {
+  const double a = degrees / kDegrees;
+  const double dx = std::cos(a), dy = std::sin(a);
+  return std::atan2(t[1] * dx + t[3] * dy, t[0] * dx + t[2] * dy) * kDegrees;
+}
+
+bool mirrored(const Transform& t) { return t[0] * t[3] - t[1] * t[2] < 0; }
+
+void append_pt(std::string& d, Pt p) {
+  d += ' ';
+  append_cad_number(d, p.x);
+  d += ' ';
+  append_cad_number(d, p.y);
+}
+
+template <class E>
+std::optional<double> own_lineweight(const E& e) {
+  if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfSpline>) {
+    return e.lineweight_mm;
+  }
+  return std::nullopt;
+}
+
+template <class E>
+std::optional<std::string> own_linetype(const E& e) {
+  if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline>) {
+    // BYLAYER and BYBLOCK name no pattern of their own: the layer's applies.
+    if (e.linetype && *e.linetype != "BYLAYER" && *e.linetype != "BYBLOCK") return e.linetype;
+  }
+  return std::nullopt;
+}
+
+std::string resolved_color(const DxfEntityStyle& e, const RenderContext& ctx) {
+  return e.color ? *e.color : ctx.layer.color;
+}
+
+template <class E>
+double stroke_width(const E& e, const RenderContext& ctx) {
+  std::optional<double> mm = own_lineweight(e);
+  if (!mm) mm = ctx.layer.lineweight_mm;
+  const double w = mm.value_or(0.25) * 72.0 / 25.4 * ctx.length_scale;
+  return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
+}
+
+template <class E>
+std::vector<double> dash_array(const E& e, const RenderContext& ctx) {
+  const std::string name = ascii_upper(own_linetype(e).value_or(ctx.layer.linetype));
+  if (name == "CONTINUOUS") return {};
+  if (auto it = ctx.drawing.linetypes.find(name); it != ctx.drawing.linetypes.end() && !it->second.dashes.empty()) {
+    std::vector<double> out;
+    out.reserve(it->second.dashes.size());
+    for (const double v : it->second.dashes) {
+      const double len = std::fabs(v) * ctx.length_scale;
+      out.push_back(std::isfinite(len) ? std::min(std::max(len, 1.0), kDxfMaxCoordinate) : 1.0);
+    }
+    return out;
+  }
+  if (name.find("DASH") != std::string::npos || name.find("HIDDEN") != std::string::npos) return {6, 3};
+  if (name.find("DOT") != std::string::npos) return {1.5, 3};
+  if (name.find("CENTER") != std::string::npos) return {12, 3, 3, 3};
+  if (name.find("PHANTOM") != std::string::npos) return {12, 3, 3, 3, 3, 3};
+  return {};
+}
+
+PathNode stroked_path(std::string d, std::string color, double width, std::vector<double> dashes) {
+  PathNode n;
+  n.d = std::move(d);
+  n.fill = PaintNone{};
+  n.stroke.paint = solid_paint(std::move(color));
+  n.stroke.width = width;
+  n.stroke.line_cap = LineCap::Round;
+  n.stroke.line_join = LineJoin::Round;
+  n.stroke.miter_limit = 4;
+  n.stroke.dash_array = std::move(dashes);
+  return n;
+}
+
+template <class E>
+void push_stroked(const E& e, RenderContext& ctx, std::string d) {
+  ctx.nodes.emplace_back(stroked_path(std::move(d), resolved_color(e, ctx), stroke_width(e, ctx), dash_array(e, ctx)));
+}
+
+PathNode filled_path(std::string d, std::string color) {
+  PathNode n;
+  n.d = std::move(d);
+  n.fill = solid_paint(std::move(color));
+  n.stroke = no_stroke();
+  return n;
+}
+
+// Outline width of hatch loops and leaders: the layer's line weight or 0.25 mm.
+double outline_width(const RenderContext& ctx) {
+  const double w = (ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4) * ctx.length_scale;
+  return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
+}
+
+std::string line_data(const RenderContext& ctx, double x1, double y1, double x2, double y2) {
+  std::string d = "M";
+  append_pt(d, page_point(ctx, x1, y1));
+  d += " L";
+  append_pt(d, page_point(ctx, x2, y2));
+  return d;
+}
+
+std::string arc_data(const RenderContext& ctx, const DxfArc& e) {
+  const Pt c = page_point(ctx, e.cx, e.cy);
+  double a0 = mapped_angle(ctx.block, e.start_angle), a1 = mapped_angle(ctx.block, e.end_angle);
+  // A full circle keeps its whole turn whatever the mapping does to the two angles.
+  double sweep = std::fmod(e.end_angle - e.start_angle, 360.0);
+  if (!(sweep > 0)) sweep += 360;
+  if (mirrored(ctx.block)) std::swap(a0, a1);
+  if (sweep >= 360 || !std::isfinite(sweep)) a1 = a0;
+  return arc_path_data(true, c.x, c.y, e.radius * ctx.length_scale, a0, a1);
+}
+
+std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
+  const double len = std::hypot(e.major_x, e.major_y);
+  const double rx = len * ctx.length_scale;
+  const double ry = std::max(e.ratio * rx, 0.1);
+  // Major-axis direction in the drawing frame, then on the page (y down).
+  const Transform& t = ctx.block;
+  double mx = t[0] * e.major_x + t[2] * e.major_y, my = t[1] * e.major_x + t[3] * e.major_y;
+  const double mlen = std::hypot(mx, my);
+  if (mlen > 0 && std::isfinite(mlen)) mx /= mlen, my /= mlen;
+  else mx = 1, my = 0;
+  const Pt c = page_point(ctx, e.cx, e.cy);
+  const Pt u{mx * rx, -my * rx};
+  const Pt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
+  const double phi = -std::atan2(my, mx) * kDegrees;
+  double t0 = e.start_param, t1 = e.end_param;
+  if (mirrored(t)) t0 = -e.end_param, t1 = -e.start_param;
+  double dt = std::fmod(t1 - t0, 2 * std::numbers::pi);
+  if (!(dt > 1e-9)) dt += 2 * std::numbers::pi;
+  std::string d = "M";
+  const auto arc_to = [&](bool large, Pt p) {
+    d += " A";
+    append_pt(d, {rx, ry});
+    d += ' ';
+    append_cad_number(d, phi);
+    d += large ? " 1 0" : " 0 0";
+    append_pt(d, p);
+  };
+  if (!std::isfinite(dt) || dt >= 2 * std::numbers::pi - 1e-9) {
+    const Pt s{c.x - u.x, c.y - u.y}, en{c.x + u.x, c.y + u.y};
+    append_pt(d, s);
+    arc_to(true, en);
+    arc_to(true, s);
+    d += " Z";
+    return d;
+  }
+  const auto at = [&](double p) { return Pt{c.x + std::cos(p) * u.x + std::sin(p) * v.x, c.y + std::cos(p) * u.y + std::sin(p) * v.y}; };
+  append_pt(d, at(t0));
+  arc_to(dt > std::numbers::pi, at(t0 + dt));
+  return d;
+}
+
+// M and the first point, then a bulge arc or a line to each next vertex, then the closing
+// segment and Z when closed. Bulges turn the other way inside a mirrored block.
+std::string polyline_data(const RenderContext& ctx, const std::vector<DxfVertex>& vertices, bool closed, bool use_bulges) {
+  const double turn = mirrored(ctx.block) ? -1.0 : 1.0;
+  std::vector<Pt> pts;
+  pts.reserve(vertices.size());
+  for (const DxfVertex& v : vertices) pts.push_back(page_point(ctx, v.x, v.y));
+  std::string d = "M";
+  append_pt(d, pts[0]);
+  const auto segment = [&](std::size_t from, std::size_t to) {
+    const double bulge = use_bulges ? vertices[from].bulge * turn : 0;
+    if (std::isfinite(bulge) && std::fabs(bulge) > 1e-9) {
+      const std::string arc = bulge_segment_data(true, pts[from].x, pts[from].y, pts[to].x, pts[to].y, bulge);
+      if (!arc.empty()) d += ' ' + arc;
+    } else {
+      d += " L";
+      append_pt(d, pts[to]);
+    }
+  };
+  for (std::size_t i = 1; i < pts.size(); ++i) segment(i - 1, i);
+  if (closed) {
+    if (use_bulges && std::fabs(vertices.back().bulge) > 1e-9) segment(pts.size() - 1, 0);
+    d += " Z";
+  }
+  return d;
+}
+
+std::string point_list_data(const RenderContext& ctx, const std::vector<DxfPoint>& points, bool closed) {
+  std::string d = "M";
+  append_pt(d, page_point(ctx, points[0].x, points[0].y));
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    d += " L";
+    append_pt(d, page_point(ctx, points[i].x, points[i].y));
+  }
+  if (closed) d += " Z";
+  return d;
+}
+
+TextNode text_node(const RenderContext& ctx, std::string text, std::string color, Pt at, double size, TextAnchor anchor,
+                   double rotation) {
+  TextNode n;
+  n.x = at.x;
+  n.y = at.y;
+  TextRun run;
+  run.text = std::move(text);
+  run.font_family = std::string(kDxfFontFamily);
+  run.font_size = size;
+  run.fill = solid_paint(std::move(color));
+  n.runs.push_back(std::move(run));
+  n.anchor = anchor;
+  n.stroke = no_stroke();
+  if (std::isfinite(rotation) && std::fabs(rotation) > 0.0001) {
+    const double a = -rotation / kDegrees;
+    const double c = std::cos(a), s = std::sin(a);
+    n.transform = {c, s, -s, c, at.x * (1 - c) + at.y * s, at.y * (1 - c) - at.x * s};
+  }
+  (void)ctx;
+  return n;
+}
+
+template <class E>
+void render_text(const E& e, RenderContext& ctx) {
+  std::string text = clean_dxf_text(e.text);
+  if (text.empty()) return;
+  const double size = std::min(100.0, std::max(6.0, std::isfinite(e.height * ctx.length_scale) ? e.height * ctx.length_scale : 6.0));
+  double rotation = e.rotation;
+  if (ctx.block != kIdentity) rotation = mapped_angle(ctx.block, e.rotation);
+  ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), size,
+                                   TextAnchor::Start, rotation));
+}
+
+// Draws a block's entities under `transform`, guarded by the depth limit, the recursion
+// guard and the expansion budget.
+void render_block(const DxfBlock& block, RenderContext& ctx, const Transform& transform, double length_scale) {
+  ctx.expanding.push_back(block.name);
+  RenderContext inner{ctx.lookup, ctx.drawing, ctx.layer, ctx.view, transform, length_scale, ctx.nodes, ctx.expanding, ctx.depth + 1, ctx.budget};
+  for (const DxfEntity& child : block.entities) {
+    if (!ctx.budget.take(expansion_cost(child))) break;
+    render_dxf_entity(child, inner);
+  }
+  ctx.expanding.pop_back();
+}
+
+void render_insert(const DxfInsert& e, RenderContext& ctx) {
+  if (ctx.depth >= kDxfBlockDepthLimit || is_expanding(ctx.expanding, e.block_name)) return;
+  const DxfBlock* block = find_dxf_block(ctx.lookup, e.block_name);
+  if (block == nullptr) return;
+  const double ls = ctx.length_scale * std::max(std::fabs(e.x_scale), 0.1);
+  render_block(*block, ctx, insert_transform(*block, e, ctx.block), std::isfinite(ls) ? ls : ctx.length_scale);
+}
+
+void render_dimension(const DxfDimension& e, RenderContext& ctx) {
+  if (ctx.depth < kDxfBlockDepthLimit && e.block_name && !is_expanding(ctx.expanding, *e.block_name)) {
+    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name)) {
+      render_block(*block, ctx, ctx.block, ctx.length_scale);
+      return;
+    }
+  }
+  if (e.text.empty() || e.text == "<>") return;
+  std::string text = clean_dxf_text(e.text);
+  if (text.empty()) return;
+  ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), 9,
+                                   TextAnchor::Middle, 0));
+}
+
+// One edge of a hatch edge loop as path data and its end points on the page.
+struct EdgePath {
+  std::string d;  // "M x y ..." of the edge alone
+  Pt start, end;
+};
+
+std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ctx) {
+  return std::visit(
+      [&](const auto& e) -> std::optional<EdgePath> {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, DxfLine>) {
+          return EdgePath{line_data(ctx, e.x1, e.y1, e.x2, e.y2), page_point(ctx, e.x1, e.y1), page_point(ctx, e.x2, e.y2)};
+        } else if constexpr (std::is_same_v<E, DxfArc>) {
+          std::string d = arc_data(ctx, e);
+          if (d.empty()) return std::nullopt;
+          const double r0 = e.start_angle / kDegrees, r1 = e.end_angle / kDegrees;
+          Pt s = page_point(ctx, e.cx + e.radius * std::cos(r0), e.cy + e.radius * std::sin(r0));
+          Pt en = page_point(ctx, e.cx + e.radius * std::cos(r1), e.cy + e.radius * std::sin(r1));
+          if (mirrored(ctx.block)) std::swap(s, en);
+          return EdgePath{std::move(d), s, en};
+        } else if constexpr (std::is_same_v<E, DxfEllipse>) {
+          const double ux = e.major_x, uy = e.major_y;
+          const double vx = -uy * e.ratio, vy = ux * e.ratio;
+          const auto at = [&](double p) { return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx, e.cy + std::cos(p) * uy + std::sin(p) * vy); };
+          Pt s = at(e.start_param), en = at(e.end_param);
+          if (mirrored(ctx.block)) std::swap(s, en);
+          return EdgePath{ellipse_data(ctx, e), s, en};
+        } else if constexpr (std::is_same_v<E, DxfSpline>) {
+          if (e.control_points.size() < 2) return std::nullopt;
+          const DxfPoint& a = e.control_points.front();
+          const DxfPoint& b = e.control_points.back();
+          return EdgePath{point_list_data(ctx, e.control_points, false), page_point(ctx, a.x, a.y), page_point(ctx, b.x, b.y)};
+        } else {
+          return std::nullopt;
+        }
+      },
+      edge.v);
+}
+
+// The tail of path data after its leading "M x y".
+std::string_view after_move(std::string_view d) {
+  std::size_t at = 0;
+  for (int spaces = 0; at < d.size(); ++at) {
+    if (d[at] == ' ' && ++spaces == 3) return d.substr(at);
+  }
+  return {};
+}
+
+void render_hatch(const DxfHatch& e, RenderContext& ctx) {
+  const std::string color = resolved_color(e, ctx);
+  const double width = outline_width(ctx);
+  for (const DxfHatchLoop& loop : e.boundaries) {
+    std::string d;
+    if (!loop.edge_loop) {
+      if (loop.vertices.size() < 2) continue;
+      d = polyline_data(ctx, loop.vertices, loop.closed, true);
+    } else {
+      std::optional<Pt> last;
+      std::optional<Pt> first;
+      for (const DxfEntity& edge : loop.edges) {
+        std::optional<EdgePath> p = edge_path(edge, ctx);
+        if (!p) continue;
+        const bool joined = last && std::fabs(last->x - p->start.x) < 1e-3 && std::fabs(last->y - p->start.y) < 1e-3;
+        if (!d.empty()) d += ' ';
+        if (joined) d += after_move(p->d).substr(1);
+        else d += p->d;
+        if (!first) first = p->start;
+        last = p->end;
+      }
+      if (d.empty()) continue;
+      d += " Z";
+    }
+    PathNode n = stroked_path(std::move(d), color, width, {});
+    if (e.solid) n.fill = solid_paint(color);
+    ctx.nodes.emplace_back(std::move(n));
+  }
+}
+
+}  // namespace
+
+bool is_expanding(const ExpandingBlocks& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+DxfLookup::DxfLookup(const DxfDrawing& d) : drawing(d) {
+  for (const auto& [name, block] : d.blocks) blocks_folded.emplace(ascii_lower(name), &block);
+  for (const auto& [name, layer] : d.layers) layers_folded.emplace(ascii_lower(name), &layer);
+}
+
+const DxfBlock* find_dxf_block(const DxfLookup& lookup, std::string_view name) {
+  const std::string key(name);
+  if (auto it = lookup.drawing.blocks.find(key); it != lookup.drawing.blocks.end()) return &it->second;
+  const auto folded = lookup.blocks_folded.find(ascii_lower(name));
+  return folded == lookup.blocks_folded.end() ? nullptr : folded->second;
+}
+
+const DxfLayer* find_dxf_layer(const DxfLookup& lookup, std::string_view name) {
+  const std::string key(name);
+  if (auto it = lookup.drawing.layers.find(key); it != lookup.drawing.layers.end()) return &it->second;
+  const auto folded = lookup.layers_folded.find(ascii_lower(name));
+  return folded == lookup.layers_folded.end() ? nullptr : folded->second;
+}
+
+std::uint64_t expansion_cost(const DxfEntity& entity) {
+  return 1 + std::visit(
+                 [](const auto& e) -> std::uint64_t {
+                   using E = std::decay_t<decltype(e)>;
+                   if constexpr (std::is_same_v<E, DxfPolyline>) return e.vertices.size();
+                   else if constexpr (std::is_same_v<E, DxfSpline>) return e.control_points.size();
+                   else if constexpr (std::is_same_v<E, DxfLeader>) return e.points.size();
+                   else if constexpr (std::is_same_v<E, DxfHatch>) {
+                     std::uint64_t n = 0;
+                     for (const DxfHatchLoop& l : e.boundaries) n += 1 + l.vertices.size() + l.edges.size();
+                     return n;
+                   } else {
+                     return 0;
+                   }
+                 },
+                 entity.v);
+}
+
+Transform insert_transform(const DxfBlock& block, const DxfInsert& insert, const Transform& enclosing) {
+  const double a = insert.rotation / kDegrees;
+  const double c = std::cos(a), s = std::sin(a);
+  // local: q = (x, y) + R (sx (p.x - bx), sy (p.y - by))
+  const double sx = insert.x_scale, sy = insert.y_scale;
+  const Transform local = {c * sx, s * sx, -s * sy, c * sy, insert.x - c * sx * block.base_x + s * sy * block.base_y,
+                           insert.y - s * sx * block.base_x - c * sy * block.base_y};
+  const Transform& e = enclosing;
+  return {e[0] * local[0] + e[2] * local[1], e[1] * local[0] + e[3] * local[1],
+          e[0] * local[2] + e[2] * local[3], e[1] * local[2] + e[3] * local[3],
+          e[0] * local[4] + e[2] * local[5] + e[4], e[1] * local[4] + e[3] * local[5] + e[5]};
+}
+
+void render_dxf_entity(const DxfEntity& entity, RenderContext& ctx) {
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, DxfLine>) {
+          push_stroked(e, ctx, line_data(ctx, e.x1, e.y1, e.x2, e.y2));
+        } else if constexpr (std::is_same_v<E, DxfPointEntity>) {
+          const Pt p = page_point(ctx, e.x, e.y);
+          const double r = std::max(0.75 * stroke_width(e, ctx), 1.5);
+          ctx.nodes.emplace_back(filled_path(circle_path_data(p.x, p.y, r), resolved_color(e, ctx)));
+        } else if constexpr (std::is_same_v<E, DxfCircle>) {
+          const Pt c = page_point(ctx, e.cx, e.cy);
+          push_stroked(e, ctx, circle_path_data(c.x, c.y, e.radius * ctx.length_scale));
+        } else if constexpr (std::is_same_v<E, DxfArc>) {
+          std::string d = arc_data(ctx, e);
+          if (!d.empty()) push_stroked(e, ctx, std::move(d));
+        } else if constexpr (std::is_same_v<E, DxfEllipse>) {
+          push_stroked(e, ctx, ellipse_data(ctx, e));
+        } else if constexpr (std::is_same_v<E, DxfPolyline>) {
+          if (e.vertices.size() >= 2) push_stroked(e, ctx, polyline_data(ctx, e.vertices, e.closed, true));
+        } else if constexpr (std::is_same_v<E, DxfSpline>) {
+          if (e.control_points.size() >= 2) push_stroked(e, ctx, point_list_data(ctx, e.control_points, e.closed));
+        } else if constexpr (std::is_same_v<E, DxfSolid>) {
+          const DxfPoint* c = e.corners;
+          std::string d = "M";
+          append_pt(d, page_point(ctx, c[0].x, c[0].y));
+          for (const int i : {1, 3, 2}) {
+            d += " L";
+            append_pt(d, page_point(ctx, c[i].x, c[i].y));
+          }
+          d += " Z";
+          ctx.nodes.emplace_back(filled_path(std::move(d), resolved_color(e, ctx)));
+        } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
+          render_text(e, ctx);
+        } else if constexpr (std::is_same_v<E, DxfInsert>) {
+          render_insert(e, ctx);
+        } else if constexpr (std::is_same_v<E, DxfHatch>) {
+          render_hatch(e, ctx);
+        } else if constexpr (std::is_same_v<E, DxfDimension>) {
+          render_dimension(e, ctx);
+        } else if constexpr (std::is_same_v<E, DxfLeader>) {
+          if (e.points.size() < 2) return;
+          PathNode n = stroked_path(point_list_data(ctx, e.points, false), resolved_color(e, ctx), outline_width(ctx), {});
+          ctx.nodes.emplace_back(std::move(n));
+        }
+      },
+      entity.v);
+}
+
+std::string clean_dxf_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '}') continue;
+    if (c == '\\' && i + 1 < text.size()) {
+      const char n = text[i + 1];
+      const char u = ascii_upper(n);
+      if (u == 'P') {
+        out += '\n';
+        ++i;
+      } else if (n == '\\' || n == '{' || n == '}') {
+        out += n;
+        ++i;
+      } else if (n == '~') {
+        out += ' ';
+        ++i;
+      } else if (std::string_view("ACFHQSTW").find(u) != std::string_view::npos) {
+        const std::size_t semi = text.find(';', i + 2);
+        i = semi == std::string_view::npos ? text.size() : semi;
+      } else if (u == 'K' || u == 'L' || u == 'O') {
+        ++i;
+      } else {
+        out += c;
+      }
+      continue;
+    }
+    if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+      if (i + 2 >= text.size()) {
+        out += '%';
+        break;
+      }
+      const char u = ascii_upper(text[i + 2]);
+      if (u == 'C') out += "\u00D8";
+      else if (u == 'D') out += "\u00B0";
+      else if (u == 'P') out += "\u00B1";
+      else out.append(text.substr(i, 3));
+      i += 2;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace lq::dxf

@@ -1,0 +1,231 @@
+// The map page renderer: the walked map projected with spherical Web Mercator, fitted into
+// the 1120 by 720 point frame of a 1200 by 800 page, and drawn as at most three path nodes.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "ascii.hpp"
+#include "core/page.hpp"
+#include "geospatial/geojson_map.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr double kPageWidth = 1200;
+constexpr double kPageHeight = 800;
+constexpr double kFrameWidth = 1120;
+constexpr double kFrameHeight = 720;
+constexpr double kFrameMargin = 40;
+constexpr double kMinExtent = 1e-9;
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr std::string_view kPlanarLabel = "OpenDRIVE local metres";
+
+// How projected points land on the page. The fit keeps the aspect ratio, centres the
+// drawing in the frame and puts north up. An axis whose extent is below the smallest used
+// for fitting (one point, or a line along one parallel) is centred by its true extent, so
+// a lone point lands in the middle of the frame rather than at its lower-left corner.
+struct MapFit {
+  double scale = 1;
+  double offset_x = 0;
+  double offset_y = 0;
+  double min_x = 0;
+  double min_y = 0;
+
+  double page_x(const ProjectedPoint& p) const { return (p.x - min_x) * scale + offset_x; }
+  double page_y(const ProjectedPoint& p) const { return kPageHeight - offset_y - (p.y - min_y) * scale; }
+};
+
+struct Bounds {
+  double min_x = std::numeric_limits<double>::infinity();
+  double min_y = std::numeric_limits<double>::infinity();
+  double max_x = -std::numeric_limits<double>::infinity();
+  double max_y = -std::numeric_limits<double>::infinity();
+
+  void widen(GeoPosition position) {
+    const ProjectedPoint p = project_web_mercator(position);
+    min_x = std::min(min_x, p.x);
+    min_y = std::min(min_y, p.y);
+    max_x = std::max(max_x, p.x);
+    max_y = std::max(max_y, p.y);
+  }
+  bool finite() const {
+    return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y);
+  }
+};
+
+Bounds map_bounds(const MapAccumulator& acc) {
+  Bounds b;
+  for (const GeoPosition& p : acc.points) b.widen(p);
+  for (const GeoPositionList& line : acc.lines) {
+    for (const GeoPosition& p : line) b.widen(p);
+  }
+  for (const GeoPolygon& polygon : acc.polygons) {
+    for (const GeoPositionList& ring : polygon) {
+      for (const GeoPosition& p : ring) b.widen(p);
+    }
+  }
+  return b;
+}
+
+MapFit fit_bounds(const Bounds& b) {
+  const double span_x = b.max_x - b.min_x;
+  const double span_y = b.max_y - b.min_y;
+  const double extent_x = std::max(span_x, kMinExtent);
+  const double extent_y = std::max(span_y, kMinExtent);
+  MapFit fit;
+  fit.scale = std::min(kFrameWidth / extent_x, kFrameHeight / extent_y);
+  fit.offset_x = (kFrameWidth - span_x * fit.scale) * 0.5 + kFrameMargin;
+  fit.offset_y = (kFrameHeight - span_y * fit.scale) * 0.5 + kFrameMargin;
+  fit.min_x = b.min_x;
+  fit.min_y = b.min_y;
+  return fit;
+}
+
+// A page coordinate with exactly three decimals, rounded from the exact binary value.
+void append_coordinate(std::string& out, double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+  out.append(buf, r.ptr);
+}
+
+void append_projected_path(const GeoPositionList& positions, bool closing, const MapFit& fit, std::string& out) {
+  bool first = true;
+  for (const GeoPosition& position : positions) {
+    const ProjectedPoint p = project_web_mercator(position);
+    out.append(first ? "M " : "L ");
+    append_coordinate(out, fit.page_x(p));
+    out.push_back(' ');
+    append_coordinate(out, fit.page_y(p));
+    out.push_back(' ');
+    first = false;
+  }
+  if (closing && !positions.empty()) out.append("Z ");
+}
+
+ConvertError paths_too_large() {
+  return ConvertError::limit("GeoJSON SVG paths exceed " + std::to_string(kMaxMapPathBytes) + " bytes");
+}
+
+Stroke map_stroke(const char* color, double width) {
+  Stroke stroke;
+  stroke.paint = solid_paint(color, 1);
+  stroke.width = width;
+  stroke.line_cap = LineCap::Butt;
+  stroke.line_join = LineJoin::Miter;
+  // SVG refuses a miter limit below 1; 4 is its initial value.
+  stroke.miter_limit = 4;
+  stroke.dash_offset = 0;
+  return stroke;
+}
+
+PathNode map_node(const std::string& id, std::string_view suffix, std::string_view kind, std::string d,
+                  const char* fill_rule, Paint fill, Stroke stroke) {
+  PathNode node;
+  node.id = id + "-" + std::string(suffix);
+  node.d = std::move(d);
+  node.fill_rule = fill_rule;
+  node.fill = std::move(fill);
+  node.stroke = std::move(stroke);
+  node.meta.kind = id + "-" + std::string(kind);
+  node.meta.semantic_role = id + ":" + std::string(kind);
+  return node;
+}
+
+void append_flag_notices(const MapAccumulator& acc, Warnings& notices) {
+  if (acc.metadata_hidden) notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
+  if (acc.extra_ordinates) notices.emplace_back("GeoJSON altitude and additional coordinate dimensions were ignored");
+  if (acc.rings_closed) notices.emplace_back("open GeoJSON polygon rings were closed for preview");
+  if (acc.short_rings_omitted) {
+    notices.emplace_back("GeoJSON polygon rings with fewer than three positions were omitted");
+  }
+  if (acc.antimeridian_jumps) notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
+  if (acc.latitudes_clamped) notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
+  if (acc.longitudes_normalised) {
+    notices.emplace_back(
+        "longitudes beyond \u00B1180\u00B0 (antimeridian-unwrapped geometry, e.g. the Aleutian Islands) were "
+        "normalized into WGS 84 bounds");
+  }
+}
+
+}  // namespace
+
+ProjectedPoint project_web_mercator(GeoPosition position) {
+  const double lat = std::clamp(position.lat, -kWebMercatorMaxLatitude, kWebMercatorMaxLatitude);
+  return {position.lon * kDegreesToRadians, std::log(std::tan(kQuarterPi + lat * (kDegreesToRadians * 0.5)))};
+}
+
+ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
+                                 std::string_view kind_label, Warnings notices, PageSink& sink) {
+  MapAccumulator acc;
+  LQ_TRY(collect_map_geometry(value, acc));
+  if (acc.position_count == 0) {
+    return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
+  }
+  if (kind_label == kPlanarLabel) {
+    notices.emplace_back(
+        "OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and geographic CRS "
+        "transforms are not applied");
+  } else {
+    notices.push_back(std::string(kind_label) +
+                      " longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not "
+                      "applied");
+  }
+  append_flag_notices(acc, notices);
+  const std::string id = ascii_lower(format_id);
+
+  const Bounds bounds = map_bounds(acc);
+  if (!bounds.finite()) return ConvertError::invalid("GeoJSON produced no finite projected bounds");
+  const MapFit fit = fit_bounds(bounds);
+
+  std::string polygons_d;
+  for (const GeoPolygon& polygon : acc.polygons) {
+    for (const GeoPositionList& ring : polygon) {
+      append_projected_path(ring, true, fit, polygons_d);
+      if (polygons_d.size() > kMaxMapPathBytes) return paths_too_large();
+    }
+  }
+  std::string lines_d;
+  for (const GeoPositionList& line : acc.lines) {
+    append_projected_path(line, false, fit, lines_d);
+    if (lines_d.size() > kMaxMapPathBytes) return paths_too_large();
+  }
+  std::string points_d;
+  for (const GeoPosition& position : acc.points) {
+    const ProjectedPoint p = project_web_mercator(position);
+    points_d.append("M ");
+    append_coordinate(points_d, fit.page_x(p) - 4);
+    points_d.push_back(' ');
+    append_coordinate(points_d, fit.page_y(p));
+    points_d.append(" a4 4 0 1 0 8 0 a4 4 0 1 0 -8 0 ");
+    if (polygons_d.size() + lines_d.size() + points_d.size() > kMaxMapPathBytes) return paths_too_large();
+  }
+  if (polygons_d.size() + lines_d.size() + points_d.size() > kMaxMapPathBytes) return paths_too_large();
+
+  Page page = new_page(1, format_id, kPageWidth, kPageHeight);
+  page.title = std::string(title);
+  page.description = std::string(title) + " map with " + std::to_string(acc.feature_count) + " features, " +
+                     std::to_string(acc.geometry_count) + " geometries, and " + std::to_string(acc.position_count) +
+                     " positions";
+  for (const std::string& notice : notices) add_warning_str(page, notice);
+  if (!polygons_d.empty()) {
+    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "evenodd",
+                                     solid_paint("#BFDBFE", 1), map_stroke("#2563EB", 1.5)));
+  }
+  if (!lines_d.empty()) {
+    page.nodes.emplace_back(
+        map_node(id, "lines", "line", std::move(lines_d), "nonzero", PaintNone{}, map_stroke("#1D4ED8", 2.0)));
+  }
+  if (!points_d.empty()) {
+    page.nodes.emplace_back(map_node(id, "points", "point", std::move(points_d), "nonzero", solid_paint("#DC2626", 1),
+                                     map_stroke("#FFFFFF", 1.0)));
+  }
+  LQ_TRY(sink.emit_page(std::move(page)));
+  return notices;
+}
+
+}  // namespace lq

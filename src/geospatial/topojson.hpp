@@ -1,0 +1,60 @@
+// The TopoJSON reader's pieces: the topology transform, the shared counters, the arc decoder
+// and the ordinate readers. Arcs are decoded once, in input order, into plain (x, y) lists
+// that every geometry referring to them copies from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "json_reader.hpp"
+
+namespace lq::topojson {
+
+inline constexpr std::size_t kMaxArcs = 200000;                  // "TopoJSON exceeds 200000 arcs"
+inline constexpr std::uint64_t kMaxDecodedArcPositions = 500000;  // "... decoded arc positions"
+inline constexpr std::size_t kMaxObjects = 100000;               // "TopoJSON exceeds 100000 objects"
+inline constexpr std::size_t kMaxFeatures = 100000;              // "... root objects"
+inline constexpr std::uint64_t kMaxGeometries = 200000;          // "TopoJSON exceeds 200000 geometries"
+inline constexpr unsigned kMaxCollectionDepth = 16;
+inline constexpr std::uint64_t kMaxExpandedPositions = 500000;   // "... expands to more than 500000 positions"
+
+struct TopoTransform {
+  bool quantized = false;
+  double scale_x = 1, scale_y = 1;
+  double translate_x = 0, translate_y = 0;
+};
+
+// Shared by the arc decoder and the object conversion of one conversion; counters saturate.
+struct TopoCounters {
+  std::uint64_t decoded_arc_positions = 0;
+  std::uint64_t expanded_positions = 0;
+  std::uint64_t geometries = 0;
+  bool extra_ordinates = false;
+};
+
+struct TopoPoint {
+  double x = 0;
+  double y = 0;
+};
+using DecodedArc = std::vector<TopoPoint>;
+
+// "invalid TopoJSON: " + message, as InvalidInput.
+ConvertError topojson_error(std::string_view message);
+
+// A finite JSON number (integer or float) as a 64-bit float, else "TopoJSON coordinate in
+// arc/point {index} is not finite numeric data".
+Result<double> read_topojson_ordinate(const JsonValue& value, std::uint64_t index);
+// A JSON integer as a 64-bit float, else "quantized TopoJSON arc {index} coordinates must be
+// integers".
+Result<double> read_quantized_ordinate(const JsonValue& value, std::uint64_t index);
+
+// One element of the topology's "arcs" array, decoded: delta-summed and transformed when
+// quantized, taken as written otherwise. The arc's length is charged to the decoded
+// positions budget before any of it is read.
+Result<DecodedArc> decode_topojson_arc(const JsonValue& arc, std::uint64_t index, const TopoTransform& transform,
+                                       TopoCounters& counters);
+
+}  // namespace lq::topojson

@@ -1,0 +1,74 @@
+// The presentation and drawing converter: package or flat file, a styles pass over
+// styles.xml, then the content pass that emits the pages.
+#include <algorithm>
+
+#include "odf/internal.hpp"
+#include "odf/odf.hpp"
+#include "odf/odp_internal.hpp"
+
+namespace lq::odf {
+namespace {
+
+const OdfInputTexts kOdpInput{
+    "fodp",
+    "FODP input",
+    "ODP mimetype is not UTF-8: ",
+    "unsupported OpenDocument presentation mimetype '",
+    "OpenDocument content is not UTF-8: ",
+    "ODP styles are not UTF-8: ",
+    {"application/vnd.oasis.opendocument.presentation", "application/vnd.oasis.opendocument.presentation-template",
+     "application/vnd.sun.xml.impress", "application/vnd.sun.xml.impress.template"},
+};
+
+const OdfInputTexts kOdgInput{
+    "fodg",
+    "FODP input",
+    "ODP mimetype is not UTF-8: ",
+    "unsupported OpenDocument drawing mimetype '",
+    "OpenDocument content is not UTF-8: ",
+    "ODP styles are not UTF-8: ",
+    {"application/vnd.oasis.opendocument.graphics", "application/vnd.oasis.opendocument.graphics-template",
+     "application/vnd.sun.xml.draw", "application/vnd.sun.xml.draw.template"},
+};
+
+}  // namespace
+
+ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOptions& options, PageSink& sink,
+                                       bool drawing) {
+  LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, drawing ? kOdgInput : kOdpInput));
+  OdpStyleTables tables;
+  Warnings warnings;
+  OdfImageTotals style_images;
+  if (input.styles) {
+    OdpWalkArgs styles;
+    styles.text = *input.styles;
+    styles.drawing = drawing;
+    styles.max_events = options.max_xml_events;
+    styles.tables = &tables;
+    styles.images = &style_images;
+    styles.warnings = &warnings;
+    LQ_TRY(walk_odp_xml(styles));
+  }
+  OdpPageContext pages;
+  pages.page_limit = std::min(options.max_pages, kMaxOdpPages);
+  pages.sink = &sink;
+  OdfImageTotals images;
+  OdpWalkArgs content;
+  content.text = input.content;
+  content.drawing = drawing;
+  content.max_events = options.max_xml_events;
+  content.tables = &tables;
+  content.pages = &pages;
+  content.images = &images;
+  content.package = input.package ? &*input.package : nullptr;
+  content.warnings = &warnings;
+  LQ_TRY(walk_odp_xml(content));
+  if (pages.page_count == 0) {
+    return ConvertError::invalid(drawing ? "OpenDocument Drawing contains no pages" : "OpenDocument Presentation contains no pages");
+  }
+  warnings.insert(warnings.begin(), drawing ? "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
+                                            : "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated");
+  return warnings;
+}
+
+}  // namespace lq::odf

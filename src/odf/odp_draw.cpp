@@ -1,0 +1,203 @@
+// Drawing a closed presentation or drawing shape: its outline path (or its picture and an
+// outline), then one text node per line of its text, without wrapping or measuring.
+#include <cmath>
+#include <string>
+
+#include "odf/odp_internal.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq::odf {
+namespace {
+
+constexpr double kKappa = 0.5522847498307936;
+constexpr std::string_view kDefaultFontFamily = "Arial, 'Hiragino Sans', 'Yu Gothic', sans-serif";
+
+// A coordinate rounded to 3 decimals, halves away from zero; whole values without decimals.
+void append_coordinate(std::string& out, double value) {
+  double rounded = std::round(value * 1000) / 1000;
+  if (std::fabs(rounded - std::round(rounded)) < 0.000001) rounded = std::round(rounded);
+  if (rounded == 0) rounded = 0;  // no "-0"
+  append_shortest_decimal(out, rounded, NonFiniteText::kZero);
+}
+
+void append_point(std::string& out, double x, double y) {
+  out += ' ';
+  append_coordinate(out, x);
+  out += ' ';
+  append_coordinate(out, y);
+}
+
+std::string ellipse_path(double cx, double cy, double rx, double ry) {
+  std::string d = "M";
+  append_point(d, cx + rx, cy);
+  d += " C";
+  append_point(d, cx + rx, cy + kKappa * ry);
+  append_point(d, cx + kKappa * rx, cy + ry);
+  append_point(d, cx, cy + ry);
+  d += " C";
+  append_point(d, cx - kKappa * rx, cy + ry);
+  append_point(d, cx - rx, cy + kKappa * ry);
+  append_point(d, cx - rx, cy);
+  d += " C";
+  append_point(d, cx - rx, cy - kKappa * ry);
+  append_point(d, cx - kKappa * rx, cy - ry);
+  append_point(d, cx, cy - ry);
+  d += " C";
+  append_point(d, cx + kKappa * rx, cy - ry);
+  append_point(d, cx + rx, cy - kKappa * ry);
+  append_point(d, cx + rx, cy);
+  d += " Z";
+  return d;
+}
+
+std::string shape_path(const OdpShape& shape) {
+  if (shape.element == "ellipse") {
+    return ellipse_path(shape.x + shape.width / 2, shape.y + shape.height / 2, shape.width / 2, shape.height / 2);
+  }
+  if (shape.element == "circle") {
+    const double r = std::min(shape.width, shape.height) / 2;
+    return ellipse_path(shape.x + shape.width / 2, shape.y + shape.height / 2, r, r);
+  }
+  std::string d = "M";
+  append_point(d, shape.x, shape.y);
+  if (shape.is_line) {
+    d += " L";
+    append_point(d, shape.x2, shape.y2);
+    return d;
+  }
+  d += " H ";
+  append_coordinate(d, shape.x + shape.width);
+  d += " V ";
+  append_coordinate(d, shape.y + shape.height);
+  d += " H ";
+  append_coordinate(d, shape.x);
+  d += " Z";
+  return d;
+}
+
+NodeMeta drawing_meta(std::string_view kind, const std::string& source_id, std::string_view role) {
+  NodeMeta meta;
+  meta.kind = kind;
+  meta.source_id = source_id;
+  meta.semantic_role = role;
+  return meta;
+}
+
+bool is_painted(const Stroke& stroke) { return !std::holds_alternative<PaintNone>(stroke.paint) && stroke.width > 0; }
+
+// The shape's text lines: every line trimmed, line feeds stripped at both ends.
+std::vector<std::string_view> text_lines(const std::string& text, std::string& cleaned) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (start > 0) cleaned += '\n';
+    cleaned += trim_unicode_white_space(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+  std::string_view body = cleaned;
+  while (!body.empty() && body.front() == '\n') body.remove_prefix(1);
+  while (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+  std::vector<std::string_view> lines;
+  if (body.empty()) return lines;
+  start = 0;
+  while (start <= body.size()) {
+    const std::size_t end = std::min(body.find('\n', start), body.size());
+    lines.push_back(body.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+Node odp_page_background(double width, double height) {
+  PathNode path;
+  path.id = "odp-slide-background";
+  path.d = "M 0 0 H ";
+  append_coordinate(path.d, width);
+  path.d += " V ";
+  append_coordinate(path.d, height);
+  path.d += " H 0 Z";
+  path.fill = PaintSolid{"#ffffff", 1};
+  path.stroke = Stroke{};
+  path.meta = drawing_meta("office:drawing", {}, "office:slide-background");
+  return Node{std::move(path)};
+}
+
+std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& tables) {
+  OdpStyleProps props;
+  if (shape.style_name) props = resolve_odp_style(*shape.style_name, tables.graphic);
+  merge_odp_style_props(props, shape.inline_props);
+  if (shape.text_style_name) merge_odp_style_props(props, resolve_odp_style(*shape.text_style_name, tables.paragraph));
+  Paint fill = props.fill.value_or(PaintNone{});
+  Stroke stroke = props.stroke.value_or(no_stroke());
+  if (shape.element == "custom-shape") {
+    fill = PaintNone{};
+    stroke = no_stroke();
+  }
+  if (shape.is_line) {
+    fill = PaintNone{};
+    if (!is_painted(stroke)) {
+      stroke = Stroke{};
+      stroke.paint = PaintSolid{"#1f2937", 1};
+      stroke.width = 1;
+      stroke.line_cap = LineCap::Round;
+      stroke.line_join = LineJoin::Round;
+    }
+  }
+  const std::string number = std::to_string(shape.number);
+  std::vector<Node> nodes;
+  const std::string d = shape_path(shape);
+  if (!shape.image) {
+    PathNode path;
+    path.id = "odp-shape-" + number;
+    path.d = d;
+    path.fill = std::move(fill);
+    path.stroke = stroke;
+    path.meta = drawing_meta("office:drawing", shape.name, "office:shape");
+    nodes.emplace_back(std::move(path));
+  } else {
+    ImageNode image;
+    image.id = "odp-image-" + number;
+    image.href = *shape.image;
+    image.x = shape.x;
+    image.y = shape.y;
+    image.width = shape.width;
+    image.height = shape.height;
+    image.meta = drawing_meta("office:drawing", shape.name, "office:image");
+    nodes.emplace_back(std::move(image));
+    if (is_painted(stroke)) {
+      PathNode outline;
+      outline.id = "odp-shape-" + number + "-outline";
+      outline.d = d;
+      outline.fill = PaintNone{};
+      outline.stroke = stroke;
+      outline.meta = drawing_meta("office:drawing", shape.name, "office:shape-outline");
+      nodes.emplace_back(std::move(outline));
+    }
+  }
+  std::string cleaned;
+  const std::vector<std::string_view> lines = text_lines(shape.text, cleaned);
+  const double size = props.font_size.value_or(24);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    TextNode text;
+    text.id = "odp-text-" + number + "-" + std::to_string(i);
+    text.x = shape.x + 6;
+    text.y = shape.y + size + 5 + static_cast<double>(i) * size * 1.25;
+    text.stroke = no_stroke();
+    TextRun run;
+    run.text = lines[i];
+    run.font_family = props.font_family.value_or(std::string(kDefaultFontFamily));
+    run.font_size = size;
+    run.bold = props.bold.value_or(false);
+    run.italic = props.italic.value_or(false);
+    run.fill = PaintSolid{props.text_color.value_or("#111827"), 1};
+    text.runs.push_back(std::move(run));
+    text.meta = drawing_meta("office:text", shape.name, "office:slide-text");
+    nodes.emplace_back(std::move(text));
+  }
+  return nodes;
+}
+
+}  // namespace lq::odf

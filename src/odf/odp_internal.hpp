@@ -1,0 +1,105 @@
+// The presentation and drawing reader: style tables, visual properties, lengths, shapes and
+// their drawing, and the page walker. Private to this folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/page.hpp"
+#include "core/page_sink.hpp"
+#include "odf/internal.hpp"
+#include "xml/xml_attributes.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq::odf {
+
+inline constexpr std::size_t kMaxOdpStyles = 100000;
+inline constexpr std::uint64_t kMaxOdpPages = 10000;
+
+// The visual properties of a style or a shape; every field optional.
+struct OdpStyleProps {
+  std::optional<double> font_size;
+  std::optional<Paint> fill;
+  std::optional<Stroke> stroke;
+  std::optional<std::string> font_family;
+  std::optional<std::string> text_color;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+};
+
+void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source);
+
+struct OdpStyleTable {
+  std::unordered_map<std::string, OdpStyleProps> styles;
+  std::unordered_map<std::string, std::string> parents;
+};
+
+struct OdpStyleTables {
+  std::optional<std::pair<double, double>> default_page_size;
+  OdpStyleTable graphic;
+  OdpStyleTable paragraph;
+  std::unordered_map<std::string, std::pair<double, double>> page_layouts;
+  std::unordered_map<std::string, std::string> master_pages;
+};
+
+enum class OdpPropertySet : std::uint8_t { Text, Graphic };
+
+std::optional<double> parse_odp_length(std::string_view text);
+OdpStyleProps parse_odp_style_props(const xml::XmlTag& tag, OdpPropertySet set);
+OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& table);
+// Stores a finished style record; LimitExceeded past 100000 names in its table.
+Status store_odp_style(OdpStyleTables& tables, bool paragraph_family, const std::optional<std::string>& name,
+                       const std::optional<std::string>& parent, const OdpStyleProps& props);
+
+std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables);
+Node odp_page_background(double width, double height);
+
+struct OdpShape {
+  std::string element;
+  std::string name;
+  OdpStyleProps inline_props;
+  std::optional<std::string> style_name;
+  std::optional<std::string> text_style_name;
+  double x = 0, y = 0, width = 0, height = 0;
+  double x2 = 0, y2 = 0;
+  bool is_line = false;
+  std::string text;
+  std::optional<std::string> image;  // data URI
+  std::uint64_t number = 0;
+  std::uint64_t paragraph_depth = 0;
+};
+
+bool is_odp_shape_element(std::string_view local);
+// The shape of an element, nothing for a non-positive size, or a geometry error.
+Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag, std::uint64_t number);
+bool odp_styles_missing(const OdpShape& shape, const OdpStyleTables& tables);
+// The shape's nodes in painting order: its path (or image and outline), then its text lines.
+std::vector<Node> emit_odp_shape(const OdpShape& shape, const OdpStyleTables& tables);
+
+// What the content pass needs to make pages.
+struct OdpPageContext {
+  std::uint64_t page_count = 0;
+  std::uint64_t page_limit = 0;
+  PageSink* sink = nullptr;
+};
+
+struct OdpWalkArgs {
+  std::string_view text;
+  bool drawing = false;
+  std::uint64_t max_events = 0;
+  OdpStyleTables* tables = nullptr;
+  OdpPageContext* pages = nullptr;  // null for the styles pass
+  OdfImageTotals* images = nullptr;
+  const OpcPackage* package = nullptr;
+  std::vector<std::string>* warnings = nullptr;
+};
+
+Status walk_odp_xml(const OdpWalkArgs& args);
+
+}  // namespace lq::odf

@@ -1,0 +1,212 @@
+// Presentation and drawing styles: lengths, the text and graphic property sets, style
+// inheritance, page layouts and master pages, and the shape record read from an element.
+#include <cmath>
+#include <string>
+
+#include "ascii.hpp"
+#include "odf/odp_internal.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::odf {
+namespace {
+
+constexpr std::size_t kMaxOdpStyleChain = 32;
+constexpr double kMaxOdpCoordinate = 10000000;
+
+Stroke round_stroke(std::string color, double width) {
+  Stroke stroke;
+  stroke.paint = PaintSolid{std::move(color), 1};
+  stroke.width = width;
+  stroke.line_cap = LineCap::Round;
+  stroke.line_join = LineJoin::Round;
+  stroke.miter_limit = 4;
+  return stroke;
+}
+
+bool parse_font_weight_bold(std::string_view value) {
+  if (equals_ascii_ci(value, "bold")) return true;
+  const std::optional<std::uint64_t> number = parse_odf_u64(value);
+  return number && *number >= 600 && *number <= 65535;
+}
+
+void read_text_set(const xml::XmlTag& tag, OdpStyleProps& props) {
+  if (auto name = xml::attr_local(tag, "font-name")) {
+    if (!name->empty()) props.font_family = std::move(*name);
+  } else if (auto family = xml::attr_local(tag, "font-family")) {
+    if (!family->empty()) props.font_family = std::move(*family);
+  }
+  if (const auto size = xml::attr_local(tag, "font-size")) {
+    const std::optional<double> points = parse_odp_length(*size);
+    if (points && *points >= 1 && *points <= 512) props.font_size = points;
+  }
+  if (const auto color = xml::attr_local(tag, "color")) props.text_color = xml::attr_hex_color(*color, "#111827");
+  if (const auto weight = xml::attr_local(tag, "font-weight")) props.bold = parse_font_weight_bold(*weight);
+  if (const auto style = xml::attr_local(tag, "font-style")) props.italic = !equals_ascii_ci(*style, "normal");
+}
+
+void read_graphic_set(const xml::XmlTag& tag, OdpStyleProps& props) {
+  const std::optional<std::string> fill = xml::attr_local(tag, "fill");
+  if (fill && equals_ascii_ci(*fill, "none")) {
+    props.fill = PaintNone{};
+  } else if (const auto color = xml::attr_local(tag, "fill-color")) {
+    props.fill = PaintSolid{xml::attr_hex_color(*color, "#ffffff"), 1};
+  }
+  const std::optional<std::string> stroke = xml::attr_local(tag, "stroke");
+  if (stroke && equals_ascii_ci(*stroke, "none")) {
+    Stroke none;
+    props.stroke = none;
+  } else if (const auto color = xml::attr_local(tag, "stroke-color")) {
+    double width = 1;
+    if (const auto text = xml::attr_local(tag, "stroke-width")) {
+      const std::optional<double> parsed = parse_odp_length(*text);
+      if (parsed && *parsed >= 0 && *parsed <= 512) width = *parsed;
+    }
+    props.stroke = round_stroke(xml::attr_hex_color(*color, "#1f2937"), width);
+  }
+}
+
+Result<double> read_odp_length_attr(const xml::XmlTag& tag, std::string_view name, double default_value) {
+  double value = default_value;
+  if (const auto text = xml::attr_local(tag, name)) {
+    const std::optional<double> parsed = parse_odp_length(*text);
+    if (!parsed) {
+      return ConvertError::invalid("ODP shape geometry " + std::string(name) + " has an invalid unit or number");
+    }
+    value = *parsed;
+  }
+  if (!std::isfinite(value) || std::fabs(value) > kMaxOdpCoordinate) {
+    return ConvertError::invalid("ODP shape " + std::string(name) + " has invalid geometry");
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> parse_odp_length(std::string_view text) {
+  const std::string lower = ascii_lower(trim_unicode_white_space(text));
+  std::string_view number = lower;
+  double factor = 1;
+  if (lower.size() >= 2) {
+    const std::string_view unit = std::string_view(lower).substr(lower.size() - 2);
+    bool known = true;
+    if (unit == "pt") factor = 1;
+    else if (unit == "px") factor = 0.75;
+    else if (unit == "in") factor = 72;
+    else if (unit == "cm") factor = 72 / 2.54;
+    else if (unit == "mm") factor = 72 / 25.4;
+    else if (unit == "pc") factor = 12;
+    else known = false;
+    if (known) number = trim_unicode_white_space(number.substr(0, number.size() - 2));
+  }
+  const std::optional<double> value = xml::parse_decimal_f64(number);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return *value * factor;
+}
+
+void merge_odp_style_props(OdpStyleProps& target, const OdpStyleProps& source) {
+  if (source.font_size) target.font_size = source.font_size;
+  if (source.fill) target.fill = source.fill;
+  if (source.stroke) target.stroke = source.stroke;
+  if (source.font_family) target.font_family = source.font_family;
+  if (source.text_color) target.text_color = source.text_color;
+  if (source.bold) target.bold = source.bold;
+  if (source.italic) target.italic = source.italic;
+}
+
+OdpStyleProps parse_odp_style_props(const xml::XmlTag& tag, OdpPropertySet set) {
+  OdpStyleProps props;
+  if (set == OdpPropertySet::Text) {
+    read_text_set(tag, props);
+  } else {
+    read_graphic_set(tag, props);
+  }
+  return props;
+}
+
+OdpStyleProps resolve_odp_style(const std::string& name, const OdpStyleTable& table) {
+  std::vector<const std::string*> chain;
+  const std::string* current = &name;
+  while (chain.size() < kMaxOdpStyleChain) {
+    bool seen = false;
+    for (const std::string* earlier : chain) seen = seen || *earlier == *current;
+    if (seen) break;
+    chain.push_back(current);
+    const auto parent = table.parents.find(*current);
+    if (parent == table.parents.end()) break;
+    current = &parent->second;
+  }
+  OdpStyleProps props;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto found = table.styles.find(**it);
+    if (found != table.styles.end()) merge_odp_style_props(props, found->second);
+  }
+  return props;
+}
+
+Status store_odp_style(OdpStyleTables& tables, bool paragraph_family, const std::optional<std::string>& name,
+                       const std::optional<std::string>& parent, const OdpStyleProps& props) {
+  if (!name) return ok_status();
+  OdpStyleTable& table = paragraph_family ? tables.paragraph : tables.graphic;
+  auto found = table.styles.find(*name);
+  if (found != table.styles.end()) {
+    found->second = props;
+  } else {
+    if (table.styles.size() >= kMaxOdpStyles) {
+      return ConvertError::limit(odf_limit_text("ODP style count exceeds ", kMaxOdpStyles));
+    }
+    table.styles.emplace(*name, props);
+  }
+  if (parent) table.parents[*name] = *parent;
+  return ok_status();
+}
+
+std::pair<double, double> odp_page_size(const xml::XmlTag& page, const OdpStyleTables& tables) {
+  if (const auto master = xml::attr_local(page, "master-page-name")) {
+    const auto layout_name = tables.master_pages.find(*master);
+    if (layout_name != tables.master_pages.end()) {
+      const auto layout = tables.page_layouts.find(layout_name->second);
+      if (layout != tables.page_layouts.end()) return layout->second;
+    }
+  }
+  return tables.default_page_size.value_or(std::pair<double, double>{960, 540});
+}
+
+bool is_odp_shape_element(std::string_view local) {
+  return local == "rect" || local == "ellipse" || local == "circle" || local == "line" || local == "frame" ||
+         local == "text-box";
+}
+
+Result<std::optional<OdpShape>> parse_odp_shape(std::string_view element, const xml::XmlTag& tag,
+                                                std::uint64_t number) {
+  OdpShape shape;
+  shape.element = element;
+  if (element == "line") {
+    LQ_ASSIGN_OR_RETURN(shape.x, read_odp_length_attr(tag, "x1", 0));
+    LQ_ASSIGN_OR_RETURN(shape.y, read_odp_length_attr(tag, "y1", 0));
+    LQ_ASSIGN_OR_RETURN(shape.width, read_odp_length_attr(tag, "width", 0));
+    LQ_ASSIGN_OR_RETURN(shape.height, read_odp_length_attr(tag, "height", 0));
+    LQ_ASSIGN_OR_RETURN(shape.x2, read_odp_length_attr(tag, "x2", shape.x + shape.width));
+    LQ_ASSIGN_OR_RETURN(shape.y2, read_odp_length_attr(tag, "y2", shape.y + shape.height));
+    shape.is_line = true;
+  } else {
+    LQ_ASSIGN_OR_RETURN(shape.x, read_odp_length_attr(tag, "x", 0));
+    LQ_ASSIGN_OR_RETURN(shape.y, read_odp_length_attr(tag, "y", 0));
+    LQ_ASSIGN_OR_RETURN(shape.width, read_odp_length_attr(tag, "width", 0));
+    LQ_ASSIGN_OR_RETURN(shape.height, read_odp_length_attr(tag, "height", 0));
+    if (shape.width <= 0 || shape.height <= 0) return std::optional<OdpShape>{};
+  }
+  shape.name = xml::attr_local(tag, "name").value_or(std::string());
+  shape.style_name = xml::attr_local(tag, "style-name");
+  shape.text_style_name = xml::attr_local(tag, "text-style-name");
+  shape.inline_props = parse_odp_style_props(tag, OdpPropertySet::Graphic);
+  shape.number = number;
+  return std::optional<OdpShape>{std::move(shape)};
+}
+
+bool odp_styles_missing(const OdpShape& shape, const OdpStyleTables& tables) {
+  return (shape.style_name && !tables.graphic.styles.contains(*shape.style_name)) ||
+         (shape.text_style_name && !tables.paragraph.styles.contains(*shape.text_style_name));
+}
+
+}  // namespace lq::odf

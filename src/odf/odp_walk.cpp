@@ -1,0 +1,415 @@
+// The presentation and drawing walker: one pass over styles.xml, content.xml or a flat
+// document that collects styles, page layouts and master pages and, in the content pass,
+// builds a page per page element with its shapes, text lines and pictures.
+#include <string>
+
+#include "odf/odp_internal.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::odf {
+namespace {
+
+constexpr std::uint64_t kMaxOdpShapes = 200000;
+constexpr std::uint64_t kMaxOdpTextBytes = 33554432;
+constexpr std::uint64_t kMaxOdpTextLines = 200000;
+constexpr std::uint64_t kMaxOdpSpaces = 1000;
+
+constexpr OdfImageTexts kOdpInlineTexts{
+    "malformed ODP inline office:binary-data image was omitted",
+    "ODP inline image exceeded the per-image byte limit",
+    "",
+    "",
+    "unsupported ODP inline image type was omitted; only PNG and JPEG are embedded",
+    "invalid ODP inline PNG/JPEG image was omitted",
+    "ODP inline images exceeded the pixel limit",
+    "ODP inline images exceeded the total byte limit",
+    "ODP inline images exceeded the total data URI limit",
+};
+
+constexpr OdfImageTexts kOdpPackageTexts{
+    "",
+    "ODP image parts exceeding the per-image byte limit were omitted",
+    "missing ODP image parts were omitted",
+    "ODP image path escaped the package or was invalid and was omitted",
+    "unsupported ODP image types were omitted; only PNG and JPEG are embedded",
+    "invalid ODP PNG/JPEG images were omitted",
+    "ODP images exceeding the per-image or total pixel limit were omitted",
+    "ODP images exceeding the total decoded image byte limit were omitted",
+    "ODP images exceeding the total data URI byte limit were omitted",
+};
+
+constexpr std::string_view kImageCountWarning = "ODP image count exceeded the supported limit; remaining images were omitted";
+constexpr std::string_view kInlineOmittedWarning =
+    "ODP inline office:binary-data images are omitted; package-linked PNG/JPEG images are supported";
+
+struct StyleRecord {
+  std::optional<std::string> name;
+  std::optional<std::string> parent;
+  bool paragraph_family = false;
+  OdpStyleProps props;
+};
+
+class OdpWalker {
+ public:
+  explicit OdpWalker(const OdpWalkArgs& args) : a_(args) {}
+  Status run();
+
+ private:
+  Status on_start(const xml::XmlTag& tag, bool empty);
+  Status on_end(std::string_view local);
+  Status on_text(std::string_view text, bool binary);
+  void collect_style(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status start_page(const xml::XmlTag& tag, bool empty);
+  Status shape_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status append_shape_text(std::string_view text);
+  Status embed_package_picture(const xml::XmlTag& tag);
+  Status finish_inline_image();
+  void warn_once(bool& flag, std::string_view text) {
+    if (flag) return;
+    flag = true;
+    push_unique_warning(*a_.warnings, text);
+  }
+  void warn(std::string_view text) { push_unique_warning(*a_.warnings, text); }
+  bool in_notes() const { return notes_open_ > 0; }
+
+  const OdpWalkArgs& a_;
+  std::vector<std::string_view> stack_;
+  std::size_t notes_open_ = 0;
+  std::size_t images_open_ = 0;
+  std::size_t binary_open_ = 0;
+  std::size_t body_open_ = 0;  // presentation (ODP) or drawing (ODG) elements
+  std::uint64_t shape_count_ = 0;
+  std::uint64_t text_bytes_ = 0;
+  std::uint64_t text_lines_ = 0;
+  std::optional<StyleRecord> style_;
+  std::optional<std::string> page_layout_;
+  std::optional<Page> page_;
+  std::optional<OdpShape> shape_;
+  std::optional<std::string> pending_reference_;
+  std::optional<std::string> capture_;
+  bool notes_warned_ = false;
+  bool groups_warned_ = false;
+  bool custom_warned_ = false;
+  bool objects_warned_ = false;
+  bool styles_warned_ = false;
+};
+
+Status OdpWalker::run() {
+  if (a_.max_events == 0) return ConvertError::limit(odf_limit_text("ODP XML exceeds ", 0, " parser events"));
+  xml::XmlReader reader(a_.text);
+  std::uint64_t number = 0;
+  while (true) {
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    number = saturating_add_u64(number, 1);
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+        LQ_TRY(on_start(event.tag, false));
+        break;
+      case xml::XmlEventKind::Empty:
+        LQ_TRY(on_start(event.tag, true));
+        break;
+      case xml::XmlEventKind::End:
+        LQ_TRY(on_end(event.tag.local_name()));
+        break;
+      case xml::XmlEventKind::Text:
+      case xml::XmlEventKind::CData:
+        LQ_TRY(on_text(event_text(event), binary_open_ > 0));
+        break;
+      case xml::XmlEventKind::Reference:
+        if (shape_ && shape_->paragraph_depth > 0) {
+          LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(event.content, "ODP text"));
+          LQ_TRY(append_shape_text(text));
+        }
+        break;
+      case xml::XmlEventKind::DocType:
+        return ConvertError::invalid("ODP document type declarations are not supported");
+      case xml::XmlEventKind::Eof:
+        if (page_ || shape_) return ConvertError::invalid("incomplete ODP XML document");
+        return ok_status();
+      default:
+        break;
+    }
+    if (saturating_add_u64(number, 1) > a_.max_events) {
+      return ConvertError::limit(odf_limit_text("ODP XML exceeds ", a_.max_events, " parser events"));
+    }
+  }
+}
+
+void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bool empty) {
+  if (local == "style" && !empty) {
+    const std::optional<std::string> family = xml::attr_local(tag, "family");
+    if (family && (*family == "graphic" || *family == "paragraph" || *family == "presentation")) {
+      StyleRecord record;
+      record.name = xml::attr_local(tag, "name");
+      record.parent = xml::attr_local(tag, "parent-style-name");
+      record.paragraph_family = *family == "paragraph";
+      style_ = std::move(record);
+    }
+  } else if (local == "master-page") {
+    auto name = xml::attr_local(tag, "name");
+    auto layout = xml::attr_local(tag, "page-layout-name");
+    if (name && layout) a_.tables->master_pages[std::move(*name)] = std::move(*layout);
+  } else if (local == "page-layout" && !empty) {
+    page_layout_ = xml::attr_local(tag, "name");
+  } else if (local == "page-layout-properties") {
+    const auto width_text = xml::attr_local(tag, "page-width");
+    const auto height_text = xml::attr_local(tag, "page-height");
+    const double width = width_text ? parse_odp_length(*width_text).value_or(0) : 0;
+    const double height = height_text ? parse_odp_length(*height_text).value_or(0) : 0;
+    if (width >= 72 && width <= 100000 && height >= 72 && height <= 100000) {
+      if (page_layout_) a_.tables->page_layouts[*page_layout_] = {width, height};
+      if (!a_.tables->default_page_size) a_.tables->default_page_size = std::pair<double, double>{width, height};
+    }
+  } else if (local == "text-properties" && style_) {
+    merge_odp_style_props(style_->props, parse_odp_style_props(tag, OdpPropertySet::Text));
+  } else if (local == "graphic-properties" && style_) {
+    merge_odp_style_props(style_->props, parse_odp_style_props(tag, OdpPropertySet::Graphic));
+  }
+}
+
+Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
+  const std::string_view local = tag.local_name();
+  collect_style(tag, local, empty);
+  const bool page_element = local == "page" && a_.pages && body_open_ > 0;
+  if (empty) {
+    if (page_element) return start_page(tag, true);
+    if (!page_) return ok_status();
+    if (local == "binary-data" && images_open_ > 0) {
+      if (shape_) shape_->image.reset();
+      warn(kInlineOmittedWarning);
+    } else if (local == "image" && !in_notes()) {
+      LQ_TRY(embed_package_picture(tag));
+    } else if (!in_notes() && is_odp_shape_element(local)) {
+      LQ_TRY(shape_start(tag, local, true));
+    } else if (shape_) {
+      if (local == "s") {
+        std::uint64_t count = 1;
+        if (const auto text = xml::attr_local(tag, "c")) {
+          const std::optional<std::uint64_t> parsed = parse_odf_u64(*text);
+          if (parsed && *parsed > 0) count = std::min(*parsed, kMaxOdpSpaces);
+        }
+        LQ_TRY(append_shape_text(std::string(count, ' ')));
+      } else if (local == "tab") {
+        LQ_TRY(append_shape_text("\t"));
+      } else if (local == "line-break") {
+        LQ_TRY(append_shape_text("\n"));
+      }
+    }
+    return ok_status();
+  }
+  if (local == "notes" && page_) warn_once(notes_warned_, "ODP speaker notes and slide thumbnails are omitted");
+  if (page_ && !in_notes()) {
+    if (local == "g") {
+      warn_once(groups_warned_, "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
+    } else if (local == "path" || local == "polygon" || local == "polyline" || local == "connector" ||
+               local == "custom-shape") {
+      warn_once(custom_warned_, "ODP custom paths, connectors, and polygons are not reconstructed");
+    } else if (local == "table" || local == "chart" || local == "object" || local == "object-ole") {
+      warn_once(objects_warned_, "ODP embedded charts, tables, and OLE objects are omitted");
+    } else if (local == "image") {
+      if (a_.package) {
+        LQ_TRY(embed_package_picture(tag));
+      } else {
+        pending_reference_ = xml::attr_local(tag, "href");
+        capture_.emplace();
+      }
+    } else if (local == "binary-data" && images_open_ > 0) {
+      if (!capture_) capture_.emplace();
+    }
+  }
+  if (local == "p" && page_ && shape_) {
+    if (!shape_->text.empty() && shape_->text.back() != '\n') LQ_TRY(append_shape_text("\n"));
+    ++shape_->paragraph_depth;
+  }
+  if (page_element) LQ_TRY(start_page(tag, false));
+  // A custom shape's outline is not rebuilt, but its text is the slide's text: it is read
+  // like a shape's, drawn in the shape's box over an outline that paints nothing.
+  if (page_ && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
+    LQ_TRY(shape_start(tag, local, false));
+  }
+  if (stack_.size() >= kMaxOdfDepth) {
+    return ConvertError::limit(odf_limit_text("ODP XML nesting exceeds ", kMaxOdfDepth, " elements"));
+  }
+  stack_.push_back(local);
+  if (local == "notes") ++notes_open_;
+  if (local == "image") ++images_open_;
+  if (local == "binary-data") ++binary_open_;
+  if (local == (a_.drawing ? "drawing" : "presentation")) ++body_open_;
+  return ok_status();
+}
+
+Status OdpWalker::on_end(std::string_view local) {
+  if (local == "page-layout") {
+    page_layout_.reset();
+  } else if (local == "style" && style_) {
+    StyleRecord record = std::move(*style_);
+    style_.reset();
+    LQ_TRY(store_odp_style(*a_.tables, record.paragraph_family, record.name, record.parent, record.props));
+  }
+  if (page_) {
+    if (local == "image" && capture_) {
+      LQ_TRY(finish_inline_image());
+    } else if (local == "p" && shape_) {
+      if (shape_->paragraph_depth > 0) --shape_->paragraph_depth;
+    } else if (shape_ && local == shape_->element) {
+      OdpShape shape = std::move(*shape_);
+      shape_.reset();
+      for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));
+    } else if (local == "page") {
+      Page page = std::move(*page_);
+      page_.reset();
+      if (a_.pages) LQ_TRY(a_.pages->sink->emit_page(std::move(page)));
+    }
+  }
+  if (stack_.empty() || stack_.back() != local) {
+    return ConvertError::invalid("mismatched ODP XML end tag '" + utf8_lossy(local) + "'");
+  }
+  if (local == "notes" && notes_open_ > 0) --notes_open_;
+  if (local == "image" && images_open_ > 0) --images_open_;
+  if (local == "binary-data" && binary_open_ > 0) --binary_open_;
+  if (local == (a_.drawing ? "drawing" : "presentation") && body_open_ > 0) --body_open_;
+  stack_.pop_back();
+  return ok_status();
+}
+
+Status OdpWalker::on_text(std::string_view text, bool binary) {
+  if (binary) {
+    if (!capture_) return ok_status();
+    if (capture_->size() + text.size() > kMaxInlineBase64Bytes) {
+      return ConvertError::limit("ODP inline image base64 exceeds the per-image limit");
+    }
+    *capture_ += text;
+    return ok_status();
+  }
+  if (shape_ && shape_->paragraph_depth > 0) return append_shape_text(text);
+  return ok_status();
+}
+
+Status OdpWalker::append_shape_text(std::string_view text) {
+  text_bytes_ = saturating_add_u64(text_bytes_, text.size());
+  if (text_bytes_ > kMaxOdpTextBytes) {
+    return ConvertError::limit(odf_limit_text("ODP slide text exceeds ", kMaxOdpTextBytes, " bytes"));
+  }
+  std::uint64_t lines = 0;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  text_lines_ = saturating_add_u64(text_lines_, lines);
+  if (text_lines_ > kMaxOdpTextLines) {
+    return ConvertError::limit(odf_limit_text("ODP slide text exceeds ", kMaxOdpTextLines, " lines"));
+  }
+  shape_->text += text;
+  return ok_status();
+}
+
+Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
+  OdpPageContext& pages = *a_.pages;
+  if (pages.page_count >= pages.page_limit) {
+    return ConvertError::limit(odf_limit_text("ODP slide count exceeds ", pages.page_limit));
+  }
+  ++pages.page_count;
+  const auto [width, height] = odp_page_size(tag, *a_.tables);
+  Page page;
+  page.number = pages.page_count;
+  page.width = width;
+  page.height = height;
+  page.source_format = a_.drawing ? "odg" : "odp";
+  const std::optional<std::string> name = xml::attr_local(tag, "name");
+  if (name && !trim_unicode_white_space(*name).empty()) {
+    page.title = *name;
+  } else {
+    page.title = (a_.drawing ? "Page " : "Slide ") + std::to_string(page.number);
+  }
+  page.description = a_.drawing ? "OpenDocument drawing page" : "OpenDocument presentation page";
+  page.nodes.push_back(odp_page_background(width, height));
+  if (empty) return pages.sink->emit_page(std::move(page));
+  page_ = std::move(page);
+  return ok_status();
+}
+
+Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
+  shape_count_ = saturating_add_u64(shape_count_, 1);
+  if (shape_count_ > kMaxOdpShapes) return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));
+  LQ_ASSIGN_OR_RETURN(std::optional<OdpShape> shape, parse_odp_shape(local, tag, shape_count_));
+  if (!shape) return ok_status();
+  if (odp_styles_missing(*shape, *a_.tables)) {
+    warn_once(styles_warned_, "some ODP named graphic or text styles were not found; default visual properties were used");
+  }
+  if (empty) {
+    for (Node& node : emit_odp_shape(*shape, *a_.tables)) page_->nodes.push_back(std::move(node));
+  } else {
+    shape_ = std::move(shape);
+  }
+  return ok_status();
+}
+
+Status OdpWalker::embed_package_picture(const xml::XmlTag& tag) {
+  if (!shape_) {
+    warn("ODP image outside a supported frame was omitted");
+    return ok_status();
+  }
+  if (!a_.package) {
+    warn("flat OpenDocument images are omitted; external resources are not fetched");
+    return ok_status();
+  }
+  const std::optional<std::string> href = xml::attr_local(tag, "href");
+  if (!href || trim_unicode_white_space(*href).empty()) {
+    warn("ODP image without a package href was omitted");
+    return ok_status();
+  }
+  if (is_external_reference(*href, false)) {
+    warn("external ODP image resources are not fetched");
+    return ok_status();
+  }
+  if (a_.images->count >= kMaxOdfImages) {
+    warn(kImageCountWarning);
+    return ok_status();
+  }
+  ++a_.images->count;
+  LQ_ASSIGN_OR_RETURN(OdfImageOutcome outcome, embed_package_image(*a_.package, *href, kOdpPackageTexts, *a_.images));
+  if (!outcome.image) {
+    warn(outcome.warning);
+  } else {
+    shape_->image = std::move(outcome.image->data_uri);
+  }
+  return ok_status();
+}
+
+Status OdpWalker::finish_inline_image() {
+  std::string buffer = std::move(*capture_);
+  capture_.reset();
+  const std::optional<std::string> reference = std::move(pending_reference_);
+  pending_reference_.reset();
+  if (!shape_) {
+    warn("ODP inline image outside a supported frame was omitted");
+    return ok_status();
+  }
+  if (trim_unicode_white_space(buffer).empty()) {
+    if (reference && is_external_reference(*reference, false)) {
+      warn("external ODP image resources are not fetched");
+    } else {
+      warn("ODP inline office:binary-data image was empty or malformed");
+    }
+    return ok_status();
+  }
+  if (a_.images->count >= kMaxOdfImages) {
+    warn(kImageCountWarning);
+    return ok_status();
+  }
+  ++a_.images->count;
+  OdfImageOutcome outcome = embed_inline_image(buffer, kOdpInlineTexts, *a_.images);
+  if (!outcome.image) {
+    warn(outcome.warning);
+  } else {
+    shape_->image = std::move(outcome.image->data_uri);
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Status walk_odp_xml(const OdpWalkArgs& args) {
+  OdpWalker walker(args);
+  return walker.run();
+}
+
+}  // namespace lq::odf

@@ -1,0 +1,134 @@
+// Pictures of the text body: package entries and inline Base64, placed as centred blocks
+// between the text before and after them; inside tables their alternative text in brackets.
+#include <string>
+
+#include "odf/odt_walk.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::odf {
+namespace {
+
+constexpr OdfImageTexts kOdtInlineTexts{
+    "malformed ODT inline office:binary-data image was omitted",
+    "ODT inline image exceeded the per-image byte limit",
+    "",
+    "",
+    "unsupported ODT inline image type was omitted; only PNG and JPEG are embedded",
+    "invalid ODT inline PNG/JPEG image was omitted",
+    "ODT inline images exceeded the pixel limit",
+    "ODT inline images exceeded the total byte limit",
+    "ODT inline images exceeded the total data URI limit",
+};
+
+constexpr OdfImageTexts kOdtPackageTexts{
+    "",
+    "ODT image parts exceeding the per-image byte limit were omitted",
+    "missing ODT image parts were omitted",
+    "ODT image path escaped the package or was invalid and was omitted",
+    "unsupported ODT image types were omitted; only PNG and JPEG are embedded",
+    "invalid ODT PNG/JPEG images were omitted",
+    "ODT images exceeding the per-image or total pixel limit were omitted",
+    "ODT images exceeding the total decoded image byte limit were omitted",
+    "ODT images exceeding the total data URI byte limit were omitted",
+};
+
+std::string image_alt_text(const xml::XmlTag& tag, const std::vector<std::string>& frame_names) {
+  std::optional<std::string> own = xml::attr_local(tag, "name");
+  if (own && trim_unicode_white_space(*own).empty()) own.reset();
+  return alt_text_or_frame_name(own, frame_names).value_or("Embedded image");
+}
+
+}  // namespace
+
+Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
+  if (image_) return ConvertError::invalid("nested OpenDocument images are invalid");
+  // The paragraph that holds the picture goes on after it; a picture between paragraphs
+  // (anchored to the page) opens none.
+  std::optional<OdtParagraphBuilder> saved;
+  if (paragraph_) {
+    saved.emplace();
+    saved->kind = paragraph_->kind;
+    saved->level = paragraph_->level;
+    saved->base_props = paragraph_->base_props;
+    saved->current_props = paragraph_->current_props;
+    saved->reopened = true;
+  }
+  flush_paragraph();
+  const auto take_count = [&]() {
+    if (image_totals_.count < kMaxOdfImages) {
+      ++image_totals_.count;
+      return true;
+    }
+    record_once(image_count_warned_, "ODT image count exceeded the supported limit; remaining images were omitted");
+    return false;
+  };
+  const auto reopen = [&]() {
+    if (cell_) return;
+    record_once(anchors_warned_, "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
+    if (saved) paragraph_ = std::move(saved);
+  };
+  OdtOpenImage image;
+  image.href = xml::attr_local(tag, "href");
+  image.alt_text = image_alt_text(tag, frame_names_);
+  image.depth = stack_.size() + 1;
+  image.in_table = table_.has_value();
+  if (empty) {
+    reopen();
+    if (!take_count()) return ok_status();
+    return emit_odt_image(image.href, std::nullopt, image.alt_text, image.in_table);
+  }
+  image.over_limit = !take_count();
+  reopen();
+  image_ = std::move(image);
+  return ok_status();
+}
+
+Status OdtBodyWalker::image_end() {
+  if (!image_) return ConvertError::invalid("OpenDocument image ended without opening");
+  if (stack_.size() != image_->depth) return ConvertError::invalid("mismatched OpenDocument image nesting");
+  OdtOpenImage image = std::move(*image_);
+  image_.reset();
+  if (image.over_limit) return ok_status();
+  return emit_odt_image(image.href, image.has_binary_data ? image.binary_data : std::nullopt, image.alt_text,
+                        image.in_table);
+}
+
+Status OdtBodyWalker::binary_data_text(std::string_view text) {
+  if (!image_ || !image_->binary_data) return ok_status();
+  if (image_->binary_data->size() + text.size() > kMaxInlineBase64Bytes) {
+    return ConvertError::limit(odf_limit_text("ODT inline image base64 exceeds the ", kMaxInlineBase64Bytes, "-byte limit"));
+  }
+  *image_->binary_data += text;
+  return ok_status();
+}
+
+Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
+                                     const std::string& alt_text, bool in_table) {
+  if (in_table) {
+    record_once(table_images_warned_,
+                "ODT images inside tables are represented by alt text because table-cell image layout is unavailable");
+    return append_text("[" + alt_text + "]", false);
+  }
+  OdfImageOutcome outcome;
+  if (base64) {
+    outcome = embed_inline_image(*base64, kOdtInlineTexts, image_totals_);
+  } else if (!package_) {
+    outcome.warning = "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
+  } else if (!href || trim_unicode_white_space(*href).empty()) {
+    outcome.warning = "ODT image without a package href was omitted";
+  } else if (is_external_reference(*href, true)) {
+    outcome.warning = "external ODT image resources are not fetched";
+  } else {
+    LQ_ASSIGN_OR_RETURN(outcome, embed_package_image(*package_, *href, kOdtPackageTexts, image_totals_));
+  }
+  if (!outcome.image) {
+    push_unique_warning(out_.warnings, outcome.warning);
+    return ok_status();
+  }
+  emit_block(DocumentBlock{DocumentBlock::Image{std::move(outcome.image->data_uri), alt_text, outcome.image->width,
+                                                outcome.image->height}});
+  return ok_status();
+}
+
+}  // namespace lq::odf

@@ -1,0 +1,81 @@
+// The text-document reader's types: the style sheet and its text properties, and the body
+// walk's entry. Private to this folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.hpp"
+#include "document/html/document_blocks.hpp"
+#include "xml/xml_attributes.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq::odf {
+
+inline constexpr std::size_t kMaxOdtIdentifierBytes = 1024;
+inline constexpr std::size_t kMaxOdtStyles = 100000;
+inline constexpr std::size_t kMaxOdtFontFaces = 100000;
+inline constexpr std::size_t kMaxOdtStyleChain = 32;
+
+// The five rendered text properties; each set or unset.
+struct OdtTextProps {
+  std::optional<double> font_size;
+  std::optional<std::string> font_family;
+  std::optional<std::string> color;  // "#RRGGBB", upper case
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+
+  bool any_set() const { return font_size || font_family || color || bold || italic; }
+  bool operator==(const OdtTextProps&) const = default;
+};
+
+// Each property set in `source` replaces the one of `target`.
+void merge_text_props(OdtTextProps& target, const OdtTextProps& source);
+
+struct OdtStyle {
+  OdtTextProps props;
+  std::optional<std::string> parent_style_name;
+};
+
+struct OdtStyleSheet {
+  OdtTextProps default_paragraph_props;
+  OdtTextProps default_text_props;
+  std::unordered_map<std::string, OdtStyle> paragraph_styles;
+  std::unordered_map<std::string, OdtStyle> text_styles;
+  std::unordered_map<std::string, std::string> font_faces;
+  std::uint64_t style_count = 0;
+  bool has_unrendered_character_props = false;
+  bool has_paragraph_layout_props = false;
+};
+
+struct ResolvedProps {
+  OdtTextProps props;
+  bool fallback = false;
+};
+
+// One scan of a style text into the sheet. `doctype_message` is the refusal of a document
+// type declaration: the style text's own, or the content's when the text is content.xml,
+// so that a content document meets the content's message in the first scan that sees it.
+Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
+                        std::string_view doctype_message);
+
+ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
+
+// The text properties of one text-properties tag; may set has_unrendered_character_props.
+OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet);
+
+struct OdtBody {
+  std::vector<DocumentBlock> blocks;
+  std::vector<std::string> warnings;
+};
+
+// The body walk of content.xml into blocks and warnings.
+Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
+                              const OdtStyleSheet& sheet);
+
+}  // namespace lq::odf

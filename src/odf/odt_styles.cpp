@@ -1,0 +1,305 @@
+// The text document's style sheet: paragraph and text styles with their five rendered text
+// properties, default styles, font faces, and resolution along parent chains.
+#include <cmath>
+#include <string>
+#include <unordered_set>
+
+#include "ascii.hpp"
+#include "odf/internal.hpp"
+#include "odf/odt_internal.hpp"
+#include "text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::odf {
+namespace {
+
+constexpr std::size_t kMaxFontNameBytes = 256;
+
+// A control character below U+0020, U+007F or U+0080 to U+009F.
+bool has_control_char(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+// Trimmed, stripped of quote characters at both ends, trimmed again.
+std::string clean_family(std::string_view value) {
+  std::string_view text = trim_unicode_white_space(value);
+  while (!text.empty() && is_quote(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_quote(text.back())) text.remove_suffix(1);
+  return std::string(trim_unicode_white_space(text));
+}
+
+std::optional<double> parse_font_size(std::string_view value) {
+  const std::string text = ascii_lower(trim_unicode_white_space(value));
+  if (text.size() < 2) return std::nullopt;
+  const std::string_view unit = std::string_view(text).substr(text.size() - 2);
+  double factor = 0;
+  if (unit == "pt") factor = 1;
+  else if (unit == "pc") factor = 12;
+  else if (unit == "in") factor = 72;
+  else if (unit == "cm") factor = 28.346456692913385;
+  else if (unit == "mm") factor = 2.834645669291339;
+  else if (unit == "px") factor = 0.75;
+  else return std::nullopt;
+  const std::optional<double> number =
+      xml::parse_decimal_f64(trim_unicode_white_space(std::string_view(text).substr(0, text.size() - 2)));
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  const double points = *number * factor;
+  if (!(points >= 1 && points <= 512)) return std::nullopt;
+  return points;
+}
+
+std::optional<bool> parse_font_weight(std::string_view value) {
+  const std::string text = ascii_lower(value);
+  if (text == "bold" || text == "bolder") return true;
+  if (text == "normal" || text == "lighter") return false;
+  const std::optional<std::uint64_t> number = parse_odf_u64(text);
+  if (!number || *number > 65535) return std::nullopt;
+  return *number >= 600;
+}
+
+std::optional<bool> parse_font_style(std::string_view value) {
+  const std::string text = ascii_lower(value);
+  if (text == "italic" || text == "oblique") return true;
+  if (text == "normal") return false;
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_color(std::string_view value) {
+  if ((value.size() != 7 && value.size() != 4) || value.front() != '#') return std::nullopt;
+  for (const char c : value.substr(1)) {
+    if (!is_ascii_hex_digit(c)) return std::nullopt;
+  }
+  return xml::attr_hex_color(value, "#334155");
+}
+
+Result<std::optional<std::string>> read_identifier(const xml::XmlTag& tag, std::string_view local) {
+  std::optional<std::string> value = xml::attr_local(tag, local);
+  if (value && value->size() > kMaxOdtIdentifierBytes) {
+    return ConvertError::limit(odf_limit_text("ODT style identifier exceeds ", kMaxOdtIdentifierBytes, " bytes"));
+  }
+  return value;
+}
+
+struct PendingStyle {
+  bool is_paragraph = false;
+  bool is_default = false;
+  std::optional<std::string> name;
+  std::optional<std::string> parent;
+  std::size_t depth = 0;
+  OdtTextProps props;
+};
+
+Status commit_odt_style(OdtStyleSheet& sheet, PendingStyle& style) {
+  if (style.is_default) {
+    merge_text_props(style.is_paragraph ? sheet.default_paragraph_props : sheet.default_text_props, style.props);
+    return ok_status();
+  }
+  if (!style.name) return ok_status();
+  auto& map = style.is_paragraph ? sheet.paragraph_styles : sheet.text_styles;
+  auto found = map.find(*style.name);
+  if (found == map.end()) {
+    if (sheet.style_count < UINT64_MAX) ++sheet.style_count;
+    if (sheet.style_count > kMaxOdtStyles) {
+      return ConvertError::limit(odf_limit_text("ODT style count exceeds ", kMaxOdtStyles, ""));
+    }
+    map.emplace(std::move(*style.name), OdtStyle{std::move(style.props), std::move(style.parent)});
+  } else {
+    found->second = OdtStyle{std::move(style.props), std::move(style.parent)};
+  }
+  return ok_status();
+}
+
+Status record_font_face(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
+  const std::optional<std::string> name = xml::attr_local(tag, "name");
+  const std::optional<std::string> family = xml::attr_local(tag, "font-family");
+  if (!name || !family || name->size() > kMaxFontNameBytes || family->size() > kMaxFontNameBytes ||
+      has_control_char(*family)) {
+    return ok_status();
+  }
+  auto found = sheet.font_faces.find(*name);
+  if (found != sheet.font_faces.end()) {
+    found->second = clean_family(*family);
+    return ok_status();
+  }
+  if (sheet.font_faces.size() >= kMaxOdtFontFaces) {
+    return ConvertError::limit(odf_limit_text("ODT font face count exceeds ", kMaxOdtFontFaces, ""));
+  }
+  sheet.font_faces.emplace(*name, clean_family(*family));
+  return ok_status();
+}
+
+bool has_any_attribute(const xml::XmlTag& tag) { return !trim_xml_white_space(tag.attributes).empty(); }
+
+// The chain from `name` through parents (at most 32 styles), merged farthest first.
+bool apply_style_chain(const std::string& name, const std::unordered_map<std::string, OdtStyle>& map,
+                       OdtTextProps& target) {
+  std::vector<const OdtStyle*> found;
+  std::unordered_set<std::string_view> visited;
+  bool fallback = false;
+  std::string_view current = name;
+  while (true) {
+    if (found.size() == kMaxOdtStyleChain || !visited.insert(current).second) {
+      fallback = true;
+      break;
+    }
+    const auto entry = map.find(std::string(current));
+    if (entry == map.end()) {
+      fallback = true;
+      break;
+    }
+    found.push_back(&entry->second);
+    if (!entry->second.parent_style_name) break;
+    current = *entry->second.parent_style_name;
+  }
+  for (auto it = found.rbegin(); it != found.rend(); ++it) merge_text_props(target, (*it)->props);
+  return fallback;
+}
+
+void map_font_face(const OdtStyleSheet& sheet, OdtTextProps& props) {
+  if (!props.font_family) return;
+  const auto face = sheet.font_faces.find(*props.font_family);
+  if (face != sheet.font_faces.end()) props.font_family = face->second;
+}
+
+}  // namespace
+
+void merge_text_props(OdtTextProps& target, const OdtTextProps& source) {
+  if (source.font_size) target.font_size = source.font_size;
+  if (source.font_family) target.font_family = source.font_family;
+  if (source.color) target.color = source.color;
+  if (source.bold) target.bold = source.bold;
+  if (source.italic) target.italic = source.italic;
+}
+
+OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet) {
+  OdtTextProps props;
+  std::optional<std::string> font_name;
+  std::optional<std::string> font_family;
+  xml::XmlAttrIter attrs = tag.attrs(false);
+  while (const std::optional<xml::XmlAttrItem> item = attrs.next()) {
+    if (!item->ok()) continue;
+    const std::string_view local = item->attr.local_name();
+    if (local != "color" && local != "font-name" && local != "font-size" && local != "font-style" &&
+        local != "font-family" && local != "font-weight") {
+      sheet.has_unrendered_character_props = true;
+    }
+  }
+  const auto flag_unless = [&](auto parsed, auto& field) {
+    if (parsed) field = *parsed;
+    else sheet.has_unrendered_character_props = true;
+  };
+  std::optional<std::string> family = xml::attr_local(tag, "font-name");
+  if (!family) family = xml::attr_local(tag, "font-family");
+  if (family) {
+    if (family->size() > kMaxFontNameBytes || has_control_char(*family)) {
+      sheet.has_unrendered_character_props = true;
+    } else if (std::string cleaned = clean_family(*family); !cleaned.empty()) {
+      props.font_family = std::move(cleaned);
+    }
+  }
+  if (const auto size = xml::attr_local(tag, "font-size")) flag_unless(parse_font_size(*size), props.font_size);
+  if (const auto weight = xml::attr_local(tag, "font-weight")) flag_unless(parse_font_weight(*weight), props.bold);
+  if (const auto style = xml::attr_local(tag, "font-style")) flag_unless(parse_font_style(*style), props.italic);
+  if (const auto color = xml::attr_local(tag, "color")) flag_unless(parse_color(*color), props.color);
+  return props;
+}
+
+Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64_t max_events,
+                        std::string_view doctype_message) {
+  xml::XmlReader reader(text);
+  std::vector<std::string_view> stack;
+  std::optional<PendingStyle> pending;
+  std::uint64_t events = 0;
+  while (true) {
+    if (events >= max_events) {
+      return ConvertError::limit(odf_limit_text("ODT style XML exceeds ", max_events, " parser events"));
+    }
+    LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
+    ++events;
+    switch (event.kind) {
+      case xml::XmlEventKind::Start:
+      case xml::XmlEventKind::Empty: {
+        const bool empty = event.kind == xml::XmlEventKind::Empty;
+        const std::string_view local = event.tag.local_name();
+        if ((local == "style" || local == "default-style") && !pending) {
+          const std::optional<std::string> family = xml::attr_local(event.tag, "family");
+          if (family && (*family == "text" || *family == "paragraph")) {
+            PendingStyle style;
+            style.is_paragraph = *family == "paragraph";
+            style.is_default = local == "default-style";
+            LQ_ASSIGN_OR_RETURN(style.name, read_identifier(event.tag, "name"));
+            LQ_ASSIGN_OR_RETURN(style.parent, read_identifier(event.tag, "parent-style-name"));
+            style.depth = stack.size() + 1;
+            if (empty) {
+              LQ_TRY(commit_odt_style(sheet, style));
+            } else {
+              pending = std::move(style);
+            }
+          }
+        } else if (local == "text-properties" && pending) {
+          merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
+        } else if (local == "paragraph-properties" && pending) {
+          if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
+        } else if (local == "font-face") {
+          LQ_TRY(record_font_face(sheet, event.tag));
+        }
+        if (!empty) {
+          if (stack.size() >= kMaxOdfDepth) {
+            return ConvertError::limit(odf_limit_text("ODT style XML nesting exceeds ", kMaxOdfDepth, " elements"));
+          }
+          stack.push_back(local);
+        }
+        break;
+      }
+      case xml::XmlEventKind::End: {
+        const std::string_view local = event.tag.local_name();
+        if ((local == "style" || local == "default-style") && pending && stack.size() == pending->depth) {
+          PendingStyle style = std::move(*pending);
+          pending.reset();
+          LQ_TRY(commit_odt_style(sheet, style));
+        }
+        if (stack.empty() || stack.back() != local) {
+          return ConvertError::invalid("mismatched ODT style XML end tag '" + utf8_lossy(local) + "'");
+        }
+        stack.pop_back();
+        break;
+      }
+      case xml::XmlEventKind::DocType:
+        return ConvertError::invalid(std::string(doctype_message));
+      case xml::XmlEventKind::Eof:
+        if (pending || !stack.empty()) return ConvertError::invalid("ODT style XML ended with an incomplete element");
+        return ok_status();
+      default:
+        break;
+    }
+  }
+}
+
+ResolvedProps resolve_paragraph_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
+  ResolvedProps result;
+  result.props = sheet.default_paragraph_props;
+  merge_text_props(result.props, sheet.default_text_props);
+  if (name) result.fallback = apply_style_chain(*name, sheet.paragraph_styles, result.props);
+  map_font_face(sheet, result.props);
+  return result;
+}
+
+ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name) {
+  ResolvedProps result;
+  if (!name) return result;
+  result.fallback = apply_style_chain(*name, sheet.text_styles, result.props);
+  map_font_face(sheet, result.props);
+  return result;
+}
+
+}  // namespace lq::odf

@@ -1,0 +1,161 @@
+// Tables of the text body: rows and cells with their repeat counts expanded into copies,
+// bounded before anything is copied; covered cells stay as empty cells.
+#include <string>
+
+#include "byte_cursor.hpp"
+#include "odf/odt_walk.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq::odf {
+namespace {
+
+// a * b added to `total`; false on overflow (total unchanged).
+bool add_product(std::uint64_t& total, std::uint64_t a, std::uint64_t b) {
+  const std::optional<std::uint64_t> product = checked_mul(a, b);
+  const std::optional<std::uint64_t> sum = product ? checked_add(total, *product) : std::nullopt;
+  if (!sum) return false;
+  total = *sum;
+  return true;
+}
+
+std::optional<std::uint64_t> read_span(const xml::XmlTag& tag, std::string_view local) {
+  const std::optional<std::string> text = xml::attr_local(tag, local);
+  return text ? parse_odf_u64(*text) : std::nullopt;
+}
+
+}  // namespace
+
+Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view local) {
+  const std::optional<std::string> text = xml::attr_local(tag, local);
+  if (!text) return std::uint64_t{1};
+  const std::optional<std::uint64_t> value = parse_odf_u64(*text);
+  if (!value) return ConvertError::invalid("invalid OpenDocument repeat count for '" + std::string(local) + "'");
+  if (*value < 1 || *value > kMaxOdtRepeat) {
+    return ConvertError::limit(odf_limit_text("OpenDocument repeat count must be between 1 and ", kMaxOdtRepeat, ""));
+  }
+  return *value;
+}
+
+Status OdtBodyWalker::table_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
+  if (local == "table") {
+    if (empty) return ok_status();
+    if (table_) return ConvertError::unsupported("nested OpenDocument tables are not supported");
+    flush_paragraph();
+    table_.emplace();
+  } else if (local == "table-header-rows") {
+    if (!empty && header_depth_ < UINT64_MAX) ++header_depth_;
+  } else if (local == "table-row") {
+    if (empty) return ok_status();
+    if (row_) return ConvertError::invalid("nested OpenDocument table rows are invalid");
+    row_.emplace();
+    row_in_header_ = header_depth_ > 0;
+    LQ_ASSIGN_OR_RETURN(row_repeat_, read_repeat_count(tag, "number-rows-repeated"));
+  } else if (local == "table-cell") {
+    if (empty) {
+      LQ_ASSIGN_OR_RETURN(const std::uint64_t repeat, read_repeat_count(tag, "number-columns-repeated"));
+      return finish_cell(std::string(), repeat);
+    }
+    if (cell_) return ConvertError::invalid("nested OpenDocument table cells are invalid");
+    const std::optional<std::uint64_t> columns = read_span(tag, "number-columns-spanned");
+    const std::optional<std::uint64_t> rows = read_span(tag, "number-rows-spanned");
+    if ((columns && *columns > 1) || (rows && *rows > 1)) {
+      record_once(merged_warned_, "ODT merged table cells are not expanded in the preview");
+    }
+    cell_.emplace();
+    LQ_ASSIGN_OR_RETURN(column_repeat_, read_repeat_count(tag, "number-columns-repeated"));
+  } else if (local == "covered-table-cell") {
+    if (empty) return finish_cell(std::string(), 1);
+    cell_.emplace();
+    column_repeat_ = 1;
+  }
+  return ok_status();
+}
+
+Status OdtBodyWalker::table_end(std::string_view local) {
+  if (local == "table-header-rows") {
+    if (header_depth_ > 0) --header_depth_;
+  } else if (local == "table-cell" || local == "covered-table-cell") {
+    if (!cell_) {
+      return ConvertError::invalid(local == "table-cell" ? "ODT table cell ended without opening"
+                                                         : "ODT covered cell ended without opening");
+    }
+    std::string text = std::move(*cell_);
+    cell_.reset();
+    const std::uint64_t repeat = column_repeat_;
+    column_repeat_ = 1;
+    return finish_cell(std::move(text), repeat);
+  } else if (local == "table-row") {
+    if (!row_) return ConvertError::invalid("ODT table row ended without opening");
+    Status status = finish_row();
+    row_.reset();
+    row_repeat_ = 1;
+    row_in_header_ = false;
+    return status;
+  } else if (local == "table") {
+    if (!table_) return ConvertError::invalid("ODT table ended without opening");
+    OdtTableBuilder built = std::move(*table_);
+    table_.reset();
+    if (built.header.empty() && built.rows.empty()) return ok_status();
+    Table table;
+    if (built.header.empty()) {
+      table.header = std::move(built.rows.front());
+      built.rows.erase(built.rows.begin());
+    } else {
+      table.header = std::move(built.header);
+    }
+    table.rows = std::move(built.rows);
+    std::size_t columns = table.header.size();
+    for (const auto& row : table.rows) columns = std::max(columns, row.size());
+    table.alignments.assign(columns, ColumnAlignment::Left);
+    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  }
+  return ok_status();
+}
+
+Status OdtBodyWalker::finish_cell(std::string text, std::uint64_t repeat) {
+  if (!row_) return ConvertError::invalid("ODT table cell appears outside a table row");
+  if (row_->cells.size() + repeat > kMaxOdtTableCells) {
+    return ConvertError::limit(odf_limit_text("ODT table row exceeds ", kMaxOdtTableCells, " cells"));
+  }
+  if (!add_product(row_->text_bytes, repeat, text.size())) {
+    return ConvertError::limit("ODT table text size overflowed");
+  }
+  if (row_->text_bytes > kMaxOdtTableText) {
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+  }
+  for (std::uint64_t i = 1; i < repeat; ++i) row_->cells.push_back(text);
+  row_->cells.push_back(std::move(text));
+  return ok_status();
+}
+
+Status OdtBodyWalker::finish_row() {
+  if (!table_) return ConvertError::invalid("ODT table row appears outside a table");
+  const std::uint64_t repeat = row_repeat_;
+  const std::uint64_t existing = table_->rows.size() + (table_->header.empty() ? 0 : 1);
+  if (existing + repeat > kMaxOdtTableRows) {
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableRows, " rows"));
+  }
+  if (!add_product(table_->cell_total, row_->cells.size(), repeat)) {
+    return ConvertError::limit("ODT table cell count overflowed");
+  }
+  if (table_->cell_total > kMaxOdtTableCells) {
+    return ConvertError::limit(odf_limit_text("ODT table exceeds ", kMaxOdtTableCells, " cells"));
+  }
+  if (!add_product(table_->text_total, row_->text_bytes, repeat)) {
+    return ConvertError::limit("ODT expanded table text size overflowed");
+  }
+  if (table_->text_total > kMaxOdtTableText) {
+    return ConvertError::limit(odf_limit_text("ODT expanded table text exceeds ", kMaxOdtTableText, " bytes"));
+  }
+  for (std::uint64_t i = 0; i < repeat; ++i) {
+    std::vector<std::string> copy = i + 1 == repeat ? std::move(row_->cells) : row_->cells;
+    if (row_in_header_ && table_->header.empty()) {
+      table_->header = std::move(copy);
+    } else {
+      table_->rows.push_back(std::move(copy));
+    }
+  }
+  return ok_status();
+}
+
+}  // namespace lq::odf

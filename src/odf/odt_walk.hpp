@@ -1,0 +1,142 @@
+// The text document's body walk: one pass of the pull parser over content.xml, turning the
+// office text body into blocks. Paragraph, list and span rules live in odt_body.cpp, table
+// rules in odt_tables.cpp, image rules in odt_images.cpp. Private to this folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odf/internal.hpp"
+#include "odf/odt_internal.hpp"
+
+namespace lq::odf {
+
+inline constexpr std::uint64_t kMaxOdtTextBytes = 33554432;
+inline constexpr std::uint64_t kMaxOdtStyleRuns = 200000;
+inline constexpr std::uint64_t kMaxOdtRepeat = 10000;
+inline constexpr std::uint64_t kMaxOdtTableCells = 200000;
+inline constexpr std::uint64_t kMaxOdtTableRows = 200000;
+inline constexpr std::uint64_t kMaxOdtTableText = 33554432;
+
+enum class OdtParagraphKind : std::uint8_t { Paragraph, Heading, ListItem };
+
+struct OdtParagraphBuilder {
+  OdtParagraphKind kind = OdtParagraphKind::Paragraph;
+  std::uint8_t level = 1;
+  OdtTextProps base_props;
+  OdtTextProps current_props;
+  std::vector<StyledRun> runs;
+  bool reopened = false;  // restarted after an image
+};
+
+// What a note, annotation or text box sets aside while its own paragraphs are read.
+struct OdtNestedContext {
+  std::optional<OdtParagraphBuilder> paragraph;
+  std::vector<OdtTextProps> spans;
+};
+
+struct OdtTableBuilder {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::uint64_t cell_total = 0;
+  std::uint64_t text_total = 0;
+};
+
+struct OdtRowBuilder {
+  std::vector<std::string> cells;
+  std::uint64_t text_bytes = 0;
+};
+
+struct OdtOpenImage {
+  std::string alt_text;
+  std::optional<std::string> href;
+  bool has_binary_data = false;
+  std::optional<std::string> binary_data;
+  std::size_t depth = 0;
+  bool in_table = false;
+  bool over_limit = false;
+};
+
+class OdtBodyWalker {
+ public:
+  OdtBodyWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
+                const OdtStyleSheet& sheet)
+      : content_(content), max_events_(max_events), package_(package), sheet_(sheet) {}
+
+  Result<OdtBody> run();
+
+ private:
+  Status on_start(const xml::XmlTag& tag, bool empty);
+  Status on_end(std::string_view local);
+  Status on_text(std::string_view text);
+
+  // Paragraphs, spans and text (odt_body.cpp).
+  Status begin_paragraph(const xml::XmlTag& tag, bool heading);
+  Status begin_span(const xml::XmlTag& tag);
+  void end_span();
+  Status append_text(std::string_view text, bool to_paragraph = true);
+  void flush_paragraph();
+  void emit_block(DocumentBlock block);
+  void begin_nested();
+  void end_nested();
+  void record_once(bool& switch_on, std::string_view text);
+
+  // Tables (odt_tables.cpp).
+  Status table_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status table_end(std::string_view local);
+  Status finish_cell(std::string text, std::uint64_t repeat);
+  Status finish_row();
+
+  // Images (odt_images.cpp).
+  Status image_start(const xml::XmlTag& tag, bool empty);
+  Status image_end();
+  Status binary_data_text(std::string_view text);
+  Status emit_odt_image(const std::optional<std::string>& href, const std::optional<std::string>& base64,
+                        const std::string& alt_text, bool in_table);
+
+  std::string_view content_;
+  std::uint64_t max_events_;
+  const OpcPackage* package_;
+  const OdtStyleSheet& sheet_;
+
+  std::vector<std::string_view> stack_;
+  std::size_t binary_data_open_ = 0;
+  bool in_body_ = false;
+  std::uint64_t list_depth_ = 0;
+  std::optional<OdtParagraphBuilder> paragraph_;
+  std::vector<OdtTextProps> spans_;
+  std::vector<OdtNestedContext> nested_;
+  std::vector<DocumentBlock> nested_blocks_;  // blocks of notes, shown after the citing paragraph
+  std::uint64_t text_bytes_ = 0;
+  std::uint64_t style_runs_ = 0;
+
+  bool style_fallback_warned_ = false;
+  bool merged_warned_ = false;
+  bool table_images_warned_ = false;
+  bool anchors_warned_ = false;
+  bool cell_styles_warned_ = false;
+  bool image_count_warned_ = false;
+
+  std::optional<OdtTableBuilder> table_;
+  std::optional<OdtRowBuilder> row_;
+  std::uint64_t row_repeat_ = 1;
+  bool row_in_header_ = false;
+  std::optional<std::string> cell_;
+  std::uint64_t column_repeat_ = 1;
+  std::uint64_t header_depth_ = 0;
+
+  std::vector<std::string> frame_names_;
+  std::optional<OdtOpenImage> image_;
+  OdfImageTotals image_totals_;
+
+  OdtBody out_;
+};
+
+// A repeat count of 1 to 10000 (absent: 1).
+Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view local);
+
+
+}  // namespace lq::odf

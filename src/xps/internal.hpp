@@ -1,0 +1,181 @@
+// Private pieces of the XPS reader: the package walk, the fixed page walker and its canvas
+// state, Path geometry, brushes and strokes, Glyphs text and image brushes. Everything here
+// belongs to one convert_xps call; nothing is shared between calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/converter.hpp"
+#include "core/page.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq::xps {
+
+inline constexpr std::uint64_t kMaxDocuments = 10000;
+inline constexpr std::uint64_t kMaxPagesPerDocument = 20000;
+inline constexpr std::uint64_t kMaxPackagePages = 20000;
+inline constexpr std::uint64_t kMaxRawXmlBytes = 134217728;
+inline constexpr std::uint64_t kMaxDecodedXmlBytes = 67108864;
+inline constexpr std::size_t kMaxElementDepth = 256;
+inline constexpr std::uint64_t kMaxShapes = 200000;
+inline constexpr std::uint64_t kMaxPathTokens = 100000;
+inline constexpr std::uint64_t kMaxPathPoints = 500000;
+inline constexpr std::uint64_t kMaxPagePathPoints = 2000000;
+inline constexpr std::uint64_t kMaxPageTextBytes = 33554432;
+inline constexpr std::uint64_t kMaxImageBytes = 134217728;
+inline constexpr std::uint64_t kMaxPageDataUriBytes = 134217728;
+inline constexpr std::uint64_t kMaxImagePixels = 40000000;
+inline constexpr double kMaxCoordinate = 1000000;
+
+inline std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// ---- package (xps_package.cpp) ----
+
+struct XpsPageContent {
+  std::optional<double> width;
+  std::optional<double> height;
+  std::string source;
+};
+
+Result<std::vector<std::uint8_t>> read_xps_part(const OpcPackage& package, std::string_view part,
+                                                const ConvertOptions& options, std::uint64_t& bytes_read);
+Result<std::string> decode_xps_xml_part(std::span<const std::uint8_t> bytes, std::string_view label);
+Result<std::vector<std::string>> parse_xps_document_sequence(std::string_view text, std::string_view part,
+                                                             std::uint64_t budget);
+Result<std::vector<XpsPageContent>> parse_xps_fixed_document(std::string_view text, std::string_view part,
+                                                             std::uint64_t budget);
+Result<std::optional<double>> parse_xps_number(const std::optional<std::string>& text, std::string_view label);
+
+// The event budget rule shared by every XPS part reader: a budget of 0 fails at once, the
+// count starts at 1 and grows after each handled event; above the budget `message` fails.
+class XpsEventCounter {
+ public:
+  XpsEventCounter(std::uint64_t budget, std::string message) : budget_(budget), message_(std::move(message)) {}
+  Status start() const;
+  Status step();
+
+ private:
+  std::uint64_t budget_;
+  std::uint64_t count_ = 1;
+  std::string message_;
+};
+
+// The next event of `reader`, with a document type declaration refused.
+Result<xml::XmlEvent> next_xps_event(xml::XmlReader& reader);
+
+// ---- images (xps_images.cpp) ----
+
+struct XpsImage {
+  std::string data_uri;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+using XpsImageMap = std::unordered_map<std::string, XpsImage>;
+
+Result<std::vector<std::string>> scan_xps_image_sources(std::string_view text, std::uint64_t budget);
+struct LoadedImages {
+  XpsImageMap images;
+  std::vector<std::string> warnings;
+};
+Result<LoadedImages> load_xps_page_images(const OpcPackage& package, std::string_view page_part,
+                                          const std::vector<std::string>& sources, const ConvertOptions& options,
+                                          std::uint64_t& bytes_read, std::uint64_t& image_bytes);
+
+// ---- page walker (xps_walker.cpp) ----
+
+struct XpsPathState {
+  Paint fill = PaintNone{};
+  Stroke stroke;
+  std::string fill_rule = "evenodd";
+  std::optional<std::string> geometry;
+  std::optional<std::string> image_source;
+  double image_opacity = 1;
+  Transform geometry_transform = kIdentity;
+  double opacity = 1;
+  Transform render_transform = kIdentity;
+  bool unsupported_segments = false;
+};
+
+struct XpsGlyphsState {
+  Paint fill = PaintNone{};
+  std::optional<std::string> unicode_string;
+  bool has_font_uri = false;
+  double origin_x = 0, origin_y = 0, em_size = 0;
+  double opacity = 1;
+  Transform render_transform = kIdentity;
+  bool bold = false, italic = false, has_indices = false;
+};
+
+struct XpsCanvas {
+  std::string id;
+  std::vector<Node> nodes;
+  Transform transform = kIdentity;
+  double opacity = 1;
+};
+
+struct XpsPageState {
+  Page page;
+  std::optional<XpsPathState> path;
+  std::optional<XpsGlyphsState> glyphs;
+  std::vector<XpsCanvas> canvas_stack;
+  std::vector<std::string> element_stack;
+  std::vector<std::string> warnings;
+  const XpsImageMap* image_map = nullptr;
+  std::uint64_t skip_depth = 0;
+  std::uint64_t shape_count = 0, canvas_count = 0, path_point_total = 0, text_bytes = 0, data_uri_bytes = 0;
+};
+
+struct WalkedPage {
+  Page page;
+  std::vector<std::string> warnings;
+};
+
+Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page_number, std::optional<double> width,
+                                       std::optional<double> height, const XpsImageMap& images,
+                                       std::uint64_t max_xml_events);
+Status push_xps_node(XpsPageState& state, Node node);
+void add_xps_page_warning(XpsPageState& state, std::string_view text);
+Result<Transform> parse_xps_render_transform(const std::optional<std::string>& text);
+Result<double> parse_xps_opacity(const std::optional<std::string>& text);
+Transform compose_xps_transform(const Transform& outer, const Transform& inner);
+std::string_view top_element(const XpsPageState& state);
+// The pieces of a list split at tab, line feed, form feed, carriage return, space and comma,
+// empty pieces skipped.
+std::vector<std::string_view> split_xps_list(std::string_view text);
+
+// ---- markings (xps_path.cpp, xps_glyphs.cpp, xps_brushes.cpp, xps_images.cpp) ----
+
+Status start_xps_path(XpsPageState& state, const xml::XmlTag& tag, bool is_empty);
+Status start_xps_path_geometry(XpsPageState& state, const xml::XmlTag& tag);
+Status close_xps_path(XpsPageState& state);
+Result<std::string> parse_xps_fill_rule(std::string_view text);
+
+Status start_xps_glyphs(XpsPageState& state, const xml::XmlTag& tag, bool is_empty);
+Status close_xps_glyphs(XpsPageState& state);
+
+std::optional<PaintSolid> parse_xps_color(std::string_view text);
+Paint parse_xps_brush_attr(const std::optional<std::string>& text, XpsPageState& state);
+Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state);
+void start_xps_solid_brush(XpsPageState& state, const xml::XmlTag& tag);
+
+Status start_xps_image_brush(XpsPageState& state, const xml::XmlTag& tag);
+struct ImageFillTarget {
+  const std::string& path_text;
+  double min_x, min_y, max_x, max_y;
+  const Transform& transform;
+  const std::string& fill_rule;
+  std::uint64_t number;
+};
+Status draw_xps_image_fill(XpsPageState& state, const XpsPathState& path, const ImageFillTarget& target,
+                           std::vector<Node>& nodes);
+
+// The shortest decimal text that reads back to the value, without exponent.
+std::string xps_number_text(double value);
+
+}  // namespace lq::xps

@@ -1,0 +1,377 @@
+"""ASCII DXF drawings end to end: the pair reader's rules, tables, entities, blocks, hatches,
+text, the page fit and the reader's messages."""
+
+import math
+import re
+import time
+
+import pytest
+
+import dxf_builder as dx
+from cad.cad_helpers import convert, groups, numbers, path_data, paths, texts
+
+
+def one_page(tmp_path, pairs, name="drawing.dxf", **kw):
+    report, pages = convert(tmp_path, name, dx.ascii_dxf(pairs, **kw))
+    assert report["page_count"] == 1
+    return report, pages[0]
+
+
+def test_line_fits_the_page_and_flips_y(tmp_path):
+    report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 100, 50)))
+    page = report["pages"][0]
+    assert (page["width_points"], page["height_points"]) == (1200, 700)
+    assert report["source_format"] == "dxf"
+    assert "<title>CAD Drawing</title>" in svg
+    (d, attrs), = paths(svg)
+    assert d == "M 100 600 L 1100 100"
+    # 0.25 mm at scale 10, capped at 8 points; round caps and joins, miter limit 4
+    assert 'stroke-width="7.08661"' in attrs and 'stroke-linecap="round"' in attrs
+    assert 'stroke-miterlimit="4"' in attrs
+
+
+@pytest.mark.parametrize("crlf,padded", [(False, True), (True, True), (False, False), (True, False)])
+def test_line_ends_and_code_padding_give_the_same_page(tmp_path, crlf, padded):
+    _, base = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 5)), name="base.dxf")
+    _, other = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 5)), crlf=crlf, padded=padded)
+    assert base == other
+
+
+def test_lower_case_keywords_are_read(tmp_path):
+    text = b"0\nsection\n2\nentities\n0\nline\n10\n0\n20\n0\n11\n10\n21\n0\n0\nendsec\n0\neof\n0\nLINE\n"
+    report, pages = convert(tmp_path, "lower.dxf", text)
+    assert len(path_data(pages[0])) == 1
+    assert report["warnings"] == []
+
+
+def test_sections_in_any_order_and_layer_after_entities(tmp_path):
+    pairs = (dx.section("ENTITIES", dx.line(0, 0, 10, 10, layer="Walls"))
+             + dx.section("TABLES", dx.layer_table({"name": "Walls", "color": 1}))
+             + [(0, "EOF")])
+    _, svg = one_page(tmp_path, pairs)
+    assert 'stroke="#FF0000"' in svg
+    assert groups(svg) == [("layer-Walls", "cad:layer:Walls")]
+
+
+@pytest.mark.parametrize("layer,entity,colour", [
+    ({"color": 3}, {}, "#00FF00"),
+    ({"color": 30}, {}, "#FF7F00"),
+    ({"color": 5, "true_color": 16744448}, {}, "#FF8000"),
+    ({"color": 0}, {}, "#000000"),
+    ({"color": "x"}, {}, "#000000"),
+    ({"color": 1}, {"color": 5}, "#0000FF"),
+    ({"color": 1}, {"true_color": 255}, "#0000FF"),
+    ({"color": 1}, {"color": 256}, "#000000"),
+    ({"color": 1}, {"color": -1}, "#FF0000"),
+    ({"color": 1}, {"color": "1.5"}, "#FF0000"),
+    ({"color": 1}, {"true_color": 33554687}, "#0000FF"),
+])
+def test_layer_and_entity_colours(tmp_path, layer, entity, colour):
+    tables = dx.layer_table({"name": "L", **layer})
+    _, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 10, layer="L", **entity), tables=tables))
+    (_, attrs), = paths(svg)
+    assert f'stroke="{colour}"' in attrs
+
+
+@pytest.mark.parametrize("layer", [{"color": -3}, {"color": 3, "flags": 1}, {"color": 3, "flags": 5}])
+def test_off_and_frozen_layers_are_left_out(tmp_path, layer):
+    tables = dx.layer_table({"name": "Hidden", **layer})
+    entities = dx.line(0, 0, 10, 10, layer="Hidden") + dx.line(0, 0, 5, 5, layer="Shown")
+    _, svg = one_page(tmp_path, dx.drawing(entities, tables=tables))
+    assert [g for g, _ in groups(svg)] == ["layer-Shown"]
+
+
+def test_layer_groups_sort_by_bytes_and_ids_are_sanitised(tmp_path):
+    entities = sum((dx.line(0, 0, i + 1, 1, layer=name) for i, name in
+                    enumerate(["walls", "WALLS", "Walls", "A B", "A_B", "Wände"])), [])
+    _, svg = one_page(tmp_path, dx.drawing(entities))
+    assert groups(svg) == [("layer-A_B", "cad:layer:A B"), ("layer-A_B", "cad:layer:A_B"),
+                           ("layer-WALLS", "cad:layer:WALLS"), ("layer-Walls", "cad:layer:Walls"),
+                           ("layer-W_nde", "cad:layer:Wände"), ("layer-walls", "cad:layer:walls")]
+
+
+@pytest.mark.parametrize("linetype,table,dashes", [
+    ("Continuous", [], None),
+    ("DASHDOT", [], "6 3"),
+    ("CENTER2", [], "12 3 3 3"),
+    ("MINE", [("MINE", [5, -2.5, 0])], "50 25 1"),  # page scale 10, each at least 1
+    ("EMPTY", [("EMPTY", [])], None),
+])
+def test_dash_arrays(tmp_path, linetype, table, dashes):
+    tables = dx.linetype_table(*table) if table else []
+    _, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 100, 0, linetype=linetype), tables=tables))
+    (_, attrs), = paths(svg)
+    found = re.search(r'stroke-dasharray="([^"]*)"', attrs)
+    assert (found.group(1).replace(",", " ") if found else None) == dashes
+
+
+def test_bylayer_linetype_takes_the_layers_pattern(tmp_path):
+    tables = dx.layer_table({"name": "D", "linetype": "HIDDEN"})
+    _, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 100, 0, layer="D", linetype="ByLayer"), tables=tables))
+    assert 'stroke-dasharray="6' in svg
+
+
+def test_lineweight_scales_and_clamps(tmp_path):
+    tables = dx.layer_table({"name": "W", "lineweight": 25})
+    entities = dx.line(0, 0, 1000, 1000, layer="W") + dx.line(0, 0, 1000, 0, layer="W", lineweight=200)
+    _, svg = one_page(tmp_path, dx.drawing(entities, tables=tables))
+    widths = re.findall(r'stroke-width="([^"]*)"', svg)
+    # scale 1200 / 1100: 0.25 mm -> 0.75 (raised), 2 mm -> 6.18
+    assert widths == ["0.77309", "6.18468"]
+
+
+@pytest.mark.parametrize("start,end", [(0, None), (45, 45), (10, 370)])
+def test_arc_of_a_whole_turn_is_two_half_arcs(tmp_path, start, end):
+    _, svg = one_page(tmp_path, dx.drawing(dx.arc(0, 0, 10, start, end)))
+    d, = path_data(svg)
+    assert d.count(" A ") == 2
+    assert numbers(d)[-2:] == numbers(d)[:2]
+
+
+def test_arc_without_end_angle_runs_to_360(tmp_path):
+    _, svg = one_page(tmp_path, dx.drawing(dx.arc(0, 0, 10, 45)))
+    d, = path_data(svg)
+    assert re.fullmatch(r"M \S+ \S+ A 100 100 0 1 0 300 200", d)
+
+
+def test_arc_across_zero_and_its_bounds(tmp_path):
+    report, svg = one_page(tmp_path, dx.drawing(dx.arc(0, 0, 10, 350, 10)))
+    d, = path_data(svg)
+    assert re.fullmatch(r"M \S+ \S+ A \S+ \S+ 0 0 0 \S+ \S+", d)
+    # bounds take the 0-degree point: width 10 - cos(10deg) * 10 ~ 0.15, raised to 1
+    assert report["pages"][0]["width_points"] == 400
+
+
+@pytest.mark.parametrize("bulge,below", [(1, True), (-1, False)])
+def test_bulges_of_one_are_half_circles_on_their_side(tmp_path, bulge, below):
+    entities = dx.lwpolyline([(0, 0, bulge), (20, 0)]) + dx.line(0, -10, 0, 10)
+    _, svg = one_page(tmp_path, dx.drawing(entities))
+    d = path_data(svg)[0]
+    m = re.fullmatch(r"M (\S+) (\S+) A (\S+) \S+ 0 0 ([01]) (\S+) (\S+)", d)
+    assert m, d
+    x1, y1, r, sweep, x2, y2 = (float(v) for v in m.groups())
+    assert math.isclose(abs(x2 - x1), 2 * r, rel_tol=1e-4)
+    # A positive bulge turns counter-clockwise in the drawing: below the chord (y down on
+    # the page means a larger y); SVG's sweep 0 from the left end goes down.
+    assert sweep == (0 if below else 1)
+
+
+def test_closed_polyline_closing_bulge(tmp_path):
+    _, svg = one_page(tmp_path, dx.drawing(dx.lwpolyline([(0, 0), (10, 0), (10, 10, 1)], closed=True)))
+    d, = path_data(svg)
+    assert re.search(r" A [^A]+ Z$", d)
+
+
+def test_old_style_polyline_with_vertices(tmp_path):
+    pairs = [(0, "POLYLINE"), (8, "0"), (66, 1), (70, 1),
+             (0, "VERTEX"), (10, 0), (20, 0), (0, "VERTEX"), (10, 5), (20, 0), (42, 1),
+             (0, "VERTEX"), (10, 5), (20, 5), (0, "SEQEND"), (8, "0")]
+    _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 1, 1)))
+    d = path_data(svg)
+    assert len(d) == 2 and d[0].startswith("M ") and " A " in d[0] and d[0].endswith(" Z")
+
+
+def test_mtext_codes_are_cleaned(tmp_path):
+    value = r"{\fArial|b1;Hello}\PWorld 50%%d %%c10 %%p0.1 \S1/2; a\Nb 100%"
+    pairs = [(0, "MTEXT"), (8, "0"), (10, 0), (20, 0), (40, 5), (3, value[:20]), (1, value[20:])]
+    _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 100, 100)))
+    assert texts(svg) == ["Hello\nWorld 50° Ø10 ±0.1  a\\Nb 100%"]
+
+
+def test_text_alignment_point_rotation_and_size(tmp_path):
+    pairs = [(0, "TEXT"), (8, "0"), (10, 1), (20, 2), (11, 50), (21, 50), (72, 1), (40, 500), (50, 90), (1, "Hi")]
+    pairs += [(0, "TEXT"), (8, "0"), (10, 1), (20, 2), (11, 50), (72, 0), (40, 0.01), (1, "Lo")]
+    _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 100, 100)))
+    hi = re.search(r'<text id="" x="([^"]*)" y="([^"]*)"[^>]*transform="matrix\(([^)]*)\)".*?font-size="([^"]*)"', svg, re.S)
+    assert hi.group(4) == "100"
+    a, b, c, d, e, f = (float(v) for v in hi.group(3).split())
+    assert (round(a, 5), round(b, 5)) == (0, -1)  # turned 90 degrees counter-clockwise on the page
+    assert 'font-size="6"' in svg
+
+
+def test_solid_corner_order_and_point(tmp_path):
+    pairs = [(0, "SOLID"), (8, "0"), (62, 1), (10, 0), (20, 0), (11, 10), (21, 0), (12, 0), (22, 10), (13, 10), (23, 10)]
+    pairs += [(0, "POINT"), (8, "0"), (10, 5), (20, 5)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    solid, point = paths(svg)
+    # first, second, fourth, third: a square, not a bow tie
+    xs_ys = numbers(solid[0])
+    assert xs_ys == [100, 200, 200, 200, 200, 100, 100, 100]
+    assert 'fill="#FF0000"' in solid[1]
+    assert point[0].count(" A ") == 2 and 'fill="#000000"' in point[1]
+
+
+def test_ellipse_whole_and_partial(tmp_path):
+    whole = [(0, "ELLIPSE"), (8, "0"), (10, 0), (20, 0), (11, 0), (21, 5), (40, 0.5)]
+    half = [(0, "ELLIPSE"), (8, "0"), (10, 20), (20, 0), (11, 5), (21, 0), (40, 0.5), (41, 0), (42, math.pi)]
+    _, svg = one_page(tmp_path, dx.drawing(whole + half))
+    d_whole, d_half = path_data(svg)
+    assert " -90 1 0 " in d_whole and d_whole.endswith(" Z")
+    assert d_half.count(" A ") == 1
+
+
+def test_hatch_polyline_boundary_is_filled(tmp_path):
+    pairs = [(0, "HATCH"), (8, "0"), (62, 1), (10, 0), (20, 0), (30, 0), (2, "SOLID"), (70, 1), (71, 0), (91, 1),
+             (92, 2), (72, 1), (73, 1), (93, 3), (10, 0), (20, 0), (42, 0), (10, 10), (20, 0), (42, 0), (10, 0),
+             (20, 10), (42, 0), (97, 0), (75, 0), (76, 1), (98, 1), (10, 5), (20, 5)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 10, 10)))
+    hatch = paths(svg)[0]
+    assert numbers(hatch[0]) == [100, 200, 200, 200, 100, 100]  # the seed point is not a vertex
+    assert hatch[0].endswith(" Z") and 'fill="#FF0000"' in hatch[1]
+
+
+def test_hatch_edge_boundary_is_one_filled_outline(tmp_path):
+    pairs = [(0, "HATCH"), (8, "0"), (2, "SOLID"), (70, 1), (91, 1), (92, 1), (93, 3),
+             (72, 1), (10, 0), (20, 0), (11, 10), (21, 0),
+             (72, 2), (10, 10), (20, 5), (40, 5), (50, 270), (51, 90), (73, 1),
+             (72, 1), (10, 10), (20, 10), (11, 0), (21, 10), (97, 0), (75, 0), (76, 1)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 15, 10)))
+    (d, attrs) = paths(svg)[0]
+    assert d.count("M") == 1 and " A " in d and d.endswith(" Z")
+    assert 'fill="#000000"' in attrs
+
+
+def test_hatch_pattern_outline_without_fill(tmp_path):
+    pairs = [(0, "HATCH"), (8, "0"), (2, "ANSI31"), (70, 0), (91, 1), (92, 3), (72, 0), (73, 1), (93, 2),
+             (10, 0), (20, 0), (10, 10), (20, 10), (97, 0), (75, 0), (76, 1), (52, 0), (41, 1), (77, 0), (78, 1),
+             (53, 45), (43, 0), (44, 0), (45, -1), (46, 1), (79, 0)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    (d, attrs), = paths(svg)
+    assert 'fill="none"' in attrs
+
+
+def blocks_drawing(blocks, entities):
+    return dx.drawing(entities, blocks=sum(blocks, []))
+
+
+BLOCK_NOTICE = "DXF block references expand beyond 250000 entities and vertices; further block contents were not drawn"
+
+
+def test_insert_places_scales_and_case_folds(tmp_path):
+    door = dx.block("Door", dx.circle(1, 0, 1), base=(1, 0))
+    _, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR", 10, 10, 2, 3) + dx.line(0, 0, 20, 20)))
+    circle_d = path_data(svg)[0]
+    # centre at the insertion point, radius times the x scale (2) and the page scale
+    assert circle_d.count(" A ") == 2
+
+
+def test_rotated_insert_turns_its_arc_with_its_lines(tmp_path):
+    # A quarter arc from (10, 0) to (0, 10) closed by two radii; turned 90 degrees the arc
+    # must still end where the radii end.
+    shape = dx.arc(0, 0, 10, 0, 90) + dx.line(0, 0, 10, 0) + dx.line(0, 0, 0, 10)
+    _, svg = one_page(tmp_path, blocks_drawing([dx.block("Q", shape)], dx.insert("Q", 0, 0, rotation=90)))
+    arc_d, r1, r2 = path_data(svg)
+    arc_pts = numbers(arc_d)
+    start, end = (round(arc_pts[0], 3), round(arc_pts[1], 3)), (round(arc_pts[-2], 3), round(arc_pts[-1], 3))
+    ends = {(round(v[2], 3), round(v[3], 3)) for v in (numbers(r1), numbers(r2))}
+    assert {start, end} == ends
+
+
+def test_mirrored_insert_keeps_bulges_on_their_side(tmp_path):
+    shape = dx.lwpolyline([(0, 0, 1), (20, 0)])
+    plain = blocks_drawing([dx.block("B", shape)], dx.insert("B", 0, 0))
+    mirrored = blocks_drawing([dx.block("B", shape)], dx.insert("B", 20, 0, sx=-1))
+    _, a = one_page(tmp_path, plain, name="plain.dxf")
+    _, b = one_page(tmp_path, mirrored, name="mirror.dxf")
+    # mirrored in x about the middle of the chord: the arc stays below it
+    sweep = lambda svg: re.search(r" A \S+ \S+ 0 0 ([01]) ", path_data(svg)[0]).group(1)
+    assert sweep(a) != sweep(b)
+
+
+def test_self_insert_and_twenty_level_chain(tmp_path):
+    loop = dx.block("Self", dx.line(0, 0, 1, 1) + dx.insert("Self", 5, 5))
+    chain = [dx.block(f"C{i}", dx.line(0, 0, 1, 0) + dx.insert(f"C{i + 1}", 0, 1)) for i in range(20)]
+    _, svg = one_page(tmp_path, blocks_drawing([loop] + chain, dx.insert("Self") + dx.insert("C0")))
+    assert len(path_data(svg)) == 1 + 16
+
+
+def test_fan_out_is_bounded_with_a_notice(tmp_path):
+    blocks = [dx.block("B8", dx.line(0, 0, 1, 1))]
+    for level in range(7, -1, -1):
+        blocks.append(dx.block(f"B{level}", sum((dx.insert(f"B{level + 1}", i, 0) for i in range(10)), [])))
+    started = time.monotonic()
+    report, svg = one_page(tmp_path, blocks_drawing(blocks, dx.insert("B0")))
+    assert time.monotonic() - started < 20
+    assert report["warnings"] == [BLOCK_NOTICE]
+    assert 0 < len(path_data(svg)) <= 250000
+
+
+def test_large_polylines_in_blocks_count_their_vertices(tmp_path):
+    big = dx.block("Big", dx.lwpolyline([(i % 1000, i // 1000) for i in range(50000)]))
+    report, svg = one_page(tmp_path, blocks_drawing([big], sum((dx.insert("Big", 0, i) for i in range(10)), [])))
+    assert report["warnings"] == [BLOCK_NOTICE]
+    assert len(path_data(svg)) == 4
+
+
+def test_case_folded_insert_takes_part_in_the_bounds(tmp_path):
+    # The bounds walk finds blocks the way the drawing does, so the page fits the block.
+    door = dx.block("Door", dx.line(0, 0, 100, 50))
+    report, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR")))
+    assert report["warnings"] == []
+    assert path_data(svg) == ["M 100 600 L 1100 100"]
+
+
+def test_dimension_block_or_text(tmp_path):
+    dim_block = dx.block("*D1", dx.line(0, 0, 10, 0))
+    entities = [(0, "DIMENSION"), (8, "0"), (2, "*D1"), (10, 5), (20, 0), (1, "<>")]
+    entities += [(0, "DIMENSION"), (8, "0"), (10, 5), (20, 5), (1, "12.5")]
+    entities += [(0, "DIMENSION"), (8, "0"), (10, 5), (20, 5), (1, "<>")]
+    _, svg = one_page(tmp_path, blocks_drawing([dim_block], entities))
+    assert len(path_data(svg)) == 1
+    assert texts(svg) == ["12.5"] and 'font-size="9"' in svg and 'text-anchor="middle"' in svg
+
+
+def test_unknown_kinds_are_skipped_and_the_rest_drawn(tmp_path):
+    pairs = [(0, "3DFACE"), (8, "0"), (10, 0), (20, 0)] + dx.line(0, 0, 1, 1) + [(0, "LINE "), (10, 5)]
+    _, svg = one_page(tmp_path, dx.drawing(pairs))
+    assert len(path_data(svg)) == 1
+
+
+def test_empty_drawing_uses_the_default_viewport(tmp_path):
+    report, svg = one_page(tmp_path, dx.drawing([]))
+    assert report["warnings"] == ["DXF document contains no valid 2D visible bounds; using default viewport"]
+    page = report["pages"][0]
+    assert page["width_points"] == 1200 and math.isclose(page["height_points"], 927.2727, rel_tol=1e-5)
+
+
+@pytest.mark.parametrize("value", ["1e300", "nan", "inf", "-1e13"])
+def test_huge_and_non_finite_coordinates_stay_off_the_page_size(tmp_path, value):
+    report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 10) + dx.line(value, value, 0, 0)))
+    page = report["pages"][0]
+    assert page["width_points"] == 400 and page["height_points"] == 400  # the extent of the finite line
+    assert all(len(v) < 20 for v in re.findall(r"[\d.]+", " ".join(path_data(svg))))
+
+
+def test_windows_1252_value_decodes(tmp_path):
+    data = dx.ascii_dxf(dx.drawing([(0, "TEXT"), (8, "0"), (10, 0), (20, 0), (1, "PLACEHOLDER")]))
+    data = data.replace(b"PLACEHOLDER", b"\x80 5 \xb0C")
+    _, pages = convert(tmp_path, "cp.dxf", data)
+    assert texts(pages[0]) == ["€ 5 °C"]
+
+
+@pytest.mark.parametrize("text,message", [
+    (b"  0\nSECTION\n 1e1\nX\n", "DXF invalid group code '1e1' at line 3"),
+    (b"0\nSECTION\n\n\n  +x  \n", "DXF invalid group code '+x' at line 5"),
+])
+def test_invalid_group_code(tmp_path, text, message):
+    with pytest.raises(ValueError, match=re.escape("invalid input: " + message)):
+        convert(tmp_path, "bad.dxf", text)
+
+
+@pytest.mark.slow
+def test_line_limit(tmp_path):
+    with pytest.raises(ValueError, match="safety limit exceeded: DXF exceeds safety limit of 5000000 lines"):
+        convert(tmp_path, "long.dxf", b"0\nSECTION\n" + b"\n" * 5000000)
+
+
+@pytest.mark.slow
+def test_entity_limit(tmp_path):
+    body = b"0\nPOINT\n" * 500000 + b"0\n3DFACE\n"
+    with pytest.raises(ValueError, match="DXF exceeds safety limit of 500000 entities"):
+        convert(tmp_path, "many.dxf", b"0\nSECTION\n2\nENTITIES\n" + body + b"0\nENDSEC\n0\nEOF\n")
+
+
+def test_invalid_utf8_in_text_is_not_an_os_error(tmp_path):
+    data = dx.ascii_dxf(dx.drawing([(0, "MTEXT"), (8, "0"), (1, "X")] + dx.line(0, 0, 1, 1))).replace(b"1\nX", b"1\n\xff\xfe")
+    report, pages = convert(tmp_path, "latin.dxf", data)
+    assert texts(pages[0]) == ["ÿþ"]

@@ -1,0 +1,183 @@
+"""TopoJSON topologies: arc decoding (deltas, transform, direction), stitching, the Features
+in key order, the fixed notices, and every message of the reader and the arc decoder."""
+
+import json
+
+import pytest
+
+from map_helpers import PROJECTION, error_of, map_page, marker_points, subpaths
+
+NOTICES = ["TopoJSON object properties, identifiers, bounding boxes, and topology metadata are omitted",
+           "TopoJSON coordinates are treated as WGS 84 longitude/latitude; no CRS metadata or reprojection is available"]
+ORDINATES = "TopoJSON coordinate ordinates beyond x/y were omitted"
+
+
+def topology(objects, arcs=(), transform=None):
+    value = {"type": "Topology", "arcs": list(arcs), "objects": objects}
+    if transform is not None:
+        value["transform"] = transform
+    return json.dumps(value)
+
+
+UNIT = {"scale": [1, 1], "translate": [0, 0]}
+
+
+def lines_of(tmp_path, text, name="t.json"):
+    _, _, nodes = map_page(tmp_path, name, text)
+    return subpaths(nodes["topojson-lines"].get("d"))
+
+
+def test_quantized_arc_is_delta_decoded(tmp_path):
+    # [[0,0],[1,1],[2,-1]] decodes to (0,0), (1,1), (3,0): the same line written plainly.
+    quantized = topology({"a": {"type": "LineString", "arcs": [0]}}, [[[0, 0], [1, 1], [2, -1]]], UNIT)
+    plain = topology({"a": {"type": "LineString", "arcs": [0]}}, [[[0, 0], [1, 1], [3, 0]]])
+    assert lines_of(tmp_path, quantized, "q.json") == lines_of(tmp_path, plain, "p.json")
+
+
+def test_scale_and_translate_and_sums_restart_per_arc(tmp_path):
+    transform = {"scale": [0.5, 0.5], "translate": [10, 20]}
+    quantized = topology({"a": {"type": "MultiLineString", "arcs": [[0], [1]]}},
+                         [[[2, 4], [1, -1]], [[2, 4], [1, -1]]], transform)
+    plain = topology({"a": {"type": "MultiLineString", "arcs": [[0], [1]]}},
+                     [[[11, 22], [11.5, 21.5]], [[11, 22], [11.5, 21.5]]])
+    assert lines_of(tmp_path, quantized, "q.json") == lines_of(tmp_path, plain, "p.json")
+
+
+def test_stitched_arcs_share_their_endpoint_once_and_reverse(tmp_path):
+    arcs = [[[0, 0], [1, 1]], [[1, 1], [2, 0]]]
+    [line] = lines_of(tmp_path, topology({"a": {"type": "LineString", "arcs": [0, 1]}}, arcs), "f.json")
+    assert len(line) == 3
+    [back] = lines_of(tmp_path, topology({"a": {"type": "LineString", "arcs": [-2, -1]}}, arcs), "b.json")
+    assert back == line[::-1]
+
+
+def test_reversed_ring_is_the_same_ring_backwards(tmp_path):
+    loop = [[[0, 0], [4, 0], [4, 4], [0, 0]]]
+    _, _, f = map_page(tmp_path, "f.json", topology({"a": {"type": "Polygon", "arcs": [[0]]}}, loop))
+    _, _, b = map_page(tmp_path, "b.json", topology({"a": {"type": "Polygon", "arcs": [[-1]]}}, loop))
+    [ring_f] = subpaths(f["topojson-polygons"].get("d"))
+    [ring_b] = subpaths(b["topojson-polygons"].get("d"))
+    assert ring_b == ring_f[::-1]
+
+
+def test_features_follow_the_object_names_in_byte_order(tmp_path):
+    objects = {"b": {"type": "Point", "coordinates": [10, 0]}, "a": {"type": "Point", "coordinates": [0, 0]}}
+    _, root, nodes = map_page(tmp_path, "o.json", topology(objects))
+    (x0, _), (x1, _) = marker_points(nodes["topojson-points"].get("d"))
+    assert x0 < x1  # "a" first
+    assert root.find("{http://www.w3.org/2000/svg}desc").text == (
+        "TopoJSON Map Preview map with 2 features, 2 geometries, and 2 positions")
+
+
+def test_notices_and_extra_ordinates(tmp_path):
+    report, _, nodes = map_page(tmp_path, "z.json", topology({"a": {"type": "Point", "coordinates": [10, 20, 30]}}))
+    assert report["warnings"] == NOTICES + [ORDINATES, "TopoJSON" + PROJECTION]
+    report, _, _ = map_page(tmp_path, "n.json", topology({"a": {"type": "Point", "coordinates": [10, 20]}}))
+    assert report["warnings"] == NOTICES + ["TopoJSON" + PROJECTION]
+
+
+def test_null_geometries_draw_nothing(tmp_path):
+    objects = {"a": {"type": "GeometryCollection", "geometries": [{"type": None}, {"type": "Point", "coordinates": [1, 2]}]},
+               "b": {"type": None}}
+    _, root, nodes = map_page(tmp_path, "null.json", topology(objects))
+    assert len(marker_points(nodes["topojson-points"].get("d"))) == 1
+
+
+def test_quantized_point_is_absolute(tmp_path):
+    transform = {"scale": [2, 2], "translate": [1, 1]}
+    a = map_page(tmp_path, "a.json", topology({"a": {"type": "MultiPoint", "coordinates": [[1, 1], [3, 2]]}},
+                                              transform=transform))[2]
+    b = map_page(tmp_path, "b.json", topology({"a": {"type": "MultiPoint", "coordinates": [[3, 3], [7, 5]]}}))[2]
+    assert a["topojson-points"].get("d") == b["topojson-points"].get("d")
+
+
+INVALID = "invalid input: invalid TopoJSON: "
+ARC0 = [[[0, 0], [1, 1]]]
+
+
+@pytest.mark.parametrize("text, message", [
+    # Detection needs "Topology", "arcs" and "objects" in quotes; each text names them.
+    ('{"Topology": "arcs", "objects"}', INVALID + "invalid JSON: "),
+    ('{"Topology" "arcs" "objects"', "invalid input: GeoJSON JSON brackets are unbalanced"),
+    ('{"type": "topology", "arcs": [], "objects": {}, "x": "Topology"}', INVALID + "root object must have type 'Topology'"),
+    (topology({"a": {}}, transform=[]), INVALID + "transform must be an object"),
+    (topology({"a": {}}, transform={"scale": [1, 1]}), INVALID + "transform.translate must be a two-element array"),
+    (topology({"a": {}}, transform={"scale": [1], "translate": [0, 0]}), INVALID + "transform.scale must be a two-element array"),
+    (topology({"a": {}}, transform={"scale": ["1", 1], "translate": [0, 0]}), INVALID + "transform scale values must be finite numbers"),
+    (topology({"a": {}}, transform={"scale": [1, 1], "translate": [0, None]}), INVALID + "transform translate values must be finite numbers"),
+    ('{"type": "Topology", "objects": {}, "x": "arcs"}', INVALID + "Topology is missing its arcs array"),
+    ('{"type": "Topology", "arcs": [], "objects": []}', INVALID + "Topology is missing its objects object"),
+    (topology({}), INVALID + "Topology contains no geometry objects"),
+    (topology({"a": 1}), INVALID + "Topology object member must be a geometry object"),
+    (topology({"a": {"type": 3}}), INVALID + "TopoJSON geometry is missing a string type"),
+    (topology({"a": {"type": "Sphere"}}), "unsupported input: TopoJSON geometry type 'Sphere' is unsupported"),
+    (topology({"a": {"type": "Point"}}), INVALID + "TopoJSON point position must contain at least x and y"),
+    (topology({"a": {"type": "Point", "coordinates": [1, "2"]}}), INVALID + "TopoJSON coordinate in arc/point 0 is not finite numeric data"),
+    (topology({"a": {"type": "MultiPoint"}}), INVALID + "TopoJSON MultiPoint is missing its coordinates array"),
+    (topology({"a": {"type": "LineString"}}), INVALID + "TopoJSON LineString is missing its arcs array"),
+    (topology({"a": {"type": "MultiLineString", "arcs": [0]}}, ARC0), INVALID + "TopoJSON MultiLineString member must be an arc array"),
+    (topology({"a": {"type": "Polygon", "arcs": [0]}}, ARC0), INVALID + "TopoJSON Polygon ring must be an arc array"),
+    (topology({"a": {"type": "MultiPolygon", "arcs": [0]}}, ARC0), INVALID + "TopoJSON MultiPolygon member must be a ring array"),
+    (topology({"a": {"type": "MultiPolygon", "arcs": [[0]]}}, ARC0), INVALID + "TopoJSON MultiPolygon ring must be an arc array"),
+    (topology({"a": {"type": "GeometryCollection"}}), INVALID + "TopoJSON GeometryCollection is missing its geometries array"),
+    (topology({"a": {"type": "LineString", "arcs": [1.0]}}, ARC0), INVALID + "TopoJSON arc reference must be an integer"),
+    (topology({"a": {"type": "LineString", "arcs": [1]}}, ARC0), INVALID + "TopoJSON geometry references an arc outside the arcs array"),
+    (topology({"a": {"type": "LineString", "arcs": [-2]}}, ARC0), INVALID + "TopoJSON geometry references an arc outside the arcs array"),
+    (topology({"a": {"type": "LineString", "arcs": [-9223372036854775808]}}, ARC0),
+     INVALID + "TopoJSON geometry references an arc outside the arcs array"),
+    (topology({"a": {"type": "LineString", "arcs": [0, 1]}}, [[[0, 0], [1, 1]], [[2, 2], [3, 3]]]),
+     INVALID + "TopoJSON arcs used in one path do not share a matching endpoint"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0]]]), INVALID + "arc 0 must contain at least two positions"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [{}]), INVALID + "arc 0 must contain at least two positions"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [1, 1]], [[1], [2, 2]]]),
+     INVALID + "arc 1 contains a position with fewer than two ordinates"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [1, 2, "z"]]]),
+     INVALID + "TopoJSON coordinate in arc/point 0 is not finite numeric data"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0.5, 1], [1, 1]]], UNIT),
+     INVALID + "quantized TopoJSON arc 0 coordinates must be integers"),
+    (topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[1, 1], [1, 1]]], {"scale": [1e308, 1], "translate": [0, 0]}),
+     INVALID + "arc 0 transforms to a non-finite coordinate"),
+    (topology({"a": {"type": "Point", "coordinates": [1e308, 0]}}, transform={"scale": [10, 1], "translate": [0, 0]}),
+     INVALID + "TopoJSON point transforms to a non-finite coordinate"),
+    (topology({"a": {"type": "Point", "coordinates": [500000, 0]}}),
+     "invalid input: GeoJSON longitude/latitude is outside WGS 84 bounds"),
+])
+def test_errors(tmp_path, text, message):
+    assert error_of(tmp_path, "e.json", text).startswith(message)
+
+
+def test_unquantized_fractional_arc_is_accepted(tmp_path):
+    assert lines_of(tmp_path, topology({"a": {"type": "LineString", "arcs": [0]}}, [[[0.5, 1], [1, 2]]]))
+
+
+def nested(levels):
+    g = {"type": "Point", "coordinates": [1, 2]}
+    for _ in range(levels):
+        g = {"type": "GeometryCollection", "geometries": [g]}
+    return g
+
+
+def test_collection_depth(tmp_path):
+    map_page(tmp_path, "d16.json", topology({"a": nested(16)}))
+    assert (error_of(tmp_path, "d17.json", topology({"a": nested(17)})) ==
+            "safety limit exceeded: TopoJSON GeometryCollection nesting exceeds 16")
+
+
+def test_decoded_arc_position_budget(tmp_path):
+    ok = [[[0, 0]] * 250000, [[0, 0]] * 250000]
+    map_page(tmp_path, "ok.json", topology({"a": {"type": "Point", "coordinates": [0, 0]}}, ok))
+    over = [[[0, 0]] * 250000, [[0, 0]] * 250001]
+    assert (error_of(tmp_path, "over.json", topology({"a": {"type": "Point", "coordinates": [0, 0]}}, over)) ==
+            "safety limit exceeded: TopoJSON exceeds 500000 decoded arc positions")
+
+
+def test_an_arc_used_many_times_is_bounded_by_the_expanded_positions(tmp_path):
+    # One shared two-position arc walked back and forth: decoded once, expanded per use.
+    refs = [0, -1] * 250000
+    text = topology({"a": {"type": "LineString", "arcs": refs}}, [[[0, 0], [1, 1]]])
+    assert error_of(tmp_path, "x.json", text) == "safety limit exceeded: TopoJSON expands to more than 500000 positions"
+
+
+def test_arc_count_limit(tmp_path):
+    text = topology({"a": {"type": "Point", "coordinates": [0, 0]}}, [[[0, 0], [0, 0]]] * 200001)
+    assert error_of(tmp_path, "arcs.json", text) == "safety limit exceeded: TopoJSON exceeds 200000 arcs"

@@ -1,0 +1,142 @@
+"""Markdown files end to end: the block grammar (headings, lists and task markers, fences,
+quotes, tables and the single-table page), inline markup, reference-style and local images
+with their sizes and notices, confinement of image paths, limits and errors."""
+
+import os
+import socket
+
+import pytest
+
+from markup_helpers import EXTERNAL, OUTSIDE, convert, png
+
+OMITTED = "Markdown image source was omitted because it was not a validated local PNG/JPEG resource"
+LAYOUT = "Markdown images are rendered as centered flow blocks; inline styling and wrapping are approximated"
+
+
+def md(tmp_path, text, **options):
+    return convert(tmp_path, text, "doc.md", **options)
+
+
+def test_blocks_of_a_document(tmp_path):
+    pages = md(tmp_path, "#Title\n\nSub\n---\n\n####### x\n\n- [x] done\n- [ ] open\n- [x]\n  1. nested\n"
+                         "[^1]: note\n\n> a\nb\n\nc\n\n```js\n  keep  indent\n```\n\n- - -\n\n---\n")
+    texts = pages.texts()
+    assert ("heading", "Title") in texts and ("heading", "Sub") in texts
+    assert ("p", "####### x") in texts
+    assert ("li", "☑ done") in texts and ("li", "☐ open") in texts and ("li", "• [x]") in texts
+    assert ("li", "  1. nested") in texts and ("li", "[1] note") in texts
+    assert ("p", "a b") in texts and ("p", "c") in texts
+    assert ("li", "• - -") in texts
+    code = pages.text_of("code")
+    assert code == ["  keep  indent"]
+    assert len(list(pages.root().iter("{http://www.w3.org/2000/svg}path"))) >= 1  # the rule
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("**bold** and _it_", "bold and it"),
+    ("snake_case_name and a/b/c and 2*3*4", "snake_case_name and a/b/c and 2*3*4"),
+    ("word*, next", "word, next"),
+    ("[site](page.html) text and [a][b]", "site text and [a][b]"),
+    ("&lt;&gt;&amp;&quot; &hellip; &copy;", "<>&\" &hellip; ©"),
+    ("\\*not emphasis\\* \\d", "*not emphasis* \\d"),
+    ("<span class=\"x\">t</span> <a.b> <https://Example.org/A>", "t <a.b> https://Example.org/A"),
+    ("~~gone~~ ~x `code`", "gone ~x code"),
+])
+def test_inline_text(tmp_path, text, expected):
+    assert md(tmp_path, text + "\n").text_of("p") == [expected]
+
+
+def test_table_block_and_alignments(tmp_path):
+    pages = md(tmp_path, "Intro\n\n| a | b | c |\n| :-: | -: | :- |\n| 1 | **2** | 3 |\n")
+    assert pages.text_of("tbl_hdr_txt") == ["a", "b", "c"]
+    assert pages.text_of("tbl_cell") == ["1", "2", "3"]
+    anchors = [n.get("text-anchor") for n in pages.root().iter("{http://www.w3.org/2000/svg}text")
+               if n.get("id", "").startswith("tbl_hdr_txt")]
+    assert anchors == ["middle", "end", "start"]
+
+
+def test_a_file_of_one_pipe_table_is_a_table_page(tmp_path):
+    pages = md(tmp_path, "| a | b |\n|---|---|\n| 1 | 2 |\n")
+    assert pages.report["pages"][0]["warnings"] == [] and pages.warnings == []
+    root = pages.root()
+    assert root.get("data-source-format") == "markdown_table"
+
+
+def test_images_local_missing_and_sized(tmp_path):
+    (tmp_path / "a.png").write_bytes(png(40, 20))
+    pages = md(tmp_path, "see ![a](a.png) here and ![b](b.png)\n\n![alone](<a.png> \"title\")\n")
+    assert [(w, h) for w, h, _ in pages.images()] == [(40, 20), (40, 20)]
+    assert pages.images()[0][2].startswith("data:image/png;base64,")
+    texts = pages.texts()
+    assert ("p", "see") in texts and ("p", "here and") in texts and ("p", "[Image omitted: b]") in texts
+    assert OMITTED in pages.warnings and LAYOUT in pages.warnings
+
+
+def test_reference_style_images(tmp_path):
+    (tmp_path / "img").mkdir()
+    (tmp_path / "img" / "logo.png").write_bytes(png(8, 6))
+    pages = md(tmp_path, "[Logo]: <img/logo.png> \"t\"\n\n![alt][logo]\n\n![Logo][]\n\n![Logo]\n\n```\n![Logo]\n```\n")
+    assert len(pages.images()) == 3
+    assert pages.text_of("code") == ["![Logo]"]
+
+
+@pytest.mark.parametrize("name", ["doc.md", "doc.qmd"])
+def test_symlink_out_of_the_folder_is_not_followed(tmp_path, name):
+    inner = tmp_path / "inner"
+    inner.mkdir()
+    (tmp_path / "secret.png").write_bytes(png(5, 5))
+    os.symlink("../secret.png", inner / "link.png")
+    source = inner / name
+    source.write_text("Text\n\n![shown](link.png)\n")
+    out = tmp_path / "out"
+    out.mkdir()
+    from lanternquill import _native
+    import json
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    svg = (out / "page-0001.svg").read_text()
+    assert "<image" not in svg and "[Image omitted: shown]" in svg
+    assert OUTSIDE in report["warnings"]
+
+
+def test_remote_images_are_never_fetched(tmp_path):
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    server.settimeout(0.2)
+    port = server.getsockname()[1]
+    pages = md(tmp_path, f"![r](http://127.0.0.1:{port}/a.png)\n")
+    with pytest.raises(socket.timeout):
+        server.accept()
+    server.close()
+    assert EXTERNAL in pages.warnings and pages.images() == []
+    assert pages.text_of("p") == ["[Image omitted: r]"]
+
+
+def test_errors(tmp_path):
+    from lanternquill import _native
+    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+        md(tmp_path, "\n\n  \n")
+    bad = tmp_path / "bad.md"
+    bad.write_bytes(b"ok\n\xff\n")
+    (tmp_path / "o").mkdir()
+    with pytest.raises(ValueError, match="Markdown file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 3"):
+        _native._convert_json(str(bad), str(tmp_path / "o"))
+
+
+@pytest.mark.slow
+def test_line_limits(tmp_path):
+    from lanternquill import _native
+    long = tmp_path / "long.md"
+    long.write_bytes(b"a\n" + b"x" * 1048577 + b"\n")
+    (tmp_path / "o").mkdir()
+    with pytest.raises(ValueError, match="Markdown line 2 exceeds 1048576 bytes"):
+        _native._convert_json(str(long), str(tmp_path / "o"))
+    many = tmp_path / "many.md"
+    many.write_bytes(b"\n" * 1000001)
+    with pytest.raises(ValueError, match="Markdown input exceeds 1000000 lines"):
+        _native._convert_json(str(many), str(tmp_path / "o"))
+
+
+def test_only_stars_gives_one_empty_paragraph(tmp_path):
+    pages = md(tmp_path, "**\n")
+    assert pages.report["page_count"] == 1

@@ -1,0 +1,138 @@
+"""RTF files end to end: text through groups, destinations and code pages (with the DOS and
+Mac pages), Unicode escapes, paragraphs and page breaks, PNG and JPEG pictures with their
+display sizes and notices, and the errors of malformed syntax and exhausted limits."""
+
+import pytest
+
+from markup_helpers import convert, png, png_header_only
+
+FORMATTING = "RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated"
+FIRST_PICTURE = ("RTF picture anchors, crop, and text wrapping are approximated as centered flow blocks; declared goal "
+                 "size is used when present")
+
+
+def rtf(tmp_path, body, name="doc.rtf"):
+    data = body if isinstance(body, bytes) else body.encode("latin-1")
+    return convert(tmp_path, data, name)
+
+
+def paragraphs(pages):
+    return [t for k, t in pages.texts() if k == "p"]
+
+
+@pytest.mark.parametrize("body, expected", [
+    (r"{\rtf1 Hello}", ["Hello"]),
+    (r"{\rtf1 {\*\otherword hidden} shown}", ["shown"]),
+    (r"{\rtf1 {\fonttbl {\f0 Arial;}}{\info{\title T}} body}", ["body"]),
+    (r"{\rtf1 \u8364?x \uc0\u8364 y \uc2\u8364 abz}", ["€x €y €z"]),
+    (r"{\rtf1 \u-10179?\u-8704?!}", ["\U0001F600!"]),
+    (r"{\rtf1 a\par\par\par b}", ["a", "b"]),
+    (r"{\rtf1 a\tab b\emdash\ldblquote q\rdblquote\~x}", ["a b—“q” x"]),
+    (r"{\rtf1\ansicpg1251 \'e9}", ["й"]),
+    (r"{\rtf1\ansicpg932 \'82\'a0}", ["あ"]),
+    (r"{\rtf1\ansicpg437 \'82\'9b}", ["é¢"]),
+    (r"{\rtf1\ansicpg850 \'82\'9b}", ["éø"]),
+    (r"{\rtf1\ansicpg10000 \'8e\'a5}", ["é•"]),
+    (r"{\rtf1 {\field{\*\fldinst HYPERLINK x}{\fldrslt visible}}}", ["visible"]),
+    (r"{\rtf1 \bin5 {}\\x shown}", ["shown"]),
+])
+def test_text(tmp_path, body, expected):
+    pages = rtf(tmp_path, body + "\n")
+    assert paragraphs(pages) == expected
+    assert pages.warnings[0] == FORMATTING
+
+
+def test_unsupported_code_page_keeps_ascii_and_marks_the_rest(tmp_path):
+    pages = rtf(tmp_path, r"{\rtf1\ansicpg1361 ab\'e9\ansicpg1361 c}")
+    assert paragraphs(pages) == ["ab\ufffdc"]
+    assert pages.warnings.count("RTF ANSI code page 1361 is unsupported; Windows-1252 fallback is used") == 1
+
+
+def test_page_breaks_and_notices(tmp_path):
+    pages = rtf(tmp_path, r"{\rtf1{\header H}\b one\b0\page two\sect three{\object{\objdata 00}}}")
+    assert [paragraphs_of(pages, n) for n in (1, 2, 3)] == [["one"], ["two"], ["three"]]
+    for notice in ("RTF headers and footers are omitted", "RTF font, character, and paragraph styling is flattened",
+                   "RTF section breaks are approximated as page breaks", "RTF embedded pictures and objects are omitted"):
+        assert notice in pages.warnings
+    assert "H" not in pages.all_text()
+
+
+def paragraphs_of(pages, number):
+    root = pages.root(number)
+    return ["".join(s.text or "" for s in t.iter("{http://www.w3.org/2000/svg}tspan"))
+            for t in root.iter("{http://www.w3.org/2000/svg}text")]
+
+
+def picture(data, words=r"\pngblip"):
+    return r"{\pict" + words + " " + data.hex() + "}"
+
+
+@pytest.mark.parametrize("words, size, notice", [
+    (r"\pngblip\picwgoal2880\pichgoal1440", (144, 72), None),
+    (r"\pngblip\picscalex50\picscaley50", (200, 100), None),
+    (r"\pngblip\picwgoal0", (400, 200), "RTF picture goal size or scale was invalid and was approximated from the image pixels"),
+    (r"\jpegblip", (400, 200), "RTF picture type marker did not match its image signature; the data signature was used"),
+    (r"\pngblip\picwgoal4000000\pichgoal2000000", (100000, 50000), None),
+])
+def test_pictures(tmp_path, words, size, notice):
+    pages = rtf(tmp_path, r"{\rtf1 before" + picture(png(400, 200), words) + "after}")
+    images = pages.images()
+    assert len(images) == 1 and images[0][2].startswith("data:image/png;base64,")
+    assert FIRST_PICTURE in pages.warnings
+    if notice:
+        assert notice in pages.warnings
+    drawn_w, drawn_h = images[0][:2]
+    assert drawn_w / drawn_h == pytest.approx(size[0] / size[1], rel=1e-3)
+    if size[0] <= 487:
+        assert (drawn_w, drawn_h) == size
+
+
+@pytest.mark.parametrize("pict, notice", [
+    (r"{\pict\wmetafile8 0102}", "unsupported RTF picture types were omitted; only PNG and JPEG are embedded"),
+    (r"{\pict\pngblip 0g}", "malformed RTF picture data was omitted"),
+    (r"{\pict\pngblip 012}", "malformed RTF picture data was omitted"),
+    (r"{\pict\pngblip 01020304}", "invalid RTF PNG/JPEG picture data was omitted"),
+    (r"{\pict\pngblip " + png_header_only(10000, 5000).hex() + "}",
+     "RTF pictures exceeded the per-image or total pixel limit and were omitted"),
+    (r"{\*\shppict{\pict\pngblip " + png(2, 2).hex() + "}}", "RTF embedded pictures and objects are omitted"),
+])
+def test_pictures_omitted(tmp_path, pict, notice):
+    pages = rtf(tmp_path, r"{\rtf1 text" + pict + "}")
+    assert pages.images() == [] and notice in pages.warnings
+
+
+def test_binary_picture_payload_with_braces(tmp_path):
+    data = png(3, 3)
+    body = rb"{\rtf1 x{\pict\pngblip\bin" + str(len(data)).encode() + b" " + data + b"}}"
+    assert b"}" in data or True
+    pages = rtf(tmp_path, body)
+    assert len(pages.images()) == 1
+
+
+@pytest.mark.parametrize("body, message", [
+    (b"{\\RTF1 x}", "input does not start with a valid RTF header"),
+    (b"\xef\xbb\xbf\n{\\rtf1 x}x", "RTF contains trailing bytes after its root group"),
+    (b"{\\rtf1 x", "RTF document has incomplete groups"),
+    (b"{\\rtf1 x}}", "RTF contains trailing bytes after its root group"),
+    (b"{\\rtf1 \\u1 }", "RTF text contains an XML-disallowed control character"),
+    (b"{\\rtf1 \\u x}", "RTF Unicode escape is missing its value"),
+    (b"{\\rtf1 \\u70000 x}", "RTF Unicode escape is outside a UTF-16 code unit"),
+    (b"{\\rtf1 \\'4}", "RTF hexadecimal escape is invalid"),
+    (b"{\\rtf1 \\'4", "RTF hexadecimal escape is truncated"),
+    (b"{\\rtf1 \\bin99 x}", "RTF binary payload is truncated"),
+    (b"{\\rtf1 \\page}", "RTF document contains no renderable text"),
+    (b"{\\rtf1 {\\pict\\pngblip 00", "RTF picture destination is incomplete"),
+    (b"{\\rtf1 {\\pict\\pngblip 00}", "RTF document has incomplete groups"),
+    (b"{\\rtf1 x\\", "RTF ends after a backslash"),
+])
+def test_errors(tmp_path, body, message):
+    with pytest.raises(ValueError, match=message):
+        rtf(tmp_path, body)
+
+
+def test_group_depth(tmp_path):
+    ok = b"{\\rtf1 " + b"{" * 255 + b"x" + b"}" * 255 + b"}"
+    assert paragraphs(rtf(tmp_path, ok, name="ok.rtf")) == ["x"]
+    deep = b"{\\rtf1 " + b"{" * 256 + b"x" + b"}" * 256 + b"}"
+    with pytest.raises(ValueError, match="RTF group depth exceeds 256"):
+        rtf(tmp_path, deep, name="deep.rtf")

@@ -1,0 +1,186 @@
+"""ODP and ODG packages and flat files built with zipfile and converted end to end: page
+sizes from layouts and master pages, shapes and their styles, text lines, pictures, titles,
+the notices and the errors Python sees."""
+
+import base64
+
+import pytest
+
+from odf_builder import flat, gif, package, png, styles_xml
+from odf_pages import SVG, convert, failure, text_nodes
+
+ODP_NOTICE = "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated"
+ODG_NOTICE = "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
+
+LAYOUT = ('<style:page-layout style:name="L"><style:page-layout-properties fo:page-width="28cm" '
+          'fo:page-height="15.75cm"/></style:page-layout>')
+MASTER = '<style:master-page style:name="M" style:page-layout-name="L"/>'
+
+
+def deck(pages, styles=None, kind="presentation", **kw):
+    return package(kind, pages, styles=styles, **kw)
+
+
+def paths(page):
+    return {p.get("id"): p for p in page.iter(SVG + "path")}
+
+
+def frame(text_paragraphs, x="1cm", y="1cm", style=None, extra=""):
+    style_attr = f' draw:style-name="{style}"' if style else ""
+    paragraphs = "".join(f"<text:p>{p}</text:p>" for p in text_paragraphs)
+    return (f'<draw:frame{style_attr} svg:x="{x}" svg:y="{y}" svg:width="10cm" svg:height="4cm">'
+            f'<draw:text-box>{paragraphs}</draw:text-box>{extra}</draw:frame>')
+
+
+def test_page_sizes_titles_and_descriptions(tmp_path):
+    styles = styles_xml(automatic=LAYOUT, master=MASTER)
+    pages = ('<draw:page draw:name="Intro" draw:master-page-name="M"/>'
+             '<draw:page draw:name="  " draw:master-page-name="Other"></draw:page>')
+    report, svgs = convert(tmp_path, deck(pages, styles), "deck.odp")
+    assert [(p["width_points"], p["height_points"]) for p in report["pages"]] == [
+        (pytest.approx(793.7, abs=0.1), pytest.approx(446.5, abs=0.1))] * 2
+    assert [s.find(SVG + "title").text for s in svgs] == ["Intro", "Slide 2"]
+    assert report["warnings"] == [ODP_NOTICE]
+    assert svgs[0].get("data-source-format") == "odp"
+    report, svgs = convert(tmp_path, deck("<draw:page/>", kind="drawing"), "pic.odg")
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (960, 540)
+    assert svgs[0].find(SVG + "title").text == "Page 1"
+    assert report["warnings"] == [ODG_NOTICE]
+
+
+def test_text_lines_of_a_frame_with_styles(tmp_path):
+    styles = styles_xml('<style:style style:name="big" style:family="graphic"><style:graphic-properties '
+                        'draw:fill-color="#ff0000" svg:stroke-color="#00ff00" svg:stroke-width="600pt"/>'
+                        '<style:text-properties fo:font-size="20pt" fo:font-weight="BOLD" fo:color="abc"/>'
+                        '</style:style>'
+                        '<style:style style:name="child" style:family="graphic" style:parent-style-name="big">'
+                        '<style:graphic-properties draw:fill="gradient"/></style:style>')
+    body = frame(["  Title  ", "", 'Body<text:s text:c="5000"/>end'], style="child")
+    page = f"<draw:page>{body}</draw:page>"
+    _, svgs = convert(tmp_path, deck(page, styles), "deck.odp")
+    texts = text_nodes(svgs[0])
+    assert [(t[0], t[3].split(" ")[0], t[2]) for t in texts] == [
+        ("odp-text-1-0", "Title", pytest.approx(28.3465 + 25, abs=0.001)),
+        ("odp-text-1-1", "Body", pytest.approx(28.3465 + 25 + 25, abs=0.001))]
+    assert texts[1][3].count(" ") == 1000
+    run = texts[0][4][0]
+    assert (run.get("font-size"), run.get("font-weight"), run.get("fill")) == ("20", "700", "#111827")
+    shape = paths(svgs[0])["odp-shape-1"]
+    assert (shape.get("fill"), shape.get("stroke"), shape.get("stroke-width")) == ("#FF0000", "#00FF00", "1")
+
+
+def test_shape_paths_numbers_across_pages_and_lines(tmp_path):
+    page1 = ('<draw:page><draw:circle svg:x="0" svg:y="0" svg:width="100pt" svg:height="50pt"/>'
+             '<draw:rect svg:width="0cm" svg:height="1cm"/></draw:page>')
+    page2 = ('<draw:page><draw:ellipse svg:x="0pt" svg:y="0pt" svg:width="2in" svg:height="1in"/>'
+             '<draw:line svg:x1="0" svg:y1="0" svg:x2="1in" svg:y2="96px" draw:stroke="none"/></draw:page>')
+    _, svgs = convert(tmp_path, deck(page1 + page2), "deck.odp")
+    first = paths(svgs[0])
+    assert first["odp-shape-1"].get("d").startswith("M 75 25 C 75 38.807")
+    assert "odp-shape-2" not in first
+    second = paths(svgs[1])
+    assert second["odp-shape-3"].get("d").startswith("M 144 36 C 144 55.882")
+    line = second["odp-shape-4"]
+    assert (line.get("d"), line.get("fill"), line.get("stroke"), line.get("stroke-width")) == \
+        ("M 0 0 L 72 72", "none", "#1f2937", "1")
+
+
+def test_notes_groups_and_embedded_objects_warn_once(tmp_path):
+    page = ('<draw:page><draw:g><draw:rect svg:width="1cm" svg:height="1cm"/><draw:rect svg:x="2cm" '
+            'svg:width="1cm" svg:height="1cm"/></draw:g><draw:custom-shape></draw:custom-shape><draw:frame svg:width="1cm" '
+            'svg:height="1cm"><draw:object></draw:object></draw:frame>'
+            f'<presentation:notes>{frame(["Speaker notes"])}</presentation:notes></draw:page>')
+    report, svgs = convert(tmp_path, deck(page * 2), "deck.odp")
+    assert report["warnings"] == [
+        ODP_NOTICE,
+        "ODP grouped-shape transforms are approximated; child shapes use their local coordinates",
+        "ODP custom paths, connectors, and polygons are not reconstructed",
+        "ODP embedded charts, tables, and OLE objects are omitted",
+        "ODP speaker notes and slide thumbnails are omitted"]
+    assert not any("Speaker" in t[3] for s in svgs for t in text_nodes(s))
+    assert len([p for p in paths(svgs[0]) if p.startswith("odp-shape")]) == 3
+
+
+def picture_frame(href):
+    return (f'<draw:frame svg:x="1cm" svg:y="1cm" svg:width="2cm" svg:height="2cm" svg:stroke-color="#000000">'
+            f'<draw:image xlink:href="{href}"/></draw:frame>')
+
+
+def test_package_pictures_become_image_nodes_with_an_outline(tmp_path):
+    page = f'<draw:page>{picture_frame("Pictures/a.png")}</draw:page>'
+    _, svgs = convert(tmp_path, deck(page, entries={"Pictures/a.png": png()}), "deck.odp")
+    image = svgs[0].find(f".//{SVG}image")
+    assert image.get("id") == "odp-image-1" and image.get("href").startswith("data:image/png;base64,")
+    assert "odp-shape-1-outline" in paths(svgs[0])
+
+
+@pytest.mark.parametrize("entries, href, warning", [
+    ({"Pictures/a.gif": gif()}, "Pictures/a.gif", "unsupported ODP image types were omitted; only PNG and JPEG are embedded"),
+    ({"Pictures/a.png": png()}, "https://host/Pictures/a.png", "external ODP image resources are not fetched"),
+    ({"Pictures/a.png": png()}, "//Pictures/a.png", "external ODP image resources are not fetched"),
+    ({}, "../x.png", "ODP image path escaped the package or was invalid and was omitted"),
+    ({}, "Pictures/missing.png", "missing ODP image parts were omitted"),
+])
+def test_package_pictures_left_out_keep_the_frame(tmp_path, entries, href, warning):
+    page = f'<draw:page>{picture_frame(href)}{picture_frame(href)}</draw:page>'
+    report, svgs = convert(tmp_path, deck(page, entries=entries), "deck.odp")
+    assert svgs[0].find(f".//{SVG}image") is None
+    assert {"odp-shape-1", "odp-shape-2"} <= set(paths(svgs[0]))
+    assert report["warnings"].count(warning) == 1
+
+
+def test_flat_inline_pictures_and_their_warnings(tmp_path):
+    data = base64.b64encode(png()).decode()
+    inline = "\n".join(data[i:i + 12] for i in range(0, len(data), 12))
+    body = ('<draw:page>'
+            f'<draw:frame svg:width="1cm" svg:height="1cm"><draw:image><office:binary-data>{inline}'
+            '</office:binary-data></draw:image></draw:frame>'
+            '<draw:frame svg:width="1cm" svg:height="1cm"><draw:image xlink:href="http://x/y.png"></draw:image></draw:frame>'
+            '<draw:frame svg:width="1cm" svg:height="1cm"><draw:image><office:binary-data>!!!!'
+            '</office:binary-data></draw:image></draw:frame>'
+            '<draw:frame svg:width="1cm" svg:height="1cm"><draw:image/></draw:frame>'
+            '</draw:page>')
+    report, svgs = convert(tmp_path, flat("presentation", body), "deck.FODP")
+    assert len(svgs[0].findall(f".//{SVG}image")) == 1
+    assert report["warnings"][1:] == [
+        "external ODP image resources are not fetched",
+        "malformed ODP inline office:binary-data image was omitted",
+        "flat OpenDocument images are omitted; external resources are not fetched"]
+
+
+@pytest.mark.parametrize("name, data, options, message", [
+    ("deck.odp", package("drawing", "<draw:page/>"), {},
+     "unsupported OpenDocument presentation mimetype 'application/vnd.oasis.opendocument.graphics'"),
+    ("deck.odp", package("presentation", "", mimetype="Application/vnd.oasis.opendocument.presentation"), {},
+     "unsupported OpenDocument presentation mimetype 'Application/vnd.oasis.opendocument.presentation'"),
+    ("deck.odp", package("presentation", "<text:p>x</text:p>"), {}, "OpenDocument Presentation contains no pages"),
+    ("pic.odg", package("drawing", ""), {}, "OpenDocument Drawing contains no pages"),
+    ("deck.odp", package("presentation", "<draw:page/><draw:page/>"), {"max_pages": 1}, "ODP slide count exceeds 1"),
+    ("deck.odp", package("presentation", '<draw:page><draw:rect svg:x="20000000pt" svg:width="1cm" '
+                                         'svg:height="1cm"/></draw:page>'), {},
+     "ODP shape x has invalid geometry"),
+    ("deck.odp", package("presentation", '<draw:page><draw:rect svg:width="2em" svg:height="1cm"/></draw:page>'), {},
+     "ODP shape geometry width has an invalid unit or number"),
+    ("deck.odp", package("presentation", "<draw:page/>"), {"max_xml_events": 0}, "ODP XML exceeds 0 parser events"),
+    ("deck.odp", package("presentation", "", content="<!DOCTYPE x><x/>"), {},
+     "ODP document type declarations are not supported"),
+])
+def test_errors(tmp_path, name, data, options, message):
+    assert message in failure(tmp_path, data, name, **options)
+
+
+def test_drawing_pages_are_not_pages_of_a_presentation(tmp_path):
+    content = package("drawing", "<draw:page/>", mimetype="application/vnd.oasis.opendocument.presentation")
+    assert "OpenDocument Presentation contains no pages" in failure(tmp_path, content, "deck.odp")
+
+
+def test_custom_shape_text_is_drawn_in_its_box_without_an_outline(tmp_path):
+    page = ('<draw:page><draw:custom-shape draw:fill-color="#ff0000" svg:x="1in" svg:y="1in" svg:width="2in" '
+            'svg:height="1in"><text:p>Arrow label</text:p><draw:enhanced-geometry draw:type="right-arrow"/>'
+            '</draw:custom-shape></draw:page>')
+    report, svgs = convert(tmp_path, deck(page), "deck.odp")
+    texts = text_nodes(svgs[0])
+    assert [(t[0], t[1], t[3]) for t in texts] == [("odp-text-1-0", 78, "Arrow label")]
+    outline = paths(svgs[0])["odp-shape-1"]
+    assert (outline.get("fill"), outline.get("stroke")) == ("none", "none")
+    assert "ODP custom paths, connectors, and polygons are not reconstructed" in report["warnings"]

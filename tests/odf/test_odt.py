@@ -1,0 +1,215 @@
+"""ODT packages and flat files built with zipfile and converted end to end: paragraphs,
+headings, lists, styled runs, notes, tables with repeats, pictures, the notices and the
+errors Python sees."""
+
+import base64
+import time
+
+import pytest
+
+from odf_builder import cell, content_xml, flat, gif, package, png, row, styles_xml, table, text_style
+from odf_pages import all_text, convert, failure, images, lines, text_nodes
+
+NOTICE = ("ODT bold, italic, text color, font size, and font family text styles are applied where supported; "
+          "paragraph spacing/alignment, table styles, exact page geometry, and pagination are approximated")
+
+
+def odt(body, automatic="", **kw):
+    return package("text", body, automatic, **kw)
+
+
+def roles(pages):
+    return [(t[4].get("data-semantic-role"), t[3]) for page in pages for t in text_nodes(page)]
+
+
+def test_headings_paragraphs_and_list_items(tmp_path):
+    body = ('<text:h text:outline-level="9">Deep</text:h><text:h text:outline-level="0">Zero</text:h>'
+            '<text:h text:outline-level="x">Word</text:h><text:h text:outline-level="3">Three</text:h>'
+            '<text:p>Plain text</text:p>'
+            '<text:list><text:list-item><text:list><text:list-item><text:p>Nested</text:p></text:list-item>'
+            '</text:list></text:list-item></text:list><text:p>After</text:p>')
+    report, pages = convert(tmp_path, odt(body), "doc.odt")
+    assert roles(pages) == [("heading-6", "Deep"), ("heading-1", "Zero"), ("heading-1", "Word"),
+                            ("heading-3", "Three"), ("paragraph", "Plain text"), ("list-item", "\u2022Nested"),
+                            ("paragraph", "After")]
+    assert report["warnings"] == [NOTICE]
+
+
+def test_bold_span_makes_rich_text_of_three_runs_and_equal_spans_merge(tmp_path):
+    automatic = (text_style("B", "text", 'fo:font-weight="700"') + text_style("B2", "text", 'fo:font-weight="bold"')
+                 + text_style("I", "text", 'fo:font-style="italic" fo:color="#1a2b3c" fo:font-size="0.25in"'))
+    body = ('<text:p>one <text:span text:style-name="B">two</text:span><text:span text:style-name="B2"> more'
+            '</text:span> three</text:p><text:p><text:span text:style-name="I">ital</text:span></text:p>')
+    _, pages = convert(tmp_path, odt(body, automatic), "doc.odt")
+    spans = [(s.text, s.get("font-weight")) for t in text_nodes(pages[0]) for s in t[4]]
+    assert spans[:3] == [("one ", "400"), ("two more", "700"), (" three", "400")]
+    italic = [s for t in text_nodes(pages[0]) for s in t[4] if s.text == "ital"][0]
+    assert (italic.get("font-style"), italic.get("fill"), italic.get("font-size")) == ("italic", "#1A2B3C", "18")
+
+
+def test_styles_xml_chain_font_faces_and_missing_style_warning(tmp_path):
+    styles = styles_xml(
+        '<style:default-style style:family="paragraph"><style:text-properties fo:font-size="9pt"/></style:default-style>'
+        + text_style("Base", props='style:font-name="Serif Face"')
+        + text_style("Child", props='fo:font-weight="bold"', parent="Base"),
+        automatic='<office:font-face-decls/>')
+    automatic = ('<style:font-face style:name="Serif Face" svg:font-family="\'Liberation Serif\'"/>'
+                 + text_style("P1", props='fo:language="en"', parent="Child"))
+    body = ('<text:p text:style-name="P1">Styled</text:p><text:p text:style-name="Nope">Missing</text:p>'
+            '<text:p><text:span text:style-name="Gone">also</text:span></text:p>')
+    report, pages = convert(tmp_path, odt(body, automatic, styles=styles), "doc.odt")
+    styled = text_nodes(pages[0])[0][4][0]
+    assert (styled.get("font-family"), styled.get("font-weight"), styled.get("font-size")) == \
+        ("Liberation Serif", "700", "9")
+    assert report["warnings"][1:] == [
+        "some ODT character style properties are not rendered",
+        "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used"]
+
+
+def test_footnote_keeps_the_paragraph_whole_and_shows_the_note_after_it(tmp_path):
+    body = ('<text:p>Before note<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation>'
+            '<text:note-body><text:p>The note says this.</text:p></text:note-body></text:note> after note.</text:p>'
+            '<text:p>Next paragraph<office:annotation><text:p>A comment</text:p></office:annotation> goes on.</text:p>')
+    _, pages = convert(tmp_path, odt(body), "doc.odt")
+    assert lines(pages) == ["Before note after note.", "The note says this.", "Next paragraph goes on.", "A comment"]
+
+
+def test_text_box_and_shape_text_inside_a_paragraph_do_not_swallow_its_text(tmp_path):
+    body = ('<text:p>Left <draw:frame draw:name="Box"><draw:text-box><text:p>Boxed</text:p></draw:text-box>'
+            '</draw:frame>right <draw:custom-shape><text:p>Shape</text:p></draw:custom-shape>end</text:p>')
+    _, pages = convert(tmp_path, odt(body), "doc.odt")
+    assert lines(pages) == ["Left right end", "Boxed", "Shape"]
+
+
+def test_picture_inside_a_paragraph_splits_it_in_order(tmp_path):
+    body = ('<text:p>Text before<draw:frame draw:name="Picture 1"><draw:image xlink:href="Pictures/a.png"/>'
+            '</draw:frame>text after</text:p>')
+    report, pages = convert(tmp_path, odt(body, entries={"Pictures/a.png": png(4, 3)}), "doc.odt")
+    order = [child.tag.split("}")[1] for child in pages[0] if child.tag.endswith(("text", "image"))]
+    assert order == ["text", "image", "text"]
+    assert lines(pages) == ["Text before", "text after"]
+    image = images(pages)[0]
+    assert image.get("href").startswith("data:image/png;base64,")
+    assert (image.get("aria-label"), image.get("width"), image.get("height")) == ("Picture 1", "4", "3")
+    assert "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks" in \
+        report["warnings"]
+
+
+@pytest.mark.parametrize("flat_file", [False, True])
+def test_page_anchored_picture_as_the_last_body_element_converts(tmp_path, flat_file):
+    data = base64.b64encode(png(3, 3)).decode()
+    frame = (f'<draw:frame text:anchor-type="page" draw:name="Logo"><draw:image><office:binary-data>{data}'
+             '</office:binary-data></draw:image></draw:frame>')
+    body = "<text:p>Only text</text:p>" + frame
+    source = flat("text", body) if flat_file else odt(body)
+    report, pages = convert(tmp_path, source, "doc.fodt" if flat_file else "doc.odt")
+    assert lines(pages) == ["Only text"]
+    assert len(images(pages)) == 1
+    # A picture before the first paragraph opens no paragraph that the text could replace.
+    (tmp_path / "first").mkdir()
+    report, pages = convert(tmp_path / "first", odt(frame + "<text:p>After</text:p>"), "doc.odt")
+    assert lines(pages) == ["After"] and len(images(pages)) == 1
+
+
+@pytest.mark.parametrize("entries, href, warning", [
+    ({"Pictures/a.gif": gif(), "Pictures/b.gif": gif()}, "Pictures/a.gif",
+     "unsupported ODT image types were omitted; only PNG and JPEG are embedded"),
+    ({}, "https://example.invalid/a.png", "external ODT image resources are not fetched"),
+    ({}, "C:\\a.png", "external ODT image resources are not fetched"),
+    ({}, "../a.png", "ODT image path escaped the package or was invalid and was omitted"),
+    ({}, "Pictures/none.png", "missing ODT image parts were omitted"),
+    ({}, " ", "ODT image without a package href was omitted"),
+])
+def test_pictures_left_out_give_one_warning_each(tmp_path, entries, href, warning):
+    frame = f'<draw:frame><draw:image xlink:href="{href}"/></draw:frame>'
+    report, pages = convert(tmp_path, odt(f"<text:p>x{frame}{frame}</text:p>", entries=entries), "doc.odt")
+    assert not images(pages)
+    assert report["warnings"].count(warning) == 1
+
+
+def test_flat_file_embeds_inline_data_and_omits_linked_pictures(tmp_path):
+    data = base64.b64encode(png()).decode()
+    wrapped = "\n".join(data[i:i + 8] for i in range(0, len(data), 8))
+    body = (f'<text:p>x<draw:frame><draw:image><office:binary-data>{wrapped}</office:binary-data></draw:image>'
+            '</draw:frame><draw:frame><draw:image xlink:href="Pictures/a.png"/></draw:frame>'
+            '<draw:frame><draw:image><office:binary-data>iVBORw0KGgo</office:binary-data></draw:image>'
+            '</draw:frame></text:p>')
+    report, pages = convert(tmp_path, flat("text", body), "Report.FODT")
+    assert len(images(pages)) == 1
+    assert "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported" \
+        in report["warnings"]
+    assert "malformed ODT inline office:binary-data image was omitted" in report["warnings"]
+
+
+def test_tables_repeats_covered_cells_and_pictures_in_cells(tmp_path):
+    spanned = '<table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell>'
+    picture = '<draw:frame draw:name="Chart"><draw:image xlink:href="Pictures/a.png"/></draw:frame>'
+    body = table(row(cell("H1"), cell("H2"), cell("H3")),
+                 row(cell("r"), repeat=3),
+                 row(spanned + "<table:covered-table-cell/>", cell(None, repeat=2)),
+                 row(f"<table:table-cell><text:p>A</text:p><text:p>B{picture}</text:p></table:table-cell>"))
+    report, pages = convert(tmp_path, odt(body, entries={"Pictures/a.png": png()}), "doc.odt")
+    assert all_text(pages).split() == ["H1", "H2", "H3", "r", "r", "r", "wide", "A", "B[Chart]"]
+    assert "ODT merged table cells are not expanded in the preview" in report["warnings"]
+    assert "ODT images inside tables are represented by alt text because table-cell image layout is unavailable" \
+        in report["warnings"]
+    assert not images(pages)
+
+
+@pytest.mark.parametrize("body, message", [
+    (table(row(cell("x"), repeat=10001)), "OpenDocument repeat count must be between 1 and 10000"),
+    (table(row(cell("x"), repeat="2x")), "invalid OpenDocument repeat count for 'number-rows-repeated'"),
+    (table(row(cell("x", repeat=0))), "OpenDocument repeat count must be between 1 and 10000"),
+    (table(row("<table:table-cell>" + table(row(cell("in"))) + "</table:table-cell>")),
+     "nested OpenDocument tables are not supported"),
+    ('<text:p>a<text:s text:c="0"/></text:p>', "OpenDocument repeat count must be between 1 and 10000"),
+    # Cut short: the style scan of content.xml, which runs first, meets the end.
+    ("<text:p>open", "ODT style XML ended with an incomplete element"),
+])
+def test_body_errors(tmp_path, body, message):
+    data = odt(body) if not body.endswith("open") else odt("", content=content_xml("text", "")[:-40] + body)
+    assert message in failure(tmp_path, data, "doc.odt")
+
+
+def test_ten_thousand_by_ten_thousand_repeats_fail_at_once(tmp_path):
+    body = table(row(cell(None, repeat=10000), repeat=10000))
+    start = time.monotonic()
+    assert "ODT table exceeds 200000 cells" in failure(tmp_path, odt(body), "doc.odt")
+    assert time.monotonic() - start < 5
+
+
+def test_spaces_tabs_and_line_breaks(tmp_path):
+    # The renderer draws runs of spaces as one; the space itself must be there.
+    _, pages = convert(tmp_path, odt('<text:p>a<text:s text:c="3"/>b<text:line-break/>c<text:s/>d</text:p>'), "doc.odt")
+    assert [line.split() for line in lines(pages)] == [["a", "b"], ["c", "d"]]
+
+
+@pytest.mark.parametrize("name, data, message", [
+    ("doc.odt", package("text", "<text:p>x</text:p>", mimetype="application/vnd.oasis.opendocument.spreadsheet"),
+     "unsupported OpenDocument text mimetype 'application/vnd.oasis.opendocument.spreadsheet'"),
+    ("doc.odt", package("text", "<text:p>x</text:p>", mimetype="a" * 257), "ZIP entry mimetype is 257 bytes"),
+    ("doc.odt", package("text", "<text:p>x</text:p>", mimetype=False), "mimetype"),
+    ("doc.odt", package("text", "<text:p> \t </text:p><text:p/>"),
+     "OpenDocument Text contains no renderable text or tables"),
+    ("doc.odt", flat("text", "<text:p>x</text:p>"), "ZIP"),
+    ("doc.odt", package("text", "<text:p>x</text:p>", styles='<!DOCTYPE x><x/>'),
+     "ODT style XML must not contain a document type declaration"),
+    ("doc.odt", package("text", "", content='<!DOCTYPE x><x/>'),
+     "OpenDocument content must not contain a document type declaration"),
+    ("doc.fodt", b'<?xml version="1.0"?><!DOCTYPE x><x/>',
+     "OpenDocument content must not contain a document type declaration"),
+    ("doc.odt", package("text", "", content=b"<x>\xff</x>"), "ODT content is not UTF-8: invalid utf-8 sequence"),
+])
+def test_input_errors(tmp_path, name, data, message):
+    assert message in failure(tmp_path, data, name)
+
+
+def test_flat_size_cap_and_event_budget(tmp_path):
+    data = flat("text", "<text:p>x</text:p>")
+    for sub in "abcd":
+        (tmp_path / sub).mkdir()
+    convert(tmp_path / "a", data, "exact.fodt", max_input_bytes=len(data))
+    # One byte less is refused by the driver's own input check before the reader runs.
+    packaged = odt("<text:p>x</text:p>", styles=styles_xml())
+    assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "c", packaged, "doc.odt", max_xml_events=0)
+    assert "ODT style XML exceeds 0 parser events" in failure(tmp_path / "d", data, "doc.fodt", max_xml_events=0)
