@@ -23,7 +23,7 @@ of their own (LibreOffice's templates keep theirs on the masters) is refused on 
 counted apart. Totals give the throughput ratio, the mean scores and the worst files.
 
 Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh;
-     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR]
+     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR] [--scaling]
 """
 
 import argparse
@@ -78,6 +78,33 @@ def generated_ppt(slides):
                      for k in range(slides)])
 
 
+def many_pieces_doc(pieces):
+    """A Word document of `pieces` Shift_JIS pieces, one paragraph each."""
+    from word97_builder import doc_file
+    return doc_file(runs=[("\u65e5\u672c\u8a9e %d\r" % k, True) for k in range(pieces)], codec="cp932", lid=0x0411)
+
+
+def scaling(work):
+    """Our time on inputs grown tenfold: it should grow about tenfold, not a hundredfold."""
+    env = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", "python"))
+    cases = [("paragraphs", generated_doc, (1000, 10000), ".doc"), ("slides", generated_ppt, (100, 1000), ".ppt"),
+             ("pieces", many_pieces_doc, (10000, 100000), ".doc")]
+    print("\nscaling (ours, one process per input):")
+    for label, make, sizes, ext in cases:
+        times = []
+        for size in sizes:
+            path = os.path.join(work, f"scale-{label}-{size}{ext}")
+            with open(path, "wb") as f:
+                f.write(make(size))
+            out = os.path.join(work, f"scale-{label}-{size}")
+            proc = subprocess.run([sys.executable, "-c", CHILD, path, out], capture_output=True, text=True, env=env)
+            result = json.loads(proc.stdout.strip().splitlines()[-1])[path]
+            times.append(result["seconds"])
+            print(f"  {size:>7} {label:10} {result.get('pages', result.get('error', ''))!s:>8} pages  "
+                  f"{result['seconds'] * 1000:9.1f} ms")
+        print(f"  tenfold {label}: time x{times[1] / times[0]:.1f}")
+
+
 def tool_words(command):
     try:
         proc = subprocess.run(command, capture_output=True, timeout=120)
@@ -92,7 +119,7 @@ def extractor_words(path, work):
     """Reference word lists of the text extractors for one file, by tool name."""
     ext = os.path.splitext(path)[1].lower()
     refs = {}
-    if ext == ".doc":
+    if ext in (".doc", ".dot"):
         refs["antiword"] = tool_words(["antiword", "-w", "0", path])
         refs["catdoc"] = tool_words(["catdoc", "-w", "-d", "utf-8", path])
         out = os.path.join(work, "wv.txt")
@@ -132,10 +159,20 @@ def main():
     parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
     parser.add_argument("--long-paragraphs", type=int, default=4000)
     parser.add_argument("--long-slides", type=int, default=300)
+    parser.add_argument("--scaling", action="store_true", help="also time inputs grown tenfold")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="legacy-bench-")
-    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.ppt")) +
+    files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
+                   glob.glob(os.path.join(FETCHED, "*.ppt")) +
                    glob.glob(os.path.join(FETCHED, "*.vsd")))
+    # Staged under names of their own, so that a .doc and a .dot of one source do not share a
+    # PDF name in LibreOffice's single run.
+    staged = os.path.join(work, "inputs")
+    os.makedirs(staged)
+    for k, path in enumerate(files):
+        stem, ext = os.path.splitext(os.path.basename(path))
+        files[k] = os.path.join(staged, f"{stem}-{ext[1:]}{ext}")
+        shutil.copyfile(path, files[k])
     for name, data in ((f"generated-{args.long_paragraphs}.doc", generated_doc(args.long_paragraphs)),
                        (f"generated-{args.long_slides}.ppt", generated_ppt(args.long_slides))):
         path = os.path.join(work, name)
@@ -232,6 +269,8 @@ def main():
         print("worst five by recall vs LibreOffice:")
         for score, name in sorted(t["scored"])[:5]:
             print(f"  {score:.3f}  {name}")
+    if args.scaling:
+        scaling(work)
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
+#include "hex_text.hpp"
 #include "legacy_office/internal.hpp"
 
 namespace lq::legacy_office {
@@ -19,13 +20,6 @@ constexpr std::uint64_t kMaxStoryCps = 134217728;
 // fcClx and lcbClx are the 34th fc/lcb pair.
 constexpr std::uint64_t kClxPairOffset = 264;
 
-std::string hex4(std::uint16_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out(4, '0');
-  for (int i = 3; i >= 0; --i, v = static_cast<std::uint16_t>(v >> 4)) out[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
-  return out;
-}
-
 bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
   for (const std::uint16_t v : set) {
     if (v == value) return true;
@@ -41,7 +35,7 @@ Result<WordFib> parse_word_fib(Bytes s) {
   if (load_u16le(s, 0) != kWordIdent) return ConvertError::invalid("legacy WordDocument stream has an invalid FIB signature");
   const std::uint16_t nfib = load_u16le(s, 2);
   if (!accepted(nfib, kAcceptedVersions)) {
-    return ConvertError::unsupported("legacy Word binary version 0x" + hex4(nfib) +
+    return ConvertError::unsupported("legacy Word binary version 0x" + upper_hex_digits(nfib, 4) +
                                      " is outside the Word 97\u20132007 subset");
   }
   if (n <= 33) return ConvertError::invalid("legacy Word FIB is missing the FibRgW count");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
+#include "hex_text.hpp"
 #include "legacy_office/internal.hpp"
 #include "legacy_text.hpp"
 #include "text_utf8.hpp"
@@ -29,11 +30,6 @@ constexpr std::string_view kBadBytesWarning =
 
 ConvertError text_limit() {
   return ConvertError::limit("legacy Word text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
-}
-
-std::string hex2(std::uint8_t v) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[v >> 4], kDigits[v & 0xF]};
 }
 
 // Where the CLX's piece table lies: the PlcPcd's offset and size.
@@ -68,7 +64,7 @@ Result<PlcPcd> find_plc_pcd(Bytes clx) {
       }
       return PlcPcd{at + 5, lcb};
     } else {
-      return ConvertError::invalid("legacy Word CLX has unexpected marker 0x" + hex2(type));
+      return ConvertError::invalid("legacy Word CLX has unexpected marker 0x" + upper_hex_digits(type, 2));
     }
   }
 }
@@ -110,20 +106,40 @@ Status decode_word_utf16(Bytes bytes, std::string& out, std::vector<std::string>
   return ok_status();
 }
 
+namespace {
+
+// The decoder of 8-bit pieces, opened at the first such piece and kept for the others (a
+// piece table may hold a million pieces; a double-byte converter costs an open each).
+class CompressedDecoder {
+ public:
+  explicit CompressedDecoder(std::optional<std::string_view> code_page) : code_page_(code_page) {}
+
+  Status decode(Bytes bytes, std::string& out, std::vector<std::string>& warnings) {
+    if (!decoder_) {
+      if (!code_page_) {
+        add_warning_to_list(warnings, kNoCodePageWarning);
+        code_page_ = "windows-1252";
+      }
+      // Every label word_code_page_for_lid gives is known to the decoder; Windows-1252 is
+      // the fallback of a C library that lacks one.
+      decoder_ = LegacyTextDecoder::open(*code_page_);
+      if (!decoder_) decoder_ = LegacyTextDecoder::open("windows-1252");
+    }
+    if (decoder_->decode_append(bytes, out)) add_warning_to_list(warnings, kBadBytesWarning);
+    if (out.size() > kMaxWordTextBytes) return text_limit();
+    return ok_status();
+  }
+
+ private:
+  std::optional<std::string_view> code_page_;
+  std::optional<LegacyTextDecoder> decoder_;
+};
+
+}  // namespace
+
 Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_page, std::string& out,
                               std::vector<std::string>& warnings) {
-  if (!code_page) {
-    add_warning_to_list(warnings, kNoCodePageWarning);
-    code_page = "windows-1252";
-  }
-  const std::optional<LegacyTextDecoder> decoder = LegacyTextDecoder::open(*code_page);
-  // Every label word_code_page_for_lid gives is known to the decoder; Windows-1252 is the
-  // fallback of a C library that lacks one.
-  const std::optional<LegacyTextDecoder> fallback = decoder ? std::nullopt : LegacyTextDecoder::open("windows-1252");
-  const LegacyTextDecoder& use = decoder ? *decoder : *fallback;
-  if (use.decode_append(bytes, out)) add_warning_to_list(warnings, kBadBytesWarning);
-  if (out.size() > kMaxWordTextBytes) return text_limit();
-  return ok_status();
+  return CompressedDecoder(code_page).decode(bytes, out, warnings);
 }
 
 Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_t cb_mac, std::uint64_t ccp_text,
@@ -141,6 +157,7 @@ Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_
   const std::uint64_t data_end = std::min<std::uint64_t>(word_document.size(), cb_mac);
   const std::uint64_t pcd_base = 4 * (pieces + 1);
   std::string text;
+  CompressedDecoder compressed_decoder(code_page);
   std::uint64_t covered = 0;
   for (std::uint64_t i = 0; i < pieces; ++i) {
     const std::uint64_t prev = cp_at(i);
@@ -158,7 +175,7 @@ Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_
       if (start + length > data_end) return ConvertError::invalid("legacy Word piece extends beyond WordDocument data");
       const Bytes run = word_document.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
       if (compressed) {
-        LQ_TRY(decode_word_compressed(run, code_page, text, warnings));
+        LQ_TRY(compressed_decoder.decode(run, text, warnings));
       } else {
         LQ_TRY(decode_word_utf16(run, text, warnings));
       }
