@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Shapefile and dBASE readers against the peers, on the real files of bench/fetch_maps.sh.
 
-Each shapefile is first written again in WGS 84 longitude/latitude by ogr2ogr (the reader
-draws only longitude/latitude) under <cache>/shp84/. For every file: our conversion (in
+Each shapefile with a projection is first written again in WGS 84 longitude/latitude by
+ogr2ogr (the reader draws only longitude/latitude) under <cache>/shp84/; one without a .prj
+is copied as it is. For every file: our conversion (in
 process, best of --repeat), mapshaper's SVG export (timed as a command), the speed ratio,
 the pixel agreement of both pictures rasterised by rsvg-convert (as bench/map_bench.py), and
 the feature count against ogrinfo. dBASE tables: ours against ogr2ogr to CSV.
@@ -37,7 +38,13 @@ def reprojected(cache):
     out.mkdir(exist_ok=True)
     for shp in sorted((cache / "shp").glob("*.shp")):
         target = out / shp.name
-        if not target.exists():
+        if target.exists():
+            continue
+        if not shp.with_suffix(".prj").exists():  # no projection: taken as longitude/latitude already
+            for ext in ("shp", "shx", "dbf", "cpg"):
+                if shp.with_suffix("." + ext).exists():
+                    shutil.copy(shp.with_suffix("." + ext), target.with_suffix("." + ext))
+        else:
             subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", "-t_srs", "EPSG:4326", str(target), str(shp)],
                            capture_output=True)
     return sorted(out.glob("*.shp"))
