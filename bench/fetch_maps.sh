@@ -12,11 +12,12 @@ mkdir -p "$dest"/{deb,pkg,shp,geojson,topojson,wkt,grid}
 cd "$dest/deb"
 compgen -G "r-cran-rgdal_*.deb" >/dev/null || apt-get download r-cran-rgdal >/dev/null 2>&1
 compgen -G "r-cran-maptools_*.deb" >/dev/null || apt-get download r-cran-maptools >/dev/null 2>&1
+compgen -G "r-cran-terra_*.deb" >/dev/null || apt-get download r-cran-terra >/dev/null 2>&1
 for d in *.deb; do dpkg-deb -x "$d" "$dest/pkg"; done
 site="$dest/pkg/usr/lib/R/site-library"
-for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/shapes/*.shp; do
+for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/shapes/*.shp "$site"/terra/ex/*.shp; do
   stem="$(basename "$shp" .shp)"
-  for ext in shp shx dbf prj; do
+  for ext in shp shx dbf prj cpg; do
     [ -f "${shp%.shp}.$ext" ] && cp "${shp%.shp}.$ext" "$dest/shp/$stem.$ext"
   done
 done

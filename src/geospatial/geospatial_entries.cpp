@@ -26,14 +26,6 @@ ConvertResult convert_kmz(const Path& /*input_path*/, const ConvertOptions& /*op
   return no_converter(kTagKmz);
 }
 
-ConvertResult convert_shapefile(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagShapefile);
-}
-
-ConvertResult convert_dbf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagDbf);
-}
-
 ConvertResult convert_opendrive(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagOpendrive);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/converter.hpp"
@@ -34,6 +35,9 @@ ConvertResult convert_geojson_text(std::string_view text, PageSink& sink);
 ConvertResult convert_topojson_text(std::string_view text, PageSink& sink);
 ConvertResult convert_wkt_text(std::string_view text, PageSink& sink);
 ConvertResult convert_geojsonseq_text(std::string_view text, bool newline_delimited, PageSink& sink);
+// The dBASE reader over bytes already read; the path names the table for its .cpg sidecar.
+ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uint8_t> data,
+                                const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_esri_ascii_grid_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
