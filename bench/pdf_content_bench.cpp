@@ -97,6 +97,7 @@ void BM_GlyphPathPoints(benchmark::State& state) {
     pen.close();
     benchmark::DoNotOptimize(d.data());
   }
-  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["points_per_s"] =
+      benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_GlyphPathPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,8 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<std::uint64_t> number_at(std::string_view s, std::size_t& i) {
   if (i >= s.size() || !digit(s[i])) return std::nullopt;
   std::uint64_t v = 0;
-  for (; i < s.size() && digit(s[i]) && v < (std::uint64_t{1} << 40); ++i) v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
+  for (; i < s.size() && digit(s[i]) && v < (std::uint64_t{1} << 40); ++i)
+    v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
   return v;
 }
 

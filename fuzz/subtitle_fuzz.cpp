@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string decoded;
   std::string_view text = raw;
   if (!lq::is_valid_utf8(raw)) {
-    decoded = lq::decode_legacy_text(raw, size % 2 == 0 ? lq::LegacyEncoding::Utf16Le : lq::LegacyEncoding::Windows1252).text;
+    decoded =
+        lq::decode_legacy_text(raw, size % 2 == 0 ? lq::LegacyEncoding::Utf16Le : lq::LegacyEncoding::Windows1252).text;
     text = decoded;
   }
   for (const bool web_vtt : {false, true}) {

@@ -25,26 +25,29 @@ struct ExtensionRow {
 };
 
 constexpr ExtensionRow kBeforeOpen[] = {
-    {"gltf", CadReader::Gltf}, {"iges", CadReader::Iges},     {"dae", CadReader::Collada}, {"x3d", CadReader::X3d},
-    {"dxf", CadReader::DxfAscii}, {"glb", CadReader::Gltf},   {"3mf", CadReader::ThreeMf}, {"igs", CadReader::Iges},
-    {"ptx", CadReader::Ptx},   {"pts", CadReader::Pts},       {"xyz", CadReader::Xyz},     {"e57", CadReader::E57},
-    {"las", CadReader::Las},   {"laz", CadReader::Las},
+    {"gltf", CadReader::Gltf},    {"iges", CadReader::Iges}, {"dae", CadReader::Collada}, {"x3d", CadReader::X3d},
+    {"dxf", CadReader::DxfAscii}, {"glb", CadReader::Gltf},  {"3mf", CadReader::ThreeMf}, {"igs", CadReader::Iges},
+    {"ptx", CadReader::Ptx},      {"pts", CadReader::Pts},   {"xyz", CadReader::Xyz},     {"e57", CadReader::E57},
+    {"las", CadReader::Las},      {"laz", CadReader::Las},
 };
 
 constexpr ExtensionRow kAfterOpen[] = {
-    {"nc", CadReader::Gcode},     {"ngc", CadReader::Gcode},    {"tap", CadReader::Gcode},    {"gco", CadReader::Gcode},
-    {"cnc", CadReader::Gcode},    {"gcode", CadReader::Gcode},  {"dxf", CadReader::DxfAscii}, {"gbr", CadReader::Gerber},
-    {"gtl", CadReader::Gerber},   {"gbl", CadReader::Gerber},   {"gts", CadReader::Gerber},   {"gbs", CadReader::Gerber},
-    {"gto", CadReader::Gerber},   {"gbo", CadReader::Gerber},   {"gko", CadReader::Gerber},   {"gm1", CadReader::Gerber},
-    {"gm2", CadReader::Gerber},   {"art", CadReader::Gerber},   {"pho", CadReader::Gerber},   {"cmp", CadReader::Gerber},
-    {"sol", CadReader::Gerber},   {"stc", CadReader::Gerber},   {"sts", CadReader::Gerber},   {"gerber", CadReader::Gerber},
-    {"plt", CadReader::Hpgl},     {"hpg", CadReader::Hpgl},     {"gl2", CadReader::Hpgl},     {"hpgl", CadReader::Hpgl},
-    {"drl", CadReader::Excellon}, {"drd", CadReader::Excellon}, {"xln", CadReader::Excellon}, {"exc", CadReader::Excellon},
-    {"stl", CadReader::Stl},      {"pcd", CadReader::Pcd},      {"ply", CadReader::Ply},      {"stp", CadReader::Step},
-    {"p21", CadReader::Step},     {"step", CadReader::Step},    {"obj", CadReader::Obj},      {"msh", CadReader::Simulation},
-    {"vtk", CadReader::Simulation}, {"vtu", CadReader::Simulation}, {"vtp", CadReader::Simulation},
-    {"vti", CadReader::Simulation}, {"vtr", CadReader::Simulation}, {"vts", CadReader::Simulation},
-    {"unv", CadReader::Unv},      {"meshb", CadReader::Medit},
+    {"nc", CadReader::Gcode},       {"ngc", CadReader::Gcode},      {"tap", CadReader::Gcode},
+    {"gco", CadReader::Gcode},      {"cnc", CadReader::Gcode},      {"gcode", CadReader::Gcode},
+    {"dxf", CadReader::DxfAscii},   {"gbr", CadReader::Gerber},     {"gtl", CadReader::Gerber},
+    {"gbl", CadReader::Gerber},     {"gts", CadReader::Gerber},     {"gbs", CadReader::Gerber},
+    {"gto", CadReader::Gerber},     {"gbo", CadReader::Gerber},     {"gko", CadReader::Gerber},
+    {"gm1", CadReader::Gerber},     {"gm2", CadReader::Gerber},     {"art", CadReader::Gerber},
+    {"pho", CadReader::Gerber},     {"cmp", CadReader::Gerber},     {"sol", CadReader::Gerber},
+    {"stc", CadReader::Gerber},     {"sts", CadReader::Gerber},     {"gerber", CadReader::Gerber},
+    {"plt", CadReader::Hpgl},       {"hpg", CadReader::Hpgl},       {"gl2", CadReader::Hpgl},
+    {"hpgl", CadReader::Hpgl},      {"drl", CadReader::Excellon},   {"drd", CadReader::Excellon},
+    {"xln", CadReader::Excellon},   {"exc", CadReader::Excellon},   {"stl", CadReader::Stl},
+    {"pcd", CadReader::Pcd},        {"ply", CadReader::Ply},        {"stp", CadReader::Step},
+    {"p21", CadReader::Step},       {"step", CadReader::Step},      {"obj", CadReader::Obj},
+    {"msh", CadReader::Simulation}, {"vtk", CadReader::Simulation}, {"vtu", CadReader::Simulation},
+    {"vtp", CadReader::Simulation}, {"vti", CadReader::Simulation}, {"vtr", CadReader::Simulation},
+    {"vts", CadReader::Simulation}, {"unv", CadReader::Unv},        {"meshb", CadReader::Medit},
 };
 
 template <std::size_t N>
@@ -172,11 +175,13 @@ std::optional<CadReader> cad_reader_by_content(std::span<const std::uint8_t> hea
   for (const std::string_view lead : {"0\nSECTION", "  0\r\nSECTION", "  0\nSECTION", "0\r\nSECTION"}) {
     if (head_has_prefix(head, lead)) return CadReader::DxfAscii;
   }
-  if (head_has_prefix(head, "%FSLA") || head_has_prefix(head, "%MO") || head_has_prefix(head, "G04")) return CadReader::Gerber;
+  if (head_has_prefix(head, "%FSLA") || head_has_prefix(head, "%MO") || head_has_prefix(head, "G04"))
+    return CadReader::Gerber;
   for (const std::string_view lead : {"IN;", "SP", "PU", "PD"}) {
     if (head_has_prefix(head, lead)) return CadReader::Hpgl;
   }
-  if (head_has_prefix(head, "M48") || head_has_prefix(head, "T01") || head_has_prefix(head, "FMAT,2")) return CadReader::Excellon;
+  if (head_has_prefix(head, "M48") || head_has_prefix(head, "T01") || head_has_prefix(head, "FMAT,2"))
+    return CadReader::Excellon;
   for (const std::string_view lead : {"G0 ", "G1 ", "G21", "G90", "(Generated"}) {
     if (head_has_prefix(head, lead)) return CadReader::Gcode;
   }

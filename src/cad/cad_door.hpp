@@ -17,8 +17,30 @@
 namespace lq {
 
 enum class CadReader {
-  Iges, Gltf, Collada, X3d, DxfAscii, DxfBinary, ThreeMf, Ptx, Pts, Xyz, E57, Las,
-  Gcode, Gerber, Hpgl, Excellon, Stl, Pcd, Ply, Step, Obj, Simulation, Unv, Medit,
+  Iges,
+  Gltf,
+  Collada,
+  X3d,
+  DxfAscii,
+  DxfBinary,
+  ThreeMf,
+  Ptx,
+  Pts,
+  Xyz,
+  E57,
+  Las,
+  Gcode,
+  Gerber,
+  Hpgl,
+  Excellon,
+  Stl,
+  Pcd,
+  Ply,
+  Step,
+  Obj,
+  Simulation,
+  Unv,
+  Medit,
 };
 
 // The format tag whose id names a reader's format (for messages of readers not built yet).

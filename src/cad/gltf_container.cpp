@@ -38,7 +38,8 @@ Result<GlbContainer> read_glb(std::span<const std::uint8_t> bytes, Warnings& war
   if (bytes.size() < 12) return ConvertError::invalid("invalid GLB header");
   const std::uint32_t version = u32le(bytes, 4);
   if (version != 2) {
-    return ConvertError::unsupported("GLB version " + std::to_string(version) + " is unsupported; version 2 is required");
+    return ConvertError::unsupported("GLB version " + std::to_string(version) +
+                                     " is unsupported; version 2 is required");
   }
   const std::uint32_t declared = u32le(bytes, 8);
   if (declared != bytes.size()) {
@@ -68,7 +69,8 @@ Result<GlbContainer> read_glb(std::span<const std::uint8_t> bytes, Warnings& war
     }
   }
   if (!has_json) return ConvertError::invalid("GLB has no JSON chunk");
-  while (!c.json.empty() && std::string_view(" \t\n\r\f").find(c.json.back()) != std::string_view::npos) c.json.pop_back();
+  while (!c.json.empty() && std::string_view(" \t\n\r\f").find(c.json.back()) != std::string_view::npos)
+    c.json.pop_back();
   return c;
 }
 
@@ -98,8 +100,8 @@ Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
   if (version == nullptr || !version->is_string() || version->string != "2.0") {
     return ConvertError::unsupported("only glTF 2.0 assets are supported");
   }
-  if (const JsonValue* required = asset.root.member("extensionsRequired"); required != nullptr && required->is_array() &&
-                                                                          !required->elements.empty()) {
+  if (const JsonValue* required = asset.root.member("extensionsRequired");
+      required != nullptr && required->is_array() && !required->elements.empty()) {
     std::string list;
     int shown = 0;
     for (const JsonValue& name : required->elements) {
@@ -111,12 +113,14 @@ Result<GltfAsset> read_gltf_asset(std::span<const std::uint8_t> bytes) {
     return ConvertError::unsupported("glTF requires unsupported extensions: " + list);
   }
   if (non_empty_array(asset.root, "extensionsUsed")) {
-    add_warning_to_list(asset.warnings,
-                        "glTF optional extensions are ignored unless they are required, in which case the asset is rejected");
+    add_warning_to_list(
+        asset.warnings,
+        "glTF optional extensions are ignored unless they are required, in which case the asset is rejected");
   }
   if (non_empty_array(asset.root, "materials") || non_empty_array(asset.root, "textures")) {
-    add_warning_to_list(asset.warnings,
-                        "glTF materials, textures, vertex colors and alpha modes are not applied; geometry uses neutral mesh shading");
+    add_warning_to_list(
+        asset.warnings,
+        "glTF materials, textures, vertex colors and alpha modes are not applied; geometry uses neutral mesh shading");
   }
   if (non_empty_array(asset.root, "animations") || non_empty_array(asset.root, "skins")) {
     add_warning_to_list(asset.warnings, "glTF skins and animations are not evaluated");

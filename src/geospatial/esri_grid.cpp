@@ -216,7 +216,8 @@ Result<GridHeader> validate_grid_header(const ParsedHeader& parsed) {
   header.header_lines = parsed.header_lines;
   LQ_ASSIGN_OR_RETURN(header.ncols, grid_header_integer(map, "ncols"));
   LQ_ASSIGN_OR_RETURN(header.nrows, grid_header_integer(map, "nrows"));
-  if (header.ncols == 0 || header.nrows == 0) return ConvertError::invalid("ESRI ASCII Grid dimensions must be positive");
+  if (header.ncols == 0 || header.nrows == 0)
+    return ConvertError::invalid("ESRI ASCII Grid dimensions must be positive");
   if (header.ncols > kMaxGridSide || header.nrows > kMaxGridSide) {
     return ConvertError::limit("ESRI ASCII Grid dimensions exceed " + std::to_string(kMaxGridSide) + " cells per side");
   }
@@ -299,7 +300,8 @@ Result<double> read_grid_cell(std::string_view token, std::uint64_t index) {
   const std::optional<double> value = parse_grid_number(token);
   if (!value) return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) + " is not a numeric value");
   if (!std::isfinite(*value) || std::fabs(*value) > kMaxCellValue) {
-    return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) + " is non-finite or outside \u00B11e30");
+    return ConvertError::invalid("ESRI ASCII Grid cell " + std::to_string(index) +
+                                 " is non-finite or outside \u00B11e30");
   }
   return *value;
 }
@@ -331,8 +333,8 @@ ConvertResult convert_esri_ascii_grid(const Path& input_path, const ConvertOptio
     }
     return std::move(bytes).error();
   }
-  return convert_esri_ascii_grid_text(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), options, sink);
+  return convert_esri_ascii_grid_text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                      options, sink);
 }
 
 }  // namespace lq

@@ -65,7 +65,6 @@ Result<double> read_grid_cell(std::string_view token, std::uint64_t index);
 std::string format_grid_number(double value);
 
 // Colours the grid, writes the page and emits it; the notices come back as warnings.
-ConvertResult render_grid_page(std::string_view text, const GridHeader& header, const GridStats& stats,
-                               PageSink& sink);
+ConvertResult render_grid_page(std::string_view text, const GridHeader& header, const GridStats& stats, PageSink& sink);
 
 }  // namespace lq::esri

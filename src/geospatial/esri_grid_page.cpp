@@ -30,8 +30,8 @@ constexpr int kLegendBands = 48;
 struct Rgb {
   int r, g, b;
 };
-constexpr std::array<Rgb, 5> kRamp = {
-    Rgb{0x44, 0x01, 0x54}, Rgb{0x3B, 0x52, 0x8B}, Rgb{0x21, 0x91, 0x8C}, Rgb{0x5E, 0xC9, 0x62}, Rgb{0xFD, 0xE7, 0x25}};
+constexpr std::array<Rgb, 5> kRamp = {Rgb{0x44, 0x01, 0x54}, Rgb{0x3B, 0x52, 0x8B}, Rgb{0x21, 0x91, 0x8C},
+                                      Rgb{0x5E, 0xC9, 0x62}, Rgb{0xFD, 0xE7, 0x25}};
 
 struct Rgb8 {
   std::uint8_t r, g, b;
@@ -125,9 +125,9 @@ Result<std::string> encode_grid_png(std::string_view text, const GridHeader& hea
   PngOutcome encoded =
       encode_rgba_png_fast(rgba, static_cast<std::uint32_t>(header.ncols), static_cast<std::uint32_t>(header.nrows));
   if (!encoded.error.empty()) {
-    return ConvertError::invalid((encoded.header_failed ? "cannot create ESRI ASCII Grid PNG header: "
-                                                        : "cannot encode ESRI ASCII Grid PNG: ") +
-                                 encoded.error);
+    return ConvertError::invalid(
+        (encoded.header_failed ? "cannot create ESRI ASCII Grid PNG header: " : "cannot encode ESRI ASCII Grid PNG: ") +
+        encoded.error);
   }
   if (encoded.png.size() > kMaxGridPngBytes) {
     return ConvertError::limit("ESRI ASCII Grid PNG exceeds " + std::to_string(kMaxGridPngBytes) + " bytes");
@@ -252,7 +252,8 @@ ConvertResult render_grid_page(std::string_view text, const GridHeader& header, 
   } else {
     notices.emplace_back("ESRI ASCII Grid has no valid data cells outside NODATA_VALUE; no value scale is available");
   }
-  notices.emplace_back("The raster is displayed in grid coordinates; CRS reprojection and map overlays are not performed");
+  notices.emplace_back(
+      "The raster is displayed in grid coordinates; CRS reprojection and map overlays are not performed");
   if (stats.nodata_count > 0) {
     notices.push_back(std::to_string(stats.nodata_count) + " NODATA_VALUE cells were rendered transparent");
   }

@@ -17,7 +17,9 @@ GeoJsonValue sorted_geojson_object(std::vector<JsonMember> members) {
   return v;
 }
 
-JsonMember geojson_member(std::string_view name, GeoJsonValue value) { return JsonMember{std::string(name), std::move(value)}; }
+JsonMember geojson_member(std::string_view name, GeoJsonValue value) {
+  return JsonMember{std::string(name), std::move(value)};
+}
 
 }  // namespace
 

@@ -36,13 +36,13 @@ namespace lq {
 using GeoJsonValue = JsonValue;
 
 // The limits of the walk, with the message texts they are reported in.
-inline constexpr std::uint64_t kMaxGeoJsonFeatures = 100000;      // "GeoJSON has more than 100000 features"
-inline constexpr std::uint64_t kMaxGeoJsonGeometries = 200000;    // "GeoJSON contains more than 200000 geometries"
-inline constexpr std::uint64_t kMaxGeoJsonPositions = 500000;     // "... 500000 coordinate positions"
-inline constexpr unsigned kMaxGeoJsonCollectionDepth = 16;        // "GeoJSON GeometryCollection nesting exceeds 16"
-inline constexpr unsigned kMaxGeoJsonTextNesting = 64;            // prescan: "GeoJSON JSON nesting exceeds 64"
-inline constexpr std::uint64_t kMaxGeoJsonTextValues = 6000000;   // prescan: "... 6000000 JSON values"
-inline constexpr std::size_t kMaxMapPathBytes = 41943040;         // "GeoJSON SVG paths exceed 41943040 bytes"
+inline constexpr std::uint64_t kMaxGeoJsonFeatures = 100000;     // "GeoJSON has more than 100000 features"
+inline constexpr std::uint64_t kMaxGeoJsonGeometries = 200000;   // "GeoJSON contains more than 200000 geometries"
+inline constexpr std::uint64_t kMaxGeoJsonPositions = 500000;    // "... 500000 coordinate positions"
+inline constexpr unsigned kMaxGeoJsonCollectionDepth = 16;       // "GeoJSON GeometryCollection nesting exceeds 16"
+inline constexpr unsigned kMaxGeoJsonTextNesting = 64;           // prescan: "GeoJSON JSON nesting exceeds 64"
+inline constexpr std::uint64_t kMaxGeoJsonTextValues = 6000000;  // prescan: "... 6000000 JSON values"
+inline constexpr std::size_t kMaxMapPathBytes = 41943040;        // "GeoJSON SVG paths exceed 41943040 bytes"
 inline constexpr double kWebMercatorMaxLatitude = 85.0511287798066;
 
 // One stored position, after longitude normalisation; latitude as read (clamped only when

@@ -72,7 +72,8 @@ Status parse_sequence_record(std::string_view text, std::vector<GeoJsonValue>& f
     for (JsonMember& m : record.members) {
       if (m.name == "features") list = &m.value;
     }
-    if (list == nullptr || !list->is_array()) return invalid_geojson_sequence("GeoJSON FeatureCollection has no features array");
+    if (list == nullptr || !list->is_array())
+      return invalid_geojson_sequence("GeoJSON FeatureCollection has no features array");
     for (GeoJsonValue& element : list->elements) {
       const std::string* element_type = geo::string_member(element, "type");
       if (element_type == nullptr || *element_type != "Feature") {
@@ -146,15 +147,16 @@ Result<std::uint64_t> read_rfc8142(std::string_view text, std::vector<GeoJsonVal
 
 ConvertResult convert_geojsonseq_text(std::string_view text, bool newline_delimited, PageSink& sink) {
   std::vector<GeoJsonValue> features;
-  LQ_ASSIGN_OR_RETURN(std::uint64_t records, newline_delimited ? read_newline_delimited(text, features)
-                                                                 : read_rfc8142(text, features));
+  LQ_ASSIGN_OR_RETURN(std::uint64_t records,
+                      newline_delimited ? read_newline_delimited(text, features) : read_rfc8142(text, features));
   if (features.empty()) return invalid_geojson_sequence("sequence contains no GeoJSON features or geometries");
   Warnings notices;
   notices.push_back(std::to_string(records) +
                     " GeoJSON sequence record(s) were merged into one bounded map preview; feature properties and "
                     "identifiers are omitted");
   if (newline_delimited) {
-    notices.emplace_back("newline-delimited GeoJSON was read in compatibility mode; RFC 8142 uses RS-delimited records");
+    notices.emplace_back(
+        "newline-delimited GeoJSON was read in compatibility mode; RFC 8142 uses RS-delimited records");
   }
   const GeoJsonValue collection = geojson_feature_collection(std::move(features));
   return render_geojson_map(collection, "geojsonseq", "GeoJSON Text Sequence Map Preview", "GeoJSON Text Sequence",

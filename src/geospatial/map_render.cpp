@@ -137,14 +137,17 @@ PathNode map_node(const std::string& id, std::string_view suffix, std::string_vi
 }
 
 void append_flag_notices(const MapAccumulator& acc, Warnings& notices) {
-  if (acc.metadata_hidden) notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
+  if (acc.metadata_hidden)
+    notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
   if (acc.extra_ordinates) notices.emplace_back("GeoJSON altitude and additional coordinate dimensions were ignored");
   if (acc.rings_closed) notices.emplace_back("open GeoJSON polygon rings were closed for preview");
   if (acc.short_rings_omitted) {
     notices.emplace_back("GeoJSON polygon rings with fewer than three positions were omitted");
   }
-  if (acc.antimeridian_jumps) notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
-  if (acc.latitudes_clamped) notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
+  if (acc.antimeridian_jumps)
+    notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
+  if (acc.latitudes_clamped)
+    notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
   if (acc.longitudes_normalised) {
     notices.emplace_back(
         "longitudes beyond \u00B1180\u00B0 (antimeridian-unwrapped geometry, e.g. the Aleutian Islands) were "

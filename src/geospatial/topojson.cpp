@@ -46,8 +46,7 @@ Result<std::pair<double, double>> read_transform_pair(const JsonValue* value, st
 Status count_expanded(TopoCounters& counters) {
   geo::saturating_increment(counters.expanded_positions);
   if (counters.expanded_positions > kMaxExpandedPositions) {
-    return ConvertError::limit("TopoJSON expands to more than " + std::to_string(kMaxExpandedPositions) +
-                               " positions");
+    return ConvertError::limit("TopoJSON expands to more than " + std::to_string(kMaxExpandedPositions) + " positions");
   }
   return {};
 }
@@ -87,9 +86,8 @@ Result<std::pair<const DecodedArc*, bool>> resolve_arc(const JsonValue& referenc
     // The one's complement never overflows, even for the most negative value.
     index = static_cast<std::uint64_t>(~reference.signed_number);
   } else {
-    index = reference.number_kind == JsonValue::NumberKind::Signed
-                ? static_cast<std::uint64_t>(reference.signed_number)
-                : reference.unsigned_number;
+    index = reference.number_kind == JsonValue::NumberKind::Signed ? static_cast<std::uint64_t>(reference.signed_number)
+                                                                   : reference.unsigned_number;
   }
   if (index >= topo.arcs.size()) return topojson_error("TopoJSON geometry references an arc outside the arcs array");
   return std::pair<const DecodedArc*, bool>(&topo.arcs[index], reversed);

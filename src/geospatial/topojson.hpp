@@ -13,13 +13,13 @@
 
 namespace lq::topojson {
 
-inline constexpr std::size_t kMaxArcs = 200000;                  // "TopoJSON exceeds 200000 arcs"
+inline constexpr std::size_t kMaxArcs = 200000;                   // "TopoJSON exceeds 200000 arcs"
 inline constexpr std::uint64_t kMaxDecodedArcPositions = 500000;  // "... decoded arc positions"
-inline constexpr std::size_t kMaxObjects = 100000;               // "TopoJSON exceeds 100000 objects"
-inline constexpr std::size_t kMaxFeatures = 100000;              // "... root objects"
-inline constexpr std::uint64_t kMaxGeometries = 200000;          // "TopoJSON exceeds 200000 geometries"
+inline constexpr std::size_t kMaxObjects = 100000;                // "TopoJSON exceeds 100000 objects"
+inline constexpr std::size_t kMaxFeatures = 100000;               // "... root objects"
+inline constexpr std::uint64_t kMaxGeometries = 200000;           // "TopoJSON exceeds 200000 geometries"
 inline constexpr unsigned kMaxCollectionDepth = 16;
-inline constexpr std::uint64_t kMaxExpandedPositions = 500000;   // "... expands to more than 500000 positions"
+inline constexpr std::uint64_t kMaxExpandedPositions = 500000;  // "... expands to more than 500000 positions"
 
 struct TopoTransform {
   bool quantized = false;

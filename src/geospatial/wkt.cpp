@@ -29,7 +29,9 @@ constexpr unsigned kMaxWktCollectionDepth = 16;
 
 constexpr bool is_wkt_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 constexpr bool is_identifier_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-constexpr bool ends_wkt_token(char c) { return is_wkt_space(c) || c == '(' || c == ')' || c == ',' || c == ';' || c == '='; }
+constexpr bool ends_wkt_token(char c) {
+  return is_wkt_space(c) || c == '(' || c == ')' || c == ',' || c == ';' || c == '=';
+}
 
 using WktGeometry = std::optional<GeoJsonValue>;  // nothing for a geometry written EMPTY
 
@@ -138,8 +140,9 @@ class WktParser {
     LQ_TRY(expect_wkt_char('('));
     std::vector<GeoJsonValue> rings;
     for (bool more = true; more;) {
-      LQ_ASSIGN_OR_RETURN(GeoJsonValue ring, parse_wkt_position_list(
-                                                 ordinates, 3, "a non-empty WKT polygon ring requires at least three positions"));
+      LQ_ASSIGN_OR_RETURN(
+          GeoJsonValue ring,
+          parse_wkt_position_list(ordinates, 3, "a non-empty WKT polygon ring requires at least three positions"));
       rings.push_back(std::move(ring));
       LQ_ASSIGN_OR_RETURN(more, list_continues());
     }
@@ -182,13 +185,13 @@ class WktParser {
 
   Result<WktGeometry> parse_wkt_multipoint(int ordinates) {
     LQ_ASSIGN_OR_RETURN(GeoJsonValue points, parse_members([&]() -> Result<GeoJsonValue> {
-      skip_space();
-      if (peek() != '(' || at_end()) return parse_wkt_position(ordinates);
-      ++offset;
-      LQ_ASSIGN_OR_RETURN(GeoJsonValue position, parse_wkt_position(ordinates));
-      LQ_TRY(expect_wkt_char(')'));
-      return position;
-    }));
+                          skip_space();
+                          if (peek() != '(' || at_end()) return parse_wkt_position(ordinates);
+                          ++offset;
+                          LQ_ASSIGN_OR_RETURN(GeoJsonValue position, parse_wkt_position(ordinates));
+                          LQ_TRY(expect_wkt_char(')'));
+                          return position;
+                        }));
     return WktGeometry(geojson_geometry("MultiPoint", std::move(points)));
   }
 

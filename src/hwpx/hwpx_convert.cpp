@@ -22,14 +22,16 @@ bool unsafe_name(std::string_view name) {
   if (name.starts_with('/') || name.find('\\') != std::string_view::npos) return true;
   for (std::size_t start = 0;;) {
     const std::size_t slash = name.find('/', start);
-    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..") return true;
+    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
+      return true;
     if (slash == std::string_view::npos) return false;
     start = slash + 1;
   }
 }
 
 bool is_section(std::string_view name) {
-  return name.size() >= 16 && name.starts_with("Contents/section") && equals_ascii_ci(name.substr(name.size() - 4), ".xml");
+  return name.size() >= 16 && name.starts_with("Contents/section") &&
+         equals_ascii_ci(name.substr(name.size() - 4), ".xml");
 }
 
 bool is_picture(std::string_view name) {
@@ -82,8 +84,9 @@ Result<Warnings> convert_hwpx_bytes(std::vector<std::uint8_t> bytes, const Conve
   if (sections.size() > kMaxSections) {
     return ConvertError::limit("HWPX package contains more than " + std::to_string(kMaxSections) + " sections");
   }
-  std::stable_sort(sections.begin(), sections.end(),
-                   [](const std::string& a, const std::string& b) { return hwpx_section_key(a) < hwpx_section_key(b); });
+  std::stable_sort(sections.begin(), sections.end(), [](const std::string& a, const std::string& b) {
+    return hwpx_section_key(a) < hwpx_section_key(b);
+  });
   std::stable_sort(pictures.begin(), pictures.end(),
                    [](const std::string& a, const std::string& b) { return ascii_lower(a) < ascii_lower(b); });
   LQ_ASSIGN_OR_RETURN(CollectedImages images, collect_hwpx_images(package, pictures));

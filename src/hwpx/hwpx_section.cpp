@@ -143,19 +143,14 @@ Result<SectionResult> read_hwpx_section(std::string_view text, std::uint64_t bud
     if (n > budget) return ConvertError::limit("HWPX section exceeds " + std::to_string(budget) + " parser events");
     LQ_ASSIGN_OR_RETURN(xml::XmlEvent event, reader.next());
     switch (event.kind) {
-      case xml::XmlEventKind::Eof:
-        return std::move(s.out);
-      case xml::XmlEventKind::Start:
-        LQ_TRY(start_tag(s, event.tag, event.tag.local_name()));
-        break;
+      case xml::XmlEventKind::Eof: return std::move(s.out);
+      case xml::XmlEventKind::Start: LQ_TRY(start_tag(s, event.tag, event.tag.local_name())); break;
       case xml::XmlEventKind::Empty: {
         const std::string_view name = event.tag.local_name();
         if (name == "img" || name == "image") picture(s, event.tag);
         break;
       }
-      case xml::XmlEventKind::End:
-        LQ_TRY(end_tag(s, event.tag.local_name()));
-        break;
+      case xml::XmlEventKind::End: LQ_TRY(end_tag(s, event.tag.local_name())); break;
       case xml::XmlEventKind::Text:
       case xml::XmlEventKind::CData: {
         if (auto fault = utf8_error_text(event.content)) {
@@ -174,8 +169,7 @@ Result<SectionResult> read_hwpx_section(std::string_view text, std::uint64_t bud
         add_warning_to_list(s.out.warnings,
                             "HWPX document type declarations were ignored; external entities were not loaded");
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

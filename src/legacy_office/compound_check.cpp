@@ -11,11 +11,11 @@ namespace lq {
 namespace {
 
 struct MemberTexts {
-  std::string_view entries;     // {} is the entry limit
-  std::string_view one_path;    // {} is the one-path limit
-  std::string_view all_paths;   // {} is the all-paths limit
+  std::string_view entries;    // {} is the entry limit
+  std::string_view one_path;   // {} is the one-path limit
+  std::string_view all_paths;  // {} is the all-paths limit
   std::string_view stream_length;
-  std::string_view invalid;     // prefix of the reader's own error text
+  std::string_view invalid;  // prefix of the reader's own error text
 };
 
 MemberTexts member_texts(CompoundMember member) {
@@ -29,8 +29,7 @@ MemberTexts member_texts(CompoundMember member) {
               "legacy PowerPoint compound path exceeds {} bytes", "legacy PowerPoint compound paths exceed {} bytes",
               "legacy PowerPoint stream declares more bytes than its container",
               "legacy PowerPoint compound file is invalid: "};
-    case CompoundMember::OutlookMsg:
-      break;
+    case CompoundMember::OutlookMsg: break;
   }
   return {"Outlook MSG contains more than {} compound entries", "Outlook MSG compound path exceeds {} bytes",
           "Outlook MSG paths exceed {} bytes", "Outlook MSG stream declares more bytes than its container",

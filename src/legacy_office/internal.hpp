@@ -92,8 +92,7 @@ Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_
 Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings);
 
 // The whole Word conversion over an input held in memory.
-ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id,
-                                PageSink& sink);
+ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id, PageSink& sink);
 
 // ---------------------------------------------------------------------------------------
 // PowerPoint presentations (ppt97_records.cpp, ppt97_structure.cpp, ppt97_convert.cpp)

@@ -30,8 +30,10 @@ constexpr std::string_view kPptOmissionNotice =
 Result<std::vector<std::uint8_t>> read_ppt_stream(const CompoundFile& file, std::string_view name) {
   const std::string label(name);
   Result<std::optional<CompoundEntry>> entry = file.find(name);
-  if (!entry.ok()) return ConvertError::invalid("cannot open legacy PowerPoint " + label + " stream: " + entry.error().message);
-  if (!entry->has_value()) return ConvertError::invalid("cannot open legacy PowerPoint " + label + " stream: no such stream");
+  if (!entry.ok())
+    return ConvertError::invalid("cannot open legacy PowerPoint " + label + " stream: " + entry.error().message);
+  if (!entry->has_value())
+    return ConvertError::invalid("cannot open legacy PowerPoint " + label + " stream: no such stream");
   Result<std::vector<std::uint8_t>> bytes = file.read_stream_prefix(**entry, kMaxPptStreamBytes + 1);
   if (!bytes.ok()) {
     if (bytes.error().kind == ErrorKind::Io) return std::move(bytes).error();
@@ -48,7 +50,8 @@ Result<std::vector<std::uint8_t>> read_ppt_stream(const CompoundFile& file, std:
 Status charge_text(std::uint64_t& total, std::uint64_t bytes) {
   total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
   if (total > kMaxPptTextBytes) {
-    return ConvertError::limit("legacy PowerPoint extracted text exceeds " + std::to_string(kMaxPptTextBytes) + " bytes");
+    return ConvertError::limit("legacy PowerPoint extracted text exceeds " + std::to_string(kMaxPptTextBytes) +
+                               " bytes");
   }
   return ok_status();
 }

@@ -107,12 +107,14 @@ Status walk_ppt_slide_records(Bytes stream, std::uint64_t body, std::uint64_t en
 
 Result<std::string> decode_ppt_text_atom(Bytes document, const PptRecordHeader& atom,
                                          std::vector<std::string>& warnings) {
-  const Bytes body = document.subspan(static_cast<std::size_t>(atom.body), static_cast<std::size_t>(atom.end - atom.body));
+  const Bytes body =
+      document.subspan(static_cast<std::size_t>(atom.body), static_cast<std::size_t>(atom.end - atom.body));
   std::string out;
   if (atom.type == kPptTextCharsAtom) {
     if (body.size() % 2 != 0) return ConvertError::invalid("legacy PowerPoint UTF-16 text has an odd byte count");
     const Utf16Outcome outcome = append_utf16le(body, out, kMaxPptTextBytes, true);
-    if (outcome == Utf16Outcome::Nul) return ConvertError::invalid("legacy PowerPoint text atom contains a NUL character");
+    if (outcome == Utf16Outcome::Nul)
+      return ConvertError::invalid("legacy PowerPoint text atom contains a NUL character");
     if (outcome == Utf16Outcome::TooLong) return atom_limit();
     if (outcome == Utf16Outcome::Replaced) add_warning_to_list(warnings, kSurrogateWarning);
     return out;
@@ -132,7 +134,8 @@ Result<std::string> decode_ppt_text_atom(Bytes document, const PptRecordHeader& 
 Result<std::optional<std::string>> ppt_textbox_text(Bytes document, const PptRecordHeader& textbox,
                                                     const std::vector<std::string>& outline_texts,
                                                     std::vector<std::string>& warnings) {
-  if (!textbox.is_container()) return ConvertError::invalid("legacy PowerPoint OfficeArtClientTextbox is not a container");
+  if (!textbox.is_container())
+    return ConvertError::invalid("legacy PowerPoint OfficeArtClientTextbox is not a container");
   if (textbox.body == textbox.end) return std::optional<std::string>();
   // The walk has counted these records already; the listing has a budget of its own.
   std::uint64_t budget = 0;

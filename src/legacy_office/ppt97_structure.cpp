@@ -42,10 +42,12 @@ Status check_current_user(Bytes user, std::uint32_t& current_edit) {
     return ConvertError::invalid("legacy PowerPoint Current User stream has no valid CurrentUserAtom");
   }
   const std::uint64_t b = atom->body;
-  if (load_u32le(user, b) != 20) return ConvertError::invalid("legacy PowerPoint CurrentUserAtom has an invalid fixed-field size");
+  if (load_u32le(user, b) != 20)
+    return ConvertError::invalid("legacy PowerPoint CurrentUserAtom has an invalid fixed-field size");
   const std::uint32_t token = load_u32le(user, b + 4);
   if (token == kEncryptedToken) return ConvertError::unsupported(std::string(kEncrypted));
-  if (token != kPlainToken) return ConvertError::invalid("legacy PowerPoint CurrentUserAtom has an invalid encryption token");
+  if (token != kPlainToken)
+    return ConvertError::invalid("legacy PowerPoint CurrentUserAtom has an invalid encryption token");
   const std::uint64_t user_name = load_u16le(user, b + 12);
   if (user_name > 255 || atom->end < b + 20 + user_name) {
     return ConvertError::invalid("legacy PowerPoint CurrentUserAtom has a truncated or overlong username");
@@ -190,7 +192,8 @@ class SlideListReader {
     if (!current_) return ok_status();
     outline_bytes_ = text.size() > UINT64_MAX - outline_bytes_ ? UINT64_MAX : outline_bytes_ + text.size();
     if (outline_bytes_ > kMaxPptTextBytes) {
-      return ConvertError::limit("legacy PowerPoint outline text exceeds " + std::to_string(kMaxPptTextBytes) + " bytes");
+      return ConvertError::limit("legacy PowerPoint outline text exceeds " + std::to_string(kMaxPptTextBytes) +
+                                 " bytes");
     }
     current_->outline_texts.push_back(std::move(text));
     return ok_status();
@@ -232,7 +235,8 @@ Result<PptPresentation> parse_ppt_structure(Bytes current_user, Bytes doc, std::
   std::optional<PptRecordHeader> slide_list;
   for (const PptRecordHeader& child : children) {
     if (child.type != kSlideListWithText || child.instance != 0) continue;
-    if (slide_list) return ConvertError::invalid("legacy PowerPoint DocumentContainer has duplicate presentation slide lists");
+    if (slide_list)
+      return ConvertError::invalid("legacy PowerPoint DocumentContainer has duplicate presentation slide lists");
     slide_list = child;
   }
   if (!slide_list) return ConvertError::invalid("legacy PowerPoint document has no presentation slide list");

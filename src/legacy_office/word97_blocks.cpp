@@ -27,9 +27,7 @@ class StoryWalk {
     if (hidden_ > 0 && c != 0x13 && c != 0x14 && c != 0x15) return ok_status();
     switch (c) {
       case 0x01:
-      case 0x08:
-        marked_ = true;
-        return append(kObjectPlaceholder);
+      case 0x08: marked_ = true; return append(kObjectPlaceholder);
       case 0x07: return append(kCellSeparator);
       case 0x09: return append(kTab);
       case 0x0B:

@@ -29,7 +29,8 @@ constexpr std::string_view kWordOmissionNotice =
 Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& file) {
   constexpr std::string_view kName = "WordDocument";
   Result<std::optional<CompoundEntry>> entry = file.find(kName);
-  if (!entry.ok()) return ConvertError::invalid("cannot open legacy Word WordDocument stream: " + entry.error().message);
+  if (!entry.ok())
+    return ConvertError::invalid("cannot open legacy Word WordDocument stream: " + entry.error().message);
   if (!entry->has_value()) return ConvertError::invalid("cannot open legacy Word WordDocument stream: no such stream");
   const CompoundEntry& stream = **entry;
   if (stream.length == 0 || stream.length > kMaxWordStreamBytes) {
@@ -79,8 +80,8 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     }
     LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> clx,
                         read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
-    LQ_ASSIGN_OR_RETURN(text, read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page,
-                                                         warnings));
+    LQ_ASSIGN_OR_RETURN(text,
+                        read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page, warnings));
   } else {
     LQ_ASSIGN_OR_RETURN(text, read_word_simple_text(word_document, fib, code_page, warnings));
   }

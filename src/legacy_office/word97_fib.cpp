@@ -32,7 +32,8 @@ bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
 Result<WordFib> parse_word_fib(Bytes s) {
   const std::uint64_t n = s.size();
   if (n < 32) return ConvertError::invalid("legacy WordDocument stream is shorter than its FIB");
-  if (load_u16le(s, 0) != kWordIdent) return ConvertError::invalid("legacy WordDocument stream has an invalid FIB signature");
+  if (load_u16le(s, 0) != kWordIdent)
+    return ConvertError::invalid("legacy WordDocument stream has an invalid FIB signature");
   const std::uint16_t nfib = load_u16le(s, 2);
   if (!accepted(nfib, kAcceptedVersions)) {
     return ConvertError::unsupported("legacy Word binary version 0x" + upper_hex_digits(nfib, 4) +

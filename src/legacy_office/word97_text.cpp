@@ -53,7 +53,8 @@ Result<PlcPcd> find_plc_pcd(Bytes clx) {
       ++prc_records;
       if (end - at < 3) return ConvertError::invalid("legacy Word CLX Prc is truncated");
       const std::uint64_t size = load_u16le(clx, at + 1);
-      if (size > kMaxPrcBytes) return ConvertError::limit("legacy Word CLX property record exceeds its specification limit");
+      if (size > kMaxPrcBytes)
+        return ConvertError::limit("legacy Word CLX property record exceeds its specification limit");
       if (size > end - at - 3) return ConvertError::invalid("legacy Word CLX property record exceeds its table");
       at += 3 + size;
     } else if (type == 0x02) {
@@ -79,7 +80,8 @@ Result<std::vector<std::uint8_t>> read_word_table_range(const CompoundFile& file
                                " bytes; maximum is " + std::to_string(kMaxTableRange));
   }
   Result<std::optional<CompoundEntry>> entry = file.find(stream_name);
-  if (!entry.ok()) return ConvertError::invalid("cannot open legacy Word " + name + " stream: " + entry.error().message);
+  if (!entry.ok())
+    return ConvertError::invalid("cannot open legacy Word " + name + " stream: " + entry.error().message);
   if (!entry->has_value() || (*entry)->kind != CompoundEntryKind::Stream) {
     return ConvertError::invalid("cannot open legacy Word " + name + " stream: no such stream");
   }
@@ -180,7 +182,8 @@ Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_
         LQ_TRY(decode_word_utf16(run, text, warnings));
       }
       if (text.size() > kMaxWordTextBytes) {
-        return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
+        return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) +
+                                   " bytes");
       }
     }
     covered = end;
@@ -211,7 +214,8 @@ Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fi
                                      std::to_string(c) + " main-story and " + std::to_string(t) + " total CPs");
   }
   // Every rule decodes no more than the range holds: C <= T, and R >= C (2C when wide).
-  const Bytes run = word_document.subspan(static_cast<std::size_t>(fib.fc_min), static_cast<std::size_t>(wide ? 2 * c : c));
+  const Bytes run =
+      word_document.subspan(static_cast<std::size_t>(fib.fc_min), static_cast<std::size_t>(wide ? 2 * c : c));
   std::string text;
   if (wide) {
     LQ_TRY(decode_word_utf16(run, text, warnings));

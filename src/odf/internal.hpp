@@ -27,19 +27,19 @@ inline constexpr std::size_t kMaxOdfDepth = 256;
 
 // The texts of one format's input checks; "{}" is filled as each message says.
 struct OdfInputTexts {
-  std::string_view flat_extension;      // "fodt": a path with this extension is flat XML
-  std::string_view flat_label;          // "FODT input": "{label} exceeds maximum bytes ({max})"
-  std::string_view mimetype_not_utf8;   // "ODT mimetype is not UTF-8: " + the decoding error
-  std::string_view mimetype_refused;    // "...mimetype '" + the trimmed value + "'"
-  std::string_view content_not_utf8;    // + the decoding error
-  std::string_view styles_not_utf8;     // + the decoding error; empty: styles.xml is not read
+  std::string_view flat_extension;     // "fodt": a path with this extension is flat XML
+  std::string_view flat_label;         // "FODT input": "{label} exceeds maximum bytes ({max})"
+  std::string_view mimetype_not_utf8;  // "ODT mimetype is not UTF-8: " + the decoding error
+  std::string_view mimetype_refused;   // "...mimetype '" + the trimmed value + "'"
+  std::string_view content_not_utf8;   // + the decoding error
+  std::string_view styles_not_utf8;    // + the decoding error; empty: styles.xml is not read
   std::vector<std::string_view> mimetypes;
 };
 
 struct OdfInput {
   std::string content;
-  std::optional<std::string> styles;    // packages only, when styles.xml exists
-  std::optional<OpcPackage> package;    // absent for a flat file
+  std::optional<std::string> styles;  // packages only, when styles.xml exists
+  std::optional<OpcPackage> package;  // absent for a flat file
   // An OpenOffice 1.x package (an application/vnd.sun.xml.* mimetype): its office body holds
   // the document's content directly, without the text, spreadsheet or presentation element.
   bool legacy_body = false;
@@ -69,7 +69,9 @@ std::optional<std::uint64_t> parse_odf_u64(std::string_view text);
 // prefix + value in decimal + suffix: the shape of every limit message of these readers.
 std::string odf_limit_text(std::string_view prefix, std::uint64_t value, std::string_view suffix = {});
 
-inline std::uint64_t saturating_add_u64(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+inline std::uint64_t saturating_add_u64(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 // Appends `text` to `list` unless an equal text is already there.
 void push_unique_warning(std::vector<std::string>& list, std::string_view text);

@@ -33,7 +33,8 @@ OdfImageOutcome check_and_embed(std::string_view bytes, const OdfImageTexts& tex
       saturating_add_u64(totals.pixels, pixels) > kMaxTotalImagePixels) {
     return {std::nullopt, texts.pixels};
   }
-  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes) return {std::nullopt, texts.total_bytes};
+  if (saturating_add_u64(totals.decoded_bytes, bytes.size()) > kMaxTotalImageBytes)
+    return {std::nullopt, texts.total_bytes};
   const std::uint64_t uri_length = data_uri_length(*mime, bytes.size());
   if (saturating_add_u64(totals.data_uri_bytes, uri_length) > kMaxTotalDataUriBytes) {
     return {std::nullopt, texts.total_uri};

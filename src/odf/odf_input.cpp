@@ -27,7 +27,8 @@ std::string with_detail(std::string_view prefix, std::string_view detail) {
 Result<bool> check_mimetype(const OpcPackage& package, const OdfInputTexts& texts) {
   LQ_ASSIGN_OR_RETURN(auto bytes, read_package_entry(package, "mimetype", kMimetypeCap));
   const std::string text = bytes_to_string(std::move(bytes));
-  if (const auto fault = utf8_error_text(text)) return ConvertError::invalid(with_detail(texts.mimetype_not_utf8, *fault));
+  if (const auto fault = utf8_error_text(text))
+    return ConvertError::invalid(with_detail(texts.mimetype_not_utf8, *fault));
   const std::string_view trimmed = trim_unicode_white_space(text);
   for (const std::string_view accepted : texts.mimetypes) {
     if (trimmed == accepted) return trimmed.starts_with("application/vnd.sun.xml.");

@@ -65,10 +65,13 @@ ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOpti
   content.legacy_body = input.legacy_body;
   LQ_TRY(walk_odp_xml(content));
   if (pages.page_count == 0) {
-    return ConvertError::invalid(drawing ? "OpenDocument Drawing contains no pages" : "OpenDocument Presentation contains no pages");
+    return ConvertError::invalid(drawing ? "OpenDocument Drawing contains no pages"
+                                         : "OpenDocument Presentation contains no pages");
   }
-  warnings.insert(warnings.begin(), drawing ? "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
-                                            : "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated");
+  warnings.insert(
+      warnings.begin(),
+      drawing ? "ODG text wrapping, master-page backgrounds, and exact font metrics are approximated"
+              : "ODP text wrapping, master-page backgrounds, animation, and exact font metrics are approximated");
   return warnings;
 }
 

@@ -90,13 +90,20 @@ std::optional<double> parse_odp_length(std::string_view text) {
   if (lower.size() >= 2) {
     const std::string_view unit = std::string_view(lower).substr(lower.size() - 2);
     bool known = true;
-    if (unit == "pt") factor = 1;
-    else if (unit == "px") factor = 0.75;
-    else if (unit == "in") factor = 72;
-    else if (unit == "cm") factor = 72 / 2.54;
-    else if (unit == "mm") factor = 72 / 25.4;
-    else if (unit == "pc") factor = 12;
-    else known = false;
+    if (unit == "pt")
+      factor = 1;
+    else if (unit == "px")
+      factor = 0.75;
+    else if (unit == "in")
+      factor = 72;
+    else if (unit == "cm")
+      factor = 72 / 2.54;
+    else if (unit == "mm")
+      factor = 72 / 25.4;
+    else if (unit == "pc")
+      factor = 12;
+    else
+      known = false;
     if (known) number = trim_unicode_white_space(number.substr(0, number.size() - 2));
   }
   const std::optional<double> value = xml::parse_decimal_f64(number);

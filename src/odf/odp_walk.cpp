@@ -39,7 +39,8 @@ constexpr OdfImageTexts kOdpPackageTexts{
     "ODP images exceeding the total data URI byte limit were omitted",
 };
 
-constexpr std::string_view kImageCountWarning = "ODP image count exceeded the supported limit; remaining images were omitted";
+constexpr std::string_view kImageCountWarning =
+    "ODP image count exceeded the supported limit; remaining images were omitted";
 constexpr std::string_view kInlineOmittedWarning =
     "ODP inline office:binary-data images are omitted; package-linked PNG/JPEG images are supported";
 
@@ -103,32 +104,22 @@ Status OdpWalker::run() {
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     number = saturating_add_u64(number, 1);
     switch (event.kind) {
-      case xml::XmlEventKind::Start:
-        LQ_TRY(on_start(event.tag, false));
-        break;
-      case xml::XmlEventKind::Empty:
-        LQ_TRY(on_start(event.tag, true));
-        break;
-      case xml::XmlEventKind::End:
-        LQ_TRY(on_end(event.tag.local_name()));
-        break;
+      case xml::XmlEventKind::Start: LQ_TRY(on_start(event.tag, false)); break;
+      case xml::XmlEventKind::Empty: LQ_TRY(on_start(event.tag, true)); break;
+      case xml::XmlEventKind::End: LQ_TRY(on_end(event.tag.local_name())); break;
       case xml::XmlEventKind::Text:
-      case xml::XmlEventKind::CData:
-        LQ_TRY(on_text(event_text(event), binary_open_ > 0));
-        break;
+      case xml::XmlEventKind::CData: LQ_TRY(on_text(event_text(event), binary_open_ > 0)); break;
       case xml::XmlEventKind::Reference:
         if (shape_ && shape_->paragraph_depth > 0) {
           LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(event.content, "ODP text"));
           LQ_TRY(append_shape_text(text));
         }
         break;
-      case xml::XmlEventKind::DocType:
-        return ConvertError::invalid("ODP document type declarations are not supported");
+      case xml::XmlEventKind::DocType: return ConvertError::invalid("ODP document type declarations are not supported");
       case xml::XmlEventKind::Eof:
         if (page_ || shape_) return ConvertError::invalid("incomplete ODP XML document");
         return ok_status();
-      default:
-        break;
+      default: break;
     }
     if (saturating_add_u64(number, 1) > a_.max_events) {
       return ConvertError::limit(odf_limit_text("ODP XML exceeds ", a_.max_events, " parser events"));
@@ -201,7 +192,8 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
   if (local == "notes" && page_) warn_once(notes_warned_, "ODP speaker notes and slide thumbnails are omitted");
   if (page_ && !in_notes()) {
     if (local == "g") {
-      warn_once(groups_warned_, "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
+      warn_once(groups_warned_,
+                "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
     } else if (local == "path" || local == "polygon" || local == "polyline" || local == "connector" ||
                local == "custom-shape") {
       warn_once(custom_warned_, "ODP custom paths, connectors, and polygons are not reconstructed");
@@ -330,11 +322,13 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
 
 Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
   shape_count_ = saturating_add_u64(shape_count_, 1);
-  if (shape_count_ > kMaxOdpShapes) return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));
+  if (shape_count_ > kMaxOdpShapes)
+    return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));
   LQ_ASSIGN_OR_RETURN(std::optional<OdpShape> shape, parse_odp_shape(local, tag, shape_count_));
   if (!shape) return ok_status();
   if (odp_styles_missing(*shape, *a_.tables)) {
-    warn_once(styles_warned_, "some ODP named graphic or text styles were not found; default visual properties were used");
+    warn_once(styles_warned_,
+              "some ODP named graphic or text styles were not found; default visual properties were used");
   }
   if (empty) {
     for (Node& node : emit_odp_shape(*shape, *a_.tables)) page_->nodes.push_back(std::move(node));

@@ -24,9 +24,9 @@ constexpr std::string_view kOdsNotice =
 
 ConvertResult convert_ods_document(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const OdfInput input, read_odf_input(input_path, options, kOdsInput));
-  LQ_ASSIGN_OR_RETURN(OdsContent content, walk_ods_content(input.content, options.max_xml_events,
-                                                           input.package ? &*input.package : nullptr,
-                                                           input.legacy_body));
+  LQ_ASSIGN_OR_RETURN(OdsContent content,
+                      walk_ods_content(input.content, options.max_xml_events, input.package ? &*input.package : nullptr,
+                                       input.legacy_body));
   if (content.blocks.empty()) return ConvertError::invalid("OpenDocument Spreadsheet contains no renderable sheets");
   Warnings warnings;
   warnings.reserve(content.warnings.size() + 1);

@@ -46,9 +46,9 @@ constexpr OdfImageTexts kOdsPackageTexts{
 };
 
 constexpr std::string_view kDrawingElements[] = {
-    "g",       "rect",    "line",    "path",      "chart",    "object",    "circle",         "plugin",
-    "applet",  "ellipse", "measure", "polygon",   "caption",  "control",   "text-box",       "polyline",
-    "connector", "custom-shape", "page-thumbnail", "floating-frame", "regular-polygon"};
+    "g",        "rect",     "line",      "path",         "chart",          "object",         "circle",
+    "plugin",   "applet",   "ellipse",   "measure",      "polygon",        "caption",        "control",
+    "text-box", "polyline", "connector", "custom-shape", "page-thumbnail", "floating-frame", "regular-polygon"};
 
 ConvertError repeat_range_error() {
   return ConvertError::limit(odf_limit_text("ODS repeat count must be between 1 and ", kMaxOdsRepeat));
@@ -69,10 +69,14 @@ std::string ods_cell_value_text(const xml::XmlTag& tag) {
   const std::optional<std::string> type = xml::attr_local(tag, "value-type");
   std::string_view attribute = "value";
   if (type) {
-    if (*type == "string") attribute = "string-value";
-    else if (*type == "date") attribute = "date-value";
-    else if (*type == "time") attribute = "time-value";
-    else if (*type == "boolean") attribute = "boolean-value";
+    if (*type == "string")
+      attribute = "string-value";
+    else if (*type == "date")
+      attribute = "date-value";
+    else if (*type == "time")
+      attribute = "time-value";
+    else if (*type == "boolean")
+      attribute = "boolean-value";
   }
   return xml::attr_local(tag, attribute).value_or(std::string());
 }
@@ -157,13 +161,15 @@ Result<OdsContent> OdsWalker::run() {
   xml::XmlReader reader(content_);
   std::uint64_t events = 0;
   while (true) {
-    if (events >= max_events_) return ConvertError::limit(odf_limit_text("ODS content.xml exceeds ", max_events_, " parser events"));
+    if (events >= max_events_)
+      return ConvertError::limit(odf_limit_text("ODS content.xml exceeds ", max_events_, " parser events"));
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
     switch (event.kind) {
       case xml::XmlEventKind::Start: {
         const std::string_view local = event.tag.local_name();
-        if ((local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body")) {
+        if ((local == "spreadsheet" && !stack_.empty() && stack_.back() == "body") ||
+            (legacy_body_ && local == "body")) {
           in_spreadsheet_ = true;
         }
         if (in_spreadsheet_) LQ_TRY(on_start(event.tag, false));
@@ -210,10 +216,10 @@ Result<OdsContent> OdsWalker::run() {
       case xml::XmlEventKind::DocType:
         return ConvertError::invalid("OpenDocument spreadsheet must not contain a document type declaration");
       case xml::XmlEventKind::Eof:
-        if (sheet_ || row_ || cell_ || paragraph_) return ConvertError::invalid("incomplete ODS spreadsheet XML structure");
+        if (sheet_ || row_ || cell_ || paragraph_)
+          return ConvertError::invalid("incomplete ODS spreadsheet XML structure");
         return std::move(out_);
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -265,8 +271,9 @@ Status OdsWalker::on_start(const xml::XmlTag& tag, bool empty) {
   } else {
     for (const std::string_view drawing : kDrawingElements) {
       if (local == drawing) {
-        warn("ODS embedded charts, vector drawings, text boxes, and OLE objects are omitted; package-linked PNG/JPEG "
-             "images are supported");
+        warn(
+            "ODS embedded charts, vector drawings, text boxes, and OLE objects are omitted; package-linked PNG/JPEG "
+            "images are supported");
         break;
       }
     }
@@ -365,9 +372,11 @@ Status OdsWalker::store_rows(std::vector<std::string> cells, std::uint64_t repea
   OdsSheet& sheet = *sheet_;
   const std::uint64_t cells_added = cells.size() > UINT64_MAX / repeat ? UINT64_MAX : cells.size() * repeat;
   sheet.cell_total = saturating_add_u64(sheet.cell_total, cells_added);
-  if (sheet.cell_total > kMaxOdsCells) return ConvertError::limit(odf_limit_text("ODS sheet exceeds ", kMaxOdsCells, " cells"));
+  if (sheet.cell_total > kMaxOdsCells)
+    return ConvertError::limit(odf_limit_text("ODS sheet exceeds ", kMaxOdsCells, " cells"));
   sheet.row_total = saturating_add_u64(sheet.row_total, repeat);
-  if (sheet.row_total > kMaxOdsRows) return ConvertError::limit(odf_limit_text("ODS sheet exceeds ", kMaxOdsRows, " rows"));
+  if (sheet.row_total > kMaxOdsRows)
+    return ConvertError::limit(odf_limit_text("ODS sheet exceeds ", kMaxOdsRows, " rows"));
   for (std::uint64_t i = 0; i < repeat; ++i) {
     std::vector<std::string> copy = i + 1 == repeat ? std::move(cells) : cells;
     if (is_header && sheet.header.empty()) {
@@ -411,8 +420,9 @@ Status OdsWalker::image_start(const xml::XmlTag& tag, bool empty) {
   if (counted) ++image_totals_.count;
   if (!first_image_seen_) {
     first_image_seen_ = true;
-    warn("ODS package-linked PNG/JPEG images are rendered after the sheet table; cell anchors, frame dimensions, and "
-         "z-order are approximated");
+    warn(
+        "ODS package-linked PNG/JPEG images are rendered after the sheet table; cell anchors, frame dimensions, and "
+        "z-order are approximated");
   }
   if (!counted) warn("ODS image count exceeded the supported limit; remaining images were omitted");
   const std::optional<std::string> href = xml::attr_local(tag, "href");
@@ -445,7 +455,8 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
   if (base64) {
     outcome = embed_inline_image(*base64, kOdsInlineTexts, image_totals_);
   } else if (!package_) {
-    outcome.warning = "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
+    outcome.warning =
+        "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
   } else if (!href || trim_unicode_white_space(*href).empty()) {
     outcome.warning = "ODS image without a package href was omitted";
   } else if (is_external_reference(*href, true)) {
@@ -457,8 +468,8 @@ Status OdsWalker::embed_ods_image(const std::optional<std::string>& href, const 
     warn(outcome.warning);
     return ok_status();
   }
-  sheet_->images.push_back(DocumentBlock{DocumentBlock::Image{std::move(outcome.image->data_uri), alt,
-                                                              outcome.image->width, outcome.image->height}});
+  sheet_->images.push_back(DocumentBlock{
+      DocumentBlock::Image{std::move(outcome.image->data_uri), alt, outcome.image->width, outcome.image->height}});
   return ok_status();
 }
 

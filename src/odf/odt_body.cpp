@@ -60,7 +60,8 @@ Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events
 }
 
 Result<OdtBody> OdtBodyWalker::run() {
-  if (sheet_.has_unrendered_character_props) out_.warnings.emplace_back("some ODT character style properties are not rendered");
+  if (sheet_.has_unrendered_character_props)
+    out_.warnings.emplace_back("some ODT character style properties are not rendered");
   if (sheet_.has_paragraph_layout_props) {
     out_.warnings.emplace_back("ODT paragraph spacing/alignment style properties are approximated");
   }
@@ -73,15 +74,11 @@ Result<OdtBody> OdtBodyWalker::run() {
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader.next());
     ++events;
     switch (event.kind) {
-      case xml::XmlEventKind::Start:
-        LQ_TRY(on_start(event.tag, false));
-        break;
+      case xml::XmlEventKind::Start: LQ_TRY(on_start(event.tag, false)); break;
       case xml::XmlEventKind::Empty:
         if (in_body_) LQ_TRY(on_start(event.tag, true));
         break;
-      case xml::XmlEventKind::End:
-        LQ_TRY(on_end(event.tag.local_name()));
-        break;
+      case xml::XmlEventKind::End: LQ_TRY(on_end(event.tag.local_name())); break;
       case xml::XmlEventKind::Text:
       case xml::XmlEventKind::CData:
         if (in_body_) LQ_TRY(on_text(event_text(event)));
@@ -101,15 +98,15 @@ Result<OdtBody> OdtBodyWalker::run() {
         }
         for (DocumentBlock& block : nested_blocks_) out_.blocks.push_back(std::move(block));
         return std::move(out_);
-      default:
-        break;
+      default: break;
     }
   }
 }
 
 Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
-  if (!empty && ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
+  if (!empty &&
+      ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
   }
   if (in_body_) {
@@ -206,8 +203,9 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> style, read_style_name(tag));
   ResolvedProps resolved = resolve_paragraph_style(sheet_, style);
   if (resolved.fallback) {
-    record_once(style_fallback_warned_,
-                "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used");
+    record_once(
+        style_fallback_warned_,
+        "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used");
   }
   OdtParagraphBuilder builder;
   builder.kind = heading ? OdtParagraphKind::Heading
@@ -225,8 +223,9 @@ Status OdtBodyWalker::begin_span(const xml::XmlTag& tag) {
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> style, read_style_name(tag));
   const ResolvedProps resolved = resolve_text_style(sheet_, style);
   if (resolved.fallback) {
-    record_once(style_fallback_warned_,
-                "some ODT character styles were missing or had cyclic/deep inheritance; inherited text properties were used");
+    record_once(
+        style_fallback_warned_,
+        "some ODT character styles were missing or had cyclic/deep inheritance; inherited text properties were used");
   }
   merge_text_props(paragraph_->current_props, resolved.props);
   spans_.push_back(paragraph_->current_props);
@@ -300,7 +299,8 @@ void OdtBodyWalker::flush_paragraph() {
     if (cell_) {
       if (!cell_->empty()) *cell_ += '\n';
       *cell_ += joined;
-      if (styled) record_once(cell_styles_warned_, "ODT rich text styles inside table cells are flattened to plain text");
+      if (styled)
+        record_once(cell_styles_warned_, "ODT rich text styles inside table cells are flattened to plain text");
     } else if (!styled) {
       if (para.kind == OdtParagraphKind::Heading) {
         emit_block(DocumentBlock{DocumentBlock::Heading{std::move(joined), para.level}});

@@ -35,8 +35,7 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
   LQ_TRY(parse_odt_styles(sheet, input.content, options.max_xml_events,
                           "OpenDocument content must not contain a document type declaration"));
   LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
-                                                  input.package ? &*input.package : nullptr, sheet,
-                                                  input.legacy_body));
+                                                  input.package ? &*input.package : nullptr, sheet, input.legacy_body));
   if (body.blocks.empty()) return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);

@@ -65,7 +65,8 @@ Status OdtBodyWalker::image_start(const xml::XmlTag& tag, bool empty) {
   };
   const auto reopen = [&]() {
     if (cell_) return;
-    record_once(anchors_warned_, "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
+    record_once(anchors_warned_,
+                "ODT inline image anchors, wrapping, and frame placement are approximated as centered flow blocks");
     if (saved) paragraph_ = std::move(saved);
   };
   OdtOpenImage image;
@@ -97,7 +98,8 @@ Status OdtBodyWalker::image_end() {
 Status OdtBodyWalker::binary_data_text(std::string_view text) {
   if (!image_ || !image_->binary_data) return ok_status();
   if (image_->binary_data->size() + text.size() > kMaxInlineBase64Bytes) {
-    return ConvertError::limit(odf_limit_text("ODT inline image base64 exceeds the ", kMaxInlineBase64Bytes, "-byte limit"));
+    return ConvertError::limit(
+        odf_limit_text("ODT inline image base64 exceeds the ", kMaxInlineBase64Bytes, "-byte limit"));
   }
   *image_->binary_data += text;
   return ok_status();
@@ -114,7 +116,8 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
   if (base64) {
     outcome = embed_inline_image(*base64, kOdtInlineTexts, image_totals_);
   } else if (!package_) {
-    outcome.warning = "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
+    outcome.warning =
+        "flat OpenDocument images and external resources are omitted; package-linked PNG/JPEG images are supported";
   } else if (!href || trim_unicode_white_space(*href).empty()) {
     outcome.warning = "ODT image without a package href was omitted";
   } else if (is_external_reference(*href, true)) {
@@ -126,8 +129,8 @@ Status OdtBodyWalker::emit_odt_image(const std::optional<std::string>& href, con
     push_unique_warning(out_.warnings, outcome.warning);
     return ok_status();
   }
-  emit_block(DocumentBlock{DocumentBlock::Image{std::move(outcome.image->data_uri), alt_text, outcome.image->width,
-                                                outcome.image->height}});
+  emit_block(DocumentBlock{
+      DocumentBlock::Image{std::move(outcome.image->data_uri), alt_text, outcome.image->width, outcome.image->height}});
   return ok_status();
 }
 

@@ -43,13 +43,20 @@ std::optional<double> parse_font_size(std::string_view value) {
   if (text.size() < 2) return std::nullopt;
   const std::string_view unit = std::string_view(text).substr(text.size() - 2);
   double factor = 0;
-  if (unit == "pt") factor = 1;
-  else if (unit == "pc") factor = 12;
-  else if (unit == "in") factor = 72;
-  else if (unit == "cm") factor = 28.346456692913385;
-  else if (unit == "mm") factor = 2.834645669291339;
-  else if (unit == "px") factor = 0.75;
-  else return std::nullopt;
+  if (unit == "pt")
+    factor = 1;
+  else if (unit == "pc")
+    factor = 12;
+  else if (unit == "in")
+    factor = 72;
+  else if (unit == "cm")
+    factor = 28.346456692913385;
+  else if (unit == "mm")
+    factor = 2.834645669291339;
+  else if (unit == "px")
+    factor = 0.75;
+  else
+    return std::nullopt;
   const std::optional<double> number =
       xml::parse_decimal_f64(trim_unicode_white_space(std::string_view(text).substr(0, text.size() - 2)));
   if (!number || !std::isfinite(*number)) return std::nullopt;
@@ -195,8 +202,10 @@ OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet) 
     }
   }
   const auto flag_unless = [&](auto parsed, auto& field) {
-    if (parsed) field = *parsed;
-    else sheet.has_unrendered_character_props = true;
+    if (parsed)
+      field = *parsed;
+    else
+      sheet.has_unrendered_character_props = true;
   };
   std::optional<std::string> family = xml::attr_local(tag, "font-name");
   if (!family) family = xml::attr_local(tag, "font-family");
@@ -274,13 +283,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
         stack.pop_back();
         break;
       }
-      case xml::XmlEventKind::DocType:
-        return ConvertError::invalid(std::string(doctype_message));
+      case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
       case xml::XmlEventKind::Eof:
         if (pending || !stack.empty()) return ConvertError::invalid("ODT style XML ended with an incomplete element");
         return ok_status();
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -139,5 +139,4 @@ class OdtBodyWalker {
 // A repeat count of 1 to 10000 (absent: 1).
 Result<std::uint64_t> read_repeat_count(const xml::XmlTag& tag, std::string_view local);
 
-
 }  // namespace lq::odf

@@ -100,8 +100,8 @@ ConvertResult render_pdf_document(std::vector<std::uint8_t> input, const Convert
   // while and goes on with a fresh load of the same bytes. Pages do not depend on what the
   // document has cached, so the output is the same.
   const bool reloadable = document->page_list_is_own();
-  const std::uint64_t reload_after =
-      std::max<std::uint64_t>(kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / kReloadTableShare);
+  const std::uint64_t reload_after = std::max<std::uint64_t>(
+      kReloadAfterObjects, static_cast<std::uint64_t>(document->xref_entries()) / kReloadTableShare);
   auto render_page = [&](std::unique_ptr<PdfDocument>& doc, std::size_t index) -> Result<Page> {
     const PdfPageRef& ref = pages[index];
     Result<Page> page = render_pdf_page(*doc, ref.number, ref.id, content_limit, outline, was_encrypted);

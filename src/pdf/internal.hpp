@@ -9,9 +9,9 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>

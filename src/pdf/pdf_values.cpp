@@ -35,8 +35,13 @@ char* pdf_number_fast(char* out, double value) {
   if (negative) *p++ = '-';
   auto whole = static_cast<std::uint32_t>(units / 100000);
   const auto decimals = static_cast<std::uint32_t>(units % 100000);
-  const int digits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : whole < 10000 ? 4 : whole < 100000 ? 5
-                   : whole < 1000000 ? 6 : 7;
+  const int digits = whole < 10        ? 1
+                     : whole < 100     ? 2
+                     : whole < 1000    ? 3
+                     : whole < 10000   ? 4
+                     : whole < 100000  ? 5
+                     : whole < 1000000 ? 6
+                                       : 7;
   char* q = p + digits;
   while (whole >= 100) {
     q -= 2;

@@ -99,7 +99,8 @@ Result<Warnings> convert_postscript_text(std::string_view text, const ConvertOpt
     if (in.stop_error) return std::move(*in.stop_error);
     return ConvertError::invalid("PostScript contains no renderable paths");
   }
-  if (in.stop_error) add_warning_to_list(in.warnings, "PostScript program stopped at an error: " + in.stop_error->message);
+  if (in.stop_error)
+    add_warning_to_list(in.warnings, "PostScript program stopped at an error: " + in.stop_error->message);
   for (Page& page : in.finished_pages) LQ_TRY(sink.emit_page(std::move(page)));
   return std::move(in.warnings);
 }

@@ -20,14 +20,18 @@ std::pair<double, double> apply(const Matrix& m, double x, double y) {
 }
 
 Matrix multiply(const Matrix& a, const Matrix& b) {  // a then b
-  return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],        a[2] * b[0] + a[3] * b[2],
-          a[2] * b[1] + a[3] * b[3],        a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+  return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3],        a[2] * b[0] + a[3] * b[2],
+          a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
 }
 
 std::optional<Matrix> invert(const Matrix& m) {
   const double det = m[0] * m[3] - m[1] * m[2];
   if (det == 0 || !std::isfinite(det)) return std::nullopt;
-  return Matrix{m[3] / det, -m[1] / det, -m[2] / det, m[0] / det, (m[2] * m[5] - m[3] * m[4]) / det,
+  return Matrix{m[3] / det,
+                -m[1] / det,
+                -m[2] / det,
+                m[0] / det,
+                (m[2] * m[5] - m[3] * m[4]) / det,
                 (m[1] * m[4] - m[0] * m[5]) / det};
 }
 
@@ -137,7 +141,8 @@ Status paint(Interpreter& in, Paint fill, Paint stroke, const char* rule) {
     return ConvertError::limit("PostScript exceeded max_pages");
   }
   in.path_count += 1;
-  if (in.path_count > kMaxPaths) return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
+  if (in.path_count > kMaxPaths)
+    return ConvertError::limit("PostScript exceeds " + std::to_string(kMaxPaths) + " paths");
   PathNode node;
   node.id = "eps-path-" + std::to_string(in.path_count);
   node.d = std::move(gs.path);
@@ -249,11 +254,15 @@ Status page_device(Interpreter& in) {
 Status text_op(Interpreter& in, Op op) {
   warn(in, kTextWarning);
   switch (op) {
-    case Op::Show: case Op::Glyphshow: return pop_n(in, 1, "show");
+    case Op::Show:
+    case Op::Glyphshow: return pop_n(in, 1, "show");
     case Op::Ashow: return pop_n(in, 3, "ashow");
     case Op::Widthshow: return pop_n(in, 4, "widthshow");
     case Op::Awidthshow: return pop_n(in, 6, "awidthshow");
-    case Op::Kshow: case Op::Xshow: case Op::Xyshow: case Op::Yshow: return pop_n(in, 2, "show");
+    case Op::Kshow:
+    case Op::Xshow:
+    case Op::Xyshow:
+    case Op::Yshow: return pop_n(in, 2, "show");
     case Op::Charpath: return pop_n(in, 2, "charpath");
     case Op::Stringwidth:
       LQ_TRY(pop_n(in, 1, "stringwidth"));
@@ -267,7 +276,8 @@ Status text_op(Interpreter& in, Op op) {
 Object font_object(const Interpreter& in) {
   auto dict = std::make_shared<DictBody>();
   dict->entries["FontMatrix"] = matrix_object({0.001, 0, 0, 0.001, 0, 0});
-  auto box = std::make_shared<std::vector<Object>>(std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
+  auto box = std::make_shared<std::vector<Object>>(
+      std::vector<Object>{Object{0.0}, Object{-200.0}, Object{1000.0}, Object{900.0}});
   dict->entries["FontBBox"] = Object{ArrayObj{box, false}};
   dict->entries["FontType"] = Object{1.0};
   dict->entries["PaintType"] = Object{0.0};
@@ -309,7 +319,8 @@ Status image_op(Interpreter& in, Op op) {
       return n && n->text == "currentfile";
     });
   };
-  if (proc && proc->executable && reads_program(*proc) && width > 0 && height > 0 && width <= 1e6 && height <= 1e6 && bits >= 1 && bits <= 16) {
+  if (proc && proc->executable && reads_program(*proc) && width > 0 && height > 0 && width <= 1e6 && height <= 1e6 &&
+      bits >= 1 && bits <= 16) {
     const double row = std::ceil(width * bits * components / 8);
     in.inline_image_bytes = static_cast<std::uint64_t>(std::min(row * height, 1e12));
   }
@@ -339,19 +350,22 @@ Status finish_page(Interpreter& in) {
 Result<bool> run_graphics_operator(Interpreter& in, Op op) {
   GraphicsState& gs = in.gs;
   switch (op) {
-    case Op::Moveto: case Op::Lineto: {
+    case Op::Moveto:
+    case Op::Lineto: {
       LQ_ASSIGN_OR_RETURN(auto p, pop_point(in, "moveto"));
       if (op == Op::Lineto && !gs.current) return ConvertError::invalid("PostScript lineto has no current point");
       LQ_TRY(segment(in, op == Op::Moveto ? 'M' : 'L', {p}));
       return true;
     }
-    case Op::Rmoveto: case Op::Rlineto: {
+    case Op::Rmoveto:
+    case Op::Rlineto: {
       LQ_ASSIGN_OR_RETURN(auto d, pop_point(in, "rmoveto"));
       LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "rmoveto"));
       LQ_TRY(segment(in, op == Op::Rmoveto ? 'M' : 'L', {{c.first + d.first, c.second + d.second}}));
       return true;
     }
-    case Op::Curveto: case Op::Rcurveto: {
+    case Op::Curveto:
+    case Op::Rcurveto: {
       LQ_ASSIGN_OR_RETURN(auto p3, pop_point(in, "curveto"));
       LQ_ASSIGN_OR_RETURN(auto p2, pop_point(in, "curveto"));
       LQ_ASSIGN_OR_RETURN(auto p1, pop_point(in, "curveto"));
@@ -364,11 +378,16 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       LQ_TRY(segment(in, 'C', {p1, p2, p3}));
       return true;
     }
-    case Op::Arc: case Op::Arcn: LQ_TRY(arc(in, op == Op::Arcn)); return true;
+    case Op::Arc:
+    case Op::Arcn: LQ_TRY(arc(in, op == Op::Arcn)); return true;
     case Op::Closepath:
       if (gs.path_has_segments) gs.path += "Z ";
       return true;
-    case Op::Newpath: gs.path.clear(); gs.path_has_segments = false; gs.current.reset(); return true;
+    case Op::Newpath:
+      gs.path.clear();
+      gs.path_has_segments = false;
+      gs.current.reset();
+      return true;
     case Op::CurrentPoint: {
       LQ_ASSIGN_OR_RETURN(auto c, user_current(in, "currentpoint"));
       LQ_TRY(push(in, Object{c.first}));
@@ -378,7 +397,9 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
     case Op::Fill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "nonzero")); return true;
     case Op::Eofill: LQ_TRY(paint(in, gs.fill, PaintNone{}, "evenodd")); return true;
     case Op::StrokeOp: LQ_TRY(paint(in, PaintNone{}, gs.stroke, "nonzero")); return true;
-    case Op::Rectfill: case Op::Rectstroke: case Op::Rectclip: {
+    case Op::Rectfill:
+    case Op::Rectstroke:
+    case Op::Rectclip: {
       if (!in.operands.empty() && !in.operands.back().is_number()) {
         LQ_TRY(pop_n(in, 1, "rectfill"));
         warn(in, "PostScript rectangle lists are omitted");
@@ -396,11 +417,15 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       gs.path.clear();
       gs.path_has_segments = false;
       LQ_TRY(segment(in, 'M', {{x, y}}));
-      LQ_TRY(segment(in, 'L', {{x + w, y}, }));
+      LQ_TRY(segment(in, 'L',
+                     {
+                         {x + w, y},
+                     }));
       LQ_TRY(segment(in, 'L', {{x + w, y + h}}));
       LQ_TRY(segment(in, 'L', {{x, y + h}}));
       gs.path += "Z ";
-      LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero") : paint(in, PaintNone{}, gs.stroke, "nonzero"));
+      LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero")
+                                : paint(in, PaintNone{}, gs.stroke, "nonzero"));
       gs.path = saved.path;
       gs.path_has_segments = saved.path_has_segments;
       gs.current = saved.current;
@@ -412,11 +437,13 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       set_color(in, v, v, v);
       return true;
     }
-    case Op::Setrgbcolor: case Op::Sethsbcolor: {
+    case Op::Setrgbcolor:
+    case Op::Sethsbcolor: {
       static constexpr const char* kMissing[] = {"blue", "green", "red"};
       double c[3];
       for (int i = 2; i >= 0; --i) {
-        if (in.operands.empty()) return ConvertError::invalid(std::string("PostScript setrgbcolor is missing ") + kMissing[2 - i]);
+        if (in.operands.empty())
+          return ConvertError::invalid(std::string("PostScript setrgbcolor is missing ") + kMissing[2 - i]);
         LQ_ASSIGN_OR_RETURN(c[i], pop_number(in, "setrgbcolor"));
       }
       if (op == Op::Sethsbcolor) {
@@ -463,7 +490,8 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::CurrentLinewidth: LQ_TRY(push(in, Object{gs.line_width})); return true;
-    case Op::Setlinecap: case Op::Setlinejoin: {
+    case Op::Setlinecap:
+    case Op::Setlinejoin: {
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setlinecap"));
       const int k = static_cast<int>(std::clamp(v, 0.0, 2.0));
       if (op == Op::Setlinecap) gs.cap = k == 1 ? LineCap::Round : k == 2 ? LineCap::Square : LineCap::Butt;
@@ -491,16 +519,20 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::Setflat: LQ_TRY(pop_n(in, 1, "setflat")); return true;
-    case Op::Translate: case Op::Scale: case Op::Rotate: LQ_TRY(transform_op(in, op)); return true;
+    case Op::Translate:
+    case Op::Scale:
+    case Op::Rotate: LQ_TRY(transform_op(in, op)); return true;
     case Op::Concat: {
       LQ_ASSIGN_OR_RETURN(Matrix m, pop_matrix(in, "concat"));
       gs.ctm = multiply(m, gs.ctm);
       return true;
     }
     case Op::MatrixOp: LQ_TRY(push(in, matrix_object({1, 0, 0, 1, 0, 0}))); return true;
-    case Op::CurrentMatrix: case Op::DefaultMatrix: {
+    case Op::CurrentMatrix:
+    case Op::DefaultMatrix: {
       LQ_TRY(pop_n(in, 1, "currentmatrix"));
-      const Matrix m = op == Op::CurrentMatrix ? gs.ctm : Matrix{1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly};
+      const Matrix m =
+          op == Op::CurrentMatrix ? gs.ctm : Matrix{1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly};
       LQ_TRY(push(in, matrix_object(m)));
       return true;
     }
@@ -509,9 +541,10 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::InitMatrix: gs.ctm = {1, 0, 0, -1, -in.setup.llx, in.setup.height + in.setup.lly}; return true;
-    case Op::Transform: case Op::Itransform: case Op::Dtransform: case Op::Idtransform:
-      LQ_TRY(point_transform(in, op));
-      return true;
+    case Op::Transform:
+    case Op::Itransform:
+    case Op::Dtransform:
+    case Op::Idtransform: LQ_TRY(point_transform(in, op)); return true;
     case Op::Gsave:
       if (in.gstack.size() >= kMaxGraphicsDepth) return ConvertError::limit("PostScript gsave nests too deeply");
       LQ_TRY(charge_memory(in, gs.path.size() + sizeof(GraphicsState)));
@@ -530,8 +563,12 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       }
       return true;
     case Op::Showpage: LQ_TRY(finish_page(in)); return true;
-    case Op::Copypage: case Op::Erasepage: return true;
-    case Op::Clip: case Op::Eoclip: case Op::Clippath: case Op::Initclip:
+    case Op::Copypage:
+    case Op::Erasepage: return true;
+    case Op::Clip:
+    case Op::Eoclip:
+    case Op::Clippath:
+    case Op::Initclip:
       if (op == Op::Clip || op == Op::Eoclip) warn(in, "PostScript clipping paths are not applied");
       return true;
     case Op::Flattenpath: return true;
@@ -539,12 +576,23 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       for (double v : {0.0, 0.0, in.setup.width, in.setup.height}) LQ_TRY(push(in, Object{v}));
       return true;
     case Op::Setpagedevice: LQ_TRY(page_device(in)); return true;
-    case Op::Show: case Op::Ashow: case Op::Widthshow: case Op::Awidthshow: case Op::Kshow: case Op::Xshow:
-    case Op::Xyshow: case Op::Yshow: case Op::Glyphshow: case Op::Charpath: case Op::Stringwidth:
-      LQ_TRY(text_op(in, op));
+    case Op::Show:
+    case Op::Ashow:
+    case Op::Widthshow:
+    case Op::Awidthshow:
+    case Op::Kshow:
+    case Op::Xshow:
+    case Op::Xyshow:
+    case Op::Yshow:
+    case Op::Glyphshow:
+    case Op::Charpath:
+    case Op::Stringwidth: LQ_TRY(text_op(in, op)); return true;
+    case Op::Findfont:
+      LQ_TRY(pop_n(in, 1, "findfont"));
+      LQ_TRY(push(in, font_object(in)));
       return true;
-    case Op::Findfont: LQ_TRY(pop_n(in, 1, "findfont")); LQ_TRY(push(in, font_object(in))); return true;
-    case Op::Scalefont: case Op::Makefont: LQ_TRY(pop_n(in, 1, "scalefont")); return true;
+    case Op::Scalefont:
+    case Op::Makefont: LQ_TRY(pop_n(in, 1, "scalefont")); return true;
     case Op::Setfont: LQ_TRY(pop_n(in, 1, "setfont")); return true;
     case Op::Selectfont: LQ_TRY(pop_n(in, 2, "selectfont")); return true;
     case Op::Definefont: {
@@ -554,7 +602,9 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
       return true;
     }
     case Op::CurrentFont: LQ_TRY(push(in, font_object(in))); return true;
-    case Op::Image: case Op::Imagemask: case Op::Colorimage: LQ_TRY(image_op(in, op)); return true;
+    case Op::Image:
+    case Op::Imagemask:
+    case Op::Colorimage: LQ_TRY(image_op(in, op)); return true;
     default: return false;
   }
 }

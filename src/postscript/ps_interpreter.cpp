@@ -161,9 +161,8 @@ Status push_number(Interpreter& in, double v) {
 }
 
 std::string type_name(const Object& o) {
-  static constexpr const char* kNames[] = {"nulltype",     "booleantype", "realtype",   "nametype",
-                                           "stringtype",   "arraytype",   "dicttype",   "operatortype",
-                                           "marktype",     "savetype"};
+  static constexpr const char* kNames[] = {"nulltype",  "booleantype", "realtype",     "nametype", "stringtype",
+                                           "arraytype", "dicttype",    "operatortype", "marktype", "savetype"};
   if (o.is_number()) {
     const double v = std::get<double>(o.v);
     return v == std::floor(v) && std::fabs(v) < 2147483648.0 ? "integertype" : "realtype";
@@ -241,7 +240,13 @@ Status run_operator(Machine& m, Op op) {
   }
   auto& st = in.operands;
   switch (op) {
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Idiv: case Op::Mod: case Op::Atan:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Idiv:
+    case Op::Mod:
+    case Op::Atan:
     case Op::Exp: {
       LQ_ASSIGN_OR_RETURN(double b, pop_number(in, name));
       LQ_ASSIGN_OR_RETURN(double a, pop_number(in, name));
@@ -260,8 +265,19 @@ Status run_operator(Machine& m, Op op) {
       }
       return push_number(in, r);
     }
-    case Op::Neg: case Op::Abs: case Op::Sqrt: case Op::Sin: case Op::Cos: case Op::Ln: case Op::Log:
-    case Op::Round: case Op::Floor: case Op::Ceiling: case Op::Truncate: case Op::Cvi: case Op::Cvr: {
+    case Op::Neg:
+    case Op::Abs:
+    case Op::Sqrt:
+    case Op::Sin:
+    case Op::Cos:
+    case Op::Ln:
+    case Op::Log:
+    case Op::Round:
+    case Op::Floor:
+    case Op::Ceiling:
+    case Op::Truncate:
+    case Op::Cvi:
+    case Op::Cvr: {
       double a = 0;
       if (op == Op::Cvi || op == Op::Cvr) {
         LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
@@ -288,7 +304,8 @@ Status run_operator(Machine& m, Op op) {
         case Op::Round: r = std::floor(a + 0.5); break;
         case Op::Floor: r = std::floor(a); break;
         case Op::Ceiling: r = std::ceil(a); break;
-        case Op::Truncate: case Op::Cvi: r = std::trunc(a); break;
+        case Op::Truncate:
+        case Op::Cvi: r = std::trunc(a); break;
         default: break;
       }
       return push_number(in, r);
@@ -338,8 +355,13 @@ Status run_operator(Machine& m, Op op) {
     }
     case Op::Clear: st.clear(); return ok_status();
     case Op::Count: return push(in, Object{double(st.size())});
-    case Op::MarkOp: case Op::ArrayOpen: case Op::DictOpen: return push(in, Object{Mark{}});
-    case Op::ArrayClose: case Op::DictClose: case Op::ClearToMark: case Op::CountToMark: {
+    case Op::MarkOp:
+    case Op::ArrayOpen:
+    case Op::DictOpen: return push(in, Object{Mark{}});
+    case Op::ArrayClose:
+    case Op::DictClose:
+    case Op::ClearToMark:
+    case Op::CountToMark: {
       std::size_t mark = st.size();
       while (mark > 0 && !std::holds_alternative<Mark>(st[mark - 1].v)) --mark;
       if (mark == 0) return ConvertError::invalid("PostScript " + std::string(name) + " has no matching mark");
@@ -349,26 +371,33 @@ Status run_operator(Machine& m, Op op) {
       st.resize(mark - 1);
       if (op == Op::ClearToMark) return ok_status();
       LQ_TRY(charge_memory(in, items.size() * sizeof(Object)));
-      if (op == Op::ArrayClose) return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
+      if (op == Op::ArrayClose)
+        return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
       if (items.size() % 2 != 0) return ConvertError::invalid("PostScript >> has an odd number of operands");
       DictRef dict = new_dict(in);
       for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
       return push(in, Object{DictObj{dict}});
     }
-    case Op::Eq: case Op::Ne: {
+    case Op::Eq:
+    case Op::Ne: {
       LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
       return push(in, Object{equal_objects(a, b) == (op == Op::Eq)});
     }
-    case Op::Gt: case Op::Ge: case Op::Lt: case Op::Le: {
+    case Op::Gt:
+    case Op::Ge:
+    case Op::Lt:
+    case Op::Le: {
       LQ_ASSIGN_OR_RETURN(int c, compare(in, name));
       const bool r = op == Op::Gt ? c > 0 : op == Op::Ge ? c >= 0 : op == Op::Lt ? c < 0 : c <= 0;
       return push(in, Object{r});
     }
-    case Op::And: case Op::Or: case Op::Xor: {
+    case Op::And:
+    case Op::Or:
+    case Op::Xor: {
       LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object a, pop_any(in, name));
-      if (auto *x = std::get_if<bool>(&a.v), *y = std::get_if<bool>(&b.v); x && y) {
+      if (auto* x = std::get_if<bool>(&a.v), *y = std::get_if<bool>(&b.v); x && y) {
         return push(in, Object{op == Op::And ? (*x && *y) : op == Op::Or ? (*x || *y) : (*x != *y)});
       }
       if (a.is_number() && b.is_number()) {
@@ -435,7 +464,8 @@ Status run_operator(Machine& m, Op op) {
     }
     case Op::Exit: {
       while (!m.frames.empty() && !is_loop(m.frames.back())) {
-        if (std::holds_alternative<ProgramFrame>(m.frames.back()) || std::holds_alternative<StoppedFrame>(m.frames.back())) {
+        if (std::holds_alternative<ProgramFrame>(m.frames.back()) ||
+            std::holds_alternative<StoppedFrame>(m.frames.back())) {
           return ConvertError::invalid("PostScript exit outside a loop");
         }
         m.frames.pop_back();
@@ -537,11 +567,13 @@ Status run_operator(Machine& m, Op op) {
       if (!key.is_number()) return type_error(name);
       const double index = std::get<double>(key.v);
       if (auto* a = std::get_if<ArrayObj>(&o.v)) {
-        if (index < 0 || index >= double(a->items->size())) return ConvertError::invalid("PostScript get index is out of range");
+        if (index < 0 || index >= double(a->items->size()))
+          return ConvertError::invalid("PostScript get index is out of range");
         return push(in, (*a->items)[std::size_t(index)]);
       }
       if (auto* s = std::get_if<StringObj>(&o.v)) {
-        if (index < 0 || index >= double(s->text->size())) return ConvertError::invalid("PostScript get index is out of range");
+        if (index < 0 || index >= double(s->text->size()))
+          return ConvertError::invalid("PostScript get index is out of range");
         return push(in, Object{double(static_cast<unsigned char>((*s->text)[std::size_t(index)]))});
       }
       return type_error(name);
@@ -554,7 +586,8 @@ Status run_operator(Machine& m, Op op) {
       if (!key.is_number()) return type_error(name);
       const double index = std::get<double>(key.v);
       if (auto* a = std::get_if<ArrayObj>(&o.v)) {
-        if (index < 0 || index >= double(a->items->size())) return ConvertError::invalid("PostScript put index is out of range");
+        if (index < 0 || index >= double(a->items->size()))
+          return ConvertError::invalid("PostScript put index is out of range");
         (*a->items)[std::size_t(index)] = std::move(value);
         return ok_status();
       }
@@ -574,15 +607,20 @@ Status run_operator(Machine& m, Op op) {
       auto* a = std::get_if<ArrayObj>(&o.v);
       if (!a || a->items->size() < in.dicts.size()) return type_error(name);
       for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
-      auto items = std::make_shared<std::vector<Object>>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
+      auto items =
+          std::make_shared<std::vector<Object>>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
       return push(in, Object{ArrayObj{items, false}});
     }
     case Op::UserDict: return push(in, Object{DictObj{in.userdict}});
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
-    case Op::GlobalDict: case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
-    case Op::Bind: case Op::Readonly: case Op::Executeonly: case Op::Noaccess:
-      return st.empty() ? type_error(name) : ok_status();
-    case Op::ArrayMake: case Op::StringMake: {
+    case Op::GlobalDict:
+    case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
+    case Op::Bind:
+    case Op::Readonly:
+    case Op::Executeonly:
+    case Op::Noaccess: return st.empty() ? type_error(name) : ok_status();
+    case Op::ArrayMake:
+    case Op::StringMake: {
       LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
       if (n < 0 || n > 16777216) return ConvertError::limit("PostScript " + std::string(name) + " is too large");
       if (op == Op::ArrayMake) {
@@ -624,15 +662,20 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
       LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
+      const auto fits = [&](std::size_t size) {
+        return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size;
+      };
       if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
         LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
-        auto items = std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
+        auto items =
+            std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
         return push(in, Object{ArrayObj{items, a->executable}});
       }
       if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
         LQ_TRY(charge_memory(in, std::uint64_t(count)));
-        return push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))), false}});
+        return push(
+            in, Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))),
+                                 false}});
       }
       return ConvertError::invalid("PostScript getinterval is out of range");
     }
@@ -654,7 +697,8 @@ Status run_operator(Machine& m, Op op) {
       }
       return ConvertError::invalid("PostScript putinterval is out of range");
     }
-    case Op::Cvs: case Op::Cvrs: {
+    case Op::Cvs:
+    case Op::Cvrs: {
       if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
       LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
@@ -671,7 +715,8 @@ Status run_operator(Machine& m, Op op) {
       if (!s) return type_error(name);
       return push(in, Object{Name{*s->text, s->executable}});
     }
-    case Op::Cvx: case Op::Cvlit: {
+    case Op::Cvx:
+    case Op::Cvlit: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       const bool x = op == Op::Cvx;
       if (auto* n = std::get_if<Name>(&o.v)) n->executable = x;
@@ -693,9 +738,12 @@ Status run_operator(Machine& m, Op op) {
     }
     case Op::Save: return push(in, Object{SaveObj{}});
     case Op::Restore: return pop_any(in, name).ok() ? ok_status() : type_error(name);
-    case Op::Print: case Op::Equals: case Op::EqualsEquals:
-      return pop_any(in, name).ok() ? ok_status() : type_error(name);
-    case Op::Flush: case Op::Pstack: case Op::SetPacking:
+    case Op::Print:
+    case Op::Equals:
+    case Op::EqualsEquals: return pop_any(in, name).ok() ? ok_status() : type_error(name);
+    case Op::Flush:
+    case Op::Pstack:
+    case Op::SetPacking:
       if (op == Op::SetPacking) LQ_TRY(pop_any(in, name).ok() ? ok_status() : type_error(name));
       return ok_status();
     case Op::CurrentPacking: return push(in, Object{false});
@@ -705,13 +753,15 @@ Status run_operator(Machine& m, Op op) {
       LQ_TRY(push(in, Object{0.0}));
       LQ_TRY(push(in, Object{double(in.memory)}));
       return push(in, Object{double(kMaxMemoryBytes)});
-    case Op::Search: case Op::Anchorsearch: {
+    case Op::Search:
+    case Op::Anchorsearch: {
       LQ_ASSIGN_OR_RETURN(Object seek, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       auto* s = std::get_if<StringObj>(&o.v);
       auto* k = std::get_if<StringObj>(&seek.v);
       if (!s || !k) return type_error(name);
-      const std::size_t at = op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
+      const std::size_t at =
+          op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
       if (at == std::string::npos) {
         LQ_TRY(push(in, o));
         return push(in, Object{false});
@@ -747,7 +797,9 @@ Status run_operator(Machine& m, Op op) {
     case Op::FilePosition: return blocked(in, 1, 1);
     case Op::CurrentFile: return blocked(in, 0, 1);
     case Op::CloseFile: return blocked(in, 1, 0);
-    case Op::ReadString: case Op::ReadHexString: case Op::ReadLine: {
+    case Op::ReadString:
+    case Op::ReadHexString:
+    case Op::ReadLine: {
       // Only the program's own text stands behind a file here (currentfile gives the only
       // file object there is); its data is stepped over, never read into anything drawn.
       warn(in, kBlockedWarning);
@@ -885,12 +937,18 @@ std::string dict_key(const Object& key) {
   if (auto* n = std::get_if<Name>(&key.v)) return n->text;
   if (auto* s = std::get_if<StringObj>(&key.v)) return *s->text;
   if (key.is_number()) return "\x01" + format_shortest_decimal(std::get<double>(key.v));
-  if (auto* b = std::get_if<bool>(&key.v)) return *b ? "\x01" "true" : "\x01" "false";
-  return "\x01" "other";
+  if (auto* b = std::get_if<bool>(&key.v))
+    return *b ? "\x01"
+                "true"
+              : "\x01"
+                "false";
+  return "\x01"
+         "other";
 }
 
 ConvertError type_error(std::string_view op) {
-  return ConvertError::invalid("PostScript " + std::string(op) + " is missing operands or has operands of the wrong type");
+  return ConvertError::invalid("PostScript " + std::string(op) +
+                               " is missing operands or has operands of the wrong type");
 }
 
 Result<double> pop_number(Interpreter& in, std::string_view op) {

@@ -117,7 +117,9 @@ Result<std::string> hex_string(std::string_view text, std::size_t& at) {
   return ConvertError::invalid("PostScript hexadecimal string is not terminated");
 }
 
-Object string_object(std::string text) { return Object{StringObj{std::make_shared<std::string>(std::move(text)), false}}; }
+Object string_object(std::string text) {
+  return Object{StringObj{std::make_shared<std::string>(std::move(text)), false}};
+}
 Object exec_name(std::string text) { return Object{Name{std::move(text), true}}; }
 
 // One object that is not a procedure, or the braces that open and close one.

@@ -52,11 +52,13 @@ Result<std::vector<std::uint8_t>> read_head_exactly(const char* path, std::size_
 }  // namespace
 
 ConvertResult convert_access(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t size, summaries::checked_file_size(
-                                                   input_path, std::min(options.max_input_bytes, kMaxAccessBytes), "Access"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::uint64_t size,
+      summaries::checked_file_size(input_path, std::min(options.max_input_bytes, kMaxAccessBytes), "Access"));
   LQ_ASSIGN_OR_RETURN(CPath path, CPath::make(input_path));
-  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head,
-                      read_head_exactly(path.c_str(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes))));
+  LQ_ASSIGN_OR_RETURN(
+      std::vector<std::uint8_t> head,
+      read_head_exactly(path.c_str(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeadBytes))));
   if (!sniff_access(head)) return ConvertError::invalid("Access input has no recognized ACE/Jet database header");
   const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
   const Engine* engine = &kEngines[2];
@@ -76,11 +78,11 @@ ConvertResult convert_access(const Path& input_path, const ConvertOptions& optio
       "content are never expanded."}});
   // The marker offset is where the engine marker was found in the head.
   blocks.push_back(summaries::metric_table({{"Storage engine", std::string(engine->name)},
-                         {"Header marker offset", std::to_string(offset)},
-                         {"Page size", std::string(engine->page_size)},
-                         {"File bytes", std::to_string(size)},
-                         {"AccessVersion marker", version ? "present" : "not in bounded header"},
-                         {"Header bytes read", std::to_string(head.size())}}));
+                                            {"Header marker offset", std::to_string(offset)},
+                                            {"Page size", std::string(engine->page_size)},
+                                            {"File bytes", std::to_string(size)},
+                                            {"AccessVersion marker", version ? "present" : "not in bounded header"},
+                                            {"Header bytes read", std::to_string(head.size())}}));
   const std::vector<std::string> warnings = {
       "Access tables, rows, columns, indexes, queries, forms, reports, relationships, attachments, and linked "
       "databases are not decoded",

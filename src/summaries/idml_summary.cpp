@@ -44,7 +44,8 @@ bool escapes_root(std::string_view name) {
   if (name.starts_with('/') || name.starts_with('\\')) return true;
   for (std::size_t start = 0;;) {
     const std::size_t slash = name.find('/', start);
-    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..") return true;
+    if (name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start) == "..")
+      return true;
     if (slash == std::string_view::npos) return false;
     start = slash + 1;
   }
@@ -174,13 +175,15 @@ ConvertResult convert_idml_bytes(std::vector<std::uint8_t> bytes, const ConvertO
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
   LQ_TRY(push_idml_summary_row(s.rows, "Package", "IDML",
                                "entries=" + n(s.entry_count) + " xmlParts=" + n(s.xml_part_count)));
-  LQ_TRY(push_idml_summary_row(s.rows, "Layout", n(s.spread_entry_count),
-                               "stories=" + n(s.story_entry_count) + " masterSpreads=" + n(s.master_spread_entry_count)));
+  LQ_TRY(
+      push_idml_summary_row(s.rows, "Layout", n(s.spread_entry_count),
+                            "stories=" + n(s.story_entry_count) + " masterSpreads=" + n(s.master_spread_entry_count)));
   LQ_TRY(push_idml_summary_row(s.rows, "Resources", n(s.resource_entry_count),
                                "images=" + n(s.image_resource_count) + " fonts=" + n(s.font_resource_count) +
                                    " swatches=" + n(s.color_element_count)));
-  LQ_TRY(push_idml_summary_row(s.rows, "Text", n(s.paragraph_element_count),
-                               "characters=" + n(s.character_element_count) + " storyNodes=" + n(s.story_element_count)));
+  LQ_TRY(
+      push_idml_summary_row(s.rows, "Text", n(s.paragraph_element_count),
+                            "characters=" + n(s.character_element_count) + " storyNodes=" + n(s.story_element_count)));
   LQ_TRY(push_idml_summary_row(s.rows, "Links", n(s.hyperlink_element_count),
                                "tables=" + n(s.table_element_count) + " graphics=" + n(s.graphic_element_count)));
   Table table;

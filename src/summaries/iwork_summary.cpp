@@ -21,21 +21,22 @@ constexpr Kind kKinds[] = {{"pages", "Pages", "Apple Pages package"},
                            {"key", "Keynote", "Apple Keynote package"}};
 
 constexpr std::pair<std::string_view, std::string_view> kMarkers[] = {
-    {"Index/Document.iwa", "document payload"},          {"Index/Presentation.iwa", "presentation payload"},
-    {"Index/Sheet.iwa", "spreadsheet payload"},          {"Metadata/Properties.plist", "metadata plist"},
-    {"QuickLook/Preview.pdf", "QuickLook preview"},      {"QuickLook/Thumbnail.png", "QuickLook thumbnail"}};
+    {"Index/Document.iwa", "document payload"},     {"Index/Presentation.iwa", "presentation payload"},
+    {"Index/Sheet.iwa", "spreadsheet payload"},     {"Metadata/Properties.plist", "metadata plist"},
+    {"QuickLook/Preview.pdf", "QuickLook preview"}, {"QuickLook/Thumbnail.png", "QuickLook thumbnail"}};
 
 }  // namespace
 
 ConvertResult convert_iwork(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::string extension = lower_path_extension(input_path);
-  const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                 [&](const Kind& k) { return k.extension == extension; });
+  const auto kind =
+      std::find_if(std::begin(kKinds), std::end(kKinds), [&](const Kind& k) { return k.extension == extension; });
   if (kind == std::end(kKinds)) {
     return ConvertError::invalid("iWork package extension must be .pages, .numbers, or .key");
   }
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t size, summaries::checked_file_size(
-                                                   input_path, std::min(options.max_input_bytes, kMaxIworkBytes), "iWork"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::uint64_t size,
+      summaries::checked_file_size(input_path, std::min(options.max_input_bytes, kMaxIworkBytes), "iWork"));
   LQ_ASSIGN_OR_RETURN(OpcPackage package, open_opc_package(input_path, options.max_zip_entry_bytes));
   std::vector<std::vector<std::string>> rows = {{"Application", std::string(kind->application)},
                                                 {"Package bytes", std::to_string(size)},

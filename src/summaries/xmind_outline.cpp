@@ -89,8 +89,7 @@ Result<std::vector<DocumentBlock>> xmind_xml_outline(std::string_view text, std:
   for (std::uint64_t events = 1;; ++events) {
     LQ_ASSIGN_OR_RETURN(xml::XmlEvent event, reader.next());
     switch (event.kind) {
-      case xml::XmlEventKind::Eof:
-        return std::move(s.out);
+      case xml::XmlEventKind::Eof: return std::move(s.out);
       case xml::XmlEventKind::Start: {
         if (s.stack.size() >= kXmindMaxDepth) {
           return ConvertError::limit("XMind XML nesting exceeds " + std::to_string(kXmindMaxDepth));
@@ -126,8 +125,8 @@ Result<std::vector<DocumentBlock>> xmind_xml_outline(std::string_view text, std:
         if (s.title) {
           if (auto fault = utf8_error_text(event.content)) {
             const bool cdata = event.kind == xml::XmlEventKind::CData;
-            return ConvertError::invalid(std::string(cdata ? "invalid XMind title CDATA: " : "invalid XMind title text: ") +
-                                         *fault);
+            return ConvertError::invalid(
+                std::string(cdata ? "invalid XMind title CDATA: " : "invalid XMind title text: ") + *fault);
           }
           LQ_TRY(append_title_text(s, event.content));
         }
@@ -140,8 +139,7 @@ Result<std::vector<DocumentBlock>> xmind_xml_outline(std::string_view text, std:
         break;
       case xml::XmlEventKind::DocType:
         return ConvertError::invalid("XMind document type declarations are not supported");
-      default:
-        break;
+      default: break;
     }
     if (events >= budget) return over_budget();
   }

@@ -88,7 +88,8 @@ Status check_size(const CapturedPage& page) {
 Status render_vdx_page(VdxScan& scan, std::string_view document, const VdxPageAttributes& attributes) {
   if (attributes.is_background) return ok_status();
   const std::uint64_t limit = std::min<std::uint64_t>(scan.options.max_pages, kMaxPageEntries);
-  if (scan.emitted >= limit) return ConvertError::limit("VDX document exceeds " + std::to_string(limit) + " output pages");
+  if (scan.emitted >= limit)
+    return ConvertError::limit("VDX document exceeds " + std::to_string(limit) + " output pages");
   const std::uint64_t number = ++scan.emitted;
   LQ_ASSIGN_OR_RETURN(ParsedVisioPage parsed, parse_visio_page_part(document, scan.options.max_xml_events, "VDX Page"));
   Page page = render_visio_page(parsed, number, attributes.name, attributes.id);
@@ -188,17 +189,10 @@ Result<Warnings> convert_vdx_bytes(std::string_view text, const ConvertOptions& 
         if (scan.emitted == 0) return ConvertError::invalid("VDX document contains no foreground drawing pages");
         if (scan.background) add_warning_to_list(scan.warnings, kBackgroundWarning);
         return std::move(scan.warnings);
-      case xml::XmlEventKind::DocType:
-        return ConvertError::invalid("VDX document type declarations are not supported");
-      case xml::XmlEventKind::Start:
-        LQ_TRY(on_start(scan, event));
-        break;
-      case xml::XmlEventKind::Empty:
-        LQ_TRY(on_empty(scan, event));
-        break;
-      case xml::XmlEventKind::End:
-        LQ_TRY(on_end(scan, event));
-        break;
+      case xml::XmlEventKind::DocType: return ConvertError::invalid("VDX document type declarations are not supported");
+      case xml::XmlEventKind::Start: LQ_TRY(on_start(scan, event)); break;
+      case xml::XmlEventKind::Empty: LQ_TRY(on_empty(scan, event)); break;
+      case xml::XmlEventKind::End: LQ_TRY(on_end(scan, event)); break;
       default:
         if (scan.page) {
           scan.page->document.append(event.raw);

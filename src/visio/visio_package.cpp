@@ -44,8 +44,7 @@ Result<std::string> read_visio_xml_part(const OpcPackage& package, std::string_v
   return std::string(bytes.begin(), bytes.end());
 }
 
-Status check_visio_root(std::string_view text, std::string_view part, std::string_view expected,
-                        std::uint64_t budget) {
+Status check_visio_root(std::string_view text, std::string_view part, std::string_view expected, std::uint64_t budget) {
   xml::XmlReader reader(text);
   const std::string name(part);
   for (std::uint64_t n = 1;; ++n) {
@@ -207,7 +206,8 @@ Result<Warnings> convert_vsdx_package(const OpcPackage& package, const ConvertOp
   std::optional<std::string> pages_part = find_rel(document_rels, "pages", *document);
   if (!pages_part && package_has_entry(package, "visio/pages/pages.xml")) pages_part = "visio/pages/pages.xml";
   if (!pages_part) return ConvertError::invalid("Visio document has no pages part");
-  LQ_ASSIGN_OR_RETURN(std::string pages_text, read_visio_xml_part(package, *pages_part, total, options.max_input_bytes));
+  LQ_ASSIGN_OR_RETURN(std::string pages_text,
+                      read_visio_xml_part(package, *pages_part, total, options.max_input_bytes));
   LQ_ASSIGN_OR_RETURN(std::vector<VisioPageEntry> entries, parse_visio_pages_part(pages_text, options.max_xml_events));
   pages_text = {};
   if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.is_background || e.has_back_page; })) {
@@ -233,7 +233,8 @@ Result<Warnings> convert_vsdx_package(const OpcPackage& package, const ConvertOp
 }  // namespace visio
 
 ConvertResult convert_vsdx(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  auto package = open_opc_package(input_path, std::min<std::uint64_t>(options.max_zip_entry_bytes, visio::kMaxPartBytes));
+  auto package =
+      open_opc_package(input_path, std::min<std::uint64_t>(options.max_zip_entry_bytes, visio::kMaxPartBytes));
   if (!package.ok()) {
     return ConvertError::invalid("failed to open Visio package: " + convert_error_message(package.error()));
   }

@@ -210,24 +210,15 @@ Result<ParsedVisioPage> parse_visio_page_part(std::string_view text, std::uint64
         LQ_ASSIGN_OR_RETURN(p.page.page_height, read_page_dimension(p.page_cells, "PageHeight", label, 11));
         return std::move(p.page);
       }
-      case xml::XmlEventKind::Start:
-        LQ_TRY(start_element(p, event.tag, event.tag.local_name()));
-        break;
-      case xml::XmlEventKind::Empty:
-        LQ_TRY(empty_element(p, event.tag, event.tag.local_name()));
-        break;
-      case xml::XmlEventKind::End:
-        end_element(p, event.tag.local_name());
-        break;
+      case xml::XmlEventKind::Start: LQ_TRY(start_element(p, event.tag, event.tag.local_name())); break;
+      case xml::XmlEventKind::Empty: LQ_TRY(empty_element(p, event.tag, event.tag.local_name())); break;
+      case xml::XmlEventKind::End: end_element(p, event.tag.local_name()); break;
       case xml::XmlEventKind::Text:
       case xml::XmlEventKind::CData:
-      case xml::XmlEventKind::Reference:
-        LQ_TRY(handle_text(p, event));
-        break;
+      case xml::XmlEventKind::Reference: LQ_TRY(handle_text(p, event)); break;
       case xml::XmlEventKind::DocType:
         return ConvertError::invalid("Visio page part " + p.label + " contains a document type declaration");
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -105,14 +105,18 @@ void draw_connector(Renderer& r, const VisioShape& shape, const double p[4]) {
   if (s < 1.0 / 18.0 || s > 2) s = kDefaultSize;
   const std::string color = text_color(shape);
   const double distance = std::hypot(p[2] - p[0], p[3] - p[1]);
-  std::vector<std::string> lines = budget_lines(
-      r, wrap_visio_text(shape.text, std::max(0.8 * distance, 1.0), s),
-      "Visio connector " + quoted(shape) + " text lines were truncated at the page limit of ");
+  std::vector<std::string> lines =
+      budget_lines(r, wrap_visio_text(shape.text, std::max(0.8 * distance, 1.0), s),
+                   "Visio connector " + quoted(shape) + " text lines were truncated at the page limit of ");
   const double h = 1.2 * s;
   const double c = (p[0] + p[2]) / 2;
   const double y0 = (p[1] + p[3]) / 2 + double(lines.size() - 1) * h / 2;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Transform t = {kPointsPerInch, 0, 0, kPointsPerInch, kPointsPerInch * c,
+    const Transform t = {kPointsPerInch,
+                         0,
+                         0,
+                         kPointsPerInch,
+                         kPointsPerInch * c,
                          kPointsPerInch * (r.height - (y0 - double(i) * h - 0.35 * s))};
     r.page.nodes.emplace_back(text_line(shape, true, i, std::move(lines[i]), s, color, TextAnchor::Middle, t));
   }
@@ -138,8 +142,8 @@ void draw_shape_text(Renderer& r, const VisioShape& shape, double width, double 
   const double x = anchor == TextAnchor::Start ? left
                    : anchor == TextAnchor::End ? width - right
                                                : cell_number(shape.cells, "TxtPinX", width / 2);
-  const double wrap = std::clamp(cell_number(shape.cells, "TxtWidth", std::max(width - left - right, 0.05)), 0.05,
-                                 kMaxCoordinate);
+  const double wrap =
+      std::clamp(cell_number(shape.cells, "TxtWidth", std::max(width - left - right, 0.05)), 0.05, kMaxCoordinate);
   std::vector<std::string> lines =
       budget_lines(r, wrap_visio_text(shape.text, wrap, s),
                    "Visio shape " + quoted(shape) + " text lines were truncated at the page limit of ");
@@ -166,7 +170,8 @@ void draw_shape(Renderer& r, const VisioShape& shape) {
   const double angle = cell_number(cells, "Angle", 0);
   for (double v : {pin_x, pin_y, loc_x, loc_y, angle}) {
     if (std::fabs(v) > kMaxCoordinate) {
-      add_warning(r.page, "Visio shape " + quoted(shape) + " has invalid or out-of-range position cells and was skipped");
+      add_warning(r.page,
+                  "Visio shape " + quoted(shape) + " has invalid or out-of-range position cells and was skipped");
       return;
     }
   }
@@ -196,8 +201,9 @@ void draw_shape(Renderer& r, const VisioShape& shape) {
     return;
   }
   if (geometry.unsupported) {
-    add_warning(r.page, "Visio shape " + quoted(shape) +
-                            " uses geometry rows outside the supported MoveTo/LineTo subset; unsupported rows were omitted");
+    add_warning(r.page,
+                "Visio shape " + quoted(shape) +
+                    " uses geometry rows outside the supported MoveTo/LineTo subset; unsupported rows were omitted");
   }
   PathNode path;
   path.id = "visio-shape-" + sanitize_visio_id(shape.id);
@@ -231,7 +237,8 @@ Page render_visio_page(const ParsedVisioPage& parsed, std::uint64_t number, std:
     add_warning(r.page,
                 "Visio page dimensions are missing; an 8.5 \xC3\x97 11 inch fallback is used for missing values");
   }
-  if (parsed.has_foreign_content) add_warning(r.page, "Visio foreign objects and embedded picture data are not rendered");
+  if (parsed.has_foreign_content)
+    add_warning(r.page, "Visio foreign objects and embedded picture data are not rendered");
   for (const VisioShape& shape : parsed.shapes) {
     if (cell_number(shape.cells, "NoShow", 0) != 0) continue;
     double endpoints[4];

@@ -61,8 +61,8 @@ Paint parse_xps_brush_attr(const std::optional<std::string>& text, XpsPageState&
 Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state) {
   Stroke stroke;
   stroke.paint = parse_xps_brush_attr(xml::attr_local(tag, "Stroke"), state);
-  LQ_ASSIGN_OR_RETURN(std::optional<double> width, parse_xps_number(xml::attr_local(tag, "StrokeThickness"),
-                                                                    "StrokeThickness"));
+  LQ_ASSIGN_OR_RETURN(std::optional<double> width,
+                      parse_xps_number(xml::attr_local(tag, "StrokeThickness"), "StrokeThickness"));
   stroke.width = width.value_or(1.0);
   if (stroke.width < 0 || stroke.width > kMaxCoordinate) {
     return ConvertError::invalid("XPS StrokeThickness " + xps_number_text(stroke.width) +
@@ -81,7 +81,8 @@ Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state) {
   }
   const LineCap start = parse_cap(xml::attr_local(tag, "StrokeStartLineCap"), state);
   const LineCap end = parse_cap(xml::attr_local(tag, "StrokeEndLineCap"), state);
-  if (start != end) add_xps_page_warning(state, "XPS different start/end stroke caps are approximated with one cap style");
+  if (start != end)
+    add_xps_page_warning(state, "XPS different start/end stroke caps are approximated with one cap style");
   stroke.line_cap = start;
   if (const auto dash_cap = xml::attr_local(tag, "StrokeDashCap"); dash_cap && *dash_cap != "Flat") {
     add_xps_page_warning(state, "XPS StrokeDashCap is not applied to individual dash ends");
@@ -89,14 +90,14 @@ Result<Stroke> parse_xps_stroke(const xml::XmlTag& tag, XpsPageState& state) {
   if (const auto dashes = xml::attr_local(tag, "StrokeDashArray")) {
     LQ_ASSIGN_OR_RETURN(stroke.dash_array, parse_dash_array(*dashes, stroke.width));
   }
-  LQ_ASSIGN_OR_RETURN(std::optional<double> offset, parse_xps_number(xml::attr_local(tag, "StrokeDashOffset"),
-                                                                     "StrokeDashOffset"));
+  LQ_ASSIGN_OR_RETURN(std::optional<double> offset,
+                      parse_xps_number(xml::attr_local(tag, "StrokeDashOffset"), "StrokeDashOffset"));
   stroke.dash_offset = offset.value_or(0.0) * stroke.width;
   if (!std::isfinite(stroke.dash_offset)) {
     return ConvertError::invalid("XPS StrokeDashOffset is outside the supported finite range");
   }
-  LQ_ASSIGN_OR_RETURN(std::optional<double> miter, parse_xps_number(xml::attr_local(tag, "StrokeMiterLimit"),
-                                                                    "StrokeMiterLimit"));
+  LQ_ASSIGN_OR_RETURN(std::optional<double> miter,
+                      parse_xps_number(xml::attr_local(tag, "StrokeMiterLimit"), "StrokeMiterLimit"));
   stroke.miter_limit = miter.value_or(10.0);
   return stroke;
 }

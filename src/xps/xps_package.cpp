@@ -68,7 +68,8 @@ Result<std::string> utf16_to_utf8(std::span<const std::uint8_t> bytes, bool litt
     if (c >= 0xD800 && c <= 0xDBFF) {
       const char32_t low = i + 2 < bytes.size() ? unit(i + 2) : 0;
       if (low < 0xDC00 || low > 0xDFFF) {
-        return ConvertError::invalid("XPS " + std::string(label) + " contains invalid UTF-16: unpaired surrogate found");
+        return ConvertError::invalid("XPS " + std::string(label) +
+                                     " contains invalid UTF-16: unpaired surrogate found");
       }
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
@@ -93,8 +94,8 @@ Result<std::string> decode_xps_xml_part(std::span<const std::uint8_t> bytes, std
   };
   if (starts({0xEF, 0xBB, 0xBF})) {
     bytes = bytes.subspan(3);
-  } else if (bytes.size() >= 2 && (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF}) || starts({0x3C, 0x00}) ||
-                                   starts({0x00, 0x3C}))) {
+  } else if (bytes.size() >= 2 &&
+             (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF}) || starts({0x3C, 0x00}) || starts({0x00, 0x3C}))) {
     const bool little = bytes[0] == 0xFF || bytes[0] == 0x3C;
     if (bytes[0] == 0xFF || bytes[0] == 0xFE) bytes = bytes.subspan(2);
     LQ_ASSIGN_OR_RETURN(text, utf16_to_utf8(bytes, little, label));
@@ -102,11 +103,13 @@ Result<std::string> decode_xps_xml_part(std::span<const std::uint8_t> bytes, std
   }
   if (!bytes.empty()) {
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto fault = utf8_error_text(view)) return ConvertError::invalid("XPS " + name + " is not valid UTF-8: " + *fault);
+    if (auto fault = utf8_error_text(view))
+      return ConvertError::invalid("XPS " + name + " is not valid UTF-8: " + *fault);
     text.assign(view);
   }
   if (text.size() > kMaxDecodedXmlBytes) {
-    return ConvertError::limit("XPS " + name + " exceeds " + std::to_string(kMaxDecodedXmlBytes) + " decoded XML bytes");
+    return ConvertError::limit("XPS " + name + " exceeds " + std::to_string(kMaxDecodedXmlBytes) +
+                               " decoded XML bytes");
   }
   return text;
 }

@@ -83,7 +83,8 @@ Status start_xps_element(XpsPageState& state, const xml::XmlTag& tag, std::strin
     add_xps_page_warning(state, "XPS Clip and OpacityMask property elements are not applied");
   } else if (name == "LinearGradientBrush" || name == "RadialGradientBrush" || name == "VisualBrush" ||
              name == "Visual") {
-    add_xps_page_warning(state, "XPS gradient and visual brushes are not rendered; their filled markings may be omitted");
+    add_xps_page_warning(state,
+                         "XPS gradient and visual brushes are not rendered; their filled markings may be omitted");
   } else if (name == "SolidColorBrush") {
     start_xps_solid_brush(state, tag);
   } else if (name == "ImageBrush") {
@@ -156,8 +157,8 @@ Status push_xps_node(XpsPageState& state, Node node) {
 }
 
 Transform compose_xps_transform(const Transform& o, const Transform& i) {
-  return {o[0] * i[0] + o[2] * i[1],        o[1] * i[0] + o[3] * i[1],        o[0] * i[2] + o[2] * i[3],
-          o[1] * i[2] + o[3] * i[3],        o[0] * i[4] + o[2] * i[5] + o[4], o[1] * i[4] + o[3] * i[5] + o[5]};
+  return {o[0] * i[0] + o[2] * i[1], o[1] * i[0] + o[3] * i[1],        o[0] * i[2] + o[2] * i[3],
+          o[1] * i[2] + o[3] * i[3], o[0] * i[4] + o[2] * i[5] + o[4], o[1] * i[4] + o[3] * i[5] + o[5]};
 }
 
 Result<Transform> parse_xps_render_transform(const std::optional<std::string>& text) {
@@ -192,8 +193,7 @@ Result<double> parse_xps_opacity(const std::optional<std::string>& text) {
 Result<WalkedPage> walk_xps_fixed_page(std::string_view text, std::uint64_t page_number, std::optional<double> width,
                                        std::optional<double> height, const XpsImageMap& images,
                                        std::uint64_t max_xml_events) {
-  XpsEventCounter counter(max_xml_events,
-                          "XPS FixedPage exceeds " + std::to_string(max_xml_events) + " parser events");
+  XpsEventCounter counter(max_xml_events, "XPS FixedPage exceeds " + std::to_string(max_xml_events) + " parser events");
   LQ_TRY(counter.start());
   // End tags are matched here, so that a mismatch gets the walker's own message.
   xml::XmlReaderOptions reader_options;

@@ -19,18 +19,22 @@ enum class BinaryValue { None, String, Chunk, Boolean, Int16, Int32, Int64, Doub
 bool code_in(std::uint32_t code, std::uint32_t lo, std::uint32_t hi) { return code >= lo && code <= hi; }
 
 BinaryValue binary_value_type(std::uint32_t c) {
-  if (code_in(c, 0, 9) || c == 100 || c == 102 || c == 105 || code_in(c, 300, 309) || code_in(c, 320, 369) || code_in(c, 390, 399) ||
-      code_in(c, 410, 419) || code_in(c, 430, 439) || code_in(c, 470, 481) || code_in(c, 1000, 1003) || code_in(c, 1005, 1009)) {
+  if (code_in(c, 0, 9) || c == 100 || c == 102 || c == 105 || code_in(c, 300, 309) || code_in(c, 320, 369) ||
+      code_in(c, 390, 399) || code_in(c, 410, 419) || code_in(c, 430, 439) || code_in(c, 470, 481) ||
+      code_in(c, 1000, 1003) || code_in(c, 1005, 1009)) {
     return BinaryValue::String;
   }
   if (code_in(c, 310, 319) || c == 1004) return BinaryValue::Chunk;
   if (code_in(c, 290, 299)) return BinaryValue::Boolean;
-  if (code_in(c, 60, 79) || code_in(c, 170, 179) || code_in(c, 270, 289) || code_in(c, 370, 389) || code_in(c, 400, 409) || code_in(c, 1060, 1070)) {
+  if (code_in(c, 60, 79) || code_in(c, 170, 179) || code_in(c, 270, 289) || code_in(c, 370, 389) ||
+      code_in(c, 400, 409) || code_in(c, 1060, 1070)) {
     return BinaryValue::Int16;
   }
   if (code_in(c, 90, 99) || code_in(c, 420, 429) || code_in(c, 440, 459) || c == 1071) return BinaryValue::Int32;
   if (code_in(c, 160, 169)) return BinaryValue::Int64;
-  if (code_in(c, 10, 59) || code_in(c, 110, 149) || code_in(c, 210, 239) || code_in(c, 460, 469) || code_in(c, 1010, 1059)) return BinaryValue::Double;
+  if (code_in(c, 10, 59) || code_in(c, 110, 149) || code_in(c, 210, 239) || code_in(c, 460, 469) ||
+      code_in(c, 1010, 1059))
+    return BinaryValue::Double;
   return BinaryValue::None;
 }
 
@@ -46,7 +50,8 @@ std::optional<T> take_le(std::span<const std::uint8_t> bytes, std::size_t& at) {
 }
 
 // The value of one group as text, from `at` on; `at` moves past it.
-Result<std::string> value_text(std::span<const std::uint8_t> bytes, std::size_t& at, std::uint32_t code, BinaryValue type) {
+Result<std::string> value_text(std::span<const std::uint8_t> bytes, std::size_t& at, std::uint32_t code,
+                               BinaryValue type) {
   switch (type) {
     case BinaryValue::String: {
       const auto* begin = bytes.data() + at;
@@ -124,7 +129,8 @@ Result<std::string> expand_binary_dxf(std::span<const std::uint8_t> bytes) {
   std::uint64_t groups = 0;
   while (at < bytes.size()) {
     if (++groups > kBinaryDxfMaxPairs) {
-      return ConvertError::limit("binary DXF contains more than " + std::to_string(kBinaryDxfMaxPairs) + " group/value pairs");
+      return ConvertError::limit("binary DXF contains more than " + std::to_string(kBinaryDxfMaxPairs) +
+                                 " group/value pairs");
     }
     std::uint32_t code = 0;
     if (wide_codes) {
@@ -141,7 +147,8 @@ Result<std::string> expand_binary_dxf(std::span<const std::uint8_t> bytes) {
     }
     const BinaryValue type = binary_value_type(code);
     if (type == BinaryValue::None) {
-      return ConvertError::unsupported("binary DXF group code " + std::to_string(code) + " has an unsupported value type");
+      return ConvertError::unsupported("binary DXF group code " + std::to_string(code) +
+                                       " has an unsupported value type");
     }
     Result<std::string> value = value_text(bytes, at, code, type);
     if (!value) return std::move(value).error();

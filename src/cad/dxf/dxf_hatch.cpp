@@ -175,8 +175,10 @@ struct HatchReader {
       state = HatchState::Done;
       return;
     }
-    if (state == HatchState::Polyline) polyline_group(p);
-    else if (state == HatchState::Edges) edge_group(p);
+    if (state == HatchState::Polyline)
+      polyline_group(p);
+    else if (state == HatchState::Edges)
+      edge_group(p);
   }
 };
 

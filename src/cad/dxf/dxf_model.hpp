@@ -138,7 +138,7 @@ struct DxfDrawing {
   std::optional<DxfPoint> extmax;  // for the page, which is fitted to what is drawn
   std::uint16_t insunits = 0;
   std::vector<DxfEntity> entities;
-  std::unordered_map<std::string, DxfLayer> layers;         // by name as written
+  std::unordered_map<std::string, DxfLayer> layers;        // by name as written
   std::unordered_map<std::string, DxfLineType> linetypes;  // by upper-cased name
   std::unordered_map<std::string, DxfBlock> blocks;        // by name as written
 
@@ -146,9 +146,9 @@ struct DxfDrawing {
 };
 
 // Safety limits of the drawing side, with the messages they raise.
-inline constexpr std::size_t kDxfMaxEntities = 500000;        // "DXF exceeds safety limit of 500000 entities"
+inline constexpr std::size_t kDxfMaxEntities = 500000;          // "DXF exceeds safety limit of 500000 entities"
 inline constexpr std::size_t kDxfMaxPolylineVertices = 100000;  // further vertices dropped
-inline constexpr std::uint64_t kDxfMaxLines = 5000000;        // "DXF exceeds safety limit of 5000000 lines"
+inline constexpr std::uint64_t kDxfMaxLines = 5000000;          // "DXF exceeds safety limit of 5000000 lines"
 
 // The ACI palette entry 1..255 as '#RRGGBB'; any other index gives entry 7 (black).
 std::string aci_palette_hex(int index);

@@ -15,7 +15,8 @@ namespace {
 
 using namespace dxf;
 
-constexpr std::string_view kDxfNoBoundsWarning = "DXF document contains no valid 2D visible bounds; using default viewport";
+constexpr std::string_view kDxfNoBoundsWarning =
+    "DXF document contains no valid 2D visible bounds; using default viewport";
 
 struct DrawingBounds {
   double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
@@ -23,15 +24,17 @@ struct DrawingBounds {
   // A coordinate widens its axis only when finite and within the coordinate range.
   void add(const Transform& t, double x, double y) {
     const double px = t[0] * x + t[2] * y + t[4], py = t[1] * x + t[3] * y + t[5];
-    if (std::isfinite(px) && std::fabs(px) <= kDxfMaxCoordinate) min_x = std::min(min_x, px), max_x = std::max(max_x, px);
-    if (std::isfinite(py) && std::fabs(py) <= kDxfMaxCoordinate) min_y = std::min(min_y, py), max_y = std::max(max_y, py);
+    if (std::isfinite(px) && std::fabs(px) <= kDxfMaxCoordinate)
+      min_x = std::min(min_x, px), max_x = std::max(max_x, px);
+    if (std::isfinite(py) && std::fabs(py) <= kDxfMaxCoordinate)
+      min_y = std::min(min_y, py), max_y = std::max(max_y, py);
   }
   void add_box(const Transform& t, double x0, double y0, double x1, double y1) {
     add(t, x0, y0), add(t, x1, y0), add(t, x1, y1), add(t, x0, y1);
   }
   bool valid() const {
-    return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y) && min_x <= max_x &&
-           min_y <= max_y;
+    return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y) &&
+           min_x <= max_x && min_y <= max_y;
   }
 };
 
@@ -120,7 +123,8 @@ std::string layer_group_id(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if ((c & 0xC0) == 0x80) continue;
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     id += keep ? static_cast<char>(c) : '_';
   }
   return id;

@@ -16,7 +16,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-
 }  // namespace
 
 std::string decode_dxf_line(std::string_view bytes) {

@@ -25,12 +25,15 @@ double clamp_coordinate(double v) {
   return std::clamp(v, -kDxfMaxCoordinate, kDxfMaxCoordinate);
 }
 
-PagePt apply_affine(const Transform& t, double x, double y) { return {t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]}; }
+PagePt apply_affine(const Transform& t, double x, double y) {
+  return {t[0] * x + t[2] * y + t[4], t[1] * x + t[3] * y + t[5]};
+}
 
 PagePt page_point(const RenderContext& ctx, double x, double y) {
   const PagePt d = apply_affine(ctx.block, x, y);
   const PageView& v = ctx.view;
-  return {clamp_coordinate(v.scale * (v.margin + d.x - v.min_x)), clamp_coordinate(v.scale * (v.margin + v.max_y - d.y))};
+  return {clamp_coordinate(v.scale * (v.margin + d.x - v.min_x)),
+          clamp_coordinate(v.scale * (v.margin + v.max_y - d.y))};
 }
 
 // The drawing-frame angle (degrees) of the direction at `degrees` inside the block.
@@ -159,8 +162,10 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
   const Transform& t = ctx.block;
   double mx = t[0] * e.major_x + t[2] * e.major_y, my = t[1] * e.major_x + t[3] * e.major_y;
   const double mlen = std::hypot(mx, my);
-  if (mlen > 0 && std::isfinite(mlen)) mx /= mlen, my /= mlen;
-  else mx = 1, my = 0;
+  if (mlen > 0 && std::isfinite(mlen))
+    mx /= mlen, my /= mlen;
+  else
+    mx = 1, my = 0;
   const PagePt c = page_point(ctx, e.cx, e.cy);
   const PagePt u{mx * rx, -my * rx};
   const PagePt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
@@ -186,7 +191,9 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
     d += " Z";
     return d;
   }
-  const auto at = [&](double p) { return PagePt{c.x + std::cos(p) * u.x + std::sin(p) * v.x, c.y + std::cos(p) * u.y + std::sin(p) * v.y}; };
+  const auto at = [&](double p) {
+    return PagePt{c.x + std::cos(p) * u.x + std::sin(p) * v.x, c.y + std::cos(p) * u.y + std::sin(p) * v.y};
+  };
   append_pt(d, at(t0));
   arc_to(dt > std::numbers::pi, at(t0 + dt));
   return d;
@@ -194,7 +201,8 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
 
 // M and the first point, then a bulge arc or a line to each next vertex, then the closing
 // segment and Z when closed. Bulges turn the other way inside a mirrored block.
-std::string polyline_data(const RenderContext& ctx, const std::vector<DxfVertex>& vertices, bool closed, bool use_bulges) {
+std::string polyline_data(const RenderContext& ctx, const std::vector<DxfVertex>& vertices, bool closed,
+                          bool use_bulges) {
   const double turn = mirrored(ctx.block) ? -1.0 : 1.0;
   std::vector<PagePt> pts;
   pts.reserve(vertices.size());
@@ -230,8 +238,8 @@ std::string point_list_data(const RenderContext& ctx, const std::vector<DxfPoint
   return d;
 }
 
-TextNode text_node(const RenderContext& ctx, std::string text, std::string color, PagePt at, double size, TextAnchor anchor,
-                   double rotation) {
+TextNode text_node(const RenderContext& ctx, std::string text, std::string color, PagePt at, double size,
+                   TextAnchor anchor, double rotation) {
   TextNode n;
   n.x = at.x;
   n.y = at.y;
@@ -256,7 +264,8 @@ template <class E>
 void render_text(const E& e, RenderContext& ctx) {
   std::string text = clean_dxf_text(e.text);
   if (text.empty()) return;
-  const double size = std::min(100.0, std::max(6.0, std::isfinite(e.height * ctx.length_scale) ? e.height * ctx.length_scale : 6.0));
+  const double size =
+      std::min(100.0, std::max(6.0, std::isfinite(e.height * ctx.length_scale) ? e.height * ctx.length_scale : 6.0));
   double rotation = e.rotation;
   if (ctx.block != kIdentity) rotation = mapped_angle(ctx.block, e.rotation);
   ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), size,
@@ -267,7 +276,8 @@ void render_text(const E& e, RenderContext& ctx) {
 // guard and the expansion budget.
 void render_block(const DxfBlock& block, RenderContext& ctx, const Transform& transform, double length_scale) {
   ctx.expanding.push_back(block.name);
-  RenderContext inner{ctx.lookup, ctx.drawing, ctx.layer, ctx.view, transform, length_scale, ctx.nodes, ctx.expanding, ctx.depth + 1, ctx.budget};
+  RenderContext inner{ctx.lookup,   ctx.drawing, ctx.layer,     ctx.view,      transform,
+                      length_scale, ctx.nodes,   ctx.expanding, ctx.depth + 1, ctx.budget};
   for (const DxfEntity& child : block.entities) {
     if (!ctx.budget.take(expansion_cost(child))) break;
     render_dxf_entity(child, inner);
@@ -293,8 +303,8 @@ void render_dimension(const DxfDimension& e, RenderContext& ctx) {
   if (e.text.empty() || e.text == "<>") return;
   std::string text = clean_dxf_text(e.text);
   if (text.empty()) return;
-  ctx.nodes.emplace_back(text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), 9,
-                                   TextAnchor::Middle, 0));
+  ctx.nodes.emplace_back(
+      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), 9, TextAnchor::Middle, 0));
 }
 
 // One edge of a hatch edge loop as path data and its end points on the page.
@@ -308,7 +318,8 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
       [&](const auto& e) -> std::optional<EdgePath> {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, DxfLine>) {
-          return EdgePath{line_data(ctx, e.x1, e.y1, e.x2, e.y2), page_point(ctx, e.x1, e.y1), page_point(ctx, e.x2, e.y2)};
+          return EdgePath{line_data(ctx, e.x1, e.y1, e.x2, e.y2), page_point(ctx, e.x1, e.y1),
+                          page_point(ctx, e.x2, e.y2)};
         } else if constexpr (std::is_same_v<E, DxfArc>) {
           std::string d = arc_data(ctx, e);
           if (d.empty()) return std::nullopt;
@@ -320,7 +331,10 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
         } else if constexpr (std::is_same_v<E, DxfEllipse>) {
           const double ux = e.major_x, uy = e.major_y;
           const double vx = -uy * e.ratio, vy = ux * e.ratio;
-          const auto at = [&](double p) { return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx, e.cy + std::cos(p) * uy + std::sin(p) * vy); };
+          const auto at = [&](double p) {
+            return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx,
+                              e.cy + std::cos(p) * uy + std::sin(p) * vy);
+          };
           PagePt s = at(e.start_param), en = at(e.end_param);
           if (mirrored(ctx.block)) std::swap(s, en);
           return EdgePath{ellipse_data(ctx, e), s, en};
@@ -328,7 +342,8 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
           if (e.control_points.size() < 2) return std::nullopt;
           const DxfPoint& a = e.control_points.front();
           const DxfPoint& b = e.control_points.back();
-          return EdgePath{point_list_data(ctx, e.control_points, false), page_point(ctx, a.x, a.y), page_point(ctx, b.x, b.y)};
+          return EdgePath{point_list_data(ctx, e.control_points, false), page_point(ctx, a.x, a.y),
+                          page_point(ctx, b.x, b.y)};
         } else {
           return std::nullopt;
         }
@@ -362,8 +377,10 @@ void render_hatch(const DxfHatch& e, RenderContext& ctx) {
         const bool joined = last && std::fabs(last->x - p->start.x) < 1e-3 && std::fabs(last->y - p->start.y) < 1e-3;
         const std::string_view tail = after_move(p->d);
         if (!d.empty()) d += ' ';
-        if (joined && !tail.empty()) d += tail.substr(1);
-        else d += p->d;
+        if (joined && !tail.empty())
+          d += tail.substr(1);
+        else
+          d += p->d;
         if (!first) first = p->start;
         last = p->end;
       }
@@ -405,9 +422,12 @@ std::uint64_t expansion_cost(const DxfEntity& entity) {
   return 1 + std::visit(
                  [](const auto& e) -> std::uint64_t {
                    using E = std::decay_t<decltype(e)>;
-                   if constexpr (std::is_same_v<E, DxfPolyline>) return e.vertices.size();
-                   else if constexpr (std::is_same_v<E, DxfSpline>) return e.control_points.size();
-                   else if constexpr (std::is_same_v<E, DxfLeader>) return e.points.size();
+                   if constexpr (std::is_same_v<E, DxfPolyline>)
+                     return e.vertices.size();
+                   else if constexpr (std::is_same_v<E, DxfSpline>)
+                     return e.control_points.size();
+                   else if constexpr (std::is_same_v<E, DxfLeader>)
+                     return e.points.size();
                    else if constexpr (std::is_same_v<E, DxfHatch>) {
                      std::uint64_t n = 0;
                      for (const DxfHatchLoop& l : e.boundaries) n += 1 + l.vertices.size() + l.edges.size();
@@ -424,11 +444,15 @@ Transform insert_transform(const DxfBlock& block, const DxfInsert& insert, const
   const double c = std::cos(a), s = std::sin(a);
   // local: q = (x, y) + R (sx (p.x - bx), sy (p.y - by))
   const double sx = insert.x_scale, sy = insert.y_scale;
-  const Transform local = {c * sx, s * sx, -s * sy, c * sy, insert.x - c * sx * block.base_x + s * sy * block.base_y,
+  const Transform local = {c * sx,
+                           s * sx,
+                           -s * sy,
+                           c * sy,
+                           insert.x - c * sx * block.base_x + s * sy * block.base_y,
                            insert.y - s * sx * block.base_x - c * sy * block.base_y};
   const Transform& e = enclosing;
-  return {e[0] * local[0] + e[2] * local[1], e[1] * local[0] + e[3] * local[1],
-          e[0] * local[2] + e[2] * local[3], e[1] * local[2] + e[3] * local[3],
+  return {e[0] * local[0] + e[2] * local[1],        e[1] * local[0] + e[3] * local[1],
+          e[0] * local[2] + e[2] * local[3],        e[1] * local[2] + e[3] * local[3],
           e[0] * local[4] + e[2] * local[5] + e[4], e[1] * local[4] + e[3] * local[5] + e[5]};
 }
 
@@ -474,7 +498,8 @@ void render_dxf_entity(const DxfEntity& entity, RenderContext& ctx) {
           render_dimension(e, ctx);
         } else if constexpr (std::is_same_v<E, DxfLeader>) {
           if (e.points.size() < 2) return;
-          PathNode n = stroked_path(point_list_data(ctx, e.points, false), resolved_color(e, ctx), outline_width(ctx), {});
+          PathNode n =
+              stroked_path(point_list_data(ctx, e.points, false), resolved_color(e, ctx), outline_width(ctx), {});
           ctx.nodes.emplace_back(std::move(n));
         }
       },
@@ -515,10 +540,14 @@ std::string clean_dxf_text(std::string_view text) {
         break;
       }
       const char u = ascii_upper(text[i + 2]);
-      if (u == 'C') out += "\u00D8";
-      else if (u == 'D') out += "\u00B0";
-      else if (u == 'P') out += "\u00B1";
-      else out.append(text.substr(i, 3));
+      if (u == 'C')
+        out += "\u00D8";
+      else if (u == 'D')
+        out += "\u00B0";
+      else if (u == 'P')
+        out += "\u00B1";
+      else
+        out.append(text.substr(i, 3));
       i += 2;
       continue;
     }

@@ -105,7 +105,8 @@ PairResult read_header(DxfPairReader& reader, MaybePair first, DxfDrawing& drawi
     }
     const bool ext_min = variable == "$EXTMIN", ext_max = variable == "$EXTMAX";
     if ((ext_min || ext_max) && p.code == 10) pending_x = real_or(p.value, 0);
-    if ((ext_min || ext_max) && p.code == 20) (ext_min ? drawing.extmin : drawing.extmax) = DxfPoint{pending_x, real_or(p.value, 0)};
+    if ((ext_min || ext_max) && p.code == 20)
+      (ext_min ? drawing.extmin : drawing.extmax) = DxfPoint{pending_x, real_or(p.value, 0)};
     if (variable == "$INSUNITS" && p.code == 70) {
       drawing.insunits = static_cast<std::uint16_t>(parse_dxf_integer(p.value, false, 0, UINT16_MAX).value_or(0));
     }
@@ -180,11 +181,16 @@ Result<DxfDrawing> read_dxf_sections(DxfPairReader& reader) {
     const std::string section = ascii_upper((*name)->value);
     PairResult first = read_dxf_group_pair(reader);
     if (!first) return std::move(first).error();
-    if (section == "HEADER") at = read_header(reader, std::move(*first), drawing);
-    else if (section == "TABLES") at = parse_dxf_tables_section(reader, std::move(*first), drawing);
-    else if (section == "BLOCKS") at = parse_dxf_blocks_section(reader, std::move(*first), drawing);
-    else if (section == "ENTITIES") at = read_entities(reader, std::move(*first), drawing);
-    else at = skip_section(reader, std::move(*first));
+    if (section == "HEADER")
+      at = read_header(reader, std::move(*first), drawing);
+    else if (section == "TABLES")
+      at = parse_dxf_tables_section(reader, std::move(*first), drawing);
+    else if (section == "BLOCKS")
+      at = parse_dxf_blocks_section(reader, std::move(*first), drawing);
+    else if (section == "ENTITIES")
+      at = read_entities(reader, std::move(*first), drawing);
+    else
+      at = skip_section(reader, std::move(*first));
   }
 }
 

@@ -67,9 +67,7 @@ std::optional<std::uint64_t> field_number(std::string_view field) {
   return parse_u64_text(std::string(field));
 }
 
-std::uint64_t sequence_number(std::string_view line) {
-  return field_number(line.substr(73)).value_or(0);
-}
+std::uint64_t sequence_number(std::string_view line) { return field_number(line.substr(73)).value_or(0); }
 
 struct IgesFile {
   std::unordered_map<std::uint64_t, std::string_view> parameters;  // columns 1-64 by sequence
@@ -126,12 +124,14 @@ const std::vector<double>& parameter_values(IgesFile& f, std::uint64_t pointer) 
   const std::size_t semi = text.find(';');
   if (semi != std::string_view::npos) text = text.substr(0, semi);
   std::string body(text);
-  std::replace_if(body.begin(), body.end(), [](char c) { return c == 'D' || c == 'd'; }, 'E');
+  std::replace_if(
+      body.begin(), body.end(), [](char c) { return c == 'D' || c == 'd'; }, 'E');
   std::vector<double> values;
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = body.find(',', from);
-    std::string_view piece = std::string_view(body).substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    std::string_view piece =
+        std::string_view(body).substr(from, comma == std::string::npos ? std::string::npos : comma - from);
     piece = trim_c_white_space(piece);
     while (!piece.empty() && piece.back() == ';') piece.remove_suffix(1);
     values.push_back(parse_cad_number(piece).value_or(0));

@@ -176,7 +176,8 @@ class AsciiDocGrammar {
                                 static_cast<std::uint32_t>(h)});
     } else {
       warn(kAsciiDocOmittedNotice);
-      if (!image.alt.empty()) push(DocumentBlock::Paragraph{"[Image omitted: " + asciidoc_inline_text(image.alt) + "]"});
+      if (!image.alt.empty())
+        push(DocumentBlock::Paragraph{"[Image omitted: " + asciidoc_inline_text(image.alt) + "]"});
     }
     if (image.approximated) warn(kAsciiDocApproxNotice);
   }
@@ -335,7 +336,8 @@ MarkdownBlocks parse_asciidoc_blocks(std::string_view text, const std::optional<
       rest.append(line);
     }
     const std::string_view trimmed = trim_unicode_white_space(rest);
-    if (!trimmed.empty()) parsed.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{asciidoc_inline_text(trimmed)}});
+    if (!trimmed.empty())
+      parsed.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{asciidoc_inline_text(trimmed)}});
   }
   return parsed;
 }
@@ -367,8 +369,7 @@ ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& opt
   for (const std::string_view line : lines) {
     const std::string_view t = trim_unicode_white_space(line);
     if (!open_block.empty()) {
-      if (t.size() >= 4 && t.starts_with(open_block) &&
-          (open_block != "////" || is_comment_block_delimiter(t))) {
+      if (t.size() >= 4 && t.starts_with(open_block) && (open_block != "////" || is_comment_block_delimiter(t))) {
         open_block = {};
       }
       continue;

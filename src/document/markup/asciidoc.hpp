@@ -11,11 +11,11 @@ namespace lq {
 
 // A parsed "image::target[attributes]" line.
 struct AsciiDocBlockImage {
-  std::string target;  // trimmed, as written
-  std::string alt;     // never empty: the "alt" value, the first positional value or the stem
+  std::string target;                   // trimmed, as written
+  std::string alt;                      // never empty: the "alt" value, the first positional value or the stem
   std::optional<std::uint32_t> width;   // 1..4096
   std::optional<std::uint32_t> height;  // 1..4096
-  bool approximated = false;  // positional sizes or attributes that are not reproduced
+  bool approximated = false;            // positional sizes or attributes that are not reproduced
 };
 
 // Display text: links "https://x[text]" and "link:x[text]" keep their text, "*", "_" and

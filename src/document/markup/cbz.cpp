@@ -85,19 +85,21 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
   std::uint64_t image_bytes = 0, pixels = 0, uri_bytes = 0, pages = 0, other = 0, malformed = 0;
   for (const CbzMember& member : members) {
     if (member.size > per_image_cap) {
-      return ConvertError::limit(cbz_member_label(member.name) + " is " + std::to_string(member.size) + " bytes; maximum is " +
-                                 std::to_string(per_image_cap));
+      return ConvertError::limit(cbz_member_label(member.name) + " is " + std::to_string(member.size) +
+                                 " bytes; maximum is " + std::to_string(per_image_cap));
     }
     Result<std::vector<std::uint8_t>> read = archive.read_entry(member.index, per_image_cap);
     if (!read.ok()) {
       if (read.error().kind == ErrorKind::LimitExceeded) {
-        return ConvertError::limit(cbz_member_label(member.name) + " expanded beyond " + std::to_string(per_image_cap) + " bytes");
+        return ConvertError::limit(cbz_member_label(member.name) + " expanded beyond " + std::to_string(per_image_cap) +
+                                   " bytes");
       }
       return std::move(read).error();
     }
     const std::vector<std::uint8_t>& bytes = *read;
     image_bytes += bytes.size();
-    if (image_bytes > total_cap) return ConvertError::limit("CBZ image data exceeds " + std::to_string(total_cap) + " bytes");
+    if (image_bytes > total_cap)
+      return ConvertError::limit("CBZ image data exceeds " + std::to_string(total_cap) + " bytes");
     const std::optional<std::string_view> mime = sniff_image_mime(bytes);
     if (!mime) {
       ++malformed;
@@ -117,8 +119,9 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     const std::uint64_t count = static_cast<std::uint64_t>(w) * h;
     if (w == 0 || h == 0 || count > kMaxCbzPixels) {
       // One oversized scan does not abort the comic: the page is left out and named.
-      add_warning_to_list(warnings, cbz_member_label(member.name) + " is " + std::to_string(w) + "x" + std::to_string(h) +
-                                        "; maximum is " + std::to_string(kMaxCbzPixels) + " pixels; the page was omitted");
+      add_warning_to_list(warnings, cbz_member_label(member.name) + " is " + std::to_string(w) + "x" +
+                                        std::to_string(h) + "; maximum is " + std::to_string(kMaxCbzPixels) +
+                                        " pixels; the page was omitted");
       continue;
     }
     pixels += count;
@@ -131,7 +134,8 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     if (uri_bytes > kMaxCbzDataUriBytes) {
       return ConvertError::limit("CBZ embedded image data exceeds " + std::to_string(kMaxCbzDataUriBytes) + " bytes");
     }
-    if (w > kMaxCbzSide || h > kMaxCbzSide) return ConvertError::limit(cbz_member_label(member.name) + " page dimensions exceed the supported range");
+    if (w > kMaxCbzSide || h > kMaxCbzSide)
+      return ConvertError::limit(cbz_member_label(member.name) + " page dimensions exceed the supported range");
     ++pages;
     Page page = new_page(pages, "cbz", w, h);
     page.title = "Comic page " + std::to_string(pages);
@@ -150,7 +154,8 @@ ConvertResult convert_cbz(const Path& input_path, const ConvertOptions& options,
     return ConvertError::invalid(
         "CBZ archive has no valid PNG or JPEG pages; unsupported or malformed image entries may have been present");
   }
-  if (other != 0) warnings.push_back("CBZ omitted " + std::to_string(other) + " image member(s) with formats other than PNG/JPEG");
+  if (other != 0)
+    warnings.push_back("CBZ omitted " + std::to_string(other) + " image member(s) with formats other than PNG/JPEG");
   if (malformed != 0) {
     warnings.push_back("CBZ omitted " + std::to_string(malformed) + " malformed or uninspectable image member(s)");
   }

@@ -105,8 +105,8 @@ class NotebookReader {
       : html_events_(std::min<std::uint64_t>(options.max_xml_events, kMaxHtmlEvents)) {}
 
   Result<MarkdownBlocks> run(const JsonValue& notebook) {
-    const std::optional<std::uint64_t> major = notebook.is_object() ? non_negative_integer(notebook.member("nbformat"))
-                                                                    : std::nullopt;
+    const std::optional<std::uint64_t> major =
+        notebook.is_object() ? non_negative_integer(notebook.member("nbformat")) : std::nullopt;
     if (!major) return ConvertError::invalid("Jupyter notebook is missing integer nbformat");
     if (*major != 4) {
       return ConvertError::unsupported("Jupyter notebook format version " + std::to_string(*major) +
@@ -163,7 +163,8 @@ class NotebookReader {
       ++lines;
       return true;
     });
-    if (budget_.markdown_lines > UINT64_MAX - lines) return ConvertError::limit("Jupyter Markdown line count overflowed");
+    if (budget_.markdown_lines > UINT64_MAX - lines)
+      return ConvertError::limit("Jupyter Markdown line count overflowed");
     budget_.markdown_lines += lines;
     if (budget_.markdown_lines > kMaxMarkdownLines) {
       return ConvertError::limit("Jupyter Markdown content exceeds " + std::to_string(kMaxMarkdownLines) + " lines");
@@ -199,7 +200,8 @@ class NotebookReader {
       }
     }
     if (!images.empty()) {
-      notice_once("Jupyter Markdown attachment images are rendered as centered flow blocks; inline placement is approximated");
+      notice_once(
+          "Jupyter Markdown attachment images are rendered as centered flow blocks; inline placement is approximated");
     }
     return images;
   }
@@ -213,7 +215,8 @@ class NotebookReader {
     if (*type == "markdown") {
       if (!source_hidden) {
         const ImageMap images = attachments(cell);
-        LQ_ASSIGN_OR_RETURN(const std::string text, notebook_source_text(cell.member("source"), "Markdown source", index));
+        LQ_ASSIGN_OR_RETURN(const std::string text,
+                            notebook_source_text(cell.member("source"), "Markdown source", index));
         LQ_TRY(count_text(text.size()));
         LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, markdown_blocks(text, images));
         LQ_TRY(append(std::move(blocks)));
@@ -221,14 +224,17 @@ class NotebookReader {
     } else if (*type == "code") {
       if (!source_hidden) {
         const JsonValue* count = cell.member("execution_count");
-        if (!count) return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) + " is missing execution_count");
+        if (!count)
+          return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) +
+                                       " is missing execution_count");
         std::string label;
         if (const auto n = non_negative_integer(count)) {
           label = "In [" + std::to_string(*n) + "]:";
         } else if (count->is_null()) {
           label = "In []:";
         } else {
-          return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) + " has an invalid execution_count");
+          return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) +
+                                       " has an invalid execution_count");
         }
         LQ_TRY(push(DocumentBlock{DocumentBlock::Heading{std::move(label), 5}}));
         LQ_ASSIGN_OR_RETURN(std::string text, notebook_source_text(cell.member("source"), "code source", index));
@@ -238,7 +244,8 @@ class NotebookReader {
       if (!outputs_hidden) {
         const JsonValue* outputs = cell.member("outputs");
         if (!outputs || !outputs->is_array()) {
-          return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) + " is missing its outputs array");
+          return ConvertError::invalid("Jupyter code cell " + std::to_string(index + 1) +
+                                       " is missing its outputs array");
         }
         for (const JsonValue& output : outputs->elements) LQ_TRY(this->output(output, index));
       }
@@ -289,7 +296,8 @@ class NotebookReader {
           first = false;
         }
       }
-      std::string text = strip_control_characters((ename ? *ename : "Error") + ": " + (evalue ? *evalue : "") + "\n" + traceback);
+      std::string text =
+          strip_control_characters((ename ? *ename : "Error") + ": " + (evalue ? *evalue : "") + "\n" + traceback);
       LQ_TRY(count_text(text.size()));
       LQ_TRY(push(DocumentBlock{DocumentBlock::Heading{"Error", 6}}));
       return push(DocumentBlock{DocumentBlock::CodeBlock{std::move(text)}});

@@ -29,14 +29,16 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_png(const std::string& by
   spng_set_chunk_limits(ctx.get(), kMaxDecodeBuffer, kMaxDecodeBuffer);
   spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
   spng_ihdr ihdr{};
-  if (const int err = spng_get_ihdr(ctx.get(), &ihdr); err != 0) return ConvertError::invalid(invalid + spng_strerror(err));
+  if (const int err = spng_get_ihdr(ctx.get(), &ihdr); err != 0)
+    return ConvertError::invalid(invalid + spng_strerror(err));
   LQ_TRY(check_notebook_image_pixels(ihdr.width, ihdr.height, cell));
   std::size_t size = 0;
   if (const int err = spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &size); err != 0) {
     if (err == SPNG_EOVERFLOW) return ConvertError::limit("Jupyter PNG output dimensions overflowed");
     return ConvertError::invalid(invalid + spng_strerror(err));
   }
-  if (size > kMaxDecodeBuffer) return ConvertError::limit(cell_prefix(cell) + " PNG output exceeds the decode buffer limit");
+  if (size > kMaxDecodeBuffer)
+    return ConvertError::limit(cell_prefix(cell) + " PNG output exceeds the decode buffer limit");
   std::vector<unsigned char> pixels(size, 0);
   if (const int err = spng_decode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG, 0); err != 0) {
     return ConvertError::invalid(invalid + spng_strerror(err));
@@ -58,7 +60,8 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_jpeg(const std::string& b
   LQ_TRY(check_notebook_image_pixels(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), cell));
   const bool gray = colorspace == TJCS_GRAY;
   const std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * (gray ? 1 : 3);
-  if (size > kMaxDecodeBuffer) return ConvertError::limit(cell_prefix(cell) + " JPEG output exceeds the decode buffer limit");
+  if (size > kMaxDecodeBuffer)
+    return ConvertError::limit(cell_prefix(cell) + " JPEG output exceeds the decode buffer limit");
   std::vector<unsigned char> pixels(size);
   if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0, height,
                     gray ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
@@ -72,7 +75,8 @@ Result<std::pair<std::uint32_t, std::uint32_t>> decode_jpeg(const std::string& b
 Result<std::uint64_t> check_notebook_image_pixels(std::uint32_t width, std::uint32_t height, std::uint64_t cell) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
   if (pixels < 1 || pixels > kMaxNotebookImagePixels) {
-    return ConvertError::limit(cell_prefix(cell) + " image exceeds " + std::to_string(kMaxNotebookImagePixels) + " pixels");
+    return ConvertError::limit(cell_prefix(cell) + " image exceeds " + std::to_string(kMaxNotebookImagePixels) +
+                               " pixels");
   }
   return pixels;
 }
@@ -88,17 +92,20 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
     if (!(step.valid && is_unicode_white_space(step.scalar))) compact.append(text, i, step.length);
     i += step.length;
   }
-  if (compact.size() >= kMaxEncodedBytes) return ConvertError::limit(cell_prefix(cell) + " encoded image exceeds its size limit");
+  if (compact.size() >= kMaxEncodedBytes)
+    return ConvertError::limit(cell_prefix(cell) + " encoded image exceeds its size limit");
   auto decoded = decode_base64_strict(compact);
   if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
-    return ConvertError::invalid(cell_prefix(cell) + " has invalid " + std::string(mime) + " base64 data: " +
-                                 fault->description);
+    return ConvertError::invalid(cell_prefix(cell) + " has invalid " + std::string(mime) +
+                                 " base64 data: " + fault->description);
   }
   const std::string& bytes = std::get<std::string>(decoded);
   if (bytes.size() > kMaxNotebookImageBytes) {
-    return ConvertError::limit(cell_prefix(cell) + " image output exceeds " + std::to_string(kMaxNotebookImageBytes) + " bytes");
+    return ConvertError::limit(cell_prefix(cell) + " image output exceeds " + std::to_string(kMaxNotebookImageBytes) +
+                               " bytes");
   }
-  if (budget.image_bytes > UINT64_MAX - bytes.size()) return ConvertError::limit("Jupyter image output byte count overflowed");
+  if (budget.image_bytes > UINT64_MAX - bytes.size())
+    return ConvertError::limit("Jupyter image output byte count overflowed");
   const std::uint64_t byte_total = budget.image_bytes + bytes.size();
   if (byte_total > kMaxNotebookImageTotal) {
     return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxNotebookImageTotal) + " bytes");
@@ -112,15 +119,16 @@ Result<DocumentBlock> decode_notebook_image(const JsonValue* value, std::string_
     return ConvertError::unsupported("Jupyter image MIME type '" + std::string(mime) + "' is not supported");
   }
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_notebook_image_pixels(size.first, size.second, cell));
-  const std::uint64_t pixel_total = budget.image_pixels > UINT64_MAX - pixels ? UINT64_MAX : budget.image_pixels + pixels;
+  const std::uint64_t pixel_total =
+      budget.image_pixels > UINT64_MAX - pixels ? UINT64_MAX : budget.image_pixels + pixels;
   if (pixel_total > kMaxNotebookPixelTotal) {
     return ConvertError::limit("Jupyter image outputs exceed " + std::to_string(kMaxNotebookPixelTotal) + " pixels");
   }
   budget.image_bytes = byte_total;
   budget.image_pixels = pixel_total;
   std::string uri = "data:" + std::string(mime) + ";base64," + base64_encode_text(bytes);
-  std::string alt = std::string(mime) + " output (" + std::to_string(size.first) + " \xC3\x97 " +
-                    std::to_string(size.second) + ")";
+  std::string alt =
+      std::string(mime) + " output (" + std::to_string(size.first) + " \xC3\x97 " + std::to_string(size.second) + ")";
   return DocumentBlock{DocumentBlock::Image{std::move(uri), std::move(alt), size.first, size.second}};
 }
 

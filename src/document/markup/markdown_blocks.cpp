@@ -31,7 +31,8 @@ bool is_footnote_line(std::string_view t) { return t.starts_with("[^") && t.find
 bool is_rule_line(std::string_view t) {
   if (t.size() < 3) return false;
   for (const char m : {'-', '*', '_'}) {
-    if (t[0] == m && t[1] == m && t[2] == m && t.find_first_not_of(std::string{m, ' '}) == std::string_view::npos) return true;
+    if (t[0] == m && t[1] == m && t[2] == m && t.find_first_not_of(std::string{m, ' '}) == std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -158,7 +159,9 @@ class BlockGrammar {
         for (std::size_t c = 0; c < delimiter.size(); ++c) {
           const bool left = delimiter[c].starts_with(':');
           const bool right = delimiter[c].ends_with(':');
-          table.alignments[c] = left && right ? ColumnAlignment::Center : right ? ColumnAlignment::Right : ColumnAlignment::Left;
+          table.alignments[c] = left && right ? ColumnAlignment::Center
+                                : right       ? ColumnAlignment::Right
+                                              : ColumnAlignment::Left;
         }
         data_start = 2;
       }
@@ -194,7 +197,8 @@ class BlockGrammar {
         marker = prefix + "\xE2\x80\xA2 ";
         text = rest;
       }
-    } else if (const std::size_t dot = t.find(". "); dot != std::string_view::npos && markup::is_ascii_digits(t.substr(0, dot))) {
+    } else if (const std::size_t dot = t.find(". ");
+               dot != std::string_view::npos && markup::is_ascii_digits(t.substr(0, dot))) {
       marker = prefix + std::string(t.substr(0, dot)) + ". ";
       text = trim_unicode_white_space(t.substr(dot + 2));
     } else if (t.size() > 1 && t.starts_with(": ")) {

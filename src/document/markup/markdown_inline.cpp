@@ -23,15 +23,15 @@ struct MarkdownEntity {
   std::string_view text;
 };
 constexpr std::array<MarkdownEntity, 10> kMarkdownEntities = {{{"lt", "<"},
-                                               {"gt", ">"},
-                                               {"amp", "&"},
-                                               {"#39", "'"},
-                                               {"quot", "\""},
-                                               {"apos", "'"},
-                                               {"nbsp", " "},
-                                               {"copy", "\xC2\xA9"},
-                                               {"mdash", "\xE2\x80\x94"},
-                                               {"ndash", "\xE2\x80\x93"}}};
+                                                               {"gt", ">"},
+                                                               {"amp", "&"},
+                                                               {"#39", "'"},
+                                                               {"quot", "\""},
+                                                               {"apos", "'"},
+                                                               {"nbsp", " "},
+                                                               {"copy", "\xC2\xA9"},
+                                                               {"mdash", "\xE2\x80\x94"},
+                                                               {"ndash", "\xE2\x80\x93"}}};
 
 bool is_tag_char(char c) {
   return c == ' ' || c == '-' || c == '_' || c == '"' || c == '=' || c == '/' || c == ':' || is_ascii_alnum(c);
@@ -110,13 +110,11 @@ class InlineScan {
           return j + 1;
         }
         break;
-      case '`':
-        return j + 1;
+      case '`': return j + 1;
       case '~':
         if (j + 1 < t_.size() && t_[j + 1] == '~') return j + 2;
         break;
-      default:
-        break;
+      default: break;
     }
     out_.push_back(c);
     return j + 1;
@@ -138,16 +136,10 @@ class InlineScan {
     if (k == std::string_view::npos) return 0;
     const std::string_view content = t_.substr(j + 1, k - j - 1);
     switch (classify_angle_span(content)) {
-      case AngleSpan::LineBreak:
-        out_.push_back('\n');
-        return k + 1;
-      case AngleSpan::Autolink:
-        out_.append(content);
-        return k + 1;
-      case AngleSpan::Tag:
-        return k + 1;
-      case AngleSpan::Text:
-        return 0;
+      case AngleSpan::LineBreak: out_.push_back('\n'); return k + 1;
+      case AngleSpan::Autolink: out_.append(content); return k + 1;
+      case AngleSpan::Tag: return k + 1;
+      case AngleSpan::Text: return 0;
     }
     return 0;
   }

@@ -39,9 +39,9 @@ constexpr std::string_view kOrgOmittedNotice =
     "Org-mode local image link was omitted because it was not a validated local PNG/JPEG file";
 
 constexpr std::array<std::string_view, 20> kKnownKeywords = {
-    "#+TITLE:",    "#+SUBTITLE:", "#+AUTHOR:",     "#+DATE:",          "#+EMAIL:",   "#+OPTIONS:", "#+STARTUP:",
-    "#+LANGUAGE:", "#+FILETAGS:", "#+PROPERTY:",   "#+TODO:",          "#+SEQ_TODO:", "#+PRIORITIES:",
-    "#+BIBLIOGRAPHY:", "#+LATEX_CLASS:", "#+RESULTS:", "#+CAPTION:", "#+NAME:", "#+ATTR_ORG:", "#+ATTR_HTML:"};
+    "#+TITLE:",       "#+SUBTITLE:", "#+AUTHOR:",   "#+DATE:", "#+EMAIL:",    "#+OPTIONS:",    "#+STARTUP:",
+    "#+LANGUAGE:",    "#+FILETAGS:", "#+PROPERTY:", "#+TODO:", "#+SEQ_TODO:", "#+PRIORITIES:", "#+BIBLIOGRAPHY:",
+    "#+LATEX_CLASS:", "#+RESULTS:",  "#+CAPTION:",  "#+NAME:", "#+ATTR_ORG:", "#+ATTR_HTML:"};
 
 struct OrgBlockStart {
   std::string name;  // upper case
@@ -175,7 +175,8 @@ std::string org_inline_text(std::string_view text) {
 }
 
 Status check_org_text_limits(std::string_view text) {
-  if (text.size() > kMaxOrgBytes) return ConvertError::limit("Org-mode input exceeds " + std::to_string(kMaxOrgBytes) + " bytes");
+  if (text.size() > kMaxOrgBytes)
+    return ConvertError::limit("Org-mode input exceeds " + std::to_string(kMaxOrgBytes) + " bytes");
   std::uint64_t count = 0;
   bool long_line = false;
   for_each_line(text, [&](std::string_view line) {
@@ -183,7 +184,8 @@ Status check_org_text_limits(std::string_view text) {
     if (line.size() > kMaxOrgLineBytes) long_line = true;
     return count <= kMaxOrgLines;
   });
-  if (count > kMaxOrgLines) return ConvertError::limit("Org-mode input exceeds " + std::to_string(kMaxOrgLines) + " lines");
+  if (count > kMaxOrgLines)
+    return ConvertError::limit("Org-mode input exceeds " + std::to_string(kMaxOrgLines) + " lines");
   if (long_line) return ConvertError::limit("Org-mode line exceeds " + std::to_string(kMaxOrgLineBytes) + " bytes");
   return ok_status();
 }
@@ -235,7 +237,8 @@ class OrgGrammar {
       reset();
       return i + 1;
     }
-    if (const std::optional<std::string_view> path = org_file_link_target(t); path && has_png_or_jpeg_extension(*path)) {
+    if (const std::optional<std::string_view> path = org_file_link_target(t);
+        path && has_png_or_jpeg_extension(*path)) {
       image(*path);
       reset();
       return i + 1;
@@ -457,8 +460,9 @@ bool sniff_org(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_org(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxOrgBytes), "Org-mode input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxOrgBytes), "Org-mode input"));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("Org-mode file is not valid UTF-8: " + *fault);

@@ -85,7 +85,8 @@ Result<MarkdownBlocks> quarto_to_blocks(std::string_view text, const ImageMap& i
     std::size_t line_start = content_start;
     while (line_start < text.size()) {
       const std::size_t lf = text.find('\n', line_start);
-      std::string_view line = text.substr(line_start, lf == std::string_view::npos ? std::string_view::npos : lf - line_start);
+      std::string_view line =
+          text.substr(line_start, lf == std::string_view::npos ? std::string_view::npos : lf - line_start);
       if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
       const std::string_view t = trim_unicode_white_space(line);
       if (t == "---" || t == "...") {
@@ -126,7 +127,8 @@ Result<MarkdownBlocks> quarto_to_blocks(std::string_view text, const ImageMap& i
 
 ConvertResult convert_quarto(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kMaxQuartoBytes);
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, read_input_bounded(input_path, cap, "Quarto/R Markdown input"));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, cap, "Quarto/R Markdown input"));
   std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (std::optional<std::string> fault = utf8_error_text(raw)) {
     return ConvertError::invalid("Quarto/R Markdown file is not valid UTF-8: " + *fault);

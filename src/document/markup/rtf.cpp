@@ -25,19 +25,46 @@ constexpr std::string_view kBlockLimit = "RTF paragraph/block count exceeds 2000
 constexpr std::string_view kStylingNotice = "RTF font, character, and paragraph styling is flattened";
 constexpr std::string_view kEmbeddedNotice = "RTF embedded pictures and objects are omitted";
 
-constexpr std::array<std::string_view, 32> kSilentDestinations = {
-    "info",      "title",      "author",     "revtim",     "buptim",     "revtbl",    "atnicn",
-    "fonttbl",   "subject",    "manager",    "company",    "comment",    "doccomm",   "creatim",
-    "printim",   "fldinst",    "atndate",    "colortbl",   "operator",   "category",  "keywords",
-    "xmlnstbl",  "listtext",   "datastore",  "themedata",  "listtable",  "generator", "atnauthor",
-    "stylesheet", "annotation", "listoverridetable", "colorschememapping"};
+constexpr std::array<std::string_view, 32> kSilentDestinations = {"info",
+                                                                  "title",
+                                                                  "author",
+                                                                  "revtim",
+                                                                  "buptim",
+                                                                  "revtbl",
+                                                                  "atnicn",
+                                                                  "fonttbl",
+                                                                  "subject",
+                                                                  "manager",
+                                                                  "company",
+                                                                  "comment",
+                                                                  "doccomm",
+                                                                  "creatim",
+                                                                  "printim",
+                                                                  "fldinst",
+                                                                  "atndate",
+                                                                  "colortbl",
+                                                                  "operator",
+                                                                  "category",
+                                                                  "keywords",
+                                                                  "xmlnstbl",
+                                                                  "listtext",
+                                                                  "datastore",
+                                                                  "themedata",
+                                                                  "listtable",
+                                                                  "generator",
+                                                                  "atnauthor",
+                                                                  "stylesheet",
+                                                                  "annotation",
+                                                                  "listoverridetable",
+                                                                  "colorschememapping"};
 constexpr std::array<std::string_view, 6> kHeaderDestinations = {"header",  "footer",  "headerl",
                                                                  "headerr", "footerl", "footerr"};
 constexpr std::array<std::string_view, 4> kObjectDestinations = {"object", "objdata", "shppict", "nonshppict"};
 constexpr std::array<std::string_view, 31> kStylingWords = {
-    "b",    "f",    "i",     "ul",    "fs",     "cf",     "qc",       "ql",        "qr",        "qj",       "li",
-    "ri",   "fi",   "sb",    "sa",    "sl",     "pard",   "keep",     "deff",      "lang",      "plain",    "keepn",
-    "ulnone", "strike", "slmult", "deflang", "viewkind", "highlight", "widowctrl", "viewscale", "deflangfe"};
+    "b",      "f",       "i",        "ul",        "fs",        "cf",        "qc",       "ql",
+    "qr",     "qj",      "li",       "ri",        "fi",        "sb",        "sa",       "sl",
+    "pard",   "keep",    "deff",     "lang",      "plain",     "keepn",     "ulnone",   "strike",
+    "slmult", "deflang", "viewkind", "highlight", "widowctrl", "viewscale", "deflangfe"};
 
 template <std::size_t N>
 bool is_in(const std::array<std::string_view, N>& set, std::string_view word) {
@@ -99,7 +126,8 @@ ControlWord lex_control_word(std::string_view input, std::size_t at) {
   }
   if (i > digits_start && !overflow) {
     const std::int64_t signed_value = negative ? -value : value;
-    if (signed_value >= INT32_MIN && signed_value <= INT32_MAX) word.parameter = static_cast<std::int32_t>(signed_value);
+    if (signed_value >= INT32_MIN && signed_value <= INT32_MAX)
+      word.parameter = static_cast<std::int32_t>(signed_value);
   }
   if (i < input.size() && input[i] == ' ') ++i;
   word.next = i;
@@ -385,9 +413,7 @@ class BodyReader {
         return at + 1;
       case '\\':
       case '{':
-      case '}':
-        LQ_TRY(text_byte(c));
-        return at + 1;
+      case '}': LQ_TRY(text_byte(c)); return at + 1;
       case '~':
       case '_':
         if (!swallowed()) {
@@ -396,8 +422,7 @@ class BodyReader {
           LQ_TRY(r_.push_char(c == '~' ? 0x00A0 : 0x2011));
         }
         return at + 1;
-      default:
-        return at + 1;
+      default: return at + 1;
     }
   }
 
@@ -423,8 +448,8 @@ class BodyReader {
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
   using namespace rtf;
   std::size_t pos = 0;
-  while (pos < input.size() && (is_rtf_white_space(input[pos]) || input[pos] == '\xEF' || input[pos] == '\xBB' ||
-                                input[pos] == '\xBF')) {
+  while (pos < input.size() &&
+         (is_rtf_white_space(input[pos]) || input[pos] == '\xEF' || input[pos] == '\xBB' || input[pos] == '\xBF')) {
     ++pos;
   }
   if (!input.substr(pos).starts_with("{\\rtf")) {
@@ -446,7 +471,8 @@ ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options,
   });
   if (!renderable) return ConvertError::invalid("RTF document contains no renderable text");
   Warnings warnings;
-  warnings.emplace_back("RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated");
+  warnings.emplace_back(
+      "RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated");
   for (std::string& n : parsed.warnings) add_warning_to_list(warnings, n);
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
   return warnings;

@@ -80,7 +80,8 @@ std::pair<std::uint32_t, std::uint32_t> display_size(const Picture& p, std::uint
 void finish_rtf_picture(Picture& p, PictureTotals& totals, Reader& reader) {
   if (p.too_large) return reader.notice("RTF picture exceeded the per-image byte limit and was omitted");
   if (p.malformed || p.nibble) return reader.notice("malformed RTF picture data was omitted");
-  if (!p.declared_type) return reader.notice("unsupported RTF picture types were omitted; only PNG and JPEG are embedded");
+  if (!p.declared_type)
+    return reader.notice("unsupported RTF picture types were omitted; only PNG and JPEG are embedded");
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(p.data.data()), p.data.size());
   const std::optional<std::string_view> sniffed = sniff_image_mime(bytes);
   if (!sniffed || (*sniffed != "image/png" && *sniffed != "image/jpeg")) {
@@ -154,8 +155,10 @@ Result<std::size_t> scan_rtf_picture(Reader& reader, std::size_t at) {
         pos = word.next;
         if (word.name == "bin") {
           if (!word.parameter) return ConvertError::invalid("RTF picture binary payload is missing its byte count");
-          if (*word.parameter < 0) return ConvertError::invalid("RTF picture binary payload length must be non-negative");
-          if (*word.parameter > kMaxBinaryBytes) return ConvertError::limit("RTF binary payload exceeds 67108864 bytes");
+          if (*word.parameter < 0)
+            return ConvertError::invalid("RTF picture binary payload length must be non-negative");
+          if (*word.parameter > kMaxBinaryBytes)
+            return ConvertError::limit("RTF binary payload exceeds 67108864 bytes");
           const std::size_t n = static_cast<std::size_t>(*word.parameter);
           if (n > in.size() - pos) return ConvertError::invalid("RTF picture binary payload is truncated");
           if (depth == 0 && p.declared_type) {

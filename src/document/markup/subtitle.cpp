@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -302,7 +302,8 @@ class CueParser {
     }
     if (trim_unicode_white_space(text).empty()) return malformed(end);
     if (has_settings) ++settings_;
-    if (cues_ >= kMaxCues) return ConvertError::limit(std::string(label_) + " exceeds " + std::to_string(kMaxCues) + " cues");
+    if (cues_ >= kMaxCues)
+      return ConvertError::limit(std::string(label_) + " exceeds " + std::to_string(kMaxCues) + " cues");
     ++cues_;
     std::string paragraph = format_subtitle_timestamp(*start_ms) + "\xE2\x80\x93" + format_subtitle_timestamp(*end_ms);
     if (identifier && !identifier->empty()) paragraph += " [" + *identifier + "]";
@@ -426,7 +427,8 @@ Result<MarkdownBlocks> parse_subtitle_cues(std::string_view input, bool web_vtt)
   if (lines > kMaxSubtitleLines) {
     return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kMaxSubtitleLines) + " lines");
   }
-  if (long_line) return ConvertError::limit("subtitle line exceeds " + std::to_string(kMaxSubtitleLineBytes) + " bytes");
+  if (long_line)
+    return ConvertError::limit("subtitle line exceeds " + std::to_string(kMaxSubtitleLineBytes) + " bytes");
   return CueParser(body, web_vtt).run();
 }
 

@@ -18,5 +18,4 @@ namespace lq {
 bool sniff_access(std::span<const std::uint8_t> head);
 bool sniff_eps(std::span<const std::uint8_t> head);
 
-
 }  // namespace lq

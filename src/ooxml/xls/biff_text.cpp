@@ -2,7 +2,6 @@
 // every character fits), BIFF5 keeps 8-bit text in the code page its CODEPAGE record names.
 #include <iconv.h>
 
-
 #include "byte_cursor.hpp"
 #include "legacy_text.hpp"
 #include "ooxml/xls/internal.hpp"

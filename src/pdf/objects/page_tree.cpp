@@ -161,8 +161,10 @@ class ObjectScanner {
       }
       std::string key = name();
       // The last of repeated keys holds, as in the library.
-      std::optional<ValueSummary>* slot = key == "Kids" ? &out.kids : key == "Parent" ? &out.parent
-                                        : key == "Pages" ? &out.pages : nullptr;
+      std::optional<ValueSummary>* slot = key == "Kids"     ? &out.kids
+                                          : key == "Parent" ? &out.parent
+                                          : key == "Pages"  ? &out.pages
+                                                            : nullptr;
       ValueSummary v = value(slot == &out.kids);
       if (slot != nullptr) *slot = std::move(v);
     }

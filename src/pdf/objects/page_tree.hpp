@@ -26,8 +26,8 @@ namespace lq::pdf {
 struct XrefPlace {
   enum class Kind : std::uint8_t { Offset, InStream };
   Kind kind = Kind::Offset;
-  std::uint64_t offset = 0;          // Offset
-  std::uint32_t stream_number = 0;   // InStream
+  std::uint64_t offset = 0;         // Offset
+  std::uint32_t stream_number = 0;  // InStream
 };
 
 // An object stream's decoded data with its N and First entries.

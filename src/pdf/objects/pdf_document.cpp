@@ -201,8 +201,9 @@ Result<std::optional<std::vector<PdfPageRef>>> PdfDocument::own_page_list() {
   source.file = *bytes_;
   source.locate = [&table](PdfObjectId id) -> std::optional<XrefPlace> {
     const std::uint64_t key = (std::uint64_t{id.number} << 16) | id.generation;
-    auto it = std::lower_bound(table.begin(), table.end(), key,
-                               [](const std::pair<std::uint64_t, XrefPlace>& e, std::uint64_t k) { return e.first < k; });
+    auto it =
+        std::lower_bound(table.begin(), table.end(), key,
+                         [](const std::pair<std::uint64_t, XrefPlace>& e, std::uint64_t k) { return e.first < k; });
     if (it == table.end() || it->first != key) return std::nullopt;
     return it->second;
   };

@@ -14,9 +14,19 @@ TEST(CadPathData, NumberText) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{2, "2"},           {0.1, "0.1"},   {-1.250004, "-1.25"}, {0.000004, "0"}, {1234567.000006, "1234567.00001"},
-               {-0.000001, "0"},   {1e-5, "0.00001"}, {-0.0, "0"},       {0.000005, "0.00001"}, {-0.000005, "-0.00001"},
-               {std::numeric_limits<double>::quiet_NaN(), "0"}, {INFINITY, "0"}, {-INFINITY, "0"}};
+  } cases[] = {{2, "2"},
+               {0.1, "0.1"},
+               {-1.250004, "-1.25"},
+               {0.000004, "0"},
+               {1234567.000006, "1234567.00001"},
+               {-0.000001, "0"},
+               {1e-5, "0.00001"},
+               {-0.0, "0"},
+               {0.000005, "0.00001"},
+               {-0.000005, "-0.00001"},
+               {std::numeric_limits<double>::quiet_NaN(), "0"},
+               {INFINITY, "0"},
+               {-INFINITY, "0"}};
   for (const auto& c : cases) EXPECT_EQ(format_cad_number(c.value), c.text) << c.value;
 }
 

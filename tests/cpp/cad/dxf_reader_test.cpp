@@ -110,7 +110,8 @@ TEST(DxfTables, LayerEntries) {
 TEST(DxfSections, HeaderAndRecovery) {
   const DxfDrawing d = drawing_of(
       "9\nX\n0\nENDSEC\n0\nSECTION\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n1\n20\n2\n9\n$EXTMAX\n10\n5\n"
-      "9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n0\nEOF\n0\nSECTION\n2\nENTITIES\n0\nLINE\n");
+      "9\n$"
+      "INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n0\nEOF\n0\nSECTION\n2\nENTITIES\n0\nLINE\n");
   ASSERT_TRUE(d.extmin);
   EXPECT_EQ(d.extmin->x, 1);
   EXPECT_EQ(d.extmin->y, 2);
@@ -121,7 +122,8 @@ TEST(DxfSections, HeaderAndRecovery) {
 
 TEST(DxfSections, BlocksAndEntities) {
   const DxfDrawing d = drawing_of(
-      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n10\n1\n0\nline\n0\nLINE\n0\nENDBLK\n0\nBLOCK\n2\nA\n0\nCIRCLE\n0\nENDBLK\n"
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nA\n10\n1\n0\nline\n0\nLINE\n0\nENDBLK\n0\nBLOCK\n2\nA\n0\nCIRCLE\n0\nENDBLK"
+      "\n"
       "0\nBLOCK\n0\nLINE\n0\nENDBLK\n0\nBLOCK\n2\nDoor\n0\nENDBLK\n0\nBLOCK\n2\nDOOR\n0\nENDBLK\n0\nENDSEC\n"
       "0\nSECTION\n2\nENTITIES\n0\nline\n0\nINSERT\n10\n1\n0\nTEXT\n10\n1\n20\n2\n11\n5\n72\n1\n"
       "0\nLWPOLYLINE\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n10\n2\n20\n2\n0\nSPLINE\n20\n1\n10\n1\n20\n2\n20\n3\n"
@@ -206,7 +208,8 @@ TEST(DxfBinary, DoublesAreShortestWithoutExponent) {
   const auto text = [&](double v) {
     std::string raw(8, '\0');
     std::memcpy(raw.data(), &v, 8);
-    const auto r = expand_binary_dxf(bytes_of(sentinel + std::string("\0SECTION\0\x0a", 10) + raw + std::string("\0EOF\0", 5)));
+    const auto r =
+        expand_binary_dxf(bytes_of(sentinel + std::string("\0SECTION\0\x0a", 10) + raw + std::string("\0EOF\0", 5)));
     EXPECT_TRUE(r.ok());
     return r.ok() ? r->substr(10, r->size() - 10 - 7) : std::string();
   };

@@ -59,7 +59,8 @@ const std::vector<test::SniffCase>& cases() {
       {"esri", sniff_esri_ascii_grid,
        "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 2 3 4\n", true},
       {"esri", sniff_esri_ascii_grid, "NCOLS 4\r\nNROWS 3\r\nXLLCENTER 0\r\nYLLCORNER 0\r\nCELLSIZE 1\r\n", true},
-      {"esri", sniff_esri_ascii_grid, "\xEF\xBB\xBFncols 4\n\nnrows 3\n  \nxllcenter 0\nyllcenter 0\ncellsize 1\n", true},
+      {"esri", sniff_esri_ascii_grid, "\xEF\xBB\xBFncols 4\n\nnrows 3\n  \nxllcenter 0\nyllcenter 0\ncellsize 1\n",
+       true},
       {"esri", sniff_esri_ascii_grid, "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\n1 2 3 4\ncellsize 10\n", false},
       {"esri", sniff_esri_ascii_grid, "ncols 4\nnrows 3\nyllcorner 0\ncellsize 10\n", false},
       {"esri", sniff_esri_ascii_grid, "ncols 4\nnrows 3\nxllcorner 0\ncellsize 10\n", false},
@@ -101,8 +102,7 @@ const std::vector<test::SniffCase>& cases() {
       {"georss", sniff_georss,
        "<rss xmlns:georss=\"" + kGeoRss + "\"><channel><item><title>x</title></item></channel></rss>", false},
       {"georss", sniff_georss, "<rss><channel><item><georss:point>1 2</georss:point></item></channel></rss>", false},
-      {"georss", sniff_georss, "<html xmlns:georss=\"" + kGeoRss + "\"><georss:point>1 2</georss:point></html>",
-       false},
+      {"georss", sniff_georss, "<html xmlns:georss=\"" + kGeoRss + "\"><georss:point>1 2</georss:point></html>", false},
 
       // GML: a GML geometry or collection root, or a foreign collection holding GML.
       {"gml", sniff_gml, "<gml:Point xmlns:gml=\"" + kGml + "\"><gml:pos>1 2</gml:pos></gml:Point>", true},

@@ -22,7 +22,8 @@ using testing::CapturingSink;
 
 GeoJsonValue square_and_point() {
   std::vector<GeoJsonValue> ring;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 0.0}}) ring.push_back(geojson_position(x, y));
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 0.0}})
+    ring.push_back(geojson_position(x, y));
   std::vector<GeoJsonValue> rings;
   rings.push_back(geojson_array(std::move(ring)));
   std::vector<GeoJsonValue> features;
@@ -54,15 +55,17 @@ TEST(MapRender, PlanarLabelReplacesTheProjectionNotice) {
   CapturingSink sink;
   auto result = render_geojson_map(square_and_point(), "opendrive", "Roads", "OpenDRIVE local metres", {}, sink);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(*result, (Warnings{"OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and "
-                               "geographic CRS transforms are not applied"}));
+  EXPECT_EQ(*result,
+            (Warnings{"OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and "
+                      "geographic CRS transforms are not applied"}));
 }
 
 TEST(MapRender, NoticeHandedInAndAddedAgainIsOnThePageOnce) {
   CapturingSink sink;
   const std::string projection =
       "KML longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not applied";
-  auto result = render_geojson_map(square_and_point(), "kml", "KML Map Preview", "KML", {"reader notice", projection}, sink);
+  auto result =
+      render_geojson_map(square_and_point(), "kml", "KML Map Preview", "KML", {"reader notice", projection}, sink);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(*result, (Warnings{"reader notice", projection, projection}));
   EXPECT_EQ(sink.pages[0].warnings, (std::vector<std::string>{"reader notice", projection}));
@@ -85,7 +88,8 @@ TEST(MapRender, EmptyCollectionNamesTheKindLabel) {
 }
 
 TEST(MapModel, LongitudesAreNormalisedAsStated) {
-  const std::pair<double, double> cases[] = {{190, -170}, {-190, 170}, {540, -180}, {-540, -180}, {180, 180}, {-180, -180}};
+  const std::pair<double, double> cases[] = {{190, -170},  {-190, 170}, {540, -180},
+                                             {-540, -180}, {180, 180},  {-180, -180}};
   for (auto [in, out] : cases) {
     MapAccumulator acc;
     auto p = read_geojson_position(geojson_position(in, 10), acc);
@@ -177,9 +181,25 @@ namespace {
 
 // The grid's fast path for short decimals must give exactly what the full parser gives.
 TEST(EsriGrid, CellNumbersMatchTheDecimalParser) {
-  const char* tokens[] = {"0", "-0", "+7", "12.5", "-12.345678", "5.", ".5", "123456789012345", "1234567890123456",
-                          "0.1", "0.30000000000000004", "9007199254740993", "1e3", "-2.5E-3", "0.0000000000000000000000001",
-                          "99999.999999", "000123.4500", "26237.123456789012", "-0.00000000000000000000000000123",
+  const char* tokens[] = {"0",
+                          "-0",
+                          "+7",
+                          "12.5",
+                          "-12.345678",
+                          "5.",
+                          ".5",
+                          "123456789012345",
+                          "1234567890123456",
+                          "0.1",
+                          "0.30000000000000004",
+                          "9007199254740993",
+                          "1e3",
+                          "-2.5E-3",
+                          "0.0000000000000000000000001",
+                          "99999.999999",
+                          "000123.4500",
+                          "26237.123456789012",
+                          "-0.00000000000000000000000000123",
                           "123456789012345678901234567890.5"};
   for (const char* t : tokens) {
     auto fast = esri::read_grid_cell(t, 0);

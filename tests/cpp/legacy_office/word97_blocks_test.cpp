@@ -41,16 +41,25 @@ std::vector<std::string> walk(const std::string& text, std::vector<std::string>*
 }
 
 TEST(Word97Blocks, SeparatorsTabsAndMarksAsWritten) {
-  EXPECT_EQ(walk("A\x07" "B\x07\x07\r"), (std::vector<std::string>{"A  |  B  |    |  "}));
+  EXPECT_EQ(walk("A\x07"
+                 "B\x07\x07\r"),
+            (std::vector<std::string>{"A  |  B  |    |  "}));
   EXPECT_EQ(walk("a\tb\r"), (std::vector<std::string>{"a    b"}));
   EXPECT_EQ(walk("a\r\rb\r"), (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(walk("x\x0cy"), (std::vector<std::string>{"x", "<break>", "y"}));
-  EXPECT_EQ(walk("a\xC2\xA0" "b"), (std::vector<std::string>{"a\xC2\xA0" "b"}));
+  EXPECT_EQ(walk("a\xC2\xA0"
+                 "b"),
+            (std::vector<std::string>{"a\xC2\xA0"
+                                      "b"}));
 }
 
 TEST(Word97Blocks, ControlsWarnOnce) {
   std::vector<std::string> warnings;
-  EXPECT_EQ(walk("a\x1e" "b\x1f" "c\x1e\r", &warnings), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(walk("a\x1e"
+                 "b\x1f"
+                 "c\x1e\r",
+                 &warnings),
+            (std::vector<std::string>{"abc"}));
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "legacy Word object anchors or nonprinting controls were omitted or shown as placeholders"}));
 }

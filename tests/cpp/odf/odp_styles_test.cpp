@@ -38,7 +38,8 @@ TEST(OdpStyleProps, TextAndGraphicSets) {
   EXPECT_EQ(text.text_color, "#111827");
   EXPECT_FALSE(text.font_family);
 
-  const std::string none_tag = "<s:graphic-properties draw:fill=\"NONE\" draw:fill-color=\"#ff0000\" svg:stroke=\"none\"/>";
+  const std::string none_tag =
+      "<s:graphic-properties draw:fill=\"NONE\" draw:fill-color=\"#ff0000\" svg:stroke=\"none\"/>";
   const OdpStyleProps none = parse_odp_style_props(first_tag(none_tag), OdpPropertySet::Graphic);
   ASSERT_TRUE(none.fill && none.stroke);
   EXPECT_TRUE(std::holds_alternative<PaintNone>(*none.fill));

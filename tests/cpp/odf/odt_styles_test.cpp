@@ -71,8 +71,8 @@ TEST(OdtStyleSheet, ChainsStopAtCyclesAndThirtyTwoStyles) {
     // S1 is the farthest ancestor and sets the size; each nearer style names its parent.
     std::string styles = paragraph("S1", "fo:font-size=\"10pt\"");
     for (int i = 2; i <= length; ++i) {
-      styles += paragraph("S" + std::to_string(i), i == length ? "fo:font-weight=\"bold\"" : "",
-                          "S" + std::to_string(i - 1));
+      styles +=
+          paragraph("S" + std::to_string(i), i == length ? "fo:font-weight=\"bold\"" : "", "S" + std::to_string(i - 1));
     }
     const OdtStyleSheet sheet = scan(styles);
     const ResolvedProps resolved = resolve_paragraph_style(sheet, "S" + std::to_string(length));
@@ -85,10 +85,13 @@ TEST(OdtStyleSheet, ChainsStopAtCyclesAndThirtyTwoStyles) {
 TEST(OdtStyleSheet, FontFacesDefaultsAndReplacedStyles) {
   OdtStyleSheet sheet = scan(
       "<style:font-face style:name=\"Liberation Serif\" svg:font-family=\"'Liberation Serif'\" xmlns:svg=\"v\"/>"
-      "<style:default-style style:family=\"paragraph\"><style:text-properties fo:font-size=\"9pt\"/></style:default-style>"
-      "<style:default-style style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/></style:default-style>" +
+      "<style:default-style style:family=\"paragraph\"><style:text-properties "
+      "fo:font-size=\"9pt\"/></style:default-style>"
+      "<style:default-style style:family=\"text\"><style:text-properties "
+      "fo:font-style=\"italic\"/></style:default-style>" +
       paragraph("P", "style:font-name=\"Liberation Serif\"") +
-      "<style:style style:name=\"G\" style:family=\"graphic\"><style:text-properties fo:font-size=\"30pt\"/></style:style>"
+      "<style:style style:name=\"G\" style:family=\"graphic\"><style:text-properties "
+      "fo:font-size=\"30pt\"/></style:style>"
       "<text:list-style xmlns:text=\"t\"><style:text-properties fo:font-size=\"40pt\"/></text:list-style>");
   EXPECT_EQ(sheet.font_faces.at("Liberation Serif"), "Liberation Serif");
   ResolvedProps resolved = resolve_paragraph_style(sheet, std::string("P"));
@@ -99,8 +102,9 @@ TEST(OdtStyleSheet, FontFacesDefaultsAndReplacedStyles) {
   EXPECT_FALSE(sheet.text_styles.contains("G"));
   EXPECT_EQ(sheet.style_count, 1u);
   // An automatic style of the content with the same name replaces it without counting.
-  ASSERT_TRUE(parse_odt_styles(sheet, "<x xmlns:style=\"s\" xmlns:fo=\"f\">" + paragraph("P", "fo:font-weight=\"bold\"") + "</x>",
-                               1000, kDoctype)
+  ASSERT_TRUE(parse_odt_styles(
+                  sheet, "<x xmlns:style=\"s\" xmlns:fo=\"f\">" + paragraph("P", "fo:font-weight=\"bold\"") + "</x>",
+                  1000, kDoctype)
                   .ok());
   EXPECT_EQ(sheet.style_count, 1u);
   resolved = resolve_paragraph_style(sheet, std::string("P"));

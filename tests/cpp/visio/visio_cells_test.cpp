@@ -18,9 +18,9 @@ TEST(VisioCells, NumbersTakeOnlyPlainFiniteValues) {
 
 TEST(VisioCells, Colours) {
   const std::pair<const char*, const char*> cases[] = {
-      {"#00ff7f", "#00FF7F"}, {"##abcdef", "#ABCDEF"}, {" RGB(255, 0, 12) ", "#FF000C"}, {"rgb(+1,2,3)", "#010203"},
-      {"#abc", nullptr},      {"rgb(1,2)", nullptr},   {"Rgb(1,2,3)", nullptr},          {"RGB(256,0,0)", nullptr},
-      {"RGB(-1,0,0)", nullptr}, {"RGB(,0,0)", nullptr}, {"THEMEVAL()", nullptr},         {"RGB(1,2,3,4)", nullptr}};
+      {"#00ff7f", "#00FF7F"},   {"##abcdef", "#ABCDEF"}, {" RGB(255, 0, 12) ", "#FF000C"}, {"rgb(+1,2,3)", "#010203"},
+      {"#abc", nullptr},        {"rgb(1,2)", nullptr},   {"Rgb(1,2,3)", nullptr},          {"RGB(256,0,0)", nullptr},
+      {"RGB(-1,0,0)", nullptr}, {"RGB(,0,0)", nullptr},  {"THEMEVAL()", nullptr},          {"RGB(1,2,3,4)", nullptr}};
   for (const auto& [text, expected] : cases) {
     const auto color = parse_visio_color(text);
     if (expected == nullptr) {
