@@ -146,7 +146,24 @@ struct Interpreter {
   std::uint64_t inline_image_bytes = 0;
   // The error that ended the program before its end, if one did.
   std::optional<ConvertError> stop_error;
+  // Arrays and dictionaries that had an array or dictionary stored into them after they were
+  // made. Every reference cycle a program builds runs through one of them (an object made
+  // from others can only point at older ones), so emptying them when the interpreter ends
+  // frees the cycles, reachable or long dropped.
+  std::unordered_map<const void*, std::weak_ptr<std::vector<Object>>> stored_into_arrays;
+  std::unordered_map<const void*, std::weak_ptr<DictBody>> stored_into_dicts;
+  std::size_t stored_into_sweep_at = 1024;
+
+  Interpreter() = default;
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+  ~Interpreter();
 };
+
+// Records that a composite object was stored into `array` or `dict` (see stored_into_*).
+void note_stored_into(Interpreter& in, const ArrayRef& array);
+void note_stored_into(Interpreter& in, const DictRef& dict);
+bool is_composite(const Object& object);
 
 Status run_program(Interpreter& in, std::string_view text);
 void init_interpreter(Interpreter& in, const PageSetup& setup, std::uint64_t max_pages);

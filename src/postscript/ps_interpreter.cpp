@@ -113,6 +113,7 @@ DictRef new_dict(Interpreter& in) {
 
 Status store(Interpreter& in, const DictRef& dict, std::string key, Object value) {
   LQ_TRY(charge_memory(in, key.size() + sizeof(Object)));
+  if (is_composite(value)) note_stored_into(in, dict);
   dict->entries[std::move(key)] = std::move(value);
   return ok_status();
 }
@@ -329,6 +330,7 @@ Status run_operator(Machine& m, Op op) {
         auto* d = std::get_if<ArrayObj>(&dst.v);
         auto* s = std::get_if<ArrayObj>(&src.v);
         if (d && s && d->items->size() >= s->items->size()) {
+          note_stored_into(in, d->items);
           std::copy(s->items->begin(), s->items->end(), d->items->begin());
           return push(in, dst);
         }
@@ -588,6 +590,7 @@ Status run_operator(Machine& m, Op op) {
       if (auto* a = std::get_if<ArrayObj>(&o.v)) {
         if (index < 0 || index >= double(a->items->size()))
           return ConvertError::invalid("PostScript put index is out of range");
+        if (is_composite(value)) note_stored_into(in, a->items);
         (*a->items)[std::size_t(index)] = std::move(value);
         return ok_status();
       }
@@ -606,6 +609,7 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       auto* a = std::get_if<ArrayObj>(&o.v);
       if (!a || a->items->size() < in.dicts.size()) return type_error(name);
+      note_stored_into(in, a->items);
       for (std::size_t i = 0; i < in.dicts.size(); ++i) (*a->items)[i] = Object{DictObj{in.dicts[i]}};
       auto items =
           std::make_shared<std::vector<Object>>(a->items->begin(), a->items->begin() + std::ptrdiff_t(in.dicts.size()));
@@ -654,6 +658,7 @@ Status run_operator(Machine& m, Op op) {
       auto* a = std::get_if<ArrayObj>(&o.v);
       if (!a || a->items->size() > st.size()) return type_error(name);
       const std::size_t n = a->items->size();
+      note_stored_into(in, a->items);
       for (std::size_t i = 0; i < n; ++i) (*a->items)[i] = st[st.size() - n + i];
       st.resize(st.size() - n);
       return push(in, o);
@@ -692,6 +697,7 @@ Status run_operator(Machine& m, Op op) {
       auto* da = std::get_if<ArrayObj>(&dst.v);
       auto* sa = std::get_if<ArrayObj>(&src.v);
       if (da && sa && start >= 0 && std::uint64_t(start) + sa->items->size() <= da->items->size()) {
+        note_stored_into(in, da->items);
         std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
         return ok_status();
       }
@@ -974,6 +980,58 @@ Status push(Interpreter& in, Object object) {
 }
 
 void warn(Interpreter& in, std::string_view text) { add_warning_to_list(in.warnings, text); }
+
+bool is_composite(const Object& object) {
+  return std::holds_alternative<ArrayObj>(object.v) || std::holds_alternative<DictObj>(object.v);
+}
+
+namespace {
+
+// Drops the entries whose object is gone once the tables have doubled since the last sweep,
+// so a long program that stores into many short-lived objects keeps them small.
+void sweep_stored_into(Interpreter& in) {
+  if (in.stored_into_arrays.size() + in.stored_into_dicts.size() < in.stored_into_sweep_at) return;
+  std::erase_if(in.stored_into_arrays, [](const auto& entry) { return entry.second.expired(); });
+  std::erase_if(in.stored_into_dicts, [](const auto& entry) { return entry.second.expired(); });
+  in.stored_into_sweep_at =
+      std::max<std::size_t>(1024, 2 * (in.stored_into_arrays.size() + in.stored_into_dicts.size()));
+}
+
+template <typename Table, typename Ref>
+void note_in(Interpreter& in, Table& table, const Ref& ref) {
+  auto [it, inserted] = table.try_emplace(ref.get(), ref);
+  // A new object may sit where a freed one did.
+  if (!inserted && it->second.expired()) it->second = ref;
+  if (inserted) sweep_stored_into(in);
+}
+
+}  // namespace
+
+void note_stored_into(Interpreter& in, const ArrayRef& array) { note_in(in, in.stored_into_arrays, array); }
+void note_stored_into(Interpreter& in, const DictRef& dict) { note_in(in, in.stored_into_dicts, dict); }
+
+Interpreter::~Interpreter() {
+  // Hold every such object first, so that emptying one frees nothing while the others are
+  // emptied; once all are empty, dropping them frees each on its own.
+  std::vector<ArrayRef> arrays;
+  std::vector<DictRef> held_dicts;
+  for (auto& [key, weak] : stored_into_arrays)
+    if (auto ref = weak.lock()) arrays.push_back(std::move(ref));
+  for (auto& [key, weak] : stored_into_dicts)
+    if (auto ref = weak.lock()) held_dicts.push_back(std::move(ref));
+  stored_into_arrays.clear();
+  stored_into_dicts.clear();
+  std::vector<Object> contents;
+  for (auto& array : arrays) {
+    contents.clear();
+    contents.swap(*array);
+  }
+  contents.clear();
+  for (auto& dict : held_dicts) {
+    std::unordered_map<std::string, Object> entries;
+    entries.swap(dict->entries);
+  }
+}
 
 Status charge_memory(Interpreter& in, std::uint64_t bytes) {
   in.memory = in.memory > UINT64_MAX - bytes ? UINT64_MAX : in.memory + bytes;
