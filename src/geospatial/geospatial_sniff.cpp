@@ -112,6 +112,19 @@ bool sniff_gml(std::span<const std::uint8_t> head) {
          xml::xml_root_is(bytes, "FeatureCollection");
 }
 
+bool sniff_gpx(std::span<const std::uint8_t> head) {
+  const std::string_view bytes = head_view(head);
+  return xml::xml_root_is(bytes, "gpx", geo::kGpx11Namespace) || xml::xml_root_is(bytes, "gpx", geo::kGpx10Namespace);
+}
+
+bool sniff_kml(std::span<const std::uint8_t> head) {
+  const std::string_view bytes = head_view(head);
+  for (std::string_view ns : geo::kKmlNamespaces) {
+    if (xml::xml_root_is(bytes, "kml", ns)) return true;
+  }
+  return false;
+}
+
 bool sniff_opencrg(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   std::size_t start = 0;

@@ -26,10 +26,6 @@ constexpr std::uint64_t kMaxKmlPlacemarks = 100000;
 constexpr std::uint64_t kMaxKmlTuples = 500000;
 constexpr unsigned kMaxKmlGeometryDepth = 16;
 
-constexpr std::array<std::string_view, 4> kKmlNamespaces = {geo::kKml22Namespace, "http://earth.google.com/kml/2.2",
-                                                            "http://earth.google.com/kml/2.1",
-                                                            "http://earth.google.com/kml/2.0"};
-
 struct KmlScanState {
   std::string_view ns;  // the document's KML namespace
   std::uint64_t placemark_count = 0;
@@ -325,7 +321,7 @@ ConvertResult convert_kml_document(std::string_view text, std::string_view forma
                                    Warnings notices, std::uint64_t event_limit, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const XmlElement root, xml::parse_xml_tree(text, geo::map_xml_limits(event_limit), "KML"));
   KmlScanState state;
-  for (std::string_view ns : kKmlNamespaces) {
+  for (std::string_view ns : geo::kKmlNamespaces) {
     if (root.name == "kml" && geo::in_namespace(root, ns)) state.ns = ns;
   }
   if (state.ns.empty()) return ConvertError::invalid("XML root is not in the KML 2.2 namespace");

@@ -3,6 +3,7 @@
 // token splitter and the number syntax of coordinates and numeric attributes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ inline constexpr std::string_view kGeoRssNamespace = "http://www.georss.org/geor
 inline constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
 inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 inline constexpr std::string_view kKml22Namespace = "http://www.opengis.net/kml/2.2";
+// The older KML namespaces whose Placemark geometry is that of KML 2.2, read alike.
+inline constexpr std::array<std::string_view, 4> kKmlNamespaces = {kKml22Namespace, "http://earth.google.com/kml/2.2",
+                                                                   "http://earth.google.com/kml/2.1",
+                                                                   "http://earth.google.com/kml/2.0"};
 inline constexpr std::string_view kKmlExtensionNamespace = "http://www.google.com/kml/ext/2.2";
 inline constexpr std::string_view kGpx11Namespace = "http://www.topografix.com/GPX/1/1";
 inline constexpr std::string_view kGpx10Namespace = "http://www.topografix.com/GPX/1/0";
