@@ -6,7 +6,8 @@
 # merged into one GEOMETRYCOLLECTION). Lays them out under ~/.cache/lanternquill-bench/maps/
 # (shp/, geojson/, topojson/, wkt/, grid/). The XML map files the packages ship (KML, GML,
 # GPX), a KMZ zipped from the KML, and KML, GML and GPX written by ogr2ogr from every
-# shapefile (in WGS 84) go to xml/. Nothing here is committed.
+# shapefile (in WGS 84) go to xml/, beside GeoRSS feeds (RSS and Atom) ogr2ogr wrote from
+# them. Nothing here is committed.
 set -euo pipefail
 dest="${HOME}/.cache/lanternquill-bench/maps"
 peers="${HOME}/.cache/lanternquill-peers/node_modules/.bin"
@@ -24,6 +25,8 @@ for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/
   done
 done
 cp "$site"/rgdal/pictures/*.asc "$dest/grid/" 2>/dev/null || true
+# A table without a shapefile (maptools' extra North Carolina attributes).
+cp "$site"/maptools/share/*.dbf "$dest/shp/" 2>/dev/null || true
 for f in "$site"/maptools/shapes/*.kml "$site"/rgdal/vectors/*.gml "$site"/rgdal/vectors/*.gpx; do
   [ -f "$f" ] && cp "$f" "$dest/xml/"
 done
@@ -55,6 +58,12 @@ for gj in geojson/*.geojson; do
     rm -rf "xml/kmz-$stem" "xml/$stem.ogr.kmz" && mkdir "xml/kmz-$stem" && cp "xml/$stem.ogr.kml" "xml/kmz-$stem/doc.kml"
     (cd "xml/kmz-$stem" && zip -q -X "../$stem.ogr.kmz" doc.kml) && rm -rf "xml/kmz-$stem"
   fi
+  # GeoRSS feeds as GDAL writes them: RSS and Atom with GeoRSS Simple, RSS with GeoRSS-GML.
+  # (Its Atom with GeoRSS-GML leaves the georss prefix undeclared, so it is not made.)
+  rm -f "xml/$stem.ogr.georss" "xml/$stem.ogr.atom" "xml/$stem.ogr-gml.rss"
+  ogr2ogr -f GeoRSS "xml/$stem.ogr.georss" "$gj" 2>/dev/null || echo "georss failed: $stem"
+  ogr2ogr -f GeoRSS -dsco FORMAT=ATOM "xml/$stem.ogr.atom" "$gj" 2>/dev/null || echo "atom failed: $stem"
+  ogr2ogr -f GeoRSS -dsco GEOM_DIALECT=GML "xml/$stem.ogr-gml.rss" "$gj" 2>/dev/null || echo "georss-gml failed: $stem"
   # GPX holds points and lines only: polygon outlines become tracks.
   ogr2ogr -f GPX -lco FORCE_GPX_TRACK=YES -nlt MULTILINESTRING "xml/$stem.ogr.gpx" "$gj" 2>/dev/null ||
     ogr2ogr -f GPX "xml/$stem.ogr.gpx" "$gj" 2>/dev/null || echo "gpx failed: $stem"

@@ -414,10 +414,9 @@ def sized_race(cache, sizes, repeat, tmp, kinds=("geojson", "topojson", "grid"))
         seconds = min(times) if times else None
         shutil.rmtree(out, ignore_errors=True)
         wall, peak, rc, _ = child_peak(ours_cmd(path, out))
-        if rc != 0:
-            peak = None
+        # A refused file keeps its peak too: a limit must be met in bounded memory.
         row = {"kind": kind, "file": path.name, "mb": round(size / 1e6, 1), "ours_s": seconds,
-               "ours_process_s": wall if rc == 0 else None,
+               "ours_process_s": wall if rc == 0 else None, "ours_refused_after_s": wall if rc != 0 else None,
                "ours_peak_mb": round(peak / 1024, 1) if peak else None, "ours_error": error}
         if peak:
             row["peak_over_input"] = round(peak * 1024 / size, 1)
@@ -440,7 +439,9 @@ def sized_race(cache, sizes, repeat, tmp, kinds=("geojson", "topojson", "grid"))
                 gj = pathlib.Path(tmp) / "ogr.geojson"
                 if gj.exists():
                     gj.unlink()
-                t2, _, err2 = best(["ogr2ogr", "-f", "GeoJSON", str(gj), str(path)], 1)
+                # GDAL reads a GPX file as five layers; GeoJSON holds one: its tracks.
+                layers = ["tracks"] if kind == "gpx" else []
+                t2, _, err2 = best(["ogr2ogr", "-f", "GeoJSON", str(gj), str(path), *layers], 1)
                 row.update(ogr2ogr_s=t2, ogr2ogr_error=err2)
             if kind == "gpx":
                 t3, _, err3 = best(["gpsbabel", "-i", "gpx", "-f", str(path), "-o", "csv", "-F",
