@@ -112,6 +112,8 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       if (!file) return std::move(file).error();
       return render_obj_mesh(std::move(*file), options, sink);
     }
+    case CadReader::X3d: return read_x3d_mesh(path, options, sink);
+    case CadReader::Collada: return read_collada_mesh(path, options, sink);
     case CadReader::Stl: {
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();

@@ -4,8 +4,8 @@
 
 namespace lq {
 
-ConvertResult convert_vrml(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagVrml);
+ConvertResult convert_vrml(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink) {
+  return convert_vrml_file(std::move(input), options, sink);
 }
 
 ConvertResult convert_ifc(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/,

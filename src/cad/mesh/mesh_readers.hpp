@@ -41,6 +41,7 @@ ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertO
 
 // VRML 1.0 and 2.0 text: Coordinate point lists and the coordIndex lists that use them.
 Result<ObjText> read_vrml_mesh(std::string_view text);
+ConvertResult convert_vrml_file(InputFile file, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 // COLLADA: triangles and polylist primitives over their position sources.
