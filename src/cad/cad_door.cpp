@@ -11,6 +11,7 @@
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
+#include "cad/simulation/sim_readers.hpp"
 #include "core/input_file.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -105,6 +106,11 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       return convert_binary_dxf(std::move(*file), options.max_input_bytes, sink);
     }
     case CadReader::E57: return convert_e57(path, options, sink);
+    case CadReader::Simulation: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_simulation_file(std::move(*file), options, sink);
+    }
     case CadReader::Gltf: {
       // The container and asset checks run here; the buffers, meshes and nodes are read by
       // the model family's glTF reader, which takes the asset from this arm.
