@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ascii.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "read_input.hpp"
 #include "text_numbers.hpp"
@@ -18,15 +19,6 @@ constexpr std::uint64_t kRawPayloadLimit = 201326592;
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string_view utf8_trimmed_or_empty(std::string_view line) {
@@ -63,7 +55,7 @@ bool is_legacy_vtk_binary(std::string_view content) {
   const std::string_view line1 = utf8_trimmed_or_empty(content.substr(0, first));
   std::string_view third = content.substr(second + 1);
   third = utf8_trimmed_or_empty(third.substr(0, third.find('\n')));
-  return line1.size() >= 22 && line1.starts_with("# vtk DataFile Version") && ascii_iequals(third, "binary");
+  return line1.size() >= 22 && line1.starts_with("# vtk DataFile Version") && equals_ascii_ci(third, "binary");
 }
 
 struct RawSplit {
@@ -87,7 +79,7 @@ Result<std::optional<RawSplit>> split_raw_appended_data(std::span<const std::uin
     if (event->kind == xml::XmlEventKind::Eof) return std::optional<RawSplit>{};
     if (event->kind == xml::XmlEventKind::Start && event->tag.local_name() == "AppendedData") {
       const std::optional<std::string> encoding = xml::attr_local(event->tag, "encoding");
-      if (!encoding || !ascii_iequals(*encoding, "raw")) return std::optional<RawSplit>{};
+      if (!encoding || !equals_ascii_ci(*encoding, "raw")) return std::optional<RawSplit>{};
       tag_end = event->offset + event->raw.size();
       break;
     }

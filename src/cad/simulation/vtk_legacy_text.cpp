@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ascii.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "text_numbers.hpp"
@@ -12,7 +13,7 @@ namespace lq {
 
 namespace {
 
-constexpr std::uint64_t kMaxLineBytes = 1048576;
+constexpr std::uint64_t kMaxTextLineBytes = 1048576;
 constexpr std::uint64_t kMaxPoints = 1000000;
 constexpr std::uint64_t kMaxValues = 16000000;
 constexpr std::uint64_t kMaxRecords = 1000000;
@@ -36,22 +37,11 @@ bool is_scalar_type(std::string_view type) {
       "bit",          "char",  "unsigned_char", "short",     "unsigned_short",     "int",
       "unsigned_int", "long",  "unsigned_long", "long_long", "unsigned_long_long", "vtkidtype",
       "float",        "double"};
-  std::string lower(type);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string lower = ascii_lower(type);
   for (const std::string_view t : kTypes) {
     if (lower == t) return true;
   }
   return false;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 class LegacyTextReader {
@@ -209,7 +199,7 @@ Status LegacyTextReader::points(const std::vector<std::string_view>& tokens) {
   Result<std::uint64_t> n = parse_vtk_count(tokens[1], "point");
   if (!n) return std::move(n).error();
   if (*n > kMaxPoints) return ConvertError::limit("VTK legacy point count exceeds 1000000");
-  const std::string type = lower_ascii(tokens[2]);
+  const std::string type = ascii_lower(tokens[2]);
   if (type != "float" && type != "double") {
     return ConvertError::unsupported("VTK legacy point type '" + std::string(tokens[2]) + "' is unsupported");
   }
@@ -362,12 +352,12 @@ Status LegacyTextReader::scalars(const std::vector<std::string_view>& tokens) {
 
 Result<Mesh> LegacyTextReader::read() {
   for (const std::string_view line : lines_) {
-    if (line.size() > kMaxLineBytes) return ConvertError::limit("VTK legacy line exceeds 1048576 bytes");
+    if (line.size() > kMaxTextLineBytes) return ConvertError::limit("VTK legacy line exceeds 1048576 bytes");
   }
   if (lines_.size() < 4 || !lines_[0].starts_with("# vtk DataFile Version")) {
     return ConvertError::invalid("invalid VTK legacy file header");
   }
-  const std::string encoding = lower_ascii(lines_[2]);
+  const std::string encoding = ascii_lower(lines_[2]);
   if (encoding == "binary") {
     return ConvertError::unsupported("binary VTK legacy files are not supported; export ASCII");
   }
