@@ -99,9 +99,26 @@ std::vector<std::string_view> split_tab_fields(std::string_view line);
 // carriage return, space), empty pieces dropped.
 std::vector<std::string_view> split_ascii_white_space(std::string_view text);
 
+// A text shown in a message: in double quotes, with quotes, backslashes and control
+// characters escaped by backslashes (\u{hex} for the controls without a letter).
+std::string quoted_for_message(std::string_view text);
+
 // Whether a UTF-8 text holds a control character: below U+0020 (a tab too unless
 // `allow_tab`) or from U+007F to U+009F.
 bool has_control_character(std::string_view text, bool allow_tab);
+
+// Warnings that name a line or a record. Every page carries every converter warning, so
+// the first kMaxNamed are listed and the rest only counted, in one closing text.
+class NamedWarnings {
+ public:
+  static constexpr std::size_t kMaxNamed = 20;
+  void add(std::vector<std::string>& warnings, std::string text);
+  // Appends "{n} further {what}" when texts were left out.
+  void finish(std::vector<std::string>& warnings, std::string_view what) const;
+
+ private:
+  std::size_t seen_ = 0;
+};
 
 // Appends `text` unless an equal text is already in the list.
 void push_warning(std::vector<std::string>& warnings, std::string_view text);

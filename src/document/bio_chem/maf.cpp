@@ -43,9 +43,6 @@ constexpr std::size_t kMaxMafBlocks = 100000;
 constexpr std::size_t kMaxMafRows = 500000;
 constexpr std::size_t kMaxMafSequenceBytes = 10000000;
 constexpr std::uint64_t kMaxMafTotalSequenceBytes = 67108864;
-// Each sequence line whose ungapped length differs from its size is named, up to this many;
-// the rest are counted in one closing warning, so a page never carries thousands of them.
-constexpr std::size_t kMaxNamedLengthWarnings = 20;
 
 std::string maf_line_message(std::size_t line, std::string_view what) {
   return "MAF line " + std::to_string(line) + " " + std::string(what);
@@ -57,7 +54,7 @@ struct MafReading {
   std::size_t blocks = 0;
   std::uint64_t sequence_bytes = 0;
   bool ignored = false;
-  std::size_t length_warnings = 0;
+  bio_chem::NamedWarnings length_warnings;
   Warnings warnings;
 };
 
@@ -84,10 +81,9 @@ Status read_sequence_line(const std::vector<std::string_view>& f, std::size_t li
       return ConvertError::invalid(maf_line_message(line, "sequence contains an invalid character"));
     bases += c != '-';
   }
-  if (bases != *size) {
-    if (++reading.length_warnings <= kMaxNamedLengthWarnings)
-      reading.warnings.push_back(maf_line_message(line, "ungapped sequence length differs from declared size"));
-  }
+  if (bases != *size)
+    reading.length_warnings.add(reading.warnings,
+                                maf_line_message(line, "ungapped sequence length differs from declared size"));
   if (reading.sequence_bytes > UINT64_MAX - text.size())
     return ConvertError::limit("MAF sequence byte count overflowed");
   reading.sequence_bytes += text.size();
@@ -154,10 +150,8 @@ ConvertResult convert_maf_text(std::string_view text, const ConvertOptions& opti
     LQ_TRY(read_maf_line(trim_unicode_white_space(line), number, reading, table));
   }
   if (table.rows.empty()) return ConvertError::invalid("MAF contains no sequence rows");
-  if (reading.length_warnings > kMaxNamedLengthWarnings)
-    reading.warnings.push_back(std::to_string(reading.length_warnings - kMaxNamedLengthWarnings) +
-                               " further MAF sequence lines have ungapped lengths that differ from their declared "
-                               "sizes");
+  reading.length_warnings.finish(reading.warnings,
+                                 "MAF sequence lines have ungapped lengths that differ from their declared sizes");
   if (reading.ignored)
     bio_chem::push_warning(reading.warnings,
                            "MAF comments and optional block/quality metadata were ignored or kept inert");

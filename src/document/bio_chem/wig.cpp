@@ -51,34 +51,6 @@ std::string wig_line_message(std::size_t line, std::string_view what) {
   return "WIG line " + std::to_string(line) + " " + std::string(what);
 }
 
-// A token shown in a message: in double quotes, with quotes, backslashes and control
-// characters escaped.
-std::string quoted_token(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u{";
-          if (u >= 0x10) out += kHex[u >> 4];
-          out += kHex[u & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 enum class WigState { None, Fixed, Variable };
 
 struct WigReading {
@@ -95,13 +67,13 @@ using DeclarationMap = std::map<std::string, std::string, std::less<>>;
 Result<DeclarationMap> read_declaration(std::string_view trimmed, std::string_view keyword) {
   const std::vector<std::string_view> tokens = bio_chem::split_ascii_white_space(trimmed);
   if (tokens.empty() || !equals_ascii_ci(tokens[0], keyword))
-    return ConvertError::invalid("WIG declaration " + quoted_token(tokens.empty() ? trimmed : tokens[0]) +
-                                 " is invalid");
+    return ConvertError::invalid("WIG declaration " +
+                                 bio_chem::quoted_for_message(tokens.empty() ? trimmed : tokens[0]) + " is invalid");
   DeclarationMap map;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
     const std::size_t eq = tokens[i].find('=');
     if (eq == std::string_view::npos)
-      return ConvertError::invalid("WIG declaration token " + quoted_token(tokens[i]) + " is invalid");
+      return ConvertError::invalid("WIG declaration token " + bio_chem::quoted_for_message(tokens[i]) + " is invalid");
     const std::string_view key = tokens[i].substr(0, eq);
     std::string_view value = tokens[i].substr(eq + 1);
     if (key.empty() || value.empty()) return ConvertError::invalid("WIG declaration has an empty key/value");
