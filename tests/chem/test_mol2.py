@@ -106,3 +106,14 @@ def test_non_finite_coordinates_do_not_break_the_drawing(tmp_path):
     for el in content(page):
         for value in el.attrib.values():
             assert "nan" not in value.lower() and "inf" not in value.lower()
+
+
+@pytest.mark.slow
+def test_node_estimate_limit_at_its_edge(tmp_path):
+    """74999 labelled atoms and one bond estimate exactly 150000 nodes and are drawn; a second
+    bond makes 150001, refused before drawing."""
+    atoms = [(i, "N.3", i % 300, i // 300) for i in range(1, 75000)]
+    _, [page] = convert(tmp_path / "a", "x.mol2", mol2("edge", atoms, [(1, 2, "1")]))
+    assert len(content(page)) == 150000
+    assert failure(tmp_path / "b", "x.mol2", mol2("edge", atoms, [(1, 2, "1"), (2, 3, "1")])) == (
+        "safety limit exceeded", "MOL/SDF record expands to 150001 SVG nodes; maximum is 150000")

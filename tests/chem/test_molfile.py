@@ -241,10 +241,19 @@ def test_invalid_utf8_names_the_format(tmp_path):
     assert kind == "invalid input" and reason.startswith("MOL/SDF input is not UTF-8 or ASCII: invalid utf-8 sequence")
 
 
-def test_node_estimate_limit(tmp_path):
-    # 75000 labelled atoms: 75000 + 1 + 75000 = 150001 estimated nodes, refused before drawing.
-    # V2000 counts hold three digits, so the record is written in V3000.
-    atoms = "".join(f"M  V30 {i} N {i % 300}.0 {i // 300}.0 0 0\n" for i in range(1, 75001))
-    text = ("big\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 75000 0 0 0 0\n"
-            "M  V30 BEGIN ATOM\n" + atoms + "M  V30 END ATOM\nM  V30 END CTAB\nM  END\n")
+def test_v3000_declared_atom_limit(tmp_path):
+    text = V3000.replace("COUNTS 3 2 0 0 0", "COUNTS 20001 2 0 0 0")
     assert failure(tmp_path, "x.mol", text)[1] == "V3000 record exceeds 20000 atoms or 100000 bonds"
+
+
+@pytest.mark.slow
+def test_hashed_wedges_meet_the_running_node_limit(tmp_path):
+    """25000 hashed wedges between plain carbons pass the estimate (one node each) but draw
+    1 + 6 x 25000 nodes, one past the page limit at the last bond."""
+    atoms = "".join(f"M  V30 {i} C {i % 20}.0 {i // 20}.0 0 0\n" for i in range(1, 301))
+    pairs = [(a, b) for a in range(1, 301) for b in range(a + 1, 301)][:25000]
+    bonds = "".join(f"M  V30 {k} 1 {a} {b} CFG=3\n" for k, (a, b) in enumerate(pairs, 1))
+    text = ("hashes\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\nM  V30 COUNTS 300 25000 0 0 0\n"
+            "M  V30 BEGIN ATOM\n" + atoms + "M  V30 END ATOM\nM  V30 BEGIN BOND\n" + bonds +
+            "M  V30 END BOND\nM  V30 END CTAB\nM  END\n")
+    assert failure(tmp_path, "x.mol", text) == ("safety limit exceeded", "MOL/SDF rendered page exceeds 150000 nodes")
