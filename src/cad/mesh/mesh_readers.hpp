@@ -48,6 +48,13 @@ ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const Conv
 ConvertResult read_collada_mesh(const Path& path, const ConvertOptions& options, PageSink& sink);
 ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
+// glTF 2.0: an asset the CAD front door has read and checked (the JSON root, the GLB binary
+// chunk, the door's notices). Files named by buffer URIs are opened only inside
+// `asset_directory`; nothing is fetched.
+struct GltfAsset;
+ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_directory, const ConvertOptions& options,
+                                 PageSink& sink);
+
 // AMF, plain XML or a ZIP archive holding the document.
 ConvertResult convert_amf_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
