@@ -27,6 +27,8 @@ using StlTriangle = std::array<std::array<double, 3>, 3>;
 // The triangles of a binary STL image (at most 1000000); short data gives fewer or none.
 std::vector<StlTriangle> read_binary_stl_triangles(std::span<const std::uint8_t> data);
 ConvertResult render_stl_model(InputFile file, const ConvertOptions& options, PageSink& sink);
+// The STL image already in memory (ASCII or binary, with or without a byte order mark).
+ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sink);
 
 // OFF, COFF, NOFF and CNOFF text meshes.
 Result<ObjText> off_to_obj_text(std::string_view text);

@@ -298,7 +298,10 @@ ConvertResult render_stl_model(InputFile file, const ConvertOptions& options, Pa
     return std::move(bytes).error();
   }
   if (bytes->size() > cap) return ConvertError::limit("STL file size exceeds maximum limit of " + std::to_string(cap));
-  std::span<const std::uint8_t> data(*bytes);
+  return render_stl_bytes(*bytes, sink);
+}
+
+ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sink) {
   if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) data = data.subspan(3);
   bool binary = false;
   if (data.size() >= 84) {
