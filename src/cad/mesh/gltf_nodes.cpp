@@ -23,13 +23,13 @@ constexpr std::uint64_t kGltfObjBytes = 268435456;
 constexpr double kGltfMagnitude = 1e12;
 constexpr double kGltfMinDivisor = 2.220446049250313e-16;
 
-using Matrix = std::array<double, 16>;  // column-major: (row r, column c) is m[4c + r]
-constexpr Matrix kIdentityMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+using GltfMatrix = std::array<double, 16>;  // column-major: (row r, column c) is m[4c + r]
+constexpr GltfMatrix kGltfIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool usable_number(double v) { return std::isfinite(v) && std::fabs(v) <= kGltfMagnitude; }
 
-Matrix multiply(const Matrix& a, const Matrix& b) {
-  Matrix r{};
+GltfMatrix gltf_multiply(const GltfMatrix& a, const GltfMatrix& b) {
+  GltfMatrix r{};
   for (int c = 0; c < 4; ++c) {
     for (int row = 0; row < 4; ++row) {
       double sum = 0;
@@ -64,7 +64,7 @@ Result<std::array<double, 3>> read_gltf_vec3(const JsonValue* value, std::array<
   return std::array<double, 3>{(*v)[0], (*v)[1], (*v)[2]};
 }
 
-Result<Matrix> local_matrix(const JsonValue& node) {
+Result<GltfMatrix> local_matrix(const JsonValue& node) {
   if (const JsonValue* matrix = node.member("matrix")) {
     if (node.has_member("translation") || node.has_member("rotation") || node.has_member("scale")) {
       return ConvertError::invalid("glTF node cannot define both matrix and TRS transforms");
@@ -73,7 +73,7 @@ Result<Matrix> local_matrix(const JsonValue& node) {
     if (matrix->elements.size() != 16) return ConvertError::invalid("glTF node.matrix must contain 16 values");
     Result<std::vector<double>> v = read_numbers(*matrix, "node.matrix");
     if (!v) return std::move(v).error();
-    Matrix m{};
+    GltfMatrix m{};
     std::copy(v->begin(), v->end(), m.begin());
     return m;
   }
@@ -94,7 +94,7 @@ Result<Matrix> local_matrix(const JsonValue& node) {
   const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
                           {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
                           {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
-  Matrix m{};
+  GltfMatrix m{};
   for (int c = 0; c < 3; ++c) {
     for (int row = 0; row < 3; ++row) m[4 * c + row] = r[row][c] * (*s)[static_cast<std::size_t>(c)];
   }
@@ -120,7 +120,7 @@ struct GltfWalk {
   std::string line;
 };
 
-Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const Matrix& m, GltfWalk& walk) {
+Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const GltfMatrix& m, GltfWalk& walk) {
   const std::uint64_t base = walk.counters.vertices;
   for (const std::array<double, 3>& p : primitive.positions) {
     const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
@@ -182,14 +182,14 @@ Status emit_gltf_primitive_instance(const GltfPrimitive& primitive, const Matrix
 Status emit_all_at_identity(GltfWalk& walk) {
   for (const GltfMesh& mesh : walk.meshes) {
     for (const GltfPrimitive& primitive : mesh) {
-      if (Status s = emit_gltf_primitive_instance(primitive, kIdentityMatrix, walk); !s) return s;
+      if (Status s = emit_gltf_primitive_instance(primitive, kGltfIdentity, walk); !s) return s;
     }
   }
   return {};
 }
 
 // The indices of an optional array member, each a non-negative integer.
-Result<std::vector<std::uint64_t>> index_list(const JsonValue* array, std::string_view path) {
+Result<std::vector<std::uint64_t>> gltf_index_list(const JsonValue* array, std::string_view path) {
   std::vector<std::uint64_t> out;
   if (!array || !array->is_array()) return out;
   for (const JsonValue& entry : array->elements) {
@@ -201,7 +201,7 @@ Result<std::vector<std::uint64_t>> index_list(const JsonValue* array, std::strin
 }
 
 // Depth-first; the depth limit bounds the recursion at 129 frames.
-Status instantiate_gltf_node(std::uint64_t index, const Matrix& parent, std::uint64_t depth, GltfWalk& walk) {
+Status instantiate_gltf_node(std::uint64_t index, const GltfMatrix& parent, std::uint64_t depth, GltfWalk& walk) {
   if (depth > kGltfDepthLimit) {
     return ConvertError::limit("glTF node hierarchy exceeds depth " + std::to_string(kGltfDepthLimit));
   }
@@ -220,16 +220,16 @@ Status instantiate_gltf_node(std::uint64_t index, const Matrix& parent, std::uin
     return v;
   }();
   const JsonValue& read = node.is_object() ? node : kEmptyNode;
-  Result<std::vector<std::uint64_t>> children = index_list(read.member("children"), "node.children[]");
+  Result<std::vector<std::uint64_t>> children = gltf_index_list(read.member("children"), "node.children[]");
   if (!children) return std::move(children).error();
   std::optional<std::uint64_t> mesh;
   if (const JsonValue* value = read.member("mesh")) {
     mesh = gltf_unsigned(value);
     if (!mesh) return gltf_not_unsigned("node.mesh");
   }
-  Result<Matrix> local = local_matrix(read);
+  Result<GltfMatrix> local = local_matrix(read);
   if (!local) return std::move(local).error();
-  const Matrix world = multiply(parent, *local);
+  const GltfMatrix world = gltf_multiply(parent, *local);
   if (mesh) {
     if (*mesh >= walk.meshes.size()) {
       return ConvertError::invalid("glTF node references missing mesh " + std::to_string(*mesh));
@@ -271,7 +271,7 @@ Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& m
       return ConvertError::invalid("glTF default scene index is outside the scenes array");
     }
     Result<std::vector<std::uint64_t>> listed =
-        index_list(scenes->elements[static_cast<std::size_t>(chosen)].member("nodes"), "scene.nodes[]");
+        gltf_index_list(scenes->elements[static_cast<std::size_t>(chosen)].member("nodes"), "scene.nodes[]");
     if (!listed) return std::move(listed).error();
     roots = std::move(*listed);
     if (!document.has_member("scene")) {
@@ -283,7 +283,7 @@ Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& m
   } else {
     std::unordered_set<std::uint64_t> listed_as_child;
     for (const JsonValue& node : nodes->elements) {
-      Result<std::vector<std::uint64_t>> children = index_list(node.member("children"), "node.children[]");
+      Result<std::vector<std::uint64_t>> children = gltf_index_list(node.member("children"), "node.children[]");
       if (!children) return std::move(children).error();
       listed_as_child.insert(children->begin(), children->end());
     }
@@ -297,7 +297,7 @@ Status read_gltf_nodes(const JsonValue& document, const std::vector<GltfMesh>& m
     return emit_all_at_identity(walk);
   }
   for (std::uint64_t root : roots) {
-    if (Status s = instantiate_gltf_node(root, kIdentityMatrix, 0, walk); !s) return s;
+    if (Status s = instantiate_gltf_node(root, kGltfIdentity, 0, walk); !s) return s;
   }
   return {};
 }
