@@ -30,9 +30,11 @@ constexpr std::uint64_t kAmfArchiveEntries = 1000;
 constexpr std::string_view kAmfOmitted =
     "AMF materials, textures, metadata, lattices, slices, color, and external references are omitted; no "
     "manufacturing operation runs";
-constexpr std::string_view kAmfMaterials = "AMF material/texture definitions were present but not applied to the shaded preview";
+constexpr std::string_view kAmfMaterials =
+    "AMF material/texture definitions were present but not applied to the shaded preview";
 constexpr std::string_view kAmfNotice =
-    "AMF mesh geometry is rendered as a bounded shaded preview; materials, textures and manufacturing metadata are inert";
+    "AMF mesh geometry is rendered as a bounded shaded preview; materials, textures and manufacturing metadata are "
+    "inert";
 
 // Every descendant (not the element itself) of that local name in any ASCII case, depth
 // first, a match before its own descendants. An explicit stack walks the tree.
@@ -134,7 +136,8 @@ Status write_amf_object(const xml::XmlElement& object, std::size_t k, AmfCounts&
         const char name[3] = {'v', static_cast<char>('1' + c), 0};
         Result<std::uint64_t> index = read_amf_index(*triangle, name);
         if (!index) return std::move(index).error();
-        if (*index >= numbers.size()) return ConvertError::invalid("AMF triangle references a vertex outside its object");
+        if (*index >= numbers.size())
+          return ConvertError::invalid("AMF triangle references a vertex outside its object");
         if (!numbers[*index]) return ConvertError::invalid("AMF triangle references a vertex without coordinates");
         corners[c] = *numbers[*index];
       }
@@ -168,14 +171,12 @@ Result<std::vector<std::uint8_t>> unzip_amf(std::vector<std::uint8_t> bytes, std
 ConvertResult convert_amf_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::uint64_t cap = std::min(options.max_input_bytes, kAmfInputCap);
   if (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4) {
-    Result<std::vector<std::uint8_t>> inner =
-        unzip_amf(std::move(bytes), std::min(cap, options.max_zip_entry_bytes));
+    Result<std::vector<std::uint8_t>> inner = unzip_amf(std::move(bytes), std::min(cap, options.max_zip_entry_bytes));
     if (!inner) return std::move(inner).error();
     bytes = std::move(*inner);
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const xml::XmlLimits limits{std::min(options.max_xml_events, kAmfEventCap), kAmfElementCap, kAmfDepth,
-                              kAmfTextBytes};
+  const xml::XmlLimits limits{std::min(options.max_xml_events, kAmfEventCap), kAmfElementCap, kAmfDepth, kAmfTextBytes};
   Result<xml::XmlElement> root = xml::parse_xml_tree(text, limits, "AMF");
   if (!root) return std::move(root).error();
   if (!equals_ascii_ci(root->name, "amf")) return ConvertError::invalid("AMF document must have an amf root");

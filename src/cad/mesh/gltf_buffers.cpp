@@ -28,8 +28,8 @@ Result<std::vector<std::uint8_t>> decode_gltf_data_uri(std::string_view uri, std
   const std::size_t comma = uri.find(',');
   if (comma == std::string_view::npos) return ConvertError::invalid("invalid glTF data URI");
   const std::string_view header = uri.substr(0, comma);
-  if (!header.ends_with(";base64") || !(header.starts_with("data:application/octet-stream") ||
-                                        header.starts_with("data:application/gltf-buffer"))) {
+  if (!header.ends_with(";base64") ||
+      !(header.starts_with("data:application/octet-stream") || header.starts_with("data:application/gltf-buffer"))) {
     return ConvertError::unsupported(
         "glTF buffer data URIs must use base64 application/octet-stream or application/gltf-buffer");
   }
@@ -56,7 +56,8 @@ Result<std::vector<std::uint8_t>> read_gltf_buffer_data(const JsonValue& entry, 
     // A file beside the asset, opened through the resolver: nothing absolute, no "..", no
     // scheme, no link leading out of the asset's folder, nothing fetched.
     std::optional<InputFile> file = open_local_reference(asset_directory, text);
-    if (!file) return ConvertError::invalid("glTF buffer URI '" + text + "' is external or escapes the asset directory");
+    if (!file)
+      return ConvertError::invalid("glTF buffer URI '" + text + "' is external or escapes the asset directory");
     return file->read_bounded(cap, "glTF buffer");
   }
   if (i > 0) {
@@ -142,13 +143,14 @@ Result<GltfAccessorView> resolve_gltf_accessor_view(const GltfAccessor& accessor
   if (!accessor.buffer_view) {
     return ConvertError::unsupported("glTF " + name + " accessor without a bufferView is unsupported");
   }
-  if (*accessor.buffer_view >= views.size()) return ConvertError::invalid("glTF " + name + " bufferView index is invalid");
+  if (*accessor.buffer_view >= views.size())
+    return ConvertError::invalid("glTF " + name + " bufferView index is invalid");
   const GltfBufferView& view = views[static_cast<std::size_t>(*accessor.buffer_view)];
   if (view.buffer >= buffers.size()) return ConvertError::invalid("glTF " + name + " buffer index is invalid");
   const std::uint64_t stride = view.byte_stride.value_or(element_size);
   if (stride < element_size) return ConvertError::invalid("glTF " + name + " byteStride is smaller than the element");
-  std::optional<std::uint64_t> last = accessor.count == 0 ? std::optional<std::uint64_t>(0)
-                                                          : checked_mul(stride, accessor.count - 1);
+  std::optional<std::uint64_t> last =
+      accessor.count == 0 ? std::optional<std::uint64_t>(0) : checked_mul(stride, accessor.count - 1);
   if (last) last = checked_add(*last, accessor.byte_offset);
   if (!last) return ConvertError::limit("glTF " + name + " accessor offset overflowed");
   const std::optional<std::uint64_t> end = accessor.count == 0 ? last : checked_add(*last, element_size);

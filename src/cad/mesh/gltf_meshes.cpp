@@ -39,14 +39,13 @@ Result<std::vector<std::array<double, 3>>> read_positions(const GltfAccessor& ac
   }
   if (accessor.sparse) return ConvertError::unsupported("sparse glTF POSITION accessors are unsupported");
   if (accessor.count > kGltfAccessorElements) {
-    return ConvertError::limit("glTF POSITION accessor exceeds " + std::to_string(kGltfAccessorElements) +
-                               " vertices");
+    return ConvertError::limit("glTF POSITION accessor exceeds " + std::to_string(kGltfAccessorElements) + " vertices");
   }
   Result<GltfAccessorView> view = resolve_gltf_accessor_view(accessor, 12, buffers, views, "POSITION");
   if (!view) return std::move(view).error();
   const std::span<const std::uint8_t> range =
-      view_bytes(accessor, buffers, views).subspan(static_cast<std::size_t>(view->start),
-                                                   static_cast<std::size_t>(view->span));
+      view_bytes(accessor, buffers, views)
+          .subspan(static_cast<std::size_t>(view->start), static_cast<std::size_t>(view->span));
   std::vector<std::array<double, 3>> positions;
   positions.reserve(static_cast<std::size_t>(accessor.count));
   for (std::uint64_t i = 0; i < accessor.count; ++i) {
@@ -86,13 +85,13 @@ Result<std::vector<std::uint64_t>> read_indices(const GltfAccessor& accessor, co
   if (!view) return std::move(view).error();
   if (view->stride != size) return ConvertError::unsupported("strided glTF index accessors are unsupported");
   const std::span<const std::uint8_t> range =
-      view_bytes(accessor, buffers, views).subspan(static_cast<std::size_t>(view->start),
-                                                   static_cast<std::size_t>(view->span));
+      view_bytes(accessor, buffers, views)
+          .subspan(static_cast<std::size_t>(view->start), static_cast<std::size_t>(view->span));
   std::vector<std::uint64_t> indices;
   indices.reserve(static_cast<std::size_t>(accessor.count));
   for (std::uint64_t i = 0; i < accessor.count; ++i) {
     const std::uint64_t at = i * size;
-    indices.push_back(size == 1 ? range[static_cast<std::size_t>(at)]
+    indices.push_back(size == 1   ? range[static_cast<std::size_t>(at)]
                       : size == 2 ? load_u16le(range, at)
                                   : load_u32le(range, at));
   }

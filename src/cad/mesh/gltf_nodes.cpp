@@ -46,7 +46,7 @@ Result<std::vector<double>> read_numbers(const JsonValue& value, std::string_vie
     if (!entry.is_number()) return ConvertError::invalid("glTF " + std::string(label) + " contains a non-number");
     const double v = entry.number_kind == JsonValue::NumberKind::Unsigned ? static_cast<double>(entry.unsigned_number)
                      : entry.number_kind == JsonValue::NumberKind::Signed ? static_cast<double>(entry.signed_number)
-                                                                           : entry.float_number;
+                                                                          : entry.float_number;
     if (!usable_number(v)) return ConvertError::invalid("glTF " + std::string(label) + " contains an invalid number");
     out.push_back(v);
   }

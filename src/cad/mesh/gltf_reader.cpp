@@ -53,8 +53,8 @@ ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_direc
                                  PageSink& sink) {
   const JsonValue& document = asset.root;
   Warnings notices = asset.warnings;
-  Result<GltfBuffers> buffers = read_gltf_buffers(document, asset.binary, asset_directory, options.max_input_bytes,
-                                                  options.max_zip_entry_bytes);
+  Result<GltfBuffers> buffers =
+      read_gltf_buffers(document, asset.binary, asset_directory, options.max_input_bytes, options.max_zip_entry_bytes);
   if (!buffers) return std::move(buffers).error();
   Result<std::vector<GltfBufferView>> views = read_gltf_buffer_views(document);
   if (!views) return std::move(views).error();
