@@ -353,3 +353,15 @@ def test_collada_event_budget(tmp_path):
     data = collada('<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>', 1)
     with pytest.raises(ValueError):
         run(tmp_path, "c.dae", data, max_xml_events=3)
+
+
+# Every mesh page writes its path numbers in one form
+
+GOLDEN_MESH = __import__("pathlib").Path(__file__).parent.parent / "golden" / "mesh"
+
+
+@pytest.mark.parametrize("name", sorted(p.name for p in GOLDEN_MESH.iterdir() if ".expected." not in p.name))
+def test_path_numbers_have_three_decimals_on_every_mesh_page(tmp_path, name):
+    _, pages = run(tmp_path, name, (GOLDEN_MESH / name).read_bytes())
+    numbers = [n for d in re.findall(r' d="([^"]*)"', pages[0]) for n in re.findall(r"[-\d.]+", d)]
+    assert numbers and all(re.fullmatch(r"-?\d+\.\d{3}", n) for n in numbers)
