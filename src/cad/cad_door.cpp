@@ -132,7 +132,10 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       if (!bytes) return std::move(bytes).error();
       Result<GltfAsset> asset = read_gltf_asset(*bytes);
       if (!asset) return std::move(asset).error();
-      return no_converter(kTagGltf);
+      { std::vector<std::uint8_t> dropped = std::move(*bytes); }
+      const std::size_t slash = path.rfind('/');
+      const Path directory = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : path.substr(0, slash);
+      return convert_gltf_asset(*asset, directory, options, sink);
     }
     default:
       // The readers of the model, point-cloud, simulation and fabrication families join

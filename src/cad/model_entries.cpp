@@ -1,6 +1,9 @@
 #include "cad/model_entries.hpp"
 
+#include <algorithm>
+
 #include "cad/mesh/mesh_readers.hpp"
+#include "read_input.hpp"
 
 namespace lq {
 
@@ -17,8 +20,11 @@ ConvertResult convert_ifczip(const Path& /*input_path*/, const ConvertOptions& /
   return no_converter(kTagIfczip);
 }
 
-ConvertResult convert_amf(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagAmf);
+ConvertResult convert_amf(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  Result<std::vector<std::uint8_t>> bytes =
+      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "AMF input");
+  if (!bytes) return std::move(bytes).error();
+  return convert_amf_bytes(std::move(*bytes), options, sink);
 }
 
 ConvertResult convert_off(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink) {

@@ -36,7 +36,6 @@ def test_dxf_by_content(tmp_path, code, end):
     ("board.bin", b"%FSLAX24Y24*%\n", "gerber"),
     ("cloud.bin", b"LASF" + b"\0" * 300, "las"),
     ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
-    ("mesh.gltf", b'{"asset": {"version": "2.0"}}', "gltf"),
 ])
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
     with pytest.raises(ValueError, match=re.escape(f"'{format_id}'") + "|" + format_id):

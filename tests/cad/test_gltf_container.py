@@ -66,5 +66,6 @@ def test_glb_and_asset_messages(tmp_path, data, message):
 ])
 def test_accepted_assets_reach_the_model_reader(tmp_path, data):
     name = "asset.glb" if data.startswith(b"glTF") else "asset.gltf"
-    with pytest.raises(ValueError, match="gltf"):
+    # Past the door, the model reader looks for the buffers.
+    with pytest.raises(ValueError, match="glTF has no buffer array"):
         convert(tmp_path, name, data)

@@ -27,6 +27,8 @@ using StlTriangle = std::array<std::array<double, 3>, 3>;
 // The triangles of a binary STL image (at most 1000000); short data gives fewer or none.
 std::vector<StlTriangle> read_binary_stl_triangles(std::span<const std::uint8_t> data);
 ConvertResult render_stl_model(InputFile file, const ConvertOptions& options, PageSink& sink);
+// The STL image already in memory (ASCII or binary, with or without a byte order mark).
+ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sink);
 
 // OFF, COFF, NOFF and CNOFF text meshes.
 Result<ObjText> off_to_obj_text(std::string_view text);
@@ -47,6 +49,13 @@ ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const Conv
 // COLLADA: triangles and polylist primitives over their position sources.
 ConvertResult read_collada_mesh(const Path& path, const ConvertOptions& options, PageSink& sink);
 ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+// glTF 2.0: an asset the CAD front door has read and checked (the JSON root, the GLB binary
+// chunk, the door's notices). Files named by buffer URIs are opened only inside
+// `asset_directory`; nothing is fetched.
+struct GltfAsset;
+ConvertResult convert_gltf_asset(const GltfAsset& asset, const Path& asset_directory, const ConvertOptions& options,
+                                 PageSink& sink);
 
 // AMF, plain XML or a ZIP archive holding the document.
 ConvertResult convert_amf_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);

@@ -199,15 +199,11 @@ MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
   return frame;
 }
 
-void append_coord(std::string& out, double value) {
-  append_fixed_number(out, value, FixedForm{3, false, NegativeZero::kDrop, NonFiniteText::kZero});
-}
-
 void append_point(std::string& out, const MeshFrame& f, const std::array<double, 3>& v) {
   const auto [px, py] = project(v);
-  append_coord(out, (px - f.min_x + f.margin) * f.scale);
+  append_mesh_path_number(out, (px - f.min_x + f.margin) * f.scale);
   out.push_back(' ');
-  append_coord(out, (py - f.min_y + f.margin) * f.scale);
+  append_mesh_path_number(out, (py - f.min_y + f.margin) * f.scale);
 }
 
 std::string face_fill(const std::array<double, 3>& p, const std::array<double, 3>& q, const std::array<double, 3>& r) {
@@ -306,21 +302,21 @@ ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
   PathNode background;
   background.id = "obj-background";
   background.d = "M ";
-  append_coord(background.d, 0);
+  append_mesh_path_number(background.d, 0);
   background.d += ' ';
-  append_coord(background.d, 0);
+  append_mesh_path_number(background.d, 0);
   background.d += " L ";
-  append_coord(background.d, frame.width);
+  append_mesh_path_number(background.d, frame.width);
   background.d += ' ';
-  append_coord(background.d, 0);
+  append_mesh_path_number(background.d, 0);
   background.d += " L ";
-  append_coord(background.d, frame.width);
+  append_mesh_path_number(background.d, frame.width);
   background.d += ' ';
-  append_coord(background.d, frame.height);
+  append_mesh_path_number(background.d, frame.height);
   background.d += " L ";
-  append_coord(background.d, 0);
+  append_mesh_path_number(background.d, 0);
   background.d += ' ';
-  append_coord(background.d, frame.height);
+  append_mesh_path_number(background.d, frame.height);
   background.d += " Z";
   background.fill = solid_paint("#0f172a");
   background.stroke = no_stroke();
@@ -389,6 +385,10 @@ void append_obj_vertex(std::string& out, double x, double y, double z) {
 void append_obj_index(std::string& out, std::uint64_t one_based) {
   out += ' ';
   out += std::to_string(one_based);
+}
+
+void append_mesh_path_number(std::string& out, double value) {
+  append_fixed_number(out, value, FixedForm{3, false, NegativeZero::kDrop, NonFiniteText::kZero});
 }
 
 }  // namespace lq

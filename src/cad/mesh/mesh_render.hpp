@@ -31,4 +31,8 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
 void append_obj_vertex(std::string& out, double x, double y, double z);
 void append_obj_index(std::string& out, std::uint64_t one_based);
 
+// A number of the path data of every mesh page: three decimals, always written ("600.000"),
+// negative zero as "0.000".
+void append_mesh_path_number(std::string& out, double value);
+
 }  // namespace lq

@@ -10,7 +10,7 @@
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "cad/mesh/mesh_readers.hpp"
-#include "svg/svg_numbers.hpp"
+#include "cad/mesh/mesh_render.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
@@ -216,8 +216,13 @@ Page stl_page(const StlBox& box, const std::vector<std::vector<StlPoint>>& conto
   page.title = "STL Cross-Section Slice (Z=" + z + "mm)";
   PathNode background;
   background.id = "slice-background";
-  const std::string wt = format_decimal3(width), ht = format_decimal3(height);
-  background.d = "M 0 0 L " + wt + " 0 L " + wt + " " + ht + " L 0 " + ht + " Z";
+  // Path numbers in the one form of every mesh page.
+  std::string wt, ht, zero;
+  append_mesh_path_number(wt, width);
+  append_mesh_path_number(ht, height);
+  append_mesh_path_number(zero, 0);
+  background.d =
+      "M " + zero + " " + zero + " L " + wt + " " + zero + " L " + wt + " " + ht + " L " + zero + " " + ht + " Z";
   background.fill = solid_paint("#0f172a");
   background.stroke = no_stroke();
   background.meta.semantic_role = "stl:background";
@@ -236,9 +241,9 @@ Page stl_page(const StlBox& box, const std::vector<std::vector<StlPoint>>& conto
       PathNode path;
       for (std::size_t i = 0; i < contour.size(); ++i) {
         path.d += i == 0 ? "M " : " L ";
-        path.d += format_decimal3((contour[i].x - box.min_x + m) * s);
+        append_mesh_path_number(path.d, (contour[i].x - box.min_x + m) * s);
         path.d += ' ';
-        path.d += format_decimal3((box.max_y - contour[i].y + m) * s);
+        append_mesh_path_number(path.d, (box.max_y - contour[i].y + m) * s);
       }
       path.d += " Z";
       path.fill_rule = "evenodd";
@@ -298,7 +303,10 @@ ConvertResult render_stl_model(InputFile file, const ConvertOptions& options, Pa
     return std::move(bytes).error();
   }
   if (bytes->size() > cap) return ConvertError::limit("STL file size exceeds maximum limit of " + std::to_string(cap));
-  std::span<const std::uint8_t> data(*bytes);
+  return render_stl_bytes(*bytes, sink);
+}
+
+ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sink) {
   if (data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) data = data.subspan(3);
   bool binary = false;
   if (data.size() >= 84) {

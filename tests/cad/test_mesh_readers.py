@@ -1,0 +1,367 @@
+"""The text and XML mesh readers end to end on the shaded-mesh renderer: OBJ, OFF, STL,
+X3D, VRML and COLLADA. Where a reader must draw a mesh as OBJ would, its page is compared
+with the page of the same mesh written as OBJ text."""
+
+import re
+
+import pytest
+
+from cad.cad_helpers import convert
+from cad.mesh_builders import CUBE_POINTS, CUBE_QUADS, ascii_stl, binary_stl, cube_triangles
+
+CALLS = iter(range(10**9))
+
+
+def run(tmp_path, name, data, **options):
+    folder = tmp_path / f"run{next(CALLS)}"
+    folder.mkdir()
+    return convert(folder, name, data, **options)
+
+
+def error_of(tmp_path, name, data, **options):
+    with pytest.raises(ValueError) as caught:
+        run(tmp_path, name, data, **options)
+    return str(caught.value)
+
+
+def geometry(svg):
+    """(d, fill) of every mesh face and polyline."""
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*?(?:fill="([^"]*)")?', svg)
+
+
+def faces(svg):
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*fill="(#[0-9a-f]{6})"', svg)
+
+
+def page_size(svg):
+    return tuple(float(v) for v in re.search(r'viewBox="0 0 ([\d.e+-]+) ([\d.e+-]+)"', svg).groups())
+
+
+def obj_text(points, polygons, lines=()):
+    out = [f"v {x} {y} {z}" for x, y, z in points]
+    out += ["f " + " ".join(str(i + 1) for i in p) for p in polygons]
+    out += ["l " + " ".join(str(i + 1) for i in p) for p in lines]
+    return ("\n".join(out) + "\n").encode()
+
+
+def obj_page(tmp_path, points, polygons, lines=()):
+    return run(tmp_path, "same.obj", obj_text(points, polygons, lines))[1][0]
+
+
+TRI = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+
+
+# OBJ and the renderer
+
+def test_obj_triangle_page_and_shade(tmp_path):
+    report, pages = run(tmp_path, "t.obj", obj_text(TRI, [(0, 1, 2)]))
+    svg = pages[0]
+    assert report["source_format"] == "obj" and faces(svg) == [(faces(svg)[0][0], "#236fb6")]
+    assert 'data-semantic-role="obj:background"' in svg and 'data-semantic-role="obj:mesh"' in svg
+
+
+@pytest.mark.parametrize("face", ["f -3 -2 -1", "f 1/1/1 2/2/2 3/3/3", "f 1//7 2//7 3//7", "f 0 1 2 3"])
+def test_obj_index_forms_name_the_same_vertices(tmp_path, face):
+    plain = run(tmp_path, "a.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")[1]
+    other = run(tmp_path, "b.obj", f"v 0 0 0\nvt 0 0\nvn 0 0 1\nv 1 0 0\n# c\nv 0 1 0\ng x\n{face}\r\n".encode())[1]
+    assert plain == other
+
+
+def test_obj_face_to_a_later_vertex_and_a_two_index_face(tmp_path):
+    late = run(tmp_path, "a.obj", b"v 0 0 0\nv 1 0 0\nf 1 2 3\nf 1 2\nv 0 1 0\n")[1]
+    assert late == run(tmp_path, "b.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")[1]
+
+
+@pytest.mark.parametrize("bad", ["inf 0 0", "nan 0 0", "1e300 0 0", "0 -1e13 0"])
+def test_obj_unusable_vertices_keep_the_page_finite(tmp_path, bad):
+    # The unusable vertex keeps its number (face 2 3 4 still names the right vertices) but
+    # takes no part in the bounds; faces through it are dropped with a warning.
+    data = f"v 0 0 0\nv {bad}\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n".encode()
+    report, pages = run(tmp_path, "bad.obj", data)
+    assert report["warnings"] == ["OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped"]
+    assert pages[0].replace("\n", "") and faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)]))
+    width, height = page_size(pages[0])
+    assert max(width, height) <= 1200
+
+
+@pytest.mark.parametrize("extent", [1e6, 1e11])
+def test_large_models_stay_within_the_page_bound(tmp_path, extent):
+    _, pages = run(tmp_path, "big.obj", obj_text([(0, 0, 0), (extent, 0, 0), (0, extent, extent)], [(0, 1, 2)]))
+    width, height = page_size(pages[0])
+    assert max(width, height) == 1200 and min(width, height) > 0
+
+
+def test_obj_zero_volume_warning(tmp_path):
+    report, pages = run(tmp_path, "flat.obj", b"v 1 1 0\nv 2 2 5\n")
+    assert report["warnings"] == ["OBJ model has zero or invalid bounding volume"]
+    assert page_size(pages[0]) == (1200, 1200)
+
+
+def test_obj_without_vertices(tmp_path):
+    report, pages = run(tmp_path, "e.obj", b"# nothing\n")
+    assert report["warnings"] == ["OBJ file contains no vertex definitions", "OBJ model has zero or invalid bounding volume"]
+    assert page_size(pages[0]) == (1200, 1200) and faces(pages[0]) == []
+
+
+def test_obj_polyline_passes_over_a_missing_vertex(tmp_path):
+    svg = run(tmp_path, "l.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 1\nf 1 2 3\nl 1 9 2\n")[1][0]
+    assert 'data-semantic-role="obj:wireframe"' in svg
+    line = re.search(r'obj:wireframe">\s*<path id="" d="([^"]*)"', svg).group(1)
+    assert line.startswith("M ") and line.count(" L ") == 1
+
+
+# OFF
+
+OFF_TRI = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+
+
+@pytest.mark.parametrize("head", ["OFF\n3 1 0\n", "OFF 3 1 0\n", "3 1 0\n", "OFF\n3 1\n0\n", "off\n3 1 0\n",
+                                  "# comment\n\nOFF\n3 1 0 # counts\n"])
+def test_off_header_forms(tmp_path, head):
+    report, pages = run(tmp_path, "m.off", (head + OFF_TRI + "end\n").encode())
+    assert report["source_format"] == "off" and report["warnings"] == []
+    assert "<title>OFF polygon mesh</title>" in pages[0]
+    assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)]))
+
+
+@pytest.mark.parametrize("data", ["COFF\n3 1 0\n" + OFF_TRI, "NOFF\n3 1 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n",
+                                  "nOfF\n3 1 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n",
+                                  "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 255 0 0\n"])
+def test_off_variants_warn_about_ignored_attributes(tmp_path, data):
+    report, _ = run(tmp_path, "m.off", data.encode())
+    assert report["warnings"] == ["OFF vertex normals/colors and face colors were ignored; geometry is rendered "
+                                  "with the shared shaded-mesh renderer"]
+
+
+@pytest.mark.parametrize("data,message", [
+    ("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", "OFF face 1 references vertex 3, outside 0..3"),
+    ("OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n3 0 1 3\n", "OFF face 2 references vertex 3, outside 0..3"),
+    ("OFF\n3 1 0 0\n" + OFF_TRI, "OFF vertex/face/edge counts at line 1 must contain exactly three integers"),
+    ("4OFF\n3 1 0\n" + OFF_TRI, "OFF header variant '4OFF' is unsupported; only 3D OFF/COFF/NOFF/CNOFF is rendered"),
+    ("OFF\n3 1 0\n" + OFF_TRI + "extra\n", "OFF contains extra data after its declared faces at line 7"),
+    ("OFF\n3 1 0\n0,0,0\n1 0 0\n0 1 0\n3 0 1 2\n", "OFF vertex 1 at line 3 needs three coordinates"),
+    ("OFF\n3 1 0\ninf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "OFF vertex coordinate is non-finite or outside ±1e12 at line 3"),
+    ("OFF\n3 1 0\n1e13 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "OFF vertex coordinate is non-finite or outside ±1e12 at line 3"),
+    ("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1\n", "OFF face 1 at line 6 has fewer than three vertices"),
+    ("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", "OFF face 1 at line 6 has an incomplete vertex list"),
+    ("OFF\n3 2 0\n" + OFF_TRI, "OFF input ended before all declared mesh records were read"),
+    ("OFF\n3 1000001 0\n" + OFF_TRI, "OFF face count exceeds 200000"),
+    ("OFF\n1000001 1 0\n" + OFF_TRI, "OFF vertex count exceeds 1000000"),
+])
+def test_off_errors(tmp_path, data, message):
+    assert error_of(tmp_path, "m.off", data.encode()).endswith(message)
+
+
+def test_off_declared_counts_do_not_allocate(tmp_path):
+    # A million declared vertices in a few bytes fails on the missing records, quickly.
+    assert error_of(tmp_path, "m.off", b"OFF\n1000000 200000 0\n0 0 0\n").endswith(
+        "OFF input ended before all declared mesh records were read")
+
+
+def test_off_binary_byte(tmp_path):
+    assert "binary OFF files are unsupported" in error_of(tmp_path, "m.off", b"OFF\n3 1 0\n\xff\xfe\n")
+
+
+# STL
+
+def test_ascii_and_binary_cubes_give_the_same_page(tmp_path):
+    triangles = cube_triangles()
+    report, pages = run(tmp_path, "a.stl", ascii_stl(triangles))
+    _, binary_pages = run(tmp_path, "b.stl", binary_stl(triangles, header=b"solid but binary"))
+    assert pages == binary_pages and report["source_format"] == "stl"
+    svg = pages[0]
+    assert "<title>STL Cross-Section Slice (Z=5.00mm)</title>" in svg
+    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 12" in svg
+    contour = re.search(r'stl:slice"[^>]*>\s*<path id="[^"]*" d="([^"]*)"', svg).group(1)
+    # One closed contour round the 10 x 10 square, drawn from 400 to 800 in the 0..100 box.
+    assert contour.startswith("M ") and contour.endswith(" Z") and contour.count("M") == 1
+    xs = [float(v) for v in contour.replace("M", "").replace("L", "").replace("Z", "").split()]
+    assert min(xs) == 400 and max(xs) == 800
+
+
+@pytest.mark.parametrize("data", [b"", b"\0" * 84])
+def test_stl_without_triangles(tmp_path, data):
+    report, pages = run(tmp_path, "e.stl", data)
+    assert report["warnings"] == ["STL file contains no valid triangles"]
+    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 0" in pages[0]
+
+
+def test_binary_stl_count_beyond_the_records(tmp_path):
+    data = binary_stl(cube_triangles())
+    data = data[:80] + (3000000).to_bytes(4, "little") + data[84:]
+    report, pages = run(tmp_path, "c.stl", data)
+    assert "Triangles: 12" in pages[0]
+
+
+def test_stl_non_finite_vertices_give_a_finite_page(tmp_path):
+    triangles = cube_triangles() + [((float("inf"), 0, 0), (float("-inf"), 0, 5), (0, float("nan"), 5))]
+    report, pages = run(tmp_path, "n.stl", binary_stl(triangles))
+    width, height = page_size(pages[0])
+    assert max(width, height) <= 1200 and "inf" not in pages[0] and "nan" not in pages[0].lower()
+
+
+# X3D
+
+def x3d(shapes, doctype=""):
+    body = "".join(
+        f'<Shape><IndexedFaceSet coordIndex="{index}"><Coordinate point="{points}"/></IndexedFaceSet></Shape>'
+        for index, points in shapes)
+    return f'<?xml version="1.0"?>{doctype}<X3D><Scene>{body}</Scene></X3D>'.encode()
+
+
+def test_x3d_two_shapes_each_use_their_own_points(tmp_path):
+    first = "0 0 0 1 0 0 0 1 0"
+    second = "5 5 5, 6 5 5, 5 6 6"
+    report, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1", first), ("0 1 2 -1", second)]))
+    assert report["source_format"] == "x3d"
+    both = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
+    assert faces(pages[0]) == faces(obj_page(tmp_path, both, [(0, 1, 2), (3, 4, 5)]))
+
+
+def test_x3d_index_list_forms(tmp_path):
+    points = "0 0 0 1 0 0 0 1 0 1 1 1"
+    _, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1 0,2,3", points)]))
+    expected = obj_page(tmp_path, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1)], [(0, 1, 2), (0, 2, 3)])
+    assert faces(pages[0]) == faces(expected)
+
+
+@pytest.mark.parametrize("index,points,message", [
+    ("0 1 2 -1", "0 0 0 1 0", "invalid input: X3D Coordinate point list is not divisible by three"),
+    ("0 1 2 -1", "0 0 0 1 0 0 NaN 1 0", "invalid input: X3D point contains an invalid number"),
+    ("0 + 2", "0 0 0 1 0 0 0 1 0", "invalid input: X3D index list contains an invalid integer"),
+])
+def test_x3d_errors(tmp_path, index, points, message):
+    assert error_of(tmp_path, "s.x3d", x3d([(index, points)])) == message
+
+
+def test_x3d_short_face_warns(tmp_path):
+    report, _ = run(tmp_path, "s.x3d", x3d([("0 1 -1 0 1 2", "0 0 0 1 0 0 0 1 0")]))
+    assert "X3D faces with invalid indices were omitted" in report["warnings"]
+
+
+# VRML
+
+BRACED = b"""#VRML V2.0 utf8
+# exported
+Transform { children [
+  Shape {
+    appearance Appearance { material Material { diffuseColor 0.5 0.5 0.5 } }
+    geometry IndexedFaceSet {
+      coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 1 ] }
+      coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ]
+    }
+  }
+  Shape { geometry IndexedFaceSet {
+      coord Coordinate { point [ 5 5 5, 6 5 5, 5 6 6 ] }
+      coordIndex [ 0 1 2 -1 ] } }
+] }
+"""
+
+
+def test_braced_vrml_model_converts_with_its_own_page(tmp_path):
+    report, pages = run(tmp_path, "m.wrl", BRACED)
+    svg = pages[0]
+    assert report["source_format"] == "vrml" and 'data-source-format="vrml"' in svg
+    assert "<title>VRML 3D Model</title>" in svg
+    points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
+    assert faces(svg) == faces(obj_page(tmp_path, points, [(0, 1, 2), (0, 2, 3), (4, 5, 6)]))
+
+
+@pytest.mark.parametrize("body,message", [
+    (b"Coordinate { point [ 0 0 0 1 ] } IndexedFaceSet { coordIndex [ 0 ] }",
+     "invalid input: VRML Coordinate point list is not divisible by three"),
+    (b"IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] } coordIndex [ 0 1 -2 ] }",
+     "invalid input: VRML coordIndex contains invalid index -2"),
+    (b"IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 0 ] } coordIndex [ 0 1.5 2 ] }",
+     "invalid input: VRML coordIndex contains invalid index 1.5"),
+    (b"IndexedFaceSet { coord Coordinate { point [ 0 0 0 1 0 0 0 1 inf ] } coordIndex [ 0 1 2 ] }",
+     "invalid input: VRML contains a non-finite number"),
+    (b"Group { }", "invalid input: VRML contains no supported IndexedFaceSet or IndexedLineSet geometry"),
+])
+def test_vrml_errors(tmp_path, body, message):
+    assert error_of(tmp_path, "m.wrl", b"#VRML V2.0 utf8\n" + body) == message
+
+
+def test_vrml_url_comment_gives_the_active_content_warning(tmp_path):
+    report, _ = run(tmp_path, "m.wrl", BRACED + b"# see url\n")
+    assert any("VRML" in w for w in report["warnings"])
+
+
+# COLLADA
+
+def collada(primitive, count, extra="", source_stride=3, floats=None):
+    values = floats or " ".join(f"{x} {y} {z}" for x, y, z in CUBE_POINTS)
+    n = len(values.split())
+    return f"""<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_geometries><geometry id="g"><mesh>
+<source id="pos"><float_array id="pa" count="{n}">{values}</float_array>
+<technique_common><accessor source="#pa" count="{n // source_stride}" stride="{source_stride}"/></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>
+{primitive}
+</mesh></geometry></library_geometries>{extra}</COLLADA>""".encode()
+
+
+def cube_triangle_indices():
+    out = []
+    for a, b, c, d in CUBE_QUADS:
+        out += [a, b, c, a, c, d]
+    return out
+
+
+def test_collada_cube_triangles_with_normals_interleaved(tmp_path):
+    p = " ".join(f"{i} 0" for i in cube_triangle_indices())
+    primitive = (f'<triangles count="12"><input semantic="VERTEX" source="#v" offset="0"/>'
+                 f'<input semantic="NORMAL" source="#n" offset="1"/><p>{p}</p></triangles>')
+    report, pages = run(tmp_path, "c.dae", collada(primitive, 12))
+    assert report["source_format"] == "collada"
+    tris = [tuple(cube_triangle_indices()[k:k + 3]) for k in range(0, 36, 3)]
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+
+
+def test_collada_polylist_fans(tmp_path):
+    quads = " ".join(" ".join(str(i) for i in q) for q in CUBE_QUADS)
+    primitive = (f'<polylist count="6"><input semantic="vertex" source="#v" offset="0"/>'
+                 f'<vcount>4 4 4 4 4 4</vcount><p>{quads}</p></polylist>')
+    _, pages = run(tmp_path, "c.dae", collada(primitive, 6))
+    tris = []
+    for a, b, c, d in CUBE_QUADS:
+        tris += [(a, b, c), (a, c, d)]
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+
+
+@pytest.mark.parametrize("data,message", [
+    (collada('<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>', 1,
+             floats="0 0 0 1 0 0 0 1 INF"), "invalid input: COLLADA float_array contains an invalid number"),
+    (collada('<lines count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1</p></lines>', 1),
+     "invalid input: COLLADA contains no supported triangle or polygon faces"),
+])
+def test_collada_errors(tmp_path, data, message):
+    assert error_of(tmp_path, "c.dae", data) == message
+
+
+def test_collada_cut_off_inside_an_element_is_refused(tmp_path):
+    whole = collada(f'<triangles count="12"><input semantic="VERTEX" source="#v" offset="0"/>'
+                    f'<p>{" ".join(map(str, cube_triangle_indices()))}</p></triangles>', 12)
+    cut = whole[:whole.index(b"</p>")]
+    # Malformed XML keeps the XML error kind of the pull parser.
+    with pytest.raises(RuntimeError, match="XML error: COLLADA document ends inside an open element"):
+        run(tmp_path, "c.dae", cut)
+
+
+def test_collada_event_budget(tmp_path):
+    data = collada('<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>', 1)
+    with pytest.raises(ValueError):
+        run(tmp_path, "c.dae", data, max_xml_events=3)
+
+
+# Every mesh page writes its path numbers in one form
+
+GOLDEN_MESH = __import__("pathlib").Path(__file__).parent.parent / "golden" / "mesh"
+
+
+@pytest.mark.parametrize("name", sorted(p.name for p in GOLDEN_MESH.iterdir() if ".expected." not in p.name))
+def test_path_numbers_have_three_decimals_on_every_mesh_page(tmp_path, name):
+    _, pages = run(tmp_path, name, (GOLDEN_MESH / name).read_bytes())
+    numbers = [n for d in re.findall(r' d="([^"]*)"', pages[0]) for n in re.findall(r"[-\d.]+", d)]
+    assert numbers and all(re.fullmatch(r"-?\d+\.\d{3}", n) for n in numbers)
