@@ -7,6 +7,7 @@
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "detect_sniffers.hpp"
+#include "geospatial/map_xml.hpp"
 #include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
@@ -15,13 +16,9 @@
 
 namespace lq {
 
-namespace {
-
-constexpr std::string_view kGeoRssNamespace = "http://www.georss.org/georss";
-constexpr std::string_view kGmlNamespace = "http://www.opengis.net/gml";
-constexpr std::string_view kGml32Namespace = "http://www.opengis.net/gml/3.2";
-
-}  // namespace
+using geo::kGeoRssNamespace;
+using geo::kGml32Namespace;
+using geo::kGmlNamespace;
 
 bool sniff_dbf(std::span<const std::uint8_t> head) {
   if (head.size() < 32) return false;
