@@ -8,10 +8,6 @@
 
 namespace lq {
 
-ConvertResult convert_openfoam(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagOpenfoam);
-}
-
 ConvertResult convert_openfoam_field(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   constexpr std::uint64_t kFieldInputCap = 134217728;
   LQ_ASSIGN_OR_RETURN(
