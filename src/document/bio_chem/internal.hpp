@@ -13,6 +13,7 @@
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
+#include "diagram/graph.hpp"
 #include "sniff_text.hpp"
 #include "table/table.hpp"
 
@@ -119,6 +120,16 @@ class NamedWarnings {
  private:
   std::size_t seen_ = 0;
 };
+
+// The first tree of a Newick text (valid UTF-8) read into a directed graph: nodes in
+// creation order (children before their parent), one edge from each parent to each child
+// labelled with the child's branch length as written. The warnings are free of repeats.
+// The nesting is walked with an explicit stack; every limit is tested while reading.
+struct NewickTree {
+  Graph graph;
+  std::vector<std::string> warnings;
+};
+Result<NewickTree> parse_newick_tree(std::string_view text);
 
 // Appends `text` unless an equal text is already in the list.
 void push_warning(std::vector<std::string>& warnings, std::string_view text);
