@@ -38,7 +38,6 @@ constexpr std::size_t kMaxEmblRecords = 100000;
 constexpr std::uint64_t kMaxEmblFeatures = 1000000;
 constexpr std::size_t kMaxEmblSequenceBytes = 10000000;
 constexpr std::uint64_t kMaxEmblTotalSequenceBytes = 67108864;
-constexpr std::size_t kMaxEmblTextBytes = 65536;
 
 enum class Continuation { None, Accession, Description };
 
@@ -68,28 +67,12 @@ std::string sq_message(std::size_t line, std::string_view what) {
   return "EMBL SQ line " + std::to_string(line) + " " + std::string(what);
 }
 
-Status check_embl_text(std::string_view text, std::string_view label) {
-  if (text.size() > kMaxEmblTextBytes)
-    return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kMaxEmblTextBytes) + " bytes");
-  if (bio_chem::has_control_character(text, false))
-    return ConvertError::invalid(std::string(label) + " contains a control character");
-  return ok_status();
-}
-
 Status append_embl_accession(EmblRecord& record, std::string_view text) {
-  const std::string_view t = trim_unicode_white_space(text);
-  if (t.empty()) return ok_status();
-  if (!record.accession.empty()) record.accession += ' ';
-  record.accession += t;
-  return check_embl_text(record.accession, "EMBL accession");
+  return bio_chem::append_flat_field(record.accession, text, "EMBL accession");
 }
 
 Status append_embl_description(EmblRecord& record, std::string_view text) {
-  const std::string_view t = trim_unicode_white_space(text);
-  if (t.empty()) return ok_status();
-  if (!record.description.empty()) record.description += ' ';
-  record.description += t;
-  return check_embl_text(record.description, "EMBL description");
+  return bio_chem::append_flat_field(record.description, text, "EMBL description");
 }
 
 std::vector<std::string_view> split_semicolon_items(std::string_view text) {
@@ -168,7 +151,7 @@ Status start_record(std::string_view line, EmblReading& reading) {
       record.declared_length = std::string(items[i]);
     }
   }
-  LQ_TRY(check_embl_text(record.identifier, "EMBL identifier"));
+  LQ_TRY(bio_chem::check_flat_field(record.identifier, "EMBL identifier"));
   reading.record = std::move(record);
   return ok_status();
 }

@@ -131,6 +131,17 @@ struct NewickTree {
 };
 Result<NewickTree> parse_newick_tree(std::string_view text);
 
+// The stored texts of the flat-file records (EMBL, GenBank, UniProt): LimitExceeded
+// "{label} exceeds 65536 bytes" past 65536 bytes, InvalidInput "{label} contains a control
+// character" for a character below U+0020 or from U+007F to U+009F.
+Status check_flat_field(std::string_view text, std::string_view label);
+// Appends the trimmed value to the field after one space (none when the field is empty);
+// an empty value changes nothing. The whole field is then checked.
+Status append_flat_field(std::string& field, std::string_view value, std::string_view label);
+// The text of a line from a byte index on, moved forward to a character boundary; empty
+// when the line is shorter.
+std::string_view text_from_byte(std::string_view line, std::size_t index);
+
 // Appends `text` unless an equal text is already in the list.
 void push_warning(std::vector<std::string>& warnings, std::string_view text);
 
