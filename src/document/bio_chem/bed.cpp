@@ -119,7 +119,8 @@ ConvertError invalid_labelled(std::string_view label, std::size_t line) {
 }
 
 Status check_item_rgb(std::string_view text, std::size_t line) {
-  if (text == ".") return ok_status();
+  // A lone 0 is the usual spelling of "no colour" in exported BED12 files.
+  if (text == "." || text == "0") return ok_status();
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (true) {
