@@ -64,26 +64,17 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
   bool header = false;
   bool ignored = false;
   bio_chem::AlignmentRows rows;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view raw = *next;
-    if (raw.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit(
-          line_message("line ", number, " exceeds " + std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes"));
-    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const std::string_view line = trim_unicode_white_space(raw);
-    if (line.empty()) continue;
+  LQ_TRY(bio_chem::walk_record_lines(text, "CLUSTAL", [&](std::string_view, std::string_view line,
+                                                            std::size_t number) -> Status {
     if (!header) {
       if (!starts_with_ascii_ci(line, "CLUSTAL"))
         return ConvertError::invalid(line_message("line ", number, " must start with a CLUSTAL header"));
       header = true;
-      continue;
+      return ok_status();
     }
     if (is_consensus_line(line)) {
       ignored = true;
-      continue;
+      return ok_status();
     }
     const std::vector<std::string_view> fields = bio_chem::split_ascii_white_space(line);
     if (fields.size() < 2 || fields.size() > 3)
@@ -93,7 +84,7 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
       return ConvertError::invalid(line_message("line ", number, " has an invalid residue count"));
     if (parse_record_unsigned(fields[0]) && parse_record_unsigned(fields[1])) {
       ignored = true;
-      continue;
+      return ok_status();
     }
     if (fields[0].size() > kMaxClustalNameBytes)
       return ConvertError::limit(line_message("sequence name on line ", number,
@@ -106,7 +97,8 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
     if (row->sequence.size() > kMaxClustalSequenceBytes)
       return ConvertError::limit("CLUSTAL sequence " + bio_chem::quoted_for_message(row->name) + " exceeds " +
                                  std::to_string(kMaxClustalSequenceBytes) + " bytes");
-  }
+    return ok_status();
+  }));
   if (!header || rows.empty()) return ConvertError::invalid("CLUSTAL input contains no sequence alignment");
 
   const std::size_t aligned = rows.rows().front().sequence.size();

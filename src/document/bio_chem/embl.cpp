@@ -223,30 +223,22 @@ ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& opt
     return ConvertError::limit("EMBL input exceeds " + std::to_string(kMaxEmblLines) + " lines");
 
   EmblReading reading;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view line = *next;
-    if (line.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit("EMBL line " + std::to_string(number) + " exceeds " +
-                                 std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes");
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view trimmed = trim_unicode_white_space(line);
-    if (trimmed.empty()) continue;
-    if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) {
-      LQ_TRY(start_record(line, reading));
-    } else if (!reading.record) {
+  LQ_TRY(bio_chem::walk_record_lines(text, "EMBL", [&](std::string_view line, std::string_view trimmed,
+                                                         std::size_t number) -> Status {
+    if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) return start_record(line, reading);
+    if (!reading.record) {
       if (!line.starts_with("XX") && !line.starts_with("CC"))
         return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
       bio_chem::push_warning(reading.warnings, "EMBL preamble metadata was ignored");
-    } else if (trimmed == "//") {
+      return ok_status();
+    }
+    if (trimmed == "//") {
       LQ_TRY(finish_embl_record(std::move(*reading.record), true, reading));
       reading.record.reset();
-    } else {
-      LQ_TRY(read_record_line(line, trimmed, number, *reading.record));
+      return ok_status();
     }
-  }
+    return read_record_line(line, trimmed, number, *reading.record);
+  }));
   if (reading.record) LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("EMBL input contains no records");
   reading.record_warnings.finish(reading.warnings, "EMBL record warnings were not listed");

@@ -199,30 +199,21 @@ ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& 
     return ConvertError::limit("GenBank input exceeds " + std::to_string(kMaxGenBankLines) + " lines");
 
   GenBankReading reading;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view raw = *next;
-    if (raw.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit(line_message("line ", number, " exceeds " +
-                                                                   std::to_string(bio_chem::kMaxRecordLineBytes) +
-                                                                   " bytes"));
-    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const std::string_view line = trim_unicode_white_space(raw);
-    if (line.empty()) continue;
-    if (is_locus_line(line)) {
-      LQ_TRY(start_genbank_record(line, number, reading));
-    } else if (!reading.record) {
+  LQ_TRY(bio_chem::walk_record_lines(text, "GenBank", [&](std::string_view raw, std::string_view line,
+                                                            std::size_t number) -> Status {
+    if (is_locus_line(line)) return start_genbank_record(line, number, reading);
+    if (!reading.record) {
       if (!line.starts_with("##")) return ConvertError::invalid(line_message("line ", number, " appeared before LOCUS"));
       bio_chem::push_warning(reading.warnings, "GenBank preamble metadata was ignored");
-    } else if (line == "//") {
+      return ok_status();
+    }
+    if (line == "//") {
       LQ_TRY(finish_genbank_record(std::move(*reading.record), false, reading));
       reading.record.reset();
-    } else {
-      LQ_TRY(read_genbank_line(raw, line, number, *reading.record));
+      return ok_status();
     }
-  }
+    return read_genbank_line(raw, line, number, *reading.record);
+  }));
   if (reading.record) LQ_TRY(finish_genbank_record(std::move(*reading.record), true, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("GenBank input contains no records");
   reading.record_warnings.finish(reading.warnings, "GenBank record warnings were not listed");

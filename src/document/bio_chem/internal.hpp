@@ -16,6 +16,8 @@
 #include "diagram/graph.hpp"
 #include "sniff_text.hpp"
 #include "table/table.hpp"
+#include "text_lines.hpp"
+#include "text_utf8.hpp"
 
 namespace lq::bio_chem {
 
@@ -66,6 +68,28 @@ std::size_t count_text_lines(std::string_view text);
 
 // The one byte cap of every line of the record readers (line break not counted).
 inline constexpr std::size_t kMaxRecordLineBytes = 1048576;
+
+// Walks the lines of a record text: numbered from 1, each at most kMaxRecordLineBytes before
+// its trailing carriage returns are removed (LimitExceeded "{format} line {n} exceeds {max}
+// bytes" past it); lines blank once trimmed are passed over. `visit(raw, trimmed, n)` gets
+// the line without its carriage returns and its trimmed form; its first failure ends the walk.
+template <typename Visit>
+Status walk_record_lines(std::string_view text, std::string_view format, Visit&& visit) {
+  TextLines lines(text);
+  std::size_t number = 0;
+  while (std::optional<std::string_view> next = lines.next()) {
+    ++number;
+    std::string_view raw = *next;
+    if (raw.size() > kMaxRecordLineBytes)
+      return ConvertError::limit(std::string(format) + " line " + std::to_string(number) + " exceeds " +
+                                 std::to_string(kMaxRecordLineBytes) + " bytes");
+    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string_view trimmed = trim_unicode_white_space(raw);
+    if (trimmed.empty()) continue;
+    LQ_TRY(visit(raw, trimmed, number));
+  }
+  return ok_status();
+}
 
 // The unsigned integer of the record formats: an optional '+' and ASCII digits fitting in
 // 64 bits; anything else (an empty text, '-', overflow) gives nothing.

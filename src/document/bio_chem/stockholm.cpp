@@ -147,19 +147,10 @@ ConvertResult convert_stockholm_text(std::string_view text, const ConvertOptions
     return ConvertError::limit("Stockholm input exceeds " + std::to_string(kMaxStockholmLines) + " lines");
 
   StockholmReading reading;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view raw = *next;
-    if (raw.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit(
-          line_message("line ", number, " exceeds " + std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes"));
-    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const std::string_view line = trim_unicode_white_space(raw);
-    if (line.empty()) continue;
-    LQ_TRY(read_stockholm_line(line, number, reading));
-  }
+  LQ_TRY(bio_chem::walk_record_lines(text, "Stockholm",
+                                     [&](std::string_view, std::string_view line, std::size_t number) {
+                                       return read_stockholm_line(line, number, reading);
+                                     }));
   if (reading.inside) {
     if (reading.rows.empty()) return ConvertError::invalid("Stockholm final alignment contains no sequence rows");
     LQ_TRY(finalize_alignment(reading));

@@ -240,28 +240,17 @@ ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& 
     return ConvertError::limit("UniProt input exceeds " + std::to_string(kMaxUniProtLines) + " lines");
 
   UniProtReading reading;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view raw = *next;
-    if (raw.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit("UniProt line " + std::to_string(number) + " exceeds " +
-                                 std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes");
-    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    const std::string_view line = trim_unicode_white_space(raw);
-    if (line.empty()) continue;
-    if (is_id_line(raw)) {
-      LQ_TRY(start_uniprot_entry(raw, reading));
-    } else if (!reading.entry) {
-      return ConvertError::invalid("UniProt line " + std::to_string(number) + " appeared before ID");
-    } else if (line == "//") {
+  LQ_TRY(bio_chem::walk_record_lines(text, "UniProt", [&](std::string_view raw, std::string_view line,
+                                                            std::size_t number) -> Status {
+    if (is_id_line(raw)) return start_uniprot_entry(raw, reading);
+    if (!reading.entry) return ConvertError::invalid("UniProt line " + std::to_string(number) + " appeared before ID");
+    if (line == "//") {
       LQ_TRY(finish_uniprot_record(std::move(*reading.entry), false, reading));
       reading.entry.reset();
-    } else {
-      LQ_TRY(read_uniprot_line(raw, line, number, reading));
+      return ok_status();
     }
-  }
+    return read_uniprot_line(raw, line, number, reading);
+  }));
   if (reading.entry) LQ_TRY(finish_uniprot_record(std::move(*reading.entry), true, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("UniProt input contains no records");
   reading.record_warnings.finish(reading.warnings, "UniProt record warnings were not listed");
