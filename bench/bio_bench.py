@@ -123,7 +123,7 @@ def our_count(fmt, pages):
 def words(text, separators=""):
     for c in separators:
         text = text.replace(c, " ")
-    return [w.rstrip("%") for w in text.split()]
+    return [w.rstrip("%").strip("'\"") for w in text.split()]
 
 
 def recall_in_order(peer, ours, cap=20000):
@@ -189,8 +189,8 @@ def main():
                 entry["our_count"] = our_count(fmt, pages)
                 entry["pages"] = len(pages)
                 ours = words(" ".join(" ".join(page_texts(p)) for p in pages))
-                # ARFF rows are comma-separated; their cells are single values.
-                entry["recall"] = recall_in_order(words(peer_text, "," if fmt == "arff" else ""), ours)
+                # ARFF rows are comma-separated and quoted; their cells are single bare values.
+                entry["recall"] = recall_in_order(words(peer_text, ",'\"{}" if fmt == "arff" else ""), ours)
             results.append(entry)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
