@@ -199,7 +199,7 @@ def main():
     for r in results:
         by_format[r["format"]].append(r)
     print(f"{'format':10} {'files':>5} {'ok':>4} {'peer ok':>7} {'counts =':>8} {'recall':>7} {'ours s':>8} "
-          f"{'peer s':>8} {'ratio':>6}")
+          f"{'peer s':>8} {'ratio':>6} {'pages/s':>8}")
     for fmt in sorted(by_format):
         rs = by_format[fmt]
         ok = [r for r in rs if r["ok"]]
@@ -211,8 +211,10 @@ def main():
         peer_s = sum(r["peer_s"] for r in rs)
         ratio = f"{peer_s / ours_s:.1f}" if ours_s and peer_s else "-"
         recall = f"{sum(recalls) / len(recalls):.3f}" if recalls else "-"
+        pages = sum(r.get("pages", 0) for r in ok)
+        rate = f"{pages / ours_s:.0f}" if ours_s else "-"
         print(f"{fmt:10} {len(rs):5} {len(ok):4} {len(peer_ok):7} {equal:>4}/{len(both):<3} {recall:>7} "
-              f"{ours_s:8.2f} {peer_s:8.2f} {ratio:>6}")
+              f"{ours_s:8.2f} {peer_s:8.2f} {ratio:>6} {rate:>8}")
     failures = collections.Counter(re.sub(r"\d+", "N", r["error"]) for r in results if not r["ok"])
     print("\nfailures by message:")
     for message, n in failures.most_common():
