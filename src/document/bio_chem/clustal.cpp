@@ -57,9 +57,7 @@ bool is_consensus_line(std::string_view line) {
 ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace clustal_reader;
   using bio_chem::parse_record_unsigned;
-  LQ_TRY(bio_chem::check_utf8(text, "CLUSTAL input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxClustalLines)
-    return ConvertError::limit("CLUSTAL input exceeds " + std::to_string(kMaxClustalLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "CLUSTAL", kMaxClustalLines));
 
   bool header = false;
   bool ignored = false;

@@ -218,9 +218,7 @@ Status read_record_line(std::string_view line, std::string_view trimmed, std::si
 
 ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace embl_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "EMBL input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxEmblLines)
-    return ConvertError::limit("EMBL input exceeds " + std::to_string(kMaxEmblLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "EMBL", kMaxEmblLines));
 
   EmblReading reading;
   LQ_TRY(bio_chem::walk_record_lines(text, "EMBL", [&](std::string_view line, std::string_view trimmed,

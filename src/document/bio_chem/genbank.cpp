@@ -194,9 +194,7 @@ Status read_genbank_line(std::string_view raw, std::string_view line, std::size_
 
 ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace genbank_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "GenBank input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxGenBankLines)
-    return ConvertError::limit("GenBank input exceeds " + std::to_string(kMaxGenBankLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "GenBank", kMaxGenBankLines));
 
   GenBankReading reading;
   LQ_TRY(bio_chem::walk_record_lines(text, "GenBank", [&](std::string_view raw, std::string_view line,

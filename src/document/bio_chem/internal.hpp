@@ -62,6 +62,11 @@ inline std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
 // InvalidInput `utf8_prefix` + the decoding fault when the text is not UTF-8.
 Status check_utf8(std::string_view text, std::string_view utf8_prefix);
 
+// The opening checks of a record reader: InvalidInput "{format} input must be UTF-8/ASCII:
+// {fault}" for text that is not UTF-8, then LimitExceeded "{format} input exceeds {max}
+// lines" past `max_lines` lines.
+Status check_record_text(std::string_view text, std::string_view format, std::size_t max_lines);
+
 // The number of lines of the text as TextLines yields them (a final line feed opens no
 // line), counted without keeping them.
 std::size_t count_text_lines(std::string_view text);

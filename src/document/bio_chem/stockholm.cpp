@@ -142,9 +142,7 @@ Status read_stockholm_line(std::string_view line, std::size_t n, StockholmReadin
 
 ConvertResult convert_stockholm_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace stockholm_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "Stockholm input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxStockholmLines)
-    return ConvertError::limit("Stockholm input exceeds " + std::to_string(kMaxStockholmLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "Stockholm", kMaxStockholmLines));
 
   StockholmReading reading;
   LQ_TRY(bio_chem::walk_record_lines(text, "Stockholm",

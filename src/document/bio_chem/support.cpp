@@ -54,6 +54,13 @@ std::size_t count_text_lines(std::string_view text) {
   return text.back() == '\n' ? breaks : breaks + 1;
 }
 
+Status check_record_text(std::string_view text, std::string_view format, std::size_t max_lines) {
+  LQ_TRY(check_utf8(text, std::string(format) + " input must be UTF-8/ASCII: "));
+  if (count_text_lines(text) > max_lines)
+    return ConvertError::limit(std::string(format) + " input exceeds " + std::to_string(max_lines) + " lines");
+  return ok_status();
+}
+
 std::optional<std::uint64_t> parse_record_unsigned(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

@@ -235,9 +235,7 @@ Status read_uniprot_line(std::string_view raw, std::string_view line, std::size_
 
 ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace uniprot_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "UniProt input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxUniProtLines)
-    return ConvertError::limit("UniProt input exceeds " + std::to_string(kMaxUniProtLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "UniProt", kMaxUniProtLines));
 
   UniProtReading reading;
   LQ_TRY(bio_chem::walk_record_lines(text, "UniProt", [&](std::string_view raw, std::string_view line,
