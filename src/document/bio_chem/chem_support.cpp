@@ -10,7 +10,7 @@
 
 namespace lq::chem {
 
-Result<std::string_view> structure_text(const std::vector<std::uint8_t>& bytes, std::string_view format) {
+Result<std::string_view> structure_text(std::span<const std::uint8_t> bytes, std::string_view format) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const std::optional<std::string> fault = utf8_error_text(text))
     return ConvertError::invalid(std::string(format) + " input is not UTF-8 or ASCII: " + *fault);

@@ -167,6 +167,10 @@ bool sniff_mol2(std::span<const std::uint8_t> head) {
 ConvertResult convert_mol2(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxMol2Input), "MOL2 input"));
+  return convert_mol2_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_mol2_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL2"));
   // The line list is held to the line limit as it is made: more lines than the header search
   // may visit would otherwise cost memory in proportion to a file of empty lines.

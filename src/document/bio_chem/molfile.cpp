@@ -113,6 +113,11 @@ ConvertResult convert_molfile(const Path& input_path, const ConvertOptions& opti
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,
       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxMolfileInput), "MOL/SDF input"));
+  return convert_molfile_bytes(bytes, options, tag, sink);
+}
+
+ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, FormatTag tag,
+                                    PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL/SDF"));
   if (tag != detect_tags::kTagMol && tag != detect_tags::kTagSdf)
     return ConvertError::invalid("chemical structure converter received the wrong source format");

@@ -187,6 +187,10 @@ bool sniff_rxn(std::span<const std::uint8_t> head) {
 ConvertResult convert_rxn(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxRxnInput), "RXN input"));
+  return convert_rxn_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_rxn_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "RXN"));
   std::vector<std::string_view> lines;
   TextLines walk(text);
