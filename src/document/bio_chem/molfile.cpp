@@ -60,31 +60,33 @@ Result<LineList> molfile_lines(std::string_view text) {
 
 bool is_blank(std::string_view line) { return trim(line).empty(); }
 
-// The records of an SD file: [first, last) line ranges between "$$$$" separators.
-Result<std::vector<std::pair<std::size_t, std::size_t>>> sdf_records(const LineList& lines) {
+// The records of an SD file: [first, last) ranges of `kept`, which receives the lines of the
+// file without the separators ("$$$$" lines belong to no record, also the ones passed over
+// after blank lines only, whose blank lines stay at the head of the next record).
+Result<std::vector<std::pair<std::size_t, std::size_t>>> sdf_records(const LineList& lines, LineList& kept) {
   std::vector<std::pair<std::size_t, std::size_t>> records;
+  kept.clear();
+  kept.reserve(lines.size());
   std::size_t start = 0;
   bool has_content = false;
-  const auto close = [&](std::size_t end) -> Status {
-    if (records.size() >= kMaxSdfRecords)
-      return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
-    records.emplace_back(start, end);
-    return ok_status();
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (trim(lines[i]) == "$$$$") {
-      if (!has_content) continue;  // a separator after blank lines only: those stay at the head
-      LQ_TRY(close(i));
-      start = i + 1;
+  for (std::string_view line : lines) {
+    if (trim(line) == "$$$$") {
+      if (!has_content) continue;
+      if (records.size() >= kMaxSdfRecords)
+        return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
+      records.emplace_back(start, kept.size());
+      start = kept.size();
       has_content = false;
       continue;
     }
-    if (!has_content && !is_blank(lines[i])) {
-      // Blank lines and skipped separators before the first content stay in the record.
-      has_content = true;
-    }
+    has_content = has_content || !is_blank(line);
+    kept.push_back(line);
   }
-  if (has_content) LQ_TRY(close(lines.size()));
+  if (has_content) {
+    if (records.size() >= kMaxSdfRecords)
+      return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
+    records.emplace_back(start, kept.size());
+  }
   if (records.empty()) return ConvertError::invalid("MOL/SDF input contains no molecule records");
   return records;
 }
@@ -125,8 +127,9 @@ ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const C
   LQ_ASSIGN_OR_RETURN(const LineList lines, molfile_lines(text));
 
   std::vector<std::pair<std::size_t, std::size_t>> records;
+  LineList sdf_lines;
   if (sdf) {
-    LQ_ASSIGN_OR_RETURN(records, sdf_records(lines));
+    LQ_ASSIGN_OR_RETURN(records, sdf_records(lines, sdf_lines));
   } else {
     for (std::string_view line : lines)
       if (trim(line) == "$$$$")
@@ -140,7 +143,8 @@ ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const C
   Warnings warnings;
   std::uint64_t total_atoms = 0, total_bonds = 0, total_nodes = 0;
   for (std::size_t k = 0; k < records.size(); ++k) {
-    const std::span<const std::string_view> record(lines.data() + records[k].first,
+    const LineList& source = sdf ? sdf_lines : lines;
+    const std::span<const std::string_view> record(source.data() + records[k].first,
                                                    records[k].second - records[k].first);
     LQ_ASSIGN_OR_RETURN(const Molecule molecule, read_molfile_record(record));
     total_atoms += molecule.atoms.size();
