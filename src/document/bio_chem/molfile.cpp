@@ -35,28 +35,12 @@ bool molfile_count_field(std::string_view line, std::size_t from, std::size_t to
 }
 
 constexpr std::uint64_t kMaxMolfileInput = 67108864;
-constexpr std::size_t kMaxMolfileLines = 1000000;
-constexpr std::size_t kMaxMolfileLineBytes = 1048576;
 constexpr std::size_t kMaxSdfRecords = 10000;
 constexpr std::uint64_t kMaxTotalAtoms = 200000;
 constexpr std::uint64_t kMaxTotalBonds = 500000;
 constexpr std::uint64_t kMaxTotalNodes = 1000000;
 
 using LineList = std::vector<std::string_view>;
-
-// The lines of the text under the converter's line limits.
-Result<LineList> molfile_lines(std::string_view text) {
-  LineList lines;
-  TextLines walk(text);
-  while (const std::optional<std::string_view> line = walk.next()) {
-    if (lines.size() >= kMaxMolfileLines)
-      return ConvertError::limit("MOL/SDF input exceeds " + std::to_string(kMaxMolfileLines) + " lines");
-    if (line->size() > kMaxMolfileLineBytes)
-      return ConvertError::limit("MOL/SDF line exceeds " + std::to_string(kMaxMolfileLineBytes) + " bytes");
-    lines.push_back(*line);
-  }
-  return lines;
-}
 
 bool is_blank(std::string_view line) { return trim(line).empty(); }
 
@@ -124,7 +108,7 @@ ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const C
   if (tag != detect_tags::kTagMol && tag != detect_tags::kTagSdf)
     return ConvertError::invalid("chemical structure converter received the wrong source format");
   const bool sdf = tag == detect_tags::kTagSdf;
-  LQ_ASSIGN_OR_RETURN(const LineList lines, molfile_lines(text));
+  LQ_ASSIGN_OR_RETURN(const LineList lines, chem::structure_lines(text, "MOL/SDF"));
 
   std::vector<std::pair<std::size_t, std::size_t>> records;
   LineList sdf_lines;
