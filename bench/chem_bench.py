@@ -26,6 +26,8 @@ our page labels with the same element.
 
     bench/fetch_chem.sh
     PYTHONPATH=python /usr/bin/python3 bench/chem_bench.py [--work /tmp/NAME/chem] [--picture out.png]
+    ... bench/chem_bench.py --rdkit     counts of the SD files and molfiles against RDKit
+    ... bench/chem_bench.py --large     million-atom inputs: time, peak memory, outcome
 """
 
 import argparse
@@ -99,6 +101,26 @@ def our_record(svg_path):
     return atoms, bonds, skipped, labels, three_d
 
 
+def mol2_three_d(path):
+    """Per molecule of a MOL2 file, whether an atom has a z away from 0 (the MOL2 converter does
+    not read z, so its pages carry no projection notice to tell)."""
+    flags, section = [], None
+    for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+        word = line.strip().upper()
+        if word.startswith("@<TRIPOS>"):
+            section = word
+            if word == "@<TRIPOS>MOLECULE":
+                flags.append(False)
+            continue
+        fields = line.split()
+        if section == "@<TRIPOS>ATOM" and len(fields) >= 6 and flags:
+            try:
+                flags[-1] = flags[-1] or abs(float(fields[4])) > 1e-6
+            except ValueError:
+                pass
+    return flags
+
+
 def peer_label_elements(svg_path):
     found = collections.Counter()
     for el in ET.parse(svg_path).getroot().iter(SVG + "text"):
@@ -166,6 +188,10 @@ def bench_file(path, fmt, work, pairs):
     shutil.rmtree(peer_dir, ignore_errors=True)
     peer_dir.mkdir(parents=True)
     records = [our_record(p) for p in pages] if "error" not in row else []
+    if fmt == "mol2" and records:
+        flags = mol2_three_d(path)
+        if len(flags) == len(records):
+            records = [(*r[:4], flag) for r, flag in zip(records, flags)]
     row["peer_time"] = 0.0
     if any((r[0] or 0) > PEER_DRAW_ATOMS for r in records):
         row["peer_error"] = "not drawn (too large)"
@@ -240,9 +266,9 @@ def side_by_side(pairs, path):
 def large_inputs(work):
     """Structures of a million atoms in each format, built here: each must end, in bounded
     time and memory, in pages or in the converter's limit error. Each runs in a child process
-    so that its peak memory is its own."""
-    def pdb(n):
-        return "".join(f"ATOM  {i % 100000:5d}  CA  ALA A   1    {i % 997:8.3f}{i // 997 % 997:8.3f}{0:8.3f}  1.00  0.00           C\n"
+    so that its peak memory (VmHWM, in MB) is its own."""
+    def pdb(n):  # lines cut after z, so that a million atoms stay under the byte cap
+        return "".join(f"ATOM  {i % 100000:5d}  CA  ALA A   1    {i % 997:8.3f}{i // 997 % 997:8.3f}{0:8.3f}\n"
                        for i in range(n))
 
     def sdf(n_records, atoms):
@@ -261,7 +287,7 @@ def large_inputs(work):
     cases = {"big.pdb": pdb(1000000), "big.sdf": sdf(1000, 999), "big.mol2": mol2(1000000), "big.cif": cif(1000000),
              "model.pdb": pdb(99999)}
     child = (
-        "import json, resource, sys, time\n"
+        "import json, sys, time\n"
         "from lanternquill import _native\n"
         "start = time.perf_counter()\n"
         "try:\n"
@@ -269,7 +295,8 @@ def large_inputs(work):
         "    outcome = f\"{len(r['pages'])} pages\"\n"
         "except Exception as e:\n"
         "    outcome = str(e)\n"
-        "print(json.dumps([outcome, time.perf_counter() - start, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss]))\n")
+        "peak = next(int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmHWM'))\n"
+        "print(json.dumps([outcome, time.perf_counter() - start, peak]))\n")
     print(f"\n{'input':10} {'MB':>5} {'seconds':>8} {'peak MB':>8}  outcome")
     for name, text in cases.items():
         path = work / name
@@ -282,6 +309,23 @@ def large_inputs(work):
         shutil.rmtree(work / "large-out", ignore_errors=True)
 
 
+def rdkit_counts(root, work):
+    """Atom and bond counts per record of the SD files and molfiles against RDKit's reader
+    (hydrogens kept, no sanitising, so that its counts are those of the connection table)."""
+    from rdkit import Chem, RDLogger
+    RDLogger.DisableLog("rdApp.*")
+    print(f"\n{'file':32} {'records':>7} {'rdkit':>6} {'equal':>6}")
+    for fmt in ("sdf", "mol"):
+        for path in sorted((root / fmt).glob("*")):
+            report, pages, _ = our_pages(path, work / "rdkit-ours")
+            ours = [our_record(p)[:2] for p in pages]
+            supplier = Chem.SDMolSupplier(str(path), removeHs=False, sanitize=False)
+            theirs = [(m.GetNumAtoms(), m.GetNumBonds()) if m is not None else None for m in supplier]
+            equal = sum(1 for a, b in zip(ours, theirs) if a == b)
+            print(f"{path.name:32} {len(ours):7} {len(theirs):6} {equal:6}")
+            shutil.rmtree(work / "rdkit-ours", ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", type=pathlib.Path, default=ROOT)
@@ -290,8 +334,13 @@ def main():
     parser.add_argument("--json", type=pathlib.Path)
     parser.add_argument("--formats", default=",".join(FORMATS))
     parser.add_argument("--large", action="store_true", help="only the million-atom inputs")
+    parser.add_argument("--rdkit", action="store_true", help="only the counts against RDKit")
     args = parser.parse_args()
     formats = args.formats.split(",")
+    if args.rdkit:
+        args.work.mkdir(parents=True, exist_ok=True)
+        rdkit_counts(args.root, args.work)
+        return
     if args.large:
         args.work.mkdir(parents=True, exist_ok=True)
         large_inputs(args.work)
