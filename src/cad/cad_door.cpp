@@ -8,9 +8,12 @@
 #include "cad/dxf/dxf_reader.hpp"
 #include "cad/gltf_container.hpp"
 #include "cad/iges/iges_reader.hpp"
+#include "cad/mesh/mesh_readers.hpp"
+#include "cad/mesh/mesh_render.hpp"
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
+#include "cad/simulation/sim_readers.hpp"
 #include "core/input_file.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -105,6 +108,23 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       return convert_binary_dxf(std::move(*file), options.max_input_bytes, sink);
     }
     case CadReader::E57: return convert_e57(path, options, sink);
+    case CadReader::Obj: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_obj_mesh(std::move(*file), options, sink);
+    }
+    case CadReader::X3d: return read_x3d_mesh(path, options, sink);
+    case CadReader::Collada: return read_collada_mesh(path, options, sink);
+    case CadReader::Stl: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_stl_model(std::move(*file), options, sink);
+    }
+    case CadReader::Simulation: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_simulation_file(std::move(*file), options, sink);
+    }
     case CadReader::Gltf: {
       // The container and asset checks run here; the buffers, meshes and nodes are read by
       // the model family's glTF reader, which takes the asset from this arm.

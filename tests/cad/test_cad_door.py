@@ -31,8 +31,6 @@ def test_dxf_by_content(tmp_path, code, end):
 
 
 @pytest.mark.parametrize("name,data,format_id", [
-    ("model.stl", b"solid x\nendsolid x\n", "stl"),
-    ("model.bin", b"solid cube\nfacet normal 0 0 1\n", "stl"),
     ("toolpath.bin", b"G21\nG0 X1 Y1\n", "gcode"),
     ("plot.bin", b"PD;", "hpgl"),
     ("board.bin", b"%FSLAX24Y24*%\n", "gerber"),
@@ -43,6 +41,15 @@ def test_dxf_by_content(tmp_path, code, end):
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
     with pytest.raises(ValueError, match=re.escape(f"'{format_id}'") + "|" + format_id):
         convert(tmp_path, name, data)
+
+
+@pytest.mark.parametrize("name,data", [
+    ("model.stl", b"solid x\nendsolid x\n"),
+    ("model.bin", b"solid cube\nfacet normal 0 0 1\n"),
+])
+def test_stl_by_extension_and_by_content(tmp_path, name, data):
+    report, pages = convert(tmp_path, name, data)
+    assert report["source_format"] == "stl" and 'data-source-format="stl"' in pages[0]
 
 
 def test_iges_tag_without_a_start_card_is_unsupported(tmp_path):

@@ -1,0 +1,34 @@
+// The shaded-mesh renderer: one polygon mesh, given as OBJ text, drawn as one isometric,
+// flat-shaded page painted back to front over a dark panel, with polylines on top. Every
+// mesh reader of this family writes OBJ text and hands it here; the CAD front door hands
+// `.obj` files here directly.
+//
+// The renderer reads only "v", "f" and "l" statements. A vertex with a coordinate that is
+// not finite or lies outside ±1e12 keeps its place in the vertex list (so later indices
+// still name the vertices they meant) but is never drawn: faces through it are dropped,
+// polylines pass over it, and it takes no part in the page bounds. The page scale is at
+// most 10000 and has no lower floor, so the larger page side never exceeds 1200 points.
+//
+// On success exactly one page was emitted and the renderer's warnings are returned (in the
+// order raised); no page is emitted when reading fails. Errors of the sink pass unchanged.
+#pragma once
+
+#include <string_view>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+inline constexpr std::uint64_t kObjFaceLimit = 200000;
+
+// OBJ text held in memory (every reader of this family).
+ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink);
+// An open `.obj` file, read line by line and closed when the call ends.
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink);
+
+// Lines of the OBJ intermediate that the readers write. Coordinates in the shortest decimal
+// form that reads back the same (no exponent); indices are 1-based.
+void append_obj_vertex(std::string& out, double x, double y, double z);
+void append_obj_index(std::string& out, std::uint64_t one_based);
+
+}  // namespace lq
