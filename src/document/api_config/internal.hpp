@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "document/html/document_blocks.hpp"
+#include "json_reader.hpp"
 
 #include "sniff_text.hpp"
 
@@ -39,5 +40,39 @@ bool starts_as_json_object(std::string_view text);
 // by line feeds and a table whose columns are all left-aligned.
 std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector<std::string>& lines,
                                           std::vector<std::string> header, std::vector<std::vector<std::string>> rows);
+
+// The string member `name` of an object; nullptr when the value is not an object, the member
+// is missing or it is not a string.
+const std::string* string_member(const JsonValue& value, std::string_view name);
+// The member `name` of an object when it is an object (or array); nullptr otherwise.
+const JsonValue* object_member(const JsonValue& value, std::string_view name);
+const JsonValue* array_member(const JsonValue& value, std::string_view name);
+
+// Whether any object at or below the value has a member named exactly "$ref". The value has
+// passed the budget walk, so the recursion is at most 100 levels deep.
+bool json_contains_ref(const JsonValue& value);
+
+// One significant line of a YAML text read by indentation: `t` is the line trimmed of
+// Unicode white space, `indent` its leading white-space bytes, and, when `t` holds a colon,
+// `key` is the text before the first colon unquoted (`unquote_scalar`) and `value` the text
+// after it cleaned as a scalar (`yaml_scalar_text`).
+struct YamlKeyLine {
+  std::string_view t;
+  std::size_t indent = 0;
+  bool has_colon = false;
+  std::string key;
+  std::string value;
+};
+YamlKeyLine read_yaml_key_line(std::string_view line);
+// Whether the trimmed line carries nothing for a scan: empty, a comment, "---" or "...".
+bool is_yaml_filler_line(std::string_view t);
+
+// Saturating increments of the unsigned 64-bit counters of the summaries.
+inline void bump_counter(std::uint64_t& counter, std::uint64_t by = 1) {
+  counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
+}
+
+// The items joined by `separator`.
+std::string join_texts(const std::vector<std::string>& items, std::string_view separator);
 
 }  // namespace lq::api_config

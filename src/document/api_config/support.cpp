@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "document/api_config/summary_helpers.hpp"
 #include "read_input.hpp"
 #include "sniff_head.hpp"
 #include "sniff_text.hpp"
@@ -66,6 +67,65 @@ std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector
   table.rows = std::move(rows);
   blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
   return blocks;
+}
+
+const std::string* string_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_string() ? &member->string : nullptr;
+}
+
+const JsonValue* object_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_object() ? member : nullptr;
+}
+
+const JsonValue* array_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_array() ? member : nullptr;
+}
+
+bool json_contains_ref(const JsonValue& value) {
+  if (value.is_object()) {
+    for (const JsonMember& m : value.members) {
+      if (m.name == "$ref") return true;
+    }
+    for (const JsonMember& m : value.members) {
+      if (json_contains_ref(m.value)) return true;
+    }
+    return false;
+  }
+  if (value.is_array()) {
+    for (const JsonValue& e : value.elements) {
+      if (json_contains_ref(e)) return true;
+    }
+  }
+  return false;
+}
+
+YamlKeyLine read_yaml_key_line(std::string_view line) {
+  YamlKeyLine out;
+  out.t = trim_unicode_white_space(line);
+  out.indent = line_indent(line);
+  const std::size_t colon = out.t.find(':');
+  if (colon != std::string_view::npos) {
+    out.has_colon = true;
+    out.key = unquote_scalar(out.t.substr(0, colon));
+    out.value = yaml_scalar_text(out.t.substr(colon + 1));
+  }
+  return out;
+}
+
+bool is_yaml_filler_line(std::string_view t) {
+  return t.empty() || t.front() == '#' || t == "---" || t == "...";
+}
+
+std::string join_texts(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += separator;
+    out += items[i];
+  }
+  return out;
 }
 
 }  // namespace lq::api_config
