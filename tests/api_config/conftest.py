@@ -65,3 +65,19 @@ def fails(tmp_path):
         return str(info.value)
 
     return run
+
+
+def cells_after(texts, last_header):
+    """The table cells after the header cell `last_header`, in reading order."""
+    return texts[texts.index(last_header) + 1:]
+
+
+def same_cells(shown, expected):
+    """Whether the shown cells are the expected ones, allowing the pager's clipping of a cell
+    too wide for its column (the shown text is then a prefix of it followed by "…")."""
+    if len(shown) != len(expected):
+        return False
+    for s, e in zip(shown, expected):
+        if s != e and not (s.endswith("\u2026") and e.startswith(s[:-1])):
+            return False
+    return True
