@@ -68,8 +68,11 @@ def fails(tmp_path):
 
 
 def cells_after(texts, last_header):
-    """The table cells after the header cell `last_header`, in reading order."""
-    return texts[texts.index(last_header) + 1:]
+    """The table cells after the header cell `last_header` (perhaps clipped), in reading order."""
+    for i, text in enumerate(texts):
+        if same_cells([text], [last_header]):
+            return texts[i + 1:]
+    raise ValueError(f"no header cell {last_header!r} in {texts!r}")
 
 
 def same_cells(shown, expected):

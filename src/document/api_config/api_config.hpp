@@ -52,6 +52,7 @@ ConvertResult convert_json_api(const Path& input_path, const ConvertOptions& opt
 // entries; the path entries read their input and call these).
 ConvertResult convert_toml_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_asyncapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -67,6 +67,12 @@ YamlKeyLine read_yaml_key_line(std::string_view line);
 // Whether the trimmed line carries nothing for a scan: empty, a comment, "---" or "...".
 bool is_yaml_filler_line(std::string_view t);
 
+// The text with the password of a URL's userinfo left out: for a text holding "://", the
+// authority runs from there to the first "/", "?" or "#"; when it holds an "@", the part of
+// the userinfo (before the last "@") from its first ":" on is dropped. "amqp://u:p@h/x"
+// becomes "amqp://u@h/x"; any other text is returned unchanged.
+std::string url_without_password(std::string_view url);
+
 // Saturating increments of the unsigned 64-bit counters of the summaries.
 inline void bump_counter(std::uint64_t& counter, std::uint64_t by = 1) {
   counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
