@@ -73,6 +73,10 @@ bool is_yaml_filler_line(std::string_view t);
 // becomes "amqp://u@h/x"; any other text is returned unchanged.
 std::string url_without_password(std::string_view url);
 
+// A JSON number as the JSON writer spells it (integers in decimal, other numbers in the
+// shortest form that reads back the same).
+std::string json_number_text(const JsonValue& number);
+
 // Saturating increments of the unsigned 64-bit counters of the summaries.
 inline void bump_counter(std::uint64_t& counter, std::uint64_t by = 1) {
   counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;

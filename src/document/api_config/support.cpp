@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/api_config/summary_helpers.hpp"
+#include "json_writer.hpp"
 #include "read_input.hpp"
 #include "sniff_head.hpp"
 #include "sniff_text.hpp"
@@ -131,6 +132,17 @@ std::string url_without_password(std::string_view url) {
   if (colon == std::string_view::npos) return std::string(url);
   std::string out(url.substr(0, start + colon));
   out += url.substr(start + at);
+  return out;
+}
+
+std::string json_number_text(const JsonValue& number) {
+  switch (number.number_kind) {
+    case JsonValue::NumberKind::Unsigned: return std::to_string(number.unsigned_number);
+    case JsonValue::NumberKind::Signed: return std::to_string(number.signed_number);
+    case JsonValue::NumberKind::Float: break;
+  }
+  std::string out;
+  append_json_number(out, number.float_number);
   return out;
 }
 
