@@ -84,3 +84,16 @@ def same_cells(shown, expected):
         if s != e and not (s.endswith("\u2026") and e.startswith(s[:-1])):
             return False
     return True
+
+
+def widened(text):
+    """The same YAML with every indentation doubled; a sequence entry's dash is followed by
+    three spaces so that the members of a mapping inside it stay aligned."""
+    out = []
+    for line in text.splitlines():
+        body = line.lstrip(" ")
+        indent = len(line) - len(body)
+        if body.startswith("- "):
+            body = "-   " + body[2:]
+        out.append(" " * (2 * indent) + body)
+    return "\n".join(out) + "\n"

@@ -4,7 +4,7 @@ message counts, relative indentation, and server passwords left out."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from conftest import cells_after, same_cells, widened
 
 N1 = ("AsyncAPI server URLs, `$ref`, externalDocs, examples, protocol bindings, and security schemes are displayed "
       "inertly and are never fetched or executed")
@@ -64,8 +64,6 @@ def test_yaml_asyncapi2(convert):
     assert c.warnings == [N1, N2]
 
 
-def widened(text):
-    return "\n".join(" " * (2 * (len(l) - len(l.lstrip(" ")))) + l.lstrip(" ") for l in text.splitlines()) + "\n"
 
 
 def test_four_space_file_reads_as_its_two_space_twin(convert):

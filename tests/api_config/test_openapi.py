@@ -4,7 +4,7 @@ row per operation; four-space files read as their two-space twins; references st
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from conftest import cells_after, same_cells, widened
 
 N1 = ("OpenAPI `$ref`, externalDocs, server URLs, callbacks, links, examples, and security schemes are displayed "
       "inertly and are never fetched or executed")
@@ -66,16 +66,6 @@ def test_yaml_example(convert):
     assert c.report["source_format"] == "openapi"
 
 
-def widened(text):
-    """The same YAML with every indentation doubled (sequence entries written at their key's
-    column keep their mapping members aligned)."""
-    out = []
-    for line in text.splitlines():
-        body = line.lstrip(" ")
-        if body.startswith("- "):
-            body = "-   " + body[2:]
-        out.append(" " * (2 * (len(line) - len(line.lstrip(" ")))) + body)
-    return "\n".join(out) + "\n"
 
 
 def test_four_space_file_reads_as_its_two_space_twin(convert):
