@@ -59,6 +59,7 @@ def fails(tmp_path):
         folder = tmp_path / f"bad{counter[0]}"
         folder.mkdir()
         source = folder / name
+        source.parent.mkdir(parents=True, exist_ok=True)
         source.write_bytes(data.encode("utf-8") if isinstance(data, str) else data)
         with pytest.raises(Exception) as info:
             _native._convert_json(str(source), str(folder / "out"), **options)
