@@ -77,6 +77,11 @@ std::string url_without_password(std::string_view url);
 // shortest form that reads back the same).
 std::string json_number_text(const JsonValue& number);
 
+// The value written as compact JSON: no white space, members in key order.
+void append_compact_json(std::string& out, const JsonValue& value);
+// The JSON type name of a value: "null", "boolean", "number", "string", "array", "object".
+std::string_view json_type_name(const JsonValue& value);
+
 // Saturating increments of the unsigned 64-bit counters of the summaries.
 inline void bump_counter(std::uint64_t& counter, std::uint64_t by = 1) {
   counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;

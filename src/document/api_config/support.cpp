@@ -146,6 +146,45 @@ std::string json_number_text(const JsonValue& number) {
   return out;
 }
 
+void append_compact_json(std::string& out, const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: out += "null"; return;
+    case JsonValue::Kind::Boolean: out += value.boolean ? "true" : "false"; return;
+    case JsonValue::Kind::Number: out += json_number_text(value); return;
+    case JsonValue::Kind::String: append_json_string(out, value.string); return;
+    case JsonValue::Kind::Array:
+      out += '[';
+      for (std::size_t i = 0; i < value.elements.size(); ++i) {
+        if (i != 0) out += ',';
+        append_compact_json(out, value.elements[i]);
+      }
+      out += ']';
+      return;
+    case JsonValue::Kind::Object:
+      out += '{';
+      for (std::size_t i = 0; i < value.members.size(); ++i) {
+        if (i != 0) out += ',';
+        append_json_string(out, value.members[i].name);
+        out += ':';
+        append_compact_json(out, value.members[i].value);
+      }
+      out += '}';
+      return;
+  }
+}
+
+std::string_view json_type_name(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: return "null";
+    case JsonValue::Kind::Boolean: return "boolean";
+    case JsonValue::Kind::Number: return "number";
+    case JsonValue::Kind::String: return "string";
+    case JsonValue::Kind::Array: return "array";
+    case JsonValue::Kind::Object: return "object";
+  }
+  return "null";
+}
+
 std::string join_texts(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
