@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::uint64_t kCloudEventsMaxInput = 67108864;
 constexpr std::size_t kCloudEventsMaxEvents = 100000;
-constexpr std::string_view kDash = "\xE2\x80\x94";
 
 // A CloudEvents event carries the four required context attributes as strings.
 bool cloudevents_looks_like_event(const JsonValue& event) {
@@ -166,12 +165,12 @@ Result<CloudEventsSummary> cloudevents_summary(std::string_view text) {
     const std::array<std::string_view, 3> names = {"time", "subject", "datacontenttype"};
     for (std::size_t k = 0; k < names.size(); ++k) {
       LQ_ASSIGN_OR_RETURN(const std::optional<std::string> v, cloudevents_optional_string(event, names[k], n));
-      optional[k] = v ? truncate_text_512(*v) : std::string(kDash);
+      optional[k] = v ? truncate_text_512(*v) : std::string(api_config::kEmDash);
     }
-    if (optional[2] != kDash && optional[2] != "(invalid)") content_types.insert(optional[2]);
+    if (optional[2] != api_config::kEmDash && optional[2] != "(invalid)") content_types.insert(optional[2]);
     const JsonValue* data = event.member("data");
     const JsonValue* base64 = event.member("data_base64");
-    std::string payload(kDash);
+    std::string payload(api_config::kEmDash);
     if (data != nullptr && base64 != nullptr) {
       return ConvertError::invalid("CloudEvents batch item " + std::to_string(n) +
                                    " cannot contain both data and data_base64");
@@ -208,7 +207,7 @@ Result<CloudEventsSummary> cloudevents_summary(std::string_view text) {
       "With data_base64: " + std::to_string(with_base64),
       "With dataschema: " + std::to_string(with_schema),
       "Extension attributes: " + std::to_string(extensions),
-      "Content types: " + (content_types.empty() ? std::string(kDash)
+      "Content types: " + (content_types.empty() ? std::string(api_config::kEmDash)
                                                  : api_config::join_texts(std::vector<std::string>(
                                                                               content_types.begin(), content_types.end()),
                                                                           ", "))};

@@ -127,7 +127,7 @@ class WorkflowScan {
     std::string exec = "A:" + std::to_string(job.uses) + " R:" + std::to_string(job.runs);
     if (job.matrix != 0) exec += " M";
     rows_.push_back({truncate_text_2mib(cell),
-                     truncate_text_2mib(job.runs_on.empty() ? std::string_view("\xE2\x80\x94") : job.runs_on),
+                     truncate_text_2mib(job.runs_on.empty() ? api_config::kEmDash : job.runs_on),
                      "N:" + std::to_string(job.needs) + " S:" + std::to_string(job.steps), std::move(exec)});
   }
 

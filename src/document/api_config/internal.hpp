@@ -16,6 +16,9 @@
 
 namespace lq::api_config {
 
+// The mark of an empty or absent value in the summary tables.
+inline constexpr std::string_view kEmDash = "\xE2\x80\x94";
+
 // Whether the head is well-formed UTF-8 as a whole; a character cut at the end of the head
 // makes it ill-formed.
 bool head_is_utf8(HeadBytes head);

@@ -30,7 +30,6 @@ using xml::XmlElement;
 constexpr std::uint64_t kPlistMaxInput = 67108864;
 constexpr std::size_t kPlistMaxRows = 200000;
 constexpr std::uint64_t kPlistMaxObjects = 500000;
-constexpr std::string_view kDash = "\xE2\x80\x94";
 
 struct PlistRow {
   std::string path, type, value, n;
@@ -231,7 +230,7 @@ Result<PlistSummary> read_binary_plist(std::span<const std::uint8_t> data) {
 std::vector<DocumentBlock> plist_blocks(PlistSummary summary) {
   const std::vector<std::string> lines = {
       "Format: " + summary.label + " plist",
-      "Version: " + (summary.version.empty() ? std::string(kDash) : summary.version),
+      "Version: " + (summary.version.empty() ? std::string(api_config::kEmDash) : summary.version),
       "Objects: " + std::to_string(summary.objects),
       "Dictionaries: " + std::to_string(summary.dictionaries),
       "Arrays: " + std::to_string(summary.arrays),
@@ -242,7 +241,7 @@ std::vector<DocumentBlock> plist_blocks(PlistSummary summary) {
   for (PlistRow& row : summary.rows) {
     rows.push_back({std::move(row.path), std::move(row.type), std::move(row.value), std::move(row.n)});
   }
-  if (rows.empty()) rows.push_back({std::string(kDash), std::string(kDash), std::string(kDash), "0"});
+  if (rows.empty()) rows.push_back({std::string(api_config::kEmDash), std::string(api_config::kEmDash), std::string(api_config::kEmDash), "0"});
   return api_config::summary_blocks("Apple Property List", lines, {"Path", "Type", "Value", "N"}, std::move(rows));
 }
 
