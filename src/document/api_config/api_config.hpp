@@ -59,6 +59,7 @@ ConvertResult convert_github_actions_text(std::string_view text, const ConvertOp
 ConvertResult convert_cloudevents_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_json_api_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
