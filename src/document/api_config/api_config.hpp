@@ -61,6 +61,7 @@ ConvertResult convert_json_api_text(std::string_view text, const ConvertOptions&
 ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_protobuf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_har_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
