@@ -62,6 +62,7 @@ ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOp
 ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_protobuf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_har_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_postman_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
