@@ -89,6 +89,19 @@ def test_a_cell_taller_than_a_page_goes_on_over_the_next_pages(tmp_path):
     assert drawn[-2:] == ["after", "end"]
 
 
+def test_short_cells_beside_a_long_one_keep_their_words_whole(tmp_path):
+    # Every column first gets room for its longest word and its insets; only the rest of
+    # the width follows how much text a column holds.
+    body = table(row(cell("Name"), cell("Description"), cell("Price"), cell("Quantity")),
+                 row(cell("first"), cell(LONG), cell("3.50"), cell("12")),
+                 row(cell("second"), cell(LONG), cell("1024.75"), cell("3")))
+    _, pages = convert(tmp_path, package("text", body), "doc.odt")
+    header = [t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header"]
+    assert header == ["Name", "Description", "Price", "Quantity"]
+    short = [t[3] for t in cell_lines(pages[0]) if not t[3].startswith("word")]
+    assert short == ["first", "3.50", "12", "second", "1024.75", "3"]
+
+
 def test_a_word_wider_than_its_column_is_cut_between_characters(tmp_path):
     word = "x" * 400
     body = table(row(cell("A"), cell("B"), cell("C")), row(cell("a"), cell(word), cell("c")))

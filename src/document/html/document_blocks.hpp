@@ -42,7 +42,8 @@ struct StyledRun {
   std::string text;
 };
 
-// CJK wide characters: measured 1.8 narrow advances and breakable anywhere.
+// CJK wide characters: measured kWideCharFactor narrow advances and breakable anywhere.
+inline constexpr double kWideCharFactor = 1.8;
 bool is_wide_char(char32_t c);
 // The fifteen closing punctuation marks that never begin a line.
 bool is_closing_punctuation(char32_t c);

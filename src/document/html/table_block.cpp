@@ -4,7 +4,6 @@
 // or, for a table that asks for it, wrap onto more lines, the row growing with them.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "document/html/internal.hpp"
 #include "text_utf8.hpp"
@@ -30,6 +29,7 @@ constexpr double kCellAdvance = 0.58 * kCellSize;
 constexpr double kHeaderLineStep = 12.5;
 constexpr double kCellLineStep = 12;
 constexpr std::size_t kWrapColumnChars = 48;
+constexpr std::size_t kWrapWordChars = 24;
 constexpr std::size_t kMaxRepeatedHeaderLines = 3;
 
 std::size_t char_count(std::string_view text) {
@@ -44,39 +44,121 @@ struct Column {
   ColumnAlignment alignment = ColumnAlignment::Left;
 };
 
-// A column's share of the width follows its longest cell text; with wrapped cells a text
-// counts at most `cap` characters (about a line), so that one long text does not squeeze
-// the other columns to a few characters.
-std::vector<Column> column_layout(const Table& table, std::size_t cap) {
+std::size_t column_count(const Table& table) {
   std::size_t count = table.header.size();
   for (const auto& row : table.rows) count = std::max(count, row.size());
-  count = std::max<std::size_t>(count, 1);
+  return std::max<std::size_t>(count, 1);
+}
 
-  std::vector<std::size_t> chars(count, kMinColumnChars);
-  for (std::size_t c = 0; c < table.header.size(); ++c)
-    chars[c] = std::max(chars[c], std::min(char_count(table.header[c]), cap));
-  for (const auto& row : table.rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) chars[c] = std::max(chars[c], std::min(char_count(row[c]), cap));
-  }
-  double total = 0;
-  for (std::size_t n : chars) total += static_cast<double>(n);
-  total = std::max(total, 1.0);
-
-  std::vector<Column> columns(count);
+// Lays the columns side by side from their widths, scaled to the content width.
+std::vector<Column> place_columns(const Table& table, const std::vector<double>& widths) {
   double raw_sum = 0;
-  for (std::size_t c = 0; c < count; ++c) {
-    columns[c].width = std::max(static_cast<double>(chars[c]) / total * kContentWidth, kMinColumnWidth);
-    raw_sum += columns[c].width;
-  }
+  for (double w : widths) raw_sum += w;
   const double scale = kContentWidth / std::max(raw_sum, 1.0);
+  std::vector<Column> columns(widths.size());
   double x = kContentLeft;
-  for (std::size_t c = 0; c < count; ++c) {
-    columns[c].width *= scale;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    columns[c].width = widths[c] * scale;
     columns[c].left = x;
     x += columns[c].width;
     if (c < table.alignments.size()) columns[c].alignment = table.alignments[c];
   }
   return columns;
+}
+
+// A column's share of the width follows its longest cell text.
+std::vector<Column> column_layout(const Table& table) {
+  const std::size_t count = column_count(table);
+  std::vector<std::size_t> chars(count, kMinColumnChars);
+  for (std::size_t c = 0; c < table.header.size(); ++c) chars[c] = std::max(chars[c], char_count(table.header[c]));
+  for (const auto& row : table.rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) chars[c] = std::max(chars[c], char_count(row[c]));
+  }
+  double total = 0;
+  for (std::size_t n : chars) total += static_cast<double>(n);
+  total = std::max(total, 1.0);
+
+  std::vector<double> widths(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    widths[c] = std::max(static_cast<double>(chars[c]) / total * kContentWidth, kMinColumnWidth);
+  }
+  return place_columns(table, widths);
+}
+
+// The widest line of a cell text when it is not wrapped, and its widest word, in character
+// advances (a wide character counts as wrap_text counts it).
+struct CellExtent {
+  double line = 0;
+  double word = 0;
+};
+
+CellExtent cell_extent(std::string_view text) {
+  CellExtent extent;
+  double line = 0;
+  double word = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    i += step.length;
+    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+    if (c == U'\n') {
+      line = 0;
+      word = 0;
+      continue;
+    }
+    const bool wide = is_wide_char(c);
+    const double units = wide ? kWideCharFactor : 1;
+    line += units;
+    if (is_unicode_white_space(c)) {
+      word = 0;
+    } else {
+      word = wide ? units : word + units;
+    }
+    extent.line = std::max(extent.line, line);
+    extent.word = std::max(extent.word, word);
+  }
+  return extent;
+}
+
+// Wrapped cells share the width as a browser's automatic table layout does: every column
+// first gets room for its longest word (up to kWrapWordChars, so that a long token cannot
+// take the page), then the rest of the width goes to the columns whose texts want more,
+// in proportion to what they want (a text wants at most kWrapColumnChars, about a line).
+// The texts then wrap in their columns, so that words are cut only when one is longer than
+// a whole column.
+std::vector<Column> wrapped_column_layout(const Table& table) {
+  const std::size_t count = column_count(table);
+  std::vector<double> least(count, kMinColumnWidth);
+  std::vector<double> wanted(count, kMinColumnWidth);
+  const auto measure = [&](const std::vector<std::string>& row, double advance) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const CellExtent extent = cell_extent(row[c]);
+      const double pad = 2 * kCellInset;
+      least[c] = std::max(least[c], std::min(extent.word, double(kWrapWordChars)) * advance + pad);
+      wanted[c] = std::max(wanted[c], std::min(extent.line, double(kWrapColumnChars)) * advance + pad);
+    }
+  };
+  measure(table.header, kHeaderAdvance);
+  for (const auto& row : table.rows) measure(row, kCellAdvance);
+
+  double least_sum = 0;
+  double wanted_sum = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    wanted[c] = std::max(wanted[c], least[c]);
+    least_sum += least[c];
+    wanted_sum += wanted[c];
+  }
+  std::vector<double> widths(count);
+  if (least_sum >= kContentWidth) {
+    widths = least;  // scaled down to the content width when placed
+  } else if (wanted_sum <= kContentWidth) {
+    // Everything fits on one line: the spare width is spread in proportion to the texts.
+    for (std::size_t c = 0; c < count; ++c) widths[c] = wanted[c] / wanted_sum * kContentWidth;
+  } else {
+    const double spare = kContentWidth - least_sum;
+    const double more = wanted_sum - least_sum;
+    for (std::size_t c = 0; c < count; ++c) widths[c] = least[c] + spare * (wanted[c] - least[c]) / more;
+  }
+  return place_columns(table, widths);
 }
 
 // The anchor point of a cell text by its column's alignment.
@@ -103,7 +185,7 @@ void draw_table_header_row(BlockLayout& layout, const Table& table, const std::v
 }
 
 Status layout_one_line_table(BlockLayout& layout, const Table& table) {
-  const std::vector<Column> columns = column_layout(table, std::numeric_limits<std::size_t>::max());
+  const std::vector<Column> columns = column_layout(table);
   const bool has_header = !table.header.empty();
 
   layout.y += kSpaceBefore;
@@ -219,7 +301,7 @@ void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vect
 class WrappedTable {
  public:
   WrappedTable(BlockLayout& layout, const Table& table)
-      : layout_(layout), table_(table), columns_(column_layout(table, kWrapColumnChars)) {}
+      : layout_(layout), table_(table), columns_(wrapped_column_layout(table)) {}
 
   Status run() {
     const bool has_header = !table_.header.empty();
