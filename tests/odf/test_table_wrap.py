@@ -128,3 +128,35 @@ def test_ods_cells_wrap_and_keep_their_paragraph_breaks(tmp_path):
     assert "first paragraph" in texts and "second" in texts
     assert "\u2026" not in "".join(texts)
     assert words(" ".join(t for t in texts if t.startswith("word"))) == words(LONG)
+
+
+WIDE = ["Date", "Agency", "Customer", "Campaign", "Publisher", "Format", "Inventory", "Impressions", "Clicks",
+        "Revenue", "Conversion", "Placement"]
+
+
+def wide_sheet(rows):
+    return ('<table:table table:name="Wide">' + row(*[cell(h) for h in WIDE])
+            + "".join(row(*[cell(f"{h[:3].lower()}{r}") for h in WIDE]) for r in range(rows)) + "</table:table>")
+
+
+def test_a_sheet_wider_than_the_page_goes_on_in_bands_of_columns(tmp_path):
+    # As a spreadsheet prints it: every row of the first columns, then from a fresh page
+    # every row of the next ones; no word is cut to make the columns fit.
+    _, pages = convert(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods")
+    assert len(pages) == 2
+    headers = [[t[3] for t in text_nodes(p) if t[4].get("data-semantic-role") == "table-header"] for p in pages]
+    assert headers[0] + headers[1] == WIDE and headers[1]
+    first = len(headers[0])
+    for page, columns in zip(pages, (WIDE[:first], WIDE[first:])):
+        assert [t[3] for t in cell_lines(page)] == [f"{h[:3].lower()}{r}" for r in range(3) for h in columns]
+
+
+def test_column_bands_keep_the_page_limit_and_odt_tables_stay_whole(tmp_path):
+    assert failure(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods", max_pages=1) == \
+        "safety limit exceeded: HTML pagination exceeded maximum pages"
+    # A text document's table stays one band across the page, its words wrapped or cut.
+    body = table(*[row(*[cell(h) for h in WIDE]), row(*[cell("x") for _ in WIDE])])
+    _, pages = convert(tmp_path, package("text", body), "doc.odt")
+    assert len(pages) == 1
+    assert "".join(t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header") == \
+        "".join(WIDE)

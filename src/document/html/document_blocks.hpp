@@ -191,6 +191,10 @@ struct DocumentBlock {
     // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
     // grow with them; otherwise every cell is one line cut with "…".
     bool wrap_cells = false;
+    // With wrap_cells: when the columns do not fit side by side at their longest words, they
+    // are split into bands of neighbours that do, and each band shows every row from a page
+    // of its own, the bands in column order (as a spreadsheet prints a wide sheet).
+    bool column_bands = false;
   };
   struct PageBreak {};
   struct Rule {};

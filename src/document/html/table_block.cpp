@@ -119,46 +119,99 @@ CellExtent cell_extent(std::string_view text) {
   return extent;
 }
 
-// Wrapped cells share the width as a browser's automatic table layout does: every column
-// first gets room for its longest word (up to kWrapWordChars, so that a long token cannot
-// take the page), then the rest of the width goes to the columns whose texts want more,
-// in proportion to what they want (a text wants at most kWrapColumnChars, about a line).
-// The texts then wrap in their columns, so that words are cut only when one is longer than
-// a whole column.
-std::vector<Column> wrapped_column_layout(const Table& table) {
+// What each column of a wrapped table needs: room for its longest word (up to
+// kWrapWordChars, so that a long token cannot take the page) and for its longest line (up to
+// kWrapColumnChars, about a line), with the cell insets.
+struct ColumnNeeds {
+  std::vector<double> least;
+  std::vector<double> wanted;
+};
+
+ColumnNeeds column_needs(const Table& table) {
   const std::size_t count = column_count(table);
-  std::vector<double> least(count, kMinColumnWidth);
-  std::vector<double> wanted(count, kMinColumnWidth);
+  ColumnNeeds needs{std::vector<double>(count, kMinColumnWidth), std::vector<double>(count, kMinColumnWidth)};
   const auto measure = [&](const std::vector<std::string>& row, double advance) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       const CellExtent extent = cell_extent(row[c]);
       const double pad = 2 * kCellInset;
-      least[c] = std::max(least[c], std::min(extent.word, double(kWrapWordChars)) * advance + pad);
-      wanted[c] = std::max(wanted[c], std::min(extent.line, double(kWrapColumnChars)) * advance + pad);
+      needs.least[c] = std::max(needs.least[c], std::min(extent.word, double(kWrapWordChars)) * advance + pad);
+      needs.wanted[c] = std::max(needs.wanted[c], std::min(extent.line, double(kWrapColumnChars)) * advance + pad);
     }
   };
   measure(table.header, kHeaderAdvance);
   for (const auto& row : table.rows) measure(row, kCellAdvance);
+  for (std::size_t c = 0; c < count; ++c) needs.wanted[c] = std::max(needs.wanted[c], needs.least[c]);
+  return needs;
+}
 
+// Wrapped cells share the width as a browser's automatic table layout does: every column
+// first gets its least width, then the rest of the width goes to the columns whose texts
+// want more, in proportion to what they want. The texts then wrap in their columns, so that
+// words are cut only when one is longer than a whole column.
+std::vector<Column> wrapped_column_layout(const Table& table) {
+  const ColumnNeeds needs = column_needs(table);
+  const std::size_t count = needs.least.size();
   double least_sum = 0;
   double wanted_sum = 0;
   for (std::size_t c = 0; c < count; ++c) {
-    wanted[c] = std::max(wanted[c], least[c]);
-    least_sum += least[c];
-    wanted_sum += wanted[c];
+    least_sum += needs.least[c];
+    wanted_sum += needs.wanted[c];
   }
   std::vector<double> widths(count);
   if (least_sum >= kContentWidth) {
-    widths = least;  // scaled down to the content width when placed
+    widths = needs.least;  // scaled down to the content width when placed
   } else if (wanted_sum <= kContentWidth) {
     // Everything fits on one line: the spare width is spread in proportion to the texts.
-    for (std::size_t c = 0; c < count; ++c) widths[c] = wanted[c] / wanted_sum * kContentWidth;
+    for (std::size_t c = 0; c < count; ++c) widths[c] = needs.wanted[c] / wanted_sum * kContentWidth;
   } else {
     const double spare = kContentWidth - least_sum;
     const double more = wanted_sum - least_sum;
-    for (std::size_t c = 0; c < count; ++c) widths[c] = least[c] + spare * (wanted[c] - least[c]) / more;
+    for (std::size_t c = 0; c < count; ++c) {
+      widths[c] = needs.least[c] + spare * (needs.wanted[c] - needs.least[c]) / more;
+    }
   }
   return place_columns(table, widths);
+}
+
+// The columns of a table split into bands of neighbours that fit side by side at their
+// least widths (a column wider than the page is a band of its own): [first, end) each.
+std::vector<std::pair<std::size_t, std::size_t>> column_bands(const Table& table) {
+  const std::vector<double> least = column_needs(table).least;
+  std::vector<std::pair<std::size_t, std::size_t>> bands;
+  std::size_t first = 0;
+  double used = 0;
+  for (std::size_t c = 0; c < least.size(); ++c) {
+    if (c > first && used + least[c] > kContentWidth) {
+      bands.emplace_back(first, c);
+      first = c;
+      used = 0;
+    }
+    used += least[c];
+  }
+  bands.emplace_back(first, least.size());
+  return bands;
+}
+
+// The cells of columns [first, end) of every row, with their alignments.
+Table column_band(const Table& table, std::pair<std::size_t, std::size_t> band) {
+  const auto slice = [&band](const std::vector<std::string>& row) {
+    std::vector<std::string> cells;
+    for (std::size_t c = band.first; c < band.second && c < row.size(); ++c) cells.push_back(row[c]);
+    return cells;
+  };
+  Table part;
+  if (!table.header.empty()) {
+    part.header = slice(table.header);
+    // A band keeps a header row, blank cells and all, so that its rows line up as the
+    // first band's do.
+    part.header.resize(band.second - band.first);
+  }
+  part.rows.reserve(table.rows.size());
+  for (const auto& row : table.rows) part.rows.push_back(slice(row));
+  for (std::size_t c = band.first; c < band.second && c < table.alignments.size(); ++c) {
+    part.alignments.push_back(table.alignments[c]);
+  }
+  return part;
 }
 
 // The anchor point of a cell text by its column's alignment.
@@ -385,9 +438,22 @@ class WrappedTable {
 
 }  // namespace
 
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands_on_pages) {
   if (!wrap_cells) return layout_one_line_table(layout, table);
-  return WrappedTable(layout, table).run();
+  if (!column_bands_on_pages) return WrappedTable(layout, table).run();
+  const auto bands = column_bands(table);
+  if (bands.size() == 1) return WrappedTable(layout, table).run();
+  // As a spreadsheet prints a sheet wider than its page: every row of the first columns,
+  // then, from a fresh page, every row of the next columns.
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    if (i > 0) {
+      if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
+      LQ_TRY(layout.break_page());
+    }
+    const Table part = column_band(table, bands[i]);
+    LQ_TRY(WrappedTable(layout, part).run());
+  }
+  return {};
 }
 
 }  // namespace lq::html
