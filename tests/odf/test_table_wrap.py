@@ -160,3 +160,18 @@ def test_column_bands_keep_the_page_limit_and_odt_tables_stay_whole(tmp_path):
     assert len(pages) == 1
     assert "".join(t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header") == \
         "".join(WIDE)
+
+
+def test_a_table_of_more_columns_than_fit_goes_on_in_bands_of_readable_columns(tmp_path):
+    # Forty columns of long words in a text document: wrapped in forty slivers every line
+    # would hold a character; in bands every column keeps room for a few characters a line.
+    text = "y" * 3000
+    body = table(row(*[cell(f"h{c}") for c in range(40)]), row(*[cell(text) for _ in range(40)]))
+    _, pages = convert(tmp_path, package("text", body), "doc.odt", max_pages=10000)
+    cells = [t[3] for page in pages for t in cell_lines(page)]
+    assert "".join(cells) == text * 40
+    assert min(len(c) for c in cells[:-1]) >= 4
+    headers = [t[3] for page in pages for t in text_nodes(page) if t[4].get("data-semantic-role") == "table-header"]
+    # The bands come in column order, each header drawn again on its continuation pages.
+    assert list(dict.fromkeys(headers)) == [f"h{c}" for c in range(40)]
+    assert headers[:3] == ["h0", "h1", "h2"] and headers[3] == "h0"

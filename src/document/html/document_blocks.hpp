@@ -189,7 +189,8 @@ struct DocumentBlock {
   struct Table {
     ::lq::Table table;
     // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
-    // grow with them; otherwise every cell is one line cut with "…".
+    // grow with them; otherwise every cell is one line cut with "…". A wrapped table with
+    // more columns than fit at the least column width goes on in bands as below.
     bool wrap_cells = false;
     // With wrap_cells: when the columns do not fit side by side at their longest words, they
     // are split into bands of neighbours that do, and each band shows every row from a page

@@ -440,7 +440,11 @@ class WrappedTable {
 
 Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands_on_pages) {
   if (!wrap_cells) return layout_one_line_table(layout, table);
-  if (!column_bands_on_pages) return WrappedTable(layout, table).run();
+  // More columns than fit at the least column width always go on in bands: wrapped in
+  // columns narrower than that, a cell would make a line of every character or two, and a
+  // row of many such cells more lines than its text has bytes.
+  const bool crowded = static_cast<double>(column_count(table)) * kMinColumnWidth > kContentWidth;
+  if (!column_bands_on_pages && !crowded) return WrappedTable(layout, table).run();
   const auto bands = column_bands(table);
   if (bands.size() == 1) return WrappedTable(layout, table).run();
   // As a spreadsheet prints a sheet wider than its page: every row of the first columns,
