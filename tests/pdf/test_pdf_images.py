@@ -385,3 +385,33 @@ def test_images_drawn_again_are_the_same_and_follow_what_decides_their_pixels(tm
     assert pixels(found[0][2])[2] == [(255, 0, 0)]
     assert [pixels(png) for _, _, png in found[16:]] == [("LA", (1, 1), [(0, 255)])] * 2 + [
         ("RGBA", (1, 1), [(0, 0, 255, 255)])] * 2
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+def test_images_of_earlier_pages_are_reused_and_say_their_own_warnings(tmp_path, jobs):
+    """Pages after the first take an image the document already prepared (the background
+    of every slide) with the same data; a stencil still follows its fill, and an image
+    whose decoding warned is decoded again, so that its warning names the page's own
+    resource name."""
+    pdf = PdfBuilder()
+    image = pdf.stream(b"\xff\x00\x00", IMAGE + "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8")
+    stencil = pdf.stream(b"\x00", IMAGE + "/Width 1 /Height 1 /ImageMask true")
+    short_mask = pdf.stream(b"\x80", IMAGE + "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8")
+    masked = pdf.stream(b"\x00\xff\x00\x00\xff\x00",
+                        IMAGE + f"/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(short_mask)}")
+    for names, fill in ((("A", "W"), b"0 g"), (("B", "V"), b"0 0 1 rg")):
+        content = (b"q 10 0 0 10 0 0 cm /%s Do Q %s q 10 0 0 10 20 0 cm /St Do Q q 10 0 0 10 40 0 cm /%s Do Q"
+                   % (names[0].encode(), fill, names[1].encode()))
+        pdf.page(content, media_box=(0, 0, 200, 100),
+                 resources=f"<< /XObject << /{names[0]} {ref(image)} /St {ref(stencil)} /{names[1]} {ref(masked)} >> >>")
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(pdf.build())
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), jobs=jobs))
+    pages = [images((out / f"page-000{n}.svg").read_text()) for n in (1, 2)]
+    assert pages[0][0][0]["href"] == pages[1][0][0]["href"]
+    assert pixels(pages[1][0][2])[2] == [(255, 0, 0)]
+    assert [pixels(page[1][2]) for page in pages] == [("LA", (1, 1), [(0, 255)]), ("RGBA", (1, 1), [(0, 0, 255, 255)])]
+    assert [p["warnings"] for p in report["pages"]] == [
+        [f"PDF image {name} soft mask decoded to the wrong number of samples"] for name in ("W", "V")]

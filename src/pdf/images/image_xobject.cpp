@@ -270,7 +270,12 @@ Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, co
 // (a logo on every form, a bitmap glyph in every word) is decoded, converted and encoded
 // once. Bounded by the bytes of the data URIs kept; past the bound images are decoded at
 // each use as before. The output is the same either way.
+// The document keeps those that were decoded without a warning (a warning names the
+// image's resource name, which another page may spell otherwise) for the pages after it:
+// the background of every slide, the same bitmap font on every page. It holds less, as it
+// lives for the whole conversion on every worker.
 constexpr std::uint64_t kImageCacheBytes = std::uint64_t{128} << 20;
+constexpr std::uint64_t kDocumentImageCacheBytes = std::uint64_t{32} << 20;
 constexpr std::size_t kMaxInlineKeyBytes = 64 << 10;
 
 struct PageImageCache {
@@ -282,6 +287,13 @@ PageImageCache& page_image_cache(PdfRenderContext& ctx) {
   std::shared_ptr<void>& slot = ctx.resource_cache->other["image-cache"];
   if (!slot) slot = std::make_shared<PageImageCache>();
   return *static_cast<PageImageCache*>(slot.get());
+}
+
+PageImageCache* document_image_cache(PdfRenderContext& ctx) {
+  if (ctx.document == nullptr) return nullptr;
+  std::shared_ptr<void>& slot = ctx.document->image_cache();
+  if (!slot) slot = std::make_shared<PageImageCache>();
+  return static_cast<PageImageCache*>(slot.get());
 }
 
 // A value of an inline image's dictionary written out for its cache key (depth bounded:
@@ -351,10 +363,14 @@ Result<std::shared_ptr<const PreparedImage>> prepared_image(PdfRenderContext& ct
                                                             std::string_view name) {
   const std::optional<std::string> key = image_cache_key(ctx, image);
   PageImageCache& cache = page_image_cache(ctx);
+  PageImageCache* kept = key ? document_image_cache(ctx) : nullptr;
   if (key) {
     if (auto it = cache.entries.find(*key); it != cache.entries.end()) {
       for (const std::string& warning : it->second->warnings) add_warning_str(*ctx.page, warning);
       return it->second;
+    }
+    if (kept != nullptr) {
+      if (auto it = kept->entries.find(*key); it != kept->entries.end()) return it->second;
     }
   }
   // The decoding says its warnings into an empty list (and index), so that those the page
@@ -373,6 +389,13 @@ Result<std::shared_ptr<const PreparedImage>> prepared_image(PdfRenderContext& ct
   if (key && shared->href.size() <= kImageCacheBytes - cache.bytes) {
     cache.bytes += shared->href.size();
     cache.entries.emplace(*key, shared);
+  }
+  // The document's bound counts the keys too: an inline image's key holds its data, and the
+  // pages of a long document may show many small ones whose data compresses well.
+  const std::uint64_t kept_size = key ? key->size() + shared->href.size() : 0;
+  if (kept != nullptr && shared->warnings.empty() && kept_size <= kDocumentImageCacheBytes - kept->bytes) {
+    kept->bytes += kept_size;
+    kept->entries.emplace(*key, shared);
   }
   return shared;
 }
