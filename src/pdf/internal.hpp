@@ -580,6 +580,12 @@ struct PdfFamilyList {
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
                                    std::string_view css_families = {});
 
+// A character spacing of at least this share of the font size (twice a word space and
+// more; letter-spaced headings stay far below it) sets letters apart as words of their own:
+// the cells of a glyph chart. The text of such a string has a space between every two
+// codes, and a string that follows one stands a word apart.
+inline constexpr double kWideTrackingEm = 0.5;
+
 // The x position of every character of a run, in the run's own space; empty when a code
 // does not decode to exactly one character or the count differs from `run_text`.
 std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
