@@ -281,9 +281,80 @@ def test_dct_header_that_disagrees_with_the_dictionary_is_skipped_not_embedded(t
     assert warnings[0] == "PDF image Im1 was skipped: invalid input: PDF JPEG is 8x8; expected 9x8"
 
 
-def test_dct_image_with_soft_mask_becomes_rgba_png(tmp_path):
+ALPHA = bytes(range(0, 256, 4))  # 8 x 8 soft mask samples
+
+
+@pytest.mark.parametrize("mask_entries, mask_data, mask_size", [
+    ("/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", ALPHA, (8, 8)),
+    # A mask of another resolution is drawn over the same square at its own size.
+    ("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", ALPHA[:8], (4, 2)),
+])
+def test_dct_image_with_soft_mask_is_kept_and_masked_by_a_picture_of_its_mask(tmp_path, mask_entries, mask_data,
+                                                                             mask_size):
+    """A JPEG with a soft mask is embedded as it is; its mask is a picture of its own (the
+    samples as alpha) drawn as an alpha mask where the image stands."""
+    data = jpeg("RGB", (8, 8), (0, 0, 250))
+    pdf = PdfBuilder()
+    mask = pdf.stream(mask_data, IMAGE + mask_entries)
+    image = pdf.stream(data, IMAGE + f"/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(mask)}",
+                       filters="/DCTDecode")
+    pdf.page(b"q 20 0 0 10 5 5 cm /Im1 Do Q", media_box=(0, 0, 200, 100),
+             resources=f"<< /XObject << /Im1 {ref(image)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    root = ET.fromstring(svg)
+    [mask_element] = root.iter(SVG + "mask")
+    assert mask_element.get("style") == "mask-type:alpha"
+    [(alpha_attrs, alpha_media, alpha_png)] = [
+        (dict(e.attrib), *images_of(e)) for e in mask_element.iter(SVG + "image")]
+    [(image_attrs, media, body)] = [found for found in images(svg) if found[0]["id"] == "pdf-image-1-1"]
+    assert (media, body) == ("image/jpeg", data)
+    assert alpha_attrs["transform"] == image_attrs["transform"]
+    mode, size, got = pixels(alpha_png)
+    assert (alpha_media, mode, size) == ("image/png", "LA", mask_size)
+    assert got == [(0, a) for a in mask_data]
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [placed] = [e for e in root.iter(SVG + "image") if e.get("id") == "pdf-image-1-1"]
+    wrapper = parents[placed]
+    while wrapper.get("mask") is None:
+        wrapper = parents[wrapper]
+    assert wrapper.get("mask") == f"url(#{mask_element.get('id')})"
+
+
+def images_of(element):
+    match = re.fullmatch(r"data:([^;]+);base64,(.*)", element.get("href"))
+    return match.group(1), base64.b64decode(match.group(2))
+
+
+def test_dct_image_with_soft_mask_under_a_graphics_state_mask_is_masked_by_both(tmp_path):
+    pdf = PdfBuilder()
+    mask = pdf.stream(ALPHA, IMAGE + "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8")
+    image = pdf.stream(jpeg("RGB", (8, 8), (0, 0, 250)),
+                       IMAGE + f"/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(mask)}",
+                       filters="/DCTDecode")
+    group = pdf.stream(b"0.5 g 0 0 200 100 re f", "/Type /XObject /Subtype /Form /BBox [0 0 200 100] "
+                       "/Group << /S /Transparency /CS /DeviceGray >>")
+    pdf.page(b"/GS1 gs q 20 0 0 10 5 5 cm /Im1 Do Q", media_box=(0, 0, 200, 100),
+             resources=f"<< /XObject << /Im1 {ref(image)} >> /ExtGState << /GS1 << /SMask << /S /Luminosity "
+                       f"/G {ref(group)} >> >> >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    root = ET.fromstring(svg)
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [placed] = [e for e in root.iter(SVG + "image") if e.get("href").startswith("data:image/jpeg")]
+    masks, node = [], placed
+    while node in parents:
+        node = parents[node]
+        if node.get("mask") is not None:
+            masks.append(node.get("mask"))
+    types = {m.get("id"): m.get("style") for m in root.iter(SVG + "mask")}
+    assert [types[m[5:-1]] for m in masks] == ["mask-type:alpha", "mask-type:luminance"]
+
+
+def test_dct_image_with_a_matted_soft_mask_becomes_rgba_png(tmp_path):
     def setup(pdf):
-        return ref(pdf.stream(bytes([255] * 64), "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8"))
+        return ref(pdf.stream(bytes([255] * 64),
+                              "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0 0 0]"))
     found, _ = draw(tmp_path, "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {obj}",
                     jpeg("RGB", (8, 8), (0, 0, 250)), setup=setup, filters="/DCTDecode")
     [(_, media, body)] = found
