@@ -308,13 +308,41 @@ class CffNames {
   std::optional<std::unordered_map<char32_t, std::uint32_t>> unicode_;
 };
 
-PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames& names, std::string_view bytes,
-                            double tfs, double tc, double tw, const GlyphPlacement& origin) {
+// Decoded charstrings of a CFF program by glyph, kept with the parsed program: a page shows
+// the same few dozen glyphs again and again (producers that show every glyph as a string of
+// its own pay the decoding at every one otherwise). Bounded by the elements kept; past the
+// bound glyphs are decoded at each use.
+class CffGlyphs {
+ public:
+  struct Glyph {
+    bool decoded = false;
+    std::vector<GlyphPathElement> elements;
+    std::optional<CffSeac> seac;
+  };
+
+  const Glyph& get(const CffFontSet& set, const CffFont& font, std::uint32_t glyph) {
+    if (auto it = kept_.find(glyph); it != kept_.end()) return it->second;
+    scratch_.elements.clear();
+    scratch_.seac.reset();
+    scratch_.decoded = interpret_cff_charstring(set, font, glyph, scratch_.elements, scratch_.seac);
+    if (scratch_.elements.size() > kMaxElements - elements_) return scratch_;
+    elements_ += scratch_.elements.size() + 1;
+    return kept_.emplace(glyph, scratch_).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxElements = std::size_t{1} << 20;
+  std::unordered_map<std::uint32_t, Glyph> kept_;
+  std::size_t elements_ = 0;
+  Glyph scratch_;
+};
+
+PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames& names, CffGlyphs& glyphs,
+                            std::string_view bytes, double tfs, double tc, double tw, const GlyphPlacement& origin) {
   const CffFont& cff = set.fonts.front();
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
   bool visible = false;
-  std::vector<GlyphPathElement> elements;
   CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
@@ -356,30 +384,27 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
       for (double& v : matrix) v *= origin.scale;
       matrix[5] += origin.rise;
     }
-    elements.clear();
-    std::optional<CffSeac> seac;
-    if (!interpret_cff_charstring(set, cff, *glyph, elements, seac)) {
-      return failed("CFF Type2 glyph outline could not be decoded");
-    }
-    if (!seac) {
-      append_glyph_path(path, elements, matrix, walk.pen());
+    const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, *glyph);
+    if (!decoded.decoded) return failed("CFF Type2 glyph outline could not be decoded");
+    if (!decoded.seac) {
+      append_glyph_path(path, decoded.elements, matrix, walk.pen());
       continue;
     }
+    const CffSeac seac = *decoded.seac;
     // Accented character: the base at the pen position, the accent moved by (adx, ady).
     auto part = [&](std::uint8_t code, double dx, double dy) {
       std::string_view name = base_encoding_glyph(BaseEncoding::Standard, code);
       std::optional<std::uint32_t> g = names.by_name(name);
       if (!g) return;
-      std::vector<GlyphPathElement> part_elements;
-      std::optional<CffSeac> nested;
-      if (!interpret_cff_charstring(set, cff, *g, part_elements, nested)) return;
+      const CffGlyphs::Glyph& piece = glyphs.get(set, cff, *g);
+      if (!piece.decoded) return;
       Matrix moved = matrix;
       moved[4] += matrix[0] * dx + matrix[2] * dy;
       moved[5] += matrix[1] * dx + matrix[3] * dy;
-      append_glyph_path(path, part_elements, moved, walk.pen());
+      append_glyph_path(path, piece.elements, moved, walk.pen());
     };
-    part(seac->base, 0, 0);
-    part(seac->accent, seac->adx, seac->ady);
+    part(seac.base, 0, 0);
+    part(seac.accent, seac.adx, seac.ady);
   }
   if (path.empty() && visible) return failed("CFF text contains no visible glyph outlines");
   return PdfGlyphOutline{std::move(path), std::nullopt};
@@ -394,6 +419,7 @@ struct ParsedProgram {
   std::unique_ptr<FreeTypeFace> face;
   std::optional<CffFontSet> cff;
   mutable std::optional<CffNames> cff_names;  // over cff->fonts.front(), made on first use
+  mutable CffGlyphs cff_glyphs;
   mutable std::optional<OpenTypeTables> open_type;  // made on first use
 };
 
@@ -434,7 +460,8 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
     case ParsedProgram::Kind::Cff:
       if (program->cff->fonts.empty()) return failed("CFF font set is empty");
       if (!program->cff_names) program->cff_names.emplace(*program->cff, program->cff->fonts.front());
-      return outline_cff(font, *program->cff, *program->cff_names, bytes, tfs, tc, tw, pen_origin);
+      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw,
+                         pen_origin);
   }
   return failed(neither);
 }
