@@ -304,21 +304,52 @@ const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellAdvance, TextStyle{kSa
                         "tbl_row_bg", "tbl_cell",    "table-cell", "#e2e8f0",
                         0.75};
 
-using CellLines = std::vector<std::vector<std::string>>;
+// The wrapped lines of one cell held end to end in one text, so that a row of many short
+// lines costs its bytes and one offset a line, not a string a line.
+class WrappedCell {
+ public:
+  WrappedCell() = default;
+  explicit WrappedCell(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size();
+    text_.reserve(bytes);
+    ends_.reserve(lines.size());
+    for (const auto& line : lines) {
+      text_ += line;
+      ends_.push_back(text_.size());
+    }
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view line(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back(line(i));
+    return out;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+using CellLines = std::vector<WrappedCell>;
 
 CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column>& columns, const RowKind& kind) {
   CellLines cells;
   cells.reserve(row.size());
   for (std::size_t c = 0; c < row.size(); ++c) {
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
-    cells.push_back(wrap_text_breaking_words(row[c], room, kind.advance));
+    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.advance));
   }
   return cells;
 }
 
 std::size_t line_count(const CellLines& cells) {
   std::size_t n = 1;
-  for (const auto& lines : cells) n = std::max(n, lines.size());
+  for (const auto& cell : cells) n = std::max(n, cell.size());
   return n;
 }
 
@@ -343,7 +374,7 @@ void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vect
     const auto [x, anchor] = text_anchor(columns[c]);
     for (std::size_t i = first; i < first + count && i < cells[c].size(); ++i) {
       std::vector<TextRun> runs;
-      runs.push_back(styled_text_run(cells[c][i], kind.text));
+      runs.push_back(styled_text_run(std::string(cells[c].line(i)), kind.text));
       layout.add_text(kind.text_prefix, x, baseline + kind.line_step * static_cast<double>(i - first), std::move(runs),
                       kind.role, anchor);
     }
@@ -365,12 +396,13 @@ class WrappedTable {
       // The copy drawn again on continuation pages is held to a few lines, so that it can
       // never fill a page by itself; the first drawing shows the whole header.
       for (std::size_t c = 0; c < repeated_header_.size(); ++c) {
-        auto& lines = repeated_header_[c];
-        if (lines.size() <= kMaxRepeatedHeaderLines) continue;
+        if (repeated_header_[c].size() <= kMaxRepeatedHeaderLines) continue;
+        std::vector<std::string> lines = repeated_header_[c].lines();
         const double room = std::max(columns_[c].width - 2 * kCellInset, kMinCellTextWidth);
         lines[kMaxRepeatedHeaderLines - 1] =
             fit_text(lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, kHeaderAdvance);
         lines.resize(kMaxRepeatedHeaderLines);
+        repeated_header_[c] = WrappedCell(lines);
       }
       repeated_height_ = row_height(kHeaderKind, line_count(repeated_header_));
     }
