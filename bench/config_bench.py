@@ -97,11 +97,11 @@ def recall(peer_words, our_words):
 
 
 def words(texts):
-    return [w for t in texts for w in WORD.findall(t)]
+    return [w for t in texts for w in WORD.findall(t.lower())]
 
 
 def run_format(name, paths, peer, scratch, counts=None):
-    stats = {"files": 0, "ok": 0, "failures": collections.Counter(), "recall": [], "ours_s": 0.0, "peer_s": 0.0,
+    stats = {"detected": collections.Counter(), "files": 0, "ok": 0, "failures": collections.Counter(), "recall": [], "ours_s": 0.0, "peer_s": 0.0,
              "pages": 0, "worst": [], "counts": []}
     for path in paths:
         stats["files"] += 1
@@ -114,20 +114,29 @@ def run_format(name, paths, peer, scratch, counts=None):
             continue
         stats["ok"] += 1
         stats["pages"] += len(result["report"]["pages"])
-        if value is not None and not peer_err:
-            peer_words = [w for leaf in leaves(value) for w in WORD.findall(leaf)] if not isinstance(value, int) else []
-            r = recall(peer_words, words(result["texts"]))
+        detected = result["report"]["source_format"]
+        stats["detected"][detected] += 1
+        # Recall is a figure of this format's reader: files that detection sent elsewhere
+        # (an OpenAPI description among the YAML files) are left out of it.
+        if value is not None and not peer_err and detected == FORMAT_OF.get(name, name):
+            peer_words = [w for leaf in leaves(value) for w in WORD.findall(leaf.lower())] if not isinstance(value, int) else []
+            our_words = words(result["texts"])
+            r = recall(peer_words, our_words)
+            if peer_words:
+                have = set(our_words)
+                stats.setdefault("bag", []).append(sum(1 for w in peer_words if w in have) / len(peer_words))
             if r is not None:
                 stats["recall"].append(r)
                 stats["worst"].append((r, path.name))
-            if counts:
+            # Counts compare like with like: only files that detection sent to this reader.
+            if counts and result["report"]["source_format"] == counts.format:
                 stats["counts"].append((path.name, counts(result), value if isinstance(value, int) else counts.peer(value)))
     stats["worst"].sort()
     return stats
 
 
 def yaml_peer(path):
-    return list(yaml.safe_load_all(path.read_text(encoding="utf-8")))
+    return list(yaml.load_all(path.read_text(encoding="utf-8"), Loader=yaml.CSafeLoader))
 
 
 def toml_peer(path):
@@ -139,17 +148,20 @@ def json_peer(path):
 
 
 def openapi_peer(path):
-    doc = yaml.safe_load(path.read_text(encoding="utf-8")) if path.suffix != ".json" else json_peer(path)
+    text = path.read_text(encoding="utf-8")
+    doc = yaml.load(text, Loader=yaml.CSafeLoader) if path.suffix != ".json" else json.loads(text)
     return doc
 
 
 class Count:
-    def __init__(self, ours_fn, peer_fn):
-        self.ours, self.peer = ours_fn, peer_fn
+    def __init__(self, fmt, ours_fn, peer_fn):
+        self.format, self.ours, self.peer = fmt, ours_fn, peer_fn
 
     def __call__(self, result):
         return self.ours(result)
 
+
+FORMAT_OF = {"protobuf": "protobuf"}
 
 METHODS = {"get", "put", "post", "delete", "options", "head", "patch", "trace"}
 
@@ -166,9 +178,11 @@ def our_rows(result, columns, first_header):
 
 
 def graphql_peer(path):
-    code = ("const g=require('graphql');const s=g.buildSchema(require('fs').readFileSync(process.argv[1],'utf8'));"
+    code = ("const g=require('graphql');const s=g.buildSchema(require('fs').readFileSync(process.argv[1],'utf8'),{assumeValidSDL:true});"
             "console.log(Object.keys(s.getTypeMap()).filter(k=>!k.startsWith('__')).length)")
-    return int(subprocess.run(["node", "-e", code, str(path)], capture_output=True, text=True, check=True).stdout)
+    env = {"PATH": "/usr/bin:/bin", "NODE_PATH": "/usr/share/nodejs"}
+    return int(subprocess.run(["node", "-e", code, str(path)], capture_output=True, text=True, check=True,
+                              env=env).stdout)
 
 
 def proto_peer(path, scratch):
@@ -195,12 +209,12 @@ def main():
         ("yaml", files("yaml"), yaml_peer, None),
         ("toml", files("toml"), toml_peer, None),
         ("openapi", [p for p in files("openapi") if p.suffix in (".yaml", ".yml", ".json")], openapi_peer,
-         Count(lambda r: our_rows(r, 4, "Responses"), openapi_ops)),
+         Count("openapi", lambda r: our_rows(r, 4, "Responses"), openapi_ops)),
         ("jsonschema", files("jsonschema"), json_peer, None),
         ("graphql", files("graphql"), graphql_peer,
-         Count(lambda r: int(next(t for t in r["texts"] if t.startswith("Definitions: ")).split()[1]), lambda v: v)),
+         Count("graphql", lambda r: int(next(t for t in r["texts"] if t.startswith("Definitions: ")).split()[1]), lambda v: v)),
         ("protobuf", files("proto"), lambda p: proto_peer(p, scratch),
-         Count(lambda r: sum(1 for c in r["cells"][1::5] if c == "field" or (c.endswith("\u2026") and "field".startswith(c[:-1]))),
+         Count("protobuf", lambda r: sum(1 for c in r["cells"][1::5] if c == "field" or (c.endswith("\u2026") and "field".startswith(c[:-1]))),
                lambda v: v)),
     ]
     for name, paths, peer, counts in plan:
@@ -210,8 +224,11 @@ def main():
               f"peer {s['peer_s']:.2f}s, pages/s {s['pages'] / s['ours_s'] if s['ours_s'] else 0:.1f}, "
               f"ours/peer time {s['ours_s'] / s['peer_s'] if s['peer_s'] else 0:.2f}")
         if rec:
-            print(f"   recall mean {sum(rec) / len(rec):.3f} min {min(rec):.3f}; worst: "
+            bag = s.get("bag", [])
+            print(f"   word recall in reading order mean {sum(rec) / len(rec):.3f} min {min(rec):.3f}; "
+                  f"in any order mean {sum(bag) / len(bag):.3f}; worst in order: "
                   + ", ".join(f"{n} {r:.2f}" for r, n in s["worst"][:4]))
+        print("   detected as: " + ", ".join(f"{k} {v}" for k, v in s["detected"].most_common()))
         for msg, n in s["failures"].most_common(6):
             print(f"   fail x{n}: {msg}")
         if s["counts"]:
