@@ -61,6 +61,20 @@ def test_rows(convert, text, expected):
     check(convert(text, "s.graphql"), expected)
 
 
+def test_block_string_descriptions_are_skipped_whole(convert):
+    # Prose inside a description spread over lines may hold "(", "{" or "name: text"; none
+    # of it joins lines, opens a body or becomes a field.
+    text = ('type Query {\n  """\n  The viewer (the user making the request\n  note: not a field {\n  """\n'
+            '  viewer: User!\n  """One line"""\n  node(id: ID!): Node\n}\n')
+    check(convert(text, "s.graphql"), ["Query", "type", "viewer", "viewer: User!", "Query", "type", "node",
+                                       "node(id: ID!): Node"])
+
+
+def test_unterminated_block_string_fails(fails):
+    assert "GraphQL SDL has an unclosed definition or argument list" in fails('type Q {\n  a: Int\n}\n"""\nopen\n',
+                                                                              "s.graphql")
+
+
 def test_signature_of_a_definition_without_fields(convert):
     c = convert("type A implements B\n", "s.graphql")
     check(c, ["A", "type", "", "implements B"])

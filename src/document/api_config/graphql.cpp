@@ -161,6 +161,12 @@ std::string_view cut_graphql_comment(std::string_view line) {
 
 std::size_t count_char(std::string_view text, char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
 
+std::size_t count_block_delimiters(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find("\"\"\""); at != std::string_view::npos; at = text.find("\"\"\"", at + 3)) ++n;
+  return n;
+}
+
 std::string trim_commas(std::string_view text) {
   std::string_view t = trim_unicode_white_space(text);
   while (!t.empty() && t.front() == ',') t.remove_prefix(1);
@@ -176,19 +182,35 @@ class GraphqlScan {
     if (raw.size() > kGraphqlMaxLineBytes) {
       return ConvertError::limit("GraphQL line " + std::to_string(lines_) + " exceeds 1048576 bytes");
     }
-    const std::string_view t = trim_unicode_white_space(cut_graphql_comment(raw));
-    if (t.empty() || t.front() == '"') return ok_status();
-    std::string statement = pending_.empty() ? std::string(t) : pending_ + " " + std::string(t);
-    if (count_char(statement, '(') > count_char(statement, ')')) {
-      pending_ = std::move(statement);
+    // The lines of a block-string description ("""...""" over several lines) are part of
+    // the description, whatever they hold: a parenthesis or brace in its prose must not
+    // join or open anything.
+    const std::string_view trimmed = trim_unicode_white_space(raw);
+    const bool odd_delimiters = count_block_delimiters(trimmed) % 2 == 1;
+    if (in_block_string_) {
+      if (odd_delimiters) in_block_string_ = false;
       return ok_status();
     }
+    if (trimmed.starts_with("\"\"\"") && odd_delimiters) {
+      in_block_string_ = true;
+      return ok_status();
+    }
+    const std::string_view t = trim_unicode_white_space(cut_graphql_comment(raw));
+    if (t.empty() || t.front() == '"') return ok_status();
+    // A statement open on "(" grows in place, its parentheses counted as it grows.
+    if (!pending_.empty()) pending_ += ' ';
+    pending_ += t;
+    opens_ += count_char(t, '(');
+    closes_ += count_char(t, ')');
+    if (opens_ > closes_) return ok_status();
+    const std::string statement = std::move(pending_);
     pending_.clear();
+    opens_ = closes_ = 0;
     return depth_ > 0 ? body_statement(statement) : top_statement(statement);
   }
 
   Status finish() {
-    if (open_ || depth_ != 0 || !pending_.empty()) {
+    if (open_ || depth_ != 0 || !pending_.empty() || in_block_string_) {
       return ConvertError::invalid("GraphQL SDL has an unclosed definition or argument list");
     }
     if (head_) flush(std::move(*head_)), head_.reset();
@@ -337,6 +359,8 @@ class GraphqlScan {
 
   std::uint64_t lines_ = 0;
   std::string pending_;
+  std::size_t opens_ = 0, closes_ = 0;
+  bool in_block_string_ = false;
   std::size_t depth_ = 0;
   std::optional<GraphqlDefinition> open_;
   std::optional<GraphqlDefinition> head_;
