@@ -661,7 +661,11 @@ class GlyphPathPen {
  public:
   GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
   GlyphPathPen(std::string& out, double divisor, double shift, const GlyphPlacement& placement)
-      : out_(out), divisor_(divisor), shift_(shift), moved_(placement.moves_glyphs()), scale_(placement.scale),
+      : out_(out),
+        divisor_(divisor),
+        shift_(shift),
+        moved_(placement.moves_glyphs()),
+        scale_(placement.scale),
         rise_(placement.rise) {}
   void move_to(float x, float y);
   void line_to(float x, float y);

@@ -214,6 +214,8 @@ def test_outlined_strings_in_other_faces_sizes_and_baselines_join_into_one_word(
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj /F1 9 Tf (A) Tj ET", ["AB", "A"]),
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 24 11 Td (A) Tj ET", ["AB", "A"]),
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 0 -24 Td (BA) Tj ET", ["AB", "BA"]),
+    # A mark at a script size raised before a word (a footnote mark): the word is its own.
+    (b"BT /F1 12 Tf 10 45 Td (A) Tj /F1 20 Tf 8 -5 Td (AB) Tj ET", ["A", "AB"]),
     # Another paint is another node.
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 1 0 0 rg /F2 20 Tf (BA) Tj ET", ["AB", "BA"]),
 ])

@@ -230,6 +230,9 @@ class StringJoin {
     if (same_face && on_baseline) return true;
     const double ratio = ctx_.font_size * scale / join_.font_size;
     const double lift = raise + ctx_.text_rise * scale - join_.rise;
+    // A run set at a script size off the line of a larger string after it is a mark of its
+    // own (a footnote or affiliation mark before a word), not the start of the word.
+    if (ratio > 1 && std::fabs(lift) > 0.01 * join_.font_size) return false;
     return ratio >= kMinSizeRatio && ratio <= 1 / kMinSizeRatio && std::fabs(lift) <= kMaxLiftEm * join_.font_size;
   }
 

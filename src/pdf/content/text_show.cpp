@@ -142,8 +142,7 @@ std::optional<SpacedText> widely_tracked_text(const PdfRenderContext& ctx, const
 // Outlines of embedded font programs (glyph_outlines.cpp).
 PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
   const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
-  PdfGlyphOutline outline =
-      outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
   return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 

@@ -460,8 +460,7 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
     case ParsedProgram::Kind::Cff:
       if (program->cff->fonts.empty()) return failed("CFF font set is empty");
       if (!program->cff_names) program->cff_names.emplace(*program->cff, program->cff->fonts.front());
-      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw,
-                         pen_origin);
+      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw, pen_origin);
   }
   return failed(neither);
 }
