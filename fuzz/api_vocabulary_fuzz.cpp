@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.max_pages = 4;
   lq::fuzz::WritingSink sink;
   using Entry = lq::ConvertResult (*)(std::string_view, const lq::ConvertOptions&, lq::PageSink&);
-  static constexpr Entry kReaders[] = {lq::convert_openapi_text, lq::convert_asyncapi_text,
-                                       lq::convert_jsonschema_text, lq::convert_kubernetes_text,
-                                       lq::convert_github_actions_text, lq::convert_cloudevents_text,
-                                       lq::convert_json_api_text, lq::convert_jsonmergepatch_text,
-                                       lq::convert_har_text, lq::convert_postman_text};
+  static constexpr Entry kReaders[] = {
+      lq::convert_openapi_text,    lq::convert_asyncapi_text,       lq::convert_jsonschema_text,
+      lq::convert_kubernetes_text, lq::convert_github_actions_text, lq::convert_cloudevents_text,
+      lq::convert_json_api_text,   lq::convert_jsonmergepatch_text, lq::convert_har_text,
+      lq::convert_postman_text};
   (void)kReaders[data[0] % std::size(kReaders)](text, options, sink);
   return 0;
 }

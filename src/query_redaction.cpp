@@ -15,7 +15,7 @@ std::string redact_query_parameter(std::string_view piece, std::uint64_t& masked
     if (c != '-' && c != '_') folded += ascii_lower(c);
   }
   static constexpr std::array<std::string_view, 13> kContained = {
-      "token",     "secret",        "password", "passwd",  "pwd",       "apikey",    "accesskey",
+      "token",      "secret",    "password",      "passwd", "pwd",     "apikey",    "accesskey",
       "privatekey", "signature", "authorization", "cookie", "session", "credential"};
   static constexpr std::array<std::string_view, 3> kWhole = {"key", "auth", "sig"};
   bool secret = false;

@@ -19,11 +19,20 @@ struct PieceCase {
 
 TEST(QueryRedaction, PiecesByKey) {
   const PieceCase cases[] = {
-      {"access_token=abc", "access_token=***", 1}, {"X-Amz-Signature=f00", "X-Amz-Signature=***", 1},
-      {"X-Amz-Credential=AKIA", "X-Amz-Credential=***", 1}, {"sig=abc", "sig=***", 1},
-      {"key=k", "key=***", 1}, {"Auth=a", "Auth=***", 1}, {"private-key=p", "private-key=***", 1},
-      {"PWD=x", "PWD=***", 1}, {"keyword=w", "keyword=w", 0}, {"author=a", "author=a", 0},
-      {"design=d", "design=d", 0}, {"token", "token", 0}, {"=v", "=v", 0}, {"", "", 0},
+      {"access_token=abc", "access_token=***", 1},
+      {"X-Amz-Signature=f00", "X-Amz-Signature=***", 1},
+      {"X-Amz-Credential=AKIA", "X-Amz-Credential=***", 1},
+      {"sig=abc", "sig=***", 1},
+      {"key=k", "key=***", 1},
+      {"Auth=a", "Auth=***", 1},
+      {"private-key=p", "private-key=***", 1},
+      {"PWD=x", "PWD=***", 1},
+      {"keyword=w", "keyword=w", 0},
+      {"author=a", "author=a", 0},
+      {"design=d", "design=d", 0},
+      {"token", "token", 0},
+      {"=v", "=v", 0},
+      {"", "", 0},
   };
   for (const PieceCase& c : cases) {
     std::uint64_t masked = 0;

@@ -40,8 +40,8 @@ std::size_t member_count(const JsonValue* value) {
   return value != nullptr && value->is_object() ? value->members.size() : 0;
 }
 
-std::vector<std::string> asyncapi_operation_row(std::string_view channel, std::string_view action,
-                                                const JsonValue& op, const JsonValue* channel_messages) {
+std::vector<std::string> asyncapi_operation_row(std::string_view channel, std::string_view action, const JsonValue& op,
+                                                const JsonValue* channel_messages) {
   std::string cell2 = ascii_upper(action);
   if (const std::string* id = api_config::string_member(op, "operationId"); id != nullptr && !id->empty()) {
     cell2 += " / " + *id;
@@ -82,8 +82,8 @@ Result<AsyncApiSummary> walk_asyncapi_json(const JsonValue& root) {
     }
   }
   if (const JsonValue* components = api_config::object_member(root, "components")) {
-    out.components = std::make_pair(member_count(components->member("messages")),
-                                    member_count(components->member("schemas")));
+    out.components =
+        std::make_pair(member_count(components->member("messages")), member_count(components->member("schemas")));
   } else {
     out.components = std::make_pair(std::size_t{0}, std::size_t{0});
   }
@@ -283,15 +283,15 @@ ConvertResult convert_asyncapi_text(std::string_view text, const ConvertOptions&
     lines.push_back("Components: " + std::to_string(summary->components->first) + " message(s), " +
                     std::to_string(summary->components->second) + " schema(s)");
   }
-  Warnings notes = {"AsyncAPI server URLs, `$ref`, externalDocs, examples, protocol bindings, and security schemes "
-                    "are displayed inertly and are never fetched or executed"};
+  Warnings notes = {
+      "AsyncAPI server URLs, `$ref`, externalDocs, examples, protocol bindings, and security schemes "
+      "are displayed inertly and are never fetched or executed"};
   if (summary->has_references) notes.emplace_back("AsyncAPI reference(s) were retained as text and not resolved");
   if (summary->rows.empty()) {
     notes.emplace_back("AsyncAPI document contains no publish/subscribe or send/receive operations");
   }
-  const std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("AsyncAPI description", lines, {"Channel", "Action / Operation", "Summary", "Msgs"},
-                                 std::move(summary->rows));
+  const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+      "AsyncAPI description", lines, {"Channel", "Action / Operation", "Summary", "Msgs"}, std::move(summary->rows));
   FormatNotice notice(sink, std::string("asyncapi"), std::string("AsyncAPI description"), LabelRule::WhenTitleEmpty,
                       std::string("AsyncAPI channels and operations are rendered inertly; servers and references are "
                                   "not resolved"),

@@ -54,7 +54,8 @@ namespace {
 Result<std::string> cloudevents_required_string(const JsonValue& event, std::string_view name, std::size_t n) {
   const JsonValue* v = event.member(name);
   if (v == nullptr || !v->is_string()) {
-    return ConvertError::invalid("CloudEvents batch item " + std::to_string(n) + " requires string " + std::string(name));
+    return ConvertError::invalid("CloudEvents batch item " + std::to_string(n) + " requires string " +
+                                 std::string(name));
   }
   if (v->string.empty()) {
     return ConvertError::invalid("CloudEvents batch item " + std::to_string(n) + " " + std::string(name) +
@@ -105,7 +106,8 @@ std::string source_display(std::string_view source) {
       if (amp > start) pieces.push_back(redact_query_piece(query.substr(start, amp - start)));
       start = amp + 1;
     }
-    masked = std::string(source.substr(0, q + 1)) + api_config::join_texts(pieces, "&") + std::string(source.substr(end));
+    masked =
+        std::string(source.substr(0, q + 1)) + api_config::join_texts(pieces, "&") + std::string(source.substr(end));
   }
   masked = truncate_text_512(first_characters(masked, 512));
   const std::size_t scheme = masked.find("://");
@@ -141,8 +143,8 @@ Result<CloudEventsSummary> cloudevents_summary(std::string_view text) {
   } else {
     return ConvertError::invalid("CloudEvents JSON root must be an event object or batch array");
   }
-  static constexpr std::string_view kKnown[] = {"id",      "type",       "time",        "data",        "source",
-                                                "subject", "dataschema", "specversion", "data_base64", "datacontenttype"};
+  static constexpr std::string_view kKnown[] = {
+      "id", "type", "time", "data", "source", "subject", "dataschema", "specversion", "data_base64", "datacontenttype"};
   CloudEventsSummary out;
   out.rows.reserve(events.size());
   std::set<std::string> versions, content_types;
@@ -207,15 +209,16 @@ Result<CloudEventsSummary> cloudevents_summary(std::string_view text) {
       "With data_base64: " + std::to_string(with_base64),
       "With dataschema: " + std::to_string(with_schema),
       "Extension attributes: " + std::to_string(extensions),
-      "Content types: " + (content_types.empty() ? std::string(api_config::kEmDash)
-                                                 : api_config::join_texts(std::vector<std::string>(
-                                                                              content_types.begin(), content_types.end()),
-                                                                          ", "))};
+      "Content types: " +
+          (content_types.empty()
+               ? std::string(api_config::kEmDash)
+               : api_config::join_texts(std::vector<std::string>(content_types.begin(), content_types.end()), ", "))};
   out.paragraph = api_config::join_texts(lines, "\n");
-  out.notes = {"CloudEvents data/data_base64 payloads are summarized by type and size only; payloads are never decoded, "
-               "rendered, executed or sent to a network endpoint",
-               "CloudEvents source and dataschema URI values are displayed inertly with query values masked; no URI is "
-               "fetched or resolved"};
+  out.notes = {
+      "CloudEvents data/data_base64 payloads are summarized by type and size only; payloads are never decoded, "
+      "rendered, executed or sent to a network endpoint",
+      "CloudEvents source and dataschema URI values are displayed inertly with query values masked; no URI is "
+      "fetched or resolved"};
   if (extensions > 0) {
     out.notes.push_back(std::to_string(extensions) +
                         " CloudEvents extension attribute(s) were counted but their values were omitted");

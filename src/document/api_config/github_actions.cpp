@@ -132,7 +132,8 @@ class WorkflowScan {
   }
 
   std::vector<std::string> paragraph() const {
-    std::vector<std::string> lines = {"Jobs: " + std::to_string(rows_.size()), "Triggers: " + std::to_string(triggers_)};
+    std::vector<std::string> lines = {"Jobs: " + std::to_string(rows_.size()),
+                                      "Triggers: " + std::to_string(triggers_)};
     if (!name_.empty()) lines.push_back("Name: " + truncate_text_2mib(name_));
     if (permissions_) lines.emplace_back("Top-level permissions: present");
     return lines;
@@ -177,10 +178,9 @@ class WorkflowScan {
 }  // namespace
 
 ConvertResult convert_github_actions(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::string text,
-                      api_config::read_utf8_input(input_path, options, kWorkflowMaxInput,
-                                                  "GitHub Actions workflow input",
-                                                  "GitHub Actions workflow must be UTF-8: "));
+  LQ_ASSIGN_OR_RETURN(const std::string text, api_config::read_utf8_input(input_path, options, kWorkflowMaxInput,
+                                                                          "GitHub Actions workflow input",
+                                                                          "GitHub Actions workflow must be UTF-8: "));
   return convert_github_actions_text(text, options, sink);
 }
 
@@ -192,10 +192,12 @@ ConvertResult convert_github_actions_text(std::string_view text, const ConvertOp
   scan.finish_job();
   if (scan.rows_.empty()) return ConvertError::invalid("GitHub Actions workflow requires a non-empty jobs map");
   Warnings warnings = std::move(preview.warnings);
-  warnings.emplace_back("GitHub Actions run/uses commands, expressions, environment and secret values are omitted; "
-                        "actions, workflows, artifacts, runners and network operations are never executed");
-  warnings.emplace_back("Workflow triggers, permissions, matrix expansion, reusable workflows and expressions are "
-                        "summarized without evaluation");
+  warnings.emplace_back(
+      "GitHub Actions run/uses commands, expressions, environment and secret values are omitted; "
+      "actions, workflows, artifacts, runners and network operations are never executed");
+  warnings.emplace_back(
+      "Workflow triggers, permissions, matrix expansion, reusable workflows and expressions are "
+      "summarized without evaluation");
   const std::vector<std::string> paragraph = scan.paragraph();
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
       "GitHub Actions workflow", paragraph, {"Job", "Runner", "Flow", "Execution"}, std::move(scan.rows_));

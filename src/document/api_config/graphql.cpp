@@ -159,7 +159,9 @@ std::string_view cut_graphql_comment(std::string_view line) {
   return line;
 }
 
-std::size_t count_char(std::string_view text, char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
+std::size_t count_char(std::string_view text, char c) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
 
 std::size_t count_block_delimiters(std::string_view text) {
   std::size_t n = 0;
@@ -339,8 +341,8 @@ class GraphqlScan {
       const std::string_view right = trim_unicode_white_space(std::string_view(line).substr(colon + 1));
       const std::string_view name = left.substr(0, std::min(left.find_first_of("= ("), left.size()));
       if (name.empty() || !is_graphql_name(name) || right.empty()) continue;
-      def.members.push_back({def.name, def.kind, std::string(name),
-                             truncate_text_2mib(std::string(left) + ": " + std::string(right))});
+      def.members.push_back(
+          {def.name, def.kind, std::string(name), truncate_text_2mib(std::string(left) + ": " + std::string(right))});
       api_config::bump_counter(fields_);
       if (rows_.size() + def.members.size() > kGraphqlMaxFields) {
         return ConvertError::limit("GraphQL fields exceed 300000");
@@ -380,9 +382,10 @@ ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& 
   TextLines lines(text);
   while (const std::optional<std::string_view> line = lines.next()) LQ_TRY(scan.line(*line));
   LQ_TRY(scan.finish());
-  Warnings warnings = {"GraphQL SDL descriptions, directives, default values, URLs, schema extensions and custom "
-                       "scalars are displayed inertly; no introspection, resolver, query, mutation or subscription is "
-                       "executed"};
+  Warnings warnings = {
+      "GraphQL SDL descriptions, directives, default values, URLs, schema extensions and custom "
+      "scalars are displayed inertly; no introspection, resolver, query, mutation or subscription is "
+      "executed"};
   if (scan.omitted_ != 0) {
     warnings.push_back(std::to_string(scan.omitted_) + " GraphQL extension/unsupported top-level line(s) were omitted");
   }

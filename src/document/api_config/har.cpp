@@ -121,17 +121,17 @@ ConvertResult convert_har_text(std::string_view text, const ConvertOptions& opti
                                     "Pages: " + std::to_string(pages != nullptr ? pages->elements.size() : 0)};
   if (!creator.empty()) lines.push_back("Creator: " + creator);
   lines.push_back("Total recorded time: " + format_har_millis(total) + " ms");
-  Warnings warnings = {"HAR may contain privacy/security-sensitive data; headers, cookies, request bodies, response "
-                       "bodies and query values with secret-like names are omitted or masked",
-                       "HAR URLs are displayed only and are never fetched or replayed"};
+  Warnings warnings = {
+      "HAR may contain privacy/security-sensitive data; headers, cookies, request bodies, response "
+      "bodies and query values with secret-like names are omitted or masked",
+      "HAR URLs are displayed only and are never fetched or replayed"};
   if (masked > 0) warnings.push_back(std::to_string(masked) + " HAR URL query value(s) were masked");
   if (omitted > 0) {
     warnings.push_back(std::to_string(omitted) + (omitted == 1 ? " HAR entry" : " HAR entries") +
                        " had request or response body data omitted");
   }
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "HAR network archive", lines, {"Method", "URL", "Status / MIME", "Req / resp bytes", "Time ms"},
-      std::move(rows));
+      "HAR network archive", lines, {"Method", "URL", "Status / MIME", "Req / resp bytes", "Time ms"}, std::move(rows));
   FormatNotice notice(sink, std::string("har"), std::string("HAR network archive"), LabelRule::WhenTitleEmpty,
                       std::string("HAR request and response metadata are rendered safely; headers, cookies and bodies "
                                   "are omitted"),

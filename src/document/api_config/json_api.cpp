@@ -96,10 +96,11 @@ Status add_json_api_resource_row(const JsonValue& resource, std::string_view kin
   api_config::bump_counter(summary.attributes, attributes);
   api_config::bump_counter(summary.relationships, relationships);
   const std::string* status = nullptr;
-  if (const JsonValue* meta = api_config::object_member(resource, "meta")) status = api_config::string_member(*meta, "status");
-  return push_json_api_row(summary, {std::string(kind), truncate_text_512(type->string + "/" + id->string),
-                                     json_api_status_text(status), std::to_string(attributes),
-                                     std::to_string(relationships)});
+  if (const JsonValue* meta = api_config::object_member(resource, "meta"))
+    status = api_config::string_member(*meta, "status");
+  return push_json_api_row(
+      summary, {std::string(kind), truncate_text_512(type->string + "/" + id->string), json_api_status_text(status),
+                std::to_string(attributes), std::to_string(relationships)});
 }
 
 Result<JsonApiSummary> json_api_summary(const JsonValue& root) {
@@ -119,7 +120,8 @@ Result<JsonApiSummary> json_api_summary(const JsonValue& root) {
   }
   if (included != nullptr && data == nullptr) return ConvertError::invalid("JSON:API included requires a data member");
   if (!empty) {
-    for (const std::string_view name : {std::string_view("jsonapi"), std::string_view("meta"), std::string_view("links")}) {
+    for (const std::string_view name :
+         {std::string_view("jsonapi"), std::string_view("meta"), std::string_view("links")}) {
       const JsonValue* m = root.member(name);
       if (m != nullptr && !m->is_object()) {
         return ConvertError::invalid("JSON:API top-level " + std::string(name) + " must be an object");
@@ -178,14 +180,17 @@ ConvertResult convert_json_api_text(std::string_view text, const ConvertOptions&
   if (text.size() > kJsonApiMaxInput) return ConvertError::limit("JSON:API exceeds 67108864 bytes");
   LQ_ASSIGN_OR_RETURN(const JsonValue root, parse_json_under_budget(text, kJsonApiBudget, "invalid JSON:API: "));
   LQ_ASSIGN_OR_RETURN(JsonApiSummary summary, json_api_summary(root));
-  const std::vector<std::string> lines = {
-      "Primary resources: " + std::to_string(summary.primary), "Included resources: " + std::to_string(summary.included),
-      "Relationships: " + std::to_string(summary.relationships), "Attribute keys: " + std::to_string(summary.attributes),
-      "Errors: " + std::to_string(summary.errors), "Top-level links: " + std::to_string(summary.links)};
-  Warnings warnings = {"JSON:API attributes, relationship linkage values, meta/error details, link URLs and JSON:API "
-                       "extensions are omitted; no endpoint, URL or API operation is accessed",
-                       "JSON:API resource type/id pairs are displayed as inert identifiers; compound-document linkage "
-                       "is counted but not dereferenced or validated against a server"};
+  const std::vector<std::string> lines = {"Primary resources: " + std::to_string(summary.primary),
+                                          "Included resources: " + std::to_string(summary.included),
+                                          "Relationships: " + std::to_string(summary.relationships),
+                                          "Attribute keys: " + std::to_string(summary.attributes),
+                                          "Errors: " + std::to_string(summary.errors),
+                                          "Top-level links: " + std::to_string(summary.links)};
+  Warnings warnings = {
+      "JSON:API attributes, relationship linkage values, meta/error details, link URLs and JSON:API "
+      "extensions are omitted; no endpoint, URL or API operation is accessed",
+      "JSON:API resource type/id pairs are displayed as inert identifiers; compound-document linkage "
+      "is counted but not dereferenced or validated against a server"};
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
       "JSON:API 1.1", lines, {"Kind", "Type / ID", "Status", "Attrs", "Relationships"}, std::move(summary.rows));
   FormatNotice notice(sink, std::string("json-api"), std::string("JSON:API 1.1"), LabelRule::WhenTitleEmpty,

@@ -98,14 +98,14 @@ ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOp
   MergePatchList list;
   LQ_TRY(list_merge_patch_paths(root, list));
   if (list.rows.empty()) list.rows.push_back({"/", "(empty patch)", "object", "0"});
-  const std::vector<std::string> lines = {"Paths: " + std::to_string(list.rows.size()),
-                                          "Set/replace: " + std::to_string(list.set),
-                                          "Delete: " + std::to_string(list.deleted),
-                                          "Nested merge: " + std::to_string(list.merged)};
-  Warnings warnings = {"JSON Merge Patch values are omitted; patches are never applied, target documents and JSON "
-                       "Pointers are not evaluated, and no external resource is opened",
-                       "RFC 7396 null deletion and object merge semantics remain inert metadata; arrays and scalar "
-                       "roots are summarized as replacements"};
+  const std::vector<std::string> lines = {
+      "Paths: " + std::to_string(list.rows.size()), "Set/replace: " + std::to_string(list.set),
+      "Delete: " + std::to_string(list.deleted), "Nested merge: " + std::to_string(list.merged)};
+  Warnings warnings = {
+      "JSON Merge Patch values are omitted; patches are never applied, target documents and JSON "
+      "Pointers are not evaluated, and no external resource is opened",
+      "RFC 7396 null deletion and object merge semantics remain inert metadata; arrays and scalar "
+      "roots are summarized as replacements"};
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
       "JSON Merge Patch", lines, {"Path", "Action", "Value type", "Depth"}, std::move(list.rows));
   FormatNotice notice(sink, std::string("jsonmergepatch"), std::string("JSON Merge Patch"), LabelRule::WhenTitleEmpty,

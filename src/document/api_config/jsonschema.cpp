@@ -59,12 +59,14 @@ std::string node_type_word(const JsonValue& node) {
 
 std::string node_details(const JsonValue& node) {
   std::vector<std::string> details;
-  if (const std::string* s = api_config::string_member(node, "title")) details.push_back("title: " + truncate_text_2mib(*s));
+  if (const std::string* s = api_config::string_member(node, "title"))
+    details.push_back("title: " + truncate_text_2mib(*s));
   if (const std::string* s = api_config::string_member(node, "description")) {
     details.push_back("description: " + truncate_text_2mib(*s));
   }
   if (const std::string* s = api_config::string_member(node, "format")) details.push_back("format: " + *s);
-  if (const std::string* s = api_config::string_member(node, "$ref")) details.push_back("$ref: " + truncate_text_2mib(*s));
+  if (const std::string* s = api_config::string_member(node, "$ref"))
+    details.push_back("$ref: " + truncate_text_2mib(*s));
   for (const std::string_view key : {std::string_view("required"), std::string_view("enum")}) {
     if (const JsonValue* list = api_config::array_member(node, key); list != nullptr && !list->elements.empty()) {
       details.push_back(std::string(key) + ": " + std::to_string(list->elements.size()));
@@ -75,9 +77,9 @@ std::string node_details(const JsonValue& node) {
 
 std::string node_constraints(const JsonValue& node) {
   static constexpr std::array<std::string_view, 16> kKeywords = {
-      "const",   "default",          "minLength",        "maxLength",  "pattern",  "minimum",
-      "maximum", "exclusiveMinimum", "exclusiveMaximum", "multipleOf", "minItems", "maxItems",
-      "uniqueItems", "minProperties", "maxProperties", "additionalProperties"};
+      "const",       "default",          "minLength",        "maxLength",           "pattern",  "minimum",
+      "maximum",     "exclusiveMinimum", "exclusiveMaximum", "multipleOf",          "minItems", "maxItems",
+      "uniqueItems", "minProperties",    "maxProperties",    "additionalProperties"};
   std::vector<std::string> entries;
   for (const std::string_view key : kKeywords) {
     if (const JsonValue* v = node.member(key)) entries.push_back(std::string(key) + "=" + constraint_value(*v));
@@ -102,12 +104,13 @@ Status walk_schema_node(const JsonValue& root, std::vector<SchemaRow>& rows) {
     if (rows.size() >= kSchemaMaxRows) return ConvertError::limit("JSON Schema preview exceeds 200000 schema nodes");
     const JsonValue& node = *item.node;
     if (!node.is_object()) continue;
-    rows.push_back(SchemaRow{truncate_text_2mib(item.path), node_type_word(node), node_details(node),
-                             node_constraints(node)});
+    rows.push_back(
+        SchemaRow{truncate_text_2mib(item.path), node_type_word(node), node_details(node), node_constraints(node)});
     std::vector<Pending> children;
     const std::size_t depth = item.depth + 1;
     if (const JsonValue* props = api_config::object_member(node, "properties")) {
-      for (const JsonMember& m : props->members) children.push_back(Pending{&m.value, member_path(item.path, m.name), depth});
+      for (const JsonMember& m : props->members)
+        children.push_back(Pending{&m.value, member_path(item.path, m.name), depth});
     }
     if (const JsonValue* items = node.member("items")) children.push_back(Pending{items, item.path + "[]", depth});
     for (const std::string_view key : {std::string_view("$defs"), std::string_view("definitions")}) {
@@ -196,9 +199,8 @@ class SchemaYamlScan {
 
   SchemaDocument finish(std::string_view text) {
     flush();
-    doc_.rows.insert(doc_.rows.begin(),
-                     SchemaRow{"$", root_type_.empty() ? "schema" : root_type_, "title: " + truncate_text_2mib(doc_.title),
-                               ""});
+    doc_.rows.insert(doc_.rows.begin(), SchemaRow{"$", root_type_.empty() ? "schema" : root_type_,
+                                                  "title: " + truncate_text_2mib(doc_.title), ""});
     doc_.has_refs = text.find("$ref:") != std::string_view::npos;
     return std::move(doc_);
   }
@@ -208,7 +210,8 @@ class SchemaYamlScan {
     if (path_.empty()) return;
     if (doc_.rows.size() < kSchemaMaxRows) {
       doc_.rows.push_back(SchemaRow{truncate_text_2mib(path_), type_.empty() ? "schema" : type_,
-                                    api_config::join_texts(details_, "; "), api_config::join_texts(constraints_, ", ")});
+                                    api_config::join_texts(details_, "; "),
+                                    api_config::join_texts(constraints_, ", ")});
     }
     path_.clear();
     type_.clear();
@@ -287,7 +290,8 @@ ConvertResult convert_jsonschema(const Path& input_path, const ConvertOptions& o
 }
 
 ConvertResult convert_jsonschema_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  Result<SchemaDocument> doc = api_config::starts_as_json_object(text) ? read_schema_json(text) : read_schema_yaml(text);
+  Result<SchemaDocument> doc =
+      api_config::starts_as_json_object(text) ? read_schema_json(text) : read_schema_yaml(text);
   if (!doc) return std::move(doc).error();
   std::vector<std::string> lines;
   if (!doc->dialect.empty()) lines.push_back("Dialect: " + truncate_text_2mib(doc->dialect));
@@ -295,8 +299,9 @@ ConvertResult convert_jsonschema_text(std::string_view text, const ConvertOption
   if (!doc->title.empty()) lines.push_back("Title: " + doc->title);
   if (!doc->description.empty()) lines.push_back("Description: " + truncate_text_2mib(doc->description));
   if (lines.empty()) lines.emplace_back("Schema metadata: (none)");
-  Warnings warnings = {"JSON Schema `$ref`, `$id`, URI values, regular-expression patterns, examples, and format "
-                       "annotations are displayed inertly and are never resolved, fetched, executed, or evaluated"};
+  Warnings warnings = {
+      "JSON Schema `$ref`, `$id`, URI values, regular-expression patterns, examples, and format "
+      "annotations are displayed inertly and are never resolved, fetched, executed, or evaluated"};
   if (doc->has_refs) warnings.emplace_back("JSON Schema reference(s) were retained as text and not resolved");
   std::vector<DocumentBlock> blocks;
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON Schema", 1}});

@@ -177,7 +177,8 @@ Result<KubernetesSummary> read_kubernetes_yaml(std::string_view text) {
   TextLines lines(text);
   while (const std::optional<std::string_view> line = lines.next()) LQ_TRY(scan.line(*line));
   LQ_TRY(scan.flush());
-  if (summary.rows.empty()) return ConvertError::invalid("Kubernetes YAML contains no apiVersion/kind/metadata resource");
+  if (summary.rows.empty())
+    return ConvertError::invalid("Kubernetes YAML contains no apiVersion/kind/metadata resource");
   return summary;
 }
 
@@ -186,7 +187,8 @@ Result<KubernetesSummary> read_kubernetes_json(std::string_view text) {
                       parse_json_under_budget(text, kKubernetesJsonBudget, "invalid Kubernetes JSON: "));
   KubernetesSummary summary;
   LQ_TRY(collect_kubernetes_resources(root, summary));
-  if (summary.rows.empty()) return ConvertError::invalid("Kubernetes JSON contains no apiVersion/kind/metadata resource");
+  if (summary.rows.empty())
+    return ConvertError::invalid("Kubernetes JSON contains no apiVersion/kind/metadata resource");
   return summary;
 }
 
@@ -222,8 +224,9 @@ ConvertResult convert_kubernetes_text(std::string_view text, const ConvertOption
   const bool json = api_config::starts_as_json_object(text);
   Result<KubernetesSummary> summary = json ? read_kubernetes_json(text) : read_kubernetes_yaml(text);
   if (!summary) return std::move(summary).error();
-  Warnings warnings = {"Kubernetes specs, status payloads, Secret values, scripts, templates, external references and "
-                       "URLs are summarized inertly; no kubectl, Helm, cluster request or resource fetch is performed"};
+  Warnings warnings = {
+      "Kubernetes specs, status payloads, Secret values, scripts, templates, external references and "
+      "URLs are summarized inertly; no kubectl, Helm, cluster request or resource fetch is performed"};
   if (summary->secrets != 0) {
     warnings.push_back(std::to_string(summary->secrets) + " Kubernetes Secret resource(s) had data values omitted");
   }

@@ -27,8 +27,8 @@ using api_config::head_is_utf8;
 constexpr std::uint64_t kOpenApiMaxInput = 67108864;
 constexpr std::size_t kOpenApiMaxYaml = 16777216;
 constexpr std::size_t kOpenApiMaxRows = 200000;
-constexpr std::array<std::string_view, 9> kMethods = {"get",     "put",  "post",  "delete", "options",
-                                                      "head",    "patch", "trace", "connect"};
+constexpr std::array<std::string_view, 9> kMethods = {"get",  "put",   "post",  "delete", "options",
+                                                      "head", "patch", "trace", "connect"};
 
 constexpr std::string_view kNoteInert =
     "OpenAPI `$ref`, externalDocs, server URLs, callbacks, links, examples, and security schemes are displayed "
@@ -94,7 +94,8 @@ Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
   std::vector<std::string> servers;
   if (const JsonValue* list = api_config::array_member(root, "servers")) {
     for (const JsonValue& server : list->elements) {
-      if (const std::string* url = api_config::string_member(server, "url")) servers.push_back(truncate_text_2mib(*url));
+      if (const std::string* url = api_config::string_member(server, "url"))
+        servers.push_back(truncate_text_2mib(*url));
     }
   }
   if (!servers.empty()) lines.push_back("Servers: " + api_config::join_texts(servers, ", "));
@@ -254,10 +255,9 @@ class OpenApiScan {
   void flush() {
     if (path_.empty() || method_.empty()) return;
     if (rows_.size() < kOpenApiMaxRows) {
-      rows_.push_back({method_ + " " + path_, operation_cell(operation_id_, tags_, parameter_count_),
-                       truncate_text_2mib(summary_),
-                       api_config::join_texts(std::vector<std::string>(response_codes_.begin(), response_codes_.end()),
-                                              ", ")});
+      rows_.push_back(
+          {method_ + " " + path_, operation_cell(operation_id_, tags_, parameter_count_), truncate_text_2mib(summary_),
+           api_config::join_texts(std::vector<std::string>(response_codes_.begin(), response_codes_.end()), ", ")});
     }
     method_.clear();
     operation_id_.clear();
@@ -318,7 +318,8 @@ ConvertResult convert_openapi(const Path& input_path, const ConvertOptions& opti
 ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   Result<OpenApiSummary> summary = ConvertError::invalid("");
   if (api_config::starts_as_json_object(text)) {
-    if (text.size() > kOpenApiMaxInput) return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
+    if (text.size() > kOpenApiMaxInput)
+      return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
     LQ_ASSIGN_OR_RETURN(const JsonValue root, parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: "));
     summary = walk_openapi_json(root);
   } else {

@@ -57,9 +57,9 @@ Status add_plist_row(PlistSummary& summary, std::string_view path, std::string_v
 // Whether a key names a secret: compared in ASCII lower case with "-" and "_" removed, so
 // "ApiKey", "api_key" and "API-KEY" all match "apikey".
 bool plist_key_is_sensitive(std::string_view key) {
-  static constexpr std::array<std::string_view, 11> kWords = {
-      "password", "passwd", "secret", "token", "private", "credential", "cookie", "authorization", "apikey", "pin",
-      "pwd"};
+  static constexpr std::array<std::string_view, 11> kWords = {"password", "passwd",     "secret", "token",
+                                                              "private",  "credential", "cookie", "authorization",
+                                                              "apikey",   "pin",        "pwd"};
   std::string folded;
   for (const char c : key) {
     if (c != '-' && c != '_') folded += ascii_lower(c);
@@ -241,7 +241,9 @@ std::vector<DocumentBlock> plist_blocks(PlistSummary summary) {
   for (PlistRow& row : summary.rows) {
     rows.push_back({std::move(row.path), std::move(row.type), std::move(row.value), std::move(row.n)});
   }
-  if (rows.empty()) rows.push_back({std::string(api_config::kEmDash), std::string(api_config::kEmDash), std::string(api_config::kEmDash), "0"});
+  if (rows.empty())
+    rows.push_back(
+        {std::string(api_config::kEmDash), std::string(api_config::kEmDash), std::string(api_config::kEmDash), "0"});
   return api_config::summary_blocks("Apple Property List", lines, {"Path", "Type", "Value", "N"}, std::move(rows));
 }
 
@@ -254,29 +256,30 @@ bool sniff_plist(HeadBytes head) {
 }
 
 ConvertResult convert_plist(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min(options.max_input_bytes, kPlistMaxInput),
-                                         "Property List input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min(options.max_input_bytes, kPlistMaxInput), "Property List input"));
   return convert_plist_bytes(bytes, options, sink);
 }
 
-ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
-                                  PageSink& sink) {
+ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const bool binary = text.size() >= 8 && text.starts_with("bplist00");
   Result<PlistSummary> summary = binary ? read_binary_plist(bytes) : read_xml_plist(text, options);
   if (!summary) return std::move(summary).error();
   Warnings warnings;
   if (binary) {
-    warnings = {"Binary Property List object markers and offsets are shown; strings, keys, URL values and data "
-                "payloads are not expanded",
-                "Binary Property List references are not dereferenced, and no external resource or application "
-                "data is executed"};
+    warnings = {
+        "Binary Property List object markers and offsets are shown; strings, keys, URL values and data "
+        "payloads are not expanded",
+        "Binary Property List references are not dereferenced, and no external resource or application "
+        "data is executed"};
   } else {
-    warnings = {"Property List key paths and types are shown; URL values, secret-like scalar values, data payloads "
-                "and arbitrary extension values are redacted or omitted",
-                "XML Property List traversal and rendered rows are bounded; DOCTYPE/external entities and resource "
-                "resolution are never executed"};
+    warnings = {
+        "Property List key paths and types are shown; URL values, secret-like scalar values, data payloads "
+        "and arbitrary extension values are redacted or omitted",
+        "XML Property List traversal and rendered rows are bounded; DOCTYPE/external entities and resource "
+        "resolution are never executed"};
   }
   FormatNotice notice(sink, std::string("plist"), std::string("Apple Property List"), LabelRule::WhenTitleEmpty,
                       std::string("Apple Property List structure is rendered inertly; secret values, URLs, binary "

@@ -135,8 +135,9 @@ ConvertResult convert_postman_text(std::string_view text, const ConvertOptions& 
   lines.push_back("Collection events: " + std::to_string(events != nullptr ? events->elements.size() : 0));
   lines.push_back("Collection auth: " + auth);
   if (has_schema) lines.push_back("Schema: " + truncate_text_2mib(*schema));
-  Warnings warnings = {"Postman URLs and request metadata are displayed inertly; requests, auth credentials, "
-                       "variables, scripts, headers, cookies and bodies are never executed, fetched or displayed"};
+  Warnings warnings = {
+      "Postman URLs and request metadata are displayed inertly; requests, auth credentials, "
+      "variables, scripts, headers, cookies and bodies are never executed, fetched or displayed"};
   if (walk.masked > 0) warnings.push_back(std::to_string(walk.masked) + " Postman URL query value(s) were masked");
   if (walk.scripts > 0) {
     warnings.push_back(std::to_string(walk.scripts) + " Postman pre-request/test script event(s) were omitted");

@@ -132,7 +132,8 @@ class ProtoScan {
   Status finish() {
     if (pending_ && pending_->awaiting_brace) flush();
     if (depth_ > 0 || pending_) return ConvertError::invalid("Protocol Buffers input has an unclosed declaration");
-    if (rows_.empty()) return ConvertError::invalid("Protocol Buffers input contains no message, enum or service members");
+    if (rows_.empty())
+      return ConvertError::invalid("Protocol Buffers input contains no message, enum or service members");
     return ok_status();
   }
 
@@ -144,10 +145,12 @@ class ProtoScan {
   }
 
   Warnings notes() const {
-    Warnings notes = {"Protocol Buffers imports, options, annotations, default values and URLs remain inert; no "
-                      "protoc/code generation, external file access, RPC call or message validation is performed"};
+    Warnings notes = {
+        "Protocol Buffers imports, options, annotations, default values and URLs remain inert; no "
+        "protoc/code generation, external file access, RPC call or message validation is performed"};
     if (imports_ > 0) notes.push_back(std::to_string(imports_) + " protobuf import(s) were not opened");
-    if (options_ > 0) notes.push_back(std::to_string(options_) + " protobuf option line(s) were omitted from the table");
+    if (options_ > 0)
+      notes.push_back(std::to_string(options_) + " protobuf option line(s) were omitted from the table");
     return notes;
   }
 

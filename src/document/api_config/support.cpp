@@ -116,9 +116,7 @@ YamlKeyLine read_yaml_key_line(std::string_view line) {
   return out;
 }
 
-bool is_yaml_filler_line(std::string_view t) {
-  return t.empty() || t.front() == '#' || t == "---" || t == "...";
-}
+bool is_yaml_filler_line(std::string_view t) { return t.empty() || t.front() == '#' || t == "---" || t == "..."; }
 
 std::string url_without_password(std::string_view url) {
   const std::size_t scheme_end = url.find("://");

@@ -62,41 +62,42 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
   bool header = false;
   bool ignored = false;
   bio_chem::AlignmentRows rows;
-  LQ_TRY(bio_chem::walk_record_lines(text, "CLUSTAL", [&](std::string_view, std::string_view line,
-                                                            std::size_t number) -> Status {
-    if (!header) {
-      if (!starts_with_ascii_ci(line, "CLUSTAL"))
-        return ConvertError::invalid(line_message("line ", number, " must start with a CLUSTAL header"));
-      header = true;
-      return ok_status();
-    }
-    if (is_consensus_line(line)) {
-      ignored = true;
-      return ok_status();
-    }
-    const std::vector<std::string_view> fields = bio_chem::split_ascii_white_space(line);
-    if (fields.size() < 2 || fields.size() > 3)
-      return ConvertError::invalid(
-          line_message("sequence line ", number, " must contain a name, segment, and optional residue count"));
-    if (fields.size() == 3 && !parse_record_unsigned(fields[2]))
-      return ConvertError::invalid(line_message("line ", number, " has an invalid residue count"));
-    if (parse_record_unsigned(fields[0]) && parse_record_unsigned(fields[1])) {
-      ignored = true;
-      return ok_status();
-    }
-    if (fields[0].size() > kMaxClustalNameBytes)
-      return ConvertError::limit(line_message("sequence name on line ", number,
-                                              " exceeds " + std::to_string(kMaxClustalNameBytes) + " bytes"));
-    if (!bio_chem::is_alignment_segment(fields[1]))
-      return ConvertError::invalid(line_message("sequence on line ", number, " contains a non-printable or '#' character"));
-    bio_chem::AlignmentRow* row = rows.find_or_open(fields[0], kMaxClustalRows);
-    if (!row) return ConvertError::limit("CLUSTAL exceeds " + std::to_string(kMaxClustalRows) + " sequence rows");
-    row->sequence += fields[1];
-    if (row->sequence.size() > kMaxClustalSequenceBytes)
-      return ConvertError::limit("CLUSTAL sequence " + bio_chem::quoted_for_message(row->name) + " exceeds " +
-                                 std::to_string(kMaxClustalSequenceBytes) + " bytes");
-    return ok_status();
-  }));
+  LQ_TRY(bio_chem::walk_record_lines(
+      text, "CLUSTAL", [&](std::string_view, std::string_view line, std::size_t number) -> Status {
+        if (!header) {
+          if (!starts_with_ascii_ci(line, "CLUSTAL"))
+            return ConvertError::invalid(line_message("line ", number, " must start with a CLUSTAL header"));
+          header = true;
+          return ok_status();
+        }
+        if (is_consensus_line(line)) {
+          ignored = true;
+          return ok_status();
+        }
+        const std::vector<std::string_view> fields = bio_chem::split_ascii_white_space(line);
+        if (fields.size() < 2 || fields.size() > 3)
+          return ConvertError::invalid(
+              line_message("sequence line ", number, " must contain a name, segment, and optional residue count"));
+        if (fields.size() == 3 && !parse_record_unsigned(fields[2]))
+          return ConvertError::invalid(line_message("line ", number, " has an invalid residue count"));
+        if (parse_record_unsigned(fields[0]) && parse_record_unsigned(fields[1])) {
+          ignored = true;
+          return ok_status();
+        }
+        if (fields[0].size() > kMaxClustalNameBytes)
+          return ConvertError::limit(line_message("sequence name on line ", number,
+                                                  " exceeds " + std::to_string(kMaxClustalNameBytes) + " bytes"));
+        if (!bio_chem::is_alignment_segment(fields[1]))
+          return ConvertError::invalid(
+              line_message("sequence on line ", number, " contains a non-printable or '#' character"));
+        bio_chem::AlignmentRow* row = rows.find_or_open(fields[0], kMaxClustalRows);
+        if (!row) return ConvertError::limit("CLUSTAL exceeds " + std::to_string(kMaxClustalRows) + " sequence rows");
+        row->sequence += fields[1];
+        if (row->sequence.size() > kMaxClustalSequenceBytes)
+          return ConvertError::limit("CLUSTAL sequence " + bio_chem::quoted_for_message(row->name) + " exceeds " +
+                                     std::to_string(kMaxClustalSequenceBytes) + " bytes");
+        return ok_status();
+      }));
   if (!header || rows.empty()) return ConvertError::invalid("CLUSTAL input contains no sequence alignment");
 
   const std::size_t aligned = rows.rows().front().sequence.size();
@@ -124,9 +125,9 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
 }
 
 ConvertResult convert_clustal(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, clustal_reader::kClustalInputCap,
-                                                  "CLUSTAL input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, clustal_reader::kClustalInputCap, "CLUSTAL input"));
   return convert_clustal_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

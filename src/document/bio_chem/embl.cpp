@@ -221,22 +221,22 @@ ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& opt
   LQ_TRY(bio_chem::check_record_text(text, "EMBL", kMaxEmblLines));
 
   EmblReading reading;
-  LQ_TRY(bio_chem::walk_record_lines(text, "EMBL", [&](std::string_view line, std::string_view trimmed,
-                                                         std::size_t number) -> Status {
-    if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) return start_record(line, reading);
-    if (!reading.record) {
-      if (!line.starts_with("XX") && !line.starts_with("CC"))
-        return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
-      bio_chem::push_warning(reading.warnings, "EMBL preamble metadata was ignored");
-      return ok_status();
-    }
-    if (trimmed == "//") {
-      LQ_TRY(finish_embl_record(std::move(*reading.record), true, reading));
-      reading.record.reset();
-      return ok_status();
-    }
-    return read_record_line(line, trimmed, number, *reading.record);
-  }));
+  LQ_TRY(bio_chem::walk_record_lines(
+      text, "EMBL", [&](std::string_view line, std::string_view trimmed, std::size_t number) -> Status {
+        if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) return start_record(line, reading);
+        if (!reading.record) {
+          if (!line.starts_with("XX") && !line.starts_with("CC"))
+            return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
+          bio_chem::push_warning(reading.warnings, "EMBL preamble metadata was ignored");
+          return ok_status();
+        }
+        if (trimmed == "//") {
+          LQ_TRY(finish_embl_record(std::move(*reading.record), true, reading));
+          reading.record.reset();
+          return ok_status();
+        }
+        return read_record_line(line, trimmed, number, *reading.record);
+      }));
   if (reading.record) LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("EMBL input contains no records");
   reading.record_warnings.finish(reading.warnings, "EMBL record warnings were not listed");

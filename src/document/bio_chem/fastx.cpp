@@ -15,8 +15,8 @@
 #include "ascii.hpp"
 
 #include "document/bio_chem/internal.hpp"
-#include "sniff_lines.hpp"
 #include "document/bio_chem/record_text.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -151,10 +151,10 @@ Status build_sequence_row(std::string_view identifier, std::string_view descript
     if (is_ascii_letter(c)) ++letters;
     if (u != 'A' && u != 'C' && u != 'G' && u != 'T' && u != 'U') ++ambiguous;
   }
-  std::vector<std::string> row{std::string(identifier), std::string(description), std::to_string(residues.size()),
-                               letters ? two_decimals(static_cast<double>(gc) * 100.0 / static_cast<double>(letters)) + "%"
-                                       : std::string("n/a"),
-                               std::to_string(ambiguous)};
+  std::vector<std::string> row{
+      std::string(identifier), std::string(description), std::to_string(residues.size()),
+      letters ? two_decimals(static_cast<double>(gc) * 100.0 / static_cast<double>(letters)) + "%" : std::string("n/a"),
+      std::to_string(ambiguous)};
   if (quality) {
     unsigned char low = 0xFF;
     unsigned char high = 0;
@@ -279,9 +279,10 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
                        " characters per record");
 
   Table& table = reading.table;
-  table.header = fastq ? bio_chem::owned_strings_from_array(
-                             {"ID", "Description", "Length", "GC", "Ambiguous", "Quality ASCII range", "Sequence"})
-                       : bio_chem::owned_strings_from_array({"ID", "Description", "Length", "GC", "Ambiguous", "Sequence"});
+  table.header =
+      fastq ? bio_chem::owned_strings_from_array(
+                  {"ID", "Description", "Length", "GC", "Ambiguous", "Quality ASCII range", "Sequence"})
+            : bio_chem::owned_strings_from_array({"ID", "Description", "Length", "GC", "Ambiguous", "Sequence"});
   table.alignments.assign(table.header.size(), ColumnAlignment::Left);
   for (const std::size_t right : {2, 3, 4}) table.alignments[right] = ColumnAlignment::Right;
   const std::string id = fastq ? "fastq" : "fasta";
@@ -292,9 +293,9 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
 }
 
 ConvertResult convert_fastx(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, fastx_reader::kSequenceInputCap,
-                                                  "sequence input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, fastx_reader::kSequenceInputCap, "sequence input"));
   return convert_fastx_text(bio_chem::bytes_text(bytes), options, sink, variant);
 }
 

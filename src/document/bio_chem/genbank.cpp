@@ -9,8 +9,8 @@
 #include "ascii.hpp"
 
 #include "document/bio_chem/internal.hpp"
-#include "sniff_lines.hpp"
 #include "document/bio_chem/record_text.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -92,10 +92,12 @@ Status finish_genbank_record(GenBankRecord record, bool unterminated, GenBankRea
   const std::size_t number = ++reading.records;
   const std::string name = "GenBank record " + std::to_string(number);
   if (unterminated)
-    reading.record_warnings.add(reading.warnings, name + " was not terminated by //; the next LOCUS or EOF finalized it");
+    reading.record_warnings.add(reading.warnings,
+                                name + " was not terminated by //; the next LOCUS or EOF finalized it");
   if (record.sequence.empty()) {
     reading.record_warnings.add(reading.warnings, name + " has no ORIGIN sequence preview");
-  } else if (const auto declared = parse_record_unsigned(record.length); declared && *declared != record.sequence.size()) {
+  } else if (const auto declared = parse_record_unsigned(record.length);
+             declared && *declared != record.sequence.size()) {
     reading.record_warnings.add(reading.warnings, name + " ORIGIN length " + std::to_string(record.sequence.size()) +
                                                       " differs from LOCUS length " + std::to_string(*declared));
   }
@@ -197,21 +199,22 @@ ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& 
   LQ_TRY(bio_chem::check_record_text(text, "GenBank", kMaxGenBankLines));
 
   GenBankReading reading;
-  LQ_TRY(bio_chem::walk_record_lines(text, "GenBank", [&](std::string_view raw, std::string_view line,
-                                                            std::size_t number) -> Status {
-    if (is_locus_line(line)) return start_genbank_record(line, number, reading);
-    if (!reading.record) {
-      if (!line.starts_with("##")) return ConvertError::invalid(line_message("line ", number, " appeared before LOCUS"));
-      bio_chem::push_warning(reading.warnings, "GenBank preamble metadata was ignored");
-      return ok_status();
-    }
-    if (line == "//") {
-      LQ_TRY(finish_genbank_record(std::move(*reading.record), false, reading));
-      reading.record.reset();
-      return ok_status();
-    }
-    return read_genbank_line(raw, line, number, *reading.record);
-  }));
+  LQ_TRY(bio_chem::walk_record_lines(
+      text, "GenBank", [&](std::string_view raw, std::string_view line, std::size_t number) -> Status {
+        if (is_locus_line(line)) return start_genbank_record(line, number, reading);
+        if (!reading.record) {
+          if (!line.starts_with("##"))
+            return ConvertError::invalid(line_message("line ", number, " appeared before LOCUS"));
+          bio_chem::push_warning(reading.warnings, "GenBank preamble metadata was ignored");
+          return ok_status();
+        }
+        if (line == "//") {
+          LQ_TRY(finish_genbank_record(std::move(*reading.record), false, reading));
+          reading.record.reset();
+          return ok_status();
+        }
+        return read_genbank_line(raw, line, number, *reading.record);
+      }));
   if (reading.record) LQ_TRY(finish_genbank_record(std::move(*reading.record), true, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("GenBank input contains no records");
   reading.record_warnings.finish(reading.warnings, "GenBank record warnings were not listed");
@@ -230,9 +233,9 @@ ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& 
 }
 
 ConvertResult convert_genbank(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, genbank_reader::kGenBankInputCap,
-                                                  "GenBank input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, genbank_reader::kGenBankInputCap, "GenBank input"));
   return convert_genbank_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

@@ -110,9 +110,7 @@ class NewickParser {
   std::size_t counter_ = 0;
 };
 
-bool ends_unquoted_label(char c) {
-  return c == ')' || c == ',' || c == ':' || c == ';' || c == '[' || c == ']';
-}
+bool ends_unquoted_label(char c) { return c == ')' || c == ',' || c == ':' || c == ';' || c == '[' || c == ']'; }
 
 Status NewickParser::skip_newick_space() {
   while (!at_end()) {
@@ -218,7 +216,8 @@ Result<NewickParser::Child> NewickParser::close_internal(OpenNode open) {
   LQ_ASSIGN_OR_RETURN(std::optional<std::string> length, read_branch_length());
   std::string name = label && !label->empty() ? std::move(*label) : "internal-" + std::to_string(counter_);
   LQ_ASSIGN_OR_RETURN(std::string id, add_newick_node(std::move(name), GraphNodeShape::RoundedRectangle));
-  for (Child& child : open.children) graph_.edges.push_back(GraphEdge{id, std::move(child.id), std::move(child.length)});
+  for (Child& child : open.children)
+    graph_.edges.push_back(GraphEdge{id, std::move(child.id), std::move(child.length)});
   return Child{std::move(id), std::move(length)};
 }
 

@@ -186,7 +186,6 @@ struct NexusScan {
   Statement translate;
 };
 
-
 Status scan_nexus_line(std::string_view line, NexusScan& scan) {
   if (line.empty()) {
     if (scan.translate.open) {
@@ -269,8 +268,7 @@ ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& /*
   }
   if (!scan.tree.done) {
     if (!scan.trees_seen) return ConvertError::invalid("NEXUS input has no BEGIN TREES block");
-    if (scan.tree.text.empty())
-      return ConvertError::invalid("NEXUS TREES block contains no TREE or UTREE statement");
+    if (scan.tree.text.empty()) return ConvertError::invalid("NEXUS TREES block contains no TREE or UTREE statement");
     return ConvertError::invalid("NEXUS TREE statement is not terminated with ';'");
   }
 
@@ -279,8 +277,7 @@ ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& /*
   const TranslateMap map = read_translate_map(scan.translate.text);
   if (map.malformed) warnings.emplace_back("NEXUS TRANSLATE entries that are not a token and a name were ignored");
   if (map.limited)
-    warnings.emplace_back("NEXUS TRANSLATE entries beyond " + std::to_string(kMaxTranslateEntries) +
-                          " were ignored");
+    warnings.emplace_back("NEXUS TRANSLATE entries beyond " + std::to_string(kMaxTranslateEntries) + " were ignored");
 
   LQ_ASSIGN_OR_RETURN(bio_chem::NewickTree tree, bio_chem::parse_newick_tree(scan.tree.text));
   apply_translate_map(map, tree.graph);

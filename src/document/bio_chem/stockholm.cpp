@@ -10,8 +10,8 @@
 #include "document/bio_chem/alignment_rows.hpp"
 
 #include "document/bio_chem/internal.hpp"
-#include "sniff_lines.hpp"
 #include "document/bio_chem/record_text.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -145,10 +145,10 @@ ConvertResult convert_stockholm_text(std::string_view text, const ConvertOptions
   LQ_TRY(bio_chem::check_record_text(text, "Stockholm", kMaxStockholmLines));
 
   StockholmReading reading;
-  LQ_TRY(bio_chem::walk_record_lines(text, "Stockholm",
-                                     [&](std::string_view, std::string_view line, std::size_t number) {
-                                       return read_stockholm_line(line, number, reading);
-                                     }));
+  LQ_TRY(
+      bio_chem::walk_record_lines(text, "Stockholm", [&](std::string_view, std::string_view line, std::size_t number) {
+        return read_stockholm_line(line, number, reading);
+      }));
   if (reading.inside) {
     if (reading.rows.empty()) return ConvertError::invalid("Stockholm final alignment contains no sequence rows");
     LQ_TRY(finalize_alignment(reading));
@@ -169,9 +169,9 @@ ConvertResult convert_stockholm_text(std::string_view text, const ConvertOptions
 }
 
 ConvertResult convert_stockholm(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, stockholm_reader::kStockholmInputCap,
-                                                  "Stockholm input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, stockholm_reader::kStockholmInputCap, "Stockholm input"));
   return convert_stockholm_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

@@ -10,8 +10,8 @@
 #include "ascii.hpp"
 
 #include "document/bio_chem/internal.hpp"
-#include "sniff_lines.hpp"
 #include "document/bio_chem/record_text.hpp"
+#include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
 #include "text_utf8.hpp"
@@ -238,17 +238,18 @@ ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& 
   LQ_TRY(bio_chem::check_record_text(text, "UniProt", kMaxUniProtLines));
 
   UniProtReading reading;
-  LQ_TRY(bio_chem::walk_record_lines(text, "UniProt", [&](std::string_view raw, std::string_view line,
-                                                            std::size_t number) -> Status {
-    if (is_id_line(raw)) return start_uniprot_entry(raw, reading);
-    if (!reading.entry) return ConvertError::invalid("UniProt line " + std::to_string(number) + " appeared before ID");
-    if (line == "//") {
-      LQ_TRY(finish_uniprot_record(std::move(*reading.entry), false, reading));
-      reading.entry.reset();
-      return ok_status();
-    }
-    return read_uniprot_line(raw, line, number, reading);
-  }));
+  LQ_TRY(bio_chem::walk_record_lines(
+      text, "UniProt", [&](std::string_view raw, std::string_view line, std::size_t number) -> Status {
+        if (is_id_line(raw)) return start_uniprot_entry(raw, reading);
+        if (!reading.entry)
+          return ConvertError::invalid("UniProt line " + std::to_string(number) + " appeared before ID");
+        if (line == "//") {
+          LQ_TRY(finish_uniprot_record(std::move(*reading.entry), false, reading));
+          reading.entry.reset();
+          return ok_status();
+        }
+        return read_uniprot_line(raw, line, number, reading);
+      }));
   if (reading.entry) LQ_TRY(finish_uniprot_record(std::move(*reading.entry), true, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("UniProt input contains no records");
   reading.record_warnings.finish(reading.warnings, "UniProt record warnings were not listed");
@@ -257,9 +258,9 @@ ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& 
   Warnings warnings = dedup_strings_hashed(std::move(reading.warnings));
 
   Table& table = reading.table;
-  table.header = bio_chem::owned_strings_from_array({"Record", "Entry", "Review", "Accession", "Protein name", "Gene",
-                                                     "Organism", "Declared length", "Features", "Sequence length",
-                                                     "SQ preview"});
+  table.header =
+      bio_chem::owned_strings_from_array({"Record", "Entry", "Review", "Accession", "Protein name", "Gene", "Organism",
+                                          "Declared length", "Features", "Sequence length", "SQ preview"});
   table.alignments.assign(table.header.size(), ColumnAlignment::Left);
   for (const std::size_t right : {0, 7, 8, 9}) table.alignments[right] = ColumnAlignment::Right;
   LQ_TRY(bio_chem::paginate_record_table(std::move(table), "uniprot", "uniprot", "UniProtKB protein records",
@@ -270,9 +271,9 @@ ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& 
 }
 
 ConvertResult convert_uniprot(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, uniprot_reader::kUniProtInputCap,
-                                                  "UniProt input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, uniprot_reader::kUniProtInputCap, "UniProt input"));
   return convert_uniprot_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

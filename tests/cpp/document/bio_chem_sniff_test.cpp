@@ -105,11 +105,10 @@ const std::vector<test::SniffCase>& cases() {
        false},
       {"gtf", sniff_gtf, "chr1 src exon 1 10 . + . gene_id \"g\";\n", false},
       {"gtf", sniff_gtf, "chr1\tsrc\texon\tone\t10\t.\t+\t.\tgene_id \"g\";\n", false},
-      {"gtf", sniff_gtf, "chr1\t\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\nchr1\ts\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\n",
-       true},
+      {"gtf", sniff_gtf,
+       "chr1\t\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\nchr1\ts\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\n", true},
       {"gtf", sniff_gtf, "chr1\tsrc\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\textra\n", false},
-      {"gtf", sniff_gtf, "chr1\tsrc\t\t1\t10\t.\t+\t.\tID=x\nchr1\tsrc\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\n",
-       true},
+      {"gtf", sniff_gtf, "chr1\tsrc\t\t1\t10\t.\t+\t.\tID=x\nchr1\tsrc\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\n", true},
 
       // MAF: any line starting with ##maf.
       {"maf", sniff_maf, "# first\n  ##MAF version=1\n", true},
@@ -137,7 +136,8 @@ const std::vector<test::SniffCase>& cases() {
       {"nexus", sniff_nexus, "\xEF\xBB\xBF#NEXUS\n", true},
 
       // RINEX: the header label among the first 64 lines.
-      {"rinex", sniff_rinex, "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n", true},
+      {"rinex", sniff_rinex, "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n",
+       true},
       {"rinex", sniff_rinex, "x rinex version / type\n", true},
       {"rinex", sniff_rinex, repeat_text("x\n", 64) + "RINEX VERSION / TYPE\n", false},
       {"rinex", sniff_rinex, "RINEX VERSION/TYPE\n", false},

@@ -16,15 +16,16 @@ TEST(NewickTree, NodesComeBeforeTheirParentAndEdgesFollowThem) {
   const Graph& graph = tree.value().graph;
   std::vector<std::pair<std::string, std::string>> nodes;
   for (const GraphNode& node : graph.nodes) nodes.emplace_back(node.id, node.label);
-  const std::vector<std::pair<std::string, std::string>> want_nodes = {
-      {"newick-node-1", "A"}, {"newick-node-2", "B"}, {"newick-node-3", "x"},
-      {"newick-node-4", "C"}, {"newick-node-5", "internal-4"}};
+  const std::vector<std::pair<std::string, std::string>> want_nodes = {{"newick-node-1", "A"},
+                                                                       {"newick-node-2", "B"},
+                                                                       {"newick-node-3", "x"},
+                                                                       {"newick-node-4", "C"},
+                                                                       {"newick-node-5", "internal-4"}};
   EXPECT_EQ(nodes, want_nodes);
   EXPECT_EQ(graph.nodes[0].shape, GraphNodeShape::Circle);
   EXPECT_EQ(graph.nodes[2].shape, GraphNodeShape::RoundedRectangle);
   std::vector<std::string> edges;
-  for (const GraphEdge& edge : graph.edges)
-    edges.push_back(edge.from + ">" + edge.to + ":" + edge.label.value_or("-"));
+  for (const GraphEdge& edge : graph.edges) edges.push_back(edge.from + ">" + edge.to + ":" + edge.label.value_or("-"));
   // The root's own length (7) is checked and dropped: the root has no edge.
   const std::vector<std::string> want_edges = {"newick-node-3>newick-node-1:0.10", "newick-node-3>newick-node-2:-",
                                                "newick-node-5>newick-node-3:-", "newick-node-5>newick-node-4:1e-3"};

@@ -326,7 +326,8 @@ TEST(TablePager, SplitsRowsOutsideColumnsInside) {
     const char* first_cell;
     const char* first_header;
   } expected[] = {
-      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 1\u2013100 of 101, columns 1\u201332", 100, 32, "1:1", "h1"},
+      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 1\u2013100 of 101, columns 1\u201332", 100, 32, "1:1",
+       "h1"},
       {"TSV Table \u2014 columns 33\u201333", "TSV table rows 1\u2013100 of 101, columns 33\u201333", 100, 1, "1:33",
        "h33"},
       {"TSV Table \u2014 columns 1\u201332", "TSV table rows 101\u2013101 of 101, columns 1\u201332", 1, 32, "101:1",
