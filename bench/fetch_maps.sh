@@ -4,11 +4,14 @@
 # (ogr2ogr, reprojected to WGS 84 longitude/latitude where the shapefile has a projection),
 # TopoJSON (mapshaper, quantized and not) and WKT (ogr2ogr's CSV with a WKT column, the rows
 # merged into one GEOMETRYCOLLECTION). Lays them out under ~/.cache/lanternquill-bench/maps/
-# (shp/, geojson/, topojson/, wkt/, grid/). Nothing here is committed.
+# (shp/, geojson/, topojson/, wkt/, grid/). The XML map files the packages ship (KML, GML,
+# GPX), a KMZ zipped from the KML, and KML, GML and GPX written by ogr2ogr from every
+# shapefile (in WGS 84) go to xml/, beside GeoRSS feeds (RSS and Atom) ogr2ogr wrote from
+# them. Nothing here is committed.
 set -euo pipefail
 dest="${HOME}/.cache/lanternquill-bench/maps"
 peers="${HOME}/.cache/lanternquill-peers/node_modules/.bin"
-mkdir -p "$dest"/{deb,pkg,shp,geojson,topojson,wkt,grid}
+mkdir -p "$dest"/{deb,pkg,shp,geojson,topojson,wkt,grid,xml}
 cd "$dest/deb"
 compgen -G "r-cran-rgdal_*.deb" >/dev/null || apt-get download r-cran-rgdal >/dev/null 2>&1
 compgen -G "r-cran-maptools_*.deb" >/dev/null || apt-get download r-cran-maptools >/dev/null 2>&1
@@ -22,6 +25,12 @@ for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/
   done
 done
 cp "$site"/rgdal/pictures/*.asc "$dest/grid/" 2>/dev/null || true
+# A table without a shapefile (maptools' extra North Carolina attributes).
+cp "$site"/maptools/share/*.dbf "$dest/shp/" 2>/dev/null || true
+for f in "$site"/maptools/shapes/*.kml "$site"/rgdal/vectors/*.gml "$site"/rgdal/vectors/*.gpx; do
+  [ -f "$f" ] && cp "$f" "$dest/xml/"
+done
+(cd "$dest/xml" && for k in *.kml; do [ -f "$k" ] && rm -f "${k%.kml}.kmz" && zip -q -X "${k%.kml}.kmz" "$k"; done)
 cd "$dest"
 for shp in shp/*.shp; do
   stem="$(basename "$shp" .shp)"
@@ -37,6 +46,28 @@ for shp in shp/*.shp; do
       "topojson/$stem.plain.json" 2>/dev/null || echo "mapshaper failed: $stem"
   fi
 done
+for gj in geojson/*.geojson; do
+  stem="$(basename "$gj" .geojson)"
+  rm -f "xml/$stem.ogr.kml" "xml/$stem.ogr.gml" "xml/$stem.ogr2.gml" "xml/$stem.ogr.gpx"
+  ogr2ogr -f KML "xml/$stem.ogr.kml" "$gj" 2>/dev/null || echo "kml failed: $stem"
+  ogr2ogr -f GML -dsco FORMAT=GML3 "xml/$stem.ogr.gml" "$gj" 2>/dev/null || echo "gml failed: $stem"
+  # GML 2 as GDAL writes it by default: srsName EPSG:4326 with longitude first.
+  ogr2ogr -f GML -dsco FORMAT=GML2 "xml/$stem.ogr2.gml" "$gj" 2>/dev/null || echo "gml2 failed: $stem"
+  rm -f "xml/$stem.ogr.xsd" "xml/$stem.ogr2.xsd"
+  if [ -f "xml/$stem.ogr.kml" ]; then
+    rm -rf "xml/kmz-$stem" "xml/$stem.ogr.kmz" && mkdir "xml/kmz-$stem" && cp "xml/$stem.ogr.kml" "xml/kmz-$stem/doc.kml"
+    (cd "xml/kmz-$stem" && zip -q -X "../$stem.ogr.kmz" doc.kml) && rm -rf "xml/kmz-$stem"
+  fi
+  # GeoRSS feeds as GDAL writes them: RSS and Atom with GeoRSS Simple, RSS with GeoRSS-GML.
+  # (Its Atom with GeoRSS-GML leaves the georss prefix undeclared, so it is not made.)
+  rm -f "xml/$stem.ogr.georss" "xml/$stem.ogr.atom" "xml/$stem.ogr-gml.rss"
+  ogr2ogr -f GeoRSS "xml/$stem.ogr.georss" "$gj" 2>/dev/null || echo "georss failed: $stem"
+  ogr2ogr -f GeoRSS -dsco FORMAT=ATOM "xml/$stem.ogr.atom" "$gj" 2>/dev/null || echo "atom failed: $stem"
+  ogr2ogr -f GeoRSS -dsco GEOM_DIALECT=GML "xml/$stem.ogr-gml.rss" "$gj" 2>/dev/null || echo "georss-gml failed: $stem"
+  # GPX holds points and lines only: polygon outlines become tracks.
+  ogr2ogr -f GPX -lco FORCE_GPX_TRACK=YES -nlt MULTILINESTRING "xml/$stem.ogr.gpx" "$gj" 2>/dev/null ||
+    ogr2ogr -f GPX "xml/$stem.ogr.gpx" "$gj" 2>/dev/null || echo "gpx failed: $stem"
+done
 /usr/bin/python3 - "$dest/wkt" <<'PY'
 import csv, pathlib, sys
 csv.field_size_limit(1 << 30)
@@ -45,4 +76,4 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.csv")):
         rows = [row["WKT"] for row in csv.DictReader(f) if row.get("WKT")]
     path.with_suffix(".wkt").write_text("GEOMETRYCOLLECTION (" + ", ".join(rows) + ")\n", encoding="utf-8")
 PY
-ls -la "$dest"/geojson "$dest"/topojson "$dest"/wkt/*.wkt "$dest"/grid
+ls -la "$dest"/xml "$dest"/geojson "$dest"/topojson "$dest"/wkt/*.wkt "$dest"/grid

@@ -22,7 +22,17 @@ Per file the bench converts it with lanternquill and with the peers and prints:
   vector files race mapshaper's SVG export, the grids `gdal_translate -of PNG -scale`; GDAL's
   TopoJSON read (`ogr2ogr -f GeoJSON`) is timed beside them.
 
+The XML map files (KML, KMZ, GML, GPX: the packages' own and those ogr2ogr wrote from the
+shapefiles, see bench/fetch_maps.sh) are converted beside `ogr2ogr -f GeoJSON` (and, for GPX,
+`gpsbabel -o csv`): whether each converts, our feature count against `ogrinfo -al -so`, our
+time against the peers', and the pixel agreement of our page with mapshaper's SVG of the
+GeoJSON ogr2ogr read from the same file (mapshaper reads no KML or GPX). The sized files also
+come as Shapefile, KML and GPX, written by ogr2ogr from the sized GeoJSON; they race mapshaper's
+SVG export of the same map (the Shapefile itself, the GeoJSON twin of the KML and GPX) and
+ogr2ogr's (and gpsbabel's) read of the same file.
+
     python3 bench/map_bench.py [--cache DIR] [--sizes 1,10,100] [--repeat N] [--save F]
+                               [--groups geojson,topojson,wkt,grid,xml] [--kinds geojson,topojson,grid,shapefile,kml,gpx]
 """
 
 import argparse
@@ -128,7 +138,88 @@ def ogr_feature_count(path):
     return sum(int(n) for n in re.findall(r"Feature Count: (\d+)", text))
 
 
-def real_files(cache, tmp):
+def ogr_source(path):
+    """The name GDAL reads a file under: a KMZ through its virtual ZIP file system."""
+    if path.suffix.lower() != ".kmz":
+        return str(path)
+    import zipfile
+    with zipfile.ZipFile(path) as z:
+        names = [n for n in z.namelist() if n.lower().endswith(".kml")]
+    name = "doc.kml" if "doc.kml" in names else (names[0] if names else "doc.kml")
+    return f"/vsizip/{path}/{name}"
+
+
+def timed_best(fn, repeat):
+    best_s, value = None, None
+    for _ in range(repeat):
+        start = time.perf_counter()
+        value = fn()
+        elapsed = time.perf_counter() - start
+        best_s = elapsed if best_s is None else min(best_s, elapsed)
+    return best_s, value
+
+
+def xml_real_files(cache, tmp, repeat):
+    print("== real XML map files")
+    results = []
+    failures = {}
+    scores = []
+    files = sorted(p for p in (cache / "xml").iterdir() if p.suffix.lower() in (".kml", ".kmz", ".gml", ".gpx"))
+    for path in files:
+        def run(path=path):
+            return ours(path, tmp)
+        seconds, (error, report, out) = timed_best(run, repeat)
+        row = {"file": path.name, "bytes": path.stat().st_size, "error": error}
+        source = ogr_source(path)
+        row["ogr_features"] = ogr_feature_count(source)
+        geojson = pathlib.Path(tmp) / "ogr.geojson"
+        if geojson.exists():
+            geojson.unlink()
+        start = time.perf_counter()
+        # A GPX file is several layers to GDAL; its tracks are the lines mapshaper can draw.
+        layers = ["tracks"] if path.suffix.lower() == ".gpx" else []
+        ogr_ok = subprocess.run(["ogr2ogr", "-f", "GeoJSON", str(geojson), source, *layers],
+                                capture_output=True).returncode == 0 and geojson.exists()
+        row["ogr2ogr_s"] = round(time.perf_counter() - start, 3)
+        if path.suffix.lower() == ".gpx":
+            start = time.perf_counter()
+            babel = subprocess.run(["gpsbabel", "-i", "gpx", "-f", str(path), "-o", "csv", "-F",
+                                    str(pathlib.Path(tmp) / "babel.csv")], capture_output=True)
+            row["gpsbabel_s"] = round(time.perf_counter() - start, 3)
+            row["gpsbabel_rows"] = (sum(1 for _ in open(pathlib.Path(tmp) / "babel.csv", encoding="utf-8",
+                                                          errors="replace")) if babel.returncode == 0 else None)
+        if error:
+            failures.setdefault(error, []).append(path.name)
+        else:
+            desc = open(out / "page-0001.svg", encoding="utf-8").read()
+            counts = re.search(r"map with (\d+) features, (\d+) geometries, and (\d+) positions", desc)
+            row["features"], row["positions"] = int(counts.group(1)), int(counts.group(3))
+            row["ours_s"] = round(seconds, 4)
+            row["ratio_ogr2ogr"] = round(row["ogr2ogr_s"] / seconds, 1)
+            if "gpsbabel_s" in row:
+                row["ratio_gpsbabel"] = round(row["gpsbabel_s"] / seconds, 1)
+            row["warnings"] = len(report["warnings"])
+            svg = pathlib.Path(tmp) / "peer.svg"
+            if ogr_ok and mapshaper_svg(geojson, svg):
+                row["agreement"] = agreement(out / "page-0001.svg", svg, tmp)
+                if row["agreement"] is not None:
+                    scores.append((path.name, row["agreement"]))
+                else:
+                    row["agreement_note"] = "mapshaper's page draws nothing visible (no point symbol)"
+        results.append(row)
+        print("  ", json.dumps(row))
+    print(f"-- xml: {len(files)} files, {len(files) - sum(map(len, failures.values()))} converted")
+    for message, names in failures.items():
+        print(f"   {len(names)} failed: {message}: {', '.join(names)}")
+    for key in ("exact", "within_3px"):
+        values = [(a[key], n) for n, a in scores if a[key] is not None]
+        if values:
+            print(f"   pixel agreement with mapshaper ({key}): mean {sum(v for v, _ in values) / len(values):.3f}, "
+                  f"worst {min(values)[0]:.3f} ({min(values)[1]})")
+    return results
+
+
+def real_files(cache, tmp, wanted=("geojson", "topojson", "wkt", "grid")):
     print("== real files")
     results = []
     groups = [("geojson", sorted((cache / "geojson").glob("*.geojson"))),
@@ -136,6 +227,8 @@ def real_files(cache, tmp):
               ("wkt", sorted((cache / "wkt").glob("*.wkt"))),
               ("grid", sorted((cache / "grid").glob("*.asc")))]
     for kind, files in groups:
+        if kind not in wanted:
+            continue
         failures = {}
         scores = []
         for path in files:
@@ -242,6 +335,15 @@ def sized_inputs(cache, sizes, tmp):
         if not path.exists():
             path.write_text(json.dumps(tiled_geojson(source, copies)), encoding="utf-8")
         made.append(("geojson", path))
+        # The same map as Shapefile, KML and GPX (polygon outlines as tracks), by ogr2ogr.
+        for kind, suffix, extra in (("shapefile", ".shp", ["-f", "ESRI Shapefile"]), ("kml", ".kml", ["-f", "KML"]),
+                                    ("gpx", ".gpx", ["-f", "GPX", "-lco", "FORCE_GPX_TRACK=YES", "-nlt",
+                                                     "MULTILINESTRING"])):
+            derived = pathlib.Path(tmp) / f"counties-{mb}mb{suffix}"
+            if not derived.exists():
+                subprocess.run(["ogr2ogr", *extra, str(derived), str(path)], capture_output=True, timeout=3600)
+            if derived.exists():
+                made.append((kind, derived))
         topo = pathlib.Path(tmp) / f"counties-{mb}mb.topo.json"
         if not topo.exists():
                 subprocess.run([MAPSHAPER, str(path), "-o", "format=topojson", "no-quantization", str(topo)],
@@ -282,7 +384,7 @@ def best(cmd, repeat):
     return min(r[0] for r in ok), max(r[1] for r in ok), None
 
 
-def sized_race(cache, sizes, repeat, tmp):
+def sized_race(cache, sizes, repeat, tmp, kinds=("geojson", "topojson", "grid")):
     print("== sized files (maps per second, peak memory)")
     baseline_cmd = [sys.executable, "-c", f"import sys; sys.path.insert(0, {str(ROOT / 'python')!r}); "
                     "from lanternquill import _native"]
@@ -290,7 +392,11 @@ def sized_race(cache, sizes, repeat, tmp):
     print(f"   interpreter and module alone: {baseline / 1024:.1f} MB")
     rows = []
     for kind, path in sized_inputs(cache, sizes, tmp):
+        if kind not in kinds:
+            continue
         size = path.stat().st_size
+        if kind == "shapefile":
+            size += sum(path.with_suffix(e).stat().st_size for e in (".shx", ".dbf") if path.with_suffix(e).exists())
         out = pathlib.Path(tmp) / "race"
         # Our time in process, as the module is used; the peak memory of one conversion in a
         # child process of its own (interpreter and module included; their share alone is
@@ -308,10 +414,9 @@ def sized_race(cache, sizes, repeat, tmp):
         seconds = min(times) if times else None
         shutil.rmtree(out, ignore_errors=True)
         wall, peak, rc, _ = child_peak(ours_cmd(path, out))
-        if rc != 0:
-            peak = None
+        # A refused file keeps its peak too: a limit must be met in bounded memory.
         row = {"kind": kind, "file": path.name, "mb": round(size / 1e6, 1), "ours_s": seconds,
-               "ours_process_s": wall if rc == 0 else None,
+               "ours_process_s": wall if rc == 0 else None, "ours_refused_after_s": wall if rc != 0 else None,
                "ours_peak_mb": round(peak / 1024, 1) if peak else None, "ours_error": error}
         if peak:
             row["peak_over_input"] = round(peak * 1024 / size, 1)
@@ -324,16 +429,24 @@ def sized_race(cache, sizes, repeat, tmp):
                 aux.unlink()
         else:
             svg = pathlib.Path(tmp) / "ms.svg"
-            t, p, err = best([MAPSHAPER, str(path), "-proj", "merc", "-o", "format=svg", str(svg)], repeat)
+            # mapshaper reads no KML or GPX: it draws the GeoJSON the two were written from.
+            twin = path.with_suffix(".geojson") if kind in ("kml", "gpx") else path
+            t, p, err = best([MAPSHAPER, str(twin), "-proj", "merc", "-o", "format=svg", str(svg)], repeat)
             row.update(peer="mapshaper", peer_s=t, peer_peak_mb=round(p / 1024, 1), peer_error=err)
             if seconds and svg.exists():
                 row["agreement"] = agreement(out / "page-0001.svg", svg, tmp)
-            if kind == "topojson":
+            if kind in ("topojson", "shapefile", "kml", "gpx"):
                 gj = pathlib.Path(tmp) / "ogr.geojson"
                 if gj.exists():
                     gj.unlink()
-                t2, _, err2 = best(["ogr2ogr", "-f", "GeoJSON", str(gj), str(path)], 1)
+                # GDAL reads a GPX file as five layers; GeoJSON holds one: its tracks.
+                layers = ["tracks"] if kind == "gpx" else []
+                t2, _, err2 = best(["ogr2ogr", "-f", "GeoJSON", str(gj), str(path), *layers], 1)
                 row.update(ogr2ogr_s=t2, ogr2ogr_error=err2)
+            if kind == "gpx":
+                t3, _, err3 = best(["gpsbabel", "-i", "gpx", "-f", str(path), "-o", "csv", "-F",
+                                    str(pathlib.Path(tmp) / "babel.csv")], 1)
+                row.update(gpsbabel_s=t3, gpsbabel_error=err3)
         if row.get("ours_s") and row.get("peer_s"):
             row["maps_per_s"] = round(1 / row["ours_s"], 2)
             row["process_speed_ratio"] = round(row["peer_s"] / row["ours_process_s"], 2) if row["ours_process_s"] else None
@@ -350,13 +463,18 @@ def main():
     parser.add_argument("--sizes", default="1,10,100")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--save")
+    parser.add_argument("--groups", default="geojson,topojson,wkt,grid,xml", help="real-file groups to run")
+    parser.add_argument("--kinds", default="geojson,topojson,grid,shapefile,kml,gpx", help="sized kinds to run")
     args = parser.parse_args()
+    groups = args.groups.split(",") if args.groups else []
     cache = pathlib.Path(args.cache)
     if not (cache / "geojson").is_dir():
         sys.exit("run bench/fetch_maps.sh first")
     with tempfile.TemporaryDirectory() as tmp:
-        result = {"real": real_files(cache, tmp),
-                  "sized": sized_race(cache, [int(s) for s in args.sizes.split(",")], args.repeat, tmp)}
+        result = {"real": real_files(cache, tmp, groups),
+                  "xml": xml_real_files(cache, tmp, args.repeat) if "xml" in groups else [],
+                  "sized": sized_race(cache, [int(s) for s in args.sizes.split(",") if s], args.repeat, tmp,
+                                      args.kinds.split(","))}
     if args.save:
         pathlib.Path(args.save).write_text(json.dumps(result, indent=1) + "\n", encoding="utf-8")
 

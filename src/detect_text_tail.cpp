@@ -48,11 +48,6 @@ std::optional<FormatTag> on_input(const TailInput& in) {
   return Test(in.input) ? std::optional<FormatTag>(Tag) : std::nullopt;
 }
 
-constexpr std::string_view kKmlNamespace = "http://www.opengis.net/kml/2.2";
-constexpr std::string_view kGpxNamespace = "http://www.topografix.com/GPX/1/1";
-
-bool root_is_kml(Bytes h) { return xml::xml_root_is(as_chars(h), "kml", kKmlNamespace); }
-bool root_is_gpx(Bytes h) { return xml::xml_root_is(as_chars(h), "gpx", kGpxNamespace); }
 bool root_is_opendrive(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenDRIVE"); }
 bool root_is_openscenario(Bytes h) { return xml::xml_root_is(as_chars(h), "OpenSCENARIO"); }
 bool root_is_city_model(Bytes h) { return xml::xml_root_is(as_chars(h), "CityModel"); }
@@ -251,8 +246,8 @@ constexpr TailRow kCommonRows[] = {
     on_head<sniff_ttml, kTagTtml>,
     on_head<sniff_xliff, kTagXliff>,
     on_head<sniff_vcalendar, kTagVcalendar>,
-    on_head<root_is_kml, kTagKml>,
-    on_head<root_is_gpx, kTagGpx>,
+    on_head<sniff_kml, kTagKml>,
+    on_head<sniff_gpx, kTagGpx>,
     on_head<sniff_gml, kTagGml>,
     on_head<sniff_graphgml, kTagGraphgml>,
     on_head<sniff_georss, kTagGeorss>,

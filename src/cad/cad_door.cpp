@@ -13,6 +13,7 @@
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
+#include "cad/simulation/sim_readers.hpp"
 #include "core/input_file.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -118,6 +119,11 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
       return render_stl_model(std::move(*file), options, sink);
+    }
+    case CadReader::Simulation: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_simulation_file(std::move(*file), options, sink);
     }
     case CadReader::Gltf: {
       // The container and asset checks run here; the buffers, meshes and nodes are read by

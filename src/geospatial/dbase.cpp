@@ -160,6 +160,12 @@ std::optional<std::string> cpg_encoding(const std::string& label) {
   if (label == "936" || label == "gbk") return std::string("gbk");
   if (label == "949" || label == "euc-kr") return std::string("euc-kr");
   if (label == "950" || label == "big5") return std::string("big5");
+  // The OEM (DOS) code pages, written as their bare numbers as for the Windows ones above;
+  // they are those the language-driver IDs name.
+  if (label == "874") return std::string("windows-874");
+  for (const char* oem : {"437", "737", "850", "852", "857", "860", "861", "863", "865", "866"}) {
+    if (label == oem) return "cp" + label;
+  }
   return std::nullopt;
 }
 
@@ -169,6 +175,7 @@ std::optional<DbfTextDecoder> decoder_for_name(const std::string& name) {
   if (name == "iso-8859-1") return DbfTextDecoder::web("windows-1252");
   if (std::optional<DbfTextDecoder> d = DbfTextDecoder::web(name)) return d;
   if (name == "iso-8859-2") return DbfTextDecoder::iconv("ISO-8859-2");
+  if (name.starts_with("cp")) return DbfTextDecoder::iconv(("CP" + name.substr(2)).c_str());
   return std::nullopt;
 }
 

@@ -6,26 +6,6 @@ ConvertResult convert_geopackage(const Path& /*input_path*/, const ConvertOption
   return no_converter(kTagGeopackage);
 }
 
-ConvertResult convert_georss(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGeorss);
-}
-
-ConvertResult convert_gml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGml);
-}
-
-ConvertResult convert_gpx(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGpx);
-}
-
-ConvertResult convert_kml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagKml);
-}
-
-ConvertResult convert_kmz(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagKmz);
-}
-
 ConvertResult convert_opendrive(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagOpendrive);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/converter.hpp"
 
@@ -38,6 +39,16 @@ ConvertResult convert_geojsonseq_text(std::string_view text, bool newline_delimi
 // The dBASE reader over bytes already read; the path names the table for its .cpg sidecar.
 ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uint8_t> data,
                                 const ConvertOptions& options, PageSink& sink);
+// The XML map readers over text already read: their XML event budget comes from the
+// options. The KML document step also serves the KMZ reader, which hands it the package's
+// KML text with its own format id, title and notices (the KML notices follow them).
+ConvertResult convert_gml_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_georss_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_gpx_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_kml_document(std::string_view text, std::string_view format_id, std::string_view title,
+                                   Warnings notices, std::uint64_t event_limit, PageSink& sink);
+// The KMZ reader over the package's bytes already read.
+ConvertResult convert_kmz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_esri_ascii_grid_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -7,6 +7,7 @@
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
 #include "detect_sniffers.hpp"
+#include "geospatial/map_xml.hpp"
 #include "read_input.hpp"
 #include "sniff_text.hpp"
 #include "text_lines.hpp"
@@ -15,13 +16,9 @@
 
 namespace lq {
 
-namespace {
-
-constexpr std::string_view kGeoRssNamespace = "http://www.georss.org/georss";
-constexpr std::string_view kGmlNamespace = "http://www.opengis.net/gml";
-constexpr std::string_view kGml32Namespace = "http://www.opengis.net/gml/3.2";
-
-}  // namespace
+using geo::kGeoRssNamespace;
+using geo::kGml32Namespace;
+using geo::kGmlNamespace;
 
 bool sniff_dbf(std::span<const std::uint8_t> head) {
   if (head.size() < 32) return false;
@@ -113,6 +110,19 @@ bool sniff_gml(std::span<const std::uint8_t> head) {
   const std::string text = head_lower_text(head);
   return contains(text, "featurecollection") && contains(text, kGmlNamespace) &&
          xml::xml_root_is(bytes, "FeatureCollection");
+}
+
+bool sniff_gpx(std::span<const std::uint8_t> head) {
+  const std::string_view bytes = head_view(head);
+  return xml::xml_root_is(bytes, "gpx", geo::kGpx11Namespace) || xml::xml_root_is(bytes, "gpx", geo::kGpx10Namespace);
+}
+
+bool sniff_kml(std::span<const std::uint8_t> head) {
+  const std::string_view bytes = head_view(head);
+  for (std::string_view ns : geo::kKmlNamespaces) {
+    if (xml::xml_root_is(bytes, "kml", ns)) return true;
+  }
+  return false;
 }
 
 bool sniff_opencrg(std::span<const std::uint8_t> head) {

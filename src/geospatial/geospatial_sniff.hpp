@@ -14,6 +14,10 @@ bool sniff_geojsonseq(std::span<const std::uint8_t> head);
 bool sniff_geopackage(std::span<const std::uint8_t> head);
 bool sniff_georss(std::span<const std::uint8_t> head);
 bool sniff_gml(std::span<const std::uint8_t> head);
+// A gpx root in the GPX 1.1 or 1.0 namespace.
+bool sniff_gpx(std::span<const std::uint8_t> head);
+// A kml root in the KML 2.2 namespace or one of the older KML namespaces the reader takes.
+bool sniff_kml(std::span<const std::uint8_t> head);
 bool sniff_opencrg(std::span<const std::uint8_t> head);
 bool sniff_topojson(std::span<const std::uint8_t> head);
 bool sniff_wkt(std::span<const std::uint8_t> head);

@@ -46,6 +46,7 @@ ConvertResult convert_odp_odg_document(const Path& input_path, const ConvertOpti
     styles.max_events = options.max_xml_events;
     styles.tables = &tables;
     styles.images = &style_images;
+    styles.package = input.package ? &*input.package : nullptr;
     styles.warnings = &warnings;
     LQ_TRY(walk_odp_xml(styles));
   }

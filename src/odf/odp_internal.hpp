@@ -40,13 +40,7 @@ struct OdpStyleTable {
   std::unordered_map<std::string, std::string> parents;
 };
 
-struct OdpStyleTables {
-  std::optional<std::pair<double, double>> default_page_size;
-  OdpStyleTable graphic;
-  OdpStyleTable paragraph;
-  std::unordered_map<std::string, std::pair<double, double>> page_layouts;
-  std::unordered_map<std::string, std::string> master_pages;
-};
+struct OdpStyleTables;
 
 enum class OdpPropertySet : std::uint8_t { Text, Graphic };
 
@@ -73,6 +67,34 @@ struct OdpShape {
   std::optional<std::string> image;  // data URI
   std::uint64_t number = 0;
   std::uint64_t paragraph_depth = 0;
+};
+
+// What a drawing-page style says about the master's objects on its pages. Unset flags show
+// their objects, as the format defines it.
+struct OdpPageDisplay {
+  bool background_objects = true;
+  bool footer = true;
+  bool page_number = true;
+  bool date_time = true;
+  bool header = true;
+};
+
+// A master page's shapes that its pages show: its own drawings, and its header, footer,
+// date and page-number frames, each with its placeholder class ("" for an ordinary shape).
+struct OdpMasterPage {
+  std::vector<std::pair<std::string, OdpShape>> shapes;
+};
+
+struct OdpStyleTables {
+  std::optional<std::pair<double, double>> default_page_size;
+  OdpStyleTable graphic;
+  OdpStyleTable paragraph;
+  std::unordered_map<std::string, std::pair<double, double>> page_layouts;
+  std::unordered_map<std::string, std::string> master_pages;
+  std::unordered_map<std::string, OdpMasterPage> master_shapes;
+  std::unordered_map<std::string, OdpPageDisplay> page_displays;
+  // Declared header, footer and fixed date texts, by name.
+  std::unordered_map<std::string, std::string> declarations;
 };
 
 bool is_odp_shape_element(std::string_view local);

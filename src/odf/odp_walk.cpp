@@ -1,6 +1,8 @@
 // The presentation and drawing walker: one pass over styles.xml, content.xml or a flat
 // document that collects styles, page layouts and master pages and, in the content pass,
 // builds a page per page element with its shapes, text lines and pictures.
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "odf/odp_internal.hpp"
@@ -44,6 +46,19 @@ constexpr std::string_view kImageCountWarning =
 constexpr std::string_view kInlineOmittedWarning =
     "ODP inline office:binary-data images are omitted; package-linked PNG/JPEG images are supported";
 
+// Stands for a declared date that is not fixed; XML text cannot hold the character.
+constexpr std::string_view kCurrentDate = "\x02";
+
+// Today's date (UTC) in the month/day/year form of a presentation's date field.
+std::string today_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900);
+  return text;
+}
+
 struct StyleRecord {
   std::optional<std::string> name;
   std::optional<std::string> parent;
@@ -73,6 +88,11 @@ class OdpWalker {
   }
   void warn(std::string_view text) { push_unique_warning(*a_.warnings, text); }
   bool in_notes() const { return notes_open_ > 0; }
+  // Shapes are read on a page and on a master page, whose shapes its pages show.
+  bool drawing() const { return page_ || master_; }
+  void finish_shape();
+  void collect_declaration(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status draw_master_shapes(const xml::XmlTag& page_tag);
 
   const OdpWalkArgs& a_;
   std::vector<std::string_view> stack_;
@@ -87,6 +107,11 @@ class OdpWalker {
   std::optional<std::string> page_layout_;
   std::optional<Page> page_;
   std::optional<OdpShape> shape_;
+  std::string shape_class_;
+  std::optional<std::pair<std::string, OdpMasterPage>> master_;
+  std::optional<std::string> display_style_;  // the drawing-page style being read
+  std::optional<std::pair<std::string, std::string>> declaration_;
+  std::size_t field_open_ = 0;  // fields whose saved text gives way to the page's value
   std::optional<std::string> pending_reference_;
   std::optional<std::string> capture_;
   bool notes_warned_ = false;
@@ -110,14 +135,14 @@ Status OdpWalker::run() {
       case xml::XmlEventKind::Text:
       case xml::XmlEventKind::CData: LQ_TRY(on_text(event_text(event), binary_open_ > 0)); break;
       case xml::XmlEventKind::Reference:
-        if (shape_ && shape_->paragraph_depth > 0) {
+        if (declaration_ || (shape_ && shape_->paragraph_depth > 0)) {
           LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(event.content, "ODP text"));
-          LQ_TRY(append_shape_text(text));
+          LQ_TRY(on_text(text, false));
         }
         break;
       case xml::XmlEventKind::DocType: return ConvertError::invalid("ODP document type declarations are not supported");
       case xml::XmlEventKind::Eof:
-        if (page_ || shape_) return ConvertError::invalid("incomplete ODP XML document");
+        if (page_ || shape_ || master_) return ConvertError::invalid("incomplete ODP XML document");
         return ok_status();
       default: break;
     }
@@ -130,6 +155,7 @@ Status OdpWalker::run() {
 void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bool empty) {
   if (local == "style" && !empty) {
     const std::optional<std::string> family = xml::attr_local(tag, "family");
+    if (family && *family == "drawing-page") display_style_ = xml::attr_local(tag, "name");
     if (family && (*family == "graphic" || *family == "paragraph" || *family == "presentation")) {
       StyleRecord record;
       record.name = xml::attr_local(tag, "name");
@@ -140,7 +166,18 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
   } else if (local == "master-page") {
     auto name = xml::attr_local(tag, "name");
     auto layout = xml::attr_local(tag, "page-layout-name");
+    if (name && !empty && !page_) master_.emplace(*name, OdpMasterPage{});
     if (name && layout) a_.tables->master_pages[std::move(*name)] = std::move(*layout);
+  } else if (local == "drawing-page-properties" && display_style_) {
+    OdpPageDisplay& display = a_.tables->page_displays[*display_style_];
+    const auto flag = [&tag](std::string_view attr, bool& target) {
+      if (const auto value = xml::attr_local(tag, attr)) target = *value != "false";
+    };
+    flag("background-objects-visible", display.background_objects);
+    flag("display-footer", display.footer);
+    flag("display-page-number", display.page_number);
+    flag("display-date-time", display.date_time);
+    flag("display-header", display.header);
   } else if (local == "page-layout" && !empty) {
     page_layout_ = xml::attr_local(tag, "name");
   } else if (local == "page-layout-properties") {
@@ -159,13 +196,42 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
   }
 }
 
+// The header, footer and fixed date texts a presentation declares for its pages to show in
+// their master's frames.
+void OdpWalker::collect_declaration(const xml::XmlTag& tag, std::string_view local, bool empty) {
+  if (local != "header-decl" && local != "footer-decl" && local != "date-time-decl") return;
+  std::optional<std::string> name = xml::attr_local(tag, "name");
+  if (!name) return;
+  // A date that is not fixed is the day the pages are made, as a presentation program shows
+  // it when the slides are shown or printed.
+  if (local == "date-time-decl" && xml::attr_local(tag, "source").value_or("fixed") != "fixed") {
+    a_.tables->declarations[*name] = std::string(kCurrentDate);
+    return;
+  }
+  if (!empty) declaration_.emplace(std::move(*name), std::string());
+}
+
 Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
   collect_style(tag, local, empty);
+  collect_declaration(tag, local, empty);
+  // A master's field takes the value of the page that shows it: "\x01" cannot occur in XML
+  // text, so the marks stand only for fields.
+  if (master_ && shape_ && shape_->paragraph_depth > 0) {
+    const char mark = local == "page-number" ? 'N'
+                      : local == "footer"    ? 'F'
+                      : local == "date-time" ? 'D'
+                      : local == "header"    ? 'H'
+                                             : 0;
+    if (mark) {
+      LQ_TRY(append_shape_text(std::string{'\x01', mark}));
+      if (!empty) ++field_open_;
+    }
+  }
   const bool page_element = local == "page" && a_.pages && body_open_ > 0;
   if (empty) {
     if (page_element) return start_page(tag, true);
-    if (!page_) return ok_status();
+    if (!drawing()) return ok_status();
     if (local == "binary-data" && images_open_ > 0) {
       if (shape_) shape_->image.reset();
       warn(kInlineOmittedWarning);
@@ -190,7 +256,7 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
     return ok_status();
   }
   if (local == "notes" && page_) warn_once(notes_warned_, "ODP speaker notes and slide thumbnails are omitted");
-  if (page_ && !in_notes()) {
+  if (drawing() && !in_notes()) {
     if (local == "g") {
       warn_once(groups_warned_,
                 "ODP grouped-shape transforms are approximated; child shapes use their local coordinates");
@@ -210,14 +276,14 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
       if (!capture_) capture_.emplace();
     }
   }
-  if (local == "p" && page_ && shape_) {
+  if (local == "p" && drawing() && shape_) {
     if (!shape_->text.empty() && shape_->text.back() != '\n') LQ_TRY(append_shape_text("\n"));
     ++shape_->paragraph_depth;
   }
   if (page_element) LQ_TRY(start_page(tag, false));
   // A custom shape's outline is not rebuilt, but its text is the slide's text: it is read
   // like a shape's, drawn in the shape's box over an outline that paints nothing.
-  if (page_ && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
+  if (drawing() && !in_notes() && !shape_ && (is_odp_shape_element(local) || local == "custom-shape")) {
     LQ_TRY(shape_start(tag, local, false));
   }
   if (stack_.size() >= kMaxOdfDepth) {
@@ -239,16 +305,29 @@ Status OdpWalker::on_end(std::string_view local) {
     style_.reset();
     LQ_TRY(store_odp_style(*a_.tables, record.paragraph_family, record.name, record.parent, record.props));
   }
-  if (page_) {
+  if (declaration_ && (local == "header-decl" || local == "footer-decl" || local == "date-time-decl")) {
+    if (declaration_->second != kCurrentDate) {
+      a_.tables->declarations[declaration_->first] = std::move(declaration_->second);
+    }
+    declaration_.reset();
+  } else if (local == "style") {
+    display_style_.reset();
+  }
+  if (field_open_ > 0 && (local == "page-number" || local == "footer" || local == "date-time" || local == "header")) {
+    --field_open_;
+  }
+  if (master_ && local == "master-page") {
+    a_.tables->master_shapes[master_->first] = std::move(master_->second);
+    master_.reset();
+  }
+  if (drawing()) {
     if (local == "image" && capture_) {
       LQ_TRY(finish_inline_image());
     } else if (local == "p" && shape_) {
       if (shape_->paragraph_depth > 0) --shape_->paragraph_depth;
     } else if (shape_ && local == shape_->element) {
-      OdpShape shape = std::move(*shape_);
-      shape_.reset();
-      for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));
-    } else if (local == "page") {
+      finish_shape();
+    } else if (local == "page" && page_) {
       Page page = std::move(*page_);
       page_.reset();
       if (a_.pages) LQ_TRY(a_.pages->sink->emit_page(std::move(page)));
@@ -276,7 +355,87 @@ Status OdpWalker::on_text(std::string_view text, bool binary) {
     *capture_ += text;
     return ok_status();
   }
+  if (declaration_) {
+    text_bytes_ = saturating_add_u64(text_bytes_, text.size());
+    if (text_bytes_ > kMaxOdpTextBytes) {
+      return ConvertError::limit(odf_limit_text("ODP slide text exceeds ", kMaxOdpTextBytes, " bytes"));
+    }
+    declaration_->second += text;
+    return ok_status();
+  }
+  if (field_open_ > 0) return ok_status();
   if (shape_ && shape_->paragraph_depth > 0) return append_shape_text(text);
+  return ok_status();
+}
+
+void OdpWalker::finish_shape() {
+  OdpShape shape = std::move(*shape_);
+  shape_.reset();
+  if (!master_) {
+    for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));
+    return;
+  }
+  // A master's layout placeholders (title, outline and the like) only prompt for text on
+  // the pages; its drawings and its header, footer, date and number frames are shown.
+  const std::string_view kind = shape_class_;
+  if (kind.empty() || kind == "header" || kind == "footer" || kind == "date-time" || kind == "page-number") {
+    master_->second.shapes.emplace_back(shape_class_, std::move(shape));
+  }
+}
+
+// The master's shapes under the page's own, with the page's values in their fields; a
+// frame whose page hides it, or whose text comes out blank, is left out.
+Status OdpWalker::draw_master_shapes(const xml::XmlTag& page_tag) {
+  const std::optional<std::string> master_name = xml::attr_local(page_tag, "master-page-name");
+  if (!master_name) return ok_status();
+  const auto master = a_.tables->master_shapes.find(*master_name);
+  if (master == a_.tables->master_shapes.end()) return ok_status();
+  OdpPageDisplay display;
+  if (const auto style = xml::attr_local(page_tag, "style-name")) {
+    const auto found = a_.tables->page_displays.find(*style);
+    if (found != a_.tables->page_displays.end()) display = found->second;
+  }
+  const auto declared = [&](std::string_view attr) {
+    const std::optional<std::string> name = xml::attr_local(page_tag, attr);
+    if (!name) return std::string();
+    const auto found = a_.tables->declarations.find(*name);
+    return found == a_.tables->declarations.end() ? std::string() : found->second;
+  };
+  const std::string footer = declared("use-footer-name");
+  const std::string header = declared("use-header-name");
+  std::string date = declared("use-date-time-name");
+  if (date == kCurrentDate) date = today_text();
+  const std::string number = std::to_string(page_->number);
+  for (const auto& [kind, master_shape] : master->second.shapes) {
+    const bool shown = kind.empty()          ? display.background_objects
+                       : kind == "footer"    ? display.footer
+                       : kind == "header"    ? display.header
+                       : kind == "date-time" ? display.date_time
+                                             : display.page_number;
+    if (!shown) continue;
+    OdpShape shape = master_shape;
+    std::string text;
+    for (std::size_t i = 0; i < shape.text.size(); ++i) {
+      if (shape.text[i] != '\x01') {
+        text += shape.text[i];
+        continue;
+      }
+      if (i + 1 >= shape.text.size()) break;
+      const char mark = shape.text[++i];
+      text += mark == 'N' ? number : mark == 'F' ? footer : mark == 'H' ? header : date;
+    }
+    if (!kind.empty() && trim_unicode_white_space(text).empty()) continue;
+    text_bytes_ = saturating_add_u64(text_bytes_, text.size());
+    if (text_bytes_ > kMaxOdpTextBytes) {
+      return ConvertError::limit(odf_limit_text("ODP slide text exceeds ", kMaxOdpTextBytes, " bytes"));
+    }
+    shape.text = std::move(text);
+    shape_count_ = saturating_add_u64(shape_count_, 1);
+    if (shape_count_ > kMaxOdpShapes)
+      return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));
+    shape.number = shape_count_;
+    for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));
+  }
   return ok_status();
 }
 
@@ -315,9 +474,12 @@ Status OdpWalker::start_page(const xml::XmlTag& tag, bool empty) {
   }
   page.description = a_.drawing ? "OpenDocument drawing page" : "OpenDocument presentation page";
   page.nodes.push_back(odp_page_background(width, height));
-  if (empty) return pages.sink->emit_page(std::move(page));
   page_ = std::move(page);
-  return ok_status();
+  LQ_TRY(draw_master_shapes(tag));
+  if (!empty) return ok_status();
+  Page done = std::move(*page_);
+  page_.reset();
+  return pages.sink->emit_page(std::move(done));
 }
 
 Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bool empty) {
@@ -326,15 +488,13 @@ Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bo
     return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));
   LQ_ASSIGN_OR_RETURN(std::optional<OdpShape> shape, parse_odp_shape(local, tag, shape_count_));
   if (!shape) return ok_status();
+  shape_class_ = xml::attr_local(tag, "class").value_or(std::string());
   if (odp_styles_missing(*shape, *a_.tables)) {
     warn_once(styles_warned_,
               "some ODP named graphic or text styles were not found; default visual properties were used");
   }
-  if (empty) {
-    for (Node& node : emit_odp_shape(*shape, *a_.tables)) page_->nodes.push_back(std::move(node));
-  } else {
-    shape_ = std::move(shape);
-  }
+  shape_ = std::move(shape);
+  if (empty) finish_shape();
   return ok_status();
 }
 

@@ -406,7 +406,8 @@ void OdsWalker::close_sheet() {
     table.header = std::move(sheet.header);
     table.rows = std::move(sheet.rows);
     table.alignments.assign(columns, ColumnAlignment::Left);
-    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+    // Cells wrap, as an office suite shows them, rather than losing their text to "…".
+    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   }
   for (DocumentBlock& image : sheet.images) out_.blocks.push_back(std::move(image));
 }

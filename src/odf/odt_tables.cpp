@@ -107,7 +107,8 @@ Status OdtBodyWalker::table_end(std::string_view local) {
     std::size_t columns = table.header.size();
     for (const auto& row : table.rows) columns = std::max(columns, row.size());
     table.alignments.assign(columns, ColumnAlignment::Left);
-    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+    // Cells wrap, as an office suite shows them, rather than losing their text to "…".
+    emit_block(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   }
   return ok_status();
 }

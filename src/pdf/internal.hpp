@@ -621,10 +621,10 @@ struct PdfGlyphOutline {
 // The string's glyph outlines from the font's embedded program, each glyph at its pen
 // position (em units, y up). Reads the font record only, except its parsed program cache,
 // which it fills on first use (one parse per record).
-// `pen_origin` (em) is where the pen starts: a string joined to a run is drawn from the
+// `placement` (render_context.hpp) puts a string joined to a run where it stands from the
 // run's start.
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
-                                 double pen_origin = 0);
+                                 const GlyphPlacement& placement = {});
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {
@@ -643,9 +643,14 @@ inline void append_outline_path(std::string& out, std::span<const GlyphPathEleme
 // The pen a font program reader drives over one glyph after another: every command is
 // appended to `out` (one space before it when `out` is not empty), each point divided by
 // `divisor` (at least 1 is the caller's business) with `shift` added to x; y is not flipped.
+// With a placement that moves glyphs, each point is also scaled and raised by it (the shift
+// is then already in the run's units).
 class GlyphPathPen {
  public:
   GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
+  GlyphPathPen(std::string& out, double divisor, double shift, const GlyphPlacement& placement)
+      : out_(out), divisor_(divisor), shift_(shift), moved_(placement.moves_glyphs()), scale_(placement.scale),
+        rise_(placement.rise) {}
   void move_to(float x, float y);
   void line_to(float x, float y);
   void quad_to(float cx, float cy, float x, float y);
@@ -659,6 +664,9 @@ class GlyphPathPen {
   std::string& out_;
   double divisor_;
   double shift_;
+  bool moved_ = false;
+  double scale_ = 1;
+  double rise_ = 0;
 };
 using glyph_path_pen = GlyphPathPen;
 

@@ -192,6 +192,16 @@ struct PagePatternIndex {
   std::uint64_t variants = 0;
 };
 
+// Where a string's outlines go in the em units of the run it joins: the pen starts at
+// `origin`, and glyphs and advances are scaled by `scale` (the string's font size over the
+// run's) and raised by `rise` (em of the run). The default places the string by itself.
+struct GlyphPlacement {
+  double origin = 0;
+  double scale = 1;
+  double rise = 0;
+  bool moves_glyphs() const { return scale != 1 || rise != 0; }
+};
+
 struct PdfRenderContext {
   // State.
   PdfGraphicsState gs = new_pdf_graphics_state();
@@ -211,12 +221,14 @@ struct PdfRenderContext {
   double horizontal_scale = 1;
   std::int64_t text_render_mode = 0;
   std::vector<PendingTextClip> pending_text_clips;
-  // While a TJ array joins its strings into one node: the text matrix where the run began
-  // and the pen of the string being shown from there (em of the font size, after
-  // horizontal scaling), so that an outlined string is drawn in the run's coordinates.
+  // While strings join into one outline node: the text matrix, font size and rise where
+  // the run began, and where the string being shown stands from there (em of the run's
+  // size, after horizontal scaling), so that it is drawn in the run's coordinates.
   struct TextRunOrigin {
     Matrix text_matrix = kIdentityMatrix;
-    double pen_em = 0;
+    double font_size = 12;
+    double rise = 0;
+    GlyphPlacement placement;
   };
   std::optional<TextRunOrigin> text_run_origin;
   double last_text_advance = 0;  // tx of the last advance past a string

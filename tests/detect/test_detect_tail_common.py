@@ -35,6 +35,11 @@ GEO_AND_TIME_CASES = [
             'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">\n  <trk><name>Morning run</name><trkseg>\n'
             '    <trkpt lat="47.644548" lon="-122.326897"><ele>4.46</ele><time>2009-10-17T18:37:26Z</time></trkpt>\n'
             '  </trkseg></trk>\n</gpx>\n'),
+    # The older namespaces the KML and GPX readers read alike.
+    ("kml", XML_DECL + '<kml xmlns="http://earth.google.com/kml/2.1">\n  <Placemark>\n'
+            '    <Point><coordinates>-122.0822,37.4222,0</coordinates></Point>\n  </Placemark>\n</kml>\n'),
+    ("gpx", XML_DECL + '<gpx version="1.0" creator="Logger" xmlns="http://www.topografix.com/GPX/1/0">\n'
+            '  <trk><trkseg><trkpt lat="47.6" lon="-122.3"><speed>1.2</speed></trkpt></trkseg></trk>\n</gpx>\n'),
     ("gml", XML_DECL + '<gml:FeatureCollection xmlns:gml="http://www.opengis.net/gml">\n  <gml:featureMember>\n'
             '    <gml:Point srsName="EPSG:4326"><gml:coordinates>100.0,0.0</gml:coordinates></gml:Point>\n'
             '  </gml:featureMember>\n</gml:FeatureCollection>\n'),

@@ -73,6 +73,12 @@ def test_dos_code_page_from_the_driver_id(tmp_path):
     ("ANSI 1252", "café", "café".encode("cp1252")),
     ("windows_1252", "café", "café".encode("cp1252")),
     ("\ufeff1251", "Ж", "Ж".encode("cp1251")),
+    # The OEM code pages as ESRI writes them, bare numbers (a real table of Debian's
+    # r-cran-rgdal carries "852").
+    ("852", "Łódź", "Łódź".encode("cp852")),
+    ("866\r\n", "Ж", "Ж".encode("cp866")),
+    ("437", "café", "café".encode("cp437")),
+    ("874", "ก", "ก".encode("cp874")),
 ])
 def test_cpg_sidecar_labels(tmp_path, cpg, text, encoded):
     data = dbf([("NAME", "C", 10)], [[encoded]], ldid=0xEE)
@@ -85,6 +91,8 @@ def test_cpg_errors(tmp_path):
     data = dbf([("NAME", "C", 10)], [[b"a"]])
     assert fails(tmp_path / "a", data, "cp1252") == (
         "dBASE code page 'cp1252' is not supported; convert the table to UTF-8 first")
+    assert fails(tmp_path / "c", data, "855") == (
+        "dBASE code page '855' is not supported; convert the table to UTF-8 first")
     assert fails(tmp_path / "b", data, b"\xff") == "invalid dBASE table: .cpg code-page sidecar is not ASCII/UTF-8"
 
 

@@ -152,6 +152,7 @@ def test_geographic_gml_goes_to_its_own_converter(tmp_path):
     text = ('<?xml version="1.0"?><gml:FeatureCollection xmlns:gml="http://www.opengis.net/gml">'
             '<gml:featureMember><gml:Point><gml:pos>1 2</gml:pos></gml:Point></gml:featureMember>'
             '</gml:FeatureCollection>')
-    message = failure(tmp_path, text, "map.gml")
-    assert "Graph GML" not in message
-    assert "'gml'" in message or "GML" in message
+    report, pages = convert(tmp_path, "map.gml", text)
+    assert report["source_format"] == "gml"
+    assert any("Web Mercator" in w for w in report["warnings"])
+    assert len(pages) == 1

@@ -127,3 +127,91 @@ def test_kerned_outlined_strings_join_into_one_path_with_the_whole_text(tmp_path
 
     expected = points(separate[0].get("d"), 0) + points(separate[1].get("d"), 0.48) + points(separate[2].get("d"), 1.48)
     assert points(path.get("d"), 0) == expected
+
+
+NIMBUS_OTF = pathlib.Path("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")
+
+
+def cff_table(program):
+    """The bare CFF program of an OpenType font (its 'CFF ' table)."""
+    count = int.from_bytes(program[4:6], "big")
+    for i in range(count):
+        record = program[12 + 16 * i:28 + 16 * i]
+        if record[:4] == b"CFF ":
+            offset, length = int.from_bytes(record[8:12], "big"), int.from_bytes(record[12:16], "big")
+            return program[offset:offset + length]
+    raise AssertionError("no CFF table")
+
+
+def two_face_page(tmp_path, program, content, kind="TrueType"):
+    """F1 and F2: two font dictionaries over one embedded program (as a document setting
+    code in two faces of one family): TrueType, or bare CFF ("Type1C")."""
+    pdf = PdfBuilder()
+    program_ref = pdf.stream(program, "/Subtype /Type1C" if kind == "Type1C" else "")
+    file_key, subtype = ("FontFile3", "Type1") if kind == "Type1C" else ("FontFile2", "TrueType")
+    fonts = []
+    for base in ("QZXWVU+Lanternish", "QZXWVV+Lanternish-Bold"):
+        descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /{base} /Flags 32 /{file_key} {ref(program_ref)} >>")
+        fonts.append(pdf.add(f"<< /Type /Font /Subtype /{subtype} /BaseFont /{base} /FirstChar 32 /LastChar 90 "
+                             f"/Widths [{' '.join(['600'] * 59)}] /FontDescriptor {ref(descriptor)} >>"))
+    pdf.page(content, media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {ref(fonts[0])} /F2 {ref(fonts[1])} >> >>")
+    return convert(tmp_path, pdf.build())
+
+
+def page_points(path):
+    """The path's points mapped by its transform to page coordinates, rounded."""
+    a, b, c, d, e, f = (float(v) for v in re.findall(r"-?[0-9.]+", path.get("transform")))
+    numbers = [float(v) for v in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", path.get("d"))]
+    return [(round(a * x + c * y + e, 2), round(b * x + d * y + f, 2)) for x, y in zip(numbers[::2], numbers[1::2])]
+
+
+@pytest.mark.parametrize("joined, pieces, label", [
+    # A logo: a smaller letter raised and a letter lowered between letters of the run's
+    # size, kerned into one word.
+    (b"BT /F1 20 Tf 10 40 Td (L) Tj 8 4 Td /F1 14 Tf (A) Tj 6.4 -4 Td /F1 20 Tf (T) Tj "
+     b"10 -3 Td (E) Tj 12 3 Td (X) Tj ET",
+     b"BT /F1 20 Tf 10 40 Td (L) Tj ET BT /F1 14 Tf 18 44 Td (A) Tj ET BT /F1 20 Tf 24.4 40 Td (T) Tj ET "
+     b"BT /F1 20 Tf 34.4 37 Td (E) Tj ET BT /F1 20 Tf 46.4 40 Td (X) Tj ET",
+     "LATEX"),
+    # Code set in two faces of one size: one word across the change of font.
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj /F2 20 Tf (BA) Tj ET",
+     b"BT /F1 20 Tf 10 40 Td (AB) Tj ET BT /F2 20 Tf 34 40 Td (BA) Tj ET",
+     "ABBA"),
+    # A superscript after a word gap: its own word in the run's label.
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj 30 8 Td /F1 12 Tf (A) Tj ET",
+     b"BT /F1 20 Tf 10 40 Td (AB) Tj ET BT /F1 12 Tf 40 48 Td (A) Tj ET",
+     "AB A"),
+])
+@pytest.mark.parametrize("kind", ["TrueType", "Type1C"])
+def test_outlined_strings_in_other_faces_sizes_and_baselines_join_into_one_word(tmp_path, joined, pieces, label,
+                                                                               kind):
+    """Outlines carry their own shapes, so an outlined string joins the run before it in
+    another font, at a script size or raised and lowered off the line: one path with the
+    whole word as its label, every glyph where it stands when drawn by itself."""
+    program = require(DEJAVU) if kind == "TrueType" else cff_table(require(NIMBUS_OTF))
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    svg, warnings = two_face_page(tmp_path / "a", program, joined, kind)
+    assert warnings == []
+    [path] = outline_paths(svg)
+    assert path.get("aria-label") == label
+    alone, _ = two_face_page(tmp_path / "b", program, pieces, kind)
+    separate = outline_paths(alone)
+    assert len(separate) > 1
+    assert page_points(path) == [p for piece in separate for p in page_points(piece)]
+
+
+@pytest.mark.parametrize("content, labels", [
+    # Under half the run's size, more than half an em off its line, or a line below: a
+    # node of its own.
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj /F1 9 Tf (A) Tj ET", ["AB", "A"]),
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj 24 11 Td (A) Tj ET", ["AB", "A"]),
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj 0 -24 Td (BA) Tj ET", ["AB", "BA"]),
+    # Another paint is another node.
+    (b"BT /F1 20 Tf 10 40 Td (AB) Tj 1 0 0 rg /F2 20 Tf (BA) Tj ET", ["AB", "BA"]),
+])
+def test_outlined_strings_beyond_the_limits_stay_apart(tmp_path, content, labels):
+    program = require(DEJAVU)
+    svg, _ = two_face_page(tmp_path, program, content)
+    assert [p.get("aria-label") for p in outline_paths(svg)] == labels

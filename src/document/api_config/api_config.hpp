@@ -48,4 +48,8 @@ ConvertResult convert_jsonmergepatch(const Path& input_path, const ConvertOption
 ConvertResult convert_cloudevents(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_json_api(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
+// The same conversions from a text already read and decoded as UTF-8 (the fuzz targets'
+// entries; the path entries read their input and call these).
+ConvertResult convert_toml_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+
 }  // namespace lq

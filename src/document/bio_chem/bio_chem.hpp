@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/converter.hpp"
@@ -35,6 +36,8 @@ bool sniff_marc21(std::span<const std::uint8_t> head);
 // The tag of a single molfile (mol) or of an SD file (sdf), else kNotMolfile.
 FormatTag sniff_mol(std::span<const std::uint8_t> head);
 bool sniff_mol2(std::span<const std::uint8_t> head);
+// The element symbol drawn for a SYBYL atom type: C.ar gives C, CL gives Cl, digits only X.
+std::string mol2_element_symbol(std::string_view atom_type);
 bool sniff_newick(std::span<const std::uint8_t> head);
 bool sniff_nexus(std::span<const std::uint8_t> head);
 bool sniff_rinex(std::span<const std::uint8_t> head);

@@ -4,9 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "detect_tags.hpp"
 #include "document/bio_chem/internal.hpp"
+#include "document/bio_chem/molecule.hpp"
+#include "read_input.hpp"
 #include "sniff_lines.hpp"
 #include "sniff_text.hpp"
 
@@ -30,6 +34,61 @@ bool molfile_count_field(std::string_view line, std::size_t from, std::size_t to
   return is_unsigned_decimal(trim(line.substr(from, to - from)), kU64Max);
 }
 
+constexpr std::uint64_t kMaxMolfileInput = 67108864;
+constexpr std::size_t kMaxMolfileLines = 1000000;
+constexpr std::size_t kMaxMolfileLineBytes = 1048576;
+constexpr std::size_t kMaxSdfRecords = 10000;
+constexpr std::uint64_t kMaxTotalAtoms = 200000;
+constexpr std::uint64_t kMaxTotalBonds = 500000;
+constexpr std::uint64_t kMaxTotalNodes = 1000000;
+
+using LineList = std::vector<std::string_view>;
+
+// The lines of the text under the converter's line limits.
+Result<LineList> molfile_lines(std::string_view text) {
+  LineList lines;
+  TextLines walk(text);
+  while (const std::optional<std::string_view> line = walk.next()) {
+    if (lines.size() >= kMaxMolfileLines)
+      return ConvertError::limit("MOL/SDF input exceeds " + std::to_string(kMaxMolfileLines) + " lines");
+    if (line->size() > kMaxMolfileLineBytes)
+      return ConvertError::limit("MOL/SDF line exceeds " + std::to_string(kMaxMolfileLineBytes) + " bytes");
+    lines.push_back(*line);
+  }
+  return lines;
+}
+
+bool is_blank(std::string_view line) { return trim(line).empty(); }
+
+// The records of an SD file: [first, last) line ranges between "$$$$" separators.
+Result<std::vector<std::pair<std::size_t, std::size_t>>> sdf_records(const LineList& lines) {
+  std::vector<std::pair<std::size_t, std::size_t>> records;
+  std::size_t start = 0;
+  bool has_content = false;
+  const auto close = [&](std::size_t end) -> Status {
+    if (records.size() >= kMaxSdfRecords)
+      return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
+    records.emplace_back(start, end);
+    return ok_status();
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (trim(lines[i]) == "$$$$") {
+      if (!has_content) continue;  // a separator after blank lines only: those stay at the head
+      LQ_TRY(close(i));
+      start = i + 1;
+      has_content = false;
+      continue;
+    }
+    if (!has_content && !is_blank(lines[i])) {
+      // Blank lines and skipped separators before the first content stay in the record.
+      has_content = true;
+    }
+  }
+  if (has_content) LQ_TRY(close(lines.size()));
+  if (records.empty()) return ConvertError::invalid("MOL/SDF input contains no molecule records");
+  return records;
+}
+
 }  // namespace
 
 FormatTag sniff_mol(std::span<const std::uint8_t> head) {
@@ -50,9 +109,48 @@ FormatTag sniff_mol(std::span<const std::uint8_t> head) {
   return kNotMolfile;
 }
 
-ConvertResult convert_molfile(const Path& /*input_path*/, const ConvertOptions& /*options*/, FormatTag tag,
-                              PageSink& /*sink*/) {
-  return no_converter(tag);
+ConvertResult convert_molfile(const Path& input_path, const ConvertOptions& options, FormatTag tag, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxMolfileInput), "MOL/SDF input"));
+  LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL/SDF"));
+  if (tag != detect_tags::kTagMol && tag != detect_tags::kTagSdf)
+    return ConvertError::invalid("chemical structure converter received the wrong source format");
+  const bool sdf = tag == detect_tags::kTagSdf;
+  LQ_ASSIGN_OR_RETURN(const LineList lines, molfile_lines(text));
+
+  std::vector<std::pair<std::size_t, std::size_t>> records;
+  if (sdf) {
+    LQ_ASSIGN_OR_RETURN(records, sdf_records(lines));
+  } else {
+    for (std::string_view line : lines)
+      if (trim(line) == "$$$$")
+        return ConvertError::invalid("MOL input contains SDF record separators; use the .sdf extension");
+    records.emplace_back(0, lines.size());
+  }
+  if (records.size() > options.max_pages)
+    return ConvertError::limit("MOL/SDF contains " + std::to_string(records.size()) + " molecule records; maximum is " +
+                               std::to_string(options.max_pages));
+
+  Warnings warnings;
+  std::uint64_t total_atoms = 0, total_bonds = 0, total_nodes = 0;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::span<const std::string_view> record(lines.data() + records[k].first,
+                                                   records[k].second - records[k].first);
+    LQ_ASSIGN_OR_RETURN(const Molecule molecule, read_molfile_record(record));
+    total_atoms += molecule.atoms.size();
+    total_bonds += molecule.bonds.size();
+    if (total_atoms > kMaxTotalAtoms || total_bonds > kMaxTotalBonds)
+      return ConvertError::limit("MOL/SDF total atoms or bonds exceed " + std::to_string(kMaxTotalAtoms) + " atoms / " +
+                                 std::to_string(kMaxTotalBonds) + " bonds");
+    LQ_ASSIGN_OR_RETURN(Page page, render_molecule(molecule, k + 1, sdf ? "sdf" : "mol"));
+    total_nodes += page.nodes.size();
+    if (total_nodes > kMaxTotalNodes)
+      return ConvertError::limit("MOL/SDF exceeds " + std::to_string(kMaxTotalNodes) + " total SVG nodes");
+    warnings.insert(warnings.end(), page.warnings.begin(), page.warnings.end());
+    LQ_TRY(sink.emit_page(std::move(page)));
+  }
+  return chem::sorted_unique(std::move(warnings));
 }
 
 }  // namespace lq

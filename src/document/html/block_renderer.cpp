@@ -14,7 +14,6 @@ namespace html {
 namespace {
 
 constexpr std::string_view kNoContent = "HTML contains no renderable content";
-constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 constexpr std::string_view kImagePagesExceeded = "HTML image blocks exceeded maximum pages";
 constexpr std::string_view kBreakPagesExceeded = "HTML page breaks exceeded maximum pages";
 
@@ -246,7 +245,9 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
     }
     return layout_image(layout, *b);
   }
-  if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) return layout_table_block(layout, b->table);
+  if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) {
+    return layout_table_block(layout, b->table, b->wrap_cells);
+  }
   if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
   return layout_rule(layout);
 }

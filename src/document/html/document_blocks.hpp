@@ -51,6 +51,10 @@ bool is_closing_punctuation(char32_t c);
 // narrow character. Newlines always break; words are never split. Never empty.
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
+// wrap_text, except that a word wider than `max_width` is cut between characters over as
+// many lines as it needs, so no line is wider than `max_width` unless it is one character.
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance);
+
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
 // `text`, which must outlive it. Scratch is independent of the text's length.
@@ -183,6 +187,9 @@ struct DocumentBlock {
   };
   struct Table {
     ::lq::Table table;
+    // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
+    // grow with them; otherwise every cell is one line cut with "…".
+    bool wrap_cells = false;
   };
   struct PageBreak {};
   struct Rule {};

@@ -88,8 +88,11 @@ class BlockLayout {
   Page page_;
 };
 
-// The table block: rows flow down the page, the header repeats on continuation pages.
-Status layout_table_block(BlockLayout& layout, const Table& table);
+inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
+
+// The table block: rows flow down the page, the header repeats on continuation pages. With
+// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts.
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
 
 // The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);

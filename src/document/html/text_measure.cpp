@@ -212,6 +212,35 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
   return lines;
 }
 
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance) {
+  std::vector<std::string> lines;
+  LineWrapper wrapper(text, max_width, advance);
+  while (std::optional<std::string> line = wrapper.next()) {
+    // Only a line of one word can be too wide; it is cut between characters, every piece
+    // holding at least one character so that the cut always advances.
+    std::string_view rest = *line;
+    std::size_t begin = 0;
+    double used = 0;
+    for (std::size_t i = 0; i < rest.size();) {
+      const CharAt ch = char_at(rest, i);
+      const double width = plain_advance(ch.c, advance);
+      if (i > begin && used + width > max_width) {
+        lines.emplace_back(rest.substr(begin, i - begin));
+        begin = i;
+        used = 0;
+      }
+      used += width;
+      i += ch.len;
+    }
+    if (begin == 0) {
+      lines.push_back(std::move(*line));
+    } else {
+      lines.emplace_back(rest.substr(begin));
+    }
+  }
+  return lines;
+}
+
 std::string fit_text(std::string_view text, double max_width, double advance) {
   double total = 0;
   for (std::size_t i = 0; i < text.size();) {

@@ -183,16 +183,9 @@ class AsciiDocGrammar {
   }
 
   std::size_t code(std::size_t i, std::string_view delimiter) {
-    std::string body;
-    std::size_t j = i + 1;
-    for (; j < lines_.size(); ++j) {
-      const std::string_view t = trim_unicode_white_space(lines_[j]);
-      if (t.size() >= 4 && t.starts_with(delimiter)) break;
-      if (j > i + 1) body.push_back('\n');
-      body.append(lines_[j]);
-    }
-    push(DocumentBlock::CodeBlock{std::move(body)});
-    return j < lines_.size() ? j + 1 : lines_.size();
+    markup::DelimitedBody body = markup::delimited_body(lines_, i, delimiter, 4);
+    push(DocumentBlock::CodeBlock{std::move(body.text)});
+    return body.next;
   }
 
   std::size_t compound(std::size_t i, char delimiter) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text_utf8.hpp"
 
@@ -89,6 +90,27 @@ inline bool is_ascii_digits(std::string_view text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// The body of a delimited block that opens at line `open`: the lines up to the closing one
+// (a line that, trimmed, starts with `fence` and is at least `min_length` bytes long) joined
+// with line feeds, and the line after the close. An unclosed block runs to the end.
+struct DelimitedBody {
+  std::string text;
+  std::size_t next = 0;
+};
+inline DelimitedBody delimited_body(const std::vector<std::string_view>& lines, std::size_t open,
+                                    std::string_view fence, std::size_t min_length) {
+  DelimitedBody body;
+  std::size_t j = open + 1;
+  for (; j < lines.size(); ++j) {
+    const std::string_view t = trim_unicode_white_space(lines[j]);
+    if (t.size() >= min_length && t.starts_with(fence)) break;
+    if (j > open + 1) body.text.push_back('\n');
+    body.text.append(lines[j]);
+  }
+  body.next = j < lines.size() ? j + 1 : lines.size();
+  return body;
 }
 
 }  // namespace lq::markup

@@ -115,16 +115,9 @@ class BlockGrammar {
   }
 
   std::size_t fenced_code(std::size_t i, std::string_view fence) {
-    std::string code;
-    std::size_t j = i + 1;
-    for (; j < lines_.size(); ++j) {
-      const std::string_view tj = trim_unicode_white_space(lines_[j]);
-      if (tj.size() >= 3 && tj.starts_with(fence)) break;
-      if (j > i + 1) code.push_back('\n');
-      code.append(lines_[j]);
-    }
-    push(DocumentBlock::CodeBlock{std::move(code)});
-    return j < lines_.size() ? j + 1 : lines_.size();
+    markup::DelimitedBody body = markup::delimited_body(lines_, i, fence, 3);
+    push(DocumentBlock::CodeBlock{std::move(body.text)});
+    return body.next;
   }
 
   std::size_t quote(std::size_t i, std::string_view t) {

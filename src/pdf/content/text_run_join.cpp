@@ -5,6 +5,7 @@
 // own x offsets; a joined outline node holds the outlines of all its strings drawn from
 // the run's start, with the run's whole text as its label. Where a string starts a word
 // gap after the previous one, a space joins the two texts.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,6 +45,12 @@ void spread_offsets(TextRun& run, double advance) {
 // a string may start at most kMaxBackEm before the run's end (overstrikes, accents).
 constexpr double kMaxGapEm = 3;
 constexpr double kMaxBackEm = 0.5;
+// An outlined string may join a run in another font, at a size down to half the run's or up
+// to twice it, and raised or lowered by up to half an em of the run: the letters of logos
+// set smaller and off the line, super- and subscripts, small capitals and code set in two
+// faces. Lines of text stand a whole em and more apart.
+constexpr double kMinSizeRatio = 0.5;
+constexpr double kMaxLiftEm = 0.5;
 
 // Solid and absent paints compare by value; any other paint never joins.
 bool same_paint(const Paint& a, const Paint& b) {
@@ -69,13 +76,16 @@ class StringJoin {
   explicit StringJoin(PdfRenderContext& ctx) : ctx_(ctx), join_(ctx.text_join) {}
 
   void before() {
-    double pen = 0;
-    if (join_.active && !continues_run(pen)) join_.active = false;
+    double pen = 0, raise = 0;
+    if (join_.active && !continues_run(pen, raise)) join_.active = false;
     start_pen_ = join_.active ? pen : 0;
-    const double scale = ctx_.font_size * ctx_.horizontal_scale;
-    // An outlined string is drawn from the run's start when it may join the run's node.
+    // An outlined string is drawn in the run's coordinates when it may join the run's node.
     if (join_.active && join_.outline) {
-      ctx_.text_run_origin = PdfRenderContext::TextRunOrigin{join_.origin_matrix, start_pen_ / scale};
+      const double run_em = join_.font_size * ctx_.horizontal_scale;
+      const GlyphPlacement placement{start_pen_ / run_em, ctx_.font_size / join_.font_size,
+                                     (raise + ctx_.text_rise - join_.rise) / join_.font_size};
+      ctx_.text_run_origin =
+          PdfRenderContext::TextRunOrigin{join_.origin_matrix, join_.font_size, join_.rise, placement};
     } else {
       ctx_.text_run_origin.reset();
     }
@@ -101,7 +111,7 @@ class StringJoin {
         nodes.pop_back();
         set_end(end_pen);
       } else {
-        start_run(false, text->id, start_matrix_, ctx_.last_text_advance);
+        start_run(false, text->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
       }
       return;
     }
@@ -112,9 +122,9 @@ class StringJoin {
         set_end(end_pen);
       } else if (drawn_from_run) {
         // Drawn in the run's coordinates but not joined: it starts a run of its own there.
-        start_run(true, path->id, join_.origin_matrix, end_pen);
+        start_run(true, path->id, join_.origin_matrix, end_pen, join_.font_size, join_.rise);
       } else {
-        start_run(true, path->id, start_matrix_, ctx_.last_text_advance);
+        start_run(true, path->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
       }
       return;
     }
@@ -122,7 +132,9 @@ class StringJoin {
   }
 
  private:
-  void start_run(bool outline, const std::string& id, const Matrix& origin, double end_pen) {
+  // `font_size` and `rise` are those of the coordinates the run's node is drawn in.
+  void start_run(bool outline, const std::string& id, const Matrix& origin, double end_pen, double font_size,
+                 double rise) {
     join_.active = joinable_state();
     join_.outline = outline;
     join_.page = ctx_.page;
@@ -131,9 +143,9 @@ class StringJoin {
     join_.origin_ctm = ctx_.gs.ctm;
     join_.origin_page_matrix = ctx_.page_matrix;
     join_.font_name = ctx_.font_name;
-    join_.font_size = ctx_.font_size;
+    join_.font_size = font_size;
     join_.horizontal_scale = ctx_.horizontal_scale;
-    join_.rise = ctx_.text_rise;
+    join_.rise = rise;
     set_end(end_pen);
   }
 
@@ -153,19 +165,26 @@ class StringJoin {
     return ctx_.text_render_mode < 4 && ctx_.horizontal_scale > 0 && std::isfinite(scale) && scale > 0;
   }
 
+  // The em the distances between the run and the string are measured in: the larger size.
+  double em() const { return std::max(ctx_.font_size, join_.font_size) * ctx_.horizontal_scale; }
+
   // Whether the string about to be shown continues the run: the run's node is still the
-  // page's last, the state it was drawn in is the same, and the text matrix stands on the
-  // run's baseline near its end; `pen` gets its place along the run.
-  bool continues_run(double& pen) const {
+  // page's last, the state it was drawn in is the same, and the text matrix stands near the
+  // run's end, on its baseline in the run's font, size and rise; an outlined string also
+  // in another font, size or baseline within the limits above. `pen` gets its place along
+  // the run and `raise` its height over the run's baseline (text space).
+  bool continues_run(double& pen, double& raise) const {
     const std::vector<Node>& nodes = ctx_.page->nodes;
     if (join_.page != ctx_.page || nodes.empty()) return false;
     const std::string* id = node_id_of(nodes.back());
     if (id == nullptr || *id != join_.node_id || !joinable_state()) return false;
     if (ctx_.gs.ctm != join_.origin_ctm || ctx_.page_matrix != join_.origin_page_matrix ||
-        ctx_.font_name != join_.font_name || ctx_.font_size != join_.font_size ||
-        ctx_.horizontal_scale != join_.horizontal_scale || ctx_.text_rise != join_.rise) {
+        ctx_.horizontal_scale != join_.horizontal_scale) {
       return false;
     }
+    const bool same_face =
+        ctx_.font_name == join_.font_name && ctx_.font_size == join_.font_size && ctx_.text_rise == join_.rise;
+    if (!same_face && !join_.outline) return false;
     const Matrix& o = join_.origin_matrix;
     const Matrix& t = ctx_.text_matrix;
     if (!same_linear(o, t)) return false;
@@ -174,15 +193,27 @@ class StringJoin {
     if (!(axis > 0) || !(up > 0)) return false;
     const double de = t[4] - o[4], df = t[5] - o[5];
     pen = (de * o[0] + df * o[1]) / axis;
-    const double off_baseline = std::hypot(de - pen * o[0], df - pen * o[1]) / up;
-    const double em = ctx_.font_size * ctx_.horizontal_scale;
+    raise = 0;
+    const bool on_baseline = std::hypot(de - pen * o[0], df - pen * o[1]) / up <= 0.01 * ctx_.font_size;
+    if (!on_baseline) {
+      if (!join_.outline) return false;
+      // Off the baseline: the move in the text space of the run (its axes need not be
+      // perpendicular).
+      const double det = o[0] * o[3] - o[1] * o[2];
+      if (!(std::fabs(det) > 0)) return false;
+      pen = (o[3] * de - o[2] * df) / det;
+      raise = (o[0] * df - o[1] * de) / det;
+    }
     const double gap = pen - join_.ink_end_pen;
-    return std::isfinite(pen) && off_baseline <= 0.01 * ctx_.font_size && gap <= kMaxGapEm * em &&
-           gap >= -kMaxBackEm * em;
+    if (!std::isfinite(pen) || !(gap <= kMaxGapEm * em()) || !(gap >= -kMaxBackEm * em())) return false;
+    if (same_face && on_baseline) return true;
+    const double ratio = ctx_.font_size / join_.font_size;
+    const double lift = raise + ctx_.text_rise - join_.rise;
+    return ratio >= kMinSizeRatio && ratio <= 1 / kMinSizeRatio && std::fabs(lift) <= kMaxLiftEm * join_.font_size;
   }
 
   bool word_gap() const {
-    const double em = ctx_.font_size * ctx_.horizontal_scale;
+    const double em = this->em();
     // A move right past the normal advance is a word gap; so is a visible gap left where a
     // kern took back less than the character spacing after the last glyph (letters tracked
     // apart by Tc and pulled together again by kerns, as some producers write every line).

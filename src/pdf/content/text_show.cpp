@@ -95,8 +95,9 @@ void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
 
 // Outlines of embedded font programs (glyph_outlines.cpp).
 PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
-  const double origin = ctx.text_run_origin ? ctx.text_run_origin->pen_em : 0;
-  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, origin);
+  const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
+  PdfGlyphOutline outline =
+      outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
   return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 
@@ -355,11 +356,12 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
                            const std::optional<std::string>& clip_id, bool explicit_outline, std::string_view bytes,
                            std::string_view decoded_text) {
   const std::int64_t mode = ctx.text_render_mode;
-  const double tfs = ctx.font_size;
+  // Within a joined run the outline was drawn in the run's coordinates (outline_string).
+  const PdfRenderContext::TextRunOrigin* run = ctx.text_run_origin ? &*ctx.text_run_origin : nullptr;
+  const double tfs = run != nullptr ? run->font_size : ctx.font_size;
   const double th = ctx.horizontal_scale;
-  // Within a joined run the outline was drawn from the run's start (outline_string).
-  const Matrix& tm = ctx.text_run_origin ? ctx.text_run_origin->text_matrix : ctx.text_matrix;
-  const Matrix glyph_space = {tfs * th, 0, 0, tfs, 0, ctx.text_rise};
+  const Matrix& tm = run != nullptr ? run->text_matrix : ctx.text_matrix;
+  const Matrix glyph_space = {tfs * th, 0, 0, tfs, 0, run != nullptr ? run->rise : ctx.text_rise};
   const Matrix transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, glyph_space)));
   if (mode >= 4 && mode <= 7) {
     ctx.pending_text_clips.push_back(PendingTextClip{mode == 7 ? std::move(path_data) : path_data, transform});

@@ -47,15 +47,19 @@ bool has_visible_char(std::string_view text) {
 class CodeWalk {
  public:
   CodeWalk(const PdfFont& font, std::string_view bytes, std::size_t code_length, double tfs, double tc, double tw,
-           double origin)
-      : font_(font), bytes_(bytes), length_(std::max<std::size_t>(code_length, 1)), pen_(origin) {
+           const GlyphPlacement& placement)
+      : font_(font),
+        bytes_(bytes),
+        length_(std::max<std::size_t>(code_length, 1)),
+        pen_(placement.origin),
+        scale_(placement.scale) {
     const double size = std::max(tfs, kMinFontSize);
     tc_ = tc / size;
     tw_ = tw / size;
   }
   bool next() {
     if (started_) {
-      pen_ += pdf_code_width(font_, code_) / 1000.0 + tc_ + (decoded_.text == " " ? tw_ : 0.0);
+      pen_ += scale_ * (pdf_code_width(font_, code_) / 1000.0 + tc_ + (decoded_.text == " " ? tw_ : 0.0));
       pos_ += length_;
     }
     started_ = true;
@@ -77,6 +81,7 @@ class CodeWalk {
   std::size_t pos_ = 0;
   bool started_ = false;
   double pen_ = 0;
+  double scale_ = 1;
   double tc_ = 0, tw_ = 0;
   std::string_view code_;
   DecodedPdfText decoded_;
@@ -92,7 +97,7 @@ std::optional<std::string> glyph_name_of(const PdfFont& font, std::uint8_t code)
 // OpenType
 
 PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                                  double tc, double tw, double origin) {
+                                  double tc, double tw, const GlyphPlacement& origin) {
   std::optional<Bytes> head = face.table(0x68656164);  // 'head'
   if (!head || head->size() < 54) return failed("embedded font has no valid head table");
   const double units_per_em = std::max<std::uint16_t>(load_u16be(*head, 18), 1);
@@ -128,7 +133,7 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
 
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
-  GlyphPathPen pen(path, units_per_em, 0);
+  GlyphPathPen pen(path, units_per_em, 0, origin);
   bool visible = false;
   auto draw = [&](std::uint32_t glyph) -> std::optional<std::string> {
     switch (face.draw(glyph, pen)) {
@@ -190,10 +195,10 @@ PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face,
 // Type 1 (parsed once per font record, like every program kind: see parsed_program)
 
 PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                              double tc, double tw, double origin) {
+                              double tc, double tw, const GlyphPlacement& origin) {
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
-  GlyphPathPen pen(path, face.units_per_em(), 0);
+  GlyphPathPen pen(path, face.units_per_em(), 0, origin);
   bool visible = false;
   const bool standard = face.type1_standard_encoding();
   auto own_encoding = [&](std::uint32_t code) -> std::optional<std::string> {
@@ -282,7 +287,7 @@ class CffNames {
 };
 
 PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::string_view bytes, double tfs, double tc,
-                            double tw, double origin) {
+                            double tw, const GlyphPlacement& origin) {
   const CffFont& cff = set.fonts.front();
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
@@ -325,6 +330,10 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::str
       const std::size_t fd = *glyph < cff.fd_select.size() ? cff.fd_select[*glyph] : 0;
       if (fd >= cff.font_dicts.size()) return failed("CFF CID glyph has no font dictionary");
       if (cff.font_dicts[fd].font_matrix) matrix = *cff.font_dicts[fd].font_matrix;
+    }
+    if (origin.moves_glyphs()) {
+      for (double& v : matrix) v *= origin.scale;
+      matrix[5] += origin.rise;
     }
     elements.clear();
     std::optional<CffSeac> seac;
@@ -389,7 +398,7 @@ const ParsedProgram* parsed_program(const PdfFont& font) {
 }  // namespace
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
-                                 double pen_origin) {
+                                 const GlyphPlacement& pen_origin) {
   const std::string neither = "embedded font program is neither OpenType, Type1, nor CFF";
   if (!font.font_program || font.font_program->empty()) return failed(neither);
   const ParsedProgram* program = parsed_program(font);

@@ -15,6 +15,12 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
   *p++ = letter;
   for (auto it = xy.begin(); it + 1 < xy.end(); it += 2) {
     *p++ = ' ';
+    if (moved_) {
+      p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ * scale_ + shift_);
+      *p++ = ' ';
+      p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_ * scale_ + rise_);
+      continue;
+    }
     p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ + shift_);
     *p++ = ' ';
     p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_);

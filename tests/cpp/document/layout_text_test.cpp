@@ -49,6 +49,21 @@ TEST(LayoutWrapText, WideCharactersCountOnePointEightAdvances) {
   EXPECT_EQ(wrap_text("一二", 3.5, 1), (Lines{"一", "二"}));
 }
 
+TEST(LayoutWrapTextBreakingWords, Cases) {
+  const WrapCase cases[] = {
+      {"words that fit wrap as usual", "ab cd", 4.9, 1, {"ab", "cd"}},
+      {"a word wider than the line is cut between characters", "abcdefgh ij", 3, 1, {"abc", "def", "gh", "ij"}},
+      {"a cut piece holds one character even when none fits", "abc", 0.5, 1, {"a", "b", "c"}},
+      {"a wide character counts 1.8 in a cut", "a一二b", 3, 1, {"a一", "二b"}},
+      {"a cut never splits a multibyte character", "ééééé", 2, 1, {"éé", "éé", "é"}},
+      {"newlines still break", "abcd\nef", 2, 1, {"ab", "cd", "ef"}},
+      {"empty text is one line", "", 10, 1, {""}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wrap_text_breaking_words(c.text, c.width, c.advance), c.expected) << c.name;
+  }
+}
+
 Lines wrapped_one_at_a_time(std::string_view text, double width, double advance, std::string* owner = nullptr) {
   Lines lines;
   LineWrapper wrapper(text, width, advance, owner);

@@ -1,0 +1,31 @@
+// Runs the Gmsh readers over arbitrary bytes through the simulation entry: as they are,
+// and behind a text MSH 2.2 header, so that the node, element and data-section readers are
+// reached often. Every input must end in one page or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cad/simulation/sim_readers.hpp"
+#include "fuzz_support.hpp"
+
+namespace {
+
+void entry(std::string_view bytes) {
+  lq::ConvertOptions options;
+  options.max_xml_events = 100000;
+  lq::fuzz::WritingSink sink;
+  auto result =
+      lq::render_simulation_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, options, sink);
+  lq::fuzz::check(!result.ok() || sink.pages == 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  entry(text);
+  entry("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" + std::string(text));
+  entry("$Nodes\n" + std::string(text));
+  return 0;
+}

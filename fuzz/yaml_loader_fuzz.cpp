@@ -1,0 +1,23 @@
+// Runs the bounded YAML loader over arbitrary UTF-8 text and lays its preview out with every
+// page written; every input must end in a preview or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/api_config/yaml_loader.hpp"
+#include "document/html/document_blocks.hpp"
+#include "fuzz_support.hpp"
+#include "text_utf8.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (!lq::is_valid_utf8(text)) return 0;
+  lq::Result<lq::YamlPreview> preview = lq::load_yaml_document(text);
+  if (!preview.ok()) return 0;
+  lq::fuzz::check(!preview.value().blocks.empty() && preview.value().warnings.size() <= 4);
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  (void)lq::render_document_blocks(std::move(preview.value().blocks), sink, options);
+  return 0;
+}

@@ -1,0 +1,353 @@
+// The mesh renderer and the cell expansion of the mesh model.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "cad/simulation/sim_mesh.hpp"
+#include "svg/svg_numbers.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::array<const char*, 16> kScalarMap = {"#000080", "#0000d0", "#0020ff", "#0070ff", "#00b0ff", "#00e0e0",
+                                                    "#00ff90", "#40ff40", "#90ff00", "#e0e000", "#ffb000", "#ff7000",
+                                                    "#ff2000", "#d00000", "#900000", "#600000"};
+
+constexpr const char* kNoValueColor = "#1e293b";
+constexpr const char* kEdgeColor = "#94a3b8";
+
+struct EdgeTable {
+  std::uint64_t needs;
+  std::span<const std::array<std::uint8_t, 2>> pairs;
+};
+
+constexpr std::array<std::array<std::uint8_t, 2>, 6> kTetraEdges = {{{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 12> kHexEdges = {
+    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+// A voxel numbers its corners in lexicographic order, so its faces run 0 1 3 2.
+constexpr std::array<std::array<std::uint8_t, 2>, 12> kVoxelEdges = {
+    {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 9> kWedgeEdges = {
+    {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 8> kPyramidEdges = {
+    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}};
+
+std::optional<EdgeTable> edge_table(std::uint64_t type) {
+  switch (type) {
+    case 10:
+    case 24: return EdgeTable{4, kTetraEdges};
+    case 11: return EdgeTable{8, kVoxelEdges};
+    case 12:
+    case 25: return EdgeTable{8, kHexEdges};
+    case 13:
+    case 26: return EdgeTable{6, kWedgeEdges};
+    case 14:
+    case 27: return EdgeTable{5, kPyramidEdges};
+    default: return std::nullopt;
+  }
+}
+
+// The leading ids a 2-D cell type draws as one cell, or 0 for every other type.
+std::uint64_t outline_ids(std::uint64_t type) {
+  switch (type) {
+    case 3:
+    case 21: return 2;
+    case 5:
+    case 22: return 3;
+    case 8:
+    case 9:
+    case 23: return 4;
+    default: return 0;
+  }
+}
+
+double round_half_away(double v) { return std::round(v); }
+
+void push_cell(std::vector<MeshCell>& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
+  out.push_back(MeshCell{std::vector<std::uint64_t>(ids), scalar});
+}
+
+PathNode cell_path(std::string d, std::size_t points, const char* color, bool valued) {
+  PathNode path;
+  path.d = std::move(d);
+  path.fill = points >= 3 ? Paint{solid_paint(color)} : Paint{PaintNone{}};
+  Stroke stroke;
+  if (points == 2 && valued) {
+    stroke.paint = solid_paint(color);
+    stroke.width = 1.25;
+  } else {
+    stroke.paint = solid_paint(kEdgeColor);
+    stroke.width = 0.75;
+  }
+  stroke.line_cap = LineCap::Round;
+  stroke.line_join = LineJoin::Round;
+  stroke.miter_limit = 4;
+  path.stroke = std::move(stroke);
+  return path;
+}
+
+void put_number(std::string& d, double v) {
+  char buf[kNumberTextCapacity];
+  d.append(buf, decimal3_chars(buf, v));
+}
+
+}  // namespace
+
+const char* scalar_map_color(std::size_t index) { return kScalarMap[std::min<std::size_t>(index, 15)]; }
+
+std::size_t scalar_color_index(double value, double m0, double m1) {
+  double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
+  s = std::max(s, 1.0);
+  const double r = std::max(m1 / s - m0 / s, 1e-9);
+  double t = (value / s - m0 / s) / r;
+  t = std::clamp(t, 0.0, 1.0);
+  const double scaled = round_half_away(t * 15);
+  if (!(scaled > 0)) return 0;  // NaN and 0
+  return std::min<std::size_t>(static_cast<std::size_t>(scaled), 15);
+}
+
+std::string format_colorbar_value(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2e", value);
+  std::string text(buf);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  std::string exponent = text.substr(e + 1);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) negative = exponent[i++] == '-';
+  while (i + 1 < exponent.size() && exponent[i] == '0') ++i;
+  std::string digits = exponent.substr(i);
+  if (digits == "0") negative = false;
+  return mantissa + "e" + (negative ? "-" : "") + digits;
+}
+
+std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || n < 2) return 0;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0) return 1;
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) return table->pairs.size();
+  return 1;
+}
+
+void append_cell_edges(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                       std::optional<double> scalar) {
+  const std::size_t n = ids.size();
+  if (cell_type == 1 || n < 2) return;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) {
+    if (cell_type == 8) {
+      push_cell(out, {ids[0], ids[1], ids[3], ids[2]}, scalar);
+    } else {
+      out.push_back(
+          MeshCell{std::vector<std::uint64_t>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(take)), scalar});
+    }
+    return;
+  }
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) {
+    for (const auto& pair : table->pairs) push_cell(out, {ids[pair[0]], ids[pair[1]]}, scalar);
+    return;
+  }
+  out.push_back(MeshCell{std::vector<std::uint64_t>(ids.begin(), ids.end()), scalar});
+}
+
+std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 6 && n >= 3) return n - 2;
+  if (cell_type == 4 && n >= 2) return n - 1;
+  return cell_edge_count(cell_type, n);
+}
+
+void append_vtk_cell(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                     std::optional<double> scalar) {
+  const std::size_t n = ids.size();
+  if (cell_type == 6 && n >= 3) {
+    for (std::size_t k = 0; k + 2 < n; ++k) {
+      if (k % 2 == 0) {
+        push_cell(out, {ids[k], ids[k + 1], ids[k + 2]}, scalar);
+      } else {
+        push_cell(out, {ids[k + 1], ids[k], ids[k + 2]}, scalar);
+      }
+    }
+    return;
+  }
+  if (cell_type == 4 && n >= 2) {
+    for (std::size_t k = 0; k + 1 < n; ++k) push_cell(out, {ids[k], ids[k + 1]}, scalar);
+    return;
+  }
+  append_cell_edges(out, cell_type, ids, scalar);
+}
+
+std::vector<MeshCell> cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                                 std::optional<double> scalar) {
+  std::vector<MeshCell> out;
+  append_cell_edges(out, cell_type, ids, scalar);
+  return out;
+}
+
+ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
+  // 1. Mode and warning.
+  bool cell_mode = false;
+  for (const MeshCell& cell : mesh.cells) {
+    if (cell.scalar) {
+      cell_mode = true;
+      break;
+    }
+  }
+  bool point_values = false;
+  for (const auto& entry : mesh.points) {
+    if (entry.second.scalar) {
+      point_values = true;
+      break;
+    }
+  }
+  if (cell_mode && point_values) {
+    mesh.warnings.emplace_back("both point and cell scalar arrays are present; the color map uses cell values");
+  }
+
+  // 2. Bounds and value range.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double min_x = kInf, max_x = -kInf, min_y = kInf, max_y = -kInf;
+  double m0 = kInf, m1 = -kInf;
+  auto take_value = [&](double v) {
+    if (v < m0) m0 = v;
+    if (v > m1) m1 = v;
+  };
+  for (const auto& [id, point] : mesh.points) {
+    if (point.x < min_x) min_x = point.x;
+    if (point.x > max_x) max_x = point.x;
+    if (point.y < min_y) min_y = point.y;
+    if (point.y > max_y) max_y = point.y;
+    if (!cell_mode && point.scalar) take_value(*point.scalar);
+  }
+  if (cell_mode) {
+    for (const MeshCell& cell : mesh.cells) {
+      if (cell.scalar) take_value(*cell.scalar);
+    }
+  }
+
+  // 3. Colour bar.
+  const bool bar = std::isfinite(m0) && std::isfinite(m1) && m0 < m1;
+  const double bar_width = bar ? 80 : 0;
+
+  // 4. Extents.
+  const double dx = max_x - min_x;
+  const double dy = max_y - min_y;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || dx < 0 || dy < 0) {
+    return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
+  }
+
+  // 5.-7. Drawing size, page size, placement.
+  double w = 1, h = 1;
+  if (std::max(dx, dy) > 0) {
+    const double s = std::max(1152 - bar_width, 400.0);
+    if (dx >= dy) {
+      w = s;
+      h = dy / dx * s;
+    } else {
+      h = s;
+      w = dx / dy * s;
+    }
+  }
+  const double page_w = std::max(w + 48 + bar_width, 400.0);
+  const double page_h = std::max(h + 48, 400.0);
+  const double ox = 24 + std::max((page_w - 48 - bar_width - w) / 2, 0.0);
+  const double oy = 24 + std::max((page_h - 48 - h) / 2, 0.0);
+  auto map_x = [&](double x) { return ox + w * (dx > 0 ? (x - min_x) / dx : 0.5); };
+  auto map_y = [&](double y) { return oy + h * (dy > 0 ? (max_y - y) / dy : 0.5); };
+
+  // 9. Page record.
+  Page page = new_page(1, "simulation", page_w, page_h);
+  page.title = std::move(mesh.name);
+
+  // 10. Background.
+  {
+    PathNode background;
+    background.id = "sim-background";
+    const std::string wt = format_decimal3(page_w), ht = format_decimal3(page_h);
+    background.d = "M 0 0 L " + wt + " 0 L " + wt + " " + ht + " L 0 " + ht + " Z";
+    background.fill = solid_paint("#090d16");
+    background.stroke = no_stroke();
+    background.meta.semantic_role = "simulation:background";
+    page.nodes.emplace_back(std::move(background));
+  }
+
+  // 11.-12. Cells.
+  GroupNode group;
+  group.id = "mesh-cells";
+  group.meta.semantic_role = "simulation:mesh";
+  group.nodes.reserve(mesh.cells.size());
+  for (const MeshCell& cell : mesh.cells) {
+    if (cell.node_ids.size() < 2) continue;
+    std::string d;
+    std::size_t found = 0;
+    double mean = 0;
+    std::size_t mean_count = 0;
+    for (const std::uint64_t id : cell.node_ids) {
+      const auto it = mesh.points.find(id);
+      if (it == mesh.points.end()) continue;
+      const MeshPoint& point = it->second;
+      d += found == 0 ? "M " : " L ";
+      put_number(d, map_x(point.x));
+      d += ' ';
+      put_number(d, map_y(point.y));
+      ++found;
+      if (!cell_mode && point.scalar) {
+        ++mean_count;
+        const double i = static_cast<double>(mean_count);
+        mean = mean * (i - 1) / i + *point.scalar / i;
+      }
+    }
+    if (found < 2) continue;
+    std::optional<double> value;
+    if (cell_mode) {
+      value = cell.scalar;
+    } else if (mean_count > 0) {
+      value = mean;
+    }
+    const char* color = value ? kScalarMap[scalar_color_index(*value, m0, m1)] : kNoValueColor;
+    if (found >= 3) d += " Z";
+    group.nodes.emplace_back(cell_path(std::move(d), found, color, value.has_value()));
+  }
+  if (!group.nodes.empty()) page.nodes.emplace_back(std::move(group));
+
+  // 13. Colour bar.
+  if (bar) {
+    const double x0 = page_w - 65, x1 = page_w - 49;
+    const double bar_h = page_h - 160;
+    for (int k = 0; k < 24; ++k) {
+      const double y = 80 + (k / 24.0) * bar_h;
+      const double y2 = y + bar_h / 24 + 0.5;
+      PathNode segment;
+      segment.d = "M " + format_decimal3(x0) + " " + format_decimal3(y) + " H " + format_decimal3(x1) + " V " +
+                  format_decimal3(y2) + " H " + format_decimal3(x0) + " Z";
+      const double index = std::min(round_half_away((1 - k / 24.0) * 15), 15.0);
+      segment.fill = solid_paint(kScalarMap[static_cast<std::size_t>(index)]);
+      segment.stroke = no_stroke();
+      page.nodes.emplace_back(std::move(segment));
+    }
+    auto label = [&](const char* id, double y, double value) {
+      TextNode text;
+      text.id = id;
+      text.x = x1 + 6;
+      text.y = y;
+      text.stroke = no_stroke();
+      TextRun run;
+      run.text = format_colorbar_value(value);
+      run.font_family = "monospace, monospace";
+      run.font_size = 11;
+      run.fill = solid_paint("#f8fafc");
+      text.runs.push_back(std::move(run));
+      page.nodes.emplace_back(std::move(text));
+    };
+    label("colorbar-max", 90, m1);
+    label("colorbar-min", page_h - 80, m0);
+  }
+
+  // 14. Emit.
+  if (Status status = sink.emit_page(std::move(page)); !status) return std::move(status).error();
+  return std::move(mesh.warnings);
+}
+
+}  // namespace lq

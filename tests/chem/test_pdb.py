@@ -1,0 +1,88 @@
+"""PDB structures end to end: fixed-column ATOM and HETATM records, elements from the
+element columns or the atom name, MODEL brackets and titles, CONECT bonds, alternate
+locations and the refusals."""
+
+import pytest
+
+from chem.chem_helpers import by_id, content, convert, failure, ids, labels, title
+
+
+def atom(serial, name, x, y, z=0.0, record="ATOM", alt=" ", resname="ALA", element=None):
+    line = f"{record:<6}{serial:>5} {name:<4}{alt}{resname:>3} A   1    {x:8.3f}{y:8.3f}{z:8.3f}  1.00  0.00"
+    if element is not None:
+        line += f"          {element:>2}"
+    return line
+
+
+def pdb(*lines):
+    return "\n".join(lines) + "\n"
+
+
+def test_alpha_carbon_without_element_columns_is_carbon(tmp_path):
+    """Without columns 77-78, " CA " is an alpha carbon; "CA" from column 13 is calcium."""
+    text = pdb(atom(1, " N", 0, 0), atom(2, " CA", 1, 0), atom(3, " C", 2, 0), atom(4, "CA", 3, 3, record="HETATM"),
+               atom(5, "FE", 4, 1, record="HETATM"), atom(6, "1HB", 5, 5))
+    _, [page] = convert(tmp_path, "x.pdb", text)
+    assert labels(page) == {"atom-label-1": ("N", "N", "#2455c3"), "atom-label-4": ("Ca", "Ca", "#202124"),
+                            "atom-label-5": ("Fe", "Fe", "#202124"), "atom-label-6": ("H", "H", "#202124")}
+
+
+def test_element_columns_win(tmp_path):
+    _, [page] = convert(tmp_path, "x.pdb", pdb(atom(1, " CA", 0, 0, element="CA"), atom(2, "XX", 1, 0, element="O")))
+    assert [v[0] for v in labels(page).values()] == ["Ca", "O"]
+
+
+def test_conect_bonds_once_and_titles(tmp_path):
+    text = pdb("HEADER    HYDROLASE", "TITLE     A SMALL", "TITLE    2 PROTEIN", atom(1, " N", 0, 0), atom(2, " CA", 1, 0),
+               atom(3, " O", 2, 1), "CONECT    1    2", "CONECT    2    1    3   99", "END", "ATOM garbage after end")
+    report, [page] = convert(tmp_path, "x.pdb", text)
+    assert title(page) == "HYDROLASE A SMALL PROTEIN"
+    assert [i for i in ids(page) if i.startswith("bond")] == ["bond-0-0", "bond-1-0"]
+    assert report["warnings"] == []
+
+
+def test_models_numbered_and_named(tmp_path):
+    text = pdb("TITLE     NMR", "MODEL        1", atom(1, " N", 0, 0), "ENDMDL", "MODEL        2", atom(1, " N", 0, 0),
+               "ENDMDL", "MODEL        7", "ENDMDL", "MODEL", atom(1, " O", 0, 0, z=2), "ENDMDL", "CONECT    1    2")
+    report, pages = convert(tmp_path, "x.pdb", text)
+    assert [title(p) for p in pages] == ["NMR", "NMR (model 2)", "NMR (model 7)", "NMR (model 8)"]
+    assert report["warnings"] == sorted(["MOL/SDF record has no atoms; rendered as an empty structure page",
+                                         "PDB 3D coordinates are projected onto the XY plane",
+                                         "PDB CONECT records were absent; atoms are shown without bonds"])
+    assert ids(pages[2]) == ["molecule-title"]
+
+
+def test_no_title_and_alternate_locations(tmp_path):
+    text = pdb(atom(1, " N", 0, 0), atom(2, " O", 1, 0, alt="B"), atom(3, " S", 1, 1, alt="A"))
+    report, [page] = convert(tmp_path, "x.pdb", text)
+    assert title(page) == "PDB model 1"
+    assert [v[0] for v in labels(page).values()] == ["N", "S"]
+    assert "PDB alternate atom locations other than blank/A were omitted (1)" in report["warnings"]
+
+
+@pytest.mark.parametrize("text, options, kind, reason", [
+    (pdb("ATOM      1  N   ALA A   1       1.000"), {}, "invalid input", "PDB y coordinate field is missing"),
+    (pdb(atom(1, " N", 0, 0).replace("   0.000", "        ", 1)), {}, "invalid input", "PDB x coordinate field is empty"),
+    (pdb(atom(1, " N", 0, 0).replace("   0.000", "   abcde", 1)), {}, "invalid input", "PDB x coordinate is invalid"),
+    (pdb(atom(1, " N", 0, 0).replace("   0.000", "     inf", 1)), {}, "invalid input", "PDB x coordinate exceeds ±1000000"),
+    (pdb("ATOM  "), {}, "invalid input", "PDB atom serial field is missing"),
+    (pdb(atom(1, " N", 0, 0), "CONECT"), {}, "invalid input", "PDB CONECT source field is missing"),
+    (pdb("HEADER    NOTHING", "REMARK"), {}, "invalid input", "PDB input contains no ATOM or HETATM records"),
+    (pdb(atom(1, " N", 0, 0)), {"max_pages": 0}, "safety limit exceeded",
+     "PDB conversion requires at least one page; max_pages is zero"),
+    (pdb("MODEL 1", atom(1, " N", 0, 0), "ENDMDL", "MODEL 2", atom(1, " N", 0, 0)), {"max_pages": 1},
+     "safety limit exceeded", "PDB contains 2 models but max_pages is 1"),
+])
+def test_refusals(tmp_path, text, options, kind, reason):
+    assert failure(tmp_path, "x.pdb", text, **options) == (kind, reason)
+
+
+def test_lines_after_end_are_not_read(tmp_path):
+    text = pdb(atom(1, " N", 0, 0), "END") + "X" * 1048577 + "\n"
+    _, [page] = convert(tmp_path, "x.pdb", text)
+    assert list(labels(page)) == ["atom-label-1"]
+
+
+def test_detected_by_content(tmp_path):
+    report, _ = convert(tmp_path, "structure", pdb("HEADER    X", atom(1, " N", 0, 0)))
+    assert report["source_format"] == "pdb"
