@@ -1,6 +1,7 @@
 // Runs the Gmsh readers over arbitrary bytes through the simulation entry: as they are,
-// and behind a text MSH 2.2 header, so that the node, element and data-section readers are
-// reached often. Every input must end in one page or an error without faults.
+// and behind text MSH 2.2 and 4.1 headers and binary MSH 2.2, 4.0 and 4.1 headers, so that
+// the node, element and data-section readers of every flavour are reached often. Every input must end in one page or an
+// error without faults.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,5 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entry(text);
   entry("$MeshFormat\n2.2 0 8\n$EndMeshFormat\n" + std::string(text));
   entry("$Nodes\n" + std::string(text));
+  entry("$MeshFormat\n4.1 0 8\n$EndMeshFormat\n" + std::string(text));
+  static const std::string kOrder("\x01\x00\x00\x00\n$EndMeshFormat\n", 20);
+  for (const char* header : {"2.2 1 8", "4.0 1 8", "4.1 1 8", "4.1 1 4"}) {
+    entry("$MeshFormat\n" + std::string(header) + "\n" + kOrder + std::string(text));
+  }
   return 0;
 }

@@ -1,10 +1,13 @@
 // Runs the spreadsheet content walk over arbitrary text: sheets, repeated and clipped rows
-// and cells, typed values and inline pictures. Every input must end in blocks or an error
-// without faults, and no sheet may hold more cells than its bound.
+// and cells, typed values and inline pictures, then the block renderer over its blocks
+// (wrapped cells, rows over pages, bands of columns), every page written by the page
+// writer. Every input must end in pages or an error without faults, and no sheet may hold
+// more cells than its bound.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "document/html/document_blocks.hpp"
 #include "fuzz_support.hpp"
 #include "odf/ods_internal.hpp"
 
@@ -19,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lq::fuzz::check(cells <= 200000);
       }
     }
+    lq::ConvertOptions options;
+    options.max_pages = 8;
+    lq::fuzz::WritingSink sink;
+    (void)lq::render_document_blocks(content->blocks, sink, options);
+    lq::fuzz::check(sink.pages <= options.max_pages);
   }
   return 0;
 }

@@ -1,10 +1,12 @@
 // Runs the text-document readers over arbitrary text: the style scan (as styles.xml and as
-// content.xml) and the body walk with its tables, notes and inline pictures. Every input
-// must end in blocks or an error without faults.
+// content.xml) and the body walk with its tables, notes and inline pictures, then the block
+// renderer over its blocks (wrapped table cells, rows over pages), every page written by
+// the page writer. Every input must end in pages or an error without faults.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "document/html/document_blocks.hpp"
 #include "fuzz_support.hpp"
 #include "odf/odt_internal.hpp"
 
@@ -20,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lq::fuzz::check(image->href.starts_with("data:image/"));
       }
     }
+    lq::ConvertOptions options;
+    options.max_pages = 8;
+    lq::fuzz::WritingSink sink;
+    (void)lq::render_document_blocks(body->blocks, sink, options);
+    lq::fuzz::check(sink.pages <= options.max_pages);
   }
   return 0;
 }

@@ -2,10 +2,6 @@
 
 namespace lq {
 
-ConvertResult convert_geopackage(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagGeopackage);
-}
-
 ConvertResult convert_opendrive(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagOpendrive);
 }

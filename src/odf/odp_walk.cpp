@@ -1,8 +1,6 @@
 // The presentation and drawing walker: one pass over styles.xml, content.xml or a flat
 // document that collects styles, page layouts and master pages and, in the content pass,
 // builds a page per page element with its shapes, text lines and pictures.
-#include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "odf/odp_internal.hpp"
@@ -45,19 +43,6 @@ constexpr std::string_view kImageCountWarning =
     "ODP image count exceeded the supported limit; remaining images were omitted";
 constexpr std::string_view kInlineOmittedWarning =
     "ODP inline office:binary-data images are omitted; package-linked PNG/JPEG images are supported";
-
-// Stands for a declared date that is not fixed; XML text cannot hold the character.
-constexpr std::string_view kCurrentDate = "\x02";
-
-// Today's date (UTC) in the month/day/year form of a presentation's date field.
-std::string today_text() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d", parts.tm_mon + 1, parts.tm_mday, parts.tm_year + 1900);
-  return text;
-}
 
 struct StyleRecord {
   std::optional<std::string> name;
@@ -202,12 +187,9 @@ void OdpWalker::collect_declaration(const xml::XmlTag& tag, std::string_view loc
   if (local != "header-decl" && local != "footer-decl" && local != "date-time-decl") return;
   std::optional<std::string> name = xml::attr_local(tag, "name");
   if (!name) return;
-  // A date that is not fixed is the day the pages are made, as a presentation program shows
-  // it when the slides are shown or printed.
-  if (local == "date-time-decl" && xml::attr_local(tag, "source").value_or("fixed") != "fixed") {
-    a_.tables->declarations[*name] = std::string(kCurrentDate);
-    return;
-  }
+  // A date that is not fixed is the day the slides are shown; pages made from the same file
+  // are the same whenever they are made, so such a date frame is left out.
+  if (local == "date-time-decl" && xml::attr_local(tag, "source").value_or("fixed") != "fixed") return;
   if (!empty) declaration_.emplace(std::move(*name), std::string());
 }
 
@@ -306,9 +288,7 @@ Status OdpWalker::on_end(std::string_view local) {
     LQ_TRY(store_odp_style(*a_.tables, record.paragraph_family, record.name, record.parent, record.props));
   }
   if (declaration_ && (local == "header-decl" || local == "footer-decl" || local == "date-time-decl")) {
-    if (declaration_->second != kCurrentDate) {
-      a_.tables->declarations[declaration_->first] = std::move(declaration_->second);
-    }
+    a_.tables->declarations[declaration_->first] = std::move(declaration_->second);
     declaration_.reset();
   } else if (local == "style") {
     display_style_.reset();
@@ -403,8 +383,7 @@ Status OdpWalker::draw_master_shapes(const xml::XmlTag& page_tag) {
   };
   const std::string footer = declared("use-footer-name");
   const std::string header = declared("use-header-name");
-  std::string date = declared("use-date-time-name");
-  if (date == kCurrentDate) date = today_text();
+  const std::string date = declared("use-date-time-name");
   const std::string number = std::to_string(page_->number);
   for (const auto& [kind, master_shape] : master->second.shapes) {
     const bool shown = kind.empty()          ? display.background_objects
@@ -430,6 +409,18 @@ Status OdpWalker::draw_master_shapes(const xml::XmlTag& page_tag) {
       return ConvertError::limit(odf_limit_text("ODP slide text exceeds ", kMaxOdpTextBytes, " bytes"));
     }
     shape.text = std::move(text);
+    // A master's picture is embedded again on every page that shows it, so each copy counts
+    // against the document's image output: a small file of many pages over one large
+    // master picture cannot multiply it without bound.
+    if (shape.image) {
+      const std::uint64_t total = saturating_add_u64(a_.images->data_uri_bytes, shape.image->size());
+      if (total > kMaxTotalDataUriBytes) {
+        shape.image.reset();
+        warn(kOdpPackageTexts.total_uri);
+      } else {
+        a_.images->data_uri_bytes = total;
+      }
+    }
     shape_count_ = saturating_add_u64(shape_count_, 1);
     if (shape_count_ > kMaxOdpShapes)
       return ConvertError::limit(odf_limit_text("ODP shape count exceeds ", kMaxOdpShapes));

@@ -406,8 +406,9 @@ void OdsWalker::close_sheet() {
     table.header = std::move(sheet.header);
     table.rows = std::move(sheet.rows);
     table.alignments.assign(columns, ColumnAlignment::Left);
-    // Cells wrap, as an office suite shows them, rather than losing their text to "…".
-    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
+    // Cells wrap rather than losing their text to "…", and a sheet wider than the page goes
+    // on in bands of columns, as a spreadsheet prints it.
+    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true, true}});
   }
   for (DocumentBlock& image : sheet.images) out_.blocks.push_back(std::move(image));
 }

@@ -463,6 +463,12 @@ struct EncodedImage {
 // image_convert.cpp: component bytes to grey or RGB pixels with the soft mask as alpha.
 Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObject& image_dict, Bytes components,
                                              std::uint64_t width, std::uint64_t height, std::string_view name);
+// image_convert.cpp: an image's soft mask (a stream) as a picture of its own, its samples
+// the alpha of black pixels at the mask's own size (its Width and Height, else the
+// image's); none, with a warning, when its samples do not fit.
+Result<std::optional<ImagePixels>> pdf_soft_mask_alpha(PdfRenderContext& ctx, const PdfObject& image_dict,
+                                                       std::uint64_t width, std::uint64_t height,
+                                                       std::string_view name);
 // image_xobject.cpp: the ColorSpace value, a Name through resolve_color_space_operand.
 PdfObject resolve_image_color_space(PdfRenderContext& ctx, const PdfObject& value);
 // image_convert.cpp: the JPEG decoder. One decoded frame in 8-bit grey, RGB or CMYK bytes
@@ -580,6 +586,12 @@ struct PdfFamilyList {
 PdfFamilyList pdf_font_family_list(std::string_view family, std::string_view decoded_text,
                                    std::string_view css_families = {});
 
+// A character spacing of at least this share of the font size (twice a word space and
+// more; letter-spaced headings stay far below it) sets letters apart as words of their own:
+// the cells of a glyph chart. The text of such a string has a space between every two
+// codes, and a string that follows one stands a word apart.
+inline constexpr double kWideTrackingEm = 0.5;
+
 // The x position of every character of a run, in the run's own space; empty when a code
 // does not decode to exactly one character or the count differs from `run_text`.
 std::vector<double> pdf_glyph_x_offsets(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
@@ -649,7 +661,11 @@ class GlyphPathPen {
  public:
   GlyphPathPen(std::string& out, double divisor, double shift) : out_(out), divisor_(divisor), shift_(shift) {}
   GlyphPathPen(std::string& out, double divisor, double shift, const GlyphPlacement& placement)
-      : out_(out), divisor_(divisor), shift_(shift), moved_(placement.moves_glyphs()), scale_(placement.scale),
+      : out_(out),
+        divisor_(divisor),
+        shift_(shift),
+        moved_(placement.moves_glyphs()),
+        scale_(placement.scale),
         rise_(placement.rise) {}
   void move_to(float x, float y);
   void line_to(float x, float y);

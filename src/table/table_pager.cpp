@@ -60,7 +60,9 @@ Status paginate_table(Table table, std::string_view label, const ConvertOptions&
       const std::size_t col_last = std::min(columns, col_first + kColumnsPerPage);
 
       Table piece;
-      piece.header = take_cells(table.header, col_first, col_last);
+      // Every page of a column range repeats its header, so the header cells are copied.
+      piece.header.assign(col_last - col_first, std::string());
+      for (std::size_t c = col_first; c < col_last && c < table.header.size(); ++c) piece.header[c - col_first] = table.header[c];
       piece.rows.reserve(row_last - row_first);
       for (std::size_t r = row_first; r < row_last; ++r) piece.rows.push_back(take_cells(table.rows[r], col_first, col_last));
       piece.alignments.assign(col_last - col_first, ColumnAlignment::Left);

@@ -59,9 +59,42 @@ def fails(tmp_path):
         folder = tmp_path / f"bad{counter[0]}"
         folder.mkdir()
         source = folder / name
+        source.parent.mkdir(parents=True, exist_ok=True)
         source.write_bytes(data.encode("utf-8") if isinstance(data, str) else data)
         with pytest.raises(Exception) as info:
             _native._convert_json(str(source), str(folder / "out"), **options)
         return str(info.value)
 
     return run
+
+
+def cells_after(texts, last_header):
+    """The table cells after the header cell `last_header` (perhaps clipped), in reading order."""
+    for i, text in enumerate(texts):
+        if same_cells([text], [last_header]):
+            return texts[i + 1:]
+    raise ValueError(f"no header cell {last_header!r} in {texts!r}")
+
+
+def same_cells(shown, expected):
+    """Whether the shown cells are the expected ones, allowing the pager's clipping of a cell
+    too wide for its column (the shown text is then a prefix of it followed by "…")."""
+    if len(shown) != len(expected):
+        return False
+    for s, e in zip(shown, expected):
+        if s != e and not (s.endswith("\u2026") and e.startswith(s[:-1])):
+            return False
+    return True
+
+
+def widened(text):
+    """The same YAML with every indentation doubled; a sequence entry's dash is followed by
+    three spaces so that the members of a mapping inside it stay aligned."""
+    out = []
+    for line in text.splitlines():
+        body = line.lstrip(" ")
+        indent = len(line) - len(body)
+        if body.startswith("- "):
+            body = "-   " + body[2:]
+        out.append(" " * (2 * indent) + body)
+    return "\n".join(out) + "\n"

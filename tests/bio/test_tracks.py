@@ -43,7 +43,8 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
     ("chr1 0 100 x 5000", "BED line 1 score exceeds 1000"),
     ("chr1 0 100 x 0 ++", "BED line 1 has invalid strand"),
     ("chr1 0 100 x 0 + a 1", "BED thick coordinate on line 1 is invalid"),
-    ("chr1 0 100 x 0 + 0 1 0", "BED line 1 itemRgb is invalid"),
+    ("chr1 0 100 x 0 + 0 1 0,0", "BED line 1 itemRgb is invalid"),
+    ("chr1 0 100 x 0 + 0 1 00", "BED line 1 itemRgb is invalid"),
     ("chr1 0 100 x 0 + 0 1 256,0,0", "BED line 1 itemRgb is outside 0..255"),
     ("chr1 0 100 x 0 + 0 1 0,0,0 2 10,20 5,80", "BED line 1 first blockStart must be 0"),
     ("chr1 0 100 x 0 + 0 1 0,0,0 2 10,30 0,80", "BED line 1 block exceeds interval"),
@@ -54,6 +55,12 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
 ])
 def test_bed_errors(tmp_path, line, message):
     assert fails(tmp_path, "e.bed", line + "\n") == "invalid input: " + message
+
+
+def test_bed12_itemrgb_zero_is_no_colour(tmp_path):
+    # Exported BED12 files write a lone 0 for "no colour".
+    report, (page,) = convert(tmp_path, "z.bed", "chr1\t0\t50\tone\t0\t+\t0\t0\t0\t1\t50,\t0,\n")
+    assert texts(page)[12:] == ["chr1", "0", "50", "one", "0", "+", "0", "0", "0", "1", "50,", "0,"]
 
 
 def test_bed_block_overflow_is_a_limit(tmp_path):

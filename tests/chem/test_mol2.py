@@ -99,13 +99,17 @@ def test_refusals(tmp_path, text, options, kind, reason):
     assert got[0] == kind and got[1].split(" from index")[0] == reason.split(" from index")[0]
 
 
-def test_non_finite_coordinates_do_not_break_the_drawing(tmp_path):
-    text = mol2("m", [(1, "N.3", 0, 0), (2, "O.3", 1, 0), (3, "S.3", 0, 0)]).replace("    0.0000 S.3", "       nan S.3")
-    text = text.replace("3 A2     0.0000", "3 A2        inf")
-    _, [page] = convert(tmp_path, "x.mol2", text)
-    for el in content(page):
-        for value in el.attrib.values():
-            assert "nan" not in value.lower() and "inf" not in value.lower()
+@pytest.mark.parametrize("x, y, reason", [
+    ("       nan", "    0.0000", "MOL2 atom x is invalid"),
+    ("    0.0000", "      -inf", "MOL2 atom y is invalid"),
+    ("  Infinity", "       nan", "MOL2 atom x is invalid"),
+])
+def test_non_finite_coordinates_are_refused(tmp_path, x, y, reason):
+    """The number syntax takes nan and inf; a coordinate that is not finite is refused all the
+    same, since no place on the page stands for it."""
+    text = mol2("m", [(1, "N.3", 0, 0), (2, "O.3", 1, 0)]).replace("    1.0000     0.0000 0.0000 O.3",
+                                                                        f"{x} {y} 0.0000 O.3")
+    assert failure(tmp_path, "x.mol2", text) == ("invalid input", reason)
 
 
 @pytest.mark.slow

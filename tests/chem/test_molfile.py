@@ -196,6 +196,30 @@ def test_v3000_refusals(tmp_path, edit, kind, reason):
     assert failure(tmp_path, "x.mol", edit(V3000)) == (kind, reason)
 
 
+@pytest.mark.parametrize("edit, notice", [
+    (lambda t: t.replace("COUNTS 3 2 0 0 0", "COUNTS 3 2 0 0 1"),
+     "V3000 Sgroups, collection data, 3D constraints, or other metadata are omitted"),
+    (lambda t: t.replace("M  V30 3 \"O\" 3 0 0 0", "M  V30 3 \"O\" 3 0 0 4"), "V3000 atom-atom mapping numbers are omitted"),
+    (lambda t: t.replace("M  V30 3 \"O\" 3 0 0 0", "M  V30 3 \"O\" 3 0 0 0 RAD=2"),
+     "V3000 atom/bond properties beyond displayed charge and isotope data are omitted"),
+    (lambda t: t.replace("M  V30 2 2 2 3", "M  V30 2 2 2 3 TOPO=1"),
+     "V3000 atom/bond properties beyond displayed charge and isotope data are omitted"),
+    (lambda t: t + "> <ID>\n7\n", "SDF data fields are not displayed or evaluated"),
+])
+def test_v3000_notices(tmp_path, edit, notice):
+    plain = V3000.replace("M  V30 BEGIN SGROUP\nM  V30 1 SUP 0\nM  V30 END SGROUP\n", "")
+    report, _ = convert(tmp_path, "x.mol", plain)
+    assert notice not in report["warnings"]
+    report, _ = convert(tmp_path / "n", "x.mol", edit(plain))
+    assert notice in report["warnings"]
+
+
+def test_v2000_other_property_lines_give_one_notice(tmp_path):
+    report, _ = convert(tmp_path, "x.mol", v2000([("N", 0, 0), ("C", 1, 0)], [(1, 2, 1)],
+                                                 props=["M  RAD  1   1   2", "M  STY  1   1 SUP"]))
+    assert report["warnings"] == ["MOL/SDF connection-table properties other than formal charge and isotope labels are omitted"]
+
+
 SDF = ETHANOL + "> <ID>\n1\n\n$$$$\n" + v2000([("N", 0, 0)], name="second") + "$$$$\n\n\n"
 
 
@@ -205,6 +229,13 @@ def test_sdf_gives_one_page_per_record(tmp_path):
     assert pages[1].get("data-source-format") == "sdf"
     assert report["warnings"] == sorted(["SDF data fields are not displayed or evaluated",
                                          "MOL/SDF atom-only structure is shown as labeled atom marks"])
+
+
+def test_sdf_separator_after_blank_lines_belongs_to_no_record(tmp_path):
+    """A separator that closes no record (only blank lines before it) is passed over: the
+    record after it starts at its name line, not at the separator."""
+    _, pages = convert(tmp_path, "x.sdf", "$$$$\n" + ETHANOL + "$$$$\n$$$$\n" + v2000([("N", 0, 0)], name="second"))
+    assert [title(p) for p in pages] == ["ethanol", "second"]
 
 
 def test_sdf_detected_by_content(tmp_path):

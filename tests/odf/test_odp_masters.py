@@ -2,10 +2,11 @@
 footer, header, date and page-number frames where the page's drawing-page style shows
 them, filled with the page's values; its layout placeholders never."""
 
-import datetime
 import re
+import struct
+import zlib
 
-from odf_builder import NAMESPACES, package, styles_xml
+from odf_builder import NAMESPACES, package, png, styles_xml
 from odf_pages import text_nodes, convert
 
 LAYOUT = ('<style:page-layout style:name="L"><style:page-layout-properties fo:page-width="28cm" '
@@ -66,16 +67,40 @@ def test_pages_show_master_drawings_and_the_frames_their_style_allows(tmp_path):
     assert len(ids) == len(set(ids))
 
 
-def test_unset_display_flags_show_the_frames_and_a_current_date_is_today(tmp_path):
+def test_unset_display_flags_show_the_frames_and_a_current_date_is_left_out(tmp_path):
+    # A date that is not fixed is the day the slides are shown: no page shows it, so that
+    # the pages of a file are the same whenever they are made.
     decls = ('<presentation:date-time-decl presentation:name="d1" presentation:source="current-date" '
-             'style:data-style-name="D1"/>')
-    pages = '<draw:page draw:master-page-name="M" presentation:use-date-time-name="d1"/>'
-    before = datetime.datetime.now(datetime.timezone.utc).strftime("%m/%d/%Y")
+             'style:data-style-name="D1"/>'
+             '<presentation:date-time-decl presentation:name="d2" presentation:source="fixed">'
+             '</presentation:date-time-decl>')
+    pages = ('<draw:page draw:master-page-name="M" presentation:use-date-time-name="d1"/>'
+             '<draw:page draw:master-page-name="M" presentation:use-date-time-name="d2"/>')
     _, svgs = convert(tmp_path, deck(pages, "", decls), "deck.odp")
-    after = datetime.datetime.now(datetime.timezone.utc).strftime("%m/%d/%Y")
-    shown = texts(svgs[0])
-    assert shown[:2] == ["Company confidential", "Slide 1"]
-    assert shown[2] in (before, after)
+    assert [texts(s) for s in svgs] == [["Company confidential", "Slide 1"], ["Company confidential", "Slide 2"]]
+
+
+def big_png(size):
+    """A valid PNG padded with an ancillary chunk to `size` bytes."""
+    small = png()
+    pad = size - len(small) - 12
+    chunk = struct.pack(">I", pad) + b"zzPd" + b"\0" * pad
+    return small[:33] + chunk + struct.pack(">I", zlib.crc32(b"zzPd" + b"\0" * pad)) + small[33:]
+
+
+def test_a_master_picture_counts_against_the_image_output_on_every_page(tmp_path):
+    # One picture of 5 MB on the master and nine pages: each page embeds it again, and once
+    # the copies pass the document's data URI budget the later pages go without it.
+    master = ('<style:master-page style:name="M" style:page-layout-name="L">'
+              '<draw:frame svg:x="0cm" svg:y="0cm" svg:width="4cm" svg:height="3cm">'
+              '<draw:image xlink:href="Pictures/logo.png"/></draw:frame></style:master-page>')
+    pages = '<draw:page draw:master-page-name="M"/>' * 9
+    data = package("presentation", pages, styles=styles_xml(automatic=LAYOUT, master=master),
+                   entries={"Pictures/logo.png": big_png(5 << 20)})
+    report, svgs = convert(tmp_path, data, "deck.odp")
+    shown = [len(s.findall(".//{http://www.w3.org/2000/svg}image")) for s in svgs]
+    assert shown == [1] * 7 + [0] * 2
+    assert "ODP images exceeding the total data URI byte limit were omitted" in report["warnings"]
 
 
 def test_a_page_with_an_unknown_master_and_a_flat_deck(tmp_path):

@@ -89,6 +89,19 @@ def test_a_cell_taller_than_a_page_goes_on_over_the_next_pages(tmp_path):
     assert drawn[-2:] == ["after", "end"]
 
 
+def test_short_cells_beside_a_long_one_keep_their_words_whole(tmp_path):
+    # Every column first gets room for its longest word and its insets; only the rest of
+    # the width follows how much text a column holds.
+    body = table(row(cell("Name"), cell("Description"), cell("Price"), cell("Quantity")),
+                 row(cell("first"), cell(LONG), cell("3.50"), cell("12")),
+                 row(cell("second"), cell(LONG), cell("1024.75"), cell("3")))
+    _, pages = convert(tmp_path, package("text", body), "doc.odt")
+    header = [t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header"]
+    assert header == ["Name", "Description", "Price", "Quantity"]
+    short = [t[3] for t in cell_lines(pages[0]) if not t[3].startswith("word")]
+    assert short == ["first", "3.50", "12", "second", "1024.75", "3"]
+
+
 def test_a_word_wider_than_its_column_is_cut_between_characters(tmp_path):
     word = "x" * 400
     body = table(row(cell("A"), cell("B"), cell("C")), row(cell("a"), cell(word), cell("c")))
@@ -115,3 +128,50 @@ def test_ods_cells_wrap_and_keep_their_paragraph_breaks(tmp_path):
     assert "first paragraph" in texts and "second" in texts
     assert "\u2026" not in "".join(texts)
     assert words(" ".join(t for t in texts if t.startswith("word"))) == words(LONG)
+
+
+WIDE = ["Date", "Agency", "Customer", "Campaign", "Publisher", "Format", "Inventory", "Impressions", "Clicks",
+        "Revenue", "Conversion", "Placement"]
+
+
+def wide_sheet(rows):
+    return ('<table:table table:name="Wide">' + row(*[cell(h) for h in WIDE])
+            + "".join(row(*[cell(f"{h[:3].lower()}{r}") for h in WIDE]) for r in range(rows)) + "</table:table>")
+
+
+def test_a_sheet_wider_than_the_page_goes_on_in_bands_of_columns(tmp_path):
+    # As a spreadsheet prints it: every row of the first columns, then from a fresh page
+    # every row of the next ones; no word is cut to make the columns fit.
+    _, pages = convert(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods")
+    assert len(pages) == 2
+    headers = [[t[3] for t in text_nodes(p) if t[4].get("data-semantic-role") == "table-header"] for p in pages]
+    assert headers[0] + headers[1] == WIDE and headers[1]
+    first = len(headers[0])
+    for page, columns in zip(pages, (WIDE[:first], WIDE[first:])):
+        assert [t[3] for t in cell_lines(page)] == [f"{h[:3].lower()}{r}" for r in range(3) for h in columns]
+
+
+def test_column_bands_keep_the_page_limit_and_odt_tables_stay_whole(tmp_path):
+    assert failure(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods", max_pages=1) == \
+        "safety limit exceeded: HTML pagination exceeded maximum pages"
+    # A text document's table stays one band across the page, its words wrapped or cut.
+    body = table(*[row(*[cell(h) for h in WIDE]), row(*[cell("x") for _ in WIDE])])
+    _, pages = convert(tmp_path, package("text", body), "doc.odt")
+    assert len(pages) == 1
+    assert "".join(t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header") == \
+        "".join(WIDE)
+
+
+def test_a_table_of_more_columns_than_fit_goes_on_in_bands_of_readable_columns(tmp_path):
+    # Forty columns of long words in a text document: wrapped in forty slivers every line
+    # would hold a character; in bands every column keeps room for a few characters a line.
+    text = "y" * 3000
+    body = table(row(*[cell(f"h{c}") for c in range(40)]), row(*[cell(text) for _ in range(40)]))
+    _, pages = convert(tmp_path, package("text", body), "doc.odt", max_pages=10000)
+    cells = [t[3] for page in pages for t in cell_lines(page)]
+    assert "".join(cells) == text * 40
+    assert min(len(c) for c in cells[:-1]) >= 4
+    headers = [t[3] for page in pages for t in text_nodes(page) if t[4].get("data-semantic-role") == "table-header"]
+    # The bands come in column order, each header drawn again on its continuation pages.
+    assert list(dict.fromkeys(headers)) == [f"h{c}" for c in range(40)]
+    assert headers[:3] == ["h0", "h1", "h2"] and headers[3] == "h0"

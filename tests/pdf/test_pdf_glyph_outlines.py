@@ -174,6 +174,12 @@ def page_points(path):
      b"BT /F1 20 Tf 10 40 Td (L) Tj ET BT /F1 14 Tf 18 44 Td (A) Tj ET BT /F1 20 Tf 24.4 40 Td (T) Tj ET "
      b"BT /F1 20 Tf 34.4 37 Td (E) Tj ET BT /F1 20 Tf 46.4 40 Td (X) Tj ET",
      "LATEX"),
+    # The same logo with the font size at 1 and every size set by a text matrix of its own.
+    (b"BT /F1 1 Tf 20 0 0 20 10 40 Tm (L) Tj 14 0 0 14 18 44 Tm (A) Tj 20 0 0 20 24.4 40 Tm (T) Tj "
+     b"0.5 -0.15 Td (E) Tj 0.6 0.15 Td (X) Tj ET",
+     b"BT /F1 20 Tf 10 40 Td (L) Tj ET BT /F1 14 Tf 18 44 Td (A) Tj ET BT /F1 20 Tf 24.4 40 Td (T) Tj ET "
+     b"BT /F1 20 Tf 34.4 37 Td (E) Tj ET BT /F1 20 Tf 46.4 40 Td (X) Tj ET",
+     "LATEX"),
     # Code set in two faces of one size: one word across the change of font.
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj /F2 20 Tf (BA) Tj ET",
      b"BT /F1 20 Tf 10 40 Td (AB) Tj ET BT /F2 20 Tf 34 40 Td (BA) Tj ET",
@@ -208,6 +214,8 @@ def test_outlined_strings_in_other_faces_sizes_and_baselines_join_into_one_word(
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj /F1 9 Tf (A) Tj ET", ["AB", "A"]),
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 24 11 Td (A) Tj ET", ["AB", "A"]),
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 0 -24 Td (BA) Tj ET", ["AB", "BA"]),
+    # A mark at a script size raised before a word (a footnote mark): the word is its own.
+    (b"BT /F1 12 Tf 10 45 Td (A) Tj /F1 20 Tf 8 -5 Td (AB) Tj ET", ["A", "AB"]),
     # Another paint is another node.
     (b"BT /F1 20 Tf 10 40 Td (AB) Tj 1 0 0 rg /F2 20 Tf (BA) Tj ET", ["AB", "BA"]),
 ])

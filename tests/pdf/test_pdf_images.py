@@ -281,9 +281,80 @@ def test_dct_header_that_disagrees_with_the_dictionary_is_skipped_not_embedded(t
     assert warnings[0] == "PDF image Im1 was skipped: invalid input: PDF JPEG is 8x8; expected 9x8"
 
 
-def test_dct_image_with_soft_mask_becomes_rgba_png(tmp_path):
+ALPHA = bytes(range(0, 256, 4))  # 8 x 8 soft mask samples
+
+
+@pytest.mark.parametrize("mask_entries, mask_data, mask_size", [
+    ("/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8", ALPHA, (8, 8)),
+    # A mask of another resolution is drawn over the same square at its own size.
+    ("/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", ALPHA[:8], (4, 2)),
+])
+def test_dct_image_with_soft_mask_is_kept_and_masked_by_a_picture_of_its_mask(tmp_path, mask_entries, mask_data,
+                                                                             mask_size):
+    """A JPEG with a soft mask is embedded as it is; its mask is a picture of its own (the
+    samples as alpha) drawn as an alpha mask where the image stands."""
+    data = jpeg("RGB", (8, 8), (0, 0, 250))
+    pdf = PdfBuilder()
+    mask = pdf.stream(mask_data, IMAGE + mask_entries)
+    image = pdf.stream(data, IMAGE + f"/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(mask)}",
+                       filters="/DCTDecode")
+    pdf.page(b"q 20 0 0 10 5 5 cm /Im1 Do Q", media_box=(0, 0, 200, 100),
+             resources=f"<< /XObject << /Im1 {ref(image)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    root = ET.fromstring(svg)
+    [mask_element] = root.iter(SVG + "mask")
+    assert mask_element.get("style") == "mask-type:alpha"
+    [(alpha_attrs, alpha_media, alpha_png)] = [
+        (dict(e.attrib), *images_of(e)) for e in mask_element.iter(SVG + "image")]
+    [(image_attrs, media, body)] = [found for found in images(svg) if found[0]["id"] == "pdf-image-1-1"]
+    assert (media, body) == ("image/jpeg", data)
+    assert alpha_attrs["transform"] == image_attrs["transform"]
+    mode, size, got = pixels(alpha_png)
+    assert (alpha_media, mode, size) == ("image/png", "LA", mask_size)
+    assert got == [(0, a) for a in mask_data]
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [placed] = [e for e in root.iter(SVG + "image") if e.get("id") == "pdf-image-1-1"]
+    wrapper = parents[placed]
+    while wrapper.get("mask") is None:
+        wrapper = parents[wrapper]
+    assert wrapper.get("mask") == f"url(#{mask_element.get('id')})"
+
+
+def images_of(element):
+    match = re.fullmatch(r"data:([^;]+);base64,(.*)", element.get("href"))
+    return match.group(1), base64.b64decode(match.group(2))
+
+
+def test_dct_image_with_soft_mask_under_a_graphics_state_mask_is_masked_by_both(tmp_path):
+    pdf = PdfBuilder()
+    mask = pdf.stream(ALPHA, IMAGE + "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8")
+    image = pdf.stream(jpeg("RGB", (8, 8), (0, 0, 250)),
+                       IMAGE + f"/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(mask)}",
+                       filters="/DCTDecode")
+    group = pdf.stream(b"0.5 g 0 0 200 100 re f", "/Type /XObject /Subtype /Form /BBox [0 0 200 100] "
+                       "/Group << /S /Transparency /CS /DeviceGray >>")
+    pdf.page(b"/GS1 gs q 20 0 0 10 5 5 cm /Im1 Do Q", media_box=(0, 0, 200, 100),
+             resources=f"<< /XObject << /Im1 {ref(image)} >> /ExtGState << /GS1 << /SMask << /S /Luminosity "
+                       f"/G {ref(group)} >> >> >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert warnings == []
+    root = ET.fromstring(svg)
+    parents = {child: parent for parent in root.iter() for child in parent}
+    [placed] = [e for e in root.iter(SVG + "image") if e.get("href").startswith("data:image/jpeg")]
+    masks, node = [], placed
+    while node in parents:
+        node = parents[node]
+        if node.get("mask") is not None:
+            masks.append(node.get("mask"))
+    types = {m.get("id"): m.get("style") for m in root.iter(SVG + "mask")}
+    assert [types[m[5:-1]] for m in masks] == ["mask-type:alpha", "mask-type:luminance"]
+
+
+def test_dct_image_with_a_matted_soft_mask_becomes_rgba_png(tmp_path):
     def setup(pdf):
-        return ref(pdf.stream(bytes([255] * 64), "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8"))
+        return ref(pdf.stream(bytes([255] * 64),
+                              "/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [0 0 0]"))
     found, _ = draw(tmp_path, "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {obj}",
                     jpeg("RGB", (8, 8), (0, 0, 250)), setup=setup, filters="/DCTDecode")
     [(_, media, body)] = found
@@ -385,3 +456,33 @@ def test_images_drawn_again_are_the_same_and_follow_what_decides_their_pixels(tm
     assert pixels(found[0][2])[2] == [(255, 0, 0)]
     assert [pixels(png) for _, _, png in found[16:]] == [("LA", (1, 1), [(0, 255)])] * 2 + [
         ("RGBA", (1, 1), [(0, 0, 255, 255)])] * 2
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+def test_images_of_earlier_pages_are_reused_and_say_their_own_warnings(tmp_path, jobs):
+    """Pages after the first take an image the document already prepared (the background
+    of every slide) with the same data; a stencil still follows its fill, and an image
+    whose decoding warned is decoded again, so that its warning names the page's own
+    resource name."""
+    pdf = PdfBuilder()
+    image = pdf.stream(b"\xff\x00\x00", IMAGE + "/Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8")
+    stencil = pdf.stream(b"\x00", IMAGE + "/Width 1 /Height 1 /ImageMask true")
+    short_mask = pdf.stream(b"\x80", IMAGE + "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8")
+    masked = pdf.stream(b"\x00\xff\x00\x00\xff\x00",
+                        IMAGE + f"/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask {ref(short_mask)}")
+    for names, fill in ((("A", "W"), b"0 g"), (("B", "V"), b"0 0 1 rg")):
+        content = (b"q 10 0 0 10 0 0 cm /%s Do Q %s q 10 0 0 10 20 0 cm /St Do Q q 10 0 0 10 40 0 cm /%s Do Q"
+                   % (names[0].encode(), fill, names[1].encode()))
+        pdf.page(content, media_box=(0, 0, 200, 100),
+                 resources=f"<< /XObject << /{names[0]} {ref(image)} /St {ref(stencil)} /{names[1]} {ref(masked)} >> >>")
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(pdf.build())
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), jobs=jobs))
+    pages = [images((out / f"page-000{n}.svg").read_text()) for n in (1, 2)]
+    assert pages[0][0][0]["href"] == pages[1][0][0]["href"]
+    assert pixels(pages[1][0][2])[2] == [(255, 0, 0)]
+    assert [pixels(page[1][2]) for page in pages] == [("LA", (1, 1), [(0, 255)]), ("RGBA", (1, 1), [(0, 0, 255, 255)])]
+    assert [p["warnings"] for p in report["pages"]] == [
+        [f"PDF image {name} soft mask decoded to the wrong number of samples"] for name in ("W", "V")]

@@ -75,6 +75,13 @@ def groups(svg):
     # every line) still join; a kern that takes back less leaves a word gap, and the space
     # stands where that gap begins.
     ("10 Tc", b"[(A) 1000 (B) 750 (C)] TJ", [("AB C", [0, 6.67, 13.34, 15.84], "matrix(1 0 0 1 20 50)")]),
+    # Letters set 1.5 em apart by Tc are cells of a chart: a space between every two codes
+    # (where the glyph's own advance ends) and between strings; letters spaced 0.3 em apart
+    # (a letter-spaced heading) stay one word.
+    ("15 Tc", b"(AB) Tj", [("A B", [0, 6.67, 21.67], "matrix(1 0 0 1 20 50)")]),
+    ("15 Tc", b"[(AB) -100 (C)] TJ", [("A B C", [0, 6.67, 21.67, 43.34, 44.34], "matrix(1 0 0 1 20 50)")]),
+    ("15 Tc", b"(A) Tj 0 Tc (B) Tj", [("A B", [0, 21.67, 21.67], "matrix(1 0 0 1 20 50)")]),
+    ("3 Tc", b"(AB) Tj (C) Tj", [("ABC", [0, 9.67, 19.34], "matrix(1 0 0 1 20 50)")]),
     # Elements other than strings and numbers are skipped; a non-array operand does nothing.
     ("", b"[(A) /N [1] (B)] TJ (C) TJ", [("AB", [0, 6.67], "matrix(1 0 0 1 20 50)")]),
     # Rise is in the transform, not in the run (up the page, so a smaller SVG y).

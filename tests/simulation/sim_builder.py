@@ -231,3 +231,102 @@ def gmsh22_of(mesh):
     if mesh.cell_scalars is not None:
         views.append(("ElementData", "c", 1, {i + 1: [v] for i, v in enumerate(mesh.cell_scalars)}))
     return gmsh22(mesh, views)
+
+
+def _runs(mesh):
+    """Consecutive cells of one Gmsh type as (type, [(element tag, [node tags])]) blocks."""
+    blocks = []
+    for n, (t, ids) in enumerate(mesh.cells):
+        gt = VTK_TO_GMSH[t]
+        if not blocks or blocks[-1][0] != gt:
+            blocks.append((gt, []))
+        blocks[-1][1].append((n + 1, [i + 1 for i in ids]))
+    return blocks
+
+
+def _mesh_views(mesh):
+    views = []
+    if mesh.point_scalars is not None:
+        views.append(("NodeData", "p", 1, {i + 1: [v] for i, v in enumerate(mesh.point_scalars)}))
+    if mesh.cell_scalars is not None:
+        views.append(("ElementData", "c", 1, {i + 1: [v] for i, v in enumerate(mesh.cell_scalars)}))
+    return views
+
+
+def gmsh4_text(mesh, version="4.1", views=None):
+    """MSH 4.0 or 4.1 text with one surface entity; views as for gmsh22 (default: the
+    mesh's fields)."""
+    views = _mesh_views(mesh) if views is None else views
+    n, blocks = len(mesh.points), _runs(mesh)
+    count = len(mesh.cells)
+    out = ["$MeshFormat", f"{version} 0 8", "$EndMeshFormat", "$Entities", "0 0 1 0"]
+    if version == "4.1":
+        out += ["1 0 0 0 2 1 0 0 0", "$EndEntities", "$Nodes", f"1 {n} 1 {n}", f"2 1 0 {n}"]
+        out += [str(i + 1) for i in range(n)]
+        out += [" ".join(fmt(c) for c in p) for p in mesh.points]
+        out += ["$EndNodes", "$Elements", f"{len(blocks)} {count} 1 {count}"]
+        head = lambda gt, size: f"2 1 {gt} {size}"
+    else:
+        out += ["1 0 0 0 2 1 0 0 0", "$EndEntities", "$Nodes", f"1 {n}", f"1 2 0 {n}"]
+        out += [f"{i + 1} " + " ".join(fmt(c) for c in p) for i, p in enumerate(mesh.points)]
+        out += ["$EndNodes", "$Elements", f"{len(blocks)} {count}"]
+        head = lambda gt, size: f"1 2 {gt} {size}"
+    for gt, elements in blocks:
+        out.append(head(gt, len(elements)))
+        out += [" ".join(map(str, [tag] + nodes)) for tag, nodes in elements]
+    out.append("$EndElements")
+    for kind, name, comps, records in views:
+        out += [f"${kind}", "1", f'"{name}"', "1", "0.0", "3", "0", str(comps), str(len(records))]
+        out += [" ".join(map(fmt, [tag] + list(vals))) for tag, vals in records.items()]
+        out.append(f"$End{kind}")
+    return ("\n".join(out) + "\n").encode()
+
+
+def gmsh_binary(mesh, version="4.1", views=None, big=False, size_t=8, sections=None):
+    """Binary MSH 2.2, 4.0 or 4.1 as Gmsh writes it. `sections` replaces the section list
+    (a list of byte strings after $EndMeshFormat) when a test needs another order."""
+    views = _mesh_views(mesh) if views is None else views
+    e = ">" if big else "<"
+    st = "Q" if size_t == 8 else "I"
+    n, blocks, count = len(mesh.points), _runs(mesh), len(mesh.cells)
+
+    def pk(f, *v):
+        return struct.pack(e + f, *v)
+
+    declared = size_t if version == "4.1" else 8
+    head = f"$MeshFormat\n{version} 1 {declared}\n".encode() + pk("i", 1) + b"\n$EndMeshFormat\n"
+    parts = {}
+    if version == "2.2":
+        nodes = b"".join(pk("i3d", i + 1, *p) for i, p in enumerate(mesh.points))
+        parts["nodes"] = f"$Nodes\n{n}\n".encode() + nodes + b"\n$EndNodes\n"
+        el = b""
+        for gt, elements in blocks:
+            el += pk("3i", gt, len(elements), 2)
+            for tag, ids in elements:
+                el += pk(f"{3 + len(ids)}i", tag, 0, 1, *ids)
+        parts["elements"] = f"$Elements\n{count}\n".encode() + el + b"\n$EndElements\n"
+    else:
+        v41 = version == "4.1"
+        ent = pk(f"4{st}", 0, 0, 1, 0) + pk("i6d", 1, 0, 0, 0, 2, 1, 0) + pk(f"2{st}", 0, 0)
+        parts["entities"] = b"$Entities\n" + ent + b"\n$EndEntities\n"
+        if v41:
+            nodes = pk(f"4{st}", 1, n, 1, n) + pk(f"3i{st}", 2, 1, 0, n)
+            nodes += pk(f"{n}{st}", *range(1, n + 1)) + b"".join(pk("3d", *p) for p in mesh.points)
+        else:
+            nodes = pk(f"2{st}", 1, n) + pk(f"3i{st}", 1, 2, 0, n)
+            nodes += b"".join(pk("i3d", i + 1, *p) for i, p in enumerate(mesh.points))
+        parts["nodes"] = b"$Nodes\n" + nodes + b"\n$EndNodes\n"
+        el = pk(f"4{st}", len(blocks), count, 1, count) if v41 else pk(f"2{st}", len(blocks), count)
+        for gt, elements in blocks:
+            el += pk(f"3i{st}", 2, 1, gt, len(elements)) if v41 else pk(f"3i{st}", 1, 2, gt, len(elements))
+            for tag, ids in elements:
+                el += pk(f"{1 + len(ids)}{st if v41 else 'i'}", tag, *ids)
+        parts["elements"] = b"$Elements\n" + el + b"\n$EndElements\n"
+    data = b""
+    for kind, name, comps, records in views:
+        data += f'${kind}\n1\n"{name}"\n1\n0.0\n3\n0\n{comps}\n{len(records)}\n'.encode()
+        data += b"".join(pk(f"i{comps}d", tag, *vals) for tag, vals in records.items())
+        data += f"\n$End{kind}\n".encode()
+    parts["data"] = data
+    order = sections if sections is not None else ["entities", "nodes", "elements", "data"]
+    return head + b"".join(parts.get(s, s if isinstance(s, bytes) else b"") for s in order)

@@ -135,6 +135,13 @@ ENCODINGS = {
     "raw.vtu": lambda m: sb.vtu(m, "raw"),
     "raw-zlib.vtu": lambda m: sb.vtu(m, "raw", compress=True),
     "gmsh22.msh": lambda m: sb.gmsh22_of(m),
+    "gmsh40.msh": lambda m: sb.gmsh4_text(m, "4.0"),
+    "gmsh41.msh": lambda m: sb.gmsh4_text(m, "4.1"),
+    "gmsh22-binary.msh": lambda m: sb.gmsh_binary(m, "2.2"),
+    "gmsh40-binary.msh": lambda m: sb.gmsh_binary(m, "4.0"),
+    "gmsh40-binary-narrow.msh": lambda m: sb.gmsh_binary(m, "4.0", size_t=4),
+    "gmsh41-binary.msh": lambda m: sb.gmsh_binary(m, "4.1"),
+    "gmsh41-binary-big-narrow.msh": lambda m: sb.gmsh_binary(m, "4.1", big=True, size_t=4),
 }
 
 

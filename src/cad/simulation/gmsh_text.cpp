@@ -4,39 +4,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "cad/simulation/gmsh_shapes.hpp"
+#include "cad/simulation/gmsh_common.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
-
-namespace {
-
-constexpr std::uint64_t kMaxNodes = 1000000;
-constexpr std::uint64_t kMaxElements = 1000000;
-constexpr std::size_t kMaxCells = 2000000;
-
-// The tokens of a run of lines, one after another.
-class GmshTokenStream {
- public:
-  explicit GmshTokenStream(std::span<const std::string_view> lines) : lines_(lines) {}
-  std::optional<std::string_view> next() {
-    while (at_ >= tokens_.size()) {
-      if (line_ >= lines_.size()) return std::nullopt;
-      tokens_ = split_number_list(lines_[line_++]);
-      at_ = 0;
-    }
-    return tokens_[at_++];
-  }
-
- private:
-  std::span<const std::string_view> lines_;
-  std::size_t line_ = 0;
-  std::vector<std::string_view> tokens_;
-  std::size_t at_ = 0;
-};
 
 Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view label) {
   const std::optional<std::string_view> token = tokens.next();
@@ -64,14 +38,7 @@ Result<double> next_gmsh_real(GmshTokenStream& tokens, std::string_view label) {
   return *v;
 }
 
-Result<std::uint64_t> parse_gmsh_count_line(std::optional<std::string_view> line, std::string_view label) {
-  if (!line) return ConvertError::invalid("missing Gmsh " + std::string(label));
-  const std::optional<std::uint64_t> v = parse_count_token(*line);
-  if (!v) return ConvertError::invalid("invalid Gmsh " + std::string(label));
-  return *v;
-}
-
-std::optional<std::int64_t> parse_i64_token(std::string_view token) {
+std::optional<std::int64_t> parse_gmsh_i64(std::string_view token) {
   bool negative = false;
   if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
     negative = token.front() == '-';
@@ -87,16 +54,38 @@ std::optional<std::int64_t> parse_i64_token(std::string_view token) {
   return static_cast<std::int64_t>(*magnitude);
 }
 
-std::string view_name(std::string_view tag) {
+std::string gmsh_view_name(std::string_view tag) {
   tag = trim_unicode_white_space(tag);
   while (!tag.empty() && tag.front() == '"') tag.remove_prefix(1);
   while (!tag.empty() && tag.back() == '"') tag.remove_suffix(1);
   return std::string(tag);
 }
 
-void add_view_name(GmshScalarViews& views, const std::optional<std::string>& name) {
+void add_gmsh_view_name(GmshScalarViews& views, const std::optional<std::string>& name) {
   if (!name) return;
   views.name = views.name ? *views.name + " / " + *name : *name;
+}
+
+double gmsh_record_scalar(double so_far, double value, std::uint64_t components, bool first) {
+  // One component keeps its sign; several fold into their magnitude.
+  if (components == 1) return value;
+  return first ? std::fabs(value) : std::hypot(so_far, value);
+}
+
+ConvertError gmsh_cell_cap_error() {
+  return ConvertError::limit("Gmsh rendered primitive count exceeds " + std::to_string(kGmshMaxCells));
+}
+
+namespace {
+
+constexpr std::uint64_t kMaxNodes = 1000000;
+constexpr std::uint64_t kMaxElements = 1000000;
+
+Result<std::uint64_t> parse_gmsh_count_line(std::optional<std::string_view> line, std::string_view label) {
+  if (!line) return ConvertError::invalid("missing Gmsh " + std::string(label));
+  const std::optional<std::uint64_t> v = parse_count_token(*line);
+  if (!v) return ConvertError::invalid("invalid Gmsh " + std::string(label));
+  return *v;
 }
 
 // One $NodeData or $ElementData section: lines strictly between the header at `start` and
@@ -121,7 +110,7 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
   for (std::uint64_t i = 0; i < *strings; ++i) {
     const std::optional<std::string_view> tag = line_before_end();
     if (!tag) return ConvertError::invalid("Gmsh " + kind + " has a missing string tag");
-    if (i == 0) name = view_name(*tag);
+    if (i == 0) name = gmsh_view_name(*tag);
   }
   Result<std::uint64_t> reals = count_line("real tag count");
   if (!reals) return std::move(reals).error();
@@ -140,7 +129,7 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
   for (std::uint64_t i = 0; i < *integers; ++i) {
     const std::optional<std::string_view> tag = line_before_end();
     if (!tag) return ConvertError::invalid("Gmsh " + kind + " has a missing integer tag");
-    const std::optional<std::int64_t> v = parse_i64_token(*tag);
+    const std::optional<std::int64_t> v = parse_gmsh_i64(*tag);
     if (!v) return ConvertError::invalid("invalid Gmsh " + kind + " integer tag '" + std::string(*tag) + "'");
     ints.push_back(*v);
   }
@@ -167,7 +156,7 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
                              " components; preview colors use Euclidean magnitude, not domain-specific equivalent "
                              "stress");
   }
-  add_view_name(views, name);
+  add_gmsh_view_name(views, name);
   std::unordered_map<std::uint64_t, double>& target = node_data ? views.node_scalars : views.element_scalars;
   target.reserve(static_cast<std::size_t>(e));
   GmshTokenStream tokens(lines.subspan(at, end - at));
@@ -180,8 +169,7 @@ Status read_text_view(std::span<const std::string_view> lines, std::size_t start
       Result<double> v = next_gmsh_real(tokens, "data record value");
       if (!v) return std::move(v).error();
       if (!std::isfinite(*v)) return ConvertError::invalid("Gmsh " + kind + " contains a non-finite data value");
-      // One component keeps its sign; several fold into their magnitude.
-      magnitude = c == 1 ? *v : std::hypot(magnitude, *v);
+      magnitude = gmsh_record_scalar(magnitude, *v, static_cast<std::uint64_t>(c), k == 0);
     }
     if (c >= 2 && !std::isfinite(magnitude)) {
       return ConvertError::invalid("Gmsh " + kind + " vector magnitude overflows the supported numeric range");
@@ -202,6 +190,19 @@ std::optional<std::size_t> find_line(std::span<const std::string_view> lines, st
 }
 
 }  // namespace
+
+Result<std::span<const std::string_view>> find_gmsh_section(std::span<const std::string_view> lines,
+                                                            std::string_view name) {
+  const std::string start = "$" + std::string(name), end = "$End" + std::string(name);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != start) continue;
+    for (std::size_t j = i + 1; j < lines.size(); ++j) {
+      if (lines[j] == end) return lines.subspan(i + 1, j - i - 1);
+    }
+    return ConvertError::invalid("Gmsh file is missing " + end);
+  }
+  return ConvertError::invalid("Gmsh file is missing " + start);
+}
 
 std::optional<GmshElementShape> gmsh_element_shape(std::uint64_t type) {
   static constexpr GmshElementShape kTable[] = {
@@ -327,8 +328,8 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         }
         const auto scalar = element_scalars.find(*tag);
         const std::span<const std::uint64_t> corners(nodes.data(), static_cast<std::size_t>(shape->corner_count));
-        if (mesh.cells.size() + cell_edge_count(shape->shape, corners.size()) > kMaxCells) {
-          return ConvertError::limit("Gmsh rendered primitive count exceeds 2000000");
+        if (mesh.cells.size() + cell_edge_count(shape->shape, corners.size()) > kGmshMaxCells) {
+          return gmsh_cell_cap_error();
         }
         append_cell_edges(mesh.cells, shape->shape, corners,
                           scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));

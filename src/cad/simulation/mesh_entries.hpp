@@ -1,5 +1,5 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of this family, called by the dispatch table: OpenFOAM polyMesh cases
+// (the path names the case's .foam marker) and OpenFOAM field files.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ascii.hpp"
+#include "cad/simulation/gmsh_binary.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "read_input.hpp"
 #include "text_numbers.hpp"
@@ -24,27 +25,6 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 std::string_view utf8_trimmed_or_empty(std::string_view line) {
   if (!is_valid_utf8(line)) return {};
   return trim_unicode_white_space(line);
-}
-
-struct BinaryMshHeader {
-  double version = 0;
-};
-
-std::optional<BinaryMshHeader> probe_binary_msh_header(std::string_view content) {
-  const std::size_t first = content.find('\n');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::string_view line1 = content.substr(0, first);
-  std::string_view rest = content.substr(first + 1);
-  const std::string_view line2 = rest.substr(0, rest.find('\n'));
-  if (!is_valid_utf8(line1) || trim_unicode_white_space(line1) != "$MeshFormat") return std::nullopt;
-  if (!is_valid_utf8(line2)) return std::nullopt;
-  const std::vector<std::string_view> tokens = split_number_list(line2);
-  if (tokens.size() < 3) return std::nullopt;
-  const std::optional<double> version = parse_f64_text(std::string(tokens[0]));
-  const std::optional<std::uint64_t> type = parse_u64_text(std::string(tokens[1]));
-  const std::optional<std::uint64_t> size = parse_u64_text(std::string(tokens[2]));
-  if (!version || !type || *type != 1 || !size) return std::nullopt;
-  return BinaryMshHeader{*version};
 }
 
 bool is_legacy_vtk_binary(std::string_view content) {
@@ -134,8 +114,10 @@ Result<Mesh> read_gmsh_text(std::string_view text) {
     const double v = *version;
     if (v >= 2.0 && v < 3.0) {
       mesh = read_gmsh_text_mesh(lines, views.element_scalars);
-    } else if (v >= 4.0 && v < 4.2) {
-      return no_converter("Gmsh MSH " + format_shortest_decimal(v, NonFiniteText::kWords) + " text");
+    } else if (v >= 4.1 && v < 4.2) {
+      mesh = read_gmsh_msh41_text_mesh(lines, views.element_scalars);
+    } else if (v >= 4.0 && v < 4.1) {
+      mesh = read_gmsh_msh40_text_mesh(lines, views.element_scalars);
     } else {
       return ConvertError::unsupported("Gmsh MSH version " + format_shortest_decimal(v) +
                                        " is not supported; use ASCII MSH 2.x, 4.0, or 4.1");
@@ -148,11 +130,11 @@ Result<Mesh> read_gmsh_text(std::string_view text) {
 Result<Mesh> read_simulation_content(std::span<const std::uint8_t> bytes, const ConvertOptions& options) {
   const std::string_view content = as_text(bytes);
   const std::uint64_t budget = options.max_xml_events;
-  if (const std::optional<BinaryMshHeader> msh = probe_binary_msh_header(content)) {
+  if (const std::optional<BinaryMshHeader> msh = probe_binary_msh_header(bytes)) {
     const double v = msh->version;
-    if (v == 2.2 || (v >= 4.0 && v < 4.2)) {
-      return no_converter("binary Gmsh MSH " + format_shortest_decimal(v));
-    }
+    if (v == 2.2) return read_gmsh_msh22_binary_mesh(bytes);
+    if (v >= 4.0 && v < 4.1) return read_gmsh_msh40_binary_mesh(bytes);
+    if (v >= 4.1 && v < 4.2) return read_gmsh_msh41_binary_mesh(bytes);
     return ConvertError::unsupported("binary Gmsh MSH version " + format_shortest_decimal(v) +
                                      " is unsupported; use binary MSH 2.2, 4.0, or 4.1");
   }

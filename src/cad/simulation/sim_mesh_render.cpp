@@ -70,8 +70,8 @@ void push_cell(std::vector<MeshCell>& out, std::initializer_list<std::uint64_t> 
   out.push_back(MeshCell{std::vector<std::uint64_t>(ids), scalar});
 }
 
-PathNode cell_path(std::string d, std::size_t points, const char* color, bool valued) {
-  PathNode path;
+// Fills a cell's path node in place (meshes hold up to millions of them).
+void fill_cell_path(PathNode& path, std::string d, std::size_t points, const char* color, bool valued) {
   path.d = std::move(d);
   path.fill = points >= 3 ? Paint{solid_paint(color)} : Paint{PaintNone{}};
   Stroke stroke;
@@ -86,7 +86,6 @@ PathNode cell_path(std::string d, std::size_t points, const char* color, bool va
   stroke.line_join = LineJoin::Round;
   stroke.miter_limit = 4;
   path.stroke = std::move(stroke);
-  return path;
 }
 
 void put_number(std::string& d, double v) {
@@ -308,7 +307,8 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     const char* color = value ? kScalarMap[scalar_color_index(*value, m0, m1)] : kNoValueColor;
     if (found >= 3) d += " Z";
-    group.nodes.emplace_back(cell_path(std::move(d), found, color, value.has_value()));
+    Node& node = group.nodes.emplace_back(std::in_place_type<PathNode>);
+    fill_cell_path(std::get<PathNode>(node.v), std::move(d), found, color, value.has_value());
   }
   if (!group.nodes.empty()) page.nodes.emplace_back(std::move(group));
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxArrayText = 134217728;
 constexpr std::size_t kMaxAppendedText = 201326592;
-constexpr std::uint64_t kMaxTotalValues = 16000000;
+constexpr std::uint64_t kXmlTotalValues = 16000000;
 
 bool is_base64_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
@@ -86,7 +86,7 @@ Status VtkXmlDocument::add_values(std::uint64_t count) {
     return ConvertError::limit("VTK XML data value count overflowed");
   }
   total_values_ += count;
-  if (total_values_ > kMaxTotalValues) return ConvertError::limit("VTK XML arrays exceed 16000000 total values");
+  if (total_values_ > kXmlTotalValues) return ConvertError::limit("VTK XML arrays exceed 16000000 total values");
   return {};
 }
 

@@ -10,9 +10,9 @@ namespace lq {
 
 namespace {
 
-constexpr std::uint64_t kMaxPoints = 1000000;
-constexpr std::uint64_t kMaxCells = 1000000;
-constexpr std::size_t kMaxPrimitives = 2000000;
+constexpr std::uint64_t kPiecePoints = 1000000;
+constexpr std::uint64_t kPieceCells = 1000000;
+constexpr std::size_t kPiecePrimitives = 2000000;
 
 std::optional<std::int64_t> parse_i64(std::string_view token) {
   bool negative = false;
@@ -40,7 +40,7 @@ std::optional<std::int64_t> parse_i64(std::string_view token) {
 Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
                          std::span<const std::uint64_t> indices, std::optional<double> scalar) {
   if (indices.size() < 2) return {};
-  if (mesh.cells.size() >= kMaxPrimitives) {
+  if (mesh.cells.size() >= kPiecePrimitives) {
     return ConvertError::limit("VTK XML rendered primitive count exceeds 2000000");
   }
   MeshCell cell;
@@ -90,7 +90,7 @@ Result<std::array<std::uint64_t, 3>> extent_dimensions(const VtkExtent& e) {
   if (__builtin_mul_overflow(n[0], n[1], &xy) || __builtin_mul_overflow(xy, n[2], &xyz)) {
     return ConvertError::limit("VTK XML ImageData point count overflowed");
   }
-  if (xyz > kMaxPoints) return ConvertError::limit("VTK XML ImageData exceeds 1000000 points");
+  if (xyz > kPiecePoints) return ConvertError::limit("VTK XML ImageData exceeds 1000000 points");
   return n;
 }
 
@@ -190,11 +190,11 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
   if (structured && n != dims[0] * dims[1] * dims[2]) {
     return ConvertError::invalid("VTK XML " + type + " point count does not match its Piece Extent");
   }
-  if (n > kMaxPoints || (piece.number_of_points && *piece.number_of_points != n)) {
+  if (n > kPiecePoints || (piece.number_of_points && *piece.number_of_points != n)) {
     return ConvertError::limit("VTK XML point count does not match its declaration or exceeds 1000000");
   }
   const std::uint64_t offset = mesh.points.size();
-  if (offset + n > kMaxPoints) return ConvertError::limit("VTK XML mesh exceeds 1000000 total points");
+  if (offset + n > kPiecePoints) return ConvertError::limit("VTK XML mesh exceeds 1000000 total points");
   if (piece.point_scalars && piece.point_scalars->size() != n) {
     return ConvertError::invalid("VTK XML point scalar count does not match NumberOfPoints");
   }
@@ -221,7 +221,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
       cells = std::max<std::uint64_t>(dims[0] - 1, 1) * std::max<std::uint64_t>(dims[1] - 1, 1) *
               std::max<std::uint64_t>(dims[2] - 1, 1);
     }
-    if (active.size() == 3 && 12 * cells > kMaxPrimitives) {
+    if (active.size() == 3 && 12 * cells > kPiecePrimitives) {
       return ConvertError::limit("VTK XML ImageData exceeds 2000000 rendered primitives");
     }
     if (piece.cell_scalars && piece.cell_scalars->size() != cells) {
@@ -285,7 +285,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
       if (off_it == piece.poly_offsets.end() && !conn.empty()) {
         return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
       }
-      if (offs.size() > kMaxCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
+      if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
       if (conn.empty() != offs.empty() || (has_declared && declared != offs.size())) {
         return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
       }
@@ -309,7 +309,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
         if (!status) return status;
         previous = end;
         ++running;
-        if (running > kMaxCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
+        if (running > kPieceCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
       }
       if (previous != conn.size()) {
         return ConvertError::invalid("VTK XML " + section + " connectivity has trailing indices");
@@ -328,7 +328,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
     const std::vector<std::uint64_t>& conn = *piece.connectivity;
     const std::vector<std::uint64_t>& offs = *piece.offsets;
     const std::vector<std::uint64_t>& types = *piece.types;
-    if (offs.size() > kMaxCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
+    if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
     if (types.size() != offs.size() || (piece.number_of_cells && *piece.number_of_cells != offs.size())) {
       return ConvertError::invalid("VTK XML cell arrays do not match NumberOfCells");
     }

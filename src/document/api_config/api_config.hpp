@@ -51,5 +51,18 @@ ConvertResult convert_json_api(const Path& input_path, const ConvertOptions& opt
 // The same conversions from a text already read and decoded as UTF-8 (the fuzz targets'
 // entries; the path entries read their input and call these).
 ConvertResult convert_toml_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_asyncapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_jsonschema_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_kubernetes_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_github_actions_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_cloudevents_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_json_api_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_protobuf_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_har_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_postman_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_plist_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "document/api_config/summary_helpers.hpp"
+#include "json_writer.hpp"
 #include "read_input.hpp"
 #include "sniff_head.hpp"
 #include "sniff_text.hpp"
@@ -66,6 +68,130 @@ std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector
   table.rows = std::move(rows);
   blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
   return blocks;
+}
+
+const std::string* string_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_string() ? &member->string : nullptr;
+}
+
+const JsonValue* object_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_object() ? member : nullptr;
+}
+
+const JsonValue* array_member(const JsonValue& value, std::string_view name) {
+  const JsonValue* member = value.member(name);
+  return member != nullptr && member->is_array() ? member : nullptr;
+}
+
+bool json_contains_ref(const JsonValue& value) {
+  if (value.is_object()) {
+    for (const JsonMember& m : value.members) {
+      if (m.name == "$ref") return true;
+    }
+    for (const JsonMember& m : value.members) {
+      if (json_contains_ref(m.value)) return true;
+    }
+    return false;
+  }
+  if (value.is_array()) {
+    for (const JsonValue& e : value.elements) {
+      if (json_contains_ref(e)) return true;
+    }
+  }
+  return false;
+}
+
+YamlKeyLine read_yaml_key_line(std::string_view line) {
+  YamlKeyLine out;
+  out.t = trim_unicode_white_space(line);
+  out.indent = line_indent(line);
+  const std::size_t colon = out.t.find(':');
+  if (colon != std::string_view::npos) {
+    out.has_colon = true;
+    out.key = unquote_scalar(out.t.substr(0, colon));
+    out.value = yaml_scalar_text(out.t.substr(colon + 1));
+  }
+  return out;
+}
+
+bool is_yaml_filler_line(std::string_view t) {
+  return t.empty() || t.front() == '#' || t == "---" || t == "...";
+}
+
+std::string url_without_password(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  const std::size_t start = scheme_end + 3;
+  const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const std::string_view authority = url.substr(start, end - start);
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  const std::size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(url);
+  std::string out(url.substr(0, start + colon));
+  out += url.substr(start + at);
+  return out;
+}
+
+std::string json_number_text(const JsonValue& number) {
+  switch (number.number_kind) {
+    case JsonValue::NumberKind::Unsigned: return std::to_string(number.unsigned_number);
+    case JsonValue::NumberKind::Signed: return std::to_string(number.signed_number);
+    case JsonValue::NumberKind::Float: break;
+  }
+  std::string out;
+  append_json_number(out, number.float_number);
+  return out;
+}
+
+void append_compact_json(std::string& out, const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: out += "null"; return;
+    case JsonValue::Kind::Boolean: out += value.boolean ? "true" : "false"; return;
+    case JsonValue::Kind::Number: out += json_number_text(value); return;
+    case JsonValue::Kind::String: append_json_string(out, value.string); return;
+    case JsonValue::Kind::Array:
+      out += '[';
+      for (std::size_t i = 0; i < value.elements.size(); ++i) {
+        if (i != 0) out += ',';
+        append_compact_json(out, value.elements[i]);
+      }
+      out += ']';
+      return;
+    case JsonValue::Kind::Object:
+      out += '{';
+      for (std::size_t i = 0; i < value.members.size(); ++i) {
+        if (i != 0) out += ',';
+        append_json_string(out, value.members[i].name);
+        out += ':';
+        append_compact_json(out, value.members[i].value);
+      }
+      out += '}';
+      return;
+  }
+}
+
+std::string_view json_type_name(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: return "null";
+    case JsonValue::Kind::Boolean: return "boolean";
+    case JsonValue::Kind::Number: return "number";
+    case JsonValue::Kind::String: return "string";
+    case JsonValue::Kind::Array: return "array";
+    case JsonValue::Kind::Object: return "object";
+  }
+  return "null";
+}
+
+std::string join_texts(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += separator;
+    out += items[i];
+  }
+  return out;
 }
 
 }  // namespace lq::api_config

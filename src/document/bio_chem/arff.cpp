@@ -297,9 +297,7 @@ bool is_numeric_type(const std::string& label) {
 
 ConvertResult convert_arff_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace arff_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "ARFF input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxArffLines)
-    return ConvertError::limit("ARFF input exceeds " + std::to_string(kMaxArffLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "ARFF", kMaxArffLines));
 
   ArffReading reading;
   TextLines lines(text);

@@ -119,7 +119,8 @@ ConvertError invalid_labelled(std::string_view label, std::size_t line) {
 }
 
 Status check_item_rgb(std::string_view text, std::size_t line) {
-  if (text == ".") return ok_status();
+  // A lone 0 is the usual spelling of "no colour" in exported BED12 files.
+  if (text == "." || text == "0") return ok_status();
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (true) {
@@ -215,9 +216,7 @@ Status check_data_line(const std::vector<std::string_view>& fields, bool bedgrap
 
 ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph) {
   using namespace bed_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "BED input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxBedLines)
-    return ConvertError::limit("BED input exceeds " + std::to_string(kMaxBedLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "BED", kMaxBedLines));
 
   Table table;
   bool directives = false;

@@ -70,6 +70,12 @@ ConvertResult convert_nexus(const Path& input_path, const ConvertOptions& option
 ConvertResult convert_genbank(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_embl(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_uniprot(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The structure converters over bytes already read under their caps (the path entries read
+// the file and call these; the fuzz targets call them directly).
+ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, FormatTag tag,
+                                    PageSink& sink);
+ConvertResult convert_rxn_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_mol2_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_rinex(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

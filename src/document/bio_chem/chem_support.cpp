@@ -3,18 +3,35 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "document/bio_chem/molecule.hpp"
+#include "text_lines.hpp"
 #include "text_utf8.hpp"
 
 namespace lq::chem {
 
-Result<std::string_view> structure_text(const std::vector<std::uint8_t>& bytes, std::string_view format) {
+Result<std::string_view> structure_text(std::span<const std::uint8_t> bytes, std::string_view format) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (const std::optional<std::string> fault = utf8_error_text(text))
     return ConvertError::invalid(std::string(format) + " input is not UTF-8 or ASCII: " + *fault);
   return text;
+}
+
+Result<std::vector<std::string_view>> structure_lines(std::string_view text, std::string_view format) {
+  constexpr std::size_t kMaxLines = 1000000;
+  constexpr std::size_t kMaxLineBytes = 1048576;
+  std::vector<std::string_view> lines;
+  TextLines walk(text);
+  while (const std::optional<std::string_view> line = walk.next()) {
+    if (lines.size() >= kMaxLines)
+      return ConvertError::limit(std::string(format) + " input exceeds " + std::to_string(kMaxLines) + " lines");
+    if (line->size() > kMaxLineBytes)
+      return ConvertError::limit(std::string(format) + " line exceeds " + std::to_string(kMaxLineBytes) + " bytes");
+    lines.push_back(*line);
+  }
+  return lines;
 }
 
 std::string sanitized_name(std::string_view text, std::size_t max_chars) {

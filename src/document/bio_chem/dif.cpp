@@ -243,9 +243,7 @@ Result<bool> read_data(const std::vector<std::string_view>& lines, std::size_t& 
 
 ConvertResult convert_dif_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace dif_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "DIF input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxDifLines)
-    return ConvertError::limit("DIF input exceeds " + std::to_string(kMaxDifLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "DIF", kMaxDifLines));
   std::vector<std::string_view> lines = collect_lines(text);
   for (std::string_view& line : lines) {
     if (line.size() > bio_chem::kMaxRecordLineBytes)

@@ -38,7 +38,6 @@ constexpr std::size_t kMaxEmblRecords = 100000;
 constexpr std::uint64_t kMaxEmblFeatures = 1000000;
 constexpr std::size_t kMaxEmblSequenceBytes = 10000000;
 constexpr std::uint64_t kMaxEmblTotalSequenceBytes = 67108864;
-constexpr std::size_t kMaxEmblTextBytes = 65536;
 
 enum class Continuation { None, Accession, Description };
 
@@ -68,28 +67,12 @@ std::string sq_message(std::size_t line, std::string_view what) {
   return "EMBL SQ line " + std::to_string(line) + " " + std::string(what);
 }
 
-Status check_embl_text(std::string_view text, std::string_view label) {
-  if (text.size() > kMaxEmblTextBytes)
-    return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kMaxEmblTextBytes) + " bytes");
-  if (bio_chem::has_control_character(text, false))
-    return ConvertError::invalid(std::string(label) + " contains a control character");
-  return ok_status();
-}
-
 Status append_embl_accession(EmblRecord& record, std::string_view text) {
-  const std::string_view t = trim_unicode_white_space(text);
-  if (t.empty()) return ok_status();
-  if (!record.accession.empty()) record.accession += ' ';
-  record.accession += t;
-  return check_embl_text(record.accession, "EMBL accession");
+  return bio_chem::append_flat_field(record.accession, text, "EMBL accession");
 }
 
 Status append_embl_description(EmblRecord& record, std::string_view text) {
-  const std::string_view t = trim_unicode_white_space(text);
-  if (t.empty()) return ok_status();
-  if (!record.description.empty()) record.description += ' ';
-  record.description += t;
-  return check_embl_text(record.description, "EMBL description");
+  return bio_chem::append_flat_field(record.description, text, "EMBL description");
 }
 
 std::vector<std::string_view> split_semicolon_items(std::string_view text) {
@@ -168,7 +151,7 @@ Status start_record(std::string_view line, EmblReading& reading) {
       record.declared_length = std::string(items[i]);
     }
   }
-  LQ_TRY(check_embl_text(record.identifier, "EMBL identifier"));
+  LQ_TRY(bio_chem::check_flat_field(record.identifier, "EMBL identifier"));
   reading.record = std::move(record);
   return ok_status();
 }
@@ -235,35 +218,25 @@ Status read_record_line(std::string_view line, std::string_view trimmed, std::si
 
 ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace embl_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "EMBL input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxEmblLines)
-    return ConvertError::limit("EMBL input exceeds " + std::to_string(kMaxEmblLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "EMBL", kMaxEmblLines));
 
   EmblReading reading;
-  TextLines lines(text);
-  std::size_t number = 0;
-  while (std::optional<std::string_view> next = lines.next()) {
-    ++number;
-    std::string_view line = *next;
-    if (line.size() > bio_chem::kMaxRecordLineBytes)
-      return ConvertError::limit("EMBL line " + std::to_string(number) + " exceeds " +
-                                 std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes");
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string_view trimmed = trim_unicode_white_space(line);
-    if (trimmed.empty()) continue;
-    if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) {
-      LQ_TRY(start_record(line, reading));
-    } else if (!reading.record) {
+  LQ_TRY(bio_chem::walk_record_lines(text, "EMBL", [&](std::string_view line, std::string_view trimmed,
+                                                         std::size_t number) -> Status {
+    if (line.size() >= 5 && starts_with_ascii_ci(line, "ID   ")) return start_record(line, reading);
+    if (!reading.record) {
       if (!line.starts_with("XX") && !line.starts_with("CC"))
         return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
       bio_chem::push_warning(reading.warnings, "EMBL preamble metadata was ignored");
-    } else if (trimmed == "//") {
+      return ok_status();
+    }
+    if (trimmed == "//") {
       LQ_TRY(finish_embl_record(std::move(*reading.record), true, reading));
       reading.record.reset();
-    } else {
-      LQ_TRY(read_record_line(line, trimmed, number, *reading.record));
+      return ok_status();
     }
-  }
+    return read_record_line(line, trimmed, number, *reading.record);
+  }));
   if (reading.record) LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
   if (reading.table.rows.empty()) return ConvertError::invalid("EMBL input contains no records");
   reading.record_warnings.finish(reading.warnings, "EMBL record warnings were not listed");

@@ -13,8 +13,11 @@
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
+#include "diagram/graph.hpp"
 #include "sniff_text.hpp"
 #include "table/table.hpp"
+#include "text_lines.hpp"
+#include "text_utf8.hpp"
 
 namespace lq::bio_chem {
 
@@ -59,12 +62,39 @@ inline std::string_view bytes_text(const std::vector<std::uint8_t>& bytes) {
 // InvalidInput `utf8_prefix` + the decoding fault when the text is not UTF-8.
 Status check_utf8(std::string_view text, std::string_view utf8_prefix);
 
+// The opening checks of a record reader: InvalidInput "{format} input must be UTF-8/ASCII:
+// {fault}" for text that is not UTF-8, then LimitExceeded "{format} input exceeds {max}
+// lines" past `max_lines` lines.
+Status check_record_text(std::string_view text, std::string_view format, std::size_t max_lines);
+
 // The number of lines of the text as TextLines yields them (a final line feed opens no
 // line), counted without keeping them.
 std::size_t count_text_lines(std::string_view text);
 
 // The one byte cap of every line of the record readers (line break not counted).
 inline constexpr std::size_t kMaxRecordLineBytes = 1048576;
+
+// Walks the lines of a record text: numbered from 1, each at most kMaxRecordLineBytes before
+// its trailing carriage returns are removed (LimitExceeded "{format} line {n} exceeds {max}
+// bytes" past it); lines blank once trimmed are passed over. `visit(raw, trimmed, n)` gets
+// the line without its carriage returns and its trimmed form; its first failure ends the walk.
+template <typename Visit>
+Status walk_record_lines(std::string_view text, std::string_view format, Visit&& visit) {
+  TextLines lines(text);
+  std::size_t number = 0;
+  while (std::optional<std::string_view> next = lines.next()) {
+    ++number;
+    std::string_view raw = *next;
+    if (raw.size() > kMaxRecordLineBytes)
+      return ConvertError::limit(std::string(format) + " line " + std::to_string(number) + " exceeds " +
+                                 std::to_string(kMaxRecordLineBytes) + " bytes");
+    while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string_view trimmed = trim_unicode_white_space(raw);
+    if (trimmed.empty()) continue;
+    LQ_TRY(visit(raw, trimmed, number));
+  }
+  return ok_status();
+}
 
 // The unsigned integer of the record formats: an optional '+' and ASCII digits fitting in
 // 64 bits; anything else (an empty text, '-', overflow) gives nothing.
@@ -119,6 +149,27 @@ class NamedWarnings {
  private:
   std::size_t seen_ = 0;
 };
+
+// The first tree of a Newick text (valid UTF-8) read into a directed graph: nodes in
+// creation order (children before their parent), one edge from each parent to each child
+// labelled with the child's branch length as written. The warnings are free of repeats.
+// The nesting is walked with an explicit stack; every limit is tested while reading.
+struct NewickTree {
+  Graph graph;
+  std::vector<std::string> warnings;
+};
+Result<NewickTree> parse_newick_tree(std::string_view text);
+
+// The stored texts of the flat-file records (EMBL, GenBank, UniProt): LimitExceeded
+// "{label} exceeds 65536 bytes" past 65536 bytes, InvalidInput "{label} contains a control
+// character" for a character below U+0020 or from U+007F to U+009F.
+Status check_flat_field(std::string_view text, std::string_view label);
+// Appends the trimmed value to the field after one space (none when the field is empty);
+// an empty value changes nothing. The whole field is then checked.
+Status append_flat_field(std::string& field, std::string_view value, std::string_view label);
+// The text of a line from a byte index on, moved forward to a character boundary; empty
+// when the line is shorter.
+std::string_view text_from_byte(std::string_view line, std::size_t index);
 
 // Appends `text` unless an equal text is already in the list.
 void push_warning(std::vector<std::string>& warnings, std::string_view text);

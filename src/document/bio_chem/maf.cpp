@@ -132,9 +132,7 @@ Status read_maf_line(std::string_view trimmed, std::size_t line, MafReading& rea
 
 ConvertResult convert_maf_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace maf_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "MAF input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxMafLines)
-    return ConvertError::limit("MAF input exceeds " + std::to_string(kMaxMafLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "MAF", kMaxMafLines));
 
   Table table;
   MafReading reading;

@@ -2,6 +2,7 @@
 #include "document/bio_chem/bio_chem.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -78,10 +79,12 @@ Result<std::size_t> read_mol2_atoms(const Mol2Lines& lines, std::size_t at, Mole
     if (fields.size() < 6) continue;
     const std::optional<std::int64_t> id = mol2_atom_id(fields[0]);
     if (!id) return ConvertError::invalid("MOL2 atom id is invalid");
+    // A coordinate that is not finite has no place in the drawing: it is refused like one
+    // that does not parse.
     const std::optional<double> x = xml::parse_decimal_f64(fields[2]);
-    if (!x) return ConvertError::invalid("MOL2 atom x is invalid");
+    if (!x || !std::isfinite(*x)) return ConvertError::invalid("MOL2 atom x is invalid");
     const std::optional<double> y = xml::parse_decimal_f64(fields[3]);
-    if (!y) return ConvertError::invalid("MOL2 atom y is invalid");
+    if (!y || !std::isfinite(*y)) return ConvertError::invalid("MOL2 atom y is invalid");
     MoleculeAtom atom;
     atom.symbol = mol2_element_symbol(fields[5]);
     atom.x = *x;
@@ -167,6 +170,10 @@ bool sniff_mol2(std::span<const std::uint8_t> head) {
 ConvertResult convert_mol2(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxMol2Input), "MOL2 input"));
+  return convert_mol2_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_mol2_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL2"));
   // The line list is held to the line limit as it is made: more lines than the header search
   // may visit would otherwise cost memory in proportion to a file of empty lines.

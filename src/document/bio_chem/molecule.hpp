@@ -56,7 +56,12 @@ Result<Molecule> read_molfile_record(std::span<const std::string_view> lines);
 namespace chem {
 
 // The bytes as text, or InvalidInput "{format} input is not UTF-8 or ASCII: {decoder error}".
-Result<std::string_view> structure_text(const std::vector<std::uint8_t>& bytes, std::string_view format);
+Result<std::string_view> structure_text(std::span<const std::uint8_t> bytes, std::string_view format);
+
+// The lines of the text (line feeds removed, with a carriage return before them), at most
+// 1000000 of at most 1048576 bytes each: LimitExceeded "{format} input exceeds 1000000 lines"
+// or "{format} line exceeds 1048576 bytes" for the first line past either limit.
+Result<std::vector<std::string_view>> structure_lines(std::string_view text, std::string_view format);
 
 // A record or molecule name: trimmed, control characters (below U+0020 and U+007F..U+009F)
 // dropped, cut after `max_chars` kept characters.

@@ -35,8 +35,6 @@ bool molfile_count_field(std::string_view line, std::size_t from, std::size_t to
 }
 
 constexpr std::uint64_t kMaxMolfileInput = 67108864;
-constexpr std::size_t kMaxMolfileLines = 1000000;
-constexpr std::size_t kMaxMolfileLineBytes = 1048576;
 constexpr std::size_t kMaxSdfRecords = 10000;
 constexpr std::uint64_t kMaxTotalAtoms = 200000;
 constexpr std::uint64_t kMaxTotalBonds = 500000;
@@ -44,47 +42,35 @@ constexpr std::uint64_t kMaxTotalNodes = 1000000;
 
 using LineList = std::vector<std::string_view>;
 
-// The lines of the text under the converter's line limits.
-Result<LineList> molfile_lines(std::string_view text) {
-  LineList lines;
-  TextLines walk(text);
-  while (const std::optional<std::string_view> line = walk.next()) {
-    if (lines.size() >= kMaxMolfileLines)
-      return ConvertError::limit("MOL/SDF input exceeds " + std::to_string(kMaxMolfileLines) + " lines");
-    if (line->size() > kMaxMolfileLineBytes)
-      return ConvertError::limit("MOL/SDF line exceeds " + std::to_string(kMaxMolfileLineBytes) + " bytes");
-    lines.push_back(*line);
-  }
-  return lines;
-}
-
 bool is_blank(std::string_view line) { return trim(line).empty(); }
 
-// The records of an SD file: [first, last) line ranges between "$$$$" separators.
-Result<std::vector<std::pair<std::size_t, std::size_t>>> sdf_records(const LineList& lines) {
+// The records of an SD file: [first, last) ranges of `kept`, which receives the lines of the
+// file without the separators ("$$$$" lines belong to no record, also the ones passed over
+// after blank lines only, whose blank lines stay at the head of the next record).
+Result<std::vector<std::pair<std::size_t, std::size_t>>> sdf_records(const LineList& lines, LineList& kept) {
   std::vector<std::pair<std::size_t, std::size_t>> records;
+  kept.clear();
+  kept.reserve(lines.size());
   std::size_t start = 0;
   bool has_content = false;
-  const auto close = [&](std::size_t end) -> Status {
-    if (records.size() >= kMaxSdfRecords)
-      return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
-    records.emplace_back(start, end);
-    return ok_status();
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (trim(lines[i]) == "$$$$") {
-      if (!has_content) continue;  // a separator after blank lines only: those stay at the head
-      LQ_TRY(close(i));
-      start = i + 1;
+  for (std::string_view line : lines) {
+    if (trim(line) == "$$$$") {
+      if (!has_content) continue;
+      if (records.size() >= kMaxSdfRecords)
+        return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
+      records.emplace_back(start, kept.size());
+      start = kept.size();
       has_content = false;
       continue;
     }
-    if (!has_content && !is_blank(lines[i])) {
-      // Blank lines and skipped separators before the first content stay in the record.
-      has_content = true;
-    }
+    has_content = has_content || !is_blank(line);
+    kept.push_back(line);
   }
-  if (has_content) LQ_TRY(close(lines.size()));
+  if (has_content) {
+    if (records.size() >= kMaxSdfRecords)
+      return ConvertError::limit("SDF exceeds " + std::to_string(kMaxSdfRecords) + " molecule records");
+    records.emplace_back(start, kept.size());
+  }
   if (records.empty()) return ConvertError::invalid("MOL/SDF input contains no molecule records");
   return records;
 }
@@ -113,15 +99,21 @@ ConvertResult convert_molfile(const Path& input_path, const ConvertOptions& opti
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,
       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxMolfileInput), "MOL/SDF input"));
+  return convert_molfile_bytes(bytes, options, tag, sink);
+}
+
+ConvertResult convert_molfile_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, FormatTag tag,
+                                    PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "MOL/SDF"));
   if (tag != detect_tags::kTagMol && tag != detect_tags::kTagSdf)
     return ConvertError::invalid("chemical structure converter received the wrong source format");
   const bool sdf = tag == detect_tags::kTagSdf;
-  LQ_ASSIGN_OR_RETURN(const LineList lines, molfile_lines(text));
+  LQ_ASSIGN_OR_RETURN(const LineList lines, chem::structure_lines(text, "MOL/SDF"));
 
   std::vector<std::pair<std::size_t, std::size_t>> records;
+  LineList sdf_lines;
   if (sdf) {
-    LQ_ASSIGN_OR_RETURN(records, sdf_records(lines));
+    LQ_ASSIGN_OR_RETURN(records, sdf_records(lines, sdf_lines));
   } else {
     for (std::string_view line : lines)
       if (trim(line) == "$$$$")
@@ -135,7 +127,8 @@ ConvertResult convert_molfile(const Path& input_path, const ConvertOptions& opti
   Warnings warnings;
   std::uint64_t total_atoms = 0, total_bonds = 0, total_nodes = 0;
   for (std::size_t k = 0; k < records.size(); ++k) {
-    const std::span<const std::string_view> record(lines.data() + records[k].first,
+    const LineList& source = sdf ? sdf_lines : lines;
+    const std::span<const std::string_view> record(source.data() + records[k].first,
                                                    records[k].second - records[k].first);
     LQ_ASSIGN_OR_RETURN(const Molecule molecule, read_molfile_record(record));
     total_atoms += molecule.atoms.size();

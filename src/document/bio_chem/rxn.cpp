@@ -20,8 +20,6 @@ using sniff::for_each_line;
 using sniff::trim;
 
 constexpr std::uint64_t kMaxRxnInput = 67108864;
-constexpr std::size_t kMaxRxnLines = 1000000;
-constexpr std::size_t kMaxRxnLineBytes = 1048576;
 constexpr std::size_t kMaxRxnBlockBytes = 8388608;
 constexpr std::uint64_t kMaxRxnSide = 2;
 constexpr char kRxnFont[] = "Arial, sans-serif";
@@ -187,16 +185,12 @@ bool sniff_rxn(std::span<const std::uint8_t> head) {
 ConvertResult convert_rxn(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxRxnInput), "RXN input"));
+  return convert_rxn_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_rxn_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "RXN"));
-  std::vector<std::string_view> lines;
-  TextLines walk(text);
-  while (const std::optional<std::string_view> line = walk.next()) {
-    if (lines.size() >= kMaxRxnLines)
-      return ConvertError::limit("RXN input exceeds " + std::to_string(kMaxRxnLines) + " lines");
-    if (line->size() > kMaxRxnLineBytes)
-      return ConvertError::limit("RXN line exceeds " + std::to_string(kMaxRxnLineBytes) + " bytes");
-    lines.push_back(*line);
-  }
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, chem::structure_lines(text, "RXN"));
   if (options.max_pages == 0) return ConvertError::limit("RXN needs one output page, but max_pages is 0");
   const std::string_view first = lines.empty() ? std::string_view() : trim(lines[0]);
   const bool v3000_header = first.size() > 4 && first.starts_with("$RXN ");

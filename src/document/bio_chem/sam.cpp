@@ -194,9 +194,7 @@ std::vector<ColumnAlignment> sam_column_alignments(std::size_t columns) {
 
 ConvertResult convert_sam_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace sam_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "SAM input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxSamLines)
-    return ConvertError::limit("SAM input exceeds " + std::to_string(kMaxSamLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "SAM", kMaxSamLines));
 
   Table table;
   Warnings warnings;

@@ -54,6 +54,13 @@ std::size_t count_text_lines(std::string_view text) {
   return text.back() == '\n' ? breaks : breaks + 1;
 }
 
+Status check_record_text(std::string_view text, std::string_view format, std::size_t max_lines) {
+  LQ_TRY(check_utf8(text, std::string(format) + " input must be UTF-8/ASCII: "));
+  if (count_text_lines(text) > max_lines)
+    return ConvertError::limit(std::string(format) + " input exceeds " + std::to_string(max_lines) + " lines");
+  return ok_status();
+}
+
 std::optional<std::uint64_t> parse_record_unsigned(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
@@ -171,6 +178,28 @@ void NamedWarnings::add(std::vector<std::string>& warnings, std::string text) {
 
 void NamedWarnings::finish(std::vector<std::string>& warnings, std::string_view what) const {
   if (seen_ > kMaxNamed) warnings.push_back(std::to_string(seen_ - kMaxNamed) + " further " + std::string(what));
+}
+
+Status check_flat_field(std::string_view text, std::string_view label) {
+  constexpr std::size_t kMaxFieldBytes = 65536;
+  if (text.size() > kMaxFieldBytes)
+    return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(kMaxFieldBytes) + " bytes");
+  if (has_control_character(text, false))
+    return ConvertError::invalid(std::string(label) + " contains a control character");
+  return ok_status();
+}
+
+Status append_flat_field(std::string& field, std::string_view value, std::string_view label) {
+  const std::string_view t = trim_unicode_white_space(value);
+  if (t.empty()) return ok_status();
+  if (!field.empty()) field += ' ';
+  field += t;
+  return check_flat_field(field, label);
+}
+
+std::string_view text_from_byte(std::string_view line, std::size_t index) {
+  while (index < line.size() && (static_cast<unsigned char>(line[index]) & 0xC0) == 0x80) ++index;
+  return index < line.size() ? line.substr(index) : std::string_view();
 }
 
 void push_warning(std::vector<std::string>& warnings, std::string_view text) {

@@ -80,9 +80,7 @@ Status check_variant(const std::vector<std::string_view>& fields, std::size_t n)
 
 ConvertResult convert_vcf_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace vcf_reader;
-  LQ_TRY(bio_chem::check_utf8(text, "VCF input must be UTF-8/ASCII: "));
-  if (bio_chem::count_text_lines(text) > kMaxVcfLines)
-    return ConvertError::limit("VCF input exceeds " + std::to_string(kMaxVcfLines) + " lines");
+  LQ_TRY(bio_chem::check_record_text(text, "VCF", kMaxVcfLines));
 
   Table table;
   bool have_header = false;

@@ -42,7 +42,8 @@ struct StyledRun {
   std::string text;
 };
 
-// CJK wide characters: measured 1.8 narrow advances and breakable anywhere.
+// CJK wide characters: measured kWideCharFactor narrow advances and breakable anywhere.
+inline constexpr double kWideCharFactor = 1.8;
 bool is_wide_char(char32_t c);
 // The fifteen closing punctuation marks that never begin a line.
 bool is_closing_punctuation(char32_t c);
@@ -188,8 +189,13 @@ struct DocumentBlock {
   struct Table {
     ::lq::Table table;
     // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
-    // grow with them; otherwise every cell is one line cut with "…".
+    // grow with them; otherwise every cell is one line cut with "…". A wrapped table with
+    // more columns than fit at the least column width goes on in bands as below.
     bool wrap_cells = false;
+    // With wrap_cells: when the columns do not fit side by side at their longest words, they
+    // are split into bands of neighbours that do, and each band shows every row from a page
+    // of its own, the bands in column order (as a spreadsheet prints a wide sheet).
+    bool column_bands = false;
   };
   struct PageBreak {};
   struct Rule {};

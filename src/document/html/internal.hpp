@@ -91,8 +91,10 @@ class BlockLayout {
 inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 
 // The table block: rows flow down the page, the header repeats on continuation pages. With
-// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts.
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
+// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts;
+// with `column_bands` too (and always when there are more columns than fit at the least
+// column width), columns that do not fit side by side go on in bands of their own.
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands);
 
 // The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);

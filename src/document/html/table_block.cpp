@@ -4,7 +4,6 @@
 // or, for a table that asks for it, wrap onto more lines, the row growing with them.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "document/html/internal.hpp"
 #include "text_utf8.hpp"
@@ -30,6 +29,7 @@ constexpr double kCellAdvance = 0.58 * kCellSize;
 constexpr double kHeaderLineStep = 12.5;
 constexpr double kCellLineStep = 12;
 constexpr std::size_t kWrapColumnChars = 48;
+constexpr std::size_t kWrapWordChars = 24;
 constexpr std::size_t kMaxRepeatedHeaderLines = 3;
 
 std::size_t char_count(std::string_view text) {
@@ -44,39 +44,174 @@ struct Column {
   ColumnAlignment alignment = ColumnAlignment::Left;
 };
 
-// A column's share of the width follows its longest cell text; with wrapped cells a text
-// counts at most `cap` characters (about a line), so that one long text does not squeeze
-// the other columns to a few characters.
-std::vector<Column> column_layout(const Table& table, std::size_t cap) {
+std::size_t column_count(const Table& table) {
   std::size_t count = table.header.size();
   for (const auto& row : table.rows) count = std::max(count, row.size());
-  count = std::max<std::size_t>(count, 1);
+  return std::max<std::size_t>(count, 1);
+}
 
-  std::vector<std::size_t> chars(count, kMinColumnChars);
-  for (std::size_t c = 0; c < table.header.size(); ++c)
-    chars[c] = std::max(chars[c], std::min(char_count(table.header[c]), cap));
-  for (const auto& row : table.rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) chars[c] = std::max(chars[c], std::min(char_count(row[c]), cap));
-  }
-  double total = 0;
-  for (std::size_t n : chars) total += static_cast<double>(n);
-  total = std::max(total, 1.0);
-
-  std::vector<Column> columns(count);
+// Lays the columns side by side from their widths, scaled to the content width.
+std::vector<Column> place_columns(const Table& table, const std::vector<double>& widths) {
   double raw_sum = 0;
-  for (std::size_t c = 0; c < count; ++c) {
-    columns[c].width = std::max(static_cast<double>(chars[c]) / total * kContentWidth, kMinColumnWidth);
-    raw_sum += columns[c].width;
-  }
+  for (double w : widths) raw_sum += w;
   const double scale = kContentWidth / std::max(raw_sum, 1.0);
+  std::vector<Column> columns(widths.size());
   double x = kContentLeft;
-  for (std::size_t c = 0; c < count; ++c) {
-    columns[c].width *= scale;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    columns[c].width = widths[c] * scale;
     columns[c].left = x;
     x += columns[c].width;
     if (c < table.alignments.size()) columns[c].alignment = table.alignments[c];
   }
   return columns;
+}
+
+// A column's share of the width follows its longest cell text.
+std::vector<Column> column_layout(const Table& table) {
+  const std::size_t count = column_count(table);
+  std::vector<std::size_t> chars(count, kMinColumnChars);
+  for (std::size_t c = 0; c < table.header.size(); ++c) chars[c] = std::max(chars[c], char_count(table.header[c]));
+  for (const auto& row : table.rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) chars[c] = std::max(chars[c], char_count(row[c]));
+  }
+  double total = 0;
+  for (std::size_t n : chars) total += static_cast<double>(n);
+  total = std::max(total, 1.0);
+
+  std::vector<double> widths(count);
+  for (std::size_t c = 0; c < count; ++c) {
+    widths[c] = std::max(static_cast<double>(chars[c]) / total * kContentWidth, kMinColumnWidth);
+  }
+  return place_columns(table, widths);
+}
+
+// The widest line of a cell text when it is not wrapped, and its widest word, in character
+// advances (a wide character counts as wrap_text counts it).
+struct CellExtent {
+  double line = 0;
+  double word = 0;
+};
+
+CellExtent cell_extent(std::string_view text) {
+  CellExtent extent;
+  double line = 0;
+  double word = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    i += step.length;
+    const char32_t c = step.valid ? step.scalar : U'\uFFFD';
+    if (c == U'\n') {
+      line = 0;
+      word = 0;
+      continue;
+    }
+    const bool wide = is_wide_char(c);
+    const double units = wide ? kWideCharFactor : 1;
+    line += units;
+    if (is_unicode_white_space(c)) {
+      word = 0;
+    } else {
+      word = wide ? units : word + units;
+    }
+    extent.line = std::max(extent.line, line);
+    extent.word = std::max(extent.word, word);
+  }
+  return extent;
+}
+
+// What each column of a wrapped table needs: room for its longest word (up to
+// kWrapWordChars, so that a long token cannot take the page) and for its longest line (up to
+// kWrapColumnChars, about a line), with the cell insets.
+struct ColumnNeeds {
+  std::vector<double> least;
+  std::vector<double> wanted;
+};
+
+ColumnNeeds column_needs(const Table& table) {
+  const std::size_t count = column_count(table);
+  ColumnNeeds needs{std::vector<double>(count, kMinColumnWidth), std::vector<double>(count, kMinColumnWidth)};
+  const auto measure = [&](const std::vector<std::string>& row, double advance) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const CellExtent extent = cell_extent(row[c]);
+      const double pad = 2 * kCellInset;
+      needs.least[c] = std::max(needs.least[c], std::min(extent.word, double(kWrapWordChars)) * advance + pad);
+      needs.wanted[c] = std::max(needs.wanted[c], std::min(extent.line, double(kWrapColumnChars)) * advance + pad);
+    }
+  };
+  measure(table.header, kHeaderAdvance);
+  for (const auto& row : table.rows) measure(row, kCellAdvance);
+  for (std::size_t c = 0; c < count; ++c) needs.wanted[c] = std::max(needs.wanted[c], needs.least[c]);
+  return needs;
+}
+
+// Wrapped cells share the width as a browser's automatic table layout does: every column
+// first gets its least width, then the rest of the width goes to the columns whose texts
+// want more, in proportion to what they want. The texts then wrap in their columns, so that
+// words are cut only when one is longer than a whole column.
+std::vector<Column> wrapped_column_layout(const Table& table) {
+  const ColumnNeeds needs = column_needs(table);
+  const std::size_t count = needs.least.size();
+  double least_sum = 0;
+  double wanted_sum = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    least_sum += needs.least[c];
+    wanted_sum += needs.wanted[c];
+  }
+  std::vector<double> widths(count);
+  if (least_sum >= kContentWidth) {
+    widths = needs.least;  // scaled down to the content width when placed
+  } else if (wanted_sum <= kContentWidth) {
+    // Everything fits on one line: the spare width is spread in proportion to the texts.
+    for (std::size_t c = 0; c < count; ++c) widths[c] = needs.wanted[c] / wanted_sum * kContentWidth;
+  } else {
+    const double spare = kContentWidth - least_sum;
+    const double more = wanted_sum - least_sum;
+    for (std::size_t c = 0; c < count; ++c) {
+      widths[c] = needs.least[c] + spare * (needs.wanted[c] - needs.least[c]) / more;
+    }
+  }
+  return place_columns(table, widths);
+}
+
+// The columns of a table split into bands of neighbours that fit side by side at their
+// least widths (a column wider than the page is a band of its own): [first, end) each.
+std::vector<std::pair<std::size_t, std::size_t>> column_bands(const Table& table) {
+  const std::vector<double> least = column_needs(table).least;
+  std::vector<std::pair<std::size_t, std::size_t>> bands;
+  std::size_t first = 0;
+  double used = 0;
+  for (std::size_t c = 0; c < least.size(); ++c) {
+    if (c > first && used + least[c] > kContentWidth) {
+      bands.emplace_back(first, c);
+      first = c;
+      used = 0;
+    }
+    used += least[c];
+  }
+  bands.emplace_back(first, least.size());
+  return bands;
+}
+
+// The cells of columns [first, end) of every row, with their alignments.
+Table column_band(const Table& table, std::pair<std::size_t, std::size_t> band) {
+  const auto slice = [&band](const std::vector<std::string>& row) {
+    std::vector<std::string> cells;
+    for (std::size_t c = band.first; c < band.second && c < row.size(); ++c) cells.push_back(row[c]);
+    return cells;
+  };
+  Table part;
+  if (!table.header.empty()) {
+    part.header = slice(table.header);
+    // A band keeps a header row, blank cells and all, so that its rows line up as the
+    // first band's do.
+    part.header.resize(band.second - band.first);
+  }
+  part.rows.reserve(table.rows.size());
+  for (const auto& row : table.rows) part.rows.push_back(slice(row));
+  for (std::size_t c = band.first; c < band.second && c < table.alignments.size(); ++c) {
+    part.alignments.push_back(table.alignments[c]);
+  }
+  return part;
 }
 
 // The anchor point of a cell text by its column's alignment.
@@ -103,7 +238,7 @@ void draw_table_header_row(BlockLayout& layout, const Table& table, const std::v
 }
 
 Status layout_one_line_table(BlockLayout& layout, const Table& table) {
-  const std::vector<Column> columns = column_layout(table, std::numeric_limits<std::size_t>::max());
+  const std::vector<Column> columns = column_layout(table);
   const bool has_header = !table.header.empty();
 
   layout.y += kSpaceBefore;
@@ -169,21 +304,52 @@ const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellAdvance, TextStyle{kSa
                         "tbl_row_bg", "tbl_cell",    "table-cell", "#e2e8f0",
                         0.75};
 
-using CellLines = std::vector<std::vector<std::string>>;
+// The wrapped lines of one cell held end to end in one text, so that a row of many short
+// lines costs its bytes and one offset a line, not a string a line.
+class WrappedCell {
+ public:
+  WrappedCell() = default;
+  explicit WrappedCell(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size();
+    text_.reserve(bytes);
+    ends_.reserve(lines.size());
+    for (const auto& line : lines) {
+      text_ += line;
+      ends_.push_back(text_.size());
+    }
+  }
+  std::size_t size() const { return ends_.size(); }
+  std::string_view line(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back(line(i));
+    return out;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+using CellLines = std::vector<WrappedCell>;
 
 CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column>& columns, const RowKind& kind) {
   CellLines cells;
   cells.reserve(row.size());
   for (std::size_t c = 0; c < row.size(); ++c) {
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
-    cells.push_back(wrap_text_breaking_words(row[c], room, kind.advance));
+    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.advance));
   }
   return cells;
 }
 
 std::size_t line_count(const CellLines& cells) {
   std::size_t n = 1;
-  for (const auto& lines : cells) n = std::max(n, lines.size());
+  for (const auto& cell : cells) n = std::max(n, cell.size());
   return n;
 }
 
@@ -208,7 +374,7 @@ void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vect
     const auto [x, anchor] = text_anchor(columns[c]);
     for (std::size_t i = first; i < first + count && i < cells[c].size(); ++i) {
       std::vector<TextRun> runs;
-      runs.push_back(styled_text_run(cells[c][i], kind.text));
+      runs.push_back(styled_text_run(std::string(cells[c].line(i)), kind.text));
       layout.add_text(kind.text_prefix, x, baseline + kind.line_step * static_cast<double>(i - first), std::move(runs),
                       kind.role, anchor);
     }
@@ -219,7 +385,7 @@ void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vect
 class WrappedTable {
  public:
   WrappedTable(BlockLayout& layout, const Table& table)
-      : layout_(layout), table_(table), columns_(column_layout(table, kWrapColumnChars)) {}
+      : layout_(layout), table_(table), columns_(wrapped_column_layout(table)) {}
 
   Status run() {
     const bool has_header = !table_.header.empty();
@@ -230,12 +396,13 @@ class WrappedTable {
       // The copy drawn again on continuation pages is held to a few lines, so that it can
       // never fill a page by itself; the first drawing shows the whole header.
       for (std::size_t c = 0; c < repeated_header_.size(); ++c) {
-        auto& lines = repeated_header_[c];
-        if (lines.size() <= kMaxRepeatedHeaderLines) continue;
+        if (repeated_header_[c].size() <= kMaxRepeatedHeaderLines) continue;
+        std::vector<std::string> lines = repeated_header_[c].lines();
         const double room = std::max(columns_[c].width - 2 * kCellInset, kMinCellTextWidth);
         lines[kMaxRepeatedHeaderLines - 1] =
             fit_text(lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, kHeaderAdvance);
         lines.resize(kMaxRepeatedHeaderLines);
+        repeated_header_[c] = WrappedCell(lines);
       }
       repeated_height_ = row_height(kHeaderKind, line_count(repeated_header_));
     }
@@ -303,9 +470,26 @@ class WrappedTable {
 
 }  // namespace
 
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands_on_pages) {
   if (!wrap_cells) return layout_one_line_table(layout, table);
-  return WrappedTable(layout, table).run();
+  // More columns than fit at the least column width always go on in bands: wrapped in
+  // columns narrower than that, a cell would make a line of every character or two, and a
+  // row of many such cells more lines than its text has bytes.
+  const bool crowded = static_cast<double>(column_count(table)) * kMinColumnWidth > kContentWidth;
+  if (!column_bands_on_pages && !crowded) return WrappedTable(layout, table).run();
+  const auto bands = column_bands(table);
+  if (bands.size() == 1) return WrappedTable(layout, table).run();
+  // As a spreadsheet prints a sheet wider than its page: every row of the first columns,
+  // then, from a fresh page, every row of the next columns.
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    if (i > 0) {
+      if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
+      LQ_TRY(layout.break_page());
+    }
+    const Table part = column_band(table, bands[i]);
+    LQ_TRY(WrappedTable(layout, part).run());
+  }
+  return {};
 }
 
 }  // namespace lq::html

@@ -11,7 +11,6 @@
 namespace lq {
 namespace {
 
-constexpr double kWideFactor = 1.8;
 constexpr double kStyledWideFactor = 0.99;
 constexpr double kStyledNarrowFactor = 0.55;
 constexpr double kStyledBoldFactor = 1.05;
@@ -19,7 +18,7 @@ constexpr double kMinStyledSize = 1;
 constexpr double kMaxStyledSize = 512;
 constexpr std::string_view kEllipsis = "\u2026";
 
-double plain_advance(char32_t c, double advance) { return is_wide_char(c) ? kWideFactor * advance : advance; }
+double plain_advance(char32_t c, double advance) { return is_wide_char(c) ? kWideCharFactor * advance : advance; }
 
 // The scalar value at `pos` (ill-formed bytes read as U+FFFD) and its byte length; ASCII
 // is decoded inline because almost every character of a document is ASCII.
@@ -99,7 +98,7 @@ bool LineWrapper::next_token(Token& tok) {
   const CharAt first = char_at(piece_, pos_);
   if (is_wide_char(first.c)) {
     pos_ += first.len;
-    tok.width = kWideFactor * advance_;
+    tok.width = kWideCharFactor * advance_;
     char32_t last = first.c;
     while (pos_ < piece_.size()) {
       const CharAt ch = char_at(piece_, pos_);

@@ -222,6 +222,10 @@ bool sniff_cif(std::span<const std::uint8_t> head) {
 ConvertResult convert_cif(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxCifInput), "CIF input"));
+  return convert_cif_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_cif_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "CIF"));
   CifReading reading;
   CifLineCursor lines(text);

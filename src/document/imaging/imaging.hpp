@@ -41,6 +41,10 @@ ConvertResult convert_netcdf(const Path& input_path, const ConvertOptions& optio
                              std::string_view format_id, std::string_view kind_label,
                              std::optional<std::string_view> notice);
 ConvertResult convert_cif(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The CIF and PDB converters over bytes already read under their caps (the fuzz targets'
+// entries).
+ConvertResult convert_cif_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_tiff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicomdir(const Path& input_path, const ConvertOptions& options, PageSink& sink);

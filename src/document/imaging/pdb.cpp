@@ -249,6 +249,10 @@ bool sniff_pdb(std::span<const std::uint8_t> head) {
 ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxPdbInput), "PDB input"));
+  return convert_pdb_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "PDB"));
   PdbReading reading;
   TextLines walk(text);

@@ -68,6 +68,16 @@ const std::string* node_id_of(const Node& node) {
 
 bool same_linear(const Matrix& a, const Matrix& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3]; }
 
+// Whether `b`'s linear part is `a`'s times `scale` (> 0), up to rounding in the file.
+bool scaled_linear(const Matrix& a, const Matrix& b, double scale) {
+  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const double size = std::max(std::fabs(a[0]) + std::fabs(a[1]), std::fabs(a[2]) + std::fabs(a[3]));
+  for (int i = 0; i < 4; ++i) {
+    if (!(std::fabs(b[i] - a[i] * scale) <= 1e-6 * size * scale)) return false;
+  }
+  return true;
+}
+
 // Shows one string and joins what it drew to the run before it. The run lives in the
 // context (PdfRenderContext::TextJoin) from one show operator to the next within a text
 // object; positions along the run are text-space units from the run's start.
@@ -76,14 +86,15 @@ class StringJoin {
   explicit StringJoin(PdfRenderContext& ctx) : ctx_(ctx), join_(ctx.text_join) {}
 
   void before() {
-    double pen = 0, raise = 0;
-    if (join_.active && !continues_run(pen, raise)) join_.active = false;
+    double pen = 0, raise = 0, scale = 1;
+    if (join_.active && !continues_run(pen, raise, scale)) join_.active = false;
     start_pen_ = join_.active ? pen : 0;
+    scale_ = join_.active ? scale : 1;
     // An outlined string is drawn in the run's coordinates when it may join the run's node.
     if (join_.active && join_.outline) {
       const double run_em = join_.font_size * ctx_.horizontal_scale;
-      const GlyphPlacement placement{start_pen_ / run_em, ctx_.font_size / join_.font_size,
-                                     (raise + ctx_.text_rise - join_.rise) / join_.font_size};
+      const GlyphPlacement placement{start_pen_ / run_em, ctx_.font_size * scale_ / join_.font_size,
+                                     (raise + ctx_.text_rise * scale_ - join_.rise) / join_.font_size};
       ctx_.text_run_origin =
           PdfRenderContext::TextRunOrigin{join_.origin_matrix, join_.font_size, join_.rise, placement};
     } else {
@@ -96,7 +107,7 @@ class StringJoin {
   }
 
   void after() {
-    const double end_pen = start_pen_ + ctx_.last_text_advance;
+    const double end_pen = start_pen_ + ctx_.last_text_advance * scale_;
     const bool drawn_from_run = ctx_.text_run_origin.has_value();
     ctx_.text_run_origin.reset();
     std::vector<Node>& nodes = ctx_.page->nodes;
@@ -111,6 +122,7 @@ class StringJoin {
         nodes.pop_back();
         set_end(end_pen);
       } else {
+        scale_ = 1;
         start_run(false, text->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
       }
       return;
@@ -124,6 +136,7 @@ class StringJoin {
         // Drawn in the run's coordinates but not joined: it starts a run of its own there.
         start_run(true, path->id, join_.origin_matrix, end_pen, join_.font_size, join_.rise);
       } else {
+        scale_ = 1;  // a run in the string's own text space
         start_run(true, path->id, start_matrix_, ctx_.last_text_advance, ctx_.font_size, ctx_.text_rise);
       }
       return;
@@ -155,7 +168,7 @@ class StringJoin {
   // it back with kerns).
   void set_end(double end_pen) {
     join_.end_pen = end_pen;
-    join_.ink_end_pen = end_pen - ctx_.last_text_trailing;
+    join_.ink_end_pen = end_pen - ctx_.last_text_trailing * scale_;
   }
 
   // Only plain strings on a forward baseline join: clip modes add to the clip string by
@@ -165,15 +178,18 @@ class StringJoin {
     return ctx_.text_render_mode < 4 && ctx_.horizontal_scale > 0 && std::isfinite(scale) && scale > 0;
   }
 
-  // The em the distances between the run and the string are measured in: the larger size.
-  double em() const { return std::max(ctx_.font_size, join_.font_size) * ctx_.horizontal_scale; }
+  // The em the distances between the run and the string are measured in: the larger size
+  // (the string's in the run's text space).
+  double em() const { return std::max(ctx_.font_size * scale_, join_.font_size) * ctx_.horizontal_scale; }
 
   // Whether the string about to be shown continues the run: the run's node is still the
   // page's last, the state it was drawn in is the same, and the text matrix stands near the
   // run's end, on its baseline in the run's font, size and rise; an outlined string also
-  // in another font, size or baseline within the limits above. `pen` gets its place along
-  // the run and `raise` its height over the run's baseline (text space).
-  bool continues_run(double& pen, double& raise) const {
+  // in another font, size or baseline within the limits above, its size set by the font
+  // size or by a text matrix scaled from the run's (producers that keep the font size at 1).
+  // `pen` gets its place along the run, `raise` its height over the run's baseline (the
+  // run's text space) and `scale` the size of the string's text space in the run's.
+  bool continues_run(double& pen, double& raise, double& scale) const {
     const std::vector<Node>& nodes = ctx_.page->nodes;
     if (join_.page != ctx_.page || nodes.empty()) return false;
     const std::string* id = node_id_of(nodes.back());
@@ -182,15 +198,20 @@ class StringJoin {
         ctx_.horizontal_scale != join_.horizontal_scale) {
       return false;
     }
-    const bool same_face =
-        ctx_.font_name == join_.font_name && ctx_.font_size == join_.font_size && ctx_.text_rise == join_.rise;
-    if (!same_face && !join_.outline) return false;
     const Matrix& o = join_.origin_matrix;
     const Matrix& t = ctx_.text_matrix;
-    if (!same_linear(o, t)) return false;
     const double axis = o[0] * o[0] + o[1] * o[1];
     const double up = std::hypot(o[2], o[3]);
     if (!(axis > 0) || !(up > 0)) return false;
+    scale = 1;
+    if (!same_linear(o, t)) {
+      if (!join_.outline) return false;
+      scale = std::sqrt((t[0] * t[0] + t[1] * t[1]) / axis);
+      if (!scaled_linear(o, t, scale)) return false;
+    }
+    const bool same_face = scale == 1 && ctx_.font_name == join_.font_name && ctx_.font_size == join_.font_size &&
+                           ctx_.text_rise == join_.rise;
+    if (!same_face && !join_.outline) return false;
     const double de = t[4] - o[4], df = t[5] - o[5];
     pen = (de * o[0] + df * o[1]) / axis;
     raise = 0;
@@ -207,8 +228,11 @@ class StringJoin {
     const double gap = pen - join_.ink_end_pen;
     if (!std::isfinite(pen) || !(gap <= kMaxGapEm * em()) || !(gap >= -kMaxBackEm * em())) return false;
     if (same_face && on_baseline) return true;
-    const double ratio = ctx_.font_size / join_.font_size;
-    const double lift = raise + ctx_.text_rise - join_.rise;
+    const double ratio = ctx_.font_size * scale / join_.font_size;
+    const double lift = raise + ctx_.text_rise * scale - join_.rise;
+    // A run set at a script size off the line of a larger string after it is a mark of its
+    // own (a footnote or affiliation mark before a word), not the start of the word.
+    if (ratio > 1 && std::fabs(lift) > 0.01 * join_.font_size) return false;
     return ratio >= kMinSizeRatio && ratio <= 1 / kMinSizeRatio && std::fabs(lift) <= kMaxLiftEm * join_.font_size;
   }
 
@@ -216,10 +240,11 @@ class StringJoin {
     const double em = this->em();
     // A move right past the normal advance is a word gap; so is a visible gap left where a
     // kern took back less than the character spacing after the last glyph (letters tracked
-    // apart by Tc and pulled together again by kerns, as some producers write every line).
+    // apart by Tc and pulled together again by kerns, as some producers write every line),
+    // and a gap as wide as letters tracked apart as words of their own.
     const double kern = start_pen_ - join_.end_pen;
     const double ink_gap = start_pen_ - join_.ink_end_pen;
-    return kern >= kWordGapEm * em || (kern < 0 && ink_gap >= kWordGapEm * em);
+    return kern >= kWordGapEm * em || (kern < 0 && ink_gap >= kWordGapEm * em) || ink_gap >= kWideTrackingEm * em;
   }
 
   bool join_text(TextNode& added) {
@@ -279,6 +304,7 @@ class StringJoin {
   PdfRenderContext& ctx_;
   PdfRenderContext::TextJoin& join_;
   double start_pen_ = 0;
+  double scale_ = 1;  // of the string's text space in the run's (see continues_run)
   Matrix start_matrix_{};
   std::size_t nodes_before_ = 0;
 };

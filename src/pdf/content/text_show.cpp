@@ -93,11 +93,56 @@ void for_each_code(const PdfFont& font, std::string_view bytes, F&& visit) {
   for (std::size_t pos = 0; pos < bytes.size(); pos += length) visit(bytes.substr(pos, length));
 }
 
+bool blank_edge(std::string_view text, bool at_end) {
+  const char c = at_end ? text.back() : text.front();
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text of a string whose letters the character spacing sets far apart (a glyph chart's
+// cells, one row shown as one string): a space between the texts of every two codes, so
+// that each cell reads as its own word. Nothing when the tracking is narrower or the codes
+// do not decode to the string's text one by one. `offsets` are then those of the spaced
+// text's characters (a space where its glyph's own advance ends), empty when a code gives
+// other than one character, as for pdf_glyph_x_offsets.
+struct SpacedText {
+  std::string text;
+  std::vector<double> offsets;
+};
+
+std::optional<SpacedText> widely_tracked_text(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes,
+                                              std::string_view text) {
+  const double tfs = ctx.font_size;
+  if (!(tfs > 0) || !(ctx.char_spacing >= kWideTrackingEm * tfs) || bytes.size() <= pdf_text_code_length(font)) {
+    return std::nullopt;
+  }
+  const double th = std::max(std::fabs(ctx.horizontal_scale), kTiny);
+  SpacedText out;
+  std::string joined;
+  bool single = true;
+  double x = 0;
+  for_each_code(font, bytes, [&](std::string_view code) {
+    const DecodedPdfText one = decode_pdf_text(font, code);
+    joined += one.text;
+    const std::optional<char32_t> c = single_scalar(one.text);
+    single = single && c && !one.replaced;
+    const double width = pdf_code_width(font, code) / 1000 * tfs;
+    if (!out.text.empty() && !one.text.empty() && !blank_edge(out.text, true) && !blank_edge(one.text, false)) {
+      out.text += ' ';
+      out.offsets.push_back(x - ctx.char_spacing / th);  // the previous glyph's own advance ends
+    }
+    out.text += one.text;
+    out.offsets.push_back(x);
+    x += width + (ctx.char_spacing + (c == U' ' ? ctx.word_spacing : 0)) / th;
+  });
+  if (joined != text || out.text.size() == text.size()) return std::nullopt;
+  if (!single) out.offsets.clear();
+  return out;
+}
+
 // Outlines of embedded font programs (glyph_outlines.cpp).
 PdfTextOutline outline_string(const PdfRenderContext& ctx, const PdfFont& font, std::string_view bytes) {
   const GlyphPlacement placement = ctx.text_run_origin ? ctx.text_run_origin->placement : GlyphPlacement{};
-  PdfGlyphOutline outline =
-      outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
+  PdfGlyphOutline outline = outline_pdf_text(font, bytes, ctx.font_size, ctx.char_spacing, ctx.word_spacing, placement);
   return PdfTextOutline{true, std::move(outline.path_data), std::move(outline.failure)};
 }
 
@@ -380,7 +425,8 @@ void emit_pdf_text_outline(PdfRenderContext& ctx, const PdfFont& font, std::stri
   }
   node.transform = transform;
   node.clip_id = clip_id;
-  node.meta = text_meta(ctx, "text-outline", decoded_text);
+  const std::optional<SpacedText> spaced = widely_tracked_text(ctx, font, bytes, decoded_text);
+  node.meta = text_meta(ctx, "text-outline", spaced ? std::string_view(spaced->text) : decoded_text);
   ctx.page->nodes.push_back(Node(std::move(node)));
   if (explicit_outline) {
     add_warning(*ctx.page, "embedded font " + font.family +
@@ -462,6 +508,8 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   const double tfs = ctx.font_size;
   const double th = ctx.horizontal_scale;
   const Matrix& tm = ctx.text_matrix;
+  const std::optional<SpacedText> spaced =
+      font != nullptr && !families.symbol_text ? widely_tracked_text(ctx, *font, bytes, decoded.text) : std::nullopt;
   TextRun run;
   run.text = families.symbol_text ? *families.symbol_text : decoded.text;
   run.font_family = families.families;
@@ -473,7 +521,12 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   double width = 0;
   std::size_t codes = bytes.size();
   if (font != nullptr) {
-    run.glyph_x_offsets = pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+    if (spaced) {
+      run.text = spaced->text;
+      run.glyph_x_offsets = spaced->offsets;
+    } else {
+      run.glyph_x_offsets = pdf_glyph_x_offsets(*font, bytes, tfs, ctx.char_spacing, ctx.word_spacing, th, run.text);
+    }
     width = pdf_text_width(*font, bytes);
     codes = code_count(bytes.size(), pdf_text_code_length(*font));
   } else {
@@ -494,7 +547,7 @@ Status render_pdf_text(PdfRenderContext& ctx, std::string_view bytes) {
   node.transform = concat_matrix(ctx.page_matrix, concat_matrix(ctx.gs.ctm, concat_matrix(tm, run_space)));
   if (mode_strokes(mode)) node.stroke = text_stroke(ctx, pdf_text_stroke_scale(th * tm[0], th * tm[1], -tm[2], -tm[3]));
   node.clip_id = std::move(clip_id);
-  node.meta = text_meta(ctx, "text", decoded.text);
+  node.meta = text_meta(ctx, "text", spaced ? std::string_view(spaced->text) : std::string_view(decoded.text));
   node.runs.push_back(std::move(run));
   ctx.page->nodes.push_back(Node(std::move(node)));
   advance_pdf_text(ctx, bytes, decoded.text);

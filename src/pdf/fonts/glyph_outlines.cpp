@@ -96,40 +96,61 @@ std::optional<std::string> glyph_name_of(const PdfFont& font, std::uint8_t code)
 // ---------------------------------------------------------------------------------------
 // OpenType
 
-PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, std::string_view bytes, double tfs,
-                                  double tc, double tw, const GlyphPlacement& origin) {
-  std::optional<Bytes> head = face.table(0x68656164);  // 'head'
-  if (!head || head->size() < 54) return failed("embedded font has no valid head table");
-  const double units_per_em = std::max<std::uint16_t>(load_u16be(*head, 18), 1);
-  std::optional<Bytes> cmap = face.table(0x636d6170);  // 'cmap'
-  if (cmap && cmap->size() < 4) cmap.reset();
-  std::optional<Bytes> post = face.table(0x706f7374);  // 'post'
-  const bool has_post = post && post->size() >= 32;
+// What outlining reads from an OpenType program's tables, read once per program (not at
+// every string: the tables are copied out of the face, and a CFF table is parsed).
+struct OpenTypeTables {
+  std::optional<double> units_per_em;  // none: no valid head table
+  std::optional<Bytes> cmap;
+  bool has_post = false;
   // The post names, made only when a code needs them.
   std::optional<std::unordered_map<std::string, std::uint32_t>> post_names;
+  // The glyphs of the CFF table's CIDs, read only for fonts with an identity encoding.
+  bool cids_read = false;
+  bool has_cff_cids = false;
+  std::vector<std::uint16_t> cff_cids;
+};
+
+OpenTypeTables read_open_type_tables(const FreeTypeFace& face) {
+  OpenTypeTables tables;
+  std::optional<Bytes> head = face.table(0x68656164);  // 'head'
+  if (head && head->size() >= 54) tables.units_per_em = std::max<std::uint16_t>(load_u16be(*head, 18), 1);
+  tables.cmap = face.table(0x636d6170);  // 'cmap'
+  if (tables.cmap && tables.cmap->size() < 4) tables.cmap.reset();
+  std::optional<Bytes> post = face.table(0x706f7374);  // 'post'
+  tables.has_post = post && post->size() >= 32;
+  return tables;
+}
+
+PdfGlyphOutline outline_open_type(const PdfFont& font, const FreeTypeFace& face, OpenTypeTables& tables,
+                                  std::string_view bytes, double tfs, double tc, double tw,
+                                  const GlyphPlacement& origin) {
+  if (!tables.units_per_em) return failed("embedded font has no valid head table");
+  const double units_per_em = *tables.units_per_em;
+  const std::optional<Bytes>& cmap = tables.cmap;
   auto post_glyph = [&](const std::string& name) -> std::optional<std::uint32_t> {
-    if (!has_post) return std::nullopt;
-    if (!post_names) {
-      post_names.emplace();
+    if (!tables.has_post) return std::nullopt;
+    if (!tables.post_names) {
+      tables.post_names.emplace();
       for (std::uint32_t g = 0; g < face.glyph_count(); ++g) {
-        if (std::optional<std::string> n = face.glyph_name(g)) (*post_names)[*n] = g;
+        if (std::optional<std::string> n = face.glyph_name(g)) (*tables.post_names)[*n] = g;
       }
     }
-    auto it = post_names->find(name);
-    if (it == post_names->end()) return std::nullopt;
+    auto it = tables.post_names->find(name);
+    if (it == tables.post_names->end()) return std::nullopt;
     return it->second;
   };
-  std::vector<std::uint16_t> cff_cids;
-  bool has_cff_cids = false;
-  if (font.identity_encoding) {
+  if (font.identity_encoding && !tables.cids_read) {
+    tables.cids_read = true;
     if (std::optional<Bytes> cff = face.table(0x43464620)) {  // 'CFF '
       std::optional<CffFontSet> set = parse_cff_font_set(std::make_shared<const Bytes>(std::move(*cff)));
       if (set && !set->fonts.empty()) {
-        cff_cids = std::move(set->fonts.front().cid_to_glyph);
-        has_cff_cids = true;
+        tables.cff_cids = std::move(set->fonts.front().cid_to_glyph);
+        tables.has_cff_cids = true;
       }
     }
   }
+  const bool has_cff_cids = font.identity_encoding && tables.has_cff_cids;
+  const std::vector<std::uint16_t>& cff_cids = tables.cff_cids;
 
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
@@ -241,8 +262,9 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
 // ---------------------------------------------------------------------------------------
 // Bare CFF
 
-// Lookups over the charset's names, each made once per string on first need (first glyph
-// of a name wins), so that a long string costs one pass over the charset.
+// Lookups over the charset's names, each made on first need (first glyph of a name wins)
+// and kept with the parsed program, so that a font costs one pass over its charset however
+// many strings it shows (producers that show every glyph as a string of its own).
 class CffNames {
  public:
   CffNames(const CffFontSet& set, const CffFont& font) : set_(set), font_(font) {}
@@ -286,14 +308,41 @@ class CffNames {
   std::optional<std::unordered_map<char32_t, std::uint32_t>> unicode_;
 };
 
-PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::string_view bytes, double tfs, double tc,
-                            double tw, const GlyphPlacement& origin) {
+// Decoded charstrings of a CFF program by glyph, kept with the parsed program: a page shows
+// the same few dozen glyphs again and again (producers that show every glyph as a string of
+// its own pay the decoding at every one otherwise). Bounded by the elements kept; past the
+// bound glyphs are decoded at each use.
+class CffGlyphs {
+ public:
+  struct Glyph {
+    bool decoded = false;
+    std::vector<GlyphPathElement> elements;
+    std::optional<CffSeac> seac;
+  };
+
+  const Glyph& get(const CffFontSet& set, const CffFont& font, std::uint32_t glyph) {
+    if (auto it = kept_.find(glyph); it != kept_.end()) return it->second;
+    scratch_.elements.clear();
+    scratch_.seac.reset();
+    scratch_.decoded = interpret_cff_charstring(set, font, glyph, scratch_.elements, scratch_.seac);
+    if (scratch_.elements.size() > kMaxElements - elements_) return scratch_;
+    elements_ += scratch_.elements.size() + 1;
+    return kept_.emplace(glyph, scratch_).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxElements = std::size_t{1} << 20;
+  std::unordered_map<std::uint32_t, Glyph> kept_;
+  std::size_t elements_ = 0;
+  Glyph scratch_;
+};
+
+PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames& names, CffGlyphs& glyphs,
+                            std::string_view bytes, double tfs, double tc, double tw, const GlyphPlacement& origin) {
   const CffFont& cff = set.fonts.front();
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
   bool visible = false;
-  std::vector<GlyphPathElement> elements;
-  CffNames names(set, cff);
   CodeWalk walk(font, bytes, font.identity_encoding ? 2 : 1, tfs, tc, tw, origin);
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
@@ -335,30 +384,27 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, std::str
       for (double& v : matrix) v *= origin.scale;
       matrix[5] += origin.rise;
     }
-    elements.clear();
-    std::optional<CffSeac> seac;
-    if (!interpret_cff_charstring(set, cff, *glyph, elements, seac)) {
-      return failed("CFF Type2 glyph outline could not be decoded");
-    }
-    if (!seac) {
-      append_glyph_path(path, elements, matrix, walk.pen());
+    const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, *glyph);
+    if (!decoded.decoded) return failed("CFF Type2 glyph outline could not be decoded");
+    if (!decoded.seac) {
+      append_glyph_path(path, decoded.elements, matrix, walk.pen());
       continue;
     }
+    const CffSeac seac = *decoded.seac;
     // Accented character: the base at the pen position, the accent moved by (adx, ady).
     auto part = [&](std::uint8_t code, double dx, double dy) {
       std::string_view name = base_encoding_glyph(BaseEncoding::Standard, code);
       std::optional<std::uint32_t> g = names.by_name(name);
       if (!g) return;
-      std::vector<GlyphPathElement> part_elements;
-      std::optional<CffSeac> nested;
-      if (!interpret_cff_charstring(set, cff, *g, part_elements, nested)) return;
+      const CffGlyphs::Glyph& piece = glyphs.get(set, cff, *g);
+      if (!piece.decoded) return;
       Matrix moved = matrix;
       moved[4] += matrix[0] * dx + matrix[2] * dy;
       moved[5] += matrix[1] * dx + matrix[3] * dy;
-      append_glyph_path(path, part_elements, moved, walk.pen());
+      append_glyph_path(path, piece.elements, moved, walk.pen());
     };
-    part(seac->base, 0, 0);
-    part(seac->accent, seac->adx, seac->ady);
+    part(seac.base, 0, 0);
+    part(seac.accent, seac.adx, seac.ady);
   }
   if (path.empty() && visible) return failed("CFF text contains no visible glyph outlines");
   return PdfGlyphOutline{std::move(path), std::nullopt};
@@ -372,6 +418,9 @@ struct ParsedProgram {
   Kind kind = Kind::OpenType;
   std::unique_ptr<FreeTypeFace> face;
   std::optional<CffFontSet> cff;
+  mutable std::optional<CffNames> cff_names;  // over cff->fonts.front(), made on first use
+  mutable CffGlyphs cff_glyphs;
+  mutable std::optional<OpenTypeTables> open_type;  // made on first use
 };
 
 const ParsedProgram* parsed_program(const PdfFont& font) {
@@ -404,11 +453,14 @@ PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, do
   const ParsedProgram* program = parsed_program(font);
   if (program == nullptr) return failed(neither);
   switch (program->kind) {
-    case ParsedProgram::Kind::OpenType: return outline_open_type(font, *program->face, bytes, tfs, tc, tw, pen_origin);
+    case ParsedProgram::Kind::OpenType:
+      if (!program->open_type) program->open_type = read_open_type_tables(*program->face);
+      return outline_open_type(font, *program->face, *program->open_type, bytes, tfs, tc, tw, pen_origin);
     case ParsedProgram::Kind::Type1: return outline_type1(font, *program->face, bytes, tfs, tc, tw, pen_origin);
     case ParsedProgram::Kind::Cff:
       if (program->cff->fonts.empty()) return failed("CFF font set is empty");
-      return outline_cff(font, *program->cff, bytes, tfs, tc, tw, pen_origin);
+      if (!program->cff_names) program->cff_names.emplace(*program->cff, program->cff->fonts.front());
+      return outline_cff(font, *program->cff, *program->cff_names, program->cff_glyphs, bytes, tfs, tc, tw, pen_origin);
   }
   return failed(neither);
 }

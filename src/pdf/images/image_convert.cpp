@@ -295,6 +295,20 @@ Result<ImagePixels> convert_pdf_image_pixels(PdfRenderContext& ctx, const PdfObj
   return out;
 }
 
+Result<std::optional<ImagePixels>> pdf_soft_mask_alpha(PdfRenderContext& ctx, const PdfObject& image_dict,
+                                                       std::uint64_t width, std::uint64_t height,
+                                                       std::string_view name) {
+  const PdfObject mask = image_dict.get("SMask");
+  const PdfObject mask_dict = mask.stream_dict();
+  const std::uint64_t mw = positive_or(mask_dict.get("Width"), width);
+  const std::uint64_t mh = positive_or(mask_dict.get("Height"), height);
+  LQ_ASSIGN_OR_RETURN(std::optional<Bytes> alpha, soft_mask_samples(ctx, mask, mw, mh, name));
+  if (!alpha) return std::optional<ImagePixels>();
+  Bytes pixels(alpha->size() * 2, 0);
+  for (std::size_t i = 0; i < alpha->size(); ++i) pixels[2 * i + 1] = (*alpha)[i];
+  return std::optional<ImagePixels>(ImagePixels{std::move(pixels), mw, mh, PixelType::GrayAlpha});
+}
+
 std::optional<std::string> read_jpeg_header(std::span<const std::uint8_t> data, JpegFrame& frame, bool& has_frame) {
   has_frame = false;
   TjHandle tj(false);

@@ -99,7 +99,29 @@ struct PreparedImage {
   bool interpolate = false;
   bool fill_alpha = true;
   std::vector<std::string> warnings;  // said while it was decoded, said again at every use
+  // A JPEG kept as it is carries its soft mask as a picture of its own, drawn as the
+  // image's alpha mask (empty: none).
+  std::string mask_href;
+  std::uint64_t mask_width = 1, mask_height = 1;
 };
+
+PreparedImage prepared_picture(std::string href, std::uint64_t width, std::uint64_t height, bool interpolate,
+                               bool fill_alpha) {
+  PreparedImage picture;
+  picture.href = std::move(href);
+  picture.width = width;
+  picture.height = height;
+  picture.interpolate = interpolate;
+  picture.fill_alpha = fill_alpha;
+  return picture;
+}
+
+// Whether an image drawn at `transform` (over the unit square) shows its pixels larger
+// than they are.
+bool magnified(const Matrix& transform, std::uint64_t width, std::uint64_t height) {
+  return std::hypot(transform[0], transform[1]) > static_cast<double>(width) ||
+         std::hypot(transform[2], transform[3]) > static_cast<double>(height);
+}
 
 Status place_image(PdfRenderContext& ctx, const PreparedImage& picture, std::string_view name) {
   ++ctx.content_node_count;
@@ -119,11 +141,42 @@ Status place_image(PdfRenderContext& ctx, const PreparedImage& picture, std::str
   node.meta.blend_mode = ctx.gs.blend_mode;
   node.meta.mask_id = ctx.gs.soft_mask_id.value_or("");
   node.meta.alpha_is_shape = ctx.gs.alpha_is_shape;
-  const double sx = std::hypot(node.transform[0], node.transform[1]);
-  const double sy = std::hypot(node.transform[2], node.transform[3]);
-  const bool magnified = sx > static_cast<double>(picture.width) || sy > static_cast<double>(picture.height);
-  node.meta.image_rendering = !picture.interpolate && magnified ? "pixelated" : "auto";
-  ctx.page->nodes.push_back(Node(std::move(node)));
+  node.meta.image_rendering =
+      !picture.interpolate && magnified(node.transform, picture.width, picture.height) ? "pixelated" : "auto";
+  if (picture.mask_href.empty()) {
+    ctx.page->nodes.push_back(Node(std::move(node)));
+    return ok_status();
+  }
+  // The image's own soft mask: an alpha mask holding the mask's picture where the image
+  // stands. Under a soft mask of the graphics state, a group carries that one.
+  ++ctx.mask_count;
+  Mask mask;
+  mask.id = "pdf-mask-" + str(ctx.page->number) + "-" + str(ctx.mask_count);
+  mask.mask_type = "alpha";
+  ImageNode alpha;
+  alpha.id = mask.id + "-image";
+  alpha.href = picture.mask_href;
+  alpha.width = 1;
+  alpha.height = 1;
+  alpha.transform = node.transform;
+  alpha.meta.kind = "soft-mask-image";
+  alpha.meta.image_rendering =
+      !picture.interpolate && magnified(node.transform, picture.mask_width, picture.mask_height) ? "pixelated" : "auto";
+  mask.nodes.push_back(Node(std::move(alpha)));
+  ctx.page->masks.push_back(std::move(mask));
+  if (node.meta.mask_id.empty()) {
+    node.meta.mask_id = ctx.page->masks.back().id;
+    ctx.page->nodes.push_back(Node(std::move(node)));
+    return ok_status();
+  }
+  GroupNode group;
+  group.id = node.id + "-group";
+  group.meta = node.meta;
+  group.meta.image_rendering.clear();
+  node.meta.blend_mode.clear();
+  node.meta.mask_id = ctx.page->masks.back().id;
+  group.nodes.push_back(Node(std::move(node)));
+  ctx.page->nodes.push_back(Node(std::move(group)));
   return ok_status();
 }
 
@@ -196,18 +249,32 @@ Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, co
   const FilterFlags flags = filter_flags(filters);
   const bool interpolate = dict.get("Interpolate").as_bool().value_or(false);
 
-  if (flags.dct && !dict.has_key("SMask") && !dict.has_key("Decode") && !image_mask &&
+  // A JPEG in grey or RGB is kept as it is; its soft mask (without a matte: the colours
+  // would need un-premultiplying) becomes a picture of its own.
+  const PdfObject smask = dict.get("SMask");
+  const bool own_mask = smask.is_stream() && !smask.stream_dict().has_key("Matte");
+  if (flags.dct && (!dict.has_key("SMask") || own_mask) && !dict.has_key("Decode") && !image_mask &&
       (!cs || cs->is_name("G") || cs->is_name("RGB") || cs->is_name("DeviceGray") || cs->is_name("DeviceRGB"))) {
     LQ_ASSIGN_OR_RETURN(Bytes data, decode_leading_filters(image, ctx.content_limit));
     if (jpeg_matches_dictionary(data, width, height, cs)) {
-      return Prepared(PreparedImage{data_uri(EncodedImage{std::move(data), "image/jpeg"}), width, height,
-                                    interpolate, true, {}});
+      PreparedImage prepared =
+          prepared_picture(data_uri(EncodedImage{std::move(data), "image/jpeg"}), width, height, interpolate, true);
+      if (own_mask) {
+        LQ_ASSIGN_OR_RETURN(std::optional<ImagePixels> alpha, pdf_soft_mask_alpha(ctx, dict, width, height, shown));
+        if (alpha) {
+          LQ_ASSIGN_OR_RETURN(EncodedImage encoded, encode_pixels(*alpha, false));
+          prepared.mask_href = data_uri(encoded);
+          prepared.mask_width = alpha->width;
+          prepared.mask_height = alpha->height;
+        }
+      }
+      return Prepared(std::move(prepared));
     }
     // A header that disagrees with the dictionary is decoded below, never embedded blind.
   }
   if (flags.jpx && !flags.jbig2) {
     LQ_ASSIGN_OR_RETURN(EncodedImage picture, decode_jpx_image(ctx, image, shown, width, height, cs));
-    return Prepared(PreparedImage{data_uri(picture), width, height, interpolate, true, {}});
+    return Prepared(prepared_picture(data_uri(picture), width, height, interpolate, true));
   }
 
   Bytes data;
@@ -263,14 +330,19 @@ Result<std::optional<PreparedImage>> prepare_pdf_image(PdfRenderContext& ctx, co
     LQ_ASSIGN_OR_RETURN(out, convert_pdf_image_pixels(ctx, dict, std::move(*components), width, height, shown));
   }
   LQ_ASSIGN_OR_RETURN(EncodedImage picture, encode_pixels(out, flags.dct));
-  return Prepared(PreparedImage{data_uri(picture), width, height, interpolate, !image_mask, {}});
+  return Prepared(prepared_picture(data_uri(picture), width, height, interpolate, !image_mask));
 }
 
 // Encoded images of one page, by what decides their pixels, so that an image drawn again
 // (a logo on every form, a bitmap glyph in every word) is decoded, converted and encoded
 // once. Bounded by the bytes of the data URIs kept; past the bound images are decoded at
 // each use as before. The output is the same either way.
+// The document keeps those that were decoded without a warning (a warning names the
+// image's resource name, which another page may spell otherwise) for the pages after it:
+// the background of every slide, the same bitmap font on every page. It holds less, as it
+// lives for the whole conversion on every worker.
 constexpr std::uint64_t kImageCacheBytes = std::uint64_t{128} << 20;
+constexpr std::uint64_t kDocumentImageCacheBytes = std::uint64_t{32} << 20;
 constexpr std::size_t kMaxInlineKeyBytes = 64 << 10;
 
 struct PageImageCache {
@@ -282,6 +354,13 @@ PageImageCache& page_image_cache(PdfRenderContext& ctx) {
   std::shared_ptr<void>& slot = ctx.resource_cache->other["image-cache"];
   if (!slot) slot = std::make_shared<PageImageCache>();
   return *static_cast<PageImageCache*>(slot.get());
+}
+
+PageImageCache* document_image_cache(PdfRenderContext& ctx) {
+  if (ctx.document == nullptr) return nullptr;
+  std::shared_ptr<void>& slot = ctx.document->image_cache();
+  if (!slot) slot = std::make_shared<PageImageCache>();
+  return static_cast<PageImageCache*>(slot.get());
 }
 
 // A value of an inline image's dictionary written out for its cache key (depth bounded:
@@ -351,10 +430,14 @@ Result<std::shared_ptr<const PreparedImage>> prepared_image(PdfRenderContext& ct
                                                             std::string_view name) {
   const std::optional<std::string> key = image_cache_key(ctx, image);
   PageImageCache& cache = page_image_cache(ctx);
+  PageImageCache* kept = key ? document_image_cache(ctx) : nullptr;
   if (key) {
     if (auto it = cache.entries.find(*key); it != cache.entries.end()) {
       for (const std::string& warning : it->second->warnings) add_warning_str(*ctx.page, warning);
       return it->second;
+    }
+    if (kept != nullptr) {
+      if (auto it = kept->entries.find(*key); it != kept->entries.end()) return it->second;
     }
   }
   // The decoding says its warnings into an empty list (and index), so that those the page
@@ -370,9 +453,17 @@ Result<std::shared_ptr<const PreparedImage>> prepared_image(PdfRenderContext& ct
   if (!*made) return std::shared_ptr<const PreparedImage>();
   (*made)->warnings = std::move(said);
   auto shared = std::make_shared<const PreparedImage>(std::move(**made));
-  if (key && shared->href.size() <= kImageCacheBytes - cache.bytes) {
-    cache.bytes += shared->href.size();
+  const std::uint64_t size = shared->href.size() + shared->mask_href.size();
+  if (key && size <= kImageCacheBytes - cache.bytes) {
+    cache.bytes += size;
     cache.entries.emplace(*key, shared);
+  }
+  // The document's bound counts the keys too: an inline image's key holds its data, and the
+  // pages of a long document may show many small ones whose data compresses well.
+  const std::uint64_t kept_size = key ? key->size() + size : 0;
+  if (kept != nullptr && shared->warnings.empty() && kept_size <= kDocumentImageCacheBytes - kept->bytes) {
+    kept->bytes += kept_size;
+    kept->entries.emplace(*key, shared);
   }
   return shared;
 }

@@ -275,6 +275,9 @@ class PdfDocument {
   // Parsed records the renderer keeps for this document while drawing one page (the PDF
   // function records of pdf_function.cpp); the thread using the document owns them.
   std::shared_ptr<void>& function_cache() const { return function_cache_; }
+  // Images prepared for one page that later pages may take as they are (image_xobject.cpp);
+  // the thread using the document owns them, and a fresh load starts without them.
+  std::shared_ptr<void>& image_cache() const { return image_cache_; }
 
  private:
   PdfDocument() = default;
@@ -288,6 +291,7 @@ class PdfDocument {
   std::size_t xref_entries_ = 0;
   mutable std::uint64_t objects_reached_base_ = 0;
   mutable std::shared_ptr<void> function_cache_;
+  mutable std::shared_ptr<void> image_cache_;
 };
 
 }  // namespace lq::pdf

@@ -128,11 +128,13 @@ const std::vector<test::SniffCase>& cases() {
       {"newick", sniff_newick, "(A,B)", false},
       {"newick", sniff_newick, "A;(B)", false},
       {"newick", sniff_newick, "(A,B);" + kCut, false},
+      {"newick", sniff_newick, "\xEF\xBB\xBF(A,B);", true},
 
       // NEXUS.
       {"nexus", sniff_nexus, "\n#nexus\nbegin trees;\n", true},
       {"nexus", sniff_nexus, "#NEXU\n", false},
       {"nexus", sniff_nexus, "[c]\n#NEXUS\n", false},
+      {"nexus", sniff_nexus, "\xEF\xBB\xBF#NEXUS\n", true},
 
       // RINEX: the header label among the first 64 lines.
       {"rinex", sniff_rinex, "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n", true},

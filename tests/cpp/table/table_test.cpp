@@ -324,11 +324,15 @@ TEST(TablePager, SplitsRowsOutsideColumnsInside) {
     const char* description;
     std::size_t data_rows, columns;
     const char* first_cell;
+    const char* first_header;
   } expected[] = {
-      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 1\u2013100 of 101, columns 1\u201332", 100, 32, "1:1"},
-      {"TSV Table \u2014 columns 33\u201333", "TSV table rows 1\u2013100 of 101, columns 33\u201333", 100, 1, "1:33"},
-      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 101\u2013101 of 101, columns 1\u201332", 1, 32, "101:1"},
-      {"TSV Table \u2014 columns 33\u201333", "TSV table rows 101\u2013101 of 101, columns 33\u201333", 1, 1, "101:33"},
+      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 1\u2013100 of 101, columns 1\u201332", 100, 32, "1:1", "h1"},
+      {"TSV Table \u2014 columns 33\u201333", "TSV table rows 1\u2013100 of 101, columns 33\u201333", 100, 1, "1:33",
+       "h33"},
+      {"TSV Table \u2014 columns 1\u201332", "TSV table rows 101\u2013101 of 101, columns 1\u201332", 1, 32, "101:1",
+       "h1"},
+      {"TSV Table \u2014 columns 33\u201333", "TSV table rows 101\u2013101 of 101, columns 33\u201333", 1, 1, "101:33",
+       "h33"},
   };
   for (std::size_t i = 0; i < 4; ++i) {
     const Page& page = sink.pages[i];
@@ -341,6 +345,8 @@ TEST(TablePager, SplitsRowsOutsideColumnsInside) {
     const std::size_t stripes = e.data_rows / 2;
     ASSERT_EQ(page.nodes.size(), 1 + stripes + 1 + e.columns + e.data_rows * e.columns);
     EXPECT_EQ(text_at(page, 2 + stripes + e.columns).runs[0].text, e.first_cell);
+    // Every page repeats the header of its columns, the pages of later rows too.
+    EXPECT_EQ(text_at(page, 2 + stripes).runs[0].text, e.first_header);
   }
 }
 

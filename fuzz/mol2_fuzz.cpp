@@ -1,0 +1,16 @@
+// Runs the MOL2 converter over arbitrary bytes; every input must end in structure
+// pages or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "document/bio_chem/bio_chem.hpp"
+#include "structure_fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  lq::fuzz::StructurePageSink sink;
+  const lq::ConvertOptions options = lq::fuzz::structure_fuzz_options();
+  (void)lq::convert_mol2_bytes(bytes, options, sink);
+  return 0;
+}

@@ -1,0 +1,86 @@
+// The binary Gmsh readers: the cursor over a binary MSH file with its field and text-line
+// readers, the element records the section readers collect, and the section readers the
+// binary section walks call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "cad/simulation/gmsh_common.hpp"
+#include "cad/simulation/sim_mesh.hpp"
+#include "cad/simulation/sim_readers.hpp"
+#include "core/error.hpp"
+
+namespace lq {
+
+// The reading state of one binary MSH file. Every reader moves `pos` forward only.
+struct GmshBinaryCursor {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+  std::uint64_t size_t_width = 4;
+  std::uint64_t text_lines = 0;
+  bool swap = false;
+};
+
+// One element as a binary element section lists it: all its node tags in file order.
+struct GmshElement {
+  std::uint64_t tag = 0;
+  std::uint8_t shape = 0;
+  std::uint64_t corner_count = 0;
+  std::vector<std::uint64_t> node_tags;
+};
+
+// Fixed-width fields, checked against the end of the data first.
+Result<std::array<std::uint8_t, 4>> read_gmsh_byte_order_marker(GmshBinaryCursor& cursor);
+Result<std::int32_t> read_gmsh_i32(GmshBinaryCursor& cursor, std::string_view label);
+Result<double> read_gmsh_f64(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::uint64_t> read_gmsh_size_t(GmshBinaryCursor& cursor, std::string_view label);
+// Passes over `count` fields of `width` bytes without looking at them.
+Status skip_gmsh_bytes(GmshBinaryCursor& cursor, std::uint64_t count, std::uint64_t width, std::string_view label);
+
+// Text lines between the binary bodies.
+Result<std::string> read_gmsh_text_line(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::string> next_gmsh_nonblank_line(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::uint64_t> read_gmsh_count_line(GmshBinaryCursor& cursor, std::string_view label);
+Status expect_gmsh_binary_end_marker(GmshBinaryCursor& cursor, std::string_view marker);
+Status skip_gmsh_section(GmshBinaryCursor& cursor, std::string_view header);
+
+// Section bodies; the cursor stands after the section's header line and ends after its
+// end marker.
+Status read_gmsh_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status skip_gmsh_msh40_binary_entities(GmshBinaryCursor& cursor);
+Status skip_gmsh_msh41_binary_entities(GmshBinaryCursor& cursor);
+Status read_gmsh_msh40_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
+                                 std::vector<GmshElement>& elements);
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
+                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total);
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
+                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total);
+Status read_gmsh_binary_data_section(GmshBinaryCursor& cursor, std::string_view kind, bool is_node_data,
+                                     bool first_view, GmshScalarViews& views);
+Status read_gmsh_binary_element_node_data(GmshBinaryCursor& cursor, GmshScalarViews& views);
+
+// Assembly: the collected elements as drawable cells, under the cell cap.
+Result<std::vector<MeshCell>> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
+                                                     const std::unordered_map<std::uint64_t, double>& element_scalars);
+
+// The whole-file readers and the probe of the entry.
+struct BinaryMshHeader {
+  double version = 0;
+  std::uint64_t data_size = 0;
+};
+std::optional<BinaryMshHeader> probe_binary_msh_header(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh22_binary_mesh(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh40_binary_mesh(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
+
+}  // namespace lq

@@ -1,0 +1,81 @@
+// Shared pieces of the Gmsh readers: the element-type table, the token stream of text
+// sections and its readers, the view naming of the data sections, and the MSH 4 text
+// readers.
+//
+// The element-type table: for each supported element type the node tags a record
+// carries, its cell shape as a VTK cell type number and how many leading nodes are corners.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/simulation/sim_readers.hpp"
+#include "core/error.hpp"
+#include "text_numbers.hpp"
+
+namespace lq {
+
+using GmshPointMap = std::unordered_map<std::uint64_t, MeshPoint>;
+
+struct GmshElementShape {
+  std::uint64_t node_count = 0;
+  std::uint8_t shape = 0;
+  std::uint64_t corner_count = 0;
+};
+
+std::optional<GmshElementShape> gmsh_element_shape(std::uint64_t type);
+
+// The tokens of a run of lines (each trimmed), one after another; blank lines give none.
+class GmshTokenStream {
+ public:
+  explicit GmshTokenStream(std::span<const std::string_view> lines) : lines_(lines) {}
+  std::optional<std::string_view> next() {
+    while (at_ >= tokens_.size()) {
+      if (line_ >= lines_.size()) return std::nullopt;
+      tokens_ = split_number_list(lines_[line_++]);
+      at_ = 0;
+    }
+    return tokens_[at_++];
+  }
+
+ private:
+  std::span<const std::string_view> lines_;
+  std::size_t line_ = 0;
+  std::vector<std::string_view> tokens_;
+  std::size_t at_ = 0;
+};
+
+// The next token as an unsigned decimal count or as a real; messages carry the label.
+Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view label);
+Result<double> next_gmsh_real(GmshTokenStream& tokens, std::string_view label);
+// The lines strictly between "$name" and the first "$Endname" after it.
+Result<std::span<const std::string_view>> find_gmsh_section(std::span<const std::string_view> lines,
+                                                            std::string_view name);
+
+// The cap on drawn cells of one Gmsh mesh, and its message.
+inline constexpr std::size_t kGmshMaxCells = 2000000;
+ConvertError gmsh_cell_cap_error();
+
+// A signed decimal integer: an optional sign, then digits; overflow is no number.
+std::optional<std::int64_t> parse_gmsh_i64(std::string_view token);
+// A view's name from its first string tag: trimmed, then stripped of its double quotes.
+std::string gmsh_view_name(std::string_view tag);
+// Adds a taken view's name to the collector ("T / p" for two views).
+void add_gmsh_view_name(GmshScalarViews& views, const std::optional<std::string>& name);
+// The scalar of one data record: one component keeps its sign, several give their
+// Euclidean magnitude.
+double gmsh_record_scalar(double so_far, double value, std::uint64_t components, bool first);
+
+// Text MSH 4.0 and 4.1: the $Nodes and $Elements sections of the trimmed lines, as cells,
+// points and the reader's name.
+Result<Mesh> read_gmsh_msh40_text_mesh(std::span<const std::string_view> lines,
+                                       const std::unordered_map<std::uint64_t, double>& element_scalars);
+Result<Mesh> read_gmsh_msh41_text_mesh(std::span<const std::string_view> lines,
+                                       const std::unordered_map<std::uint64_t, double>& element_scalars);
+
+}  // namespace lq

@@ -1,0 +1,80 @@
+// The GeoPackage's SQLite connection: opened so that nothing beside the input is created or
+// changed, configured for untrusted content (defensive mode, untrusted schema, read-only
+// authorizer, run-time limits, a five-second budget), and the prepared statements the
+// readers run on it. Statements are fixed texts; variable parts are bound parameters.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/options.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lq {
+
+// "invalid GeoPackage: SQLite read failed: {text}".
+ConvertError sqlite_read_error(std::string_view sqlite_text);
+
+class GpkgConnection {
+ public:
+  GpkgConnection() = default;
+  GpkgConnection(const GpkgConnection&) = delete;
+  GpkgConnection& operator=(const GpkgConnection&) = delete;
+  ~GpkgConnection();
+
+  // Opens the database read-only. Without a `-wal` sidecar it is opened immutable, so SQLite
+  // creates no journal, `-wal` or `-shm` file beside it; with one, the database and its
+  // `-wal` are copied into a private temporary directory first and that copy is opened, so
+  // the input's folder stays as it was. Then the budget, limits, PRAGMAs and authorizer.
+  Status open(const Path& input_path, bool has_wal);
+
+  sqlite3* db() const { return db_; }
+  std::string error_text() const;
+
+ private:
+  Status configure();
+
+  sqlite3* db_ = nullptr;
+  std::string private_dir_;
+  std::chrono::steady_clock::time_point start_{};
+};
+
+// One prepared statement, finalized on destruction. Column reads check the storage class.
+class GpkgStatement {
+ public:
+  GpkgStatement(const GpkgStatement&) = delete;
+  GpkgStatement& operator=(const GpkgStatement&) = delete;
+  ~GpkgStatement();
+
+  static Result<GpkgStatement> prepare(const GpkgConnection& connection, std::string_view sql);
+  GpkgStatement(GpkgStatement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+  Status bind_text(int index, std::string_view text);
+  Status bind_int(int index, std::int64_t value);
+  // True for a row, false at the end.
+  Result<bool> step();
+
+  bool is_null(int column) const;
+  Result<std::string> text(int column) const;
+  Result<std::optional<std::string>> optional_text(int column) const;
+  Result<std::int64_t> int64(int column) const;
+  Result<std::int32_t> int32(int column) const;
+  // A BLOB's bytes (valid until the next step), or nothing when the value is not a BLOB.
+  std::optional<std::span<const std::uint8_t>> blob(int column) const;
+
+ private:
+  GpkgStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  ConvertError failure() const;
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace lq

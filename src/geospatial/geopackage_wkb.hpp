@@ -1,0 +1,57 @@
+// GeoPackage geometry values: the GeoPackageBinary header and the Well-Known Binary
+// geometry after it, decoded into map-model geometry objects with two-dimensional positions.
+// The decoder works on bytes only (no database), so the fuzz target drives it directly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "byte_cursor.hpp"
+#include "core/error.hpp"
+#include "geospatial/geojson_map.hpp"
+
+namespace lq {
+
+inline constexpr unsigned kMaxWkbNesting = 16;
+inline constexpr std::uint64_t kMaxWkbGeometries = 200000;
+inline constexpr std::uint64_t kMaxWkbPositions = 500000;
+inline constexpr std::uint32_t kMaxWkbElementCount = 500000;
+inline constexpr std::size_t kMaxGpkgBlobBytes = 16777216;
+
+// What the decoding of all layers of one conversion has seen; counters saturate, flags are
+// never cleared.
+struct FeatureScanTally {
+  std::uint64_t positions = 0;
+  std::uint64_t geometries = 0;
+  bool saw_zm = false;
+  bool saw_empty = false;
+  bool saw_null = false;
+};
+
+// "invalid GeoPackage: {message}".
+ConvertError invalid_geopackage(std::string_view message);
+
+struct WkbCursor {
+  ByteCursor bytes;
+  FeatureScanTally& tally;
+  bool web_mercator = false;
+};
+
+// A decoded geometry: the object, or nothing for an empty one, with its type name.
+struct WkbGeometry {
+  std::optional<GeoJsonValue> value;
+  std::string_view type_name;
+};
+
+// One WKB geometry at the cursor, `depth` 0 at the top; advances past it.
+Result<WkbGeometry> decode_wkb_geometry(WkbCursor& cursor, unsigned depth);
+
+// One GeoPackageBinary value of a layer whose column SRS is `srs_id`: the header checked,
+// then the WKB decoded. Nothing for an empty geometry (`saw_empty` is then set).
+Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
+                                                            bool web_mercator, FeatureScanTally& tally);
+
+}  // namespace lq

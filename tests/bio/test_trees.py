@@ -1,0 +1,118 @@
+"""Newick trees and NEXUS TREES blocks converted end to end: the nodes and edge labels the
+graph page draws, the notices and warnings, and the error messages."""
+
+
+import pytest
+
+from bio_helpers import convert, desc, fails, page_warnings, source_format, texts, title
+
+BOM = "\ufeff"
+
+
+def node_labels(page):
+    """The texts of the graph page: the edge labels and the node labels."""
+    return sorted(texts(page))
+
+
+def test_newick_nodes_edges_and_labels(tmp_path):
+    report, (page,) = convert(tmp_path, "t.nwk", "((A:0.10,B:1e-3),C)[root comment];")
+    assert report["warnings"] == []
+    assert (title(page), source_format(page)) == ("Newick phylogenetic tree", "newick")
+    # Lengths stay as written, the default internal labels count the nodes created before.
+    assert node_labels(page) == sorted(["0.10", "1e-3", "A", "B", "C", "internal-2", "internal-4"])
+
+
+def test_newick_quoted_labels_root_name_and_second_tree(tmp_path):
+    report, (page,) = convert(tmp_path, "q.nwk", "('it''s a'  ,snake_case)Root:1.5;\n(X,Y);\n")
+    assert report["warnings"] == ["additional Newick trees after the first ';' were ignored"]
+    assert node_labels(page) == sorted(["it's a", "snake_case", "Root"])
+
+
+def test_newick_with_byte_order_mark_converts(tmp_path):
+    report, (page,) = convert(tmp_path, "b.nwk", BOM + "(A,B);")
+    assert report["source_format"] == "newick"
+    assert node_labels(page) == ["A", "B", "internal-2"]
+
+
+def test_newick_deep_nesting_and_limits(tmp_path):
+    convert(tmp_path, "d128.nwk", "(" * 128 + "A" + ")" * 128 + ";")
+    assert fails(tmp_path, "d129.nwk", "(" * 129 + "A" + ")" * 129 + ";") == \
+        "safety limit exceeded: Newick nesting exceeds 128"
+    # A million-deep input is refused at the limit, without walking the call stack.
+    assert fails(tmp_path, "dm.nwk", "(" * 1000000 + "A" + ")" * 1000000 + ";") == \
+        "safety limit exceeded: Newick nesting exceeds 128"
+    convert(tmp_path, "l4096.nwk", "(" + "a" * 4096 + ",b);")
+    assert fails(tmp_path, "l4097.nwk", "(" + "a" * 4097 + ",b);") == "safety limit exceeded: Newick label exceeds 4096 bytes"
+    assert fails(tmp_path, "c.nwk", "(A" + "[" * 129 + "]" * 129 + ",B);") == \
+        "safety limit exceeded: Newick comment nesting exceeds configured limit"
+
+
+@pytest.mark.parametrize("text,message", [
+    ("", "invalid input: Newick leaf label is missing"),
+    ("   \n", "invalid input: Newick leaf label is missing"),
+    ("(A,[open B);", "invalid input: Newick comment is unterminated"),
+    ("('A,B);", "invalid input: Newick quoted label is unterminated"),
+    ("(A: 1,B);", "invalid input: Newick branch length is invalid"),
+    ("(A:x,B);", "invalid input: Newick branch length is invalid"),
+    ("(A:inf,B);", "invalid input: Newick branch length is non-finite"),
+    ("(A,,B);", "invalid input: Newick internal node contains an empty child"),
+    ("(,A);", "invalid input: Newick internal node contains an empty child"),
+    ("(A B);", "invalid input: Newick internal node is missing ',' or ')'"),
+    ("(A,B)", "invalid input: Newick tree must end with ';'"),
+    ("(A,B);\xff", "invalid input: Newick input must be UTF-8/ASCII: invalid utf-8 sequence of 1 bytes from index 6"),
+])
+def test_newick_errors(tmp_path, text, message):
+    data = text.encode("latin-1") if "\xff" in text else text.encode("utf-8")
+    assert fails(tmp_path, "e.nwk", data) == message
+
+
+def nexus(*lines):
+    return "\n".join(lines) + "\n"
+
+
+def test_nexus_translate_map_names_the_taxa(tmp_path):
+    data = nexus(BOM + "#NEXUS", "Begin data;", "end;", "BEGIN TREES;", "  Translate",
+                 "    1 Homo_sapiens,", "    2 'Pan tro''s',", "    3 Gorilla", "  ;",
+                 "  TREE t1 = [&R] ((1:0.1,2:0.2)0.95:0.05,", "    3);", "END;")
+    report, (page,) = convert(tmp_path, "t.nex", data)
+    assert report["warnings"] == [
+        "NEXUS TAXA/TREES metadata and non-tree blocks were kept inert; only the first tree was rendered",
+        "NEXUS non-TREES blocks were ignored"]
+    assert (title(page), source_format(page)) == ("NEXUS phylogenetic tree", "nexus")
+    assert desc(page) == "The first NEXUS TREE statement is rendered inertly; taxa blocks are not resolved"
+    assert page_warnings(page) == report["warnings"]
+    # Leaves are translated; the internal support label 0.95 is not a taxon and stays.
+    assert node_labels(page) == sorted(["0.1", "0.2", "0.05", "Homo_sapiens", "Pan tro's", "Gorilla", "0.95",
+                                        "internal-4"])
+
+
+def test_nexus_statement_rules(tmp_path):
+    # A ';' in quotes or a comment does not end the statement; text after the ';' is dropped;
+    # an END before any tree keeps the search going; UTREE reads like TREE.
+    data = nexus("#nexus", "begin trees;", "end;", "begin trees;", "tree=(x,y);",
+                 "utree u = ('a;b',[;]c); end;", "tree second = (P,Q);")
+    report, (page,) = convert(tmp_path, "s.nex", data)
+    assert report["warnings"] == [
+        "NEXUS TAXA/TREES metadata and non-tree blocks were kept inert; only the first tree was rendered"]
+    assert node_labels(page) == sorted(["a;b", "c", "internal-2"])
+
+
+@pytest.mark.parametrize("data,message", [
+    ("\n \n", "NEXUS input is empty"),
+    ("begin trees;\n", "NEXUS input must begin with #NEXUS"),
+    ("#NEXUS\n", "NEXUS input has no BEGIN TREES block"),
+    ("#NEXUS\nBEGIN TREES;\nEND;\n", "NEXUS TREES block contains no TREE or UTREE statement"),
+    ("#NEXUS\nBEGIN TREES;\nTREE t (A,B);\n", "NEXUS TREE statement is missing '='"),
+    ("#NEXUS\nBEGIN TREES;\nTREE t = (A,\nEND;\n", "NEXUS TREE statement is not terminated before END"),
+    ("#NEXUS\nBEGIN TREES;\nTREE t = (A,\nB)\n", "NEXUS TREE statement is not terminated with ';'"),
+    ("#NEXUS\nBEGIN TREES;\nTREE t = ;\n", "Newick leaf label is missing"),
+])
+def test_nexus_errors(tmp_path, data, message):
+    assert fails(tmp_path, "e.nex", data) == "invalid input: " + message
+
+
+def test_nexus_malformed_translate_entry_is_reported(tmp_path):
+    data = nexus("#NEXUS", "BEGIN TREES;", "TRANSLATE 1 A, 2 B extra, 3;", "TREE t = (1,2);", "END;")
+    report, (page,) = convert(tmp_path, "m.nex", data)
+    assert "NEXUS TRANSLATE entries that are not a token and a name were ignored" in report["warnings"]
+    assert node_labels(page) == ["2", "A", "internal-2"]

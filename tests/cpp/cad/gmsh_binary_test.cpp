@@ -1,0 +1,80 @@
+// The binary Gmsh cursor (field widths, line limits, end markers) and the cell cap of the
+// element assembly, which counts drawn cells rather than elements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cad/simulation/gmsh_binary.hpp"
+
+namespace lq {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(GmshBinaryCursor, SizeTWidthOtherThanFourOrEightFailsWithoutMoving) {
+  const std::string data(16, '\0');
+  GmshBinaryCursor cursor{bytes_of(data)};
+  cursor.size_t_width = 2;
+  Result<std::uint64_t> v = read_gmsh_size_t(cursor, "node count");
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message, "Gmsh size_t width 2 is unsupported");
+  EXPECT_EQ(cursor.pos, 0u);
+  const std::string big("\x00\x00\x01\x02", 4);
+  GmshBinaryCursor swapped{bytes_of(big), 0, 4, 0, true};
+  EXPECT_EQ(*read_gmsh_size_t(swapped, "x"), 0x0102u);
+}
+
+TEST(GmshBinaryCursor, TextLineOfExactlyOneMebibyteIsRead) {
+  const std::string ok = std::string(1048576, 'a') + "\n";
+  GmshBinaryCursor cursor{bytes_of(ok)};
+  EXPECT_TRUE(read_gmsh_text_line(cursor, "section marker"));
+  const std::string long_line = std::string(1048577, 'a');
+  GmshBinaryCursor over{bytes_of(long_line)};
+  Result<std::string> line = read_gmsh_text_line(over, "section marker");
+  ASSERT_FALSE(line);
+  EXPECT_EQ(line.error().message, "Gmsh section marker line exceeds 1048576 bytes");
+}
+
+TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
+  struct Case {
+    std::string data;
+    bool ok;
+  };
+  for (const Case& c : {Case{"$EndNodes\n", true}, Case{"\r\n$EndNodes\n", true}, Case{"\n$EndNodes", true},
+                        Case{"x$EndNodes\n", false}, Case{"\n$EndNode\n", false}}) {
+    GmshBinaryCursor cursor{bytes_of(c.data)};
+    EXPECT_EQ(static_cast<bool>(expect_gmsh_binary_end_marker(cursor, "$EndNodes")), c.ok) << c.data;
+  }
+  const std::string stray = "x$EndNodes\n";
+  GmshBinaryCursor cursor{bytes_of(stray)};
+  EXPECT_EQ(expect_gmsh_binary_end_marker(cursor, "$EndNodes").error().message,
+            "Gmsh binary $EndNodes section is missing its line break");
+}
+
+TEST(GmshAssembly, CellCapCountsDrawnEdgesOfSolidElements) {
+  // A hexahedron draws 12 edges: 166666 of them stay under 2000000 cells, one more crosses.
+  std::vector<GmshElement> elements(166666, GmshElement{1, 12, 8, {1, 2, 3, 4, 5, 6, 7, 8}});
+  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(elements, {});
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->size(), 1999992u);
+  elements.push_back(elements.back());
+  Result<std::vector<MeshCell>> over = gmsh_elements_to_cells(elements, {});
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "Gmsh rendered primitive count exceeds 2000000");
+  EXPECT_EQ(over.error().kind, ErrorKind::LimitExceeded);
+}
+
+TEST(GmshAssembly, ElementScalarsFollowTheirTags) {
+  const std::vector<GmshElement> elements = {{4, 5, 3, {1, 2, 3}}, {9, 3, 2, {1, 2}}};
+  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(elements, {{9, -2.5}});
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->size(), 2u);
+  EXPECT_FALSE((*cells)[0].scalar);
+  EXPECT_EQ((*cells)[1].scalar, -2.5);
+}
+
+}  // namespace
+}  // namespace lq
