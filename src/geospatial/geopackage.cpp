@@ -138,14 +138,10 @@ constexpr std::string_view kCoreGeometryTypes[] = {"GEOMETRY",   "POINT",       
 
 // Whether the layer's SRS may be drawn, and whether its coordinates are Web Mercator metres.
 Result<bool> layer_is_web_mercator(const GpkgConnection& db, std::int32_t srs_id) {
-  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                      GpkgStatement::prepare(db, "SELECT organization, organization_coordsys_id FROM "
-                                                 "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1"));
-  LQ_TRY(stmt.bind_int(1, srs_id));
-  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
-  if (!row) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
-  LQ_ASSIGN_OR_RETURN(const std::string organization, stmt.text(0));
-  LQ_ASSIGN_OR_RETURN(const std::int32_t code, stmt.int32(1));
+  LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs, query_gpkg_srs_organization(db, srs_id));
+  if (!srs) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
+  const std::string& organization = srs->organization;
+  const std::int32_t code = srs->coordsys_id;
   if (!equals_ascii_ci(organization, "epsg")) {
     return ConvertError::unsupported("GeoPackage SRS " + std::to_string(srs_id) +
                                      " is not a recognized EPSG:4326/4979/3857 coordinate reference system");
@@ -215,13 +211,6 @@ Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnectio
   return std::optional<FeatureLayer>(std::move(layer));
 }
 
-Result<bool> gpkg_has_other_contents(const GpkgConnection& db) {
-  LQ_ASSIGN_OR_RETURN(const std::int64_t v,
-                      single_integer(db, "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type NOT IN "
-                                         "('features', 'tiles') LIMIT 1)"));
-  return v != 0;
-}
-
 // Catalogue order: names compared ignoring ASCII case, ties broken by the exact bytes so
 // that the page order is the same on every run.
 bool catalogue_before(const std::string& a, const std::string& b) {
@@ -268,7 +257,7 @@ Result<FeatureLayerSet> discover_feature_layers(const GpkgConnection& db) {
     set.notices.push_back(std::to_string(views) +
                           " GeoPackage feature view(s) were omitted; only regular feature tables are read");
   }
-  LQ_ASSIGN_OR_RETURN(set.has_other_contents, gpkg_has_other_contents(db));
+  LQ_ASSIGN_OR_RETURN(set.has_other_contents, query_gpkg_other_contents(db));
   return set;
 }
 

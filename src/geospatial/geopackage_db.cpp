@@ -297,4 +297,30 @@ std::optional<std::span<const std::uint8_t>> GpkgStatement::blob(int column) con
   return std::span<const std::uint8_t>(p, static_cast<std::size_t>(n));
 }
 
+Result<bool> query_gpkg_other_contents(const GpkgConnection& connection) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
+                      GpkgStatement::prepare(connection, "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type "
+                                                         "NOT IN ('features', 'tiles') LIMIT 1)"));
+  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
+  if (!row) return sqlite_read_error("query returned no row");
+  LQ_ASSIGN_OR_RETURN(const std::int64_t v, stmt.int64(0));
+  return v != 0;
+}
+
+Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const GpkgConnection& connection,
+                                                                       std::int32_t srs_id,
+                                                                       SqliteErrorWording wording) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
+                      GpkgStatement::prepare(connection, "SELECT organization, organization_coordsys_id FROM "
+                                                         "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1",
+                                             wording));
+  LQ_TRY(stmt.bind_int(1, srs_id));
+  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
+  if (!row) return std::optional<GpkgSrsOrganization>();
+  GpkgSrsOrganization out;
+  LQ_ASSIGN_OR_RETURN(out.organization, stmt.text(0));
+  LQ_ASSIGN_OR_RETURN(out.coordsys_id, stmt.int32(1));
+  return std::optional<GpkgSrsOrganization>(std::move(out));
+}
+
 }  // namespace lq

@@ -93,4 +93,16 @@ class GpkgStatement {
   SqliteErrorWording wording_ = sqlite_read_error;
 };
 
+// The two catalogue queries. Whether gpkg_contents lists an entry that is neither features
+// nor tiles; and the organization and its coordinate system id of an SRS, nothing when no row
+// holds that id.
+struct GpkgSrsOrganization {
+  std::string organization;
+  std::int32_t coordsys_id = 0;
+};
+Result<bool> query_gpkg_other_contents(const GpkgConnection& connection);
+Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const GpkgConnection& connection,
+                                                                       std::int32_t srs_id,
+                                                                       SqliteErrorWording wording = sqlite_read_error);
+
 }  // namespace lq

@@ -110,14 +110,10 @@ Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, co
     return tile_input_error("GeoPackage tile layer '" + name + "' has invalid bounds");
   }
   {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db, "SELECT organization, organization_coordsys_id FROM "
-                                                        "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1"));
-    LQ_TRY(q.bind_int(1, contents_srs));
-    LQ_ASSIGN_OR_RETURN(const bool row, q.step());
-    if (!row) return tile_input_error("GeoPackage tile SRS " + std::to_string(contents_srs) + " is not defined");
-    LQ_ASSIGN_OR_RETURN(const std::string organization, q.text(0));
-    LQ_ASSIGN_OR_RETURN(const std::int32_t code, q.int32(1));
-    if (!equals_ascii_ci(organization, "epsg") || code != 3857) {
+    LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs,
+                        query_gpkg_srs_organization(db, contents_srs, tile_sqlite_error));
+    if (!srs) return tile_input_error("GeoPackage tile SRS " + std::to_string(contents_srs) + " is not defined");
+    if (!equals_ascii_ci(srs->organization, "epsg") || srs->coordsys_id != 3857) {
       notices.emplace_back("GeoPackage raster tile layers with a non-EPSG:3857 CRS were omitted");
       return std::optional<TileLayer>();
     }
