@@ -2,9 +2,6 @@
 
 namespace lq {
 
-ConvertResult convert_opendrive(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagOpendrive);
-}
 
 ConvertResult convert_opencrg(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
   return no_converter(kTagOpencrg);
