@@ -14,6 +14,13 @@ scaled and compared as masks: intersection over union, exact and within 3 px); a
 time for the whole file (in process, best of --repeat) against ogr2ogr's for all layers,
 as a ratio.
 
+Tiles: no fetched package ships a tile GeoPackage, so one is written by GDAL itself (a
+512-pixel checkerboard georeferenced over 20 degrees, warped to EPSG:3857, written by
+`gdal_translate -of GPKG -co TILING_SCHEME=GoogleMapsCompatible` with `gdaladdo`
+overviews) and our page is compared with `gdal_translate -of PNG` of it: our page
+rasterised, cropped to its drawing, scaled to GDAL's size, mean absolute channel difference
+(0-255), and the two times.
+
     python3 bench/map3_bench.py [--cache DIR] [--repeat 3] [--save F]
 """
 
@@ -90,6 +97,46 @@ def run_file(path, tmp, repeat):
     return row
 
 
+def tile_peer(tmp, repeat):
+    from PIL import Image, ImageChops, ImageStat
+    image = Image.new("RGB", (512, 512))
+    px = image.load()
+    for y in range(512):
+        for x in range(512):
+            px[x, y] = (x // 2, y // 2, 128 if (x // 64 + y // 64) % 2 else 30)
+    image.save(tmp / "g.png")
+    steps = [["gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:4326", "-a_ullr", "-10", "50", "10", "30",
+              str(tmp / "g.png"), str(tmp / "g.tif")],
+             ["gdalwarp", "-q", "-t_srs", "EPSG:3857", str(tmp / "g.tif"), str(tmp / "g3857.tif")],
+             ["gdal_translate", "-q", "-of", "GPKG", "-co", "TILING_SCHEME=GoogleMapsCompatible", "-co",
+              "TILE_FORMAT=PNG", str(tmp / "g3857.tif"), str(tmp / "tiles.gpkg")],
+             ["gdaladdo", "-q", str(tmp / "tiles.gpkg"), "2", "4", "8"]]
+    for cmd in steps:
+        if subprocess.run(cmd, capture_output=True).returncode != 0:
+            return {"error": "could not write the tile GeoPackage: " + " ".join(cmd[:1])}
+    counter = iter(range(10 ** 6))
+    seconds, (error, report, out) = timed_best(lambda: ours_into(tmp / "tiles.gpkg", tmp / f"t{next(counter)}"),
+                                               repeat)
+    if error:
+        return {"error": error}
+    peer_times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        subprocess.run(["gdal_translate", "-q", "-of", "PNG", str(tmp / "tiles.gpkg"), str(tmp / "peer.png")],
+                       capture_output=True)
+        peer_times.append(time.perf_counter() - start)
+    subprocess.run(["rsvg-convert", "-w", "600", str(out / report["pages"][0]["svg"]), "-o", str(tmp / "ours.png")],
+                   capture_output=True)
+    peer = Image.open(tmp / "peer.png").convert("RGB")
+    ours = Image.open(tmp / "ours.png").convert("RGB")
+    box = ImageChops.difference(ours, Image.new("RGB", ours.size, (255, 255, 255))).getbbox()
+    ours = ours.crop(box).resize(peer.size, Image.BILINEAR)
+    diff = ImageStat.Stat(ImageChops.difference(peer, ours)).mean
+    return {"pages": len(report["pages"]), "tiles": report["pages"][0]["node_count"],
+            "mean_abs_diff": [round(v, 2) for v in diff], "ours_s": round(seconds, 4),
+            "gdal_translate_s": round(min(peer_times), 4)}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cache", default=str(pathlib.Path.home() / ".cache/lanternquill-bench/maps"))
@@ -104,6 +151,12 @@ def main():
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
         print(json.dumps(rows[-1]), flush=True)
+    tmp = pathlib.Path(tempfile.mkdtemp(prefix="map3-tiles-"))
+    try:
+        tiles = tile_peer(tmp, args.repeat)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print(json.dumps({"tiles": tiles}), flush=True)
     converted = [r for r in rows if "error" not in r]
     inks = [s["exact"] for r in converted for s in r["ink"].values() if s and "exact" in s and s["exact"] is not None]
     ratios = sorted(r["speed_ratio"] for r in converted if r.get("speed_ratio"))
@@ -111,7 +164,7 @@ def main():
                "failures": {r["file"]: r["error"] for r in rows if "error" in r},
                "ink_exact_min": min(inks) if inks else None,
                "ink_exact_mean": round(sum(inks) / len(inks), 4) if inks else None,
-               "speed_ratio_median": ratios[len(ratios) // 2] if ratios else None}
+               "speed_ratio_median": ratios[len(ratios) // 2] if ratios else None, "tiles": tiles}
     print(json.dumps(summary, indent=1))
     if args.save:
         pathlib.Path(args.save).write_text(json.dumps({"rows": rows, "summary": summary}, indent=1), encoding="utf-8")
