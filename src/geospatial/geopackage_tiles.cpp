@@ -1,5 +1,6 @@
 // GeoPackage raster tiles (see geopackage_tiles.hpp). Tiles are decoded from PNG or JPEG
-// under size and allocation limits, re-encoded as 8-bit RGBA PNG and placed by their
+// under size and allocation limits, re-encoded as PNG in their decoded colour type and bit
+// depth (palette tiles as RGBA) and placed by their
 // EPSG:3857 positions; a tile that does not decode (WebP, GIF, empty, corrupt, of the wrong
 // size) is counted and left out, and a level with nothing drawable falls back to the next
 // lower one.
@@ -198,13 +199,15 @@ struct RenderedTile {
   std::int32_t tile_row = 0;
 };
 
-// RGBA pixels of exactly the level's tile size, or nothing for a tile that is not drawn.
-std::optional<std::vector<std::uint8_t>> decode_tile_rgba(std::span<const std::uint8_t> bytes, const TileMatrix& m) {
+// The pixels of a tile of exactly the level's tile size, in their decoded colour type and
+// bit depth (palette images expanded to RGBA), or nothing for a tile that is not drawn.
+std::optional<PngPixels> decode_tile_pixels(std::span<const std::uint8_t> bytes, const TileMatrix& m) {
   static constexpr std::uint8_t kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   const std::uint32_t max_w = std::min(m.tile_width, kMaxTileSide);
   const std::uint32_t max_h = std::min(m.tile_height, kMaxTileSide);
-  const std::size_t size = static_cast<std::size_t>(m.tile_width) * m.tile_height * 4;
-  if (size > kMaxTileDecodeBytes) return std::nullopt;
+  PngPixels pixels;
+  pixels.width = m.tile_width;
+  pixels.height = m.tile_height;
   if (bytes.size() >= 8 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
     std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
     if (!ctx) return std::nullopt;
@@ -216,11 +219,20 @@ std::optional<std::vector<std::uint8_t>> decode_tile_rgba(std::span<const std::u
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.width != m.tile_width || ihdr.height != m.tile_height) {
       return std::nullopt;
     }
-    std::size_t out_size = 0;
-    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &out_size) != 0 || out_size != size) return std::nullopt;
-    std::vector<std::uint8_t> pixels(size);
-    if (spng_decode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
+    const bool indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+    const int format = indexed ? SPNG_FMT_RGBA8 : SPNG_FMT_PNG;
+    pixels.color_type = indexed ? static_cast<std::uint8_t>(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) : ihdr.color_type;
+    pixels.bit_depth = indexed ? 8 : ihdr.bit_depth;
+    std::size_t size = 0;
+    if (spng_decoded_image_size(ctx.get(), format, &size) != 0 || size > kMaxTileDecodeBytes) return std::nullopt;
+    pixels.samples.resize(size);
+    if (spng_decode_image(ctx.get(), pixels.samples.data(), size, format, indexed ? SPNG_DECODE_TRNS : 0) != 0) {
       return std::nullopt;
+    }
+    spng_trns trns{};
+    if (!indexed && spng_get_trns(ctx.get(), &trns) == 0) {
+      if (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE) pixels.transparent = {trns.gray};
+      if (ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR) pixels.transparent = {trns.red, trns.green, trns.blue};
     }
     return pixels;
   }
@@ -238,9 +250,11 @@ std::optional<std::vector<std::uint8_t>> decode_tile_rgba(std::span<const std::u
         static_cast<std::uint32_t>(height) > max_h) {
       return std::nullopt;
     }
-    std::vector<std::uint8_t> pixels(size);
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(bytes.size()), pixels.data(), width, 0, height,
-                      TJPF_RGBA, 0) != 0) {
+    const bool gray = colorspace == TJCS_GRAY;
+    pixels.color_type = static_cast<std::uint8_t>(gray ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_TRUECOLOR);
+    pixels.samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (gray ? 1 : 3));
+    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(bytes.size()), pixels.samples.data(), width, 0,
+                      height, gray ? TJPF_GRAY : TJPF_RGB, 0) != 0) {
       return std::nullopt;
     }
     return pixels;
@@ -297,12 +311,12 @@ Result<std::vector<RenderedTile>> render_level_tiles(const TileLayer& layer, con
     if (i > 0 && tiles[i - 1].row == tile.row && tiles[i - 1].column == tile.column) {
       return tile_input_error("GeoPackage tile layer '" + layer.table_name + "' contains duplicate tile coordinates");
     }
-    const std::optional<std::vector<std::uint8_t>> rgba = decode_tile_rgba(tile.bytes, m);
-    if (!rgba) {
+    const std::optional<PngPixels> pixels = decode_tile_pixels(tile.bytes, m);
+    if (!pixels) {
       ++bad;
       continue;
     }
-    const PngOutcome png = encode_rgba_png_fast(*rgba, m.tile_width, m.tile_height);
+    const PngOutcome png = encode_png_fast(*pixels);
     if (!png.error.empty()) return tile_input_error("cannot re-encode GeoPackage raster tile: " + png.error);
     geo::saturating_add(png_total, png.png.size());
     if (png_total > kMaxLevelPngBytes) {

@@ -145,3 +145,30 @@ def test_omitted_layers_give_notices(tmp_path):
                    "GeoPackage raster tile views were omitted; only regular tile tables are read",
                    "GeoPackage raster tile layer 1 has no supported tiles at a bounded zoom level and was omitted"]:
         assert notice in report["warnings"]
+
+
+def encoded(image, fmt="PNG"):
+    import io
+    out = io.BytesIO()
+    image.save(out, fmt)
+    return out.getvalue()
+
+
+def test_tiles_keep_their_colour_type(tmp_path):
+    # 16-bit grey stays 16-bit grey, a palette tile is expanded to RGBA, a grey JPEG stays grey.
+    import base64
+    import io
+    from PIL import Image
+    grey16 = Image.new("I;16", (256, 256), 40000)
+    palette = Image.new("P", (256, 256), 1)
+    palette.putpalette([0, 0, 0, 250, 20, 20] + [0] * 762)
+    tiles = [(1, 0, 0, encoded(grey16)), (1, 1, 0, encoded(palette)), (1, 0, 1, encoded(Image.new("L", (256, 256), 90), "JPEG"))]
+    gp = GeoPackage(tmp_path / "modes.gpkg")
+    add_tile_layer(gp, "t", world_levels(1), tiles)
+    _, [page] = run(gp.close())
+    decoded = {k: Image.open(io.BytesIO(base64.b64decode(href(v).split(",", 1)[1]))) for k, v in images(page).items()}
+    assert decoded["geopackage-tile-0-0"].mode in ("I;16", "I;16B", "I")
+    assert decoded["geopackage-tile-0-0"].getpixel((5, 5)) == 40000
+    assert decoded["geopackage-tile-1-0"].mode == "RGBA"
+    assert decoded["geopackage-tile-1-0"].getpixel((5, 5)) == (250, 20, 20, 255)
+    assert decoded["geopackage-tile-0-1"].mode == "L"
