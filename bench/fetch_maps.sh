@@ -76,4 +76,35 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.csv")):
         rows = [row["WKT"] for row in csv.DictReader(f) if row.get("WKT")]
     path.with_suffix(".wkt").write_text("GEOMETRYCOLLECTION (" + ", ".join(rows) + ")\n", encoding="utf-8")
 PY
+# GeoPackages: the one rgdal ships, a WGS 84 copy of it, and GeoPackages ogr2ogr writes from
+# the WGS 84 shapefiles (bench/map2_bench.py's shp84/, else the geographic ones of shp/): one
+# per shapefile and one holding every shapefile as its own layer. A shapefile does not tell
+# polygons from multipolygons, so the layers are promoted to multi types (else GDAL declares
+# POLYGON and stores MULTIPOLYGON rows); one without a .prj is declared EPSG:4326, as the
+# Shapefile reader assumes.
+mkdir -p "$dest/gpkg"
+cp "$site"/rgdal/vectors/*.gpkg "$dest/gpkg/" 2>/dev/null || true
+for g in "$site"/rgdal/vectors/*.gpkg; do
+  [ -f "$g" ] || continue
+  stem="$(basename "$g" .gpkg)"
+  rm -f "$dest/gpkg/$stem.wgs84.gpkg"
+  ogr2ogr -f GPKG -t_srs EPSG:4326 "$dest/gpkg/$stem.wgs84.gpkg" "$g" 2>/dev/null || echo "gpkg reprojection failed: $stem"
+done
+rm -f "$dest/gpkg/all_layers.ogr.gpkg"
+for shp in "$dest"/shp84/*.shp; do
+  [ -f "$shp" ] || continue
+  stem="$(basename "$shp" .shp)"
+  srs=()
+  [ -f "${shp%.shp}.prj" ] || srs=(-a_srs EPSG:4326)
+  rm -f "$dest/gpkg/$stem.ogr.gpkg"
+  ogr2ogr -f GPKG -nlt PROMOTE_TO_MULTI "${srs[@]}" "$dest/gpkg/$stem.ogr.gpkg" "$shp" 2>/dev/null ||
+    echo "gpkg failed: $stem"
+  # The multi-layer file takes the shapefiles known to be in WGS 84 (fylk-val's metres have
+  # no .prj and would end the whole conversion).
+  [ -f "${shp%.shp}.prj" ] || continue
+  ogr2ogr -f GPKG -update -append -nlt PROMOTE_TO_MULTI "${srs[@]}" -nln "$stem" "$dest/gpkg/all_layers.ogr.gpkg" \
+    "$shp" 2>/dev/null ||
+    ogr2ogr -f GPKG -nlt PROMOTE_TO_MULTI "${srs[@]}" -nln "$stem" "$dest/gpkg/all_layers.ogr.gpkg" "$shp" \
+      2>/dev/null || echo "gpkg layer failed: $stem"
+done
 ls -la "$dest"/xml "$dest"/geojson "$dest"/topojson "$dest"/wkt/*.wkt "$dest"/grid

@@ -1,8 +1,6 @@
 // The ESRI ASCII grid page: every cell coloured on a fixed five-stop ramp into one RGBA PNG,
 // the raster scaled so that its longer side is 1050 points, a vertical legend with the value
 // range beside it, and the grid's notices.
-#include <spng.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "base64.hpp"
 #include "core/page.hpp"
 #include "geospatial/esri_grid.hpp"
+#include "geospatial/map_png.hpp"
 #include "text_numbers.hpp"
 
 namespace lq::esri {
@@ -55,53 +54,6 @@ std::string hex_color(Rgb8 c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
   return buf;
-}
-
-// An RGBA PNG with fast compression and adaptive row filtering; the error text of the header
-// or of the pixel step.
-struct PngOutcome {
-  std::string png;
-  std::string error;
-  bool header_failed = false;
-};
-
-PngOutcome encode_rgba_png_fast(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
-  PngOutcome out;
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!ctx) {
-    out.header_failed = true;
-    out.error = "cannot create the encoder";
-    return out;
-  }
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
-  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
-  spng_ihdr ihdr{};
-  ihdr.width = width;
-  ihdr.height = height;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (int err = spng_set_ihdr(ctx.get(), &ihdr); err != 0) {
-    out.header_failed = true;
-    out.error = spng_strerror(err);
-    return out;
-  }
-  // spng reads the pixels without writing them.
-  void* pixels = const_cast<std::uint8_t*>(rgba.data());
-  if (int err = spng_encode_image(ctx.get(), pixels, rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE); err != 0) {
-    out.error = spng_strerror(err);
-    return out;
-  }
-  std::size_t len = 0;
-  int err = 0;
-  void* buffer = spng_get_png_buffer(ctx.get(), &len, &err);
-  if (buffer == nullptr) {
-    out.error = spng_strerror(err);
-    return out;
-  }
-  out.png.assign(static_cast<const char*>(buffer), len);
-  std::free(buffer);
-  return out;
 }
 
 Result<std::string> encode_grid_png(std::string_view text, const GridHeader& header, std::uint64_t cells, double min,

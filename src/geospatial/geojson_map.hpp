@@ -100,7 +100,8 @@ Status prescan_geojson_text(std::string_view text);
 // sink. `format_id` is the page's source format and, lower-cased, the prefix of its node ids
 // ("geojson-polygons"); `title` the page title; `kind_label` names the input in the
 // projection notice and the empty-map message (the label "OpenDRIVE local metres" selects
-// the planar notice). `notices` are the reader's; the renderer appends its own, adds every
+// the planar notice and the planar frame: positions are drawn as x and y unprojected).
+// `notices` are the reader's; the renderer appends its own, adds every
 // text once to the page's warnings and returns the whole list (repeats kept) as the
 // converter's warnings. On any failure nothing is emitted; a sink error comes back unchanged.
 ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view format_id, std::string_view title,

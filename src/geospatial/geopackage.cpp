@@ -16,6 +16,7 @@
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geopackage_db.hpp"
+#include "geospatial/geopackage_tiles.hpp"
 #include "geospatial/geopackage_wkb.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/geospatial_sniff.hpp"
@@ -61,6 +62,9 @@ class NumberingSink final : public PageSink {
     ++next_;
     return sink_.emit_page(std::move(page));
   }
+  // The number the next page will carry; a page emitted past this sink advances it by one.
+  std::uint64_t next() const { return next_; }
+  void advance() { ++next_; }
 
  private:
   PageSink& sink_;
@@ -129,24 +133,15 @@ Status check_gpkg_name(std::string_view name, std::string_view what) {
   return {};
 }
 
-bool is_virtual_table_sql(const std::optional<std::string>& sql) {
-  if (!sql) return false;
-  return starts_with_ascii_ci(trim_start_if(*sql, is_ascii_white_space), "create virtual table");
-}
-
 constexpr std::string_view kCoreGeometryTypes[] = {"GEOMETRY",   "POINT",           "LINESTRING",   "POLYGON",
                                                    "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
 
 // Whether the layer's SRS may be drawn, and whether its coordinates are Web Mercator metres.
 Result<bool> layer_is_web_mercator(const GpkgConnection& db, std::int32_t srs_id) {
-  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                      GpkgStatement::prepare(db, "SELECT organization, organization_coordsys_id FROM "
-                                                 "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1"));
-  LQ_TRY(stmt.bind_int(1, srs_id));
-  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
-  if (!row) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
-  LQ_ASSIGN_OR_RETURN(const std::string organization, stmt.text(0));
-  LQ_ASSIGN_OR_RETURN(const std::int32_t code, stmt.int32(1));
+  LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs, query_gpkg_srs_organization(db, srs_id));
+  if (!srs) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
+  const std::string& organization = srs->organization;
+  const std::int32_t code = srs->coordsys_id;
   if (!equals_ascii_ci(organization, "epsg")) {
     return ConvertError::unsupported("GeoPackage SRS " + std::to_string(srs_id) +
                                      " is not a recognized EPSG:4326/4979/3857 coordinate reference system");
@@ -216,13 +211,6 @@ Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnectio
   return std::optional<FeatureLayer>(std::move(layer));
 }
 
-Result<bool> gpkg_has_other_contents(const GpkgConnection& db) {
-  LQ_ASSIGN_OR_RETURN(const std::int64_t v,
-                      single_integer(db, "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type NOT IN "
-                                         "('features', 'tiles') LIMIT 1)"));
-  return v != 0;
-}
-
 // Catalogue order: names compared ignoring ASCII case, ties broken by the exact bytes so
 // that the page order is the same on every run.
 bool catalogue_before(const std::string& a, const std::string& b) {
@@ -269,25 +257,15 @@ Result<FeatureLayerSet> discover_feature_layers(const GpkgConnection& db) {
     set.notices.push_back(std::to_string(views) +
                           " GeoPackage feature view(s) were omitted; only regular feature tables are read");
   }
-  LQ_ASSIGN_OR_RETURN(set.has_other_contents, gpkg_has_other_contents(db));
+  LQ_ASSIGN_OR_RETURN(set.has_other_contents, query_gpkg_other_contents(db));
   return set;
-}
-
-std::string quote_identifier(std::string_view name) {
-  std::string out = "\"";
-  for (const char c : name) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
 }
 
 // The layer's geometries as a FeatureCollection, or nothing when none is non-empty.
 Result<std::optional<GeoJsonValue>> read_feature_layer(const GpkgConnection& db, const FeatureLayer& layer,
                                                        FeatureScanTally& tally, std::uint64_t& rows) {
-  const std::string sql = "SELECT " + quote_identifier(layer.geometry_column) + " FROM " +
-                          quote_identifier(layer.table_name) + " LIMIT " + std::to_string(kMaxGpkgLayerRows + 1);
+  const std::string sql = "SELECT " + quote_sql_identifier(layer.geometry_column) + " FROM " +
+                          quote_sql_identifier(layer.table_name) + " LIMIT " + std::to_string(kMaxGpkgLayerRows + 1);
   LQ_ASSIGN_OR_RETURN(GpkgStatement stmt, GpkgStatement::prepare(db, sql));
   const bool any_type = equals_ascii_ci(layer.geometry_type_name, "GEOMETRY");
   std::vector<GeoJsonValue> features;
@@ -353,25 +331,28 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
   LQ_TRY(check_geopackage_version(db, notices));
   LQ_ASSIGN_OR_RETURN(FeatureLayerSet features, discover_feature_layers(db));
   for (std::string& notice : features.notices) notices.push_back(std::move(notice));
+  LQ_ASSIGN_OR_RETURN(TileLayerSet tiles, discover_tile_layers(db));
+  for (std::string& notice : tiles.notices) notices.push_back(std::move(notice));
 
   const std::uint64_t n = features.layers.size();
-  if (n == 0) {
+  const std::uint64_t layers = n + tiles.layers.size();
+  if (layers == 0) {
     return ConvertError::unsupported(
         "GeoPackage contains no supported vector feature tables or EPSG:3857 PNG/JPEG tile layers");
   }
-  if (n > kMaxGpkgLayers) {
+  if (layers > kMaxGpkgLayers) {
     return ConvertError::limit("GeoPackage exceeds " + std::to_string(kMaxGpkgLayers) +
                                " supported vector and raster layers");
   }
-  if (n > options.max_pages) {
-    return ConvertError::limit("GeoPackage contains " + std::to_string(n) +
+  if (layers > options.max_pages) {
+    return ConvertError::limit("GeoPackage contains " + std::to_string(layers) +
                                " supported feature and tile layers; requested page limit is " +
                                std::to_string(options.max_pages));
   }
   if (features.has_other_contents) {
     notices.emplace_back("GeoPackage non-spatial attribute and extended-content tables are not rendered");
   }
-  notices.emplace_back("GeoPackage feature attributes and identifiers are not shown");
+  if (n > 0) notices.emplace_back("GeoPackage feature attributes and identifiers are not shown");
   const Warnings base = notices;
 
   NumberingSink numbered(sink);
@@ -408,6 +389,15 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
   }
   if (empty_layers > 0) {
     notices.push_back(std::to_string(empty_layers) + " empty GeoPackage feature layer(s) were omitted");
+  }
+  for (std::size_t j = 0; j < tiles.layers.size(); ++j) {
+    LQ_ASSIGN_OR_RETURN(TileLayerOutcome outcome,
+                        render_tile_layer(db, tiles.layers[j], j + 1, numbered.next(), base, sink));
+    for (std::string& w : outcome.notices) notices.push_back(std::move(w));
+    if (outcome.emitted) {
+      numbered.advance();
+      ++emitted;
+    }
   }
   if (emitted == 0) return ConvertError::invalid("GeoPackage contains no non-empty renderable vector or tile layers");
   return dedup_strings(std::move(notices));

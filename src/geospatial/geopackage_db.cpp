@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii.hpp"
+
 namespace lq {
 
 namespace {
@@ -133,6 +135,20 @@ std::string temp_root() {
 
 }  // namespace
 
+std::string quote_sql_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+bool is_virtual_table_sql(const std::optional<std::string>& sql) {
+  return sql && starts_with_ascii_ci(trim_start_if(*sql, is_ascii_white_space), "create virtual table");
+}
+
 ConvertError sqlite_read_error(std::string_view sqlite_text) {
   return ConvertError::invalid("invalid GeoPackage: SQLite read failed: " + std::string(sqlite_text));
 }
@@ -207,17 +223,18 @@ GpkgStatement::~GpkgStatement() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-ConvertError GpkgStatement::failure() const { return sqlite_read_error(sqlite3_errmsg(db_)); }
+ConvertError GpkgStatement::failure() const { return wording_(sqlite3_errmsg(db_)); }
 
-Result<GpkgStatement> GpkgStatement::prepare(const GpkgConnection& connection, std::string_view sql) {
+Result<GpkgStatement> GpkgStatement::prepare(const GpkgConnection& connection, std::string_view sql,
+                                             SqliteErrorWording wording) {
   sqlite3_stmt* stmt = nullptr;
-  if (sql.size() > INT_MAX) return sqlite_read_error("statement is too long");
+  if (sql.size() > INT_MAX) return wording("statement is too long");
   const int rc = sqlite3_prepare_v2(connection.db(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK || stmt == nullptr) {
     if (stmt != nullptr) sqlite3_finalize(stmt);
-    return sqlite_read_error(connection.error_text());
+    return wording(connection.error_text());
   }
-  return GpkgStatement(connection.db(), stmt);
+  return GpkgStatement(connection.db(), stmt, wording);
 }
 
 Status GpkgStatement::bind_text(int index, std::string_view text) {
@@ -242,7 +259,7 @@ Result<bool> GpkgStatement::step() {
 bool GpkgStatement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Result<std::string> GpkgStatement::text(int column) const {
-  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return sqlite_read_error("column value is not TEXT");
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return wording_("column value is not TEXT");
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int n = sqlite3_column_bytes(stmt_, column);
   if (p == nullptr) return std::string();
@@ -256,14 +273,20 @@ Result<std::optional<std::string>> GpkgStatement::optional_text(int column) cons
 }
 
 Result<std::int64_t> GpkgStatement::int64(int column) const {
-  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return sqlite_read_error("column value is not INTEGER");
+  if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return wording_("column value is not INTEGER");
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
 }
 
 Result<std::int32_t> GpkgStatement::int32(int column) const {
   LQ_ASSIGN_OR_RETURN(const std::int64_t v, int64(column));
-  if (v < INT32_MIN || v > INT32_MAX) return sqlite_read_error("integer column value is out of range");
+  if (v < INT32_MIN || v > INT32_MAX) return wording_("integer column value is out of range");
   return static_cast<std::int32_t>(v);
+}
+
+Result<double> GpkgStatement::real(int column) const {
+  const int type = sqlite3_column_type(stmt_, column);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return wording_("column value is not REAL");
+  return sqlite3_column_double(stmt_, column);
 }
 
 std::optional<std::span<const std::uint8_t>> GpkgStatement::blob(int column) const {
@@ -272,6 +295,32 @@ std::optional<std::span<const std::uint8_t>> GpkgStatement::blob(int column) con
   const int n = sqlite3_column_bytes(stmt_, column);
   if (p == nullptr || n <= 0) return std::span<const std::uint8_t>();
   return std::span<const std::uint8_t>(p, static_cast<std::size_t>(n));
+}
+
+Result<bool> query_gpkg_other_contents(const GpkgConnection& connection) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
+                      GpkgStatement::prepare(connection, "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type "
+                                                         "NOT IN ('features', 'tiles') LIMIT 1)"));
+  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
+  if (!row) return sqlite_read_error("query returned no row");
+  LQ_ASSIGN_OR_RETURN(const std::int64_t v, stmt.int64(0));
+  return v != 0;
+}
+
+Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const GpkgConnection& connection,
+                                                                       std::int32_t srs_id,
+                                                                       SqliteErrorWording wording) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
+                      GpkgStatement::prepare(connection, "SELECT organization, organization_coordsys_id FROM "
+                                                         "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1",
+                                             wording));
+  LQ_TRY(stmt.bind_int(1, srs_id));
+  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
+  if (!row) return std::optional<GpkgSrsOrganization>();
+  GpkgSrsOrganization out;
+  LQ_ASSIGN_OR_RETURN(out.organization, stmt.text(0));
+  LQ_ASSIGN_OR_RETURN(out.coordsys_id, stmt.int32(1));
+  return std::optional<GpkgSrsOrganization>(std::move(out));
 }
 
 }  // namespace lq

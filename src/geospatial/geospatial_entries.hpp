@@ -1,5 +1,4 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of this family, called by the dispatch table.
 #pragma once
 
 #include <cstdint>
@@ -50,5 +49,10 @@ ConvertResult convert_kml_document(std::string_view text, std::string_view forma
 // The KMZ reader over the package's bytes already read.
 ConvertResult convert_kmz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_esri_ascii_grid_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+// The ASAM readers over text already read (OpenCRG takes the bytes: its payload may be binary).
+ConvertResult convert_opendrive_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_opencrg_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                                    PageSink& sink);
+ConvertResult convert_openscenario_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -40,14 +40,22 @@ struct MapFit {
   double page_y(const ProjectedPoint& p) const { return kPageHeight - offset_y - (p.y - min_y) * scale; }
 };
 
+// How positions reach the frame: Web Mercator for geographic maps, the identity for the
+// planar preview of local metre coordinates (OpenDRIVE), whose y must not be stretched.
+using MapProjection = ProjectedPoint (*)(GeoPosition);
+
+ProjectedPoint project_planar(GeoPosition position) { return {position.lon, position.lat}; }
+
 struct ProjectedBounds {
   double min_x = std::numeric_limits<double>::infinity();
   double min_y = std::numeric_limits<double>::infinity();
   double max_x = -std::numeric_limits<double>::infinity();
   double max_y = -std::numeric_limits<double>::infinity();
 
+  MapProjection project = project_web_mercator;
+
   void widen(GeoPosition position) {
-    const ProjectedPoint p = project_web_mercator(position);
+    const ProjectedPoint p = project(position);
     min_x = std::min(min_x, p.x);
     min_y = std::min(min_y, p.y);
     max_x = std::max(max_x, p.x);
@@ -58,8 +66,9 @@ struct ProjectedBounds {
   }
 };
 
-ProjectedBounds projected_map_bounds(const MapAccumulator& acc) {
+ProjectedBounds projected_map_bounds(const MapAccumulator& acc, MapProjection project) {
   ProjectedBounds b;
+  b.project = project;
   for (const GeoPosition& p : acc.points) b.widen(p);
   for (const GeoPositionList& line : acc.lines) {
     for (const GeoPosition& p : line) b.widen(p);
@@ -93,10 +102,11 @@ void append_coordinate(std::string& out, double value) {
   out.append(buf, r.ptr);
 }
 
-void append_projected_path(const GeoPositionList& positions, bool closing, const MapFit& fit, std::string& out) {
+void append_projected_path(const GeoPositionList& positions, bool closing, const MapFit& fit, MapProjection project,
+                           std::string& out) {
   bool first = true;
   for (const GeoPosition& position : positions) {
-    const ProjectedPoint p = project_web_mercator(position);
+    const ProjectedPoint p = project(position);
     out.append(first ? "M " : "L ");
     append_coordinate(out, fit.page_x(p));
     out.push_back(' ');
@@ -136,7 +146,7 @@ PathNode map_node(const std::string& id, std::string_view suffix, std::string_vi
   return node;
 }
 
-void append_flag_notices(const MapAccumulator& acc, Warnings& notices) {
+void append_flag_notices(const MapAccumulator& acc, bool planar, Warnings& notices) {
   if (acc.metadata_hidden)
     notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
   if (acc.extra_ordinates) notices.emplace_back("GeoJSON altitude and additional coordinate dimensions were ignored");
@@ -144,9 +154,10 @@ void append_flag_notices(const MapAccumulator& acc, Warnings& notices) {
   if (acc.short_rings_omitted) {
     notices.emplace_back("GeoJSON polygon rings with fewer than three positions were omitted");
   }
-  if (acc.antimeridian_jumps)
+  // A planar preview has no antimeridian and clamps no latitude.
+  if (acc.antimeridian_jumps && !planar)
     notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
-  if (acc.latitudes_clamped)
+  if (acc.latitudes_clamped && !planar)
     notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
   if (acc.longitudes_normalised) {
     notices.emplace_back(
@@ -169,7 +180,9 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
   if (acc.position_count == 0) {
     return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
   }
-  if (kind_label == kPlanarLabel) {
+  const bool planar = kind_label == kPlanarLabel;
+  const MapProjection project = planar ? project_planar : project_web_mercator;
+  if (planar) {
     notices.emplace_back(
         "OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and geographic CRS "
         "transforms are not applied");
@@ -178,28 +191,28 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
                       " longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not "
                       "applied");
   }
-  append_flag_notices(acc, notices);
+  append_flag_notices(acc, planar, notices);
   const std::string id = ascii_lower(format_id);
 
-  const ProjectedBounds bounds = projected_map_bounds(acc);
+  const ProjectedBounds bounds = projected_map_bounds(acc, project);
   if (!bounds.finite()) return ConvertError::invalid("GeoJSON produced no finite projected bounds");
   const MapFit fit = fit_bounds(bounds);
 
   std::string polygons_d;
   for (const GeoPolygon& polygon : acc.polygons) {
     for (const GeoPositionList& ring : polygon) {
-      append_projected_path(ring, true, fit, polygons_d);
+      append_projected_path(ring, true, fit, project, polygons_d);
       if (polygons_d.size() > kMaxMapPathBytes) return paths_too_large();
     }
   }
   std::string lines_d;
   for (const GeoPositionList& line : acc.lines) {
-    append_projected_path(line, false, fit, lines_d);
+    append_projected_path(line, false, fit, project, lines_d);
     if (lines_d.size() > kMaxMapPathBytes) return paths_too_large();
   }
   std::string points_d;
   for (const GeoPosition& position : acc.points) {
-    const ProjectedPoint p = project_web_mercator(position);
+    const ProjectedPoint p = project(position);
     points_d.append("M ");
     append_coordinate(points_d, fit.page_x(p) - 4);
     points_d.push_back(' ');

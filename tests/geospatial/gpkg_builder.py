@@ -92,3 +92,41 @@ def point_layer(path, points, **kwargs):
     gp = GeoPackage(path, **kwargs)
     gp.add_layer("places", [gpkg_blob(wkb_point(x, y)) for x, y in points], "POINT")
     return gp.close()
+
+
+WORLD = 20037508.342789244
+
+
+def png_tile(width=256, height=256, color=(200, 30, 30, 255)):
+    import io
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new("RGBA", (width, height), color).save(out, "PNG")
+    return out.getvalue()
+
+
+def jpeg_tile(width=256, height=256, color=(30, 30, 200)):
+    import io
+    from PIL import Image
+    out = io.BytesIO()
+    Image.new("RGB", (width, height), color).save(out, "JPEG")
+    return out.getvalue()
+
+
+def add_tile_layer(gp, name, matrices, tiles, bounds=(-WORLD, -WORLD, WORLD, WORLD), srs_id=3857,
+                   columns="id INTEGER PRIMARY KEY, zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+                           "tile_data BLOB"):
+    """matrices: (zoom, matrix_width, matrix_height, tile_width, tile_height, pixel_x, pixel_y);
+    tiles: (zoom, column, row, bytes)."""
+    quoted = '"' + name.replace('"', '""') + '"'
+    gp.db.execute(f"CREATE TABLE {quoted} ({columns})")
+    gp.db.execute("INSERT INTO gpkg_contents (table_name, data_type, srs_id) VALUES (?, 'tiles', ?)", (name, srs_id))
+    gp.db.execute("INSERT INTO gpkg_tile_matrix_set VALUES (?, ?, ?, ?, ?, ?)", (name, srs_id, *bounds))
+    gp.db.executemany("INSERT INTO gpkg_tile_matrix VALUES (?, ?, ?, ?, ?, ?, ?, ?)", [(name, *m) for m in matrices])
+    gp.db.executemany(f"INSERT INTO {quoted} (zoom_level, tile_column, tile_row, tile_data) VALUES (?, ?, ?, ?)",
+                      tiles)
+
+
+def world_levels(top):
+    """Standard power-of-two EPSG:3857 levels 0..top of 256-pixel tiles."""
+    return [(z, 2 ** z, 2 ** z, 256, 256, 2 * WORLD / 256 / 2 ** z, 2 * WORLD / 256 / 2 ** z) for z in range(top + 1)]

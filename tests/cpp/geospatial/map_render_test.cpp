@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,27 @@ TEST(MapRender, PlanarLabelReplacesTheProjectionNotice) {
   EXPECT_EQ(*result,
             (Warnings{"OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and "
                       "geographic CRS transforms are not applied"}));
+}
+
+// Local metres are drawn unprojected: a line 80 units tall and 1 wide keeps that ratio on
+// the page, where Web Mercator would stretch its top. Latitudes past the Mercator clamp give
+// no clamp notice.
+TEST(MapRender, PlanarLabelDrawsThroughTheIdentityFrame) {
+  std::vector<GeoJsonValue> line;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 88.0}}) line.push_back(geojson_position(x, y));
+  std::vector<GeoJsonValue> features;
+  features.push_back(geojson_feature(geojson_geometry("LineString", geojson_array(std::move(line)))));
+  CapturingSink sink;
+  auto result = render_geojson_map(geojson_feature_collection(std::move(features)), "opendrive", "Roads",
+                                   "OpenDRIVE local metres", {}, sink);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_EQ(result->size(), 1u);
+  // Scale min(1120 / 1, 720 / 88); the line is centred across and fills the frame's height.
+  const double s = 720.0 / 88;
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "M %.3f 760.000 L %.3f 760.000 L %.3f 40.000 ", 600 - s / 2, 600 + s / 2,
+                600 + s / 2);
+  EXPECT_EQ(path_at(sink.pages.at(0), 0).d, expected);
 }
 
 TEST(MapRender, NoticeHandedInAndAddedAgainIsOnThePageOnce) {
