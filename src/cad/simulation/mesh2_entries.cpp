@@ -22,10 +22,6 @@ ConvertResult convert_medit(InputFile& /*input*/, std::uint64_t /*max_input_byte
   return no_converter(kTagMedit);
 }
 
-ConvertResult convert_su2(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagSu2);
-}
-
 ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagTecplot);
 }
