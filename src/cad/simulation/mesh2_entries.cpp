@@ -18,10 +18,6 @@ ConvertResult convert_lsdyna(InputFile& /*input*/, const ConvertOptions& /*optio
   return no_converter(kTagLsdyna);
 }
 
-ConvertResult convert_medit(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagMedit);
-}
-
 ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagTecplot);
 }
