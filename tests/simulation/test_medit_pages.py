@@ -2,6 +2,7 @@
 case, comments, numbers spread over lines), and its messages."""
 
 import re
+import struct
 
 import pytest
 
@@ -132,3 +133,111 @@ def test_line_limits_and_text_check(tmp_path):
         convert(tmp_path, "bad.mesh", b"MeshVersionFormatted 2\n\xc3")
     assert str(info.value) == (UNSUPPORTED + "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: "
                                "incomplete utf-8 byte sequence from index 23")
+
+
+# ---------------------------------------------------------------- binary
+
+
+def meshb(version=2, big=False, dimension=2, vertices=((0, 0), (2, 0), (2, 1), (0, 1)),
+          sections=((6, [(1, 2, 3)]), (5, [(3, 4)])), extra=(), tail=b"", end=True):
+    """A binary mesh: header, Dimension, Vertices, element sections, extra (code, payload)
+    records, End. Returns the bytes."""
+    order = ">" if big else "<"
+    real, integer = ("f" if version == 1 else "d"), ("q" if version == 4 else "i")
+    position = "q" if version >= 3 else "i"
+    out = bytearray(struct.pack(order + "ii", 1, version))
+
+    def record(code, payload):
+        start = len(out)
+        size = 4 + struct.calcsize(position) + len(payload)
+        out.extend(struct.pack(order + "i" + position, code, start + size) + payload)
+
+    record(3, struct.pack(order + integer, dimension))
+    if vertices is not None:
+        payload = struct.pack(order + integer, len(vertices))
+        for v in vertices:
+            payload += struct.pack(order + real * dimension + integer, *v, *([0] * (dimension - len(v))), 0)
+        record(4, payload)
+    for code, elements in sections:
+        payload = struct.pack(order + integer, len(elements))
+        for e in elements:
+            payload += struct.pack(order + integer * (len(e) + 1), *e, 0)
+        record(code, payload)
+    for code, payload in extra:
+        record(code, payload)
+    out.extend(tail)
+    if end:
+        out.extend(struct.pack(order + "i" + position, 54, 0))
+    return bytes(out)
+
+
+NOT_TEXT = "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: invalid utf-8 sequence of 1 bytes from index "
+
+
+def body(svg):
+    return re.sub(r"<title>.*?</title>", "", svg)
+
+
+@pytest.mark.parametrize("version", [1, 2, 3, 4])
+@pytest.mark.parametrize("big", [False, True])
+def test_binary_forms_draw_the_text_page(tmp_path, version, big):
+    report, svg = page_bytes(tmp_path, meshb(version, big), f"v{version}{big}.meshb")
+    _, text = page(tmp_path, SQUARE_2D, name="text.mesh")
+    assert "<title>MEDIT binary finite-element mesh</title>" in svg
+    assert body(svg) == body(text) and report["warnings"] == []
+
+
+def test_binary_notices(tmp_path):
+    # code 13 is jumped over silently, 62 with the notice; z is projected
+    report, _ = page_bytes(tmp_path, meshb(extra=[(13, b"\0" * 4)]), "quiet.meshb")
+    assert report["warnings"] == []
+    report, _ = page_bytes(tmp_path, meshb(dimension=3, vertices=((0, 0, 1), (2, 0, 0), (2, 1, 0), (0, 1, 0)),
+                                           extra=[(62, b"\0" * 12)]), "noted.meshb")
+    assert report["warnings"] == [
+        "MEDIT binary non-rendered, high-order, or solution sections were skipped",
+        "MEDIT 3D coordinates are shown in the XY projection; Z depth is not represented"]
+
+
+def page_bytes(tmp_path, data, name):
+    report, pages = convert(tmp_path, name, data)
+    return report, pages[0]
+
+
+@pytest.mark.parametrize("data, message", [
+    # Versions and dimensions outside the binary test go to the text check.
+    (meshb(version=2)[:4] + struct.pack("<i", 5) + meshb()[8:], UNSUPPORTED + NOT_TEXT + "86"),
+    (meshb(end=False, sections=(), vertices=())[:20], INVALID + "MEDIT binary file is missing the End keyword"),
+    (meshb() + b"\0", INVALID + "MEDIT binary file contains data after its End keyword"),
+    (meshb(sections=((6, [(1, 2, 0)]),)), INVALID + "MEDIT binary Triangles vertex index must be positive"),
+    (meshb(sections=((6, [(1, 2, 5)]),)), INVALID + "MEDIT Triangles element 1 references unknown vertex 5"),
+    (meshb(sections=()), UNSUPPORTED + "MEDIT file has no supported Vertices and element sections"),
+    (meshb(vertices=((float("nan"), 0),)), INVALID + "MEDIT binary vertex X coordinate is non-finite or outside ±1e12"),
+    (meshb(vertices=((2e12, 0),)), INVALID + "MEDIT binary vertex X coordinate is non-finite or outside ±1e12"),
+    (meshb(extra=[(4, struct.pack("<i", 0))]), INVALID + "MEDIT binary file contains multiple Vertices sections"),
+    (meshb(extra=[(0, b"")]), INVALID + "MEDIT binary keyword code must be positive"),
+    (meshb(dimension=2)[:16] + struct.pack("<i", 4) + meshb()[20:], UNSUPPORTED + NOT_TEXT + "86"),
+    (meshb(vertices=None), INVALID + "MEDIT binary element section appears before Vertices"),
+])
+def test_binary_messages(tmp_path, data, message):
+    with pytest.raises(Exception) as info:
+        convert(tmp_path, "bad.meshb", data)
+    assert str(info.value) == message
+
+
+def test_binary_chain_faults(tmp_path):
+    data = bytearray(meshb())
+    # The Triangles record (after Dimension 20 bytes and Vertices 8 + 4 + 4 * 20) points back.
+    tri = 20 + 12 + 4 * 20
+    assert struct.unpack_from("<i", data, tri)[0] == 6
+    struct.pack_into("<i", data, tri + 4, tri)
+    with pytest.raises(Exception) as info:
+        convert(tmp_path, "back.meshb", bytes(data))
+    assert str(info.value) == INVALID + "MEDIT binary keyword 6 has a backward or out-of-file offset"
+    # The Vertices record claims one byte more than its data.
+    data = bytearray(meshb())
+    struct.pack_into("<i", data, 24, tri + 1)
+    data[tri:tri] = b"\0"
+    struct.pack_into("<i", data, tri + 1 + 4, struct.unpack_from("<i", data, tri + 1 + 4)[0] + 1)
+    with pytest.raises(Exception) as info:
+        convert(tmp_path, "long.meshb", bytes(data))
+    assert str(info.value) == INVALID + "MEDIT binary Vertices records do not match their next-keyword offset"

@@ -26,24 +26,6 @@ constexpr std::size_t kMeditMaxCells = 2000000;
 constexpr std::uint64_t kMeditMaxFields = 64;
 constexpr std::uint64_t kMeditMaxValues = 16000000;
 
-struct MeditElementKind {
-  std::string_view keyword;  // lower case
-  std::string_view name;
-  std::size_t nodes;
-  std::uint64_t cell_type;
-};
-
-constexpr std::array<MeditElementKind, 8> kMeditElements{{
-    {"edges", "Edges", 2, 3},
-    {"triangles", "Triangles", 3, 5},
-    {"quadrilaterals", "Quadrilaterals", 4, 9},
-    {"tetrahedra", "Tetrahedra", 4, 10},
-    {"prisms", "Prisms", 6, 13},
-    {"pentahedra", "Prisms", 6, 13},
-    {"hexahedra", "Hexahedra", 8, 12},
-    {"pyramids", "Pyramids", 5, 14},
-}};
-
 constexpr std::array<std::string_view, 11> kMeditReferenceSections{
     "corners",           "ridges",           "requiredvertices",   "requirededges",
     "requiredtriangles", "requiredquadrilaterals", "requiredtetrahedra", "requiredprisms",
@@ -385,6 +367,10 @@ ConvertResult convert_medit(InputFile& input, std::uint64_t max_input_bytes, Dir
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       read_mesh_input(input, limit, "MEDIT input exceeds maximum limit of " + std::to_string(limit) +
                                                         " bytes"));
+  if (is_medit_binary(bytes)) {
+    LQ_ASSIGN_OR_RETURN(Mesh mesh, parse_medit_binary(bytes));
+    return render_mesh(std::move(mesh), sink);
+  }
   if (Status s = check_mesh_text(bytes, "MEDIT input is neither recognized binary meshb nor UTF-8 ASCII: ", true); !s) {
     return std::move(s).error();
   }
