@@ -10,10 +10,6 @@ ConvertResult convert_abaqus(InputFile& /*input*/, const ConvertOptions& /*optio
   return no_converter(kTagAbaqus);
 }
 
-ConvertResult convert_nastran(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagNastran);
-}
-
 ConvertResult convert_lsdyna(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagLsdyna);
 }
