@@ -10,20 +10,8 @@ ConvertResult convert_abaqus(InputFile& /*input*/, const ConvertOptions& /*optio
   return no_converter(kTagAbaqus);
 }
 
-ConvertResult convert_nastran(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagNastran);
-}
-
 ConvertResult convert_lsdyna(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagLsdyna);
-}
-
-ConvertResult convert_medit(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagMedit);
-}
-
-ConvertResult convert_su2(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagSu2);
 }
 
 ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {

@@ -1,6 +1,7 @@
 // The legacy VTK binary reader: walks the sections, decodes the big-endian payloads that
 // the mesh needs into the ASCII form of the same file, skips the rest, and hands the text
 // to the legacy text reader, which applies every dataset rule once for both encodings.
+#include <cmath>
 #include <string>
 
 #include "ascii.hpp"

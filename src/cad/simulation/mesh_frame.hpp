@@ -1,0 +1,31 @@
+// The shared frame of the mesh converter entries: the whole file read under the format's
+// byte limit, and the text check with the format's own message and error kind.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/converter.hpp"
+
+namespace lq {
+
+// Reads `input` to its end (at most limit + 1 bytes) and closes it; more than `limit` bytes
+// give LimitExceeded with `limit_message`.
+Result<std::vector<std::uint8_t>> read_mesh_input(InputFile& input, std::uint64_t limit,
+                                                  const std::string& limit_message);
+
+// Strict UTF-8 check of the whole buffer: the fault is "`prefix`{decoder's description}",
+// Unsupported when `unsupported`, else InvalidInput.
+Status check_mesh_text(std::span<const std::uint8_t> bytes, std::string_view prefix, bool unsupported);
+
+inline std::string_view mesh_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The texts of `first` followed by those of `second`, each text once (the first kept).
+std::vector<std::string> merge_mesh_warnings(std::vector<std::string> first, const std::vector<std::string>& second);
+
+}  // namespace lq
