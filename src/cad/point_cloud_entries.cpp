@@ -1,5 +1,7 @@
 #include "cad/point_cloud_entries.hpp"
 
+#include "cad/points/xyz_reader.hpp"
+
 namespace lq {
 
 ConvertResult convert_pts(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
@@ -11,9 +13,8 @@ ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*
   return no_converter(kTagPtx);
 }
 
-ConvertResult convert_xyz(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
-                          DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagXyz);
+ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, DirectoryPageSink& sink) {
+  return read_xyz_points(input, max_input_bytes, max_pages, sink);
 }
 
 ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
