@@ -23,4 +23,9 @@ PointPageLabels finish_xyz_page(std::uint64_t points) {
           "xyz-point-cloud", "xyz:point-cloud"};
 }
 
+PointPageLabels finish_pts_page(std::uint64_t points) {
+  return {std::nullopt, "pts", "PTS point cloud", "PTS point cloud with " + std::to_string(points) + " sampled points",
+          "pts-point-cloud", "pts:point-cloud"};
+}
+
 }  // namespace lq

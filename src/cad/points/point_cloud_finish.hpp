@@ -34,5 +34,6 @@ class PointCloudFinisher final : public PageSink {
 
 // The labels of each reader's page; `points` is the number of vertices handed to the renderer.
 PointPageLabels finish_xyz_page(std::uint64_t points);
+PointPageLabels finish_pts_page(std::uint64_t points);
 
 }  // namespace lq

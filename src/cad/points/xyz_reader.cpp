@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,19 +9,14 @@
 #include "cad/point_cloud_text.hpp"
 #include "cad/points/point_cloud_finish.hpp"
 #include "cad/points/point_cloud_render.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
+#include "cad/points/point_text_input.hpp"
 
 namespace lq {
 
 namespace {
 
-constexpr std::uint64_t kXyzInputCap = 134217728;
-constexpr std::size_t kXyzLineCountLimit = 5000001;
-constexpr std::size_t kXyzLineBytes = 1048576;
 constexpr std::uint64_t kXyzPointLimit = 5000000;
 constexpr std::uint64_t kXyzFieldLimit = 50000000;
-constexpr std::size_t kXyzPlyLimit = 33554432;
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -126,43 +120,19 @@ Result<XyzColumnMap> headerless_map(std::size_t width) {
   return map;
 }
 
-Result<std::string> read_capped(InputFile& input, std::uint64_t cap) {
-  std::string text;
-  std::vector<char> chunk(65536);
-  for (;;) {
-    Result<std::size_t> got = input.read_some(chunk.data(), chunk.size());
-    if (!got) return std::move(got).error();
-    if (*got == 0) return text;
-    text.append(chunk.data(), *got);
-    if (text.size() > cap) return ConvertError::limit("XYZ input exceeds maximum limit of " + std::to_string(cap) + " bytes");
-  }
-}
-
-void append_fixed9(std::string& out, double v) {
-  char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%.9f", v);
-  if (n > 0) out.append(buf, static_cast<std::size_t>(std::min<int>(n, sizeof buf - 1)));
-}
-
 }  // namespace
 
 ConvertResult read_xyz_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, PageSink& sink) {
-  const std::uint64_t cap = std::min(max_input_bytes, kXyzInputCap);
-  Result<std::string> read = read_capped(input, cap);
+  Result<std::string> read = read_point_text(input, max_input_bytes, "XYZ");
   if (!read) return std::move(read).error();
   return render_xyz_text(*read, max_pages, sink);
 }
 
 ConvertResult render_xyz_text(std::string_view text, std::uint64_t max_pages, PageSink& sink) {
-  if (std::optional<std::string> bad = utf8_error_text(text)) {
-    return ConvertError::unsupported("XYZ input must be ASCII/UTF-8: " + *bad);
-  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::vector<std::string_view> lines = collect_lines(text, kXyzLineCountLimit + 1);
-  if (lines.size() > kXyzLineCountLimit) return ConvertError::limit("XYZ line count exceeds 5000001");
-  for (std::string_view line : lines) {
-    if (line.size() > kXyzLineBytes) return ConvertError::limit("XYZ line exceeds 1048576 bytes");
-  }
+  Result<std::vector<std::string_view>> split = point_text_lines(text, "XYZ");
+  if (!split) return std::move(split).error();
+  const std::vector<std::string_view>& lines = *split;
   if (max_pages == 0) return ConvertError::limit("XYZ conversion requires one output page, but max_pages is zero");
 
   std::vector<std::string_view> data;
@@ -249,7 +219,7 @@ ConvertResult render_xyz_text(std::string_view text, std::uint64_t max_pages, Pa
     Result<XyzRecord> record = parse_xyz_record(data[first + next], map, next);
     if (!record) return std::move(record).error();
     ++taken;
-    next = static_cast<std::uint64_t>((static_cast<unsigned __int128>(taken) * total) / target);
+    next = next_sample_index(taken, total, target);
     if (!record->coords_ok) continue;
     Rgb color{37, 99, 235};
     if (record->color) {
@@ -257,28 +227,13 @@ ConvertResult render_xyz_text(std::string_view text, std::uint64_t max_pages, Pa
     } else if (record->has_intensity && std::isfinite(record->intensity)) {
       color = intensity_to_gray(record->intensity, min_i, max_i);
     }
-    std::string line;
-    append_fixed9(line, record->x);
-    line += ' ';
-    append_fixed9(line, record->y);
-    line += ' ';
-    append_fixed9(line, record->z);
-    line += ' ' + std::to_string(color.r) + ' ' + std::to_string(color.g) + ' ' + std::to_string(color.b) + '\n';
-    if (body.size() + line.size() > kXyzPlyLimit) return ConvertError::limit("XYZ PLY intermediate exceeds 33554432 bytes");
-    body += line;
+    if (!append_point_vertex(body, record->x, record->y, record->z, color.r, color.g, color.b)) {
+      return ConvertError::limit("XYZ PLY intermediate exceeds 33554432 bytes");
+    }
     ++kept;
   }
   if (kept == 0) return ConvertError::unsupported("XYZ file contains no finite, in-range coordinates");
-  std::string ply;
-  ply.reserve(body.size() + 256);
-  ply += "ply\nformat ascii 1.0\nelement vertex " + std::to_string(kept) +
-         "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar green\n"
-         "property uchar blue\nend_header\n";
-  ply += body;
-  PointCloudFinisher finisher(sink, warnings, finish_xyz_page(kept));
-  Result<Warnings> drawn = render_point_cloud(ply, finisher);
-  if (!drawn) return std::move(drawn).error();
-  return warnings;
+  return draw_point_text(body, kept, std::move(warnings), finish_xyz_page(kept), sink);
 }
 
 }  // namespace lq
