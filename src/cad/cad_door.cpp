@@ -12,6 +12,9 @@
 #include "cad/mesh/mesh_render.hpp"
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
+#include "cad/points/point_cloud_render.hpp"
+#include "cad/points/pts_reader.hpp"
+#include "cad/points/xyz_reader.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "core/input_file.hpp"
@@ -115,6 +118,21 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
     }
     case CadReader::X3d: return read_x3d_mesh(path, options, sink);
     case CadReader::Collada: return read_collada_mesh(path, options, sink);
+    case CadReader::Pts: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_pts_points(*file, options.max_input_bytes, options.max_pages, sink);
+    }
+    case CadReader::Xyz: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return read_xyz_points(*file, options.max_input_bytes, options.max_pages, sink);
+    }
+    case CadReader::Ply: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_ply_model(std::move(*file), sink);
+    }
     case CadReader::Stl: {
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();

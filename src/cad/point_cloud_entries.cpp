@@ -1,19 +1,20 @@
 #include "cad/point_cloud_entries.hpp"
 
+#include "cad/points/pts_reader.hpp"
+#include "cad/points/xyz_reader.hpp"
+
 namespace lq {
 
-ConvertResult convert_pts(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
-                          DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagPts);
+ConvertResult convert_pts(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, DirectoryPageSink& sink) {
+  return render_pts_points(input, max_input_bytes, max_pages, sink);
 }
 
 ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagPtx);
 }
 
-ConvertResult convert_xyz(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, std::uint64_t /*max_pages*/,
-                          DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagXyz);
+ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, DirectoryPageSink& sink) {
+  return read_xyz_points(input, max_input_bytes, max_pages, sink);
 }
 
 ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {

@@ -1,0 +1,27 @@
+// Runs the XYZ point-list reader over arbitrary text, and over the text behind a named
+// header so that colour and intensity columns are reached often. Every input must end in
+// one page or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cad/points/xyz_reader.hpp"
+#include "fuzz_support.hpp"
+
+namespace {
+
+void render(std::string_view text) {
+  lq::fuzz::WritingSink sink;
+  auto result = lq::render_xyz_text(text, 1, sink);
+  lq::fuzz::check(!result.ok() || sink.pages == 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  render(text);
+  render("x y z intensity r g b nx ny nz\n" + std::string(text));
+  return 0;
+}

@@ -1,0 +1,73 @@
+#include "cad/points/point_text_input.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cad/points/point_cloud_render.hpp"
+#include "text_lines.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+Result<std::string> read_point_text(InputFile& input, std::uint64_t max_input_bytes, std::string_view label) {
+  const std::uint64_t cap = std::min(max_input_bytes, kPointTextInputCap);
+  std::string text;
+  std::vector<char> chunk(65536);
+  for (;;) {
+    Result<std::size_t> got = input.read_some(chunk.data(), chunk.size());
+    if (!got) return std::move(got).error();
+    if (*got == 0) return text;
+    text.append(chunk.data(), *got);
+    if (text.size() > cap) {
+      return ConvertError::limit(std::string(label) + " input exceeds maximum limit of " + std::to_string(cap) + " bytes");
+    }
+  }
+}
+
+Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label) {
+  if (std::optional<std::string> bad = utf8_error_text(text)) {
+    return ConvertError::unsupported(std::string(label) + " input must be ASCII/UTF-8: " + *bad);
+  }
+  std::vector<std::string_view> lines = collect_lines(text, kPointTextLineCount + 1);
+  if (lines.size() > kPointTextLineCount) {
+    return ConvertError::limit(std::string(label) + " line count exceeds " + std::to_string(kPointTextLineCount));
+  }
+  for (std::string_view line : lines) {
+    if (line.size() > 1048576) return ConvertError::limit(std::string(label) + " line exceeds 1048576 bytes");
+  }
+  return lines;
+}
+
+std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::uint64_t target) {
+  return static_cast<std::uint64_t>((static_cast<unsigned __int128>(taken) * total) / target);
+}
+
+bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  char buf[1200];
+  const int n = std::snprintf(buf, sizeof buf, "%.9f %.9f %.9f %u %u %u\n", x, y, z, unsigned{r}, unsigned{g}, unsigned{b});
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return false;
+  if (body.size() + static_cast<std::size_t>(n) > kPointPlyBodyLimit) return false;
+  body.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::string point_ply_text(std::string_view body, std::uint64_t count) {
+  std::string ply;
+  ply.reserve(body.size() + 256);
+  ply += "ply\nformat ascii 1.0\nelement vertex " + std::to_string(count) +
+         "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar green\n"
+         "property uchar blue\nend_header\n";
+  ply += body;
+  return ply;
+}
+
+Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,
+                                                 std::vector<std::string> warnings, PointPageLabels labels, PageSink& sink) {
+  const std::string ply = point_ply_text(body, count);
+  PointCloudFinisher finisher(sink, warnings, std::move(labels));
+  Result<Warnings> drawn = render_point_cloud(ply, finisher);
+  if (!drawn) return std::move(drawn).error();
+  return warnings;
+}
+
+}  // namespace lq

@@ -1,0 +1,42 @@
+// What the plain-text point readers (PTS, XYZ) share: the capped read of the whole file,
+// the UTF-8, line-count and line-length checks, the even sample stride and the PLY text
+// they hand to the point-cloud renderer. Messages start with the reader's label.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/points/point_cloud_finish.hpp"
+#include "core/error.hpp"
+#include "core/input_file.hpp"
+
+namespace lq {
+
+inline constexpr std::uint64_t kPointTextInputCap = 134217728;
+inline constexpr std::size_t kPointTextLineCount = 5000001;
+inline constexpr std::size_t kPointPlyBodyLimit = 33554432;
+
+// The whole file, at most min(max_input_bytes, 128 MiB): "{label} input exceeds maximum limit of {cap} bytes".
+Result<std::string> read_point_text(InputFile& input, std::uint64_t max_input_bytes, std::string_view label);
+
+// The lines of `text` (collect_lines) after the UTF-8, line-count and line-length checks.
+Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label);
+
+// The record index to take after `taken` records of a sample of `target` out of `total`.
+std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::uint64_t target);
+
+// One vertex line (nine decimals, then the three channels) appended to `body`; false when
+// the body would exceed kPointPlyBodyLimit.
+bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// The ASCII PLY text of `count` coloured vertices.
+std::string point_ply_text(std::string_view body, std::uint64_t count);
+
+// Draws the vertex lines through the point-cloud renderer with the reader's page labels and
+// warnings; on success the warnings are returned as the converter's.
+Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,
+                                                 std::vector<std::string> warnings, PointPageLabels labels, PageSink& sink);
+
+}  // namespace lq
