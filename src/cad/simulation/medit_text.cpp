@@ -90,7 +90,6 @@ class MeditTokenizer {
   bool pending_ = true;  // the first line is still to be read
 };
 
-std::string at_line(std::uint64_t line) { return " at line " + std::to_string(line); }
 
 class MeditTextReader {
  public:

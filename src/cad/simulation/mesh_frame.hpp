@@ -26,6 +26,9 @@ inline std::string_view mesh_text(std::span<const std::uint8_t> bytes) {
 }
 
 // The texts of `first` followed by those of `second`, each text once (the first kept).
+// The " at line N" tail of a reader's message.
+inline std::string at_line(std::uint64_t line) { return " at line " + std::to_string(line); }
+
 std::vector<std::string> merge_mesh_warnings(std::vector<std::string> first, const std::vector<std::string>& second);
 
 }  // namespace lq

@@ -102,7 +102,6 @@ std::string card_name(std::string_view field) {
   return ascii_upper(trim(field));
 }
 
-std::string at_line(std::size_t line) { return " at line " + std::to_string(line); }
 
 // One non-blank, non-comment line as a card line; nothing for blank and comment lines.
 Result<std::optional<NastranCardLine>> parse_nastran_card_line(std::string_view line, std::size_t number) {
