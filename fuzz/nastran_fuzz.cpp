@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   run(text);
   run("GRID           1               0.      0.      0.\nGRID           2               1.      0.      0.\n"
-      "GRID           3               1.      1.      0.\nGRID           4               0.      1.      1.\n" + text);
+      "GRID           3               1.      1.      0.\nGRID           4               0.      1.      1.\n" +
+      text);
   return 0;
 }

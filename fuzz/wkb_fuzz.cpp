@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<lq::GeoJsonValue> features;
   features.push_back(lq::geojson_feature(std::move(*(*decoded)->value)));
   lq::fuzz::WritingSink sink;
-  (void)lq::render_geojson_map(lq::geojson_feature_collection(std::move(features)), "geopackage", "fuzz",
-                               "GeoPackage", {}, sink);
+  (void)lq::render_geojson_map(lq::geojson_feature_collection(std::move(features)), "geopackage", "fuzz", "GeoPackage",
+                               {}, sink);
   return 0;
 }

@@ -5,7 +5,8 @@
 
 namespace lq {
 
-ConvertResult convert_pts(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, DirectoryPageSink& sink) {
+ConvertResult convert_pts(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
+                          DirectoryPageSink& sink) {
   return render_pts_points(input, max_input_bytes, max_pages, sink);
 }
 
@@ -13,7 +14,8 @@ ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*
   return no_converter(kTagPtx);
 }
 
-ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, DirectoryPageSink& sink) {
+ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
+                          DirectoryPageSink& sink) {
   return read_xyz_points(input, max_input_bytes, max_pages, sink);
 }
 

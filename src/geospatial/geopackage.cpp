@@ -86,7 +86,8 @@ Result<bool> check_sqlite_sidecar(const Path& input_path, std::string_view suffi
     if (errno == ENOENT) return false;
     return ConvertError::from_errno(errno);
   }
-  if (!S_ISREG(st.st_mode)) return invalid_geopackage("SQLite sidecar " + std::string(suffix) + " is not a regular file");
+  if (!S_ISREG(st.st_mode))
+    return invalid_geopackage("SQLite sidecar " + std::string(suffix) + " is not a regular file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > limit) {
     return ConvertError::limit("GeoPackage SQLite sidecar " + std::string(suffix) + " is " + std::to_string(size) +
@@ -133,8 +134,9 @@ Status check_gpkg_name(std::string_view name, std::string_view what) {
   return {};
 }
 
-constexpr std::string_view kCoreGeometryTypes[] = {"GEOMETRY",   "POINT",           "LINESTRING",   "POLYGON",
-                                                   "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
+constexpr std::string_view kCoreGeometryTypes[] = {
+    "GEOMETRY",   "POINT",           "LINESTRING",   "POLYGON",
+    "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
 
 // Whether the layer's SRS may be drawn, and whether its coordinates are Web Mercator metres.
 Result<bool> layer_is_web_mercator(const GpkgConnection& db, std::int32_t srs_id) {
@@ -156,8 +158,9 @@ Result<bool> layer_is_web_mercator(const GpkgConnection& db, std::int32_t srs_id
 // Checks one catalogue entry; nothing for a view, which is skipped.
 Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnection& db, const std::string& name) {
   {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement stmt, GpkgStatement::prepare(db, "SELECT type, sql FROM sqlite_schema WHERE "
-                                                                       "name = ?1 COLLATE NOCASE LIMIT 1"));
+    LQ_ASSIGN_OR_RETURN(GpkgStatement stmt, GpkgStatement::prepare(db,
+                                                                   "SELECT type, sql FROM sqlite_schema WHERE "
+                                                                   "name = ?1 COLLATE NOCASE LIMIT 1"));
     LQ_TRY(stmt.bind_text(1, name));
     LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
     if (!row) return invalid_geopackage("GeoPackage feature table '" + name + "' does not exist");
@@ -172,8 +175,9 @@ Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnectio
   layer.table_name = name;
   {
     LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                        GpkgStatement::prepare(db, "SELECT column_name, geometry_type_name, srs_id FROM "
-                                                   "gpkg_geometry_columns WHERE table_name = ?1 LIMIT 1"));
+                        GpkgStatement::prepare(db,
+                                               "SELECT column_name, geometry_type_name, srs_id FROM "
+                                               "gpkg_geometry_columns WHERE table_name = ?1 LIMIT 1"));
     LQ_TRY(stmt.bind_text(1, name));
     LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
     if (!row) return invalid_geopackage("GeoPackage feature table '" + name + "' has no geometry column metadata");
@@ -223,8 +227,9 @@ Result<FeatureLayerSet> discover_feature_layers(const GpkgConnection& db) {
   std::vector<std::string> names;
   {
     LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                        GpkgStatement::prepare(db, "SELECT table_name FROM gpkg_contents WHERE data_type = 'features' "
-                                                   "ORDER BY table_name COLLATE NOCASE LIMIT ?1"));
+                        GpkgStatement::prepare(db,
+                                               "SELECT table_name FROM gpkg_contents WHERE data_type = 'features' "
+                                               "ORDER BY table_name COLLATE NOCASE LIMIT ?1"));
     LQ_TRY(stmt.bind_int(1, kMaxGpkgFeatureLayers + 1));
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
@@ -381,9 +386,9 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
     } else if (tally.saw_null) {
       page_notices.emplace_back("null GeoPackage geometries were omitted");
     }
-    LQ_ASSIGN_OR_RETURN(Warnings page_warnings,
-                        render_geojson_map(*collection, "geopackage", "GeoPackage Feature Layer " + std::to_string(i + 1),
-                                           "GeoPackage", std::move(page_notices), numbered));
+    LQ_ASSIGN_OR_RETURN(Warnings page_warnings, render_geojson_map(*collection, "geopackage",
+                                                                   "GeoPackage Feature Layer " + std::to_string(i + 1),
+                                                                   "GeoPackage", std::move(page_notices), numbered));
     for (std::string& w : page_warnings) notices.push_back(std::move(w));
     ++emitted;
   }

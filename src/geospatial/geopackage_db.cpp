@@ -26,15 +26,15 @@ struct GpkgLimit {
   int value;
 };
 constexpr GpkgLimit kGpkgLimits[] = {
-    {SQLITE_LIMIT_LENGTH, 16777216},     {SQLITE_LIMIT_SQL_LENGTH, 16384},      {SQLITE_LIMIT_COLUMN, 512},
-    {SQLITE_LIMIT_EXPR_DEPTH, 64},       {SQLITE_LIMIT_COMPOUND_SELECT, 32},    {SQLITE_LIMIT_VDBE_OP, 100000},
-    {SQLITE_LIMIT_FUNCTION_ARG, 64},     {SQLITE_LIMIT_ATTACHED, 0},            {SQLITE_LIMIT_VARIABLE_NUMBER, 256},
-    {SQLITE_LIMIT_TRIGGER_DEPTH, 32},    {SQLITE_LIMIT_WORKER_THREADS, 0},
+    {SQLITE_LIMIT_LENGTH, 16777216},  {SQLITE_LIMIT_SQL_LENGTH, 16384},   {SQLITE_LIMIT_COLUMN, 512},
+    {SQLITE_LIMIT_EXPR_DEPTH, 64},    {SQLITE_LIMIT_COMPOUND_SELECT, 32}, {SQLITE_LIMIT_VDBE_OP, 100000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 64},  {SQLITE_LIMIT_ATTACHED, 0},         {SQLITE_LIMIT_VARIABLE_NUMBER, 256},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 32}, {SQLITE_LIMIT_WORKER_THREADS, 0},
 };
 
 // The PRAGMAs the converter itself runs; any other is refused by the authorizer.
-constexpr std::string_view kAllowedPragmas[] = {"query_only", "trusted_schema", "cell_size_check", "temp_store",
-                                                "application_id", "user_version", "table_info"};
+constexpr std::string_view kAllowedPragmas[] = {"query_only",     "trusted_schema", "cell_size_check", "temp_store",
+                                                "application_id", "user_version",   "table_info"};
 
 // Reading only: SELECTs, column reads and functions. Everything that would write, attach,
 // create, drop or run another PRAGMA is denied, whatever the stored schema asks for. The one
@@ -299,8 +299,9 @@ std::optional<std::span<const std::uint8_t>> GpkgStatement::blob(int column) con
 
 Result<bool> query_gpkg_other_contents(const GpkgConnection& connection) {
   LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                      GpkgStatement::prepare(connection, "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type "
-                                                         "NOT IN ('features', 'tiles') LIMIT 1)"));
+                      GpkgStatement::prepare(connection,
+                                             "SELECT EXISTS(SELECT 1 FROM gpkg_contents WHERE data_type "
+                                             "NOT IN ('features', 'tiles') LIMIT 1)"));
   LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
   if (!row) return sqlite_read_error("query returned no row");
   LQ_ASSIGN_OR_RETURN(const std::int64_t v, stmt.int64(0));
@@ -310,10 +311,10 @@ Result<bool> query_gpkg_other_contents(const GpkgConnection& connection) {
 Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const GpkgConnection& connection,
                                                                        std::int32_t srs_id,
                                                                        SqliteErrorWording wording) {
-  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt,
-                      GpkgStatement::prepare(connection, "SELECT organization, organization_coordsys_id FROM "
-                                                         "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1",
-                                             wording));
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt, GpkgStatement::prepare(connection,
+                                                                 "SELECT organization, organization_coordsys_id FROM "
+                                                                 "gpkg_spatial_ref_sys WHERE srs_id = ?1 LIMIT 1",
+                                                                 wording));
   LQ_TRY(stmt.bind_int(1, srs_id));
   LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
   if (!row) return std::optional<GpkgSrsOrganization>();

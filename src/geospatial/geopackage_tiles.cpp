@@ -90,8 +90,9 @@ Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, co
   layer.table_name = name;
   std::int32_t set_srs = 0;
   {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db, "SELECT srs_id, min_x, min_y, max_x, max_y FROM "
-                                                        "gpkg_tile_matrix_set WHERE table_name = ?1 LIMIT 1"));
+    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db,
+                                                    "SELECT srs_id, min_x, min_y, max_x, max_y FROM "
+                                                    "gpkg_tile_matrix_set WHERE table_name = ?1 LIMIT 1"));
     LQ_TRY(q.bind_text(1, name));
     LQ_ASSIGN_OR_RETURN(const bool row, q.step());
     if (!row) return tile_input_error("GeoPackage tile layer '" + name + "' has no tile matrix set");
@@ -141,9 +142,10 @@ Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, co
   }
   {
     LQ_ASSIGN_OR_RETURN(GpkgStatement q,
-                        tile_query(db, "SELECT zoom_level, matrix_width, matrix_height, tile_width, tile_height, "
-                                       "pixel_x_size, pixel_y_size FROM gpkg_tile_matrix WHERE table_name = ?1 ORDER "
-                                       "BY zoom_level LIMIT ?2"));
+                        tile_query(db,
+                                   "SELECT zoom_level, matrix_width, matrix_height, tile_width, tile_height, "
+                                   "pixel_x_size, pixel_y_size FROM gpkg_tile_matrix WHERE table_name = ?1 ORDER "
+                                   "BY zoom_level LIMIT ?2"));
     LQ_TRY(q.bind_text(1, name));
     LQ_TRY(q.bind_int(2, kMaxZoomLevels + 1));
     for (;;) {
@@ -161,8 +163,13 @@ Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, co
           !(py > 0)) {
         return tile_input_error("GeoPackage tile matrix at zoom " + zoom + " has invalid dimensions or pixel sizes");
       }
-      TileMatrix m{v[0], px, py, static_cast<std::uint32_t>(v[1]), static_cast<std::uint32_t>(v[2]),
-                   static_cast<std::uint32_t>(v[3]), static_cast<std::uint32_t>(v[4])};
+      TileMatrix m{v[0],
+                   px,
+                   py,
+                   static_cast<std::uint32_t>(v[1]),
+                   static_cast<std::uint32_t>(v[2]),
+                   static_cast<std::uint32_t>(v[3]),
+                   static_cast<std::uint32_t>(v[4])};
       const double span_x = static_cast<double>(m.tile_width) * static_cast<double>(m.matrix_width) * px;
       const double span_y = static_cast<double>(m.tile_height) * static_cast<double>(m.matrix_height) * py;
       const double extent_x = layer.max_x - layer.min_x;
@@ -241,8 +248,8 @@ std::optional<PngPixels> decode_tile_pixels(std::span<const std::uint8_t> bytes,
     if (!handle) return std::nullopt;
     auto* data = const_cast<unsigned char*>(bytes.data());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(bytes.size()), &width, &height,
-                            &subsampling, &colorspace) != 0) {
+    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                            &colorspace) != 0) {
       return std::nullopt;
     }
     if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) != m.tile_width ||
@@ -282,7 +289,8 @@ Result<std::optional<std::vector<StoredTile>>> collect_level_tiles(const GpkgCon
     LQ_ASSIGN_OR_RETURN(const std::int64_t column, q.int64(0));
     LQ_ASSIGN_OR_RETURN(const std::int64_t tile_row, q.int64(1));
     if (column < 0 || tile_row < 0 || column >= m.matrix_width || tile_row >= m.matrix_height) {
-      return tile_input_error("GeoPackage raster tile row in '" + layer.table_name + "' is outside its declared matrix");
+      return tile_input_error("GeoPackage raster tile row in '" + layer.table_name +
+                              "' is outside its declared matrix");
     }
     const std::optional<std::span<const std::uint8_t>> blob = q.blob(2);
     if (!blob) return tile_input_error("GeoPackage raster tile in '" + layer.table_name + "' is not a BLOB");
@@ -300,8 +308,9 @@ Result<std::optional<std::vector<StoredTile>>> collect_level_tiles(const GpkgCon
 // The rendered tiles of one level; empty when none was drawable or the PNG budget ran out.
 Result<std::vector<RenderedTile>> render_level_tiles(const TileLayer& layer, const TileMatrix& m,
                                                      std::vector<StoredTile>& tiles, Warnings& notices) {
-  std::sort(tiles.begin(), tiles.end(),
-            [](const StoredTile& a, const StoredTile& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+  std::sort(tiles.begin(), tiles.end(), [](const StoredTile& a, const StoredTile& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
   std::vector<RenderedTile> rendered;
   std::uint64_t png_total = 0;
   std::uint64_t uri_total = 0;
@@ -327,8 +336,8 @@ Result<std::vector<RenderedTile>> render_level_tiles(const TileLayer& layer, con
       break;
     }
     std::string uri = "data:image/png;base64,";
-    append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.png.data()),
-                                                     png.png.size()));
+    append_base64(uri,
+                  std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.png.data()), png.png.size()));
     geo::saturating_add(uri_total, uri.size());
     if (uri_total > kMaxLevelUriBytes) {
       return ConvertError::limit("GeoPackage tile data URIs exceed " + std::to_string(kMaxLevelUriBytes) + " bytes");
@@ -399,8 +408,9 @@ Status emit_tile_page(const TileLayer& layer, const TileMatrix& m, std::vector<R
 Result<TileLayerSet> discover_tile_layers(const GpkgConnection& db) {
   std::vector<std::pair<std::string, std::int32_t>> rows;
   {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db, "SELECT table_name, srs_id FROM gpkg_contents WHERE data_type "
-                                                        "= 'tiles' ORDER BY table_name COLLATE NOCASE LIMIT ?1"));
+    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db,
+                                                    "SELECT table_name, srs_id FROM gpkg_contents WHERE data_type "
+                                                    "= 'tiles' ORDER BY table_name COLLATE NOCASE LIMIT ?1"));
     LQ_TRY(q.bind_int(1, kMaxTileLayers + 1));
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const bool row, q.step());
@@ -445,8 +455,8 @@ Result<TileLayerOutcome> render_tile_layer(const GpkgConnection& db, const TileL
     }
     LQ_ASSIGN_OR_RETURN(std::vector<RenderedTile> rendered, render_level_tiles(layer, m, *tiles, outcome.notices));
     if (rendered.empty()) continue;
-    LQ_TRY(emit_tile_page(layer, m, std::move(rendered), layer_number, page_number, base_warnings, outcome.notices,
-                          sink));
+    LQ_TRY(
+        emit_tile_page(layer, m, std::move(rendered), layer_number, page_number, base_warnings, outcome.notices, sink));
     outcome.emitted = true;
     outcome.notices.emplace_back(kIccNotice);
     return outcome;

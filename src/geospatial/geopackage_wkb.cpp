@@ -22,7 +22,7 @@ constexpr double kWebMercatorBound = 20037508.342789244;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 constexpr double kHalfPi = 1.5707963267948966;
 
-constexpr std::string_view kWkbTypeNames[] = {"",           "Point",           "LineString",  "Polygon",
+constexpr std::string_view kWkbTypeNames[] = {"",           "Point",           "LineString",   "Polygon",
                                               "MultiPoint", "MultiLineString", "MultiPolygon", "GeometryCollection"};
 
 ConvertError truncated_wkb() { return invalid_geopackage("truncated WKB geometry"); }
@@ -184,7 +184,7 @@ Result<WkbGeometry> decode_wkb_geometry(WkbCursor& c, unsigned depth) {
 }
 
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
-                                                            bool web_mercator, FeatureScanTally& tally) {
+                                                             bool web_mercator, FeatureScanTally& tally) {
   if (blob.size() < 8 || blob[0] != 'G' || blob[1] != 'P') {
     return invalid_geopackage("geometry BLOB has no GeoPackageBinary header");
   }
@@ -203,8 +203,8 @@ Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std
   header.skip(4);
   const auto blob_srs = static_cast<std::int32_t>(header.u32());
   if (blob_srs != srs_id) {
-    return invalid_geopackage("GeoPackageBinary SRS " + std::to_string(blob_srs) + " does not match geometry column SRS " +
-                              std::to_string(srs_id));
+    return invalid_geopackage("GeoPackageBinary SRS " + std::to_string(blob_srs) +
+                              " does not match geometry column SRS " + std::to_string(srs_id));
   }
   constexpr unsigned kEnvelopeValues[] = {0, 4, 6, 6, 8};
   double envelope[8] = {};

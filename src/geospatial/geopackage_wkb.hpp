@@ -52,6 +52,6 @@ Result<WkbGeometry> decode_wkb_geometry(WkbCursor& cursor, unsigned depth);
 // One GeoPackageBinary value of a layer whose column SRS is `srs_id`: the header checked,
 // then the WKB decoded. Nothing for an empty geometry (`saw_empty` is then set).
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
-                                                            bool web_mercator, FeatureScanTally& tally);
+                                                             bool web_mercator, FeatureScanTally& tally);
 
 }  // namespace lq

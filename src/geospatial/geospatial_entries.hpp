@@ -51,8 +51,7 @@ ConvertResult convert_kmz_bytes(std::vector<std::uint8_t> bytes, const ConvertOp
 ConvertResult convert_esri_ascii_grid_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 // The ASAM readers over text already read (OpenCRG takes the bytes: its payload may be binary).
 ConvertResult convert_opendrive_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
-ConvertResult convert_opencrg_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
-                                    PageSink& sink);
+ConvertResult convert_opencrg_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_openscenario_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

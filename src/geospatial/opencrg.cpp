@@ -76,15 +76,15 @@ Status scan_opencrg_line(std::string_view raw, OpenCrgScan& scan) {
     return {};
   }
   scan.close_section();
-  const std::string_view rest = trim_start_if(line.substr(line.find_first_not_of('$') == std::string_view::npos
-                                                              ? line.size()
-                                                              : line.find_first_not_of('$')),
-                                              is_crg_white_space);
+  const std::string_view rest = trim_start_if(
+      line.substr(line.find_first_not_of('$') == std::string_view::npos ? line.size() : line.find_first_not_of('$')),
+      is_crg_white_space);
   if (rest.empty()) {
     if (line.size() >= 2) scan.header_ended = true;
     return {};
   }
-  const std::string_view word = rest.substr(0, std::find_if(rest.begin(), rest.end(), is_crg_white_space) - rest.begin());
+  const std::string_view word =
+      rest.substr(0, std::find_if(rest.begin(), rest.end(), is_crg_white_space) - rest.begin());
   geo::saturating_increment(scan.sections);
   if (scan.sections > kMaxOpenCrgSections) {
     return ConvertError::limit("OpenCRG sections exceed " + std::to_string(kMaxOpenCrgSections));
@@ -133,17 +133,17 @@ ConvertResult convert_opencrg_bytes(std::span<const std::uint8_t> bytes, const C
                       std::string("OpenCRG clear-text header metadata is rendered inertly; road surface payloads and "
                                   "referenced files are not decoded or opened"),
                       warnings);
-  LQ_TRY(render_document_blocks(api_config::summary_blocks("ASAM OpenCRG", lines, {"Section", "Lines", "Content"},
-                                                           std::move(scan.rows)),
-                                notice, options));
+  LQ_TRY(render_document_blocks(
+      api_config::summary_blocks("ASAM OpenCRG", lines, {"Section", "Lines", "Content"}, std::move(scan.rows)), notice,
+      options));
   return warnings;
 }
 
 ConvertResult convert_opencrg(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes,
-                                                                             kMaxOpenCrgInputBytes),
-                                         "OpenCRG input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes, kMaxOpenCrgInputBytes),
+                         "OpenCRG input"));
   return convert_opencrg_bytes(bytes, options, sink);
 }
 

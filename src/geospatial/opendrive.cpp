@@ -197,10 +197,10 @@ ConvertResult convert_opendrive_text(std::string_view text, const ConvertOptions
 }
 
 ConvertResult convert_opendrive(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes,
-                                                                             kMaxOpenDriveInputBytes),
-                                         "OpenDRIVE input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes, kMaxOpenDriveInputBytes),
+                         "OpenDRIVE input"));
   return convert_opendrive_text(geo::bytes_view(bytes), options, sink);
 }
 

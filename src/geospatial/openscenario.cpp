@@ -78,10 +78,10 @@ Status walk_openscenario_elements(const xml::XmlElement& root, OpenScenarioSumma
     if (kind != std::end(kScenarioElements)) {
       geo::saturating_increment(summary.counts[kind->counter]);
       const std::optional<std::string_view> name = xml::element_attr(child, kind->name_attribute);
-      LQ_TRY(push_openscenario_row(summary, {std::string(kind->kind),
-                                             name ? truncate_text_bytes(*name, kMaxOpenScenarioNameBytes)
-                                                  : std::string(kind->fallback),
-                                             "1", std::string(kind->detail)}));
+      LQ_TRY(push_openscenario_row(
+          summary, {std::string(kind->kind),
+                    name ? truncate_text_bytes(*name, kMaxOpenScenarioNameBytes) : std::string(kind->fallback), "1",
+                    std::string(kind->detail)}));
     }
     stack.push_back({&child, 0});
   }
@@ -102,10 +102,10 @@ ConvertResult convert_openscenario_text(std::string_view text, const ConvertOpti
   if (header != root.children.end()) {
     const std::optional<std::string_view> major = xml::element_attr(*header, "revMajor");
     const std::optional<std::string_view> minor = xml::element_attr(*header, "revMinor");
-    LQ_TRY(push_openscenario_row(summary, {"FileHeader",
-                                           "rev " + std::string(major ? *major : "\u2014") + "." +
-                                               std::string(minor ? *minor : "\u2014"),
-                                           "1", "description/author omitted"}));
+    LQ_TRY(push_openscenario_row(
+        summary,
+        {"FileHeader", "rev " + std::string(major ? *major : "\u2014") + "." + std::string(minor ? *minor : "\u2014"),
+         "1", "description/author omitted"}));
   } else {
     warnings.emplace_back("OpenSCENARIO FileHeader is missing");
   }
@@ -137,20 +137,20 @@ ConvertResult convert_openscenario_text(std::string_view text, const ConvertOpti
                       std::string("OpenSCENARIO scenario structure is rendered inertly; catalogs, controllers, "
                                   "expressions and simulation behavior are not resolved or executed"),
                       warnings);
-  LQ_TRY(render_document_blocks(api_config::summary_blocks("ASAM OpenSCENARIO XML", lines,
-                                                           {"Kind", "Name / revision", "N", "Detail"},
-                                                           std::move(summary.rows)),
-                                notice, options));
+  LQ_TRY(render_document_blocks(
+      api_config::summary_blocks("ASAM OpenSCENARIO XML", lines, {"Kind", "Name / revision", "N", "Detail"},
+                                 std::move(summary.rows)),
+      notice, options));
   return warnings;
 }
 
 ConvertResult convert_openscenario(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes,
-                                                                             kMaxOpenScenarioInputBytes),
-                                         "OpenSCENARIO input"));
-  return convert_openscenario_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                   options, sink);
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes, kMaxOpenScenarioInputBytes),
+                         "OpenSCENARIO input"));
+  return convert_openscenario_text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options,
+                                   sink);
 }
 
 }  // namespace lq

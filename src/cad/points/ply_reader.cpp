@@ -30,11 +30,11 @@ struct PlyTypeName {
 };
 
 constexpr PlyTypeName kPlyTypeNames[] = {
-    {"char", PlyScalarType::Int8},     {"int8", PlyScalarType::Int8},       {"uchar", PlyScalarType::UInt8},
-    {"uint8", PlyScalarType::UInt8},   {"short", PlyScalarType::Int16},     {"int16", PlyScalarType::Int16},
-    {"ushort", PlyScalarType::UInt16}, {"uint16", PlyScalarType::UInt16},   {"int", PlyScalarType::Int32},
-    {"int32", PlyScalarType::Int32},   {"uint", PlyScalarType::UInt32},     {"uint32", PlyScalarType::UInt32},
-    {"float", PlyScalarType::Float32}, {"float32", PlyScalarType::Float32}, {"double", PlyScalarType::Float64},
+    {"char", PlyScalarType::Int8},       {"int8", PlyScalarType::Int8},       {"uchar", PlyScalarType::UInt8},
+    {"uint8", PlyScalarType::UInt8},     {"short", PlyScalarType::Int16},     {"int16", PlyScalarType::Int16},
+    {"ushort", PlyScalarType::UInt16},   {"uint16", PlyScalarType::UInt16},   {"int", PlyScalarType::Int32},
+    {"int32", PlyScalarType::Int32},     {"uint", PlyScalarType::UInt32},     {"uint32", PlyScalarType::UInt32},
+    {"float", PlyScalarType::Float32},   {"float32", PlyScalarType::Float32}, {"double", PlyScalarType::Float64},
     {"float64", PlyScalarType::Float64},
 };
 
@@ -123,7 +123,8 @@ std::optional<double> parse_ascii_scalar(PlyScalarType type, std::string_view to
 template <class T>
 T load_scalar(const std::uint8_t* bytes, bool big_endian) {
   using U = std::conditional_t<sizeof(T) == 1, std::uint8_t,
-            std::conditional_t<sizeof(T) == 2, std::uint16_t, std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+                               std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
   U raw = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
     const std::size_t at = big_endian ? i : sizeof(T) - 1 - i;
@@ -187,7 +188,8 @@ Result<std::uint64_t> parse_element_count(std::string_view token, std::string_vi
     }
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (!ok) return ConvertError::invalid("invalid PLY " + std::string(element) + " element count: " + std::string(token));
+  if (!ok)
+    return ConvertError::invalid("invalid PLY " + std::string(element) + " element count: " + std::string(token));
   return value;
 }
 
@@ -235,11 +237,13 @@ Status add_property(PlyHeader& header, const std::vector<std::string_view>& toke
     std::optional<PlyScalarType> item = parse_ply_type_name(tokens[3]);
     const bool indices = element.kind == PlyElementKind::Face && is_index_list_name(tokens[4]);
     if (!item) {
-      return ConvertError::unsupported((indices ? "unsupported PLY vertex index type " : "unsupported PLY list item type ") +
-                                       std::string(tokens[3]));
+      return ConvertError::unsupported(
+          (indices ? "unsupported PLY vertex index type " : "unsupported PLY list item type ") +
+          std::string(tokens[3]));
     }
     if (indices) {
-      if (element.index_list) return ConvertError::unsupported("PLY faces with multiple list properties are unsupported");
+      if (element.index_list)
+        return ConvertError::unsupported("PLY faces with multiple list properties are unsupported");
       if (is_float_type(*count) || is_float_type(*item)) {
         return ConvertError::invalid("PLY face list count and indices must use integer types");
       }
@@ -292,7 +296,8 @@ Status finish_header(PlyHeader& header) {
   const PlyElement& vertex = header.elements[*header.vertex];
   const std::uint64_t faces = header.face ? header.elements[*header.face].count : 0;
   if (vertex.count > kPlyVertexLimit) {
-    return ConvertError::limit("PLY vertex count exceeds safety limit (" + std::to_string(vertex.count) + " > 1000000)");
+    return ConvertError::limit("PLY vertex count exceeds safety limit (" + std::to_string(vertex.count) +
+                               " > 1000000)");
   }
   if (faces > kPlyFaceLimit) {
     return ConvertError::limit("PLY face count exceeds safety limit (" + std::to_string(faces) + " > 200000)");
@@ -318,9 +323,12 @@ Status finish_header(PlyHeader& header) {
     }
     return std::nullopt;
   };
-  const std::optional<std::size_t> r = find_channel("red", "r"), g = find_channel("green", "g"), b = find_channel("blue", "b");
+  const std::optional<std::size_t> r = find_channel("red", "r"), g = find_channel("green", "g"),
+                                   b = find_channel("blue", "b");
   const int found = (r ? 1 : 0) + (g ? 1 : 0) + (b ? 1 : 0);
-  header.color_state = found == 3 ? ColorPropertyState::Complete : found == 0 ? ColorPropertyState::Absent : ColorPropertyState::Partial;
+  header.color_state = found == 3   ? ColorPropertyState::Complete
+                       : found == 0 ? ColorPropertyState::Absent
+                                    : ColorPropertyState::Partial;
   if (found == 3) header.red = *r, header.green = *g, header.blue = *b;
   return ok_status();
 }
@@ -350,10 +358,14 @@ Result<PlyHeader> read_header(PointByteReader& reader) {
       if (tokens.size() != 3 || tokens[2] != "1.0") {
         return ConvertError::unsupported("unsupported PLY format declaration: " + std::string(trimmed));
       }
-      if (tokens[1] == "ascii") header.format = PlyFormat::Ascii;
-      else if (tokens[1] == "binary_little_endian") header.format = PlyFormat::BinaryLittle;
-      else if (tokens[1] == "binary_big_endian") header.format = PlyFormat::BinaryBig;
-      else return ConvertError::unsupported("unsupported PLY format declaration: " + std::string(trimmed));
+      if (tokens[1] == "ascii")
+        header.format = PlyFormat::Ascii;
+      else if (tokens[1] == "binary_little_endian")
+        header.format = PlyFormat::BinaryLittle;
+      else if (tokens[1] == "binary_big_endian")
+        header.format = PlyFormat::BinaryBig;
+      else
+        return ConvertError::unsupported("unsupported PLY format declaration: " + std::string(trimmed));
     } else if (key == "element" && tokens.size() >= 2) {
       if (Status s = add_element(header, tokens); !s) return std::move(s).error();
     } else if (key == "property") {
@@ -397,7 +409,9 @@ Status check_face_vertex(std::uint64_t j, std::uint64_t index, std::uint64_t ver
 class PlyBodyReader {
  public:
   PlyBodyReader(PointByteReader& reader, const PlyHeader& header)
-      : reader_(reader), header_(header), big_(header.format == PlyFormat::BinaryBig),
+      : reader_(reader),
+        header_(header),
+        big_(header.format == PlyFormat::BinaryBig),
         ascii_(header.format == PlyFormat::Ascii) {}
 
   Result<PlyModel> run() {
@@ -431,8 +445,9 @@ class PlyBodyReader {
         if (!got) return std::move(got).error();
         const std::vector<std::string_view> tokens = split_number_list(line_);
         if (tokens.size() != element.props.size()) {
-          return ConvertError::invalid("PLY vertex record " + std::to_string(i) + " has " + std::to_string(tokens.size()) +
-                                       " values; expected " + std::to_string(element.props.size()));
+          return ConvertError::invalid("PLY vertex record " + std::to_string(i) + " has " +
+                                       std::to_string(tokens.size()) + " values; expected " +
+                                       std::to_string(element.props.size()));
         }
         for (std::size_t k = 0; k < used; ++k) {
           const PlyProp& prop = element.props[wanted[k]];
@@ -453,7 +468,8 @@ class PlyBodyReader {
       for (double c : xyz) usable = usable && std::isfinite(c) && std::fabs(c) <= kPlyCoordinateLimit;
       if (!usable) {
         if (!points) {
-          return ConvertError::invalid("PLY vertex " + std::to_string(i) + " has a non-finite or out-of-range coordinate");
+          return ConvertError::invalid("PLY vertex " + std::to_string(i) +
+                                       " has a non-finite or out-of-range coordinate");
         }
         ++model_.omitted_vertex_count;
         continue;
@@ -499,7 +515,8 @@ class PlyBodyReader {
         for (std::size_t p = 0; p < element.props.size(); ++p) {
           const PlyProp& prop = element.props[p];
           if (p != list_at) {
-            if (pos >= tokens.size()) return ConvertError::invalid("PLY face " + js + " record ends before '" + prop.name + "'");
+            if (pos >= tokens.size())
+              return ConvertError::invalid("PLY face " + js + " record ends before '" + prop.name + "'");
             if (!prop.is_list) {
               ++pos;
               continue;
@@ -517,8 +534,8 @@ class PlyBodyReader {
           if (Status s = check_face_size(j, *n, totals_); !s) return s;
           const std::size_t available = tokens.size() - std::min(tokens.size(), pos + 1);
           if ((only_list && available != *n) || available < *n) {
-            return ConvertError::invalid("PLY face " + js + " has " + std::to_string(available) + " indices; expected " +
-                                         std::to_string(*n));
+            return ConvertError::invalid("PLY face " + js + " has " + std::to_string(available) +
+                                         " indices; expected " + std::to_string(*n));
           }
           face.indices.reserve(static_cast<std::size_t>(*n));
           for (std::size_t k = 0; k < *n; ++k) {
@@ -530,8 +547,8 @@ class PlyBodyReader {
           pos += 1 + static_cast<std::size_t>(*n);
         }
         if (pos != tokens.size()) {
-          return ConvertError::invalid("PLY face " + js + " has " + std::to_string(tokens.size()) + " values; expected " +
-                                       std::to_string(pos));
+          return ConvertError::invalid("PLY face " + js + " has " + std::to_string(tokens.size()) +
+                                       " values; expected " + std::to_string(pos));
         }
       } else {
         for (std::size_t p = 0; p < element.props.size(); ++p) {
@@ -577,7 +594,8 @@ class PlyBodyReader {
         Result<std::size_t> got = read_checked_line(reader_, line_);
         if (!got) return std::move(got).error();
         if (*got == 0) {
-          return ConvertError::invalid("PLY element '" + element.name + "' record " + std::to_string(r) + " is missing");
+          return ConvertError::invalid("PLY element '" + element.name + "' record " + std::to_string(r) +
+                                       " is missing");
         }
         continue;
       }

@@ -19,12 +19,14 @@ Status PointCloudFinisher::emit_page(Page page) {
 }
 
 PointPageLabels finish_xyz_page(std::uint64_t points) {
-  return {std::nullopt, "xyz", "XYZ point cloud", "XYZ point cloud with " + std::to_string(points) + " sampled points",
+  return {std::nullopt,      "xyz",
+          "XYZ point cloud", "XYZ point cloud with " + std::to_string(points) + " sampled points",
           "xyz-point-cloud", "xyz:point-cloud"};
 }
 
 PointPageLabels finish_pts_page(std::uint64_t points) {
-  return {std::nullopt, "pts", "PTS point cloud", "PTS point cloud with " + std::to_string(points) + " sampled points",
+  return {std::nullopt,      "pts",
+          "PTS point cloud", "PTS point cloud with " + std::to_string(points) + " sampled points",
           "pts-point-cloud", "pts:point-cloud"};
 }
 

@@ -66,7 +66,9 @@ std::string hex_color(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return buf;
 }
 
-std::uint32_t color_key(const PointColor& c) { return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue; }
+std::uint32_t color_key(const PointColor& c) {
+  return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
 
 std::uint32_t quantize_channel(std::uint32_t v) {
   const std::uint32_t level = (7 * v + 127) / 255;
@@ -74,7 +76,8 @@ std::uint32_t quantize_channel(std::uint32_t v) {
 }
 
 std::uint32_t quantize_point_color(std::uint32_t key) {
-  return (quantize_channel(key >> 16) << 16) | (quantize_channel((key >> 8) & 0xff) << 8) | quantize_channel(key & 0xff);
+  return (quantize_channel(key >> 16) << 16) | (quantize_channel((key >> 8) & 0xff) << 8) |
+         quantize_channel(key & 0xff);
 }
 
 Status draw_faces(PlyModel& model, const std::vector<Projected>& projected, const Frame& frame, Page& page) {
@@ -206,7 +209,8 @@ ConvertResult render_point_cloud(PointByteReader& reader, PageSink& emit) {
   for (const auto& v : model.vertices) projected.push_back(project(v));
   const Frame frame = page_frame(projected);
   Page page = new_page(1, "ply-model", frame.width, frame.height);
-  Status drawn = model.face_count > 0 ? draw_faces(model, projected, frame, page) : draw_points(model, projected, frame, page);
+  Status drawn =
+      model.face_count > 0 ? draw_faces(model, projected, frame, page) : draw_points(model, projected, frame, page);
   if (!drawn) return std::move(drawn).error();
   if (Status sent = emit.emit_page(std::move(page)); !sent) return std::move(sent).error();
   return Warnings{};

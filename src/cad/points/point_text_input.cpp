@@ -19,7 +19,8 @@ Result<std::string> read_point_text(InputFile& input, std::uint64_t max_input_by
     if (*got == 0) return text;
     text.append(chunk.data(), *got);
     if (text.size() > cap) {
-      return ConvertError::limit(std::string(label) + " input exceeds maximum limit of " + std::to_string(cap) + " bytes");
+      return ConvertError::limit(std::string(label) + " input exceeds maximum limit of " + std::to_string(cap) +
+                                 " bytes");
     }
   }
 }
@@ -42,9 +43,11 @@ std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::u
   return static_cast<std::uint64_t>((static_cast<unsigned __int128>(taken) * total) / target);
 }
 
-bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g,
+                         std::uint8_t b) {
   char buf[1200];
-  const int n = std::snprintf(buf, sizeof buf, "%.9f %.9f %.9f %u %u %u\n", x, y, z, unsigned{r}, unsigned{g}, unsigned{b});
+  const int n =
+      std::snprintf(buf, sizeof buf, "%.9f %.9f %.9f %u %u %u\n", x, y, z, unsigned{r}, unsigned{g}, unsigned{b});
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return false;
   if (body.size() + static_cast<std::size_t>(n) > kPointPlyBodyLimit) return false;
   body.append(buf, static_cast<std::size_t>(n));
@@ -62,7 +65,8 @@ std::string point_ply_text(std::string_view body, std::uint64_t count) {
 }
 
 Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,
-                                                 std::vector<std::string> warnings, PointPageLabels labels, PageSink& sink) {
+                                                 std::vector<std::string> warnings, PointPageLabels labels,
+                                                 PageSink& sink) {
   const std::string ply = point_ply_text(body, count);
   PointCloudFinisher finisher(sink, warnings, std::move(labels));
   Result<Warnings> drawn = render_point_cloud(ply, finisher);

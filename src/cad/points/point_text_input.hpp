@@ -29,7 +29,8 @@ std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::u
 
 // One vertex line (nine decimals, then the three channels) appended to `body`; false when
 // the body would exceed kPointPlyBodyLimit.
-bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g,
+                         std::uint8_t b);
 
 // The ASCII PLY text of `count` coloured vertices.
 std::string point_ply_text(std::string_view body, std::uint64_t count);
@@ -37,6 +38,7 @@ std::string point_ply_text(std::string_view body, std::uint64_t count);
 // Draws the vertex lines through the point-cloud renderer with the reader's page labels and
 // warnings; on success the warnings are returned as the converter's.
 Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,
-                                                 std::vector<std::string> warnings, PointPageLabels labels, PageSink& sink);
+                                                 std::vector<std::string> warnings, PointPageLabels labels,
+                                                 PageSink& sink);
 
 }  // namespace lq

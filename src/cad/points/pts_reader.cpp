@@ -92,13 +92,15 @@ Result<PtsRecord> parse_pts_record(std::string_view line, bool rgb, std::uint64_
 
 std::uint8_t pts_intensity_gray(bool integer_range, double intensity) {
   if (!std::isfinite(intensity)) return 0;
-  const double level = integer_range ? (std::clamp(intensity, -2048.0, 2047.0) + 2048) / 4096 : std::clamp(intensity, 0.0, 1.0);
+  const double level =
+      integer_range ? (std::clamp(intensity, -2048.0, 2047.0) + 2048) / 4096 : std::clamp(intensity, 0.0, 1.0);
   return round_level(level * 255);
 }
 
 }  // namespace
 
-ConvertResult render_pts_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, PageSink& sink) {
+ConvertResult render_pts_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
+                                PageSink& sink) {
   Result<std::string> read = read_point_text(input, max_input_bytes, "PTS");
   if (!read) return std::move(read).error();
   return render_pts_text(*read, max_pages, sink);
@@ -126,7 +128,8 @@ ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, Pa
   }
   const std::size_t width = split_number_list(records[0]).size();
   if (width != 4 && width != 7) {
-    return ConvertError::unsupported("PTS records must have four XYZ/intensity fields or seven XYZ/intensity/RGB fields");
+    return ConvertError::unsupported(
+        "PTS records must have four XYZ/intensity fields or seven XYZ/intensity/RGB fields");
   }
   const bool rgb = width == 7;
   std::uint64_t omitted = 0, invalid_color = 0, integer_outliers = 0, unit_outliers = 0;
@@ -153,7 +156,8 @@ ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, Pa
   }
   if (omitted > 0) warnings.push_back(std::to_string(omitted) + " non-finite or out-of-range PTS points were omitted");
   if (invalid_color > 0) {
-    warnings.push_back(std::to_string(invalid_color) + " PTS RGB values are invalid or mark no color; a blue fallback is used");
+    warnings.push_back(std::to_string(invalid_color) +
+                       " PTS RGB values are invalid or mark no color; a blue fallback is used");
   }
   if (clamped > 0) {
     warnings.push_back(std::to_string(clamped) +

@@ -10,7 +10,8 @@
 
 namespace lq {
 
-ConvertResult render_pts_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, PageSink& sink);
+ConvertResult render_pts_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
+                                PageSink& sink);
 // The same conversion over text already read (at most the input cap).
 ConvertResult render_pts_text(std::string_view text, std::uint64_t max_pages, PageSink& sink);
 

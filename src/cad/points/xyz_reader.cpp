@@ -66,7 +66,9 @@ Result<XyzRecord> parse_xyz_record(std::string_view line, const XyzColumnMap& ma
   }
   auto number = [&](std::size_t column) -> Result<double> {
     std::optional<double> v = xyz_number(fields[column]);
-    if (!v) return ConvertError::invalid("XYZ point " + n + " has an invalid numeric value in column " + std::to_string(column + 1));
+    if (!v)
+      return ConvertError::invalid("XYZ point " + n + " has an invalid numeric value in column " +
+                                   std::to_string(column + 1));
     return *v;
   };
   XyzRecord record;
@@ -75,7 +77,8 @@ Result<XyzRecord> parse_xyz_record(std::string_view line, const XyzColumnMap& ma
     if (!v) return std::move(v).error();
     *out = *v;
   }
-  record.coords_ok = xyz_coordinate_in_range(record.x) && xyz_coordinate_in_range(record.y) && xyz_coordinate_in_range(record.z);
+  record.coords_ok =
+      xyz_coordinate_in_range(record.x) && xyz_coordinate_in_range(record.y) && xyz_coordinate_in_range(record.z);
   if (map.intensity) {
     Result<double> v = number(*map.intensity);
     if (!v) return std::move(v).error();
@@ -114,15 +117,16 @@ Result<XyzColumnMap> headerless_map(std::size_t width) {
     case 9: map.has_normals = true; break;
     case 10: map.intensity = 3, rgb_from(4), map.has_normals = true; break;
     default:
-      return ConvertError::unsupported("headerless XYZ records must have 3, 4, 6, 7, 9, or 10 fields; first record has " +
-                                       std::to_string(width));
+      return ConvertError::unsupported(
+          "headerless XYZ records must have 3, 4, 6, 7, 9, or 10 fields; first record has " + std::to_string(width));
   }
   return map;
 }
 
 }  // namespace
 
-ConvertResult read_xyz_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages, PageSink& sink) {
+ConvertResult read_xyz_points(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
+                              PageSink& sink) {
   Result<std::string> read = read_point_text(input, max_input_bytes, "XYZ");
   if (!read) return std::move(read).error();
   return render_xyz_text(*read, max_pages, sink);
@@ -184,10 +188,12 @@ ConvertResult render_xyz_text(std::string_view text, std::uint64_t max_pages, Pa
   std::vector<std::string> warnings;
   if (map.named) {
     warnings.emplace_back(
-        "XYZ named columns were mapped for supported coordinates/colors/intensity; units, CRS and scanner pose are not inferred");
+        "XYZ named columns were mapped for supported coordinates/colors/intensity; units, CRS and scanner pose are not "
+        "inferred");
   } else {
     warnings.emplace_back(
-        "XYZ has no standard header; coordinate units, CRS, scanner pose and column meaning are inferred from the supported "
+        "XYZ has no standard header; coordinate units, CRS, scanner pose and column meaning are inferred from the "
+        "supported "
         "record width and coordinates are kept as stored");
   }
   if (map.unmapped_count > 0) {
@@ -195,20 +201,24 @@ ConvertResult render_xyz_text(std::string_view text, std::uint64_t max_pages, Pa
   }
   if (map.intensity) {
     warnings.emplace_back(
-        "XYZ intensity values are linearly scaled from their finite observed minimum and maximum for grayscale preview");
+        "XYZ intensity values are linearly scaled from their finite observed minimum and maximum for grayscale "
+        "preview");
   }
   if (total > kPointPageLimit) {
     warnings.push_back("XYZ contains " + std::to_string(total) +
                        " points; a deterministic sample of at most 200000 points was rendered");
   }
-  if (omitted > 0) warnings.push_back(std::to_string(omitted) + " non-finite or out-of-range XYZ coordinates were omitted");
+  if (omitted > 0)
+    warnings.push_back(std::to_string(omitted) + " non-finite or out-of-range XYZ coordinates were omitted");
   if (intensity_failures > 0) {
-    warnings.push_back(std::to_string(intensity_failures) +
-                       " non-finite XYZ intensity value(s) were ignored; RGB is retained where present and other points use blue");
+    warnings.push_back(
+        std::to_string(intensity_failures) +
+        " non-finite XYZ intensity value(s) were ignored; RGB is retained where present and other points use blue");
   }
   if (color_failures > 0) {
-    warnings.push_back(std::to_string(color_failures) +
-                       " invalid XYZ RGB value(s) were replaced with intensity grayscale when available, otherwise blue");
+    warnings.push_back(
+        std::to_string(color_failures) +
+        " invalid XYZ RGB value(s) were replaced with intensity grayscale when available, otherwise blue");
   }
   if (map.has_normals) warnings.emplace_back("XYZ normal vectors are not rendered");
 

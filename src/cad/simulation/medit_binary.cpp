@@ -21,7 +21,11 @@ constexpr std::int32_t kMeshbEnd = 54;
 class MeshbCursor {
  public:
   MeshbCursor(std::span<const std::uint8_t> bytes, std::uint32_t version, bool swap)
-      : bytes_(bytes), swap_(swap), real_(version == 1 ? 4 : 8), int_(version == 4 ? 8 : 4), pos_width_(version >= 3 ? 8 : 4) {}
+      : bytes_(bytes),
+        swap_(swap),
+        real_(version == 1 ? 4 : 8),
+        int_(version == 4 ? 8 : 4),
+        pos_width_(version >= 3 ? 8 : 4) {}
 
   std::uint64_t pos() const { return pos_; }
   void seek(std::uint64_t pos) { pos_ = pos; }
@@ -54,7 +58,8 @@ class MeshbCursor {
     LQ_ASSIGN_OR_RETURN(const std::int64_t v, integer(label));
     if (v < 0) return ConvertError::invalid("invalid MEDIT binary " + std::string(label));
     if (static_cast<std::uint64_t>(v) > kMeshbMaxCount) {
-      return ConvertError::limit("MEDIT binary " + std::string(label) + " count exceeds " + std::to_string(kMeshbMaxCount));
+      return ConvertError::limit("MEDIT binary " + std::string(label) + " count exceeds " +
+                                 std::to_string(kMeshbMaxCount));
     }
     return static_cast<std::uint64_t>(v);
   }
@@ -107,8 +112,7 @@ std::optional<bool> code_word_order(std::span<const std::uint8_t> bytes) {
 
 class MeshbReader {
  public:
-  MeshbReader(std::span<const std::uint8_t> bytes, std::uint32_t version, bool big)
-      : cursor_(bytes, version, big) {}
+  MeshbReader(std::span<const std::uint8_t> bytes, std::uint32_t version, bool big) : cursor_(bytes, version, big) {}
 
   Result<Mesh> run() {
     cursor_.seek(8);
@@ -261,8 +265,9 @@ bool is_medit_binary(std::span<const std::uint8_t> bytes) {
     // Version 4 integers are 64-bit: the dimension is the whole 8-byte word, whose low half
     // comes second in a big-endian file.
     if (bytes.size() < at + 8) return false;
-    const std::uint64_t dimension = *big ? (std::uint64_t{word_at(bytes, at, true)} << 32) | word_at(bytes, at + 4, true)
-                                         : (std::uint64_t{word_at(bytes, at + 4, false)} << 32) | word_at(bytes, at, false);
+    const std::uint64_t dimension =
+        *big ? (std::uint64_t{word_at(bytes, at, true)} << 32) | word_at(bytes, at + 4, true)
+             : (std::uint64_t{word_at(bytes, at + 4, false)} << 32) | word_at(bytes, at, false);
     return dimension == 2 || dimension == 3;
   }
   if (bytes.size() < at + 4) return false;

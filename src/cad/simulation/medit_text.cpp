@@ -26,10 +26,17 @@ constexpr std::size_t kMeditMaxCells = 2000000;
 constexpr std::uint64_t kMeditMaxFields = 64;
 constexpr std::uint64_t kMeditMaxValues = 16000000;
 
-constexpr std::array<std::string_view, 11> kMeditReferenceSections{
-    "corners",           "ridges",           "requiredvertices",   "requirededges",
-    "requiredtriangles", "requiredquadrilaterals", "requiredtetrahedra", "requiredprisms",
-    "requiredpentahedra", "requiredhexahedra", "requiredpyramids"};
+constexpr std::array<std::string_view, 11> kMeditReferenceSections{"corners",
+                                                                   "ridges",
+                                                                   "requiredvertices",
+                                                                   "requirededges",
+                                                                   "requiredtriangles",
+                                                                   "requiredquadrilaterals",
+                                                                   "requiredtetrahedra",
+                                                                   "requiredprisms",
+                                                                   "requiredpentahedra",
+                                                                   "requiredhexahedra",
+                                                                   "requiredpyramids"};
 
 struct MeditToken {
   std::string_view text;
@@ -89,7 +96,6 @@ class MeditTokenizer {
   std::uint64_t line_number_ = 0;
   bool pending_ = true;  // the first line is still to be read
 };
-
 
 class MeditTextReader {
  public:
@@ -211,7 +217,8 @@ class MeditTextReader {
 
   Status read_version() {
     LQ_ASSIGN_OR_RETURN(const std::uint64_t v, header_value("MeshVersionFormatted value", "mesh version"));
-    if (v < 1 || v > 5) return ConvertError::unsupported("MEDIT ASCII mesh version " + std::to_string(v) + " is unsupported");
+    if (v < 1 || v > 5)
+      return ConvertError::unsupported("MEDIT ASCII mesh version " + std::to_string(v) + " is unsupported");
     if (version_seen_) return ConvertError::invalid("MEDIT file contains multiple MeshVersionFormatted headers");
     version_seen_ = true;
     return {};
@@ -220,7 +227,8 @@ class MeditTextReader {
   Status read_dimension() {
     LQ_ASSIGN_OR_RETURN(const std::uint64_t d, header_value("Dimension value", "Dimension"));
     if (d != 2 && d != 3) {
-      return ConvertError::unsupported("MEDIT dimension " + std::to_string(d) + " is unsupported; use dimension 2 or 3");
+      return ConvertError::unsupported("MEDIT dimension " + std::to_string(d) +
+                                       " is unsupported; use dimension 2 or 3");
     }
     if (dimension_) return ConvertError::invalid("MEDIT file contains multiple Dimension headers");
     dimension_ = d;
@@ -273,10 +281,11 @@ class MeditTextReader {
           return ConvertError::invalid("invalid MEDIT " + name + " index '" + std::string(token.text) + "'" +
                                        at_line(token.line));
         }
-        if (*index == 0) return ConvertError::invalid("MEDIT " + name + " index must be positive" + at_line(token.line));
+        if (*index == 0)
+          return ConvertError::invalid("MEDIT " + name + " index must be positive" + at_line(token.line));
         if (!mesh_.points.contains(*index)) {
-          return ConvertError::invalid("MEDIT " + name + " element " + std::to_string(e) + " references unknown vertex " +
-                                       std::to_string(*index));
+          return ConvertError::invalid("MEDIT " + name + " element " + std::to_string(e) +
+                                       " references unknown vertex " + std::to_string(*index));
         }
         ids[k] = *index;
       }
@@ -289,7 +298,8 @@ class MeditTextReader {
       append_cell_edges(mesh_.cells, kind.cell_type, element, std::nullopt);
     }
     std::uint64_t& total = counts_[ascii_lower(name)];
-    total = total > std::numeric_limits<std::uint64_t>::max() - n ? std::numeric_limits<std::uint64_t>::max() : total + n;
+    total =
+        total > std::numeric_limits<std::uint64_t>::max() - n ? std::numeric_limits<std::uint64_t>::max() : total + n;
     return {};
   }
 
@@ -363,9 +373,9 @@ Result<Mesh> parse_medit_ascii(std::string_view text) { return MeditTextReader(t
 
 ConvertResult convert_medit(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink) {
   const std::uint64_t limit = std::min<std::uint64_t>(max_input_bytes, 268435456);
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_mesh_input(input, limit, "MEDIT input exceeds maximum limit of " + std::to_string(limit) +
-                                                        " bytes"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_mesh_input(input, limit, "MEDIT input exceeds maximum limit of " + std::to_string(limit) + " bytes"));
   if (is_medit_binary(bytes)) {
     LQ_ASSIGN_OR_RETURN(Mesh mesh, parse_medit_binary(bytes));
     return render_mesh(std::move(mesh), sink);

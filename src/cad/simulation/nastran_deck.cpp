@@ -56,8 +56,8 @@ constexpr std::array<NastranElementLayout, 10> kNastranLayouts{{
     {"CHEXA", 2, 8, 20, 12, 25, 8},
 }};
 
-constexpr std::array<std::string_view, 13> kElementPrefixes{"CTRIA", "CQUAD", "CHEXA", "CTETRA", "CPENTA",
-                                                            "CPYRA", "CROD",  "CBAR",  "CBEAM",  "CTUBE",
+constexpr std::array<std::string_view, 13> kElementPrefixes{"CTRIA",  "CQUAD",  "CHEXA", "CTETRA", "CPENTA",
+                                                            "CPYRA",  "CROD",   "CBAR",  "CBEAM",  "CTUBE",
                                                             "CONROD", "CSHEAR", "CBUSH"};
 
 const NastranElementLayout* layout_of(std::string_view name) {
@@ -101,7 +101,6 @@ std::string card_name(std::string_view field) {
   while (!field.empty() && field.back() == '*') field.remove_suffix(1);
   return ascii_upper(trim(field));
 }
-
 
 // One non-blank, non-comment line as a card line; nothing for blank and comment lines.
 Result<std::optional<NastranCardLine>> parse_nastran_card_line(std::string_view line, std::size_t number) {
@@ -262,7 +261,8 @@ class NastranReader {
           "Nastran higher-order element midside nodes were omitted; straight corner-node edges are shown");
     }
     if (has_depth_) {
-      mesh_.warnings.push_back("Nastran 3D GRID coordinates are shown in the XY projection; Z depth is not represented");
+      mesh_.warnings.push_back(
+          "Nastran 3D GRID coordinates are shown in the XY projection; Z depth is not represented");
     }
     mesh_.name = "Nastran Bulk Data mesh";
     return std::move(mesh_);

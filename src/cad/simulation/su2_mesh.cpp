@@ -10,8 +10,8 @@
 #include <unordered_set>
 
 #include "ascii.hpp"
-#include "cad/simulation/mesh_frame.hpp"
 #include "cad/simulation/mesh2_entries.hpp"
+#include "cad/simulation/mesh_frame.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
@@ -66,11 +66,10 @@ const KindInfo* kind_of_type(std::uint64_t vtk) {
   return nullptr;
 }
 
-
-bool is_surface(Su2ElementKind kind) { return kind == Su2ElementKind::Triangle || kind == Su2ElementKind::Quadrilateral; }
-bool is_volume(Su2ElementKind kind) {
-  return kind != Su2ElementKind::Line && !is_surface(kind);
+bool is_surface(Su2ElementKind kind) {
+  return kind == Su2ElementKind::Triangle || kind == Su2ElementKind::Quadrilateral;
 }
+bool is_volume(Su2ElementKind kind) { return kind != Su2ElementKind::Line && !is_surface(kind); }
 
 std::span<const std::array<std::uint8_t, 2>> volume_edges(Su2ElementKind kind) {
   static constexpr std::array<std::array<std::uint8_t, 2>, 6> tet{{{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}}};
@@ -168,7 +167,8 @@ class Su2Reader {
     seen_ndime_ = true;
     LQ_ASSIGN_OR_RETURN(const std::uint64_t n, parse_su2_count(value, "NDIME", 3));
     if (n < 2) {
-      return ConvertError::unsupported("SU2 NDIME " + std::to_string(n) + " is unsupported; only 2D and 3D are previewed");
+      return ConvertError::unsupported("SU2 NDIME " + std::to_string(n) +
+                                       " is unsupported; only 2D and 3D are previewed");
     }
     mesh_.ndime = n;
     return {};
@@ -272,7 +272,8 @@ class Su2Reader {
       }
       const std::optional<std::uint64_t> node = parse_count_token(tokens[i]);
       if (!node) {
-        return ConvertError::invalid("invalid SU2 node index '" + std::string(tokens[i]) + "' in " + std::string(label));
+        return ConvertError::invalid("invalid SU2 node index '" + std::string(tokens[i]) + "' in " +
+                                     std::string(label));
       }
       element.nodes.push_back(*node);
     }
@@ -337,7 +338,8 @@ class Su2Reader {
       mesh_.warnings.push_back(std::to_string(unsupported_) +
                                " SU2 element(s) use unsupported or high-order VTK types and were omitted");
     }
-    for (const std::string& name : ignored_) mesh_.warnings.push_back("SU2 section or option '" + name + "' was ignored");
+    for (const std::string& name : ignored_)
+      mesh_.warnings.push_back("SU2 section or option '" + name + "' was ignored");
     if (omitted_names_ > 0) {
       mesh_.warnings.push_back(std::to_string(omitted_names_) +
                                " additional SU2 section/option name(s) were omitted from warnings");
@@ -545,9 +547,9 @@ ConvertResult render_su2_text(std::string_view text, PageSink& sink) {
 
 ConvertResult convert_su2(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink) {
   const std::uint64_t limit = std::min<std::uint64_t>(max_input_bytes, 134217728);
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      read_mesh_input(input, limit, "SU2 mesh exceeds maximum input size of " +
-                                                        std::to_string(limit) + " bytes"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_mesh_input(input, limit, "SU2 mesh exceeds maximum input size of " + std::to_string(limit) + " bytes"));
   if (Status s = check_mesh_text(bytes, "SU2 mesh is not UTF-8/ASCII: ", true); !s) return std::move(s).error();
   return render_su2_text(mesh_text(bytes), sink);
 }
