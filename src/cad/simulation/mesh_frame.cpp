@@ -34,4 +34,22 @@ std::vector<std::string> merge_mesh_warnings(std::vector<std::string> first, con
   return out;
 }
 
+PathNode boundary_overlay_node(std::string id, std::string d, std::string kind, std::string role,
+                               std::string alt_text) {
+  PathNode path;
+  path.id = std::move(id);
+  path.d = std::move(d);
+  path.fill = PaintNone{};
+  path.stroke.paint = solid_paint("#f97316", 1);
+  path.stroke.width = 2;
+  path.stroke.line_cap = LineCap::Round;
+  path.stroke.line_join = LineJoin::Round;
+  // Round joins never reach the miter limit; 4 is the smallest common value SVG allows.
+  path.stroke.miter_limit = 4;
+  path.meta.kind = std::move(kind);
+  path.meta.semantic_role = std::move(role);
+  path.meta.alt_text = std::move(alt_text);
+  return path;
+}
+
 }  // namespace lq

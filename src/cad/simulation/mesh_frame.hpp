@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/converter.hpp"
+#include "core/page.hpp"
 
 namespace lq {
 
@@ -28,6 +29,9 @@ inline std::string_view mesh_text(std::span<const std::uint8_t> bytes) {
 // The texts of `first` followed by those of `second`, each text once (the first kept).
 // The " at line N" tail of a reader's message.
 inline std::string at_line(std::uint64_t line) { return " at line " + std::to_string(line); }
+
+// The orange edge overlay a reader draws over its mesh page (boundary markers, patches).
+PathNode boundary_overlay_node(std::string id, std::string d, std::string kind, std::string role, std::string alt_text);
 
 std::vector<std::string> merge_mesh_warnings(std::vector<std::string> first, const std::vector<std::string>& second);
 

@@ -15,6 +15,7 @@
 #include "cad/mesh/mesh_render.hpp"
 #include "cad/simulation/foam_lexer.hpp"
 #include "cad/simulation/mesh_entries.hpp"
+#include "cad/simulation/mesh_frame.hpp"
 #include "core/input_file.hpp"
 #include "core/page.hpp"
 #include "inflate.hpp"
@@ -192,20 +193,9 @@ class OpenfoamFinisher final : public PageSink {
       }
     }
     if (std::string d = overlay_path(); !d.empty()) {
-      PathNode path;
-      path.id = "openfoam-boundary-patches";
-      path.d = std::move(d);
-      path.fill = PaintNone{};
-      path.stroke.paint = solid_paint("#f97316", 1);
-      path.stroke.width = 2;
-      path.stroke.line_cap = LineCap::Round;
-      path.stroke.line_join = LineJoin::Round;
-      // Round joins never reach the miter limit; 4 is the smallest common value SVG allows.
-      path.stroke.miter_limit = 4;
-      path.meta.kind = "openfoam:boundary-patches";
-      path.meta.semantic_role = "simulation:boundary-patch";
-      path.meta.alt_text = "OpenFOAM boundary patch edges";
-      page.nodes.emplace_back(std::move(path));
+      page.nodes.emplace_back(boundary_overlay_node("openfoam-boundary-patches", std::move(d),
+                                                    "openfoam:boundary-patches", "simulation:boundary-patch",
+                                                    "OpenFOAM boundary patch edges"));
     }
     return inner_.emit_page(std::move(page));
   }

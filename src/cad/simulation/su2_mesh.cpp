@@ -381,21 +381,8 @@ class Su2MarkerOverlay final : public PageSink {
     page.source_format = "su2";
     page.title = "SU2 CFD mesh";
     if (std::string d = overlay_path(); !d.empty()) {
-      PathNode path;
-      path.id = "su2-marker-boundaries";
-      path.d = std::move(d);
-      path.fill_rule = "nonzero";
-      path.fill = PaintNone{};
-      path.stroke.paint = solid_paint("#f97316", 1);
-      path.stroke.width = 2;
-      path.stroke.line_cap = LineCap::Round;
-      path.stroke.line_join = LineJoin::Round;
-      // Round joins never reach the miter limit; 4 is the smallest common value SVG allows.
-      path.stroke.miter_limit = 4;
-      path.meta.kind = "su2:boundary-marker-edges";
-      path.meta.semantic_role = "simulation:marker-boundary";
-      path.meta.alt_text = "SU2 boundary marker edges";
-      page.nodes.emplace_back(std::move(path));
+      page.nodes.emplace_back(boundary_overlay_node("su2-marker-boundaries", std::move(d), "su2:boundary-marker-edges",
+                                                    "simulation:marker-boundary", "SU2 boundary marker edges"));
     }
     return inner_.emit_page(std::move(page));
   }
