@@ -1,7 +1,10 @@
-// The replay runner: the entry point of a fuzz target in builds without libFuzzer. It feeds
-// every file of the directories (or the files) named on the command line to
-// LLVMFuzzerTestOneInput, one call per file in name order, so that the suite replays the
-// kept crash inputs and the seed corpora in the normal and the sanitizer build alike.
+// The replay runner: the fuzz targets in builds without libFuzzer. All targets are linked
+// into this one program, each target's LLVMFuzzerTestOneInput renamed at compile time to
+// lq_fuzz_entry_NAME and listed in the generated table (fuzz_registry.cpp), so that a tree
+// links one runner instead of one program per target. `lq_fuzz_replay NAME ARG...` feeds
+// every file of the directories (or the files) ARG to target NAME, one call per file in name
+// order, so that the suite replays the kept crash inputs and the seed corpora in the normal
+// and the sanitizer build alike.
 //
 // A directory that does not exist holds no inputs (a target whose runs never crashed has no
 // regressions directory); files whose names begin with '.' are skipped. The run fails when
@@ -20,11 +23,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz_registry.hpp"
 
 namespace {
 
@@ -61,9 +64,20 @@ bool read_file(const fs::path& p, std::vector<char>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s TARGET [DIRECTORY-OR-FILE ...]\n", argv[0]);
+    return 2;
+  }
+  const std::string_view wanted = argv[1];
+  const LqFuzzTarget* const end = lq_fuzz_targets + lq_fuzz_target_count;
+  const LqFuzzTarget* const target =
+      std::find_if(lq_fuzz_targets, end, [&](const LqFuzzTarget& t) { return t.name == wanted; });
+  if (target == end) {
+    std::fprintf(stderr, "replay: no fuzz target named %s\n", argv[1]);
+    return 2;
+  }
   std::vector<fs::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     if (!collect(argv[i], inputs)) {
       std::fprintf(stderr, "replay: cannot list %s\n", argv[i]);
       return 1;
@@ -83,7 +97,7 @@ int main(int argc, char** argv) {
     // new[] of zero bytes still gives a distinct pointer, as libFuzzer passes for an empty input.
     const std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size()]);
     std::copy(bytes.begin(), bytes.end(), copy.get());
-    if (LLVMFuzzerTestOneInput(copy.get(), bytes.size()) != 0) {
+    if (target->entry(copy.get(), bytes.size()) != 0) {
       std::fprintf(stderr, "replay: the target refused %s\n", p.c_str());
       return 1;
     }
