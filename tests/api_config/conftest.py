@@ -21,10 +21,20 @@ class Converted:
         return self.report["warnings"]
 
     def texts(self):
-        """Every text element of every page, in page order."""
+        """Every text element of every page, in page order; the lines of one wrapped table
+        cell (same column, next line down) are joined with spaces into one text."""
         out = []
         for svg in self.pages:
-            out += ["".join(t.itertext()).strip() for t in ET.fromstring(svg).iter(SVG + "text")]
+            last = None
+            for t in ET.fromstring(svg).iter(SVG + "text"):
+                text = "".join(t.itertext()).strip()
+                role, x, y = t.get("data-semantic-role"), t.get("x"), float(t.get("y", "0"))
+                if (last is not None and role in ("table-cell", "table-header") and last[0] == role
+                        and last[1] == x and 0 < y - last[2] <= 13):
+                    out[-1] += " " + text
+                else:
+                    out.append(text)
+                last = (role, x, y)
         return out
 
     def joined(self):
@@ -77,14 +87,13 @@ def cells_after(texts, last_header):
 
 
 def same_cells(shown, expected):
-    """Whether the shown cells are the expected ones, allowing the pager's clipping of a cell
-    too wide for its column (the shown text is then a prefix of it followed by "…")."""
+    """Whether the shown cells are the expected ones. Summary tables wrap a cell too wide for
+    its column, at a space or, for a long word, inside it, and texts() joins the lines with
+    spaces (a line feed in a cell breaks its line too): the cells are compared without their
+    white space."""
     if len(shown) != len(expected):
         return False
-    for s, e in zip(shown, expected):
-        if s != e and not (s.endswith("\u2026") and e.startswith(s[:-1])):
-            return False
-    return True
+    return all("".join(s.split()) == "".join(e.split()) for s, e in zip(shown, expected))
 
 
 def widened(text):

@@ -244,7 +244,7 @@ ConvertResult convert_cloudevents_text(std::string_view text, const ConvertOptio
   table.header = {"Type", "ID", "Context (source \xC2\xB7 time \xC2\xB7 subject \xC2\xB7 data)"};
   table.alignments.assign(3, ColumnAlignment::Left);
   table.rows = std::move(summary.rows);
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   FormatNotice notice(sink, std::string("cloudevents"), std::string("CloudEvents JSON"), LabelRule::WhenTitleEmpty,
                       std::string("CloudEvents envelope metadata is rendered inertly; data, extension values, and "
                                   "external schemas are not displayed or resolved"),

@@ -306,7 +306,7 @@ ConvertResult convert_jsonschema_text(std::string_view text, const ConvertOption
   std::vector<DocumentBlock> blocks;
   blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON Schema", 1}});
   blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{api_config::join_texts(lines, "\n")}});
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{build_schema_table(std::move(doc->rows))}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{build_schema_table(std::move(doc->rows)), true}});
   FormatNotice notice(sink, std::string("jsonschema"), std::string("JSON Schema"), LabelRule::WhenTitleEmpty,
                       std::string("JSON Schema structure is rendered inertly; references and validation semantics are "
                                   "not evaluated"),

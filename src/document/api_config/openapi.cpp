@@ -335,7 +335,7 @@ ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& 
   table.header = {"Endpoint", "Operation", "Summary", "Responses"};
   table.alignments.assign(4, ColumnAlignment::Left);
   table.rows = std::move(summary->rows);
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   FormatNotice notice(sink, std::string("openapi"), std::string("OpenAPI description"), LabelRule::WhenTitleEmpty,
                       std::string("OpenAPI metadata and operations are rendered inertly; references and servers are "
                                   "not resolved"),

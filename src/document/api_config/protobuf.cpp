@@ -310,7 +310,7 @@ ConvertResult convert_protobuf_text(std::string_view text, const ConvertOptions&
   table.header = {"Container", "Kind", "Name", "Type / RPC", "Number / options"};
   table.alignments.assign(5, ColumnAlignment::Left);
   table.rows = std::move(scan.rows_);
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   FormatNotice notice(sink, std::string("protobuf"), std::string("Protocol Buffers schema"), LabelRule::WhenTitleEmpty,
                       std::string("Protocol Buffers declarations are rendered inertly; imports, code generation and "
                                   "RPC calls are not executed"),

@@ -66,7 +66,7 @@ std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector
   table.alignments.assign(header.size(), ColumnAlignment::Left);
   table.header = std::move(header);
   table.rows = std::move(rows);
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table)}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   return blocks;
 }
 
