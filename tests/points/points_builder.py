@@ -141,3 +141,39 @@ def pcd(mode, fields, rows, sizes=None, types=None, counts=None, extra="", width
     decoded = b"".join(blocks)
     packed = lzf_compress(decoded)
     return head + struct.pack("<II", len(packed), len(decoded)) + packed + tail
+
+
+LAS_RECORD = {0: 20, 1: 28, 2: 26, 3: 34, 4: 57, 5: 63, 6: 30, 7: 36, 8: 38, 9: 59, 10: 67}
+LAS_RGB_AT = {2: 20, 3: 28, 5: 28, 7: 30, 8: 30, 10: 30}
+
+
+def las(points, fmt=2, minor=2, scale=(0.01, 0.01, 0.01), offset=(0.0, 0.0, 0.0), vlrs=(), evlrs=None,
+        format_byte=None, record_length=None, legacy_count=None, header_size=None, vlr_count=None):
+    """A LAS file. `points` are (X, Y, Z) stored integers, with (r, g, b) 16-bit values after
+    them for the colour formats; `vlrs` and `evlrs` are (user id, record id, payload)."""
+    fixed = 227 if minor <= 2 else 235 if minor == 3 else 375
+    size = header_size or fixed
+    vlr_bytes = b"".join(struct.pack("<H16sHH32s", 0, u.encode(), r, len(p), b"") + p for u, r, p in vlrs)
+    offset_to_points = size + len(vlr_bytes)
+    length = record_length or LAS_RECORD[fmt]
+    records = bytearray()
+    for p in points:
+        rec = bytearray(length)
+        struct.pack_into("<iii", rec, 0, *p[:3])
+        if fmt in LAS_RGB_AT and len(p) >= 6 and length >= LAS_RGB_AT[fmt] + 6:
+            struct.pack_into("<HHH", rec, LAS_RGB_AT[fmt], *p[3:6])
+        records += rec
+    head = bytearray(fixed)
+    head[0:4] = b"LASF"
+    head[24], head[25] = 1, minor
+    struct.pack_into("<HIIBHI", head, 94, size, offset_to_points, len(vlrs) if vlr_count is None else vlr_count,
+                     fmt if format_byte is None else format_byte, length,
+                     len(points) if legacy_count is None else legacy_count)
+    struct.pack_into("<3d3d", head, 131, *scale, *offset)
+    evlr_bytes = b""
+    if minor == 4:
+        evlrs = evlrs or []
+        start = offset_to_points + len(records)
+        evlr_bytes = b"".join(struct.pack("<H16sHQ32s", 0, u.encode(), r, len(p), b"") + p for u, r, p in evlrs)
+        struct.pack_into("<QIQ", head, 235, start if evlrs else 0, len(evlrs), len(points))
+    return bytes(head) + b"\0" * (size - fixed) + vlr_bytes + bytes(records) + evlr_bytes

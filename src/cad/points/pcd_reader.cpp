@@ -230,38 +230,20 @@ bool is_rgb_channel_type(const PcdField& field) {
   return field.count == 1 && (field.type == PcdScalarType::U8 || field.type == PcdScalarType::U16);
 }
 
-void append_pcd_vertex(std::string& body, const PcdPoint& p, const PcdRgb& rgb) {
-  static constexpr FixedForm kForm{17, false, NegativeZero::kKeep, NonFiniteText::kZero};
-  append_fixed_number(body, p.x, kForm);
-  body += ' ';
-  append_fixed_number(body, p.y, kForm);
-  body += ' ';
-  append_fixed_number(body, p.z, kForm);
-  if (rgb.present) {
-    body += ' ';
-    body += std::to_string(rgb.r);
-    body += ' ';
-    body += std::to_string(rgb.g);
-    body += ' ';
-    body += std::to_string(rgb.b);
-  }
-  body += '\n';
-}
-
 Result<std::string> write_pcd_ply_text(const PcdPointSet& set, bool colored) {
   const ConvertError too_long =
       ConvertError::limit("PCD point preview intermediate exceeds " + std::to_string(kPcdPlyLimit) + " bytes");
   std::string text;
   text.reserve(std::min<std::size_t>(78 * set.positions.size() + 256, kPcdPlyLimit));
-  text += "ply\nformat ascii 1.0\nelement vertex " + std::to_string(set.positions.size()) +
-          "\nproperty double x\nproperty double y\nproperty double z\n";
-  if (colored) text += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
-  text += "end_header\n";
+  text += point_ply_header(set.positions.size(), colored);
   if (text.size() > kPcdPlyLimit) return too_long;
   std::string line;
   for (std::size_t i = 0; i < set.positions.size(); ++i) {
     line.clear();
-    append_pcd_vertex(line, set.positions[i], set.colors[i]);
+    const PcdPoint& p = set.positions[i];
+    const PcdRgb& c = set.colors[i];
+    const std::uint8_t rgb[3] = {c.r, c.g, c.b};
+    append_precise_point_vertex(line, p.x, p.y, p.z, c.present ? rgb : nullptr);
     if (text.size() + line.size() > kPcdPlyLimit) return too_long;
     text += line;
   }
