@@ -12,6 +12,8 @@
 #include "cad/mesh/mesh_render.hpp"
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_entries.hpp"
+#include "cad/points/las_reader.hpp"
+#include "cad/points/pcd_reader.hpp"
 #include "cad/points/point_cloud_render.hpp"
 #include "cad/points/pts_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
@@ -127,6 +129,12 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
       return read_xyz_points(*file, options.max_input_bytes, options.max_pages, sink);
+    }
+    case CadReader::Las: return render_las_points(path, sink);
+    case CadReader::Pcd: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_pcd_points(std::move(*file), sink);
     }
     case CadReader::Ply: {
       Result<InputFile> file = InputFile::open(path);

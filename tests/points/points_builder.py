@@ -64,3 +64,116 @@ def ply(fmt, props, rows, faces=None, face_props=None, extra_header="", before=N
 
 XYZ = [("float", "x"), ("float", "y"), ("float", "z")]
 XYZ_RGB = XYZ + [("uchar", "red"), ("uchar", "green"), ("uchar", "blue")]
+
+
+PCD_CODES = {("I", 1): "b", ("U", 1): "B", ("I", 2): "h", ("U", 2): "H", ("I", 4): "i", ("U", 4): "I",
+             ("I", 8): "q", ("U", 8): "Q", ("F", 4): "f", ("F", 8): "d"}
+
+
+def lzf_compress(data):
+    """LZF with literal runs of up to 32 bytes and back-references found through a table of
+    the last position of every three-byte sequence."""
+    out, literal, last = bytearray(), bytearray(), {}
+    i = 0
+
+    def flush():
+        for k in range(0, len(literal), 32):
+            chunk = literal[k:k + 32]
+            out.append(len(chunk) - 1)
+            out.extend(chunk)
+        literal.clear()
+
+    while i < len(data):
+        key = bytes(data[i:i + 3])
+        ref = last.get(key) if len(key) == 3 else None
+        last[key] = i
+        if ref is not None and i - ref - 1 < 8192:
+            length = 3
+            while i + length < len(data) and length < 264 and data[ref + length] == data[i + length]:
+                length += 1
+            flush()
+            code, distance = length - 2, i - ref - 1
+            if code < 7:
+                out.append((code << 5) | (distance >> 8))
+            else:
+                out.append((7 << 5) | (distance >> 8))
+                out.append(code - 7)
+            out.append(distance & 0xFF)
+            i += length
+            continue
+        literal.append(data[i])
+        i += 1
+    flush()
+    return bytes(out)
+
+
+def pcd(mode, fields, rows, sizes=None, types=None, counts=None, extra="", width=None, height=1, points=None,
+        tail=b""):
+    """A PCD file. `fields` are (name, type letter, size) triples unless `sizes`/`types` are
+    given as header texts; `rows` hold one value per scalar (packed rgb as its integer)."""
+    names = " ".join(f[0] for f in fields)
+    size_line = sizes if sizes is not None else " ".join(str(f[2]) for f in fields)
+    type_line = types if types is not None else " ".join(f[1] for f in fields)
+    counts = counts or [1] * len(fields)
+    n = len(rows) if points is None else points
+    head = (f"# .PCD v0.7\nVERSION 0.7\nFIELDS {names}\nSIZE {size_line}\nTYPE {type_line}\n"
+            f"COUNT {' '.join(map(str, counts))}\n{extra}WIDTH {n if width is None else width}\n"
+            f"HEIGHT {height}\nVIEWPOINT 0 0 0 1 0 0 0\nPOINTS {n}\nDATA {mode}\n").encode()
+    codes = [PCD_CODES[(f[1], f[2])] for f in fields]
+
+    def values(row):
+        k = 0
+        for code, count in zip(codes, counts):
+            yield code, row[k:k + count]
+            k += count
+
+    if mode == "ascii":
+        body = "".join(" ".join(repr(v) if isinstance(v, float) else str(v) for v in row) + "\n" for row in rows)
+        return head + body.encode() + tail
+    if mode == "binary":
+        body = b"".join(b"".join(struct.pack("<" + code * len(vals), *vals) for code, vals in values(row))
+                        for row in rows)
+        return head + body + tail
+    blocks = [bytearray() for _ in fields]
+    for row in rows:
+        for k, (code, vals) in enumerate(values(row)):
+            blocks[k] += struct.pack("<" + code * len(vals), *vals)
+    decoded = b"".join(blocks)
+    packed = lzf_compress(decoded)
+    return head + struct.pack("<II", len(packed), len(decoded)) + packed + tail
+
+
+LAS_RECORD = {0: 20, 1: 28, 2: 26, 3: 34, 4: 57, 5: 63, 6: 30, 7: 36, 8: 38, 9: 59, 10: 67}
+LAS_RGB_AT = {2: 20, 3: 28, 5: 28, 7: 30, 8: 30, 10: 30}
+
+
+def las(points, fmt=2, minor=2, scale=(0.01, 0.01, 0.01), offset=(0.0, 0.0, 0.0), vlrs=(), evlrs=None,
+        format_byte=None, record_length=None, legacy_count=None, header_size=None, vlr_count=None):
+    """A LAS file. `points` are (X, Y, Z) stored integers, with (r, g, b) 16-bit values after
+    them for the colour formats; `vlrs` and `evlrs` are (user id, record id, payload)."""
+    fixed = 227 if minor <= 2 else 235 if minor == 3 else 375
+    size = header_size or fixed
+    vlr_bytes = b"".join(struct.pack("<H16sHH32s", 0, u.encode(), r, len(p), b"") + p for u, r, p in vlrs)
+    offset_to_points = size + len(vlr_bytes)
+    length = record_length or LAS_RECORD[fmt]
+    records = bytearray()
+    for p in points:
+        rec = bytearray(length)
+        struct.pack_into("<iii", rec, 0, *p[:3])
+        if fmt in LAS_RGB_AT and len(p) >= 6 and length >= LAS_RGB_AT[fmt] + 6:
+            struct.pack_into("<HHH", rec, LAS_RGB_AT[fmt], *p[3:6])
+        records += rec
+    head = bytearray(fixed)
+    head[0:4] = b"LASF"
+    head[24], head[25] = 1, minor
+    struct.pack_into("<HIIBHI", head, 94, size, offset_to_points, len(vlrs) if vlr_count is None else vlr_count,
+                     fmt if format_byte is None else format_byte, length,
+                     len(points) if legacy_count is None else legacy_count)
+    struct.pack_into("<3d3d", head, 131, *scale, *offset)
+    evlr_bytes = b""
+    if minor == 4:
+        evlrs = evlrs or []
+        start = offset_to_points + len(records)
+        evlr_bytes = b"".join(struct.pack("<H16sHQ32s", 0, u.encode(), r, len(p), b"") + p for u, r, p in evlrs)
+        struct.pack_into("<QIQ", head, 235, start if evlrs else 0, len(evlrs), len(points))
+    return bytes(head) + b"\0" * (size - fixed) + vlr_bytes + bytes(records) + evlr_bytes

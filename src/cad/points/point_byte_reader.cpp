@@ -42,17 +42,24 @@ Result<std::size_t> PointByteReader::read_line(std::string& line, std::size_t li
 }
 
 Status PointByteReader::read_exact(std::uint8_t* out, std::size_t size) {
-  while (size > 0) {
+  Result<std::size_t> got = read_fill(out, size);
+  if (!got) return std::move(got).error();
+  if (*got < size) return point_data_ended();
+  return ok_status();
+}
+
+Result<std::size_t> PointByteReader::read_fill(std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
     Result<bool> more = refill();
     if (!more) return std::move(more).error();
-    if (!*more) return point_data_ended();
-    const std::size_t take = std::min(size, window_.size());
-    std::memcpy(out, window_.data(), take);
+    if (!*more) break;
+    const std::size_t take = std::min(size - done, window_.size());
+    std::memcpy(out + done, window_.data(), take);
     window_.remove_prefix(take);
-    out += take;
-    size -= take;
+    done += take;
   }
-  return ok_status();
+  return done;
 }
 
 Status PointByteReader::skip(std::uint64_t size) {

@@ -25,6 +25,8 @@ class PointByteReader {
   Result<std::size_t> read_line(std::string& line, std::size_t limit, std::string_view too_long);
   // Exactly `size` bytes into `out`.
   Status read_exact(std::uint8_t* out, std::size_t size);
+  // Up to `size` bytes into `out`; fewer only at the end of the input.
+  Result<std::size_t> read_fill(std::uint8_t* out, std::size_t size);
   // Drops exactly `size` bytes.
   Status skip(std::uint64_t size);
 

@@ -35,5 +35,10 @@ class PointCloudFinisher final : public PageSink {
 // The labels of each reader's page; `points` is the number of vertices handed to the renderer.
 PointPageLabels finish_xyz_page(std::uint64_t points);
 PointPageLabels finish_pts_page(std::uint64_t points);
+PointPageLabels finish_pcd_page(std::uint64_t points);
+PointPageLabels finish_las_page(std::uint64_t points);
+PointPageLabels finish_e57_page(std::uint64_t page, std::uint64_t cloud, std::uint64_t points);
+PointPageLabels finish_ptx_page(std::uint64_t page, std::uint64_t scan, std::uint64_t columns, std::uint64_t rows,
+                                std::uint64_t points);
 
 }  // namespace lq

@@ -5,6 +5,7 @@
 
 #include "cad/points/point_cloud_render.hpp"
 #include "text_lines.hpp"
+#include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -54,14 +55,36 @@ bool append_point_vertex(std::string& body, double x, double y, double z, std::u
   return true;
 }
 
+std::string point_ply_header(std::uint64_t count, bool colored) {
+  std::string header = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(count) +
+                       "\nproperty double x\nproperty double y\nproperty double z\n";
+  if (colored) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+  header += "end_header\n";
+  return header;
+}
+
 std::string point_ply_text(std::string_view body, std::uint64_t count) {
   std::string ply;
   ply.reserve(body.size() + 256);
-  ply += "ply\nformat ascii 1.0\nelement vertex " + std::to_string(count) +
-         "\nproperty double x\nproperty double y\nproperty double z\nproperty uchar red\nproperty uchar green\n"
-         "property uchar blue\nend_header\n";
+  ply += point_ply_header(count, true);
   ply += body;
   return ply;
+}
+
+void append_precise_point_vertex(std::string& line, double x, double y, double z, const std::uint8_t* rgb) {
+  static constexpr FixedForm kForm{17, false, NegativeZero::kKeep, NonFiniteText::kZero};
+  append_fixed_number(line, x, kForm);
+  line += ' ';
+  append_fixed_number(line, y, kForm);
+  line += ' ';
+  append_fixed_number(line, z, kForm);
+  if (rgb != nullptr) {
+    for (int k = 0; k < 3; ++k) {
+      line += ' ';
+      line += std::to_string(rgb[k]);
+    }
+  }
+  line += '\n';
 }
 
 Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,

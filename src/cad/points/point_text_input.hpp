@@ -35,6 +35,14 @@ bool append_point_vertex(std::string& body, double x, double y, double z, std::u
 // The ASCII PLY text of `count` coloured vertices.
 std::string point_ply_text(std::string_view body, std::uint64_t count);
 
+// The header of the ASCII PLY text of `count` vertices of double x, y, z and, when
+// `colored`, uchar red, green, blue.
+std::string point_ply_header(std::uint64_t count, bool colored);
+
+// One vertex line with 17 decimals per coordinate and, when `rgb` is given, its three
+// channels: the form of the binary point readers (PCD, LAS).
+void append_precise_point_vertex(std::string& line, double x, double y, double z, const std::uint8_t* rgb);
+
 // Draws the vertex lines through the point-cloud renderer with the reader's page labels and
 // warnings; on success the warnings are returned as the converter's.
 Result<std::vector<std::string>> draw_point_text(std::string_view body, std::uint64_t count,
