@@ -6,14 +6,6 @@ ConvertResult convert_unv(InputFile& /*input*/, std::uint64_t /*max_input_bytes*
   return no_converter(kTagUnv);
 }
 
-ConvertResult convert_abaqus(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagAbaqus);
-}
-
-ConvertResult convert_lsdyna(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagLsdyna);
-}
-
 ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagTecplot);
 }
@@ -29,10 +21,6 @@ ConvertResult convert_ensight_geometry(InputFile& /*input*/, const ConvertOption
 
 ConvertResult convert_plot3d(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagPlot3d);
-}
-
-ConvertResult convert_cdb(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagCdb);
 }
 
 }  // namespace lq
