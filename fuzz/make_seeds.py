@@ -394,7 +394,23 @@ def idml_seeds():
     return {"package.idml": b"\0" + zip_bytes(entries)}
 
 
+def msg_seeds():
+    """Outlook items: the property stream with code pages, UTF-16 and 8-bit strings, an HTML
+    body and an attachment storage."""
+    props = b"\x00" * 32 + struct.pack("<HHIIi", 3, 0x3FFD, 0, 1252, 0) + struct.pack("<HHIIi", 3, 0x3FDE, 0, 65001, 0)
+    cf = CompoundFile()
+    cf.stream("__properties_version1.0", props)
+    cf.stream("__substg1.0_0037001F", "Subject".encode("utf-16-le"))
+    cf.stream("__substg1.0_0C1A001E", b"Sender \xe9")
+    cf.stream("__substg1.0_1000001F", "Body\r\n\r\nline".encode("utf-16-le"))
+    cf.stream("__substg1.0_10130102", b"<p>Hello <b>there</b></p>")
+    att = cf.storage("__attach_version1.0_#00000000")
+    cf.stream("__properties_version1.0", b"\x00" * 32, parent=att)
+    return {"message.msg": cf.build()}
+
+
 TARGETS = {
+    "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,
     "idml_fuzz": idml_seeds,
     "xps_fuzz": xps_seeds,

@@ -266,8 +266,8 @@ struct ImageSourceScan {
 // blocks. Images are drawn only from `images` (reference -> embedded image); nothing is read
 // from files or fetched. `max_events` bounds the tokenizer events, `max_bytes` the text and
 // each normalised copy. With `charge_images` every drawn image counts against a budget of
-// this call. `base_url` is accepted for callers that know one; URL references are not
-// resolved by this build, so it never changes a lookup. Malformed HTML is refused.
+// this call. A source missing from `images` is resolved against `base_url`, when one is
+// given, and looked up once more (nothing is fetched). Malformed HTML is refused.
 Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
                                   const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
                                   const std::optional<std::string>& base_url);

@@ -3,6 +3,7 @@
 // its alternative text stands in for it.
 #include "document/html/internal.hpp"
 #include "text_utf8.hpp"
+#include "url_reference.hpp"
 
 namespace lq::html {
 namespace {
@@ -52,10 +53,12 @@ const std::pair<const std::string, EmbeddedImage>* HtmlReaderState::find_image(c
   }
   const auto it = images_.find(source);
   if (it != images_.end()) return &*it;
-  // A source missing from the map would next be resolved against the base URL and looked up
-  // again. This build resolves no URL reference, so such a source stays unresolved.
-  (void)base_url_;
-  return nullptr;
+  // A source missing from the map is resolved against the base URL and looked up once more.
+  if (!base_url_) return nullptr;
+  const std::optional<std::string> resolved = resolve_url_reference(*base_url_, source);
+  if (!resolved) return nullptr;
+  const auto again = images_.find(*resolved);
+  return again == images_.end() ? nullptr : &*again;
 }
 
 void HtmlReaderState::on_image(const xml::XmlTag& tag) {

@@ -2,24 +2,22 @@
 #include "ascii.hpp"
 #include "document/mail/mail.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "compound_file.hpp"
-#include "core/temp_file.hpp"
+#include "document/mail/internal.hpp"
 #include "sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_utf8.hpp"
-#include "xml/xml_names.hpp"
-#include "xml/xml_reader.hpp"
 
 namespace lq {
 namespace {
 
-bool equals_one_of_ci(std::string_view word, std::span<const std::string_view> choices) {
+bool mbox_equals_one_of_ci(std::string_view word, std::span<const std::string_view> choices) {
   if (word.size() != 3) return false;
   for (const std::string_view c : choices) {
     if (starts_with_ascii_ci(word, c)) return true;
@@ -29,7 +27,7 @@ bool equals_one_of_ci(std::string_view word, std::span<const std::string_view> c
 
 // An unsigned 8-bit decimal: an optional "+", then one or more ASCII digits (leading zeros
 // allowed) whose value is at most 255.
-std::optional<unsigned> parse_u8_decimal(std::string_view text) {
+std::optional<unsigned> mbox_parse_u8_decimal(std::string_view text) {
   if (!is_valid_utf8(text)) return std::nullopt;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
@@ -84,8 +82,8 @@ bool is_mbox_from_line(std::string_view line) {
   if (count < 6 || !year) return false;
   std::string_view weekday = fields[1];
   if (weekday.ends_with(',')) weekday.remove_suffix(1);
-  if (!equals_one_of_ci(weekday, kWeekdays) || !equals_one_of_ci(fields[2], kMonths)) return false;
-  const std::optional<unsigned> day = parse_u8_decimal(fields[3]);
+  if (!mbox_equals_one_of_ci(weekday, kWeekdays) || !mbox_equals_one_of_ci(fields[2], kMonths)) return false;
+  const std::optional<unsigned> day = mbox_parse_u8_decimal(fields[3]);
   if (!day || *day < 1 || *day > 31) return false;
   return is_clock_time(fields[4]);
 }
@@ -99,8 +97,94 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
   return is_mbox_from_line(line);
 }
 
-ConvertResult convert_mbox(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagMbox);
+namespace {
+
+constexpr std::uint64_t kMaxMboxBytes = 67108864;
+constexpr std::uint64_t kMaxMboxLines = 1000000;
+constexpr std::uint64_t kMaxMboxLineBytes = 1048576;
+constexpr std::uint64_t kMaxMboxSeparators = 10000;
+
+struct MboxMessage {
+  std::size_t begin;
+  std::size_t end;
+};
+
+Status prescan_mbox_lines(std::string_view bytes) {
+  std::uint64_t piece = 0;
+  std::size_t at = 0;
+  while (true) {
+    if (piece == kMaxMboxLines) return ConvertError::limit("mbox input exceeds 1000000 lines");
+    const std::size_t lf = bytes.find('\n', at);
+    const std::size_t len = (lf == std::string_view::npos ? bytes.size() : lf) - at;
+    if (len > kMaxMboxLineBytes) return ConvertError::limit("mbox line exceeds 1048576 bytes");
+    ++piece;
+    if (lf == std::string_view::npos) return ok_status();
+    at = lf + 1;
+  }
+}
+
+// The messages between strict From_ separator lines, as offsets into the buffer.
+Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes) {
+  std::vector<MboxMessage> messages;
+  std::optional<std::size_t> open;
+  std::uint64_t separators = 0;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', at);
+    const std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    std::string_view line = bytes.substr(at, (lf == std::string_view::npos ? bytes.size() : lf) - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with("From ") && is_mbox_from_line(line)) {
+      if (++separators > kMaxMboxSeparators) return ConvertError::limit("mbox contains more than 10000 messages");
+      if (!open) {
+        const std::string_view before = bytes.substr(0, at);
+        if (!std::all_of(before.begin(), before.end(), [](char c) { return is_ascii_white_space(c); })) {
+          return ConvertError::invalid("mbox contains unsupported data before its first From_ separator");
+        }
+      } else {
+        if (at == *open) return ConvertError::invalid("mbox contains an empty message between separators");
+        messages.push_back({*open, at});
+      }
+      open = next;
+    }
+    at = next;
+  }
+  if (!open) return ConvertError::invalid("mbox contains no RFC 4155 From_ message separators");
+  if (*open >= bytes.size()) return ConvertError::invalid("mbox ends with a separator but no message");
+  messages.push_back({*open, bytes.size()});
+  return messages;
+}
+
+}  // namespace
+
+ConvertResult convert_mbox(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  const std::uint64_t cap = std::min(options.max_input_bytes, kMaxMboxBytes);
+  LQ_ASSIGN_OR_RETURN(const std::string buffer, mail::read_capped_input(input_path, cap, "mbox"));
+  return mail::convert_mbox_bytes(buffer, options, sink);
+}
+
+ConvertResult mail::convert_mbox_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink) {
+  LQ_TRY(prescan_mbox_lines(bytes));
+  if (bytes.empty()) return ConvertError::invalid("mbox contains no RFC 4155 From_ message separators");
+  LQ_ASSIGN_OR_RETURN(const std::vector<MboxMessage> messages, split_mbox(bytes));
+  const std::uint64_t limit = std::min<std::uint64_t>(options.max_pages, kMaxMboxSeparators);
+  if (messages.size() > limit) {
+    return ConvertError::limit("mbox contains " + std::to_string(messages.size()) + " messages; maximum is " +
+                               std::to_string(limit) + " pages");
+  }
+  Warnings warnings;
+  std::uint64_t emitted = 0;
+  for (const MboxMessage& message : messages) {
+    const ConvertOptions budget = mail::remaining_page_options(options, emitted);
+    LQ_ASSIGN_OR_RETURN(mail::MailRenderResult rendered,
+                        mail::render_mail_message(bytes.substr(message.begin, message.end - message.begin), budget,
+                                                  "mbox", emitted, sink));
+    if (rendered.pages_emitted == 0) return ConvertError::invalid("mbox message produced no output pages");
+    if (rendered.pages_emitted > UINT64_MAX - emitted) return ConvertError::limit("mbox page count overflowed");
+    emitted += rendered.pages_emitted;
+    for (const std::string& w : rendered.warnings) add_warning_to_list(warnings, w);
+  }
+  return warnings;
 }
 
 }  // namespace lq

@@ -1,0 +1,172 @@
+"""E-mail messages (EML and Apple Mail EMLX) built in the tests: headers, dates with zones,
+HTML and plain bodies, inline images by content id, flowed text, notices and refusals."""
+
+import base64
+
+import pytest
+
+from mail_helpers import convert, page_title, tiny_png
+
+ALTERNATIVE_NOTICE = "HTML e-mail alternative is shown; plain-text alternatives are not included"
+
+
+def related_message(png):
+    image = base64.b64encode(png).decode()
+    return (
+        "From: \"Ann Example\" <ann@example.org>\r\n"
+        "To: team: bob@example.org, Carl <carl@example.org>;\r\n"
+        "Subject: =?iso-8859-1?q?Caf=E9_menu?=\r\n"
+        "Date: Tue, 3 Oct 2023 09:15:30 -0500\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/alternative; boundary=\"outer\"\r\n"
+        "\r\n"
+        "--outer\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\n"
+        "\r\n"
+        "Plain alternative text\r\n"
+        "--outer\r\n"
+        "Content-Type: multipart/related; boundary=inner\r\n"
+        "\r\n"
+        "--inner\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n"
+        "\r\n"
+        "<html><body><p>Today=E2=80=99s special</p><img src=3D\"cid:logo@x\" alt=3D\"Logo\"></body></html>\r\n"
+        "--inner\r\n"
+        "Content-Type: image/png\r\n"
+        "Content-ID: <logo@x>\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "\r\n"
+        f"{image}\r\n"
+        "--inner--\r\n"
+        "--outer--\r\n")
+
+
+def test_alternative_with_related_cid_image(tmp_path):
+    png = tiny_png(3, 2)
+    result = convert(tmp_path, related_message(png), "m.eml")
+    lines = result.lines()
+    assert lines[0] == "Café menu"
+    assert "From: Ann Example <ann@example.org>" in lines
+    assert "To: bob@example.org, Carl <carl@example.org>" in lines
+    assert "Date: 2023-10-03T09:15:30-05:00" in lines
+    assert "Today\u2019s special" in lines
+    assert "Plain alternative text" not in result.text()
+    assert result.images() == ["data:image/png;base64," + base64.b64encode(png).decode()]
+    assert result.warnings == [ALTERNATIVE_NOTICE]
+    assert result.page_warnings(1) == [ALTERNATIVE_NOTICE]
+    root = result.roots()[0]
+    assert root.get("data-source-format") == "eml"
+    assert page_title(result.pages[0]) == "Café menu"
+    assert "omitted" not in result.text()
+
+
+def test_missing_subject_and_utc_date(tmp_path):
+    result = convert(tmp_path, "From: a@example.org\nDate: 1 Jan 2024 00:00 +0000\n\nHello\n", "m.eml")
+    assert result.lines()[:3] == ["(no subject)", "From: a@example.org", "Date: 2024-01-01T00:00:00Z"]
+    assert page_title(result.pages[0]) == "(no subject)"
+    desc = result.roots()[0].find("{http://www.w3.org/2000/svg}desc")
+    assert desc is None or not (desc.text or "").strip()
+
+
+def test_lone_html_body_gets_no_alternative_notice(tmp_path):
+    message = "Subject: only html\nContent-Type: text/html\n\n<p>Just <b>HTML</b></p>\n"
+    result = convert(tmp_path, message, "m.eml")
+    assert ALTERNATIVE_NOTICE not in result.warnings
+    assert "Just HTML" in result.text().replace("\n", " ") or "Just" in result.text()
+
+
+def test_flowed_text_is_unwrapped(tmp_path):
+    message = ("Subject: flowed\nContent-Type: text/plain; format=flowed; delsp=no\n\n"
+               "This line is soft \nbroken here.\n> quoted \n> text\n-- \nSig\n")
+    result = convert(tmp_path, message, "m.eml")
+    lines = result.lines()
+    assert "This line is soft broken here." in lines
+    assert "> quoted text" in lines
+    assert lines[-2:] == ["--", "Sig"]
+    assert result.warnings == ["RFC 3676 flowed plain text was unwrapped for preview"]
+
+
+def test_attachments_are_counted_not_opened(tmp_path):
+    pdf = base64.b64encode(b"%PDF-1.4 not opened").decode()
+    parts = "".join(
+        f"--b\nContent-Type: application/pdf; name=a{i}.pdf\nContent-Disposition: attachment\n"
+        f"Content-Transfer-Encoding: base64\n\n{pdf}\n" for i in range(2))
+    message = f"Subject: two files\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee attached.\n{parts}--b--\n"
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-1] == "Attachments/resources: 2 omitted"
+    assert result.warnings == ["2 mail attachment/resource part(s) were omitted"]
+
+
+def test_two_plain_parts_show_the_first(tmp_path):
+    message = ("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nfirst\n"
+               "--b\nContent-Type: text/plain\n\nsecond\n--b--\n")
+    result = convert(tmp_path, message, "m.eml")
+    assert "first" in result.lines() and "second" not in result.lines()
+    assert "only the first available mail HTML or text body part is displayed" in result.warnings
+
+
+def test_unclosed_multipart_keeps_what_it_read(tmp_path):
+    message = "Subject: cut\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nkept text\n"
+    assert "kept text" in convert(tmp_path, message, "m.eml").lines()
+
+
+def test_image_url_secrets_appear_nowhere(tmp_path):
+    html = ('<p>Look</p><img src="http://user:hunter2@img.example/a.png?token=tok123&amp;code=c0de" alt="pic">'
+            '<a href="https://u:pw9@example.org/x?sig=s1g">link</a>')
+    message = f"Subject: remote\nContent-Type: text/html\n\n{html}\n"
+    result = convert(tmp_path, message, "m.eml")
+    everything = result.everything()
+    for secret in ("hunter2", "tok123", "c0de", "pw9", "s1g"):
+        assert secret not in everything
+    assert "[Image omitted: pic]" in result.lines()
+
+
+def test_transfer_encoding_error_is_noted(tmp_path):
+    message = "Subject: s\nContent-Transfer-Encoding: base64\n\nSGVsbG8g!!!d29ybGQ=\n"
+    result = convert(tmp_path, message, "m.eml")
+    assert "Hello world" in result.lines()
+    assert "one or more mail MIME parts contain transfer-encoding errors" in result.warnings
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"no headers here\n", "invalid input: mail message contains no parseable message headers"),
+    (b"Subject: x\n" + b"a" * 1048577 + b"\n", "safety limit exceeded: mail message line exceeds 1048576 bytes"),
+])
+def test_refusals(tmp_path, data, message):
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, data, "m.eml")
+    assert str(err.value) == message
+
+
+def test_eml_byte_cap(tmp_path):
+    data = b"Subject: x\n\n" + b"y" * (1001 - 12)
+    with pytest.raises(ValueError, match="maximum is 1000 bytes|maximum limit of 1000 bytes"):
+        convert(tmp_path / "a", data, "m.eml", max_input_bytes=1000)
+    assert convert(tmp_path / "b", data[:1000], "m.eml", max_input_bytes=1000).report["page_count"] == 1
+
+
+def emlx(message, trailer=b""):
+    return str(len(message)).encode() + b"\n" + message + trailer
+
+
+def test_emlx_metadata_notice_reaches_the_report_only(tmp_path):
+    message = b"Subject: apple\nFrom: a@example.org\n\nBody\n"
+    plist = b'<?xml version="1.0"?>\n<plist version="1.0"><dict/></plist>\n'
+    result = convert(tmp_path / "a", emlx(message, plist), "m.emlx")
+    assert result.warnings == ["Apple Mail property-list metadata was ignored"]
+    assert result.page_warnings(1) == []
+    assert result.roots()[0].get("data-source-format") == "emlx"
+    assert convert(tmp_path / "b", emlx(message, b"\n\n"), "m.emlx").warnings == []
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"+12\nSubject: x\n", "invalid input: Apple Mail EMLX byte count must be unsigned decimal digits"),
+    (b"0\nSubject: x\n", "invalid input: Apple Mail EMLX contains an empty message"),
+    (b"99\nSubject: x\n", "invalid input: Apple Mail EMLX declares 99 message bytes but only 11 remain"),
+    (b"12", "invalid input: Apple Mail EMLX byte-count line is missing"),
+])
+def test_emlx_refusals(tmp_path, data, message):
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, data, "m.emlx")
+    assert str(err.value) == message
