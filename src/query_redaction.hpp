@@ -17,6 +17,12 @@ namespace lq {
 // (so "X-Amz-Signature", "access_key" and a bare "key" are masked, "keyword" is not).
 std::string redact_query_parameter(std::string_view piece, std::uint64_t& masked);
 
+// Whether a key names a secret by the rule above.
+bool names_secret(std::string_view key);
+// Whether a name holds one of the contained secret words above (the whole-name words key,
+// auth and sig not included): the test for attribute names shown in XML outlines.
+bool holds_secret_word(std::string_view name);
+
 // The URL with every piece of its query (the text after its first "?", split at every "&")
 // passed through redact_query_parameter; a URL without "?" is returned unchanged.
 std::string redact_url_query(std::string_view url, std::uint64_t& masked);

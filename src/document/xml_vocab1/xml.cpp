@@ -1,8 +1,19 @@
-// The "xml" format: its content sniffer and its converter entry.
+// The "xml" format: its content sniffer and its converter entry, the generic outline of any
+// XML document that no vocabulary reader claims: one line per element (addressed by a path
+// of names with sibling indexes), attribute and non-blank text, and the namespaces listed
+// with generated prefixes. Nothing is resolved or fetched; values of attributes whose names
+// hold a secret word are masked.
 #include "document/xml_vocab1/xml_vocab1.hpp"
 
+#include <algorithm>
+#include <unordered_map>
+
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers.hpp"
+#include "json_writer.hpp"
+#include "query_redaction.hpp"
 #include "sniff_text.hpp"
-#include "zip/zip_archive.hpp"
+#include "text_utf8.hpp"
 
 namespace lq {
 bool sniff_xml(std::span<const std::uint8_t> head) {
@@ -14,8 +25,185 @@ bool sniff_xml(std::span<const std::uint8_t> head) {
   return rest[0] == '<' && (is_ascii_letter(rest[1]) || rest[1] == ':' || rest[1] == '_');
 }
 
-ConvertResult convert_xml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagXml);
+namespace xml_outline {
+namespace {
+
+using xml::XmlElement;
+
+constexpr std::uint64_t kOutlineMaxInput = 16777216;
+constexpr std::uint64_t kOutlineMaxLines = 100000;
+constexpr std::size_t kOutlineMaxLineBytes = 1048576;
+constexpr std::size_t kOutlineMaxBlocks = 200000;
+constexpr std::uint64_t kOutlineMaxTextBytes = 33554432;
+constexpr std::size_t kOutlineMaxPathBytes = 4096;
+constexpr std::uint64_t kOutlineMaxLevel = 80;
+
+// The namespaces met on elements, named ns1, ns2, ... in the order they first occur.
+struct NamespacePrefixes {
+  std::vector<std::pair<std::string, std::string>> ordered;  // (prefix, URI)
+  std::unordered_map<std::string, std::string> by_uri;
+};
+
+struct XmlOutline {
+  std::vector<DocumentBlock> blocks;
+  std::uint64_t text_bytes = 0;
+  std::uint64_t cut_paths = 0;
+  std::uint64_t masked_values = 0;
+};
+
+Status outline_line_scan(std::string_view bytes) {
+  std::uint64_t lines = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    if (++lines > kOutlineMaxLines) return ConvertError::limit("XML input exceeds 100000 lines");
+    if (end - start > kOutlineMaxLineBytes) return ConvertError::limit("XML line exceeds 1048576 bytes");
+    if (lf == std::string_view::npos) return {};
+    start = lf + 1;
+  }
+}
+
+void collect_namespace_prefixes(const XmlElement& root, NamespacePrefixes& prefixes) {
+  std::vector<const XmlElement*> all;
+  xml::collect_xml_elements(root, all);
+  for (const XmlElement* element : all) {
+    if (!element->namespace_uri || prefixes.by_uri.contains(*element->namespace_uri)) continue;
+    std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
+    prefixes.by_uri.emplace(*element->namespace_uri, prefix);
+    prefixes.ordered.emplace_back(std::move(prefix), *element->namespace_uri);
+  }
+}
+
+std::string outline_display_name(const XmlElement& element, const std::string* parent_ns,
+                                 const NamespacePrefixes& prefixes) {
+  if (element.namespace_uri && (parent_ns == nullptr || *parent_ns != *element.namespace_uri)) {
+    const auto it = prefixes.by_uri.find(*element.namespace_uri);
+    const std::string_view prefix = it == prefixes.by_uri.end() ? std::string_view("ns?") : it->second;
+    std::string out(prefix);
+    out += ':';
+    out += element.name;
+    return out;
+  }
+  return element.name;
+}
+
+Status push_outline_line(XmlOutline& outline, std::string line) {
+  if (outline.blocks.size() >= kOutlineMaxBlocks) {
+    return ConvertError::limit("XML preview exceeds 200000 rendered rows");
+  }
+  std::uint64_t total = outline.text_bytes;
+  xml_kit::bump(total, line.size());
+  if (total > kOutlineMaxTextBytes) return ConvertError::limit("XML preview text exceeds 33554432 bytes");
+  outline.text_bytes = total;
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+  return {};
+}
+
+Status outline_element(const XmlElement& element, std::string_view parent_path, std::string_view display_name,
+                       std::uint64_t sibling_index, const NamespacePrefixes& prefixes, std::uint64_t depth,
+                       XmlOutline& outline) {
+  // The root is level 1 at depth 0: the 81st level is refused.
+  if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
+  std::string path(parent_path);
+  path += '/';
+  path += display_name;
+  if (sibling_index > 0) {
+    path += '[';
+    path += std::to_string(sibling_index);
+    path += ']';
+  }
+  if (path.size() > kOutlineMaxPathBytes) {
+    path.resize(utf8_prefix_length(path, kOutlineMaxPathBytes));
+    xml_kit::bump(outline.cut_paths);
+  }
+  LQ_TRY(push_outline_line(outline, path + " (element)"));
+
+  std::vector<std::pair<std::string_view, std::string_view>> attributes = xml_kit::attribute_pairs(element);
+  std::sort(attributes.begin(), attributes.end());
+  for (const auto& [name, value] : attributes) {
+    if (name == "xmlns" || name.starts_with("xmlns:")) continue;
+    std::string line = path;
+    line += "/@";
+    line += name;
+    line += " = ";
+    if (holds_secret_word(name)) {
+      append_json_string(line, "***");
+      xml_kit::bump(outline.masked_values);
+    } else {
+      append_json_string(line, value);
+    }
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+
+  if (!trim_unicode_white_space(element.text).empty()) {
+    std::string line = path;
+    line += "/text = ";
+    append_json_string(line, element.text);
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+
+  std::unordered_map<std::string, std::uint64_t> seen;
+  const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
+  for (const XmlElement& child : element.children) {
+    std::string name = outline_display_name(child, ns, prefixes);
+    std::uint64_t& index = seen[name];
+    xml_kit::bump(index);
+    LQ_TRY(outline_element(child, path, name, index, prefixes, depth + 1, outline));
+  }
+  return {};
+}
+
+Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const ConvertOptions& options) {
+  NamespacePrefixes prefixes;
+  collect_namespace_prefixes(root, prefixes);
+  XmlOutline outline;
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XML document", 1}});
+  for (const auto& [prefix, uri] : prefixes.ordered) {
+    std::string line = "namespace " + prefix + " = ";
+    append_json_string(line, uri);
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+  LQ_TRY(outline_element(root, "", outline_display_name(root, nullptr, prefixes), 0, prefixes, 0, outline));
+  xml_kit::SummaryPages pages;
+  if (outline.cut_paths > 0) {
+    pages.notices.push_back(std::to_string(outline.cut_paths) +
+                            " XML element path(s) were truncated to 4096 bytes for display");
+  }
+  if (outline.masked_values > 0) {
+    pages.notices.push_back(std::to_string(outline.masked_values) +
+                            " XML attribute value(s) with secret-like names were masked");
+  }
+  if (options.max_pages == 0) {
+    return ConvertError::limit("XML conversion requires at least one page; max_pages is zero");
+  }
+  pages.blocks = std::move(outline.blocks);
+  return pages;
+}
+
+}  // namespace
+
+// The parser's depth allows a little more than the outline's 80 levels, so that a document
+// a few levels too deep is refused with the outline's own message.
+constexpr xml_kit::XmlSummaryReader kXmlOutlineReader{
+    .format_id = "xml",
+    .kind_label = "XML document",
+    .description = "",
+    .input_label = "XML input",
+    .xml_label = "XML",
+    .input_cap = kOutlineMaxInput,
+    .limits = {400000, 200000, 128, 33554432},
+    .fixed_events = true,
+    .pre_scan = outline_line_scan,
+    .build = build_xml_outline,
+};
+
+}  // namespace xml_outline
+
+const xml_kit::XmlSummaryReader& xml_outline_reader() { return xml_outline::kXmlOutlineReader; }
+
+ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return xml_kit::convert_xml_summary(xml_outline::kXmlOutlineReader, input_path, options, sink);
 }
 
 }  // namespace lq

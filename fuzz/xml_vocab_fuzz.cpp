@@ -1,0 +1,24 @@
+// Routes arbitrary bytes to the summary readers of the XML vocabularies through the kit's
+// entry over memory (the first byte picks the reader, the rest is its document): each must
+// end in pages or an error without faults, whatever the tree holds.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  using Reader = const lq::xml_kit::XmlSummaryReader& (*)();
+  static constexpr Reader kReaders[] = {lq::xml_outline_reader, lq::opensearch_reader, lq::xsd_reader,
+                                        lq::xslt_reader,        lq::wsdl_reader,       lq::xfdf_reader};
+  (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[data[0] % std::size(kReaders)](), bytes, options, sink);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The summary readers of the XML vocabularies, each as its reader record, for the callers
+// that run the kit's entry over bytes (the fuzz target over the kit).
+#pragma once
+
+namespace lq {
+namespace xml_kit {
+struct XmlSummaryReader;
+}  // namespace xml_kit
+
+const xml_kit::XmlSummaryReader& xml_outline_reader();
+const xml_kit::XmlSummaryReader& opensearch_reader();
+const xml_kit::XmlSummaryReader& xsd_reader();
+const xml_kit::XmlSummaryReader& xslt_reader();
+const xml_kit::XmlSummaryReader& wsdl_reader();
+const xml_kit::XmlSummaryReader& xfdf_reader();
+
+}  // namespace lq
