@@ -21,6 +21,7 @@
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/geospatial_sniff.hpp"
 #include "geospatial/internal.hpp"
+#include "geospatial/wkt_crs.hpp"
 #include "read_input.hpp"
 
 namespace lq {
@@ -45,6 +46,9 @@ struct FeatureLayer {
   std::string geometry_type_name;
   std::int32_t srs_id = 0;
   bool web_mercator = false;
+  // A geographic or Transverse Mercator system given by its definition (no EPSG code the
+  // map knows): positions are converted to longitude/latitude as they are read.
+  std::optional<WktCrs> crs;
 };
 
 struct FeatureLayerSet {
@@ -138,21 +142,44 @@ constexpr std::string_view kCoreGeometryTypes[] = {
     "GEOMETRY",   "POINT",           "LINESTRING",   "POLYGON",
     "MULTIPOINT", "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION"};
 
-// Whether the layer's SRS may be drawn, and whether its coordinates are Web Mercator metres.
-Result<bool> layer_is_web_mercator(const GpkgConnection& db, std::int32_t srs_id) {
+// How the layer's SRS is drawn: WGS 84 longitude/latitude, Web Mercator metres, or a
+// geographic or Transverse Mercator system read from its WKT definition. Any other SRS is
+// refused with the messages that name the systems the map knows.
+Status choose_layer_crs(const GpkgConnection& db, FeatureLayer& layer) {
+  const std::int32_t srs_id = layer.srs_id;
   LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs, query_gpkg_srs_organization(db, srs_id));
   if (!srs) return invalid_geopackage("GeoPackage SRS " + std::to_string(srs_id) + " is not defined");
-  const std::string& organization = srs->organization;
+  const bool epsg = equals_ascii_ci(srs->organization, "epsg");
   const std::int32_t code = srs->coordsys_id;
-  if (!equals_ascii_ci(organization, "epsg")) {
+  if (epsg && (code == 4326 || code == 4979)) return {};
+  if (epsg && code == 3857) {
+    layer.web_mercator = true;
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> definition,
+                      query_gpkg_srs_definition(db, srs_id, kMaxWktCrsBytes));
+  if (definition) layer.crs = read_wkt_crs(*definition);
+  if (layer.crs) return {};
+  if (!epsg) {
     return ConvertError::unsupported("GeoPackage SRS " + std::to_string(srs_id) +
                                      " is not a recognized EPSG:4326/4979/3857 coordinate reference system");
   }
-  if (code == 4326 || code == 4979) return false;
-  if (code == 3857) return true;
   return ConvertError::unsupported("GeoPackage EPSG:" + std::to_string(code) +
                                    " cannot be transformed for map preview; supported CRSs are EPSG:4326, EPSG:4979 "
                                    "and EPSG:3857");
+}
+
+// The notice of a layer drawn from its SRS definition.
+std::string crs_notice(const FeatureLayer& layer) {
+  const WktCrs& crs = *layer.crs;
+  const std::string name = crs.name.empty() ? std::string() : " (" + crs.name + ")";
+  if (crs.kind == WktCrs::Kind::TransverseMercator) {
+    return "GeoPackage SRS " + std::to_string(layer.srs_id) + name +
+           " Transverse Mercator coordinates were inverse-projected to longitude/latitude on their own ellipsoid; "
+           "no datum shift to WGS 84 was applied";
+  }
+  return "GeoPackage SRS " + std::to_string(layer.srs_id) + name +
+         " longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied";
 }
 
 // Checks one catalogue entry; nothing for a view, which is skipped.
@@ -211,7 +238,7 @@ Result<std::optional<FeatureLayer>> read_feature_layer_entry(const GpkgConnectio
                                 name + "'");
     }
   }
-  LQ_ASSIGN_OR_RETURN(layer.web_mercator, layer_is_web_mercator(db, layer.srs_id));
+  LQ_TRY(choose_layer_crs(db, layer));
   return std::optional<FeatureLayer>(std::move(layer));
 }
 
@@ -295,8 +322,9 @@ Result<std::optional<GeoJsonValue>> read_feature_layer(const GpkgConnection& db,
     if (blob->size() > kMaxGpkgBlobBytes) {
       return ConvertError::limit("GeoPackage geometry BLOB exceeds " + std::to_string(kMaxGpkgBlobBytes) + " bytes");
     }
-    LQ_ASSIGN_OR_RETURN(std::optional<WkbGeometry> geometry,
-                        decode_gpkg_geometry_blob(*blob, layer.srs_id, layer.web_mercator, tally));
+    LQ_ASSIGN_OR_RETURN(
+        std::optional<WkbGeometry> geometry,
+        decode_gpkg_geometry_blob(*blob, layer.srs_id, layer.web_mercator, tally, layer.crs ? &*layer.crs : nullptr));
     if (!geometry) continue;
     if (!any_type && !equals_ascii_ci(geometry->type_name, layer.geometry_type_name)) {
       return invalid_geopackage("GeoPackage geometry does not match the declared " + layer.geometry_type_name +
@@ -377,6 +405,7 @@ ConvertResult convert_geopackage(const Path& input_path, const ConvertOptions& o
       page_notices.emplace_back(
           "EPSG:3857 coordinates were inverse-projected to WGS 84 before the Web Mercator map preview");
     }
+    if (layer.crs) page_notices.push_back(crs_notice(layer));
     if (tally.saw_zm) {
       page_notices.emplace_back(
           "GeoPackage Z and M ordinates were read and validated where applicable, then omitted from the 2D preview");

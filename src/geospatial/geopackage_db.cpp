@@ -324,4 +324,17 @@ Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const Gpk
   return std::optional<GpkgSrsOrganization>(std::move(out));
 }
 
+Result<std::optional<std::string>> query_gpkg_srs_definition(const GpkgConnection& connection, std::int32_t srs_id,
+                                                             std::size_t max_bytes) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement stmt, GpkgStatement::prepare(connection,
+                                                                 "SELECT definition FROM gpkg_spatial_ref_sys WHERE "
+                                                                 "srs_id = ?1 AND typeof(definition) = 'text' AND "
+                                                                 "length(CAST(definition AS BLOB)) <= ?2 LIMIT 1"));
+  LQ_TRY(stmt.bind_int(1, srs_id));
+  LQ_TRY(stmt.bind_int(2, static_cast<std::int64_t>(max_bytes)));
+  LQ_ASSIGN_OR_RETURN(const bool row, stmt.step());
+  if (!row) return std::optional<std::string>();
+  return stmt.optional_text(0);
+}
+
 }  // namespace lq

@@ -104,5 +104,9 @@ Result<bool> query_gpkg_other_contents(const GpkgConnection& connection);
 Result<std::optional<GpkgSrsOrganization>> query_gpkg_srs_organization(const GpkgConnection& connection,
                                                                        std::int32_t srs_id,
                                                                        SqliteErrorWording wording = sqlite_read_error);
+// The WKT definition of an SRS row when it is text of at most `max_bytes` bytes; nothing for
+// a missing row, a NULL or longer definition.
+Result<std::optional<std::string>> query_gpkg_srs_definition(const GpkgConnection& connection, std::int32_t srs_id,
+                                                             std::size_t max_bytes);
 
 }  // namespace lq

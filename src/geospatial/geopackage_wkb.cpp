@@ -72,6 +72,13 @@ Result<std::optional<GeoJsonValue>> read_wkb_position(WkbCursor& c, int ordinate
     }
     lon = x / kWebMercatorRadius * kRadiansToDegrees;
     lat = (2 * std::atan(std::exp(y / kWebMercatorRadius)) - kHalfPi) * kRadiansToDegrees;
+  } else if (c.crs != nullptr) {
+    const GeoPosition position = wkt_crs_to_lon_lat(*c.crs, x, y);
+    lon = position.lon;
+    lat = position.lat;
+    if (!std::isfinite(lon) || !std::isfinite(lat)) {
+      return invalid_geopackage("GeoPackage geometry is outside the supported WGS 84 longitude/latitude range");
+    }
   }
   if (std::fabs(lat) > 90 || std::fabs(lon) > 180) {
     return invalid_geopackage("GeoPackage geometry is outside the supported WGS 84 longitude/latitude range");
@@ -184,7 +191,8 @@ Result<WkbGeometry> decode_wkb_geometry(WkbCursor& c, unsigned depth) {
 }
 
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
-                                                             bool web_mercator, FeatureScanTally& tally) {
+                                                             bool web_mercator, FeatureScanTally& tally,
+                                                             const WktCrs* crs) {
   if (blob.size() < 8 || blob[0] != 'G' || blob[1] != 'P') {
     return invalid_geopackage("geometry BLOB has no GeoPackageBinary header");
   }
@@ -219,7 +227,7 @@ Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std
   if (empty_flag && envelope_code != 0) return invalid_geopackage("empty GeoPackage geometry has a non-empty envelope");
   if (header.remaining() == 0) return invalid_geopackage("GeoPackageBinary geometry payload is missing");
 
-  WkbCursor cursor{ByteCursor(blob.subspan(header.position())), tally, web_mercator};
+  WkbCursor cursor{ByteCursor(blob.subspan(header.position())), tally, web_mercator, crs};
   LQ_ASSIGN_OR_RETURN(WkbGeometry geometry, decode_wkb_geometry(cursor, 0));
   if (!cursor.bytes.at_end()) return invalid_geopackage("GeoPackageBinary geometry has trailing bytes");
   if (empty_flag == geometry.value.has_value()) {

@@ -12,6 +12,7 @@
 #include "byte_cursor.hpp"
 #include "core/error.hpp"
 #include "geospatial/geojson_map.hpp"
+#include "geospatial/wkt_crs.hpp"
 
 namespace lq {
 
@@ -38,6 +39,8 @@ struct WkbCursor {
   ByteCursor bytes;
   FeatureScanTally& tally;
   bool web_mercator = false;
+  // Set for a layer drawn from its SRS definition: each position is converted through it.
+  const WktCrs* crs = nullptr;
 };
 
 // A decoded geometry: the object, or nothing for an empty one, with its type name.
@@ -52,6 +55,7 @@ Result<WkbGeometry> decode_wkb_geometry(WkbCursor& cursor, unsigned depth);
 // One GeoPackageBinary value of a layer whose column SRS is `srs_id`: the header checked,
 // then the WKB decoded. Nothing for an empty geometry (`saw_empty` is then set).
 Result<std::optional<WkbGeometry>> decode_gpkg_geometry_blob(std::span<const std::uint8_t> blob, std::int32_t srs_id,
-                                                             bool web_mercator, FeatureScanTally& tally);
+                                                             bool web_mercator, FeatureScanTally& tally,
+                                                             const WktCrs* crs = nullptr);
 
 }  // namespace lq

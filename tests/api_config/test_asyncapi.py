@@ -4,7 +4,7 @@ message counts, relative indentation, and server passwords left out."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells, widened
+from api_config_helpers import cells_after, same_cells, widened
 
 N1 = ("AsyncAPI server URLs, `$ref`, externalDocs, examples, protocol bindings, and security schemes are displayed "
       "inertly and are never fetched or executed")

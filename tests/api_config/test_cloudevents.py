@@ -4,7 +4,7 @@ the batch statistics."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 N1 = ("CloudEvents data/data_base64 payloads are summarized by type and size only; payloads are never decoded, "
       "rendered, executed or sent to a network endpoint")

@@ -2,7 +2,7 @@
 four-space workflows read as their two-space twins; nothing of a command is shown."""
 
 import pytest
-from conftest import cells_after, same_cells, widened
+from api_config_helpers import cells_after, same_cells, widened
 
 W1 = ("GitHub Actions run/uses commands, expressions, environment and secret values are omitted; actions, workflows, "
       "artifacts, runners and network operations are never executed")

@@ -2,7 +2,7 @@
 an opening brace on the line after the head; the refusals."""
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 W1 = ("GraphQL SDL descriptions, directives, default values, URLs, schema extensions and custom scalars are displayed "
       "inertly; no introspection, resolver, query, mutation or subscription is executed")

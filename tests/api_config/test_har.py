@@ -4,7 +4,7 @@ headers, cookies and bodies never reach a page."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 W1 = ("HAR may contain privacy/security-sensitive data; headers, cookies, request bodies, response bodies and query "
       "values with secret-like names are omitted or masked")

@@ -4,7 +4,7 @@ special rows and the counts; attribute values never reach a page."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 DASH = "\u2014"
 

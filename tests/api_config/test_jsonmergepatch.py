@@ -4,7 +4,7 @@ its own segment, and the refusals."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 
 def rows(c):

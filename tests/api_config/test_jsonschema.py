@@ -4,7 +4,7 @@ property scan by relative indentation, metadata, references and the refusals."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 N1 = ("JSON Schema `$ref`, `$id`, URI values, regular-expression patterns, examples, and format annotations are "
       "displayed inertly and are never resolved, fetched, executed, or evaluated")

@@ -4,7 +4,7 @@ read by relative indentation; Secret values never reach a page."""
 import json
 
 import pytest
-from conftest import cells_after, same_cells, widened
+from api_config_helpers import cells_after, same_cells, widened
 
 NOTICE = ("Kubernetes specs, status payloads, Secret values, scripts, templates, external references and URLs are "
           "summarized inertly; no kubectl, Helm, cluster request or resource fetch is performed")

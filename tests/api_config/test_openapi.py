@@ -4,7 +4,7 @@ row per operation; four-space files read as their two-space twins; references st
 import json
 
 import pytest
-from conftest import cells_after, same_cells, widened
+from api_config_helpers import cells_after, same_cells, widened
 
 N1 = ("OpenAPI `$ref`, externalDocs, server URLs, callbacks, links, examples, and security schemes are displayed "
       "inertly and are never fetched or executed")

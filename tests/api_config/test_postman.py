@@ -4,7 +4,7 @@ passwords left out; auth parameters, headers, bodies and scripts never reach a p
 import json
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 W1 = ("Postman URLs and request metadata are displayed inertly; requests, auth credentials, variables, scripts, "
       "headers, cookies and bodies are never executed, fetched or displayed")

@@ -4,7 +4,7 @@ top-level container, an opening brace on the line after the definition, and the 
 import pathlib
 
 import pytest
-from conftest import cells_after, same_cells
+from api_config_helpers import cells_after, same_cells
 
 N1 = ("Protocol Buffers imports, options, annotations, default values and URLs remain inert; no protoc/code "
       "generation, external file access, RPC call or message validation is performed")

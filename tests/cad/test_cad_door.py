@@ -38,7 +38,7 @@ def test_dxf_by_content(tmp_path, code, end):
     ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
 ])
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
-    with pytest.raises(ValueError, match=re.escape(f"'{format_id}'") + "|" + format_id):
+    with pytest.raises(ValueError, match="(?i)" + re.escape(f"'{format_id}'") + "|" + format_id):
         convert(tmp_path, name, data)
 
 

@@ -67,9 +67,9 @@ class GeoPackage:
         self.add_srs(-1, "NONE", -1)
         self.add_srs(0, "NONE", 0)
 
-    def add_srs(self, srs_id, organization, code):
-        self.db.execute("INSERT INTO gpkg_spatial_ref_sys VALUES (?, ?, ?, ?, 'undefined', NULL)",
-                        (f"srs {srs_id}", srs_id, organization, code))
+    def add_srs(self, srs_id, organization, code, definition="undefined"):
+        self.db.execute("INSERT INTO gpkg_spatial_ref_sys VALUES (?, ?, ?, ?, ?, NULL)",
+                        (f"srs {srs_id}", srs_id, organization, code, definition))
 
     def add_layer(self, name, blobs, geometry_type="GEOMETRY", srs_id=4326, column="geom", declared=None):
         quoted_table = '"' + name.replace('"', '""') + '"'

@@ -328,3 +328,71 @@ def test_stored_triggers_and_writes_never_run(tmp_path):
     path = gp.close()
     report, _ = run(path)
     assert sqlite3.connect(str(path)).execute("SELECT count(*) FROM log").fetchone() == (0,)
+
+
+# Systems given by their WKT definition: geographic ones on any datum are drawn as they are,
+# Transverse Mercator ones (national grids, UTM) are inverse-projected on their ellipsoid.
+GRID_WKT = ('PROJCS["OSGB 1936 / British National Grid",GEOGCS["OSGB 1936",DATUM["OSGB_1936",'
+            'SPHEROID["Airy 1830",6377563.396,299.3249646]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],'
+            'PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",49],PARAMETER["central_meridian",-2],'
+            'PARAMETER["scale_factor",0.9996012717],PARAMETER["false_easting",400000],'
+            'PARAMETER["false_northing",-100000],UNIT["metre",1]]')
+NAD27_WKT = ('GEOGCS["NAD27",DATUM["North_American_Datum_1927",SPHEROID["Clarke 1866",6378206.4,294.978698213898]],'
+             'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
+LAMBERT_WKT = ('PROJCS["Lambert",GEOGCS["GRS 1980",DATUM["D",SPHEROID["GRS 1980",6378137,298.257222101]],'
+               'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Lambert_Conformal_Conic_2SP"],'
+               'UNIT["metre",1]]')
+# The grid's true origin and its worked example, with their published longitude/latitude.
+GRID_POINTS = [(400000, -100000), (651409.903, 313177.270)]
+GRID_LON_LAT = [(-2, 49), (1 + 43 / 60 + 4.5177 / 3600, 52 + 39 / 60 + 27.2531 / 3600)]
+
+
+def page_numbers(root):
+    import re
+    return [float(n) for p in root.iter(SVG + "path") for n in re.findall(r"-?\d+(?:\.\d+)?", p.get("d", ""))]
+
+
+def line_package(path, points, srs):
+    gp = GeoPackage(path)
+    if srs is not None:
+        gp.add_srs(*srs)
+    gp.add_layer("roads", [gpkg_blob(wkb_line(points), srs_id=srs[0] if srs else 4326)], "LINESTRING",
+                 srs_id=srs[0] if srs else 4326)
+    return gp.close()
+
+
+def test_grid_coordinates_are_inverse_projected_to_their_longitude_and_latitude(tmp_path):
+    report, pages = run(line_package(tmp_path / "grid.gpkg", GRID_POINTS, (100000, "NONE", 100000, GRID_WKT)))
+    _, twin = run(line_package(tmp_path / "wgs84.gpkg", GRID_LON_LAT, None))
+    ours, theirs = page_numbers(pages[0]), page_numbers(twin[0])
+    assert len(ours) == len(theirs) > 0
+    assert max(abs(a - b) for a, b in zip(ours, theirs)) < 0.01
+    assert ("GeoPackage SRS 100000 (OSGB 1936 / British National Grid) Transverse Mercator coordinates were "
+            "inverse-projected to longitude/latitude on their own ellipsoid; no datum shift to WGS 84 was applied"
+            in page_warnings(pages[0]))
+
+
+def test_geographic_system_on_another_datum_draws_the_page_of_wgs84(tmp_path):
+    points = [(-80.5, 35.25), (-78.0, 36.5)]
+    report, pages = run(line_package(tmp_path / "nad27.gpkg", points, (4267, "EPSG", 4267, NAD27_WKT)))
+    _, twin = run(line_package(tmp_path / "wgs84.gpkg", points, None))
+    assert page_numbers(pages[0]) == page_numbers(twin[0])
+    assert ("GeoPackage SRS 4267 (NAD27) longitude/latitude is drawn as it is; no datum shift to WGS 84 was applied"
+            in page_warnings(pages[0]))
+
+
+@pytest.mark.parametrize("srs, message", [
+    ((32631, "EPSG", 32631, LAMBERT_WKT), "GeoPackage EPSG:32631 cannot be transformed for map preview"),
+    ((900, "NONE", 900, LAMBERT_WKT), "GeoPackage SRS 900 is not a recognized EPSG:4326/4979/3857"),
+    ((901, "NONE", 901, GRID_WKT.replace("UNIT[\"metre\",1]]", "UNIT[\"metre\",1]")),
+     "GeoPackage SRS 901 is not a recognized"),
+    ((902, "EPSG", 902, "x" * 70000), "GeoPackage EPSG:902 cannot be transformed"),
+])
+def test_definitions_the_map_cannot_draw_keep_the_refusals(tmp_path, srs, message):
+    assert message in fails(line_package(tmp_path / "other.gpkg", GRID_POINTS, srs))
+
+
+def test_grid_positions_beyond_the_world_are_refused(tmp_path):
+    far = [(400000, -100000), (400000, 1e12)]
+    message = fails(line_package(tmp_path / "far.gpkg", far, (100000, "NONE", 100000, GRID_WKT)))
+    assert "GeoPackage geometry is outside the supported WGS 84 longitude/latitude range" in message

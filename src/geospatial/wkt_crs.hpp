@@ -1,0 +1,47 @@
+// Coordinate reference systems read from their WKT definition (WKT 1 and WKT 2) for the map
+// page, which draws longitude/latitude: geographic systems on any datum, read as they are,
+// and Transverse Mercator systems (national grids, UTM zones), inverse-projected on their
+// own ellipsoid. No datum shift is applied; at map-preview scale it is below a line width.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "geospatial/geojson_map.hpp"
+
+namespace lq {
+
+// The definition texts read, at most; longer texts are not parsed.
+inline constexpr std::size_t kMaxWktCrsBytes = 65536;
+
+struct TransverseMercatorParams {
+  double semi_major = 6378137;  // metres
+  double flattening = 1 / 298.257223563;
+  double latitude_of_origin = 0;  // radians
+  double central_meridian = 0;    // radians, from Greenwich
+  double scale_factor = 1;
+  double false_easting = 0;    // metres
+  double false_northing = 0;   // metres
+  double metres_per_unit = 1;  // of the projected coordinates
+};
+
+struct WktCrs {
+  enum class Kind { Geographic, TransverseMercator };
+  Kind kind = Kind::Geographic;
+  std::string name;
+  // Geographic: degrees per unit of the stored coordinates, and the prime meridian's
+  // longitude east of Greenwich in degrees.
+  double degrees_per_unit = 1;
+  double prime_meridian = 0;
+  TransverseMercatorParams projection;
+};
+
+// The system a definition describes, or nothing when it is not geographic or Transverse
+// Mercator, is malformed, or is longer than kMaxWktCrsBytes.
+std::optional<WktCrs> read_wkt_crs(std::string_view wkt);
+
+// Longitude and latitude in degrees of one stored position (x east, y north).
+GeoPosition wkt_crs_to_lon_lat(const WktCrs& crs, double x, double y);
+
+}  // namespace lq
