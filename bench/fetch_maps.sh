@@ -16,6 +16,10 @@ cd "$dest/deb"
 compgen -G "r-cran-rgdal_*.deb" >/dev/null || apt-get download r-cran-rgdal >/dev/null 2>&1
 compgen -G "r-cran-maptools_*.deb" >/dev/null || apt-get download r-cran-maptools >/dev/null 2>&1
 compgen -G "r-cran-terra_*.deb" >/dev/null || apt-get download r-cran-terra >/dev/null 2>&1
+# GeoPackages in several systems: NAD27, NAD83, British National Grid, a UTM zone, WGS 84.
+for p in r-cran-sf r-cran-spdata r-cran-stars; do
+  compgen -G "${p}_*.deb" >/dev/null || apt-get download "$p" >/dev/null 2>&1
+done
 for d in *.deb; do dpkg-deb -x "$d" "$dest/pkg"; done
 site="$dest/pkg/usr/lib/R/site-library"
 for shp in "$site"/rgdal/vectors/*.shp "$site"/rgdal/etc/*.shp "$site"/maptools/shapes/*.shp "$site"/terra/ex/*.shp; do
@@ -84,6 +88,7 @@ PY
 # Shapefile reader assumes.
 mkdir -p "$dest/gpkg"
 cp "$site"/rgdal/vectors/*.gpkg "$dest/gpkg/" 2>/dev/null || true
+cp "$site"/sf/gpkg/*.gpkg "$site"/spData/shapes/*.gpkg "$site"/stars/gpkg/*.gpkg "$dest/gpkg/" 2>/dev/null || true
 for g in "$site"/rgdal/vectors/*.gpkg; do
   [ -f "$g" ] || continue
   stem="$(basename "$g" .gpkg)"

@@ -49,7 +49,8 @@ def ogr_layers_geojson(path, layers, tmp):
     written = {}
     for layer in layers:
         dest = tmp / f"{layer}.geojson"
-        if subprocess.run(["ogr2ogr", "-f", "GeoJSON", str(dest), str(path), layer],
+        # Reprojected to longitude/latitude, so that layers in other systems compare too.
+        if subprocess.run(["ogr2ogr", "-f", "GeoJSON", "-t_srs", "EPSG:4326", str(dest), str(path), layer],
                           capture_output=True).returncode == 0:
             written[layer] = dest
     return written, time.perf_counter() - start
