@@ -1,6 +1,7 @@
 #include "cad/point_cloud_entries.hpp"
 
 #include "cad/points/pts_reader.hpp"
+#include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
 
 namespace lq {
@@ -10,8 +11,8 @@ ConvertResult convert_pts(InputFile& input, std::uint64_t max_input_bytes, std::
   return render_pts_points(input, max_input_bytes, max_pages, sink);
 }
 
-ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagPtx);
+ConvertResult convert_ptx(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink) {
+  return render_ptx_scans(input, options, sink);
 }
 
 ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
