@@ -1,5 +1,6 @@
 #include "cad/point_cloud_entries.hpp"
 
+#include "cad/points/e57_reader.hpp"
 #include "cad/points/pts_reader.hpp"
 #include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
@@ -20,8 +21,8 @@ ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::
   return read_xyz_points(input, max_input_bytes, max_pages, sink);
 }
 
-ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagE57);
+ConvertResult convert_e57(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_e57_file(input_path, options, sink);
 }
 
 }  // namespace lq
