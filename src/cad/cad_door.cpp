@@ -16,6 +16,7 @@
 #include "cad/points/pcd_reader.hpp"
 #include "cad/points/point_cloud_render.hpp"
 #include "cad/points/pts_reader.hpp"
+#include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "cad/simulation/sim_readers.hpp"
@@ -124,6 +125,11 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
       return render_pts_points(*file, options.max_input_bytes, options.max_pages, sink);
+    }
+    case CadReader::Ptx: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_ptx_scans(*file, options, sink);
     }
     case CadReader::Xyz: {
       Result<InputFile> file = InputFile::open(path);
