@@ -2,10 +2,6 @@
 
 namespace lq {
 
-ConvertResult convert_unv(InputFile& /*input*/, std::uint64_t /*max_input_bytes*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagUnv);
-}
-
 ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagTecplot);
 }

@@ -22,4 +22,9 @@ ConvertResult convert_ensight_geometry(InputFile& input, const ConvertOptions& o
 ConvertResult convert_plot3d(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
 ConvertResult convert_cdb(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
 
+// The CAD front door's road to the universal-file and MEDIT readers: the same frame, into
+// the front door's sink.
+ConvertResult render_unv_file(InputFile& input, std::uint64_t max_input_bytes, PageSink& sink);
+ConvertResult render_medit_file(InputFile& input, std::uint64_t max_input_bytes, PageSink& sink);
+
 }  // namespace lq
