@@ -6,15 +6,6 @@ ConvertResult convert_tecplot(InputFile& /*input*/, const ConvertOptions& /*opti
   return no_converter(kTagTecplot);
 }
 
-ConvertResult convert_ensight(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagEnsight);
-}
-
-ConvertResult convert_ensight_geometry(InputFile& /*input*/, const ConvertOptions& /*options*/,
-                                       DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagEnsight);
-}
-
 ConvertResult convert_plot3d(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
   return no_converter(kTagPlot3d);
 }
