@@ -219,11 +219,10 @@ ConvertResult convert_ensight(const Path& input_path, const ConvertOptions& opti
   std::string name = geometry.resolved.substr(last_slash == Path::npos ? 0 : last_slash + 1);
   if (name.empty() || !is_valid_utf8(name)) name = "geometry";
   if (changing) {
-    mesh.warnings.push_back("EnSight geometry changes over time; only the first time step is drawn (geometry: " +
-                            name + ")");
+    mesh.warnings.push_back("EnSight geometry changes over time; only the first time step is drawn (geometry: " + name +
+                            ")");
   }
-  mesh.warnings.push_back("EnSight case variable files and solver metadata were not rendered (geometry: " + name +
-                          ")");
+  mesh.warnings.push_back("EnSight case variable files and solver metadata were not rendered (geometry: " + name + ")");
   return render_mesh(std::move(mesh), sink);
 }
 

@@ -1,5 +1,6 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of the simulation mesh formats read as one text (or, for MEDIT, one
+// byte buffer), called by the dispatch table: each reads its file under its byte limit,
+// checks the text, runs its reader and draws the mesh as one page.
 #pragma once
 
 #include <cstdint>
