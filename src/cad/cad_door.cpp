@@ -18,6 +18,7 @@
 #include "cad/points/pts_reader.hpp"
 #include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
+#include "cad/simulation/mesh2_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "cad/simulation/sim_readers.hpp"
 #include "core/input_file.hpp"
@@ -156,6 +157,16 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
       return render_simulation_file(std::move(*file), options, sink);
+    }
+    case CadReader::Unv: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_unv_file(*file, options.max_input_bytes, sink);
+    }
+    case CadReader::Medit: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_medit_file(*file, options.max_input_bytes, sink);
     }
     case CadReader::Gltf: {
       // The container and asset checks run here; the buffers, meshes and nodes are read by
