@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/input_file.hpp"
 #include "core/page_sink.hpp"
 #include "svg/page_writer.hpp"
 #include "xml/xml_attr.hpp"
@@ -139,5 +143,20 @@ class WritingSink final : public PageSink {
   std::uint64_t precision_;
   bool include_metadata_;
 };
+
+// An open input file holding the bytes, for readers that take an opened file: an anonymous
+// in-memory file, read from its start.
+inline InputFile memory_input_file(std::span<const std::uint8_t> bytes) {
+  const int fd = memfd_create("fuzz-input", 0);
+  check(fd >= 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    check(n > 0);
+    done += static_cast<std::size_t>(n);
+  }
+  check(::lseek(fd, 0, SEEK_SET) == 0);
+  return InputFile(fd, "fuzz-input");
+}
 
 }  // namespace lq::fuzz

@@ -6,7 +6,11 @@
 #include "ascii.hpp"
 #include "cad/cad_entries.hpp"
 #include "cad/dxf/dxf_reader.hpp"
+#include "cad/excellon/excellon_reader.hpp"
+#include "cad/gcode/gcode_reader.hpp"
+#include "cad/gerber/gerber_reader.hpp"
 #include "cad/gltf_container.hpp"
+#include "cad/hpgl/hpgl_reader.hpp"
 #include "cad/iges/iges_reader.hpp"
 #include "cad/mesh/mesh_readers.hpp"
 #include "cad/mesh/mesh_render.hpp"
@@ -179,6 +183,26 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       const std::size_t slash = path.rfind('/');
       const Path directory = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : path.substr(0, slash);
       return convert_gltf_asset(*asset, directory, options, sink);
+    }
+    case CadReader::Hpgl: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_hpgl(std::move(*file), options.max_input_bytes, sink);
+    }
+    case CadReader::Gcode: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_gcode(std::move(*file), options, sink);
+    }
+    case CadReader::Gerber: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_gerber(std::move(*file), options.max_input_bytes, sink);
+    }
+    case CadReader::Excellon: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_excellon(std::move(*file), options, sink);
     }
     default:
       // The readers of the model, point-cloud, simulation and fabrication families join

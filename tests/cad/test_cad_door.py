@@ -34,6 +34,13 @@ def test_dxf_by_content(tmp_path, code, end):
     ("toolpath.bin", b"G21\nG0 X1 Y1\n", "gcode"),
     ("plot.bin", b"PD;", "hpgl"),
     ("board.bin", b"%FSLAX24Y24*%\n", "gerber"),
+])
+def test_fabrication_programs_by_content(tmp_path, name, data, format_id):
+    _, pages = convert(tmp_path, name, data)
+    assert f'data-source-format="{format_id}"' in pages[0]
+
+
+@pytest.mark.parametrize("name,data,format_id", [
     ("cloud.bin", b"LASF" + b"\0" * 300, "las"),
     ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
 ])
