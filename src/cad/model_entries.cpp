@@ -31,8 +31,4 @@ ConvertResult convert_off(InputFile& input, const ConvertOptions& options, Direc
   return convert_off_file(std::move(input), options, sink);
 }
 
-ConvertResult convert_sat(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagSat);
-}
-
 }  // namespace lq

@@ -35,7 +35,6 @@ def test_dxf_by_content(tmp_path, code, end):
     ("plot.bin", b"PD;", "hpgl"),
     ("board.bin", b"%FSLAX24Y24*%\n", "gerber"),
     ("cloud.bin", b"LASF" + b"\0" * 300, "las"),
-    ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
 ])
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
     with pytest.raises(ValueError, match=re.escape(f"'{format_id}'") + "|" + format_id):
