@@ -25,6 +25,8 @@
 #include "cad/simulation/mesh2_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "cad/simulation/sim_readers.hpp"
+#include "cad/step/step_reader.hpp"
+#include "cad/threemf/threemf_reader.hpp"
 #include "core/input_file.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -125,6 +127,12 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       return render_obj_mesh(std::move(*file), options, sink);
     }
     case CadReader::X3d: return read_x3d_mesh(path, options, sink);
+    case CadReader::ThreeMf: return render_threemf_model(path, options, sink);
+    case CadReader::Step: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return read_step_model(std::move(*file), options, sink);
+    }
     case CadReader::Collada: return read_collada_mesh(path, options, sink);
     case CadReader::Pts: {
       Result<InputFile> file = InputFile::open(path);

@@ -42,7 +42,6 @@ def test_fabrication_programs_by_content(tmp_path, name, data, format_id):
 
 @pytest.mark.parametrize("name,data,format_id", [
     ("cloud.bin", b"LASF" + b"\0" * 300, "las"),
-    ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
 ])
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
     with pytest.raises(ValueError, match="(?i)" + re.escape(f"'{format_id}'") + "|" + format_id):
