@@ -48,8 +48,7 @@ def test_lists_code_and_tables(tmp_path):
             "<row><entry>3</entry><entry>4</entry><entry>5</entry></row></tbody></tgroup></informaltable>")
     pages = convert(tmp_path, article(body), "l.dbk")
     texts = [t for _, t in pages.texts()]
-    assert texts[:3] == ["1.a", "2.b", "\u2022c"] or texts[:3] == ["1. a", "2. b", "\u2022 c"] or \
-        [t.replace(" ", "") for t in texts[:3]] == ["1.a", "2.b", "\u2022c"]
+    assert texts[:3] == ["1. a", "2. b", "\u2022 c"]
     assert "  line one" in texts and "    line two" in texts
     cells = [t for k, t in pages.texts() if k.startswith("tbl")]
     assert cells == ["H1", "H2", "", "1", "2", "", "3", "4", "5"]

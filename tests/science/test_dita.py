@@ -30,8 +30,7 @@ def test_topic_blocks(tmp_path):
     assert t[0] == "T"
     assert "one & <two> A &ent;" in t
     li = [x for k, x in pages.texts() if k == "li"]
-    assert li == ["1.a", "2.b", "\u2022c", "\u2022s", "\u2022item text"] or \
-        [x.replace(" ", "") for x in li] == ["1.a", "2.b", "\u2022c", "\u2022s", "\u2022itemtext"]
+    assert li == ["1. a", "2. b", "\u2022 c", "\u2022 s", "\u2022 item text"]
     assert "Sec" in t and "in section" in t
     assert "  x = 1" in t and "code()" in t
     assert "see there" in t

@@ -79,6 +79,7 @@ constexpr std::string_view kParagraphElements[] = {"para",   "simpara", "formalp
 constexpr std::string_view kCodeElements[] = {"programlisting", "screen", "synopsis", "literallayout"};
 constexpr std::string_view kSectionElements[] = {"part",  "chapter", "preface", "appendix", "section", "simplesect",
                                                  "topic", "sect1",   "sect2",   "sect3",    "sect4",   "sect5"};
+constexpr std::string_view kCaptionedElements[] = {"figure", "informalfigure", "table", "example"};
 constexpr std::string_view kLinkElements[] = {"link", "xref", "ulink", "biblioref"};
 constexpr std::string_view kMathElements[] = {"equation", "informalequation", "inlineequation", "mathphrase"};
 
@@ -216,16 +217,22 @@ class DocBookWalk {
     if (one_of(local, kParagraphElements)) {
       if (!pending_ && !table_) pending_ = DocBookPending{PendingKind::Paragraph, 1, {}, {}};
     } else if (local == "title") {
-      pending_ = DocBookPending{PendingKind::Heading, heading_level(), {}, {}};
+      // A figure's or table's title sits one level below its section's heading.
+      std::uint8_t level = heading_level();
+      if (stack_.size() >= 2 && one_of(stack_[stack_.size() - 2], kCaptionedElements)) {
+        level = static_cast<std::uint8_t>(std::min(level + 1, 6));
+      }
+      pending_ = DocBookPending{PendingKind::Heading, level, {}, {}};
     } else if (local == "term") {
       pending_ = DocBookPending{PendingKind::Term, 4, {}, {}};
     } else if (local == "caption") {
       pending_ = DocBookPending{PendingKind::Caption, 1, {}, {}};
     } else if (local == "listitem") {
       if (!pending_) {
-        std::string marker = "\xE2\x80\xA2";
+        // Markers end in one space, as the renderer puts nothing between marker and text.
+        std::string marker = "\xE2\x80\xA2 ";
         if (!lists_.empty() && lists_.back().ordered) {
-          marker = std::to_string(lists_.back().counter) + ".";
+          marker = std::to_string(lists_.back().counter) + ". ";
           ++lists_.back().counter;
         }
         pending_ = DocBookPending{PendingKind::ListItem, 1, std::move(marker), {}};

@@ -147,11 +147,11 @@ class DitaWalkState {
 
   std::string next_marker() {
     if (!lists_.empty() && lists_.back() && !counters_.empty()) {
-      std::string marker = std::to_string(counters_.back()) + ".";
+      std::string marker = std::to_string(counters_.back()) + ". ";
       if (counters_.back() < UINT64_MAX) ++counters_.back();
       return marker;
     }
-    return "\xE2\x80\xA2";
+    return "\xE2\x80\xA2 ";
   }
 
   void start(std::string_view name, const xml::XmlTag& tag) {

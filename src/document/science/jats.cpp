@@ -155,6 +155,7 @@ class JatsWalkState {
       if (sections_ < UINT64_MAX) ++sections_;
     } else if (name == "title") {
       if (!in_title_group_) title_ = std::string();
+      in_caption_title_ = caption_.has_value();
     } else if (name == "title-group") {
       in_title_group_ = true;
     } else if (name == "article-title") {
@@ -194,6 +195,7 @@ class JatsWalkState {
       if (sections_ > 0) --sections_;
     } else if (name == "title" || name == "article-title") {
       close_title(name == "article-title" ? 1 : title_level());
+      in_caption_title_ = false;
     } else if (name == "title-group") {
       in_title_group_ = false;
     } else if (name == "label") {
@@ -239,8 +241,10 @@ class JatsWalkState {
     return {};
   }
 
+  // A caption's title sits one level below its section's heading.
   std::uint8_t title_level() const {
-    return static_cast<std::uint8_t>(sections_ == 0 ? 1 : std::min<std::uint64_t>(sections_, 6));
+    const std::uint64_t section = sections_ == 0 ? 1 : sections_;
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(section + (in_caption_title_ ? 1 : 0), 6));
   }
 
   void close_title(std::uint8_t level) {
@@ -313,6 +317,7 @@ class JatsWalkState {
   std::optional<JatsTableState> table_;
   std::uint64_t sections_ = 0;
   bool in_title_group_ = false;
+  bool in_caption_title_ = false;
   std::uint64_t rendered_ = 0;
   MarkdownBlocks out_;
 };
