@@ -137,3 +137,16 @@ def test_document_refusals(tmp_path):
         convert(tmp_path, "\\begin{document}\n" + "x" * 1048577 + "\n", "long.tex")
     with pytest.raises(ValueError, match="LaTeX command line exceeds 32768 bytes"):
         convert(tmp_path, "\\begin{document}\n" + "x" * 32769 + "\n\\end{document}", "cmd.tex")
+
+
+def test_item_alone_on_its_line_takes_the_text_that_follows(tmp_path):
+    # The layout that converters and many authors write: "\item" on a line of its own, the
+    # text indented below it, nested lists inside items (whose begin and end lines are
+    # continuation text of the outer list).
+    source = (
+        "\\begin{document}\n\\begin{enumerate}\n\\item\n  General\n  words\n\n"
+        "  \\begin{itemize}\n  \\item\n    inner text\n  \\end{itemize}\n"
+        "\\item\n\\item last\n\\end{enumerate}\n\\end{document}\n"
+    )
+    items = [t for k, t in convert(tmp_path, source, "items.tex").texts() if k == "li"]
+    assert items == ["1. General words itemize", "2. inner text itemize", "3. last"]

@@ -98,6 +98,7 @@ struct LatexWalkState {
   std::optional<std::string> title, author, date;
   std::vector<std::string> pending;
   std::optional<std::pair<std::string, std::uint64_t>> list;
+  bool list_item_pending = false;  // the open list's last "\item" had no text on its line
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
   std::uint64_t nesting = 0;
@@ -203,6 +204,15 @@ void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const Image
   if (!trim_unicode_white_space(g.options).empty()) warn(st, kImageOptionsNotice);
 }
 
+void add_latex_list_item(LatexWalkState& st, std::string text) {
+  std::string marker = "\xE2\x80\xA2 ";
+  if (st.list->first == "enumerate") {
+    marker = std::to_string(st.list->second) + ". ";
+    ++st.list->second;
+  }
+  add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
+}
+
 // Steps of an open code environment, table or list; true when the line was taken.
 bool open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
   if (st.code) {
@@ -236,20 +246,21 @@ bool open_environment_line(LatexWalkState& st, std::string_view raw, std::string
   if (st.list) {
     if (closes(c, st.list->first)) {
       st.list.reset();
+      st.list_item_pending = false;
       if (st.nesting > 0) --st.nesting;
     } else if (c.size() >= 5 && c.starts_with("\\item")) {
       std::string text = latex_inline_text(trim_unicode_white_space(c.substr(5)), 0);
-      if (!text.empty()) {
-        std::string marker = "\xE2\x80\xA2 ";
-        if (st.list->first == "enumerate") {
-          marker = std::to_string(st.list->second) + ". ";
-          ++st.list->second;
-        }
-        add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
-      }
+      // An "\item" alone on its line takes its text from the lines that follow; it adds
+      // nothing (and uses up no number) when none follows before the next item.
+      st.list_item_pending = text.empty();
+      if (!text.empty()) add_latex_list_item(st, std::move(text));
     } else if (!c.empty()) {
       std::string text = latex_inline_text(c, 0);
-      if (!st.out.blocks.empty() && !text.empty()) {
+      if (text.empty()) return true;
+      if (st.list_item_pending) {
+        st.list_item_pending = false;
+        add_latex_list_item(st, std::move(text));
+      } else if (!st.out.blocks.empty()) {
         if (auto* item = std::get_if<DocumentBlock::ListItem>(&st.out.blocks.back().v)) {
           item->text += " " + text;
         }
