@@ -409,7 +409,24 @@ def msg_seeds():
     return {"message.msg": cf.build()}
 
 
+def epub_seeds():
+    """A small book: container, package document with a spine of two chapters, one image."""
+    png = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)
+           + b"\x00" * 4)
+    container = (b'<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:opendocument:xmlns:container">'
+                 b'<rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>')
+    opf = (b'<package><manifest><item id="c1" href="text/ch1.xhtml"/><item id="c2" href="text/ch2.xhtml#x"/>'
+           b'<item id="i" href="images/a.png"/></manifest><spine><itemref idref="c2"/><itemref idref="c1"/>'
+           b'<itemref idref="missing"/></spine></package>')
+    ch1 = b'<html><body><h1>One</h1><p>First <img src="../images/a.png" alt="a"/></p></body></html>'
+    ch2 = b'<html><body><h1>Two</h1><p>Second</p><img src="http://x/y.png"/></body></html>'
+    return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
+                                    ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
+                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
+
+
 TARGETS = {
+    "epub_fuzz": epub_seeds,
     "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,
     "idml_fuzz": idml_seeds,

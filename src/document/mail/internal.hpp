@@ -16,6 +16,7 @@
 #include "core/page_sink.hpp"
 #include "document/html/document_blocks.hpp"
 #include "document/mail/mime.hpp"
+#include "zip/opc_package.hpp"
 
 namespace lq::mail {
 
@@ -143,6 +144,7 @@ class CountingPageWrapper final : public PageSink {
 ConvertResult convert_msg_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mbox_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_vcard_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mhtml_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 // The options with max_pages lowered by the pages already emitted (never below 0).
