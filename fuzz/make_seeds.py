@@ -18,6 +18,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from cfb_builder import CompoundFile, STORAGE  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "mail"))
+
 _DATE = (2020, 1, 1, 0, 0, 0)
 
 _CONTENT_TYPES = (
@@ -425,7 +427,16 @@ def epub_seeds():
                                     ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
 
 
+def mobi_seeds():
+    from mobi_builder import book
+    return {"plain.pdb": book(b"Plain PalmDOC text " * 300),
+            "utf8.mobi": book("<html><body><h1>T</h1><p>\u00e9</p></body></html>".encode(), encoding=65001,
+                              full_name=b"Name"),
+            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
+
+
 TARGETS = {
+    "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
     "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,

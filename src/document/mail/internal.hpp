@@ -145,6 +145,7 @@ ConvertResult convert_msg_bytes(std::span<const std::uint8_t> bytes, const Conve
 ConvertResult convert_mbox_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_vcard_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_mobi_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mhtml_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 // The options with max_pages lowered by the pages already emitted (never below 0).
