@@ -116,7 +116,10 @@ Status for_each_entry(const JsonValue& v, Visit&& visit) {
   return visit(v);
 }
 
-Status emit_jsonld_node_statements(const JsonValue& node, const Graph& graph, std::size_t depth, JsonLdState& state);
+// `label` names an embedded node that has no @id: the blank node label its referrer shows, so
+// the node's own statements carry the same subject.
+Status emit_jsonld_node_statements(const JsonValue& node, const Graph& graph, std::size_t depth, JsonLdState& state,
+                                   const std::string* label = nullptr);
 
 Result<std::string> jsonld_object_text(const JsonValue& v, std::size_t depth, const Graph& graph, JsonLdState& state) {
   LQ_TRY(count_jsonld_value(depth, state));
@@ -151,11 +154,12 @@ Result<std::string> jsonld_object_text(const JsonValue& v, std::size_t depth, co
     return cut_cell(text);
   }
   std::string label = new_blank_node(state);
-  LQ_TRY(emit_jsonld_node_statements(v, graph, depth + 1, state));
+  LQ_TRY(emit_jsonld_node_statements(v, graph, depth + 1, state, &label));
   return label;
 }
 
-Status emit_jsonld_node_statements(const JsonValue& node, const Graph& graph, std::size_t depth, JsonLdState& state) {
+Status emit_jsonld_node_statements(const JsonValue& node, const Graph& graph, std::size_t depth, JsonLdState& state,
+                                   const std::string* label) {
   bool only_structural = true;
   for (const JsonMember& m : node.members) {
     if (m.name != "@graph" && m.name != "@index" && m.name != "@included" && m.name != "@context" &&
@@ -167,6 +171,8 @@ Status emit_jsonld_node_statements(const JsonValue& node, const Graph& graph, st
   std::string subject;
   if (std::optional<std::string> id = member_scalar(node, "@id")) {
     subject = std::move(*id);
+  } else if (label != nullptr) {
+    subject = *label;
   } else {
     subject = new_blank_node(state);
   }
