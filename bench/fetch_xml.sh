@@ -23,8 +23,8 @@ fetch() {  # package, then the find expression of the files kept
   rm -rf "$work/$pkg" "$work/$pkg"_*.deb
 }
 
-fetch docbook-xsl -iname '*.xsl' -o -iname '*.xsd'
-fetch python3-xmlschema -iname '*.xsd'
+fetch docbook-xsl -iname '*.xsl' -o -iname '*.xsd' -o -iname '*.xml'
+fetch python3-xmlschema -iname '*.xsd' -o -iname '*.xml'
 fetch docbook5-xml -iname '*.xsd'
 fetch libsoap-wsdl-perl -iname '*.wsdl'
 fetch liferea-data -iname '*.opml'

@@ -23,5 +23,8 @@ const xml_kit::XmlSummaryReader& cml_reader();
 const xml_kit::XmlSummaryReader& tmx_reader();
 const xml_kit::XmlSummaryReader& sbml_reader();
 const xml_kit::XmlSummaryReader& tbx_reader();
+const xml_kit::XmlSummaryReader& pvd_reader();
+const xml_kit::XmlSummaryReader& xdmf_reader();
+const xml_kit::XmlSummaryReader& wadl_reader();
 
 }  // namespace lq

@@ -85,3 +85,40 @@ def test_sbml_counts(convert):
                           ["Extensions", "0", "annotations=1 package values omitted"]]
     bare = convert('<sbml xmlns="http://www.sbml.org/sbml/level2"><model/></sbml>', "n.sbml")
     assert summary(bare)[0] == ["Model", "1", f"level={DASH} version={DASH}"]
+
+
+def test_pvd_collection(convert, fails):
+    c = convert('<?xml version="1.0"?><VTKFile type="Collection" version="0.1"><Collection>'
+                '<DataSet timestep="0" group="" part="0" file="a_0.vtu"/>'
+                '<DataSet timestep="1" part="1" file="https://data.example/b.vtu"/></Collection></VTKFile>', "s.pvd")
+    assert c.report["source_format"] == "pvd"
+    assert summary(c) == [["Collection", "2", "version=0.1 groups=1"],
+                          ["Time", "2", "partitions=2 collectionNodes=1"],
+                          ["Files", "2", "remoteRefs=1 targets unopened"]]
+    assert "a_0.vtu" not in c.joined() and "data.example" not in c.joined()
+    assert fails('<VTKFile type="UnstructuredGrid"><Collection/></VTKFile>', "s.pvd") == \
+        "invalid input: PVD VTKFile type must be Collection"
+
+
+def test_xdmf_counts(convert):
+    c = convert('<?xml version="1.0"?><Xdmf Version="3.0"><Domain><Grid><Topology/><Geometry><DataItem>h5:/xy'
+                '</DataItem></Geometry><Attribute><DataItem ItemType="Function" Function="$0*2"/></Attribute>'
+                '<Time Value="0.5"/></Grid></Domain></Xdmf>', "m.xdmf")
+    assert c.report["source_format"] == "xdmf"
+    assert summary(c) == [["Model", "3.0", "domains=1 grids=1"], ["Mesh", "1", "geometries=1 attributes=1"],
+                          ["Data", "2", "times=1 references=0"],
+                          ["Functions", "1", "DataItem function expressions omitted"]]
+    assert "$0*2" not in c.joined()
+
+
+def test_wadl_counts(convert, fails):
+    ns = "http://wadl.dev.java.net/2009/02"
+    c = convert(f'<application xmlns="{ns}"><doc title="API"/><grammars><include href="s.xsd"/></grammars>'
+                '<resources base="https://api.example/"><resource path="a"><method name="GET"><request><param '
+                'name="q"/></request><response><representation mediaType="application/json"/></response></method>'
+                '</resource></resources></application>', "a.wadl")
+    assert c.report["source_format"] == "wadl"
+    assert summary(c) == [["Resources", "1", "resourceTypes=0 methods=1"],
+                          ["HTTP", "1", "responses=1 representations=1 params=1"],
+                          ["Schemas", "1", "includes=1 links=0"], ["Documentation", "1", "titles and payloads omitted"]]
+    assert "api.example" not in c.joined()
