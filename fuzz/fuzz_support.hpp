@@ -12,7 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/input_file.hpp"
 #include "core/page_sink.hpp"
 #include "svg/page_writer.hpp"
 #include "xml/xml_attr.hpp"
@@ -139,5 +144,55 @@ class WritingSink final : public PageSink {
   std::uint64_t precision_;
   bool include_metadata_;
 };
+
+// An open input file holding the bytes, for readers that take an opened file: an anonymous
+// in-memory file, read from its start.
+inline InputFile memory_input_file(std::span<const std::uint8_t> bytes) {
+  const int fd = memfd_create("fuzz-input", 0);
+  check(fd >= 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    check(n > 0);
+    done += static_cast<std::size_t>(n);
+  }
+  check(::lseek(fd, 0, SEEK_SET) == 0);
+  return InputFile(fd, "fuzz-input");
+}
+
+// A stored (uncompressed) ZIP archive of one entry holding the bytes; the CRC is left 0,
+// which the archive reader reports as a fault like any other.
+inline std::vector<std::uint8_t> stored_zip(std::string_view name, const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> out;
+  const auto put16 = [&out](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto put32 = [&put16](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const auto n = static_cast<std::uint32_t>(size);
+  const auto name_size = static_cast<std::uint32_t>(name.size());
+  put32(0x04034b50);
+  put16(20), put16(0), put16(0), put16(0), put16(0);
+  put32(0), put32(n), put32(n);
+  put16(name_size), put16(0);
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), data, data + size);
+  const auto central = static_cast<std::uint32_t>(out.size());
+  put32(0x02014b50);
+  put16(20), put16(20), put16(0), put16(0), put16(0), put16(0);
+  put32(0), put32(n), put32(n);
+  put16(name_size), put16(0), put16(0), put16(0), put16(0);
+  put32(0), put32(0);
+  out.insert(out.end(), name.begin(), name.end());
+  const auto central_size = static_cast<std::uint32_t>(out.size()) - central;
+  put32(0x06054b50);
+  put16(0), put16(0), put16(1), put16(1);
+  put32(central_size), put32(central);
+  put16(0);
+  return out;
+}
 
 }  // namespace lq::fuzz

@@ -2,7 +2,9 @@
 // promises: a value comes back exactly when no error does, an error names its position
 // (" at line L column C"), object members are unique and in ascending byte order of their
 // names, no more than 128 arrays and objects nest, and numbers are held in the form their
-// kind names.
+// kind names. The streaming walk must accept exactly the texts the tree reader accepts, with
+// the same message, and announce at least the values the tree holds (of a repeated name
+// the tree keeps one).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,16 +63,66 @@ void check_tree(const JsonValue& root) {
   }
 }
 
+std::size_t tree_values(const JsonValue& root) {
+  std::size_t n = 0;
+  std::vector<const JsonValue*> stack{&root};
+  while (!stack.empty()) {
+    const JsonValue* v = stack.back();
+    stack.pop_back();
+    ++n;
+    for (const JsonValue& e : v->elements) stack.push_back(&e);
+    for (const lq::JsonMember& m : v->members) stack.push_back(&m.value);
+  }
+  return n;
+}
+
+// Counts the values of the walk; each element or member announced at depth d is followed by
+// a value at depth d + 1.
+class CountingHandler final : public lq::JsonEventHandler {
+ public:
+  std::size_t values = 0;
+  bool value_start(int depth) override {
+    check(depth >= 0 && static_cast<std::size_t>(depth) < kMaxDepth + 1);
+    check(expected_ < 0 || depth == expected_);
+    expected_ = -1;
+    ++values;
+    return true;
+  }
+  bool scalar(const JsonValue& value) override {
+    check(value.elements.empty() && value.members.empty());
+    return true;
+  }
+  bool string(std::string& /*text*/) override { return true; }
+  bool element(int depth, std::size_t /*index*/) override {
+    expected_ = depth + 1;
+    return true;
+  }
+  bool member_name(int depth, std::string& /*name*/) override {
+    expected_ = depth + 1;
+    return true;
+  }
+  bool array_end(int /*depth*/, std::size_t /*count*/) override { return true; }
+  bool object_end(int /*depth*/, std::size_t /*count*/) override { return true; }
+
+ private:
+  int expected_ = -1;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const lq::JsonParseResult result = lq::parse_json(text);
+  CountingHandler handler;
+  const lq::JsonEventResult events = lq::parse_json_events(text, handler);
+  check(!events.stopped);
   if (result.value) {
     check(result.error.empty());
     check_tree(*result.value);
+    check(events.ok && handler.values >= tree_values(*result.value));  // a repeated name keeps one value in the tree
   } else {
     check(ends_with_position(result.error));
+    check(!events.ok && events.error == result.error);
   }
   return 0;
 }

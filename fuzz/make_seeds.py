@@ -18,6 +18,8 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from cfb_builder import CompoundFile, STORAGE  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "mail"))
+
 _DATE = (2020, 1, 1, 0, 0, 0)
 
 _CONTENT_TYPES = (
@@ -409,7 +411,33 @@ def msg_seeds():
     return {"message.msg": cf.build()}
 
 
+def epub_seeds():
+    """A small book: container, package document with a spine of two chapters, one image."""
+    png = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)
+           + b"\x00" * 4)
+    container = (b'<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:opendocument:xmlns:container">'
+                 b'<rootfiles><rootfile full-path="OEBPS/content.opf"/></rootfiles></container>')
+    opf = (b'<package><manifest><item id="c1" href="text/ch1.xhtml"/><item id="c2" href="text/ch2.xhtml#x"/>'
+           b'<item id="i" href="images/a.png"/></manifest><spine><itemref idref="c2"/><itemref idref="c1"/>'
+           b'<itemref idref="missing"/></spine></package>')
+    ch1 = b'<html><body><h1>One</h1><p>First <img src="../images/a.png" alt="a"/></p></body></html>'
+    ch2 = b'<html><body><h1>Two</h1><p>Second</p><img src="http://x/y.png"/></body></html>'
+    return {"book.epub": zip_bytes([("mimetype", b"application/epub+zip"), ("META-INF/container.xml", container),
+                                    ("OEBPS/content.opf", opf), ("OEBPS/text/ch1.xhtml", ch1),
+                                    ("OEBPS/text/ch2.xhtml", ch2), ("OEBPS/images/a.png", png)])}
+
+
+def mobi_seeds():
+    from mobi_builder import book
+    return {"plain.pdb": book(b"Plain PalmDOC text " * 300),
+            "utf8.mobi": book("<html><body><h1>T</h1><p>\u00e9</p></body></html>".encode(), encoding=65001,
+                              full_name=b"Name"),
+            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
+
+
 TARGETS = {
+    "mobi_fuzz": mobi_seeds,
+    "epub_fuzz": epub_seeds,
     "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,
     "idml_fuzz": idml_seeds,

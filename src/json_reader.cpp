@@ -33,6 +33,19 @@ class Reader {
  public:
   Reader(std::string_view text, const JsonParseOptions& options) : text_(text), options_(options) {}
 
+  // The streaming walk: the same lexers, limits and messages as the tree walk.
+  bool run_events(JsonEventHandler& handler) {
+    handler_ = &handler;
+    range_error_at_start_ = true;
+    skip_white_space();
+    if (!event_value(0)) return false;
+    skip_white_space();
+    if (pos_ < text_.size()) return fail("trailing characters");
+    return true;
+  }
+  bool stopped() const { return stopped_; }
+  void report_range_at_start() { range_error_at_start_ = true; }
+
   bool run(JsonValue& out) {
     skip_white_space();
     if (!parse_value(out, 0)) return false;
@@ -80,6 +93,88 @@ class Reader {
       ++pos_;
     }
     return true;
+  }
+
+  bool stop() {
+    stopped_ = true;
+    return false;
+  }
+
+  bool event_value(int depth) {
+    if (!handler_->value_start(depth)) return stop();
+    if (at_end()) return fail("EOF while parsing a value");
+    switch (peek()) {
+      case '"': {
+        scratch_.clear();
+        if (!parse_string(scratch_)) return false;
+        return handler_->string(scratch_) || stop();
+      }
+      case '[': return event_array(depth);
+      case '{': return event_object(depth);
+      default: {
+        JsonValue scalar;
+        if (!parse_value(scalar, depth)) return false;
+        return handler_->scalar(scalar) || stop();
+      }
+    }
+  }
+
+  bool event_array(int depth) {
+    if (depth + 1 > kMaxNesting) return fail("recursion limit exceeded");
+    ++pos_;  // '['
+    skip_white_space();
+    if (at_end()) return fail("EOF while parsing a list");
+    std::size_t count = 0;
+    if (peek() != ']') {
+      while (true) {
+        if (!handler_->element(depth, count)) return stop();
+        if (!event_value(depth + 1)) return false;
+        ++count;
+        skip_white_space();
+        if (at_end()) return fail("EOF while parsing a list");
+        if (peek() == ']') break;
+        if (peek() != ',') return fail("expected `,` or `]`");
+        ++pos_;
+        skip_white_space();
+        if (!at_end() && peek() == ']') return fail("trailing comma");
+      }
+    }
+    ++pos_;
+    return handler_->array_end(depth, count) || stop();
+  }
+
+  bool event_object(int depth) {
+    if (depth + 1 > kMaxNesting) return fail("recursion limit exceeded");
+    ++pos_;  // '{'
+    skip_white_space();
+    if (at_end()) return fail("EOF while parsing an object");
+    std::size_t count = 0;
+    if (peek() != '}') {
+      std::string name;
+      while (true) {
+        if (at_end()) return fail("EOF while parsing an object");
+        if (peek() != '"') return fail("key must be a string");
+        name.clear();
+        if (!parse_string(name)) return false;
+        if (!handler_->member_name(depth, name)) return stop();
+        skip_white_space();
+        if (at_end()) return fail("EOF while parsing an object");
+        if (peek() != ':') return fail("expected `:`");
+        ++pos_;
+        skip_white_space();
+        if (!event_value(depth + 1)) return false;
+        ++count;
+        skip_white_space();
+        if (at_end()) return fail("EOF while parsing an object");
+        if (peek() == '}') break;
+        if (peek() != ',') return fail("expected `,` or `}`");
+        ++pos_;
+        skip_white_space();
+        if (!at_end() && peek() == '}') return fail("trailing comma");
+      }
+    }
+    ++pos_;
+    return handler_->object_end(depth, count) || stop();
   }
 
   bool parse_value(JsonValue& out, int depth) {
@@ -321,7 +416,12 @@ class Reader {
     if (r.ec == std::errc::result_out_of_range) {
       // Out of range is either too large (an error) or too small (zero): the literal is
       // too small exactly when its decimal magnitude is negative.
-      if (decimal_magnitude(literal) > 0) return fail("number out of range");
+      if (decimal_magnitude(literal) > 0) {
+        // Whole documents report the column where the number starts; the token lexer
+        // leaves its caller at the end of the literal.
+        if (range_error_at_start_) pos_ = start;
+        return fail("number out of range");
+      }
       out.float_number = negative ? -0.0 : 0.0;
       return true;
     }
@@ -370,6 +470,10 @@ class Reader {
   std::size_t pos_ = 0;
   std::uint64_t values_ = 0;
   bool over_budget_ = false;
+  bool range_error_at_start_ = false;
+  bool stopped_ = false;
+  JsonEventHandler* handler_ = nullptr;
+  std::string scratch_;
   ParseFailure failure_;
 
  public:
@@ -392,17 +496,12 @@ std::optional<std::string> lex_json_number(std::string_view text, std::size_t& p
   return reader.lex_at(pos, [&](Reader& r) { return r.lex_number(out); });
 }
 
-JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options) {
-  JsonParseResult result;
-  Reader reader(text, options);
-  JsonValue value;
-  if (reader.run(value)) {
-    result.value = std::move(value);
-    return result;
-  }
-  const ParseFailure& f = reader.failure();
-  result.over_budget = reader.over_budget();
-  const std::size_t at = std::min(f.at, text.size());
+namespace {
+
+// " at line L column C" for a stop at byte `at`: lines from 1, C the byte's position in its
+// line from 1, or 0 at the end of the text.
+std::string position_text(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
   std::size_t line = 1;
   std::size_t line_start = 0;
   for (std::size_t i = 0; i < at; ++i) {
@@ -412,7 +511,34 @@ JsonParseResult parse_json(std::string_view text, const JsonParseOptions& option
     }
   }
   const std::size_t column = at - line_start + (at < text.size() ? 1 : 0);
-  result.error = f.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+}  // namespace
+
+JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options) {
+  JsonParseResult result;
+  Reader reader(text, options);
+  reader.report_range_at_start();
+  JsonValue value;
+  if (reader.run(value)) {
+    result.value = std::move(value);
+    return result;
+  }
+  const ParseFailure& f = reader.failure();
+  result.over_budget = reader.over_budget();
+  result.error = f.message + position_text(text, f.at);
+  return result;
+}
+
+JsonEventResult parse_json_events(std::string_view text, JsonEventHandler& handler) {
+  JsonEventResult result;
+  const JsonParseOptions options;
+  Reader reader(text, options);
+  result.ok = reader.run_events(handler);
+  if (result.ok) return result;
+  result.stopped = reader.stopped();
+  if (!result.stopped) result.error = reader.failure().message + position_text(text, reader.failure().at);
   return result;
 }
 

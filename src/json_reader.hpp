@@ -71,6 +71,35 @@ struct JsonParseOptions {
 JsonParseResult parse_json(std::string_view text);
 JsonParseResult parse_json(std::string_view text, const JsonParseOptions& options);
 
+// The streaming form of the reader, for a reader that must see the document as written:
+// members in text order, repeated names each time. The handler is told of each value as the
+// reader meets it; any handler call may answer false to stop the walk, which then fails with
+// the handler's own message (the reader's error text is left empty). Syntax errors, the
+// reader's nesting limit and its messages and positions are those of parse_json.
+class JsonEventHandler {
+ public:
+  virtual ~JsonEventHandler() = default;
+  // Before each value is looked at, with its depth (the root at 0).
+  virtual bool value_start(int depth) = 0;
+  // A null, boolean or number value.
+  virtual bool scalar(const JsonValue& value) = 0;
+  virtual bool string(std::string& text) = 0;
+  // Before element `index` of an array, and before each member value its name, with the
+  // depth of the array or object that holds them.
+  virtual bool element(int depth, std::size_t index) = 0;
+  virtual bool member_name(int depth, std::string& name) = 0;
+  // After a container at `depth`; `count` is its number of elements or members.
+  virtual bool array_end(int depth, std::size_t count) = 0;
+  virtual bool object_end(int depth, std::size_t count) = 0;
+};
+
+struct JsonEventResult {
+  bool ok = false;
+  bool stopped = false;  // a handler answered false
+  std::string error;     // the reader's message with its position, when not stopped
+};
+JsonEventResult parse_json_events(std::string_view text, JsonEventHandler& handler);
+
 // The reader's string and number lexers, for readers that walk a JSON text themselves (a
 // schema-driven reader that reports its own errors in document order). `pos` is the index
 // of the opening quotation mark, or of the '-' or first digit. On success the token's value

@@ -6,7 +6,11 @@
 #include "ascii.hpp"
 #include "cad/cad_entries.hpp"
 #include "cad/dxf/dxf_reader.hpp"
+#include "cad/excellon/excellon_reader.hpp"
+#include "cad/gcode/gcode_reader.hpp"
+#include "cad/gerber/gerber_reader.hpp"
 #include "cad/gltf_container.hpp"
+#include "cad/hpgl/hpgl_reader.hpp"
 #include "cad/iges/iges_reader.hpp"
 #include "cad/mesh/mesh_readers.hpp"
 #include "cad/mesh/mesh_render.hpp"
@@ -16,9 +20,13 @@
 #include "cad/points/pcd_reader.hpp"
 #include "cad/points/point_cloud_render.hpp"
 #include "cad/points/pts_reader.hpp"
+#include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
+#include "cad/simulation/mesh2_entries.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"
 #include "cad/simulation/sim_readers.hpp"
+#include "cad/step/step_reader.hpp"
+#include "cad/threemf/threemf_reader.hpp"
 #include "core/input_file.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -119,11 +127,22 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       return render_obj_mesh(std::move(*file), options, sink);
     }
     case CadReader::X3d: return read_x3d_mesh(path, options, sink);
+    case CadReader::ThreeMf: return render_threemf_model(path, options, sink);
+    case CadReader::Step: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return read_step_model(std::move(*file), options, sink);
+    }
     case CadReader::Collada: return read_collada_mesh(path, options, sink);
     case CadReader::Pts: {
       Result<InputFile> file = InputFile::open(path);
       if (!file) return std::move(file).error();
       return render_pts_points(*file, options.max_input_bytes, options.max_pages, sink);
+    }
+    case CadReader::Ptx: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_ptx_scans(*file, options, sink);
     }
     case CadReader::Xyz: {
       Result<InputFile> file = InputFile::open(path);
@@ -151,6 +170,16 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       if (!file) return std::move(file).error();
       return render_simulation_file(std::move(*file), options, sink);
     }
+    case CadReader::Unv: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_unv_file(*file, options.max_input_bytes, sink);
+    }
+    case CadReader::Medit: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return render_medit_file(*file, options.max_input_bytes, sink);
+    }
     case CadReader::Gltf: {
       // The container and asset checks run here; the buffers, meshes and nodes are read by
       // the model family's glTF reader, which takes the asset from this arm.
@@ -162,6 +191,26 @@ ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOption
       const std::size_t slash = path.rfind('/');
       const Path directory = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : path.substr(0, slash);
       return convert_gltf_asset(*asset, directory, options, sink);
+    }
+    case CadReader::Hpgl: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_hpgl(std::move(*file), options.max_input_bytes, sink);
+    }
+    case CadReader::Gcode: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_gcode(std::move(*file), options, sink);
+    }
+    case CadReader::Gerber: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_gerber(std::move(*file), options.max_input_bytes, sink);
+    }
+    case CadReader::Excellon: {
+      Result<InputFile> file = InputFile::open(path);
+      if (!file) return std::move(file).error();
+      return convert_excellon(std::move(*file), options, sink);
     }
     default:
       // The readers of the model, point-cloud, simulation and fabrication families join

@@ -1,30 +1,36 @@
 #include "cad/electronics_entries.hpp"
 
+#include "cad/eagle/eagle_sch.hpp"
+#include "cad/kicad/kicad_pcb.hpp"
+#include "cad/kicad_sch/kicad_sch_legacy.hpp"
+#include "cad/kicad_sch_modern/kicad_sch_reader.hpp"
+#include "cad/ltspice/ltspice_sch.hpp"
+#include "cad/spice/spice_netlist.hpp"
+
 namespace lq {
 
-ConvertResult convert_kicad_pcb(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagKicadPcb);
+ConvertResult convert_kicad_pcb(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_kicad_pcb_file(input_path, options, sink);
 }
 
-ConvertResult convert_kicad_sch_legacy(const Path& /*input_path*/, const ConvertOptions& /*options*/,
-                                       PageSink& /*sink*/) {
-  return no_converter(kTagKicadSchLegacy);
+ConvertResult convert_kicad_sch_legacy(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_kicad_sch_legacy_file(input_path, options, sink);
 }
 
-ConvertResult convert_kicad_sch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagKicadSch);
+ConvertResult convert_kicad_sch(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_kicad_sch_file(input_path, options, sink);
 }
 
-ConvertResult convert_ltspice_asc(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagLtspiceAsc);
+ConvertResult convert_ltspice_asc(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_ltspice_asc_file(input_path, options, sink);
 }
 
-ConvertResult convert_eagle_sch(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagEagleSch);
+ConvertResult convert_eagle_sch(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_eagle_sch_file(input_path, options, sink);
 }
 
-ConvertResult convert_spice(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagSpice);
+ConvertResult convert_spice(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_spice_file(input_path, options, sink);
 }
 
 }  // namespace lq

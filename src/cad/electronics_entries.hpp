@@ -1,5 +1,5 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of the electronics family (KiCad boards and schematics, EAGLE, SPICE,
+// LTspice), called by the dispatch table.
 #pragma once
 
 #include <cstdint>

@@ -58,7 +58,9 @@ bool sniff_kicad_sch(std::span<const std::uint8_t> head) {
 }
 
 bool sniff_kicad_sch_legacy(std::span<const std::uint8_t> head) {
-  const std::string_view text = head_view(head);
+  std::string_view text = head_view(head);
+  // The schematic reader skips a leading byte-order mark; so does its sniffer.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (!is_valid_utf8(text)) return false;
   const std::optional<std::string_view> first = first_non_blank_line(text);
   if (!first || first->size() < 31) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cad/dxf/dxf_pairs.hpp"
 #include "text_utf8.hpp"
 #include "xml/xml_utf8.hpp"
 
@@ -18,7 +19,7 @@ std::string hex4(std::uint16_t unit) {
   return out;
 }
 
-Result<std::string> decode_utf16(std::string_view bytes, bool little_endian) {
+Result<std::string> decode_utf16(std::string_view bytes, bool little_endian, std::size_t skip) {
   const std::string_view order = little_endian ? "UTF-16LE" : "UTF-16BE";
   if (bytes.size() % 2 != 0) {
     return ConvertError::invalid("LTspice " + std::string(order) + " input has an odd byte length");
@@ -34,8 +35,8 @@ Result<std::string> decode_utf16(std::string_view bytes, bool little_endian) {
   };
   std::string out;
   out.reserve(bytes.size() / 2);
-  // The two mark bytes are not part of the text.
-  for (std::size_t i = 2; i < bytes.size(); i += 2) {
+  // The mark bytes, when present, are not part of the text.
+  for (std::size_t i = skip; i < bytes.size(); i += 2) {
     const std::uint16_t unit = unit_at(i);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 2 >= bytes.size()) return invalid(unit, i);
@@ -57,15 +58,18 @@ Result<std::string> decode_utf16(std::string_view bytes, bool little_endian) {
 
 Result<std::string> decode_ltspice_text(std::string_view bytes) {
   if (bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xFF && static_cast<std::uint8_t>(bytes[1]) == 0xFE) {
-    return decode_utf16(bytes, true);
+    return decode_utf16(bytes, true, 2);
   }
   if (bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xFE && static_cast<std::uint8_t>(bytes[1]) == 0xFF) {
-    return decode_utf16(bytes, false);
+    return decode_utf16(bytes, false, 2);
   }
-  if (std::optional<std::string> fault = utf8_error_text(bytes)) {
-    return ConvertError::invalid("LTspice input must be UTF-8/ASCII or UTF-16 with BOM: " + *fault);
-  }
-  return std::string(bytes);
+  // Without a mark, UTF-16 shows itself by the NUL half of its ASCII characters: the
+  // schematic starts with the ASCII word "Version".
+  if (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0') return decode_utf16(bytes, true, 0);
+  if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0') return decode_utf16(bytes, false, 0);
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  // Anything else is the Windows code page LTspice writes (0xB5 for the micro sign).
+  return decode_dxf_line(bytes);
 }
 
 }  // namespace lq

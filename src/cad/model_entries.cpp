@@ -11,15 +11,6 @@ ConvertResult convert_vrml(InputFile& input, const ConvertOptions& options, Dire
   return convert_vrml_file(std::move(input), options, sink);
 }
 
-ConvertResult convert_ifc(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/,
-                          bool variant) {
-  return no_converter(variant ? kTagIfcxml : kTagIfc);
-}
-
-ConvertResult convert_ifczip(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagIfczip);
-}
-
 ConvertResult convert_amf(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   Result<std::vector<std::uint8_t>> bytes =
       read_input_bounded(input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "AMF input");
@@ -29,10 +20,6 @@ ConvertResult convert_amf(const Path& input_path, const ConvertOptions& options,
 
 ConvertResult convert_off(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink) {
   return convert_off_file(std::move(input), options, sink);
-}
-
-ConvertResult convert_sat(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagSat);
 }
 
 }  // namespace lq

@@ -1,6 +1,8 @@
 #include "cad/point_cloud_entries.hpp"
 
+#include "cad/points/e57_reader.hpp"
 #include "cad/points/pts_reader.hpp"
+#include "cad/points/ptx_reader.hpp"
 #include "cad/points/xyz_reader.hpp"
 
 namespace lq {
@@ -10,8 +12,8 @@ ConvertResult convert_pts(InputFile& input, std::uint64_t max_input_bytes, std::
   return render_pts_points(input, max_input_bytes, max_pages, sink);
 }
 
-ConvertResult convert_ptx(InputFile& /*input*/, const ConvertOptions& /*options*/, DirectoryPageSink& /*sink*/) {
-  return no_converter(kTagPtx);
+ConvertResult convert_ptx(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink) {
+  return render_ptx_scans(input, options, sink);
 }
 
 ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::uint64_t max_pages,
@@ -19,8 +21,8 @@ ConvertResult convert_xyz(InputFile& input, std::uint64_t max_input_bytes, std::
   return read_xyz_points(input, max_input_bytes, max_pages, sink);
 }
 
-ConvertResult convert_e57(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagE57);
+ConvertResult convert_e57(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return convert_e57_file(input_path, options, sink);
 }
 
 }  // namespace lq

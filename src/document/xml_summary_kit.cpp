@@ -40,7 +40,11 @@ std::vector<const XmlElement*> find_named_descendants(const XmlElement& element,
 }
 
 std::optional<std::string_view> attr_local_ci(const XmlElement& element, std::string_view name) {
-  for (const auto& [key, value] : element.attributes) {
+  return attr_local_ci(element.attributes, name);
+}
+
+std::optional<std::string_view> attr_local_ci(const xml::XmlAttributeMap& attributes, std::string_view name) {
+  for (const auto& [key, value] : attributes) {
     if (equals_ascii_ci(xml::local_name(key), name)) return std::string_view(value);
   }
   return std::nullopt;
@@ -102,6 +106,26 @@ std::vector<std::pair<std::string_view, std::string_view>> attribute_pairs(const
   out.reserve(element.attributes.size());
   for (const auto& [key, value] : element.attributes) out.emplace_back(key, value);
   return out;
+}
+
+Status collect_language_tags(const XmlElement& root, std::initializer_list<std::string_view> elements,
+                             std::set<std::string>& tags, std::string_view label) {
+  constexpr std::size_t kMaxTags = 10000;
+  std::vector<const XmlElement*> all;
+  xml::collect_xml_elements(root, all);
+  for (const XmlElement* element : all) {
+    bool wanted = false;
+    for (const std::string_view name : elements) wanted = wanted || equals_ascii_ci(element->name, name);
+    if (!wanted) continue;
+    const std::optional<std::string_view> lang = attr_local_ci(*element, "lang");
+    if (!lang || lang->empty()) continue;
+    std::string tag = truncate_text_512(*lang);
+    if (tags.size() >= kMaxTags && !tags.contains(tag)) {
+      return ConvertError::limit(std::string(label) + " language tags exceed 10000");
+    }
+    tags.insert(std::move(tag));
+  }
+  return {};
 }
 
 std::string count_text(const XmlElement& element, std::string_view name) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +39,9 @@ using xml::XmlElement;
 // max_xml_events may lower).
 inline constexpr xml::XmlLimits kLargeTreeLimits{1000000, 500000, 128, 33554432};
 inline constexpr xml::XmlLimits kSmallTreeLimits{500000, 300000, 96, 16777216};
+
+// The text of a missing value in a cell.
+inline constexpr std::string_view kDash = "\xE2\x80\x94";
 
 // Adds one to a counter that stops at the largest value instead of wrapping.
 inline void bump(std::uint64_t& counter, std::uint64_t by = 1) {
@@ -73,6 +77,7 @@ std::vector<const XmlElement*> find_named_descendants(const XmlElement& element,
 // The value of an attribute whose key, after its last ':', equals `name` under ASCII case
 // folding; nothing when none does. Of two keys sharing a local part either may answer.
 std::optional<std::string_view> attr_local_ci(const XmlElement& element, std::string_view name);
+std::optional<std::string_view> attr_local_ci(const xml::XmlAttributeMap& attributes, std::string_view name);
 
 // The own text of the first child whose local name is `name` (byte for byte), trimmed of
 // Unicode white space and cut to 512 bytes; empty when there is no such child.
@@ -97,6 +102,13 @@ std::vector<std::pair<std::string_view, std::string_view>> attribute_pairs(const
 
 // The first n texts of a sorted set, in ascending byte order.
 std::vector<std::string> first_sorted_texts(const std::set<std::string>& texts, std::size_t n);
+
+// Adds the language tags of the subtree to `tags`: the attribute of local name "lang" (any
+// prefix, "xml:lang" included; ASCII case folded) of every element whose local name is one
+// of `elements` (ASCII case folded), cut to 512 bytes; empty values are skipped. A new tag
+// beyond 10000 fails with LimitExceeded "{label} language tags exceed 10000".
+Status collect_language_tags(const XmlElement& root, std::initializer_list<std::string_view> elements,
+                             std::set<std::string>& tags, std::string_view label);
 
 // count_named_descendants as decimal text.
 std::string count_text(const XmlElement& element, std::string_view name);

@@ -13,5 +13,18 @@ const xml_kit::XmlSummaryReader& xsd_reader();
 const xml_kit::XmlSummaryReader& xslt_reader();
 const xml_kit::XmlSummaryReader& wsdl_reader();
 const xml_kit::XmlSummaryReader& xfdf_reader();
+const xml_kit::XmlSummaryReader& opml_reader();
+const xml_kit::XmlSummaryReader& xmp_reader();
+const xml_kit::XmlSummaryReader& spreadsheetml_reader();
+const xml_kit::XmlSummaryReader& tei_reader();
+const xml_kit::XmlSummaryReader& dublin_core_reader();
+const xml_kit::XmlSummaryReader& cda_reader();
+const xml_kit::XmlSummaryReader& cml_reader();
+const xml_kit::XmlSummaryReader& tmx_reader();
+const xml_kit::XmlSummaryReader& sbml_reader();
+const xml_kit::XmlSummaryReader& tbx_reader();
+const xml_kit::XmlSummaryReader& pvd_reader();
+const xml_kit::XmlSummaryReader& xdmf_reader();
+const xml_kit::XmlSummaryReader& wadl_reader();
 
 }  // namespace lq

@@ -10,6 +10,7 @@
 #include "path_names.hpp"
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
+#include "text_alphabetic.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
@@ -64,11 +65,7 @@ void append_upper(std::string& out, char32_t c) {
   append_utf8(out, static_cast<char32_t>(upper));
 }
 
-bool is_alphabetic(char32_t c) {
-  if (c < 0x80) return is_ascii_letter(static_cast<char>(c));
-  const locale_t locale = unicode_locale();
-  return locale && iswalpha_l(static_cast<wint_t>(c), locale) != 0;
-}
+bool is_alphabetic(char32_t c) { return is_unicode_alphabetic(c); }
 
 // Characters that may stand in a JavaScript identifier after its first: letters, digits,
 // '$' and '_' (and, beyond ASCII, what the C library calls alphanumeric).

@@ -34,8 +34,14 @@ def test_dxf_by_content(tmp_path, code, end):
     ("toolpath.bin", b"G21\nG0 X1 Y1\n", "gcode"),
     ("plot.bin", b"PD;", "hpgl"),
     ("board.bin", b"%FSLAX24Y24*%\n", "gerber"),
+])
+def test_fabrication_programs_by_content(tmp_path, name, data, format_id):
+    _, pages = convert(tmp_path, name, data)
+    assert f'data-source-format="{format_id}"' in pages[0]
+
+
+@pytest.mark.parametrize("name,data,format_id", [
     ("cloud.bin", b"LASF" + b"\0" * 300, "las"),
-    ("part.bin", b" " * 300 + b"ISO-10303-21;\n", "step"),
 ])
 def test_readers_of_later_families_are_named(tmp_path, name, data, format_id):
     with pytest.raises(ValueError, match="(?i)" + re.escape(f"'{format_id}'") + "|" + format_id):

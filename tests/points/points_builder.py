@@ -177,3 +177,111 @@ def las(points, fmt=2, minor=2, scale=(0.01, 0.01, 0.01), offset=(0.0, 0.0, 0.0)
         evlr_bytes = b"".join(struct.pack("<H16sHQ32s", 0, u.encode(), r, len(p), b"") + p for u, r, p in evlrs)
         struct.pack_into("<QIQ", head, 235, start if evlrs else 0, len(evlrs), len(points))
     return bytes(head) + b"\0" * (size - fixed) + vlr_bytes + bytes(records) + evlr_bytes
+
+
+def crc32c(data):
+    table = _CRC32C_TABLE
+    c = 0xFFFFFFFF
+    for b in data:
+        c = table[(c ^ b) & 0xFF] ^ (c >> 8)
+    return c ^ 0xFFFFFFFF
+
+
+def _crc32c_table():
+    table = []
+    for i in range(256):
+        c = i
+        for _ in range(8):
+            c = (c >> 1) ^ 0x82F63B78 if c & 1 else c >> 1
+        table.append(c)
+    return table
+
+
+_CRC32C_TABLE = _crc32c_table()
+
+
+def e57_field_xml(name, kind, lo=None, hi=None, scale=None):
+    if kind == "double":
+        return f'<{name} type="Float"/>'
+    if kind == "single":
+        return f'<{name} type="Float" precision="single"/>'
+    extra = f' scale="{scale}" offset="0"' if scale is not None else ""
+    typ = "ScaledInteger" if scale is not None else "Integer"
+    return f'<{name} type="{typ}" minimum="{lo}" maximum="{hi}"{extra}/>'
+
+
+def e57_stream(kind, values, lo=0, hi=0, scale=None):
+    if kind == "double":
+        return struct.pack(f"<{len(values)}d", *values)
+    if kind == "single":
+        return struct.pack(f"<{len(values)}f", *values)
+    bits = (hi - lo).bit_length()
+    acc, n, out = 0, 0, bytearray()
+    for v in values:
+        raw = (round(v / scale) if scale is not None else v) - lo
+        acc |= raw << n
+        n += bits
+        while n >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            n -= 8
+    if n:
+        out.append(acc & 0xFF)
+    return bytes(out)
+
+
+def e57(clouds, extra_xml="", per_packet=None):
+    """An E57 file. Each cloud is a dict: `fields` [(name, kind, lo, hi, scale)], `values`
+    {name: list}, optional `pose` ((w, x, y, z), (tx, ty, tz)) and `limits` XML text. Kinds
+    are "double", "single" or "int" (with lo/hi, and a scale for ScaledInteger)."""
+    logical = bytearray(48)
+
+    def phys(at):
+        return at // 1020 * 1024 + at % 1020
+
+    scans = []
+    for cloud in clouds:
+        fields = cloud["fields"]
+        count = len(cloud["values"][fields[0][0]])
+        start = len(logical)
+        packets = bytearray()
+        step = per_packet or max(count, 1)
+        # Each field is one continuous bytestream, cut into the packets at record boundaries
+        # (rounded down to whole bytes), as a bitpacking writer flushes them.
+        whole = [e57_stream(f[1], cloud["values"][f[0]], *f[2:]) for f in fields]
+        bits = [64 if f[1] == "double" else 32 if f[1] == "single" else (f[3] - f[2]).bit_length() for f in fields]
+        for first in range(0, max(count, 1), step):
+            last = first + step >= count
+            streams = [w[first * b // 8:len(w) if last else (first + step) * b // 8] for w, b in zip(whole, bits)]
+            body = struct.pack(f"<{len(streams)}H", *map(len, streams)) + b"".join(streams)
+            size = 6 + len(body)
+            size += (-size) % 4
+            packet = struct.pack("<BBHH", 1, 0, size - 1, len(streams)) + body
+            packets += packet + b"\0" * (size - len(packet))
+        section_len = 32 + len(packets)
+        data_at = phys(start + 32)
+        logical += struct.pack("<B7xQQQ", 1, section_len, data_at, 0) + packets
+        proto = "".join(e57_field_xml(f[0], f[1], *f[2:]) for f in fields)
+        pose = ""
+        if "pose" in cloud:
+            (w, x, y, z), (tx, ty, tz) = cloud["pose"]
+            pose = (f'<pose type="Structure"><rotation type="Structure"><w type="Float">{w}</w><x type="Float">{x}</x>'
+                    f'<y type="Float">{y}</y><z type="Float">{z}</z></rotation><translation type="Structure">'
+                    f'<x type="Float">{tx}</x><y type="Float">{ty}</y><z type="Float">{tz}</z></translation></pose>')
+        scans.append(f'<vectorChild type="Structure"><name type="String">scan</name>{pose}{cloud.get("limits", "")}'
+                     f'<points type="CompressedVector" fileOffset="{phys(start)}" recordCount="{count}">'
+                     f'<prototype type="Structure">{proto}</prototype><codecs type="Vector"/></points></vectorChild>')
+    xml = ('<?xml version="1.0" encoding="UTF-8"?><e57Root type="Structure" '
+           'xmlns="http://www.astm.org/COMMIT/E57/2010-e57-v1.0"><formatName type="String">ASTM E57 3D Imaging Data File'
+           f'</formatName><data3D type="Vector" allowHeterogeneousChildren="1">{"".join(scans)}</data3D>'
+           f'{extra_xml}</e57Root>').encode()
+    xml_at = len(logical)
+    logical += xml
+    logical += b"\0" * ((-len(logical)) % 1020)
+    pages = len(logical) // 1020
+    struct.pack_into("<8sIIQQQQ", logical, 0, b"ASTM-E57", 1, 0, pages * 1024, phys(xml_at), len(xml), 1024)
+    out = bytearray()
+    for k in range(pages):
+        page = bytes(logical[k * 1020:(k + 1) * 1020])
+        out += page + struct.pack(">I", crc32c(page))
+    return bytes(out)

@@ -27,20 +27,30 @@ class Converted:
             out += ["".join(t.itertext()).strip() for t in ET.fromstring(svg).iter(SVG + "text")]
         return out
 
+    def cells(self):
+        """The table cells of every page in reading order; the lines of a wrapped cell (texts
+        that follow one another at the same x) are joined by single spaces."""
+        cells, last_x = [], None
+        for svg in self.pages:
+            last_x = None
+            for t in ET.fromstring(svg).iter(SVG + "text"):
+                if t.get("data-semantic-role") != "table-cell":
+                    last_x = None
+                    continue
+                text = "".join(t.itertext()).strip()
+                if t.get("x") == last_x:
+                    cells[-1] += " " + text
+                else:
+                    cells.append(text)
+                last_x = t.get("x")
+        return cells
+
     def rows(self, header, width):
-        """The table cells after the last header cell `header`, grouped `width` to a row
-        (the header repeats on later pages and is skipped there)."""
-        texts = self.texts()
-        cells, found = [], False
-        for t in texts:
-            if t == header:
-                found = True
-                cells = cells[:len(cells) - len(cells) % width]
-                continue
-            if found:
-                cells.append(t)
-        assert found, texts
-        return [cells[i:i + width] for i in range(0, len(cells) - len(cells) % width, width)]
+        """The table cells grouped `width` to a row (`header`, the last header cell, names
+        the table for the reader of the test)."""
+        cells = self.cells()
+        assert len(cells) % width == 0, cells
+        return [cells[i:i + width] for i in range(0, len(cells), width)]
 
     def joined(self):
         return "\n".join(self.pages)

@@ -1,6 +1,7 @@
 #include "cad/points/point_text_input.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "cad/points/point_cloud_render.hpp"
@@ -26,13 +27,14 @@ Result<std::string> read_point_text(InputFile& input, std::uint64_t max_input_by
   }
 }
 
-Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label) {
+Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label,
+                                                       std::size_t max_lines) {
   if (std::optional<std::string> bad = utf8_error_text(text)) {
     return ConvertError::unsupported(std::string(label) + " input must be ASCII/UTF-8: " + *bad);
   }
-  std::vector<std::string_view> lines = collect_lines(text, kPointTextLineCount + 1);
-  if (lines.size() > kPointTextLineCount) {
-    return ConvertError::limit(std::string(label) + " line count exceeds " + std::to_string(kPointTextLineCount));
+  std::vector<std::string_view> lines = collect_lines(text, max_lines + 1);
+  if (lines.size() > max_lines) {
+    return ConvertError::limit(std::string(label) + " line count exceeds " + std::to_string(max_lines));
   }
   for (std::string_view line : lines) {
     if (line.size() > 1048576) return ConvertError::limit(std::string(label) + " line exceeds 1048576 bytes");
@@ -42,6 +44,25 @@ Result<std::vector<std::string_view>> point_text_lines(std::string_view text, st
 
 std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::uint64_t target) {
   return static_cast<std::uint64_t>((static_cast<unsigned __int128>(taken) * total) / target);
+}
+
+std::optional<PointRgb> point_text_rgb(const double values[3], const std::string_view tokens[3]) {
+  bool valid = true, unit = true, decimal_text = false;
+  for (int k = 0; k < 3; ++k) {
+    valid = valid && values[k] >= 0 && values[k] <= 255;
+    unit = unit && values[k] >= 0 && values[k] <= 1;
+    decimal_text = decimal_text || tokens[k].find_first_of(".eE") != std::string_view::npos;
+  }
+  unit = unit && decimal_text;
+  if (valid && !unit) {
+    for (int k = 0; k < 3; ++k) valid = valid && std::floor(values[k]) == values[k];
+  }
+  if (!valid) return std::nullopt;
+  const double scale = unit ? 255 : 1;
+  const auto level = [&](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v * scale), 0.0, 255.0)); };
+  const PointRgb c{level(values[0]), level(values[1]), level(values[2])};
+  if (c.r == 0 && c.g == 0 && c.b == 0) return std::nullopt;
+  return c;
 }
 
 bool append_point_vertex(std::string& body, double x, double y, double z, std::uint8_t r, std::uint8_t g,

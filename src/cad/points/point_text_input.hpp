@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,21 @@ inline constexpr std::size_t kPointPlyBodyLimit = 33554432;
 Result<std::string> read_point_text(InputFile& input, std::uint64_t max_input_bytes, std::string_view label);
 
 // The lines of `text` (collect_lines) after the UTF-8, line-count and line-length checks.
-Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label);
+Result<std::vector<std::string_view>> point_text_lines(std::string_view text, std::string_view label,
+                                                       std::size_t max_lines = kPointTextLineCount);
 
 // The record index to take after `taken` records of a sample of `target` out of `total`.
 std::uint64_t next_sample_index(std::uint64_t taken, std::uint64_t total, std::uint64_t target);
+
+struct PointRgb {
+  std::uint8_t r, g, b;
+};
+
+// The RGB rule of the text point formats (PTS, PTX): three values in [0, 255]; unit notation
+// when all lie in [0, 1] and one is written with '.', 'e' or 'E' (then scaled by 255);
+// otherwise whole numbers; rounded half away from zero. Nothing for an invalid colour and
+// for black, which marks no colour.
+std::optional<PointRgb> point_text_rgb(const double values[3], const std::string_view tokens[3]);
 
 // One vertex line (nine decimals, then the three channels) appended to `body`; false when
 // the body would exceed kPointPlyBodyLimit.

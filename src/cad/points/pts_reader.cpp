@@ -71,21 +71,8 @@ Result<PtsRecord> parse_pts_record(std::string_view line, bool rgb, std::uint64_
   record.intensity_finite = std::isfinite(record.intensity);
   record.intensity_is_integer = is_int32_text(tokens[3]);
   if (!rgb) return record;
-  bool valid = true, unit = true, decimal_text = false;
-  for (int k = 4; k < 7; ++k) {
-    valid = valid && values[k] >= 0 && values[k] <= 255;
-    unit = unit && values[k] >= 0 && values[k] <= 1;
-    decimal_text = decimal_text || tokens[k].find_first_of(".eE") != std::string_view::npos;
-  }
-  unit = unit && decimal_text;
-  if (valid && !unit) {
-    for (int k = 4; k < 7; ++k) valid = valid && std::floor(values[k]) == values[k];
-  }
-  if (valid) {
-    const double scale = unit ? 255 : 1;
-    const PtsColor c{round_level(values[4] * scale), round_level(values[5] * scale), round_level(values[6] * scale)};
-    if (c.r != 0 || c.g != 0 || c.b != 0) record.color = c;
-  }
+  if (std::optional<PointRgb> c = point_text_rgb(values + 4, tokens.data() + 4))
+    record.color = PtsColor{c->r, c->g, c->b};
   record.color_ok = record.color.has_value();
   return record;
 }

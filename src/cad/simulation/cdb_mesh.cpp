@@ -33,32 +33,15 @@ struct CdbReadState {
   bool has_depth = false;
 };
 
-std::optional<std::int64_t> signed_integer(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-  }
-  const std::optional<std::uint64_t> magnitude = parse_count_token(text);
-  if (!magnitude) return std::nullopt;
-  if (negative) {
-    if (*magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return std::nullopt;
-    return static_cast<std::int64_t>(0 - *magnitude);
-  }
-  if (*magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-  return static_cast<std::int64_t>(*magnitude);
-}
-
 Result<std::int64_t> parse_ansys_int(std::string_view text, std::string_view label, std::size_t line) {
-  const std::optional<std::int64_t> value = signed_integer(trim_unicode_white_space(text));
+  const std::optional<std::int64_t> value = parse_signed_token(trim_unicode_white_space(text));
   if (!value) return ConvertError::invalid("invalid ANSYS " + std::string(label) + at_line(line));
   return *value;
 }
 
 std::optional<std::int64_t> parse_ansys_int_columns(std::string_view line, std::size_t columns) {
   if (line.size() < columns) return std::nullopt;
-  return signed_integer(trim_unicode_white_space(line.substr(0, columns)));
+  return parse_signed_token(trim_unicode_white_space(line.substr(0, columns)));
 }
 
 std::optional<double> parse_ansys_real(std::string_view text) {
@@ -152,7 +135,7 @@ Status read_eblock(CdbReadState& st, MeshLines& lines) {
     for (std::size_t at = 0; at < line.size() && values.size() < kCdbMaxRecordValues; at += 9) {
       const std::string_view field = trim_unicode_white_space(line.substr(at, 9));
       if (field.empty()) continue;
-      const std::optional<std::int64_t> value = signed_integer(field);
+      const std::optional<std::int64_t> value = parse_signed_token(field);
       if (!value) return ConvertError::invalid("invalid ANSYS integer field `" + std::string(field) + "`");
       values.push_back(*value);
     }

@@ -372,6 +372,10 @@ class MeditTextReader {
 Result<Mesh> parse_medit_ascii(std::string_view text) { return MeditTextReader(text).run(); }
 
 ConvertResult convert_medit(InputFile& input, std::uint64_t max_input_bytes, DirectoryPageSink& sink) {
+  return render_medit_file(input, max_input_bytes, sink);
+}
+
+ConvertResult render_medit_file(InputFile& input, std::uint64_t max_input_bytes, PageSink& sink) {
   const std::uint64_t limit = std::min<std::uint64_t>(max_input_bytes, 268435456);
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,

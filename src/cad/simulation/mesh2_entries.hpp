@@ -1,5 +1,6 @@
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of the simulation mesh formats read as one text (or, for MEDIT, one
+// byte buffer), called by the dispatch table: each reads its file under its byte limit,
+// checks the text, runs its reader and draws the mesh as one page.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,10 @@ ConvertResult convert_ensight(const Path& input_path, const ConvertOptions& opti
 ConvertResult convert_ensight_geometry(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
 ConvertResult convert_plot3d(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
 ConvertResult convert_cdb(InputFile& input, const ConvertOptions& options, DirectoryPageSink& sink);
+
+// The CAD front door's road to the universal-file and MEDIT readers: the same frame, into
+// the front door's sink.
+ConvertResult render_unv_file(InputFile& input, std::uint64_t max_input_bytes, PageSink& sink);
+ConvertResult render_medit_file(InputFile& input, std::uint64_t max_input_bytes, PageSink& sink);
 
 }  // namespace lq

@@ -11,7 +11,11 @@ Result<std::vector<std::uint8_t>> read_mesh_input(InputFile& input, std::uint64_
                                                   const std::string& limit_message) {
   Result<std::vector<std::uint8_t>> content = read_fd_bounded(input.fd(), limit, limit_message);
   input = InputFile();
-  if (!content) return std::move(content).error();
+  if (!content) {
+    // The bounded reader words its own limit message; the entry's message is the one shown.
+    if (content.error().kind == ErrorKind::LimitExceeded) return ConvertError::limit(limit_message);
+    return std::move(content).error();
+  }
   if (content->size() > limit) return ConvertError::limit(limit_message);
   return content;
 }

@@ -51,6 +51,24 @@ inline std::optional<std::uint64_t> parse_count_token(std::string_view token) {
   return value;
 }
 
+// An optional sign and one or more ASCII digits fitting in a signed 64-bit integer.
+inline std::optional<std::int64_t> parse_signed_token(std::string_view token) {
+  bool negative = false;
+  if (!token.empty() && (token.front() == '-' || token.front() == '+')) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+    if (token.empty() || token.front() == '+' || token.front() == '-') return std::nullopt;
+  }
+  const std::optional<std::uint64_t> magnitude = parse_count_token(token);
+  if (!magnitude) return std::nullopt;
+  if (negative) {
+    if (*magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return std::nullopt;
+    return static_cast<std::int64_t>(0 - *magnitude);
+  }
+  if (*magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  return static_cast<std::int64_t>(*magnitude);
+}
+
 // The same, telling a bad character from a value too large.
 enum class CountFault { None, BadDigit, TooLarge };
 inline CountFault count_token_fault(std::string_view token) {

@@ -9,7 +9,6 @@ namespace lq {
 namespace {
 
 constexpr std::size_t kJsonMaxDepth = 100;
-constexpr std::size_t kJsonMaxString = 2097152;
 constexpr std::size_t kDisplayTextCap = 2097152;
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
@@ -60,7 +59,7 @@ Status json_value_budget(const JsonValue& value, std::size_t depth, std::uint64_
   if (counter > budget.value_limit) return ConvertError::limit(std::string(budget.count_message));
   switch (value.kind) {
     case JsonValue::Kind::String:
-      if (value.string.size() > kJsonMaxString) return ConvertError::limit(std::string(budget.string_message));
+      if (value.string.size() > budget.string_limit) return ConvertError::limit(std::string(budget.string_message));
       return ok_status();
     case JsonValue::Kind::Array:
       for (const JsonValue& element : value.elements) LQ_TRY(json_value_budget(element, depth + 1, counter, budget));

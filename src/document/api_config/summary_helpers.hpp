@@ -17,13 +17,14 @@
 
 namespace lq {
 
-// One format's row of the JSON value budget: its three messages and its value limit. The
-// nesting limit (100 below the root) and the string limit (2097152 bytes) are shared.
+// One format's row of the JSON value budget: its three messages, its value limit and its
+// string limit. The nesting limit (100 below the root) is shared.
 struct JsonValueBudget {
   std::string_view nesting_message;
   std::string_view count_message;
   std::string_view string_message;
   std::uint64_t value_limit = 300000;
+  std::size_t string_limit = 2097152;
 };
 
 // The rows of the readers built here.

@@ -2,8 +2,9 @@
 // Each is a pure yes-or-no question: it changes nothing, keeps nothing and never fails; an
 // input that is empty, too short, not text or malformed answers no.
 //
-// Converter entries of this family, called by the dispatch table. An entry whose reader is
-// not part of this build yet answers Unsupported, naming its format id, and emits nothing.
+// Converter entries of this family, called by the dispatch table. Each reads its input under
+// its own caps, checks it whole before the first page and then renders a summary through
+// its page stamp; it returns the converter-level warnings or the first error.
 #pragma once
 
 #include <cstdint>
@@ -61,5 +62,14 @@ ConvertResult convert_fhir_json(const Path& input_path, const ConvertOptions& op
 ConvertResult convert_avro(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_otlp_json(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ocel_json(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+
+// The same conversions from text already in memory, for the fuzz targets: the generic
+// viewer, a JSON Text Sequence (newline-delimited as for a *.jsonl name, else RS records),
+// SPDX (either form) and an LCOV tracefile.
+ConvertResult convert_json_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_jsonseq_text(std::string_view text, bool newline_delimited, const ConvertOptions& options,
+                                   PageSink& sink);
+ConvertResult convert_spdx_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_lcov_text(std::string_view text, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq

@@ -16,6 +16,7 @@
 #include "core/page_sink.hpp"
 #include "document/html/document_blocks.hpp"
 #include "document/mail/mime.hpp"
+#include "zip/opc_package.hpp"
 
 namespace lq::mail {
 
@@ -65,6 +66,37 @@ std::unordered_set<std::uint32_t> collect_used_part_indices(
     const std::unordered_set<std::string>& references,
     const std::unordered_map<std::string, std::uint32_t>& part_index);
 
+// ---- vCard content lines ------------------------------------------------------------
+
+struct VcardParam {
+  std::string name;  // ASCII upper case
+  std::string value;
+};
+
+struct VcardProperty {
+  std::string name;  // ASCII upper case, group removed
+  std::vector<VcardParam> params;
+  std::string value;  // decoded, still escaped
+};
+
+struct VcardCard {
+  std::string version;
+  std::vector<VcardProperty> properties;
+  bool has_unsupported = false;
+  bool has_media = false;
+};
+
+struct VcardCards {
+  std::vector<VcardCard> cards;
+  std::vector<std::string> warnings;
+};
+
+Result<VcardCards> parse_vcard_cards(std::string_view bytes, std::uint64_t max_pages);
+// Components of an escaped structured value, cut at unescaped semicolons, still escaped.
+std::vector<std::string> split_structured_value(std::string_view value);
+// The text as a double-quoted string with control characters escaped.
+std::string quoted_debug_text(std::string_view text);
+
 // ---- the mail message renderer -------------------------------------------------------
 
 inline constexpr std::uint64_t kMaxMailLines = 1000000;
@@ -111,6 +143,10 @@ class CountingPageWrapper final : public PageSink {
 // The converters of the byte-level entries, after their file was read under its cap.
 ConvertResult convert_msg_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mbox_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_vcard_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_mobi_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_mhtml_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 // The options with max_pages lowered by the pages already emitted (never below 0).
 ConvertOptions remaining_page_options(const ConvertOptions& options, std::uint64_t emitted);

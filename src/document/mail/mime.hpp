@@ -110,6 +110,9 @@ ContentType parse_content_type(std::string_view raw);
 // Bytes in a MIME character set decoded to UTF-8 (unknown sets read as UTF-8 with
 // replacement); `replaced` is raised when a sequence was replaced.
 std::string decode_charset(std::string_view bytes, std::string_view charset, bool* replaced = nullptr);
+// Bytes decoded by an encoding label of the web's encoding standard; nothing for a label
+// it does not define. `replaced` is raised when malformed input was met.
+std::optional<std::string> decode_web_label(std::string_view bytes, std::string_view label, bool& replaced);
 std::string decode_base64_lenient(std::string_view text, bool& problem);
 std::string decode_quoted_printable(std::string_view text, bool& problem);
 

@@ -3,6 +3,7 @@
 // replaced and the caller is told.
 #include <iconv.h>
 
+#include <array>
 #include <memory>
 
 #include "ascii.hpp"
@@ -169,6 +170,66 @@ std::string decode_charset(std::string_view bytes, std::string_view charset, boo
   }
   if (replaced != nullptr) *replaced = *replaced || bad;
   return out;
+}
+
+std::optional<std::string> decode_web_label(std::string_view bytes, std::string_view label, bool& replaced) {
+  // The labels of the web's encoding standard that contact and calendar files use, mapped
+  // to the converter that decodes them.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 40> kLabels = {{
+      {"utf-8", "utf-8"},
+      {"utf8", "utf-8"},
+      {"unicode-1-1-utf-8", "utf-8"},
+      {"us-ascii", "windows-1252"},
+      {"ascii", "windows-1252"},
+      {"iso-8859-1", "windows-1252"},
+      {"latin1", "windows-1252"},
+      {"l1", "windows-1252"},
+      {"iso8859-1", "windows-1252"},
+      {"cp1252", "windows-1252"},
+      {"windows-1252", "windows-1252"},
+      {"windows-1250", "windows-1250"},
+      {"windows-1251", "windows-1251"},
+      {"windows-1253", "windows-1253"},
+      {"windows-1254", "windows-1254"},
+      {"windows-1255", "windows-1255"},
+      {"windows-1256", "windows-1256"},
+      {"windows-1257", "windows-1257"},
+      {"windows-1258", "windows-1258"},
+      {"windows-874", "windows-874"},
+      {"iso-8859-2", "ISO-8859-2"},
+      {"iso-8859-3", "ISO-8859-3"},
+      {"iso-8859-4", "ISO-8859-4"},
+      {"iso-8859-5", "ISO-8859-5"},
+      {"iso-8859-6", "ISO-8859-6"},
+      {"iso-8859-7", "ISO-8859-7"},
+      {"iso-8859-8", "ISO-8859-8"},
+      {"iso-8859-10", "ISO-8859-10"},
+      {"iso-8859-13", "ISO-8859-13"},
+      {"iso-8859-15", "ISO-8859-15"},
+      {"koi8-r", "KOI8-R"},
+      {"koi8-u", "KOI8-U"},
+      {"shift_jis", "shift_jis"},
+      {"sjis", "shift_jis"},
+      {"euc-jp", "EUC-JP"},
+      {"gbk", "gbk"},
+      {"gb2312", "gbk"},
+      {"big5", "big5"},
+      {"euc-kr", "euc-kr"},
+      {"utf-16le", "UTF-16LE"},
+  }};
+  const std::string lower = ascii_lower(trim_ascii_white_space(label));
+  for (const auto& [name, target] : kLabels) {
+    if (name != lower) continue;
+    if (target == "utf-8") {
+      if (!is_valid_utf8(bytes)) replaced = true;
+      return utf8_lossy(bytes);
+    }
+    bool bad = false;
+    std::string out = decode_charset(bytes, target, &bad);
+    replaced = replaced || bad;
+    return out;
+  }
+  return std::nullopt;
 }
 
 std::string mime_html_to_text(std::string_view html) {

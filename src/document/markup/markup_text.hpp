@@ -178,5 +178,13 @@ std::optional<std::uint64_t> parse_subtitle_timestamp(std::string_view text, boo
 std::string format_subtitle_timestamp(std::uint64_t ms);
 // RTF bytes from the header on: paragraphs, page breaks and pictures, with the notices.
 Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input);
+// DocBook: the content pass over the document under its event budget (the image pass and
+// the embedding come first in the converter).
+Result<MarkdownBlocks> walk_docbook(std::string_view text, const ImageMap& images, std::uint64_t event_limit);
+// reStructuredText: the text limits (200000 lines, 1048576 bytes a line), then the line
+// grammar of titles, lists, literal blocks, tables and directives.
+Result<MarkdownBlocks> parse_rst_blocks(std::string_view text, const ImageMap& images);
+// reStructuredText inline markup removed, its text kept (roles, emphasis, literals, links).
+std::string render_rst_inline(std::string_view text);
 
 }  // namespace lq

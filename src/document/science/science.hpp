@@ -12,11 +12,16 @@
 #include <string_view>
 
 #include "core/converter.hpp"
+#include "document/markup/markup_text.hpp"
 
 namespace lq {
 
 bool sniff_dita(std::span<const std::uint8_t> head);
 bool sniff_jats(std::span<const std::uint8_t> head);
+
+// The JATS walk over an article under its event budget (the graphic pre-pass and the
+// embedding come first in the converter).
+Result<MarkdownBlocks> walk_jats_article(std::string_view text, const ImageMap& images, std::uint64_t event_limit);
 
 ConvertResult convert_tex(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dita(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::string_view kXsdUri = "http://www.w3.org/2001/XMLSchema";
 constexpr std::size_t kWsdlMaxRows = 200000;
-constexpr std::string_view kDash = "\xE2\x80\x94";
+using xml_kit::kDash;
 
 enum Counter : std::size_t {
   kServices,

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/converter.hpp"
+#include "xml/xml_tree.hpp"
 
 namespace lq {
 
@@ -31,6 +32,10 @@ bool head_contains_tag(std::string_view text, std::string_view name);
 bool sniff_reqif(std::span<const std::uint8_t> head);
 bool sniff_saml(std::span<const std::uint8_t> head);
 bool sniff_sbml(std::span<const std::uint8_t> head);
+// The value of the attribute whose key, after its last ':', equals `name` under ASCII case
+// folding (the lookup of the SBML and SED-ML readers for level and version); nothing when
+// none does.
+std::optional<std::string_view> sbml_attr_ci(const xml::XmlAttributeMap& attributes, std::string_view name);
 bool sniff_sedml(std::span<const std::uint8_t> head);
 bool sniff_wadl(std::span<const std::uint8_t> head);
 bool sniff_wsdl(std::span<const std::uint8_t> head);

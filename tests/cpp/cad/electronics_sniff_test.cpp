@@ -31,8 +31,8 @@ std::string utf16(std::string_view text, bool little_endian) {
 const std::vector<test::SniffCase>& cases() {
   static const std::vector<test::SniffCase> table = {
       // EAGLE: first non-blank line is an XML declaration or the eagle tag; "<eagle" somewhere.
-      {"eagle", sniff_eagle_sch, "<?xml version=\"1.0\"?>\n<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<EAGLE version=\"9\">",
-       true},
+      {"eagle", sniff_eagle_sch,
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<EAGLE version=\"9\">", true},
       {"eagle", sniff_eagle_sch, "\r\n   \n  <eagle version=\"7.1\"><drawing>", true},
       {"eagle", sniff_eagle_sch, "<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<eagle version=\"9\">", false},
       {"eagle", sniff_eagle_sch, "<?xml version=\"1.0\"?>\n<kicad/>", false},
@@ -65,7 +65,10 @@ const std::vector<test::SniffCase>& cases() {
       {"kicad_legacy", sniff_kicad_sch_legacy, "  \n eeschema schematic file version\n", true},
       {"kicad_legacy", sniff_kicad_sch_legacy, "EESchema Schematic File Versio\n", false},
       {"kicad_legacy", sniff_kicad_sch_legacy, "EESchema-LIBRARY Version 2.4\n", false},
-      {"kicad_legacy", sniff_kicad_sch_legacy, "\xEF\xBB\xBF" "EESchema Schematic File Version 4\n", false},
+      {"kicad_legacy", sniff_kicad_sch_legacy,
+       "\xEF\xBB\xBF"
+       "EESchema Schematic File Version 4\n",
+       true},
       {"kicad_legacy", sniff_kicad_sch_legacy, "#\nEESchema Schematic File Version 4\n", false},
 
       // LTspice: a VERSION line, then a SHEET line (UTF-8 or UTF-16 with a mark).
@@ -79,7 +82,9 @@ const std::vector<test::SniffCase>& cases() {
       {"ltspice", sniff_ltspice_asc, "Version 4\n", false},
       {"ltspice", sniff_ltspice_asc, "Version 4\nSHEET\n", false},
       {"ltspice", sniff_ltspice_asc, "\xEF\xBB\xBFVersion 4\nSHEET 1 880 680\n", false},
-      {"ltspice", sniff_ltspice_asc, "Version 4\nSHEET 1 880 680\n\xC3", false},
+      // A head cut inside a character, or text in the Windows code page, still reads.
+      {"ltspice", sniff_ltspice_asc, "Version 4\nSHEET 1 880 680\n\xC3", true},
+      {"ltspice", sniff_ltspice_asc, utf16("Version 4\nSHEET 1 880 680\n", true).substr(2), true},
 
       // SPICE: two or more lines, an .end line, and an element line after the title.
       {"spice", sniff_spice, "* divider\nR1 in out 1k\nR2 out 0 1k\n.END\n", true},
@@ -129,9 +134,17 @@ TEST(CadSniffElectronics, LtspiceTextDecoding) {
   ASSERT_FALSE(low_first.ok());
   EXPECT_TRUE(low_first.error().message.starts_with("LTspice UTF-16BE input is invalid: "));
 
-  auto bad = decode_ltspice_text("Version 4\n\xC3");
-  ASSERT_FALSE(bad.ok());
-  EXPECT_TRUE(bad.error().message.starts_with("LTspice input must be UTF-8/ASCII or UTF-16 with BOM: "));
+  // Bytes that are not UTF-8 are the Windows code page: 0xB5 is the micro sign.
+  auto legacy = decode_ltspice_text("C1 1\xB5");
+  ASSERT_TRUE(legacy.ok());
+  EXPECT_EQ(*legacy, "C1 1\xC2\xB5");
+  // UTF-16 without a mark is told by its NUL bytes.
+  auto bare_le = decode_ltspice_text(std::string("V\0e\0", 4));
+  ASSERT_TRUE(bare_le.ok());
+  EXPECT_EQ(*bare_le, "Ve");
+  auto bare_be = decode_ltspice_text(std::string("\0V\0e", 4));
+  ASSERT_TRUE(bare_be.ok());
+  EXPECT_EQ(*bare_be, "Ve");
   // A UTF-8 byte-order mark stays in the text.
   auto marked = decode_ltspice_text("\xEF\xBB\xBFV");
   ASSERT_TRUE(marked.ok());

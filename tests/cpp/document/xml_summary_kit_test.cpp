@@ -114,3 +114,39 @@ TEST(XmlSummaryKit, EventBudgetFollowsTheOptionUnlessFixed) {
 
 }  // namespace
 }  // namespace lq::xml_kit
+
+namespace lq {
+namespace {
+
+struct RootCase {
+  const xml_kit::XmlSummaryReader& (*reader)();
+  std::string_view document;
+  std::string_view message;
+};
+
+// Roots that detection never hands to the reader (its sniffer wants another name), so the
+// readers' own root tests are run here through the kit's entry.
+TEST(XmlSummaryReaders, RefuseForeignRoots) {
+  const RootCase cases[] = {
+      {spreadsheetml_reader, "<Book xmlns='urn:schemas-microsoft-com:office:spreadsheet'/>",
+       "SpreadsheetML root must be <Workbook>"},
+      {xsd_reader, "<other xmlns='http://www.w3.org/2001/XMLSchema'/>", "XSD root must be <schema>"},
+      {opensearch_reader, "<Description xmlns='http://a9.com/-/spec/opensearch/1.1/'/>",
+       "OpenSearch root must be <OpenSearchDescription>"},
+      {xfdf_reader, "<form xmlns='http://ns.adobe.com/xfdf/'/>", "XFDF root must be <xfdf>"},
+      {tei_reader, "<TEIX xmlns='http://www.tei-c.org/ns/1.0'/>", "TEI XML root must be TEI"},
+      {xmp_reader, "<meta xmlns='adobe:ns:meta/'/>", "XMP root must be <xmpmeta> or <RDF>"},
+  };
+  for (const RootCase& c : cases) {
+    ConvertOptions options;
+    testing::CapturingSink sink;
+    ConvertResult result = xml_kit::convert_xml_summary_bytes(c.reader(), c.document, options, sink);
+    ASSERT_FALSE(result.ok()) << c.message;
+    EXPECT_EQ(result.error().message, c.message);
+    EXPECT_EQ(result.error().kind, ErrorKind::InvalidInput);
+    EXPECT_TRUE(sink.pages.empty());
+  }
+}
+
+}  // namespace
+}  // namespace lq

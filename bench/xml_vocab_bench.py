@@ -1,0 +1,171 @@
+"""Real XML vocabulary files (bench/fetch_xml.sh) converted one by one, against the peers.
+
+For every file: the format detection chose, the failure message if any, our conversion time
+(pages written to a scratch folder) and the time of `xmllint --noout` on the same file, and
+a count that both sides should agree on: for XSD the element declarations, for XSLT the
+templates, for WSDL the port type operations, for OPML the outlines, and for the generic
+outline the unique element paths it lists against `xmlstarlet el -u`.
+
+    PYTHONPATH=python /usr/bin/python3 bench/xml_vocab_bench.py [--scratch DIR] [--worst N]
+
+Prints a table per vocabulary and the totals; nothing is written outside the scratch folder,
+which is removed at the end."""
+
+import argparse
+import collections
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+from lanternquill import _native
+
+ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
+SVG = "{http://www.w3.org/2000/svg}"
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml"}
+
+# Per format: the xmllint XPath count and how to read the same figure from our page texts.
+PEER_COUNTS = {
+    "xsd": ('count(//*[local-name()="element"])', lambda t: cell_after(t, "Declarations")),
+    "xslt": ('count(//*[local-name()="template"])', lambda t: field(t, "templates=")),
+    "wsdl": ('count(//*[local-name()="portType"]/*[local-name()="operation"])'
+             ' + count(//*[local-name()="interface"]/*[local-name()="operation"])',
+             lambda t: line_value(t, "Operations: ")),
+    "opml": ('count(//*[local-name()="body"]//*[local-name()="outline"])', lambda t: line_value(t, "Outlines: ")),
+}
+
+
+def cell_after(texts, kind):
+    for i, text in enumerate(texts):
+        if text == kind and i + 1 < len(texts):
+            return int(texts[i + 1])
+    return None
+
+
+def field(texts, prefix):
+    for text in texts:
+        m = re.search(re.escape(prefix) + r"(\d+)", text)
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def line_value(texts, prefix):
+    for text in texts:
+        if text.startswith(prefix):
+            return int(text[len(prefix):].split("/")[0])
+    return None
+
+
+def page_texts(folder, report):
+    texts = []
+    for page in report["pages"]:
+        root = ET.parse(folder / page["svg"]).getroot()
+        texts += ["".join(t.itertext()).strip() for t in root.iter(SVG + "text")]
+    return texts
+
+
+def outline_paths(texts):
+    """The unique element paths of an outline, indexes and generated prefixes removed. Long
+    lines wrap over several texts, so the texts are joined and the element lines found by
+    their marker; a path starts after the end of the previous line (a quote or a paren)."""
+    joined = "".join(texts)
+    paths = set()
+    for m in re.finditer(r'(?:(?<=[")])|^)(/[^\s"]*?)\s?\(element\)', joined):
+        path = re.sub(r"\[\d+\]", "", m.group(1))
+        path = re.sub(r"(^|/)ns\d+:", r"\1", path)
+        paths.add(path.lstrip("/"))
+    return paths
+
+
+def peer_paths(path):
+    out = subprocess.run(["xmlstarlet", "el", "-u", str(path)], capture_output=True, text=True, timeout=300)
+    return {re.sub(r"(^|/)[\w.-]+:", r"\1", line.strip()) for line in out.stdout.splitlines() if line.strip()}
+
+
+def timed(cmd):
+    start = time.perf_counter()
+    out = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+    return time.perf_counter() - start, out
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scratch", default=None)
+    parser.add_argument("--worst", type=int, default=5)
+    args = parser.parse_args()
+    scratch = pathlib.Path(args.scratch or tempfile.mkdtemp(prefix="xml-vocab-bench-"))
+    scratch.mkdir(parents=True, exist_ok=True)
+    files = sorted(p for p in ROOT.rglob("*") if p.is_file() and p.suffix.lower() in SUFFIXES)
+    by_format = collections.defaultdict(lambda: {"files": 0, "ok": 0, "pages": 0, "ours": 0.0, "peer": 0.0,
+                                                 "agree": 0, "compared": 0})
+    failures = collections.Counter()
+    worst = []
+    for n, path in enumerate(files):
+        out = scratch / f"case{n}"
+        out.mkdir()
+        start = time.perf_counter()
+        try:
+            report = json.loads(_native._convert_json(str(path), str(out)))
+            error = None
+        except Exception as exc:  # the message is the figure
+            report, error = None, str(exc)
+        ours = time.perf_counter() - start
+        peer_time, _ = timed(["xmllint", "--noout", str(path)])
+        fmt = report["source_format"] if report else "failed"
+        row = by_format[fmt]
+        row["files"] += 1
+        row["ours"] += ours
+        row["peer"] += peer_time
+        if error:
+            failures[re.sub(r"\d+", "N", error)] += 1
+            worst.append((float("inf"), path.name, error))
+        else:
+            row["ok"] += 1
+            row["pages"] += report["page_count"]
+            texts = page_texts(out, report)
+            if fmt in PEER_COUNTS:
+                xpath, ours_of = PEER_COUNTS[fmt]
+                peer = subprocess.run(["xmllint", "--xpath", xpath, str(path)], capture_output=True, text=True)
+                try:
+                    expected = int(float(peer.stdout.strip()))
+                except ValueError:
+                    expected = None
+                got = ours_of(texts)
+                row["compared"] += 1
+                if expected == got:
+                    row["agree"] += 1
+                else:
+                    worst.append((abs((got or 0) - (expected or 0)), path.name, f"{fmt}: ours {got} peer {expected}"))
+            elif fmt == "xml":
+                listed, expected = outline_paths(texts), peer_paths(path)
+                row["compared"] += 1
+                missing = expected - listed
+                if not missing:
+                    row["agree"] += 1
+                else:
+                    worst.append((len(missing), path.name, f"xml: {len(missing)} of {len(expected)} paths missing"))
+        shutil.rmtree(out)
+    print(f"{'format':14} {'files':>5} {'ok':>4} {'pages':>6} {'agree':>9} {'ours s':>8} {'xmllint s':>9} "
+          f"{'pages/s':>8} {'ratio':>6}")
+    for fmt, row in sorted(by_format.items()):
+        ratio = row["ours"] / row["peer"] if row["peer"] else 0
+        rate = row["pages"] / row["ours"] if row["ours"] else 0
+        print(f"{fmt:14} {row['files']:5} {row['ok']:4} {row['pages']:6} {row['agree']:4}/{row['compared']:<4} "
+              f"{row['ours']:8.3f} {row['peer']:9.3f} {rate:8.1f} {ratio:6.2f}")
+    print("failures by message:")
+    for message, count in failures.most_common():
+        print(f"  {count:4}  {message}")
+    print("worst files:")
+    for score, name, what in sorted(worst, reverse=True)[:args.worst]:
+        print(f"  {name}: {what}")
+    if not args.scratch:
+        shutil.rmtree(scratch)
+
+
+if __name__ == "__main__":
+    main()

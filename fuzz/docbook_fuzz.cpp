@@ -1,0 +1,20 @@
+// Runs the DocBook content pass over arbitrary bytes and lays the blocks out with every page
+// written; every input must end in pages or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/markup/markup_text.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const lq::ImageMap images;
+  auto blocks = lq::walk_docbook(input, images, 200000);
+  if (!blocks.ok() || blocks->blocks.empty()) return 0;
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  (void)lq::render_document_blocks(std::move(blocks->blocks), sink, options);
+  return 0;
+}

@@ -1,0 +1,24 @@
+// Runs the LaTeX document converter and the inline-text reader over arbitrary text and lays
+// the blocks out with every page written.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/latex/latex.hpp"
+#include "fuzz_support.hpp"
+#include "text_utf8.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (!lq::is_valid_utf8(input)) return 0;
+  lq::fuzz::check(lq::is_valid_utf8(lq::latex_inline_text(input.substr(0, 4096), 0)));
+  (void)lq::parse_latex_length(input.substr(0, 64));
+  const lq::ImageMap images;
+  auto blocks = lq::convert_latex_document(input, images, lq::latex_graphics_dirs(input));
+  if (!blocks.ok() || blocks->blocks.empty()) return 0;
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  (void)lq::render_document_blocks(std::move(blocks->blocks), sink, options);
+  return 0;
+}

@@ -1,0 +1,19 @@
+// Runs the MOBI/PalmDOC reader over arbitrary bytes: the Palm database record list, the
+// PalmDOC and MOBI headers, PalmDOC decompression, text decoding and the HTML reader, then
+// the page writer. Every input must end in pages or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "document/mail/internal.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lq::ConvertOptions options;
+  options.max_pages = 6;
+  options.max_xml_events = 200000;
+  lq::fuzz::WritingSink sink;
+  (void)lq::mail::convert_mobi_bytes(std::span<const std::uint8_t>(data, size), options, sink);
+  lq::fuzz::check(sink.pages <= options.max_pages);
+  return 0;
+}

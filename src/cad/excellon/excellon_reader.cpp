@@ -1,0 +1,256 @@
+#include "cad/excellon/excellon_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ascii.hpp"
+#include "cad/cad_lines.hpp"
+#include "core/page.hpp"
+#include "svg/svg_numbers.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+struct DrillHole {
+  double x = 0, y = 0, diameter = 0;
+};
+
+struct DrillState {
+  ExcellonNumberForm form;
+  std::unordered_map<std::uint64_t, double> tools;
+  std::uint64_t current_tool = 1;
+  double x = 0, y = 0;
+  std::vector<DrillHole> holes;
+  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+  Warnings warnings;
+};
+
+// A decimal unsigned number with one optional leading '+'; an empty text is 0.
+std::optional<std::uint64_t> tool_number(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view strip_trailing_stars(std::string_view text) {
+  while (!text.empty() && text.back() == '*') text.remove_suffix(1);
+  return text;
+}
+
+// "INCH,LZ", "METRIC,TZ,000.000", "INCH,00.0000": units, zero form and digit format.
+void read_unit_header(std::string_view line, ExcellonNumberForm& form) {
+  std::size_t at = line.find(',');
+  while (at != std::string_view::npos) {
+    const std::size_t next = line.find(',', at + 1);
+    const std::string_view field = trim_ascii_white_space(
+        line.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
+    if (field == "LZ") {
+      form.leading_zeros_kept = true;
+    } else if (field == "TZ") {
+      form.leading_zeros_kept = false;
+    } else if (const std::size_t dot = field.find('.');
+               dot != std::string_view::npos &&
+               std::all_of(field.begin(), field.end(), [](char c) { return c == '0' || c == '.'; })) {
+      form.integer_digits = static_cast<unsigned>(dot);
+      form.decimal_digits = static_cast<unsigned>(field.size() - dot - 1);
+    }
+    at = next;
+  }
+}
+
+void define_tool(std::string_view line, DrillState& state) {
+  std::size_t end = 1;
+  while (end < line.size() && (is_ascii_digit(line[end]) || (end == 1 && line[end] == '+'))) ++end;
+  const std::optional<std::uint64_t> number = tool_number(line.substr(1, end - 1));
+  // The diameter may follow other tool parameters (feed F, speed S, ...).
+  const std::size_t c = line.find('C', end);
+  if (!number || c == std::string_view::npos) return;
+  std::string_view text = trim_ascii_white_space(strip_trailing_stars(line.substr(c + 1)));
+  std::size_t run = 0;
+  while (run < text.size() && (is_ascii_digit(text[run]) || text[run] == '+' || text[run] == '-' || text[run] == '.')) {
+    ++run;
+  }
+  std::optional<double> diameter = parse_cad_number(text.substr(0, run));
+  if (!diameter) return;
+  if (!state.form.metric) *diameter *= 25.4;
+  state.tools[*number] = *diameter;
+}
+
+void select_tool(std::string_view line, DrillState& state) {
+  while (!line.empty() && line.front() == 'T') line.remove_prefix(1);
+  line = strip_trailing_stars(line);
+  if (const std::optional<std::uint64_t> number = tool_number(line)) state.current_tool = *number;
+}
+
+std::string_view field_after(std::string_view line, char letter, std::string_view stops) {
+  const std::size_t at = line.find(letter);
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = line.find_first_of(stops, at + 1);
+  return line.substr(at + 1, end == std::string_view::npos ? std::string_view::npos : end - at - 1);
+}
+
+void drill_hit(std::string_view line, DrillState& state) {
+  line = strip_trailing_stars(line);
+  if (line.find('X') != std::string_view::npos) {
+    if (const auto v = decode_excellon_coordinate(field_after(line, 'X', "GMY"), state.form)) state.x = *v;
+  }
+  if (line.find('Y') != std::string_view::npos) {
+    if (const auto v = decode_excellon_coordinate(field_after(line, 'Y', "GMX"), state.form)) state.y = *v;
+  }
+  const auto tool = state.tools.find(state.current_tool);
+  const double diameter = tool == state.tools.end() ? 0.8 : tool->second;
+  state.holes.push_back({state.x, state.y, diameter});
+  state.min_x = std::fmin(state.min_x, state.x - diameter / 2);
+  state.min_y = std::fmin(state.min_y, state.y - diameter / 2);
+  state.max_x = std::fmax(state.max_x, state.x + diameter / 2);
+  state.max_y = std::fmax(state.max_y, state.y + diameter / 2);
+}
+
+// False when reading stops.
+bool read_drill_line(std::string_view line, DrillState& state) {
+  if (line.empty() || line.front() == ';') return true;
+  if ((line.size() >= 4 && line.starts_with("INCH")) || line.find("M72") != std::string_view::npos) {
+    state.form.metric = false;
+    if (line.starts_with("INCH")) read_unit_header(line, state.form);
+    return true;
+  }
+  if ((line.size() >= 6 && line.starts_with("METRIC")) || line.find("M71") != std::string_view::npos) {
+    state.form.metric = true;
+    if (line.starts_with("METRIC")) read_unit_header(line, state.form);
+    return true;
+  }
+  if (line == "M30" || line == "M00") return false;
+  if (line.front() == 'T') {
+    std::size_t end = 1;
+    while (end < line.size() && (is_ascii_digit(line[end]) || line[end] == '+')) ++end;
+    if (line.find('C', end) != std::string_view::npos) {
+      define_tool(line, state);
+    } else {
+      select_tool(line, state);
+    }
+    return true;
+  }
+  if (line.find('X') != std::string_view::npos || line.find('Y') != std::string_view::npos) {
+    drill_hit(line, state);
+    if (state.holes.size() >= kExcellonMaxHoles) {
+      add_warning_to_list(state.warnings, "Excellon holes limit reached; subsequent holes truncated");
+      return false;
+    }
+  }
+  return true;
+}
+
+PathNode drill_disc(std::string d, const char* colour) {
+  PathNode node;
+  node.d = std::move(d);
+  node.fill = solid_paint(colour);
+  node.stroke = no_stroke();
+  return node;
+}
+
+Page build_drill_page(DrillState& state) {
+  double min_x = state.min_x, min_y = state.min_y, max_x = state.max_x, max_y = state.max_y;
+  if (!(max_x > min_x && max_y > min_y)) {
+    add_warning_to_list(state.warnings,
+                        "Excellon file contains no valid drill coordinates; using default canvas bounds");
+    min_x = min_y = 0, max_x = max_y = 50;
+  }
+  const double w = std::max(max_x - min_x, 1.0), h = std::max(max_y - min_y, 1.0);
+  const double m = std::max(0.1 * std::max(w, h), 5.0);
+  const double cw = w + 2 * m, ch = h + 2 * m;
+  const double s = std::clamp(1200.0 / std::max(cw, ch), 0.01, 100.0);
+  const double page_w = std::max(cw * s, 400.0), page_h = std::max(ch * s, 400.0);
+  Page page = new_page(1, "excellon", page_w, page_h);
+  page.title = "PCB Drill Holes";
+  PathNode substrate = drill_disc("M 0 0 L " + format_decimal3(page_w) + " 0 L " + format_decimal3(page_w) + " " +
+                                      format_decimal3(page_h) + " L 0 " + format_decimal3(page_h) + " Z",
+                                  "#143d22");
+  substrate.id = "pcb-substrate";
+  substrate.meta.semantic_role = "pcb:substrate";
+  page.nodes.emplace_back(std::move(substrate));
+  if (state.holes.empty()) return page;
+  GroupNode group;
+  group.id = "drill-holes";
+  group.meta.semantic_role = "pcb:drill-holes";
+  group.nodes.reserve(state.holes.size() * 2);
+  for (const DrillHole& hole : state.holes) {
+    const double px = (hole.x - min_x + m) * s, py = (max_y - hole.y + m) * s, r = s * hole.diameter / 2;
+    group.nodes.emplace_back(drill_disc(excellon_circle_path(px, py, 1.5 * r), "#e8be38"));
+    PathNode bore = drill_disc(excellon_circle_path(px, py, r), "#0c2014");
+    bore.stroke.paint = solid_paint("#000000");
+    bore.stroke.width = 0.5;
+    bore.stroke.line_cap = LineCap::Round;
+    bore.stroke.line_join = LineJoin::Round;
+    bore.stroke.miter_limit = 4;
+    group.nodes.emplace_back(std::move(bore));
+  }
+  page.nodes.emplace_back(std::move(group));
+  return page;
+}
+
+}  // namespace
+
+std::optional<double> decode_excellon_coordinate(std::string_view text, const ExcellonNumberForm& form) {
+  text = trim_unicode_white_space(text);
+  const double unit = form.metric ? 1.0 : 25.4;
+  if (text.find('.') != std::string_view::npos) {
+    const std::optional<double> v = parse_cad_number(text);
+    if (!v) return std::nullopt;
+    return *v * unit;
+  }
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const unsigned decimals = form.decimal_digits.value_or(form.metric ? 3 : 4);
+  std::string digits(text);
+  bool negative = false;
+  if (!digits.empty() && digits.front() == '-') negative = true, digits.erase(0, 1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_ascii_digit)) return std::nullopt;
+  if (form.leading_zeros_kept) {
+    const unsigned integer = form.integer_digits.value_or(form.metric ? 3 : 2);
+    if (digits.size() < integer + decimals) digits.append(integer + decimals - digits.size(), '0');
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  value /= std::pow(10.0, decimals);
+  return (negative ? -value : value) * unit;
+}
+
+std::string excellon_circle_path(double cx, double cy, double r) {
+  const std::string rs = format_decimal3(r);
+  return "M " + format_decimal3(cx - r) + " " + format_decimal3(cy) + " A " + rs + " " + rs + " 0 1 0 " +
+         format_decimal3(cx + r) + " " + format_decimal3(cy) + " A " + rs + " " + rs + " 0 1 0 " +
+         format_decimal3(cx - r) + " " + format_decimal3(cy) + " Z";
+}
+
+ConvertResult convert_excellon(InputFile file, const ConvertOptions& options, PageSink& sink) {
+  DrillState state;
+  {
+    InputFile input = std::move(file);
+    CadLineReader lines(input, options.max_input_bytes, "Excellon drill input exceeds maximum bytes limit of ");
+    std::string raw;
+    for (;;) {
+      Result<bool> more = lines.next(raw);
+      if (!more) return std::move(more).error();
+      if (!*more) break;
+      const std::string text = utf8_or_latin1(raw);
+      if (!read_drill_line(trim_unicode_white_space(text), state)) break;
+    }
+  }
+  Page page = build_drill_page(state);
+  if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
+  return std::move(state.warnings);
+}
+
+}  // namespace lq

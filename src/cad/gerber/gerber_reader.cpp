@@ -1,0 +1,414 @@
+#include "cad/gerber/gerber_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ascii.hpp"
+#include "cad/gerber/gerber_model.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+enum class Interpolation { Linear, Clockwise, CounterClockwise };
+
+struct GerberState {
+  GerberFormat format;
+  bool millimetres = true;
+  bool clear_polarity = false;
+  Interpolation interpolation = Interpolation::Linear;
+  bool single_quadrant = false;
+  bool in_region = false;
+  std::vector<std::vector<GerberRegionVertex>> region_contours;
+  bool contour_open = false;
+  std::optional<std::uint32_t> selected_aperture;
+  std::unordered_map<std::uint32_t, GerberAperture> apertures;
+  double x = 0, y = 0;
+  GerberBounds bounds;
+  std::uint64_t command_count = 0;
+  std::vector<GerberPrimitive> primitives;
+  bool ended = false;
+
+  double unit() const { return millimetres ? 1.0 : kMillimetresPerInch; }
+};
+
+std::optional<std::uint32_t> leading_u32(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  while (at < text.size() && is_ascii_digit(text[at])) ++at;
+  if (at == start) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data() + start, text.data() + at, value);
+  if (ec != std::errc() || end != text.data() + at) return std::nullopt;
+  return value;
+}
+
+void read_format_statement(std::string_view command, GerberFormat& format) {
+  if (command.find('L') != std::string_view::npos) {
+    format.leading_zeros_omitted = true;
+  } else if (command.find('T') != std::string_view::npos) {
+    format.leading_zeros_omitted = false;
+  }
+  const auto axis = [&](char letter, unsigned& integer, unsigned& decimal) {
+    const std::size_t at = command.find(letter);
+    if (at == std::string_view::npos) return;
+    std::size_t end = at + 1;
+    while (end < command.size() && is_ascii_digit(command[end])) ++end;
+    if (end - at - 1 != 2) return;
+    integer = static_cast<unsigned>(command[at + 1] - '0');
+    decimal = static_cast<unsigned>(command[at + 2] - '0');
+  };
+  axis('X', format.x_integer_digits, format.x_decimal_digits);
+  axis('Y', format.y_integer_digits, format.y_decimal_digits);
+}
+
+std::uint64_t truncate_vertex_count(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1.8e19) return UINT64_MAX;
+  return static_cast<std::uint64_t>(v);
+}
+
+void read_aperture_definition(std::string_view command, GerberState& state) {
+  std::size_t at = 3;
+  const std::optional<std::uint32_t> number = leading_u32(command, at);
+  if (!number || at >= command.size()) return;
+  const char letter = command[at++];
+  if (at >= command.size() || command[at] != ',') return;
+  ++at;
+  std::vector<double> p;
+  std::string_view rest = command.substr(at);
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k <= rest.size(); ++k) {
+    if (k == rest.size() || rest[k] == 'X' || rest[k] == 'x') {
+      if (const std::optional<double> v = parse_cad_number(rest.substr(begin, k - begin))) p.push_back(*v);
+      begin = k + 1;
+    }
+  }
+  const double u = state.unit();
+  const auto dim = [&](std::size_t k, double fallback) { return k < p.size() ? p[k] * u : fallback; };
+  const auto hole = [&](std::size_t k) -> std::optional<double> {
+    if (k < p.size()) return p[k] * u;
+    return std::nullopt;
+  };
+  GerberAperture aperture;
+  switch (letter) {
+    case 'C': aperture = GerberCircle{dim(0, 0.1), hole(1)}; break;
+    case 'R':
+    case 'O': {
+      const double w = dim(0, 0.1);
+      const double h = dim(1, w);
+      if (letter == 'R') {
+        aperture = GerberRectangle{w, h, hole(2)};
+      } else {
+        aperture = GerberObround{w, h, hole(2)};
+      }
+      break;
+    }
+    case 'P': {
+      GerberPolygon polygon;
+      polygon.diameter = dim(0, 0.1);
+      polygon.vertices = p.size() > 1 ? truncate_vertex_count(p[1]) : 3;
+      if (p.size() > 2) polygon.rotation = p[2];
+      polygon.hole = hole(3);
+      aperture = polygon;
+      break;
+    }
+    default: return;
+  }
+  state.apertures[*number] = std::move(aperture);
+}
+
+void read_extended_command(std::string_view command, GerberState& state) {
+  if (command.size() >= 4 && command.starts_with("MOMM")) {
+    state.millimetres = true;
+  } else if (command.size() >= 4 && command.starts_with("MOIN")) {
+    state.millimetres = false;
+  } else if (command.size() < 2) {
+    return;
+  } else if (command.starts_with("FS")) {
+    read_format_statement(command, state.format);
+  } else if (command.size() >= 3 && command.starts_with("ADD")) {
+    read_aperture_definition(command, state);
+  } else if (command.starts_with("LPD")) {
+    state.clear_polarity = false;
+  } else if (command.starts_with("LPC")) {
+    state.clear_polarity = true;
+  }
+}
+
+double stroke_width(const GerberState& state) {
+  if (!state.selected_aperture) return 0.2;
+  const auto found = state.apertures.find(*state.selected_aperture);
+  if (found == state.apertures.end()) return 0.2;
+  if (const auto* c = std::get_if<GerberCircle>(&found->second)) return c->diameter;
+  if (const auto* r = std::get_if<GerberRectangle>(&found->second)) return std::fmin(r->width, r->height);
+  return 0.2;
+}
+
+double arc_sweep(double cx, double cy, double x0, double y0, double x1, double y1, bool clockwise) {
+  const double a0 = std::atan2(y0 - cy, x0 - cx), a1 = std::atan2(y1 - cy, x1 - cx);
+  double sweep = clockwise ? a0 - a1 : a1 - a0;
+  while (sweep < 0) sweep += 2 * std::numbers::pi;
+  return sweep;
+}
+
+// The circle of an arc from the current point to (x1, y1) with centre offsets (i, j).
+// Multi-quadrant offsets are signed, and an arc that ends where it starts is a whole turn;
+// single-quadrant offsets are magnitudes whose signs are those that give an arc of at most
+// a quarter turn whose two ends lie closest to one radius.
+GerberArcShape resolve_arc(const GerberState& state, double x1, double y1, double i, double j) {
+  GerberArcShape shape;
+  shape.clockwise = state.interpolation == Interpolation::Clockwise;
+  if (!state.single_quadrant) {
+    shape.cx = state.x + i, shape.cy = state.y + j;
+    shape.full_circle = std::fabs(x1 - state.x) < 1e-9 && std::fabs(y1 - state.y) < 1e-9;
+    return shape;
+  }
+  double best = INFINITY;
+  shape.cx = state.x + i, shape.cy = state.y + j;
+  for (const double si : {1.0, -1.0}) {
+    for (const double sj : {1.0, -1.0}) {
+      const double cx = state.x + si * std::fabs(i), cy = state.y + sj * std::fabs(j);
+      if (arc_sweep(cx, cy, state.x, state.y, x1, y1, shape.clockwise) > std::numbers::pi / 2 + 1e-6) continue;
+      const double mismatch = std::fabs(std::hypot(state.x - cx, state.y - cy) - std::hypot(x1 - cx, y1 - cy));
+      if (mismatch < best) best = mismatch, shape.cx = cx, shape.cy = cy;
+    }
+  }
+  return shape;
+}
+
+void region_vertex(GerberState& state, double nx, double ny, std::optional<GerberArcShape> arc) {
+  if (!state.contour_open) {
+    state.region_contours.push_back({GerberRegionVertex{state.x, state.y, std::nullopt}});
+    state.contour_open = true;
+  }
+  state.region_contours.back().push_back({nx, ny, arc});
+}
+
+void end_region(GerberState& state) {
+  GerberRegion region;
+  region.clear = state.clear_polarity;
+  for (auto& contour : state.region_contours) {
+    const bool curved = std::any_of(contour.begin(), contour.end(), [](const auto& v) { return v.arc.has_value(); });
+    if (contour.size() < 3 && !(curved && contour.size() >= 2)) continue;
+    for (const GerberRegionVertex& v : contour) {
+      state.bounds.add_x(v.x), state.bounds.add_y(v.y);
+      if (v.arc) {
+        const double r = std::hypot(v.x - v.arc->cx, v.y - v.arc->cy);
+        state.bounds.add_x(v.arc->cx - r), state.bounds.add_x(v.arc->cx + r);
+        state.bounds.add_y(v.arc->cy - r), state.bounds.add_y(v.arc->cy + r);
+      }
+    }
+    region.contours.push_back(std::move(contour));
+  }
+  if (!region.contours.empty()) state.primitives.emplace_back(std::move(region));
+  state.region_contours.clear();
+  state.contour_open = false;
+  state.in_region = false;
+}
+
+void flash_bounds(GerberBounds& b, const GerberAperture& aperture, double x, double y) {
+  double hx = 0, hy = 0;
+  if (const auto* c = std::get_if<GerberCircle>(&aperture)) {
+    hx = hy = c->diameter / 2;
+  } else if (const auto* p = std::get_if<GerberPolygon>(&aperture)) {
+    hx = hy = p->diameter / 2;
+  } else if (const auto* r = std::get_if<GerberRectangle>(&aperture)) {
+    hx = r->width / 2, hy = r->height / 2;
+  } else if (const auto* o = std::get_if<GerberObround>(&aperture)) {
+    hx = o->width / 2, hy = o->height / 2;
+  }
+  b.add_x(x - hx), b.add_x(x + hx), b.add_y(y - hy), b.add_y(y + hy);
+}
+
+void operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
+  const bool circular = state.interpolation != Interpolation::Linear;
+  if (d == 3) {
+    if (state.selected_aperture) {
+      const auto found = state.apertures.find(*state.selected_aperture);
+      if (found != state.apertures.end()) {
+        flash_bounds(state.bounds, found->second, nx, ny);
+        state.primitives.emplace_back(GerberFlash{found->second, nx, ny, state.clear_polarity});
+      }
+    }
+    state.x = nx, state.y = ny;
+    return;
+  }
+  if (state.in_region) {
+    if (d == 2) {
+      // Each move inside a region starts a new contour at its target.
+      state.region_contours.push_back({GerberRegionVertex{nx, ny, std::nullopt}});
+      state.contour_open = true;
+    } else {
+      std::optional<GerberArcShape> arc;
+      if (circular && (std::fabs(i) >= 1e-6 || std::fabs(j) >= 1e-6)) arc = resolve_arc(state, nx, ny, i, j);
+      region_vertex(state, nx, ny, arc);
+    }
+    state.x = nx, state.y = ny;
+    return;
+  }
+  if (d == 2) {
+    state.x = nx, state.y = ny;
+    return;
+  }
+  const double w = stroke_width(state);
+  GerberBounds& b = state.bounds;
+  for (const double px : {state.x, nx}) b.add_x(px - w), b.add_x(px + w);
+  for (const double py : {state.y, ny}) b.add_y(py - w), b.add_y(py + w);
+  if (circular && (std::fabs(i) >= 1e-6 || std::fabs(j) >= 1e-6)) {
+    GerberArc arc{state.x, state.y, nx, ny, w, resolve_arc(state, nx, ny, i, j), state.clear_polarity};
+    const double r = std::hypot(state.x - arc.shape.cx, state.y - arc.shape.cy) + w;
+    if (arc.shape.full_circle) {
+      b.add_x(arc.shape.cx - r), b.add_x(arc.shape.cx + r), b.add_y(arc.shape.cy - r), b.add_y(arc.shape.cy + r);
+    }
+    state.primitives.emplace_back(arc);
+  } else {
+    state.primitives.emplace_back(GerberLine{state.x, state.y, nx, ny, w, state.clear_polarity});
+  }
+  state.x = nx, state.y = ny;
+}
+
+void read_data_command(std::string_view command, GerberState& state) {
+  double nx = state.x, ny = state.y, i = 0, j = 0;
+  bool coordinates_seen = false, d_seen = false;
+  std::size_t at = 0;
+  const std::size_t n = command.size();
+  while (at < n) {
+    const char c = command[at];
+    if (c == 'X' || c == 'Y' || c == 'I' || c == 'J') {
+      std::size_t end = ++at;
+      while (end < n &&
+             (is_ascii_digit(command[end]) || command[end] == '+' || command[end] == '-' || command[end] == '.')) {
+        ++end;
+      }
+      const GerberAxis axis = c == 'X' || c == 'I' ? GerberAxis::X : GerberAxis::Y;
+      const double v = decode_gerber_coordinate(state.format, command.substr(at, end - at), axis) * state.unit();
+      at = end;
+      if (c == 'X') nx = v, coordinates_seen = true;
+      if (c == 'Y') ny = v, coordinates_seen = true;
+      if (c == 'I') i = v;
+      if (c == 'J') j = v;
+    } else if (c == 'G') {
+      std::size_t end = ++at;
+      while (end < n && is_ascii_digit(command[end])) ++end;
+      const std::string_view digits = command.substr(at, end - at);
+      at = end;
+      if (digits == "1" || digits == "01") {
+        state.interpolation = Interpolation::Linear;
+      } else if (digits == "2" || digits == "02") {
+        state.interpolation = Interpolation::Clockwise;
+      } else if (digits == "3" || digits == "03") {
+        state.interpolation = Interpolation::CounterClockwise;
+      } else if (digits == "4" || digits == "04") {
+        break;
+      } else if (digits == "36") {
+        state.in_region = true;
+        state.region_contours.clear();
+        state.contour_open = false;
+      } else if (digits == "37") {
+        end_region(state);
+      } else if (digits == "74") {
+        state.single_quadrant = true;
+      } else if (digits == "75") {
+        state.single_quadrant = false;
+      }
+    } else if (c == 'D') {
+      ++at;
+      const std::optional<std::uint32_t> code = leading_u32(command, at);
+      if (!code) continue;
+      if (*code == 1 || *code == 2 || *code == 3) {
+        d_seen = true;
+        operate(state, *code, nx, ny, i, j);
+      } else if (*code >= 10) {
+        state.selected_aperture = *code;
+      }
+    } else {
+      ++at;
+    }
+  }
+  // A region vertex written without a D code (the older modal form) is a D01.
+  if (coordinates_seen && !d_seen && state.in_region) operate(state, 1, nx, ny, i, j);
+}
+
+}  // namespace
+
+double decode_gerber_coordinate(const GerberFormat& format, std::string_view text, GerberAxis axis) {
+  if (text.empty()) return 0;
+  if (text.find('.') != std::string_view::npos) return parse_cad_number(text).value_or(0);
+  const bool negative = text.front() == '-';
+  std::size_t k = 0;
+  while (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+  std::string digits(text.substr(k));
+  const unsigned integer = axis == GerberAxis::X ? format.x_integer_digits : format.y_integer_digits;
+  const unsigned decimals = axis == GerberAxis::X ? format.x_decimal_digits : format.y_decimal_digits;
+  const std::size_t total = integer + decimals;
+  if (digits.size() < total) {
+    if (format.leading_zeros_omitted) {
+      digits.insert(0, total - digits.size(), '0');
+    } else {
+      digits.append(total - digits.size(), '0');
+    }
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) value = 0;
+  value /= std::pow(10.0, decimals);
+  return negative ? -value : value;
+}
+
+ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
+  if (const std::optional<std::string> fault = utf8_error_text(text)) {
+    return ConvertError::invalid("Gerber input must be UTF-8: " + *fault);
+  }
+  GerberState state;
+  std::size_t block_start = 0;
+  bool extended = false;
+  while (!state.ended && block_start <= text.size()) {
+    std::size_t block_end = text.find('%', block_start);
+    if (block_end == std::string_view::npos) block_end = text.size();
+    const std::string_view block = text.substr(block_start, block_end - block_start);
+    std::size_t at = 0;
+    while (at <= block.size()) {
+      std::size_t star = block.find('*', at);
+      if (star == std::string_view::npos) star = block.size();
+      const std::string_view command = trim_unicode_white_space(block.substr(at, star - at));
+      at = star + 1;
+      if (command.empty()) continue;
+      if (extended) {
+        read_extended_command(command, state);
+        continue;
+      }
+      if (++state.command_count > kGerberMaxCommands) {
+        return ConvertError::limit("Gerber commands exceed safety limit of " + std::to_string(kGerberMaxCommands));
+      }
+      if (command.starts_with("G04") || command.starts_with("G4")) continue;
+      if (command == "M02" || command == "M00" || command == "M2" || command == "M0") {
+        state.ended = true;
+        break;
+      }
+      read_data_command(command, state);
+    }
+    extended = !extended;
+    block_start = block_end + 1;
+  }
+  return render_gerber_layer(state.primitives, state.bounds, {}, sink);
+}
+
+ConvertResult convert_gerber(InputFile file, std::uint64_t max_input_bytes, PageSink& sink) {
+  Result<std::vector<std::uint8_t>> bytes = file.read_bounded(max_input_bytes, "Gerber input");
+  if (!bytes) return std::move(bytes).error();
+  { InputFile closed = std::move(file); }
+  return convert_gerber_text({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+}
+
+}  // namespace lq

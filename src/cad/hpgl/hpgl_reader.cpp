@@ -1,0 +1,433 @@
+#include "cad/hpgl/hpgl_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ascii.hpp"
+#include "cad/cad_path_data.hpp"
+#include "core/page.hpp"
+#include "text_numbers.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::size_t kHpglPens = 9;
+constexpr std::array<const char*, kHpglPens> kHpglPenPalette = {
+    "#000000", "#000000", "#e02020", "#20a020", "#e0d020", "#2040e0", "#d020d0", "#20c0d0", "#e08020",
+};
+constexpr char kEtx = '\x03';
+constexpr char kEscape = '\x1b';
+// Millimetres to points.
+constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+
+struct HpglPoint {
+  double x = 0, y = 0;
+};
+
+struct PenPath {
+  std::vector<HpglPoint> points;
+  double width = 0.35;
+};
+
+struct HpglCircle {
+  double center_x = 0, center_y = 0, radius = 0;
+  std::size_t pen = 1;
+  double width = 0.35;
+};
+
+struct HpglFill {
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  std::size_t pen = 1;
+};
+
+struct HpglLabel {
+  std::string text;
+  double x = 0, y = 0;
+  std::size_t pen = 1;
+};
+
+struct HpglBounds {
+  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+
+  void add(double x, double y) {
+    if (std::isfinite(x)) min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    if (std::isfinite(y)) min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+  }
+  bool valid() const {
+    return std::isfinite(min_x) && std::isfinite(min_y) && std::isfinite(max_x) && std::isfinite(max_y) &&
+           max_x >= min_x && max_y >= min_y;
+  }
+};
+
+struct PlotterState {
+  double x = 0, y = 0;
+  std::size_t pen = 1;
+  double pen_width = 0.35;
+  bool relative = false;
+  bool pen_down = false;
+  std::vector<HpglPoint> open_polyline;
+  std::array<std::vector<PenPath>, kHpglPens> pen_paths;
+  std::vector<HpglCircle> circles;
+  std::vector<HpglFill> fills;
+  std::vector<HpglLabel> labels;
+  HpglBounds bounds;
+  std::uint64_t statement_count = 0;
+
+  void close_polyline() {
+    if (open_polyline.empty()) return;
+    pen_paths[pen].push_back({std::move(open_polyline), pen_width});
+    open_polyline.clear();
+  }
+  void start_polyline_here() {
+    if (!open_polyline.empty()) return;
+    open_polyline.push_back({x, y});
+    bounds.add(x, y);
+  }
+};
+
+// The plot without its printer escape sequences: ESC E is dropped, ESC % runs to the next
+// ASCII letter, any other escape only loses the escape character.
+std::string strip_printer_escapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != kEscape) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size()) break;
+    const char next = text[i + 1];
+    if (next == 'E') {
+      i += 2;
+    } else if (next == '%') {
+      std::size_t j = i + 2;
+      while (j < text.size() && !is_ascii_letter(text[j])) ++j;
+      if (j >= text.size()) break;
+      i = j + 1;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The numbers of a parameter text: pieces between commas and white space that parse.
+std::vector<double> hpgl_numbers(std::string_view params) {
+  std::vector<double> numbers;
+  std::size_t i = 0;
+  while (i < params.size()) {
+    while (i < params.size() && (params[i] == ',' || is_c_white_space(params[i]))) ++i;
+    std::size_t j = i;
+    while (j < params.size() && params[j] != ',' && !is_c_white_space(params[j])) ++j;
+    if (j > i) {
+      if (const std::optional<double> v = parse_cad_number(params.substr(i, j - i))) numbers.push_back(*v);
+    }
+    i = j;
+  }
+  return numbers;
+}
+
+// The shared move step of PA, PR, PU and PD.
+void hpgl_move_pen(const std::vector<double>& numbers, bool relative, PlotterState& state, bool pen_down) {
+  if (numbers.size() < 2) return;
+  for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) {
+    const double nx = relative ? state.x + numbers[k] : numbers[k];
+    const double ny = relative ? state.y + numbers[k + 1] : numbers[k + 1];
+    state.x = nx, state.y = ny;
+    state.bounds.add(nx, ny);
+    if (pen_down) {
+      state.open_polyline.push_back({nx, ny});
+    } else {
+      state.close_polyline();
+    }
+  }
+}
+
+void hpgl_arc(const std::vector<double>& numbers, bool relative_centre, PlotterState& state) {
+  if (numbers.size() < 3) return;
+  const double cx = relative_centre ? state.x + numbers[0] : numbers[0];
+  const double cy = relative_centre ? state.y + numbers[1] : numbers[1];
+  const double sweep = numbers[2];
+  if (std::isnan(sweep)) return;
+  const double start = std::atan2(state.y - cy, state.x - cx);
+  const double radius = std::hypot(state.x - cx, state.y - cy);
+  const double wanted = std::ceil(std::fabs(sweep) / 5.0);
+  const int segments = static_cast<int>(std::clamp(std::isfinite(wanted) ? wanted : 72.0, 8.0, 72.0));
+  if (state.pen_down) state.start_polyline_here();
+  for (int i = 1; i <= segments; ++i) {
+    const double angle = start + (static_cast<double>(i) / segments) * sweep * std::numbers::pi / 180.0;
+    const double px = cx + radius * std::cos(angle), py = cy + radius * std::sin(angle);
+    state.bounds.add(px, py);
+    if (state.pen_down) state.open_polyline.push_back({px, py});
+    state.x = px, state.y = py;
+  }
+}
+
+// The pen number of SP: truncated toward zero, negative and NaN values give 0.
+std::size_t hpgl_pen_number(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 1e18) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(value);
+}
+
+// A label's text as a page text: line breaks become spaces, other control characters go.
+std::string label_text(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (const char c : raw) {
+    if (c == '\r' || c == '\n' || c == '\t') {
+      out += ' ';
+    } else if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void apply_command(std::string_view name, std::string_view params, PlotterState& state) {
+  const auto numbers = [&] { return hpgl_numbers(params); };
+  if (name == "IN") {
+    state.x = 0, state.y = 0, state.pen = 1, state.relative = false, state.pen_down = false;
+  } else if (name == "SP") {
+    const std::vector<double> n = numbers();
+    const std::size_t pen = n.empty() ? 0 : hpgl_pen_number(n[0]);
+    if (pen < kHpglPens) state.pen = pen;
+  } else if (name == "PW") {
+    const std::vector<double> n = numbers();
+    if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) state.pen_width = n[0];
+  } else if (name == "PA") {
+    hpgl_move_pen(numbers(), false, state, state.pen_down);
+    state.relative = false;
+  } else if (name == "PR") {
+    hpgl_move_pen(numbers(), true, state, state.pen_down);
+    state.relative = true;
+  } else if (name == "PU") {
+    state.close_polyline();
+    hpgl_move_pen(numbers(), state.relative, state, false);
+    state.pen_down = false;
+  } else if (name == "PD") {
+    state.start_polyline_here();
+    hpgl_move_pen(numbers(), state.relative, state, true);
+    state.pen_down = true;
+  } else if (name == "CI") {
+    const std::vector<double> n = numbers();
+    if (!n.empty() && n[0] > 0 && std::isfinite(n[0])) {
+      const double r = n[0];
+      state.bounds.add(state.x - r, state.y - r);
+      state.bounds.add(state.x + r, state.y + r);
+      state.circles.push_back({state.x, state.y, r, state.pen, state.pen_width});
+    }
+  } else if (name == "AA" || name == "AR") {
+    hpgl_arc(numbers(), name == "AR", state);
+  } else if (name == "EA" || name == "ER") {
+    const std::vector<double> n = numbers();
+    if (n.size() < 2) return;
+    const double cx = name == "ER" ? state.x + n[0] : n[0];
+    const double cy = name == "ER" ? state.y + n[1] : n[1];
+    state.pen_paths[state.pen].push_back(
+        {{{state.x, state.y}, {cx, state.y}, {cx, cy}, {state.x, cy}, {state.x, state.y}}, state.pen_width});
+    state.bounds.add(state.x, state.y);
+    state.bounds.add(cx, cy);
+  } else if (name == "RA" || name == "RR") {
+    const std::vector<double> n = numbers();
+    if (n.size() < 2) return;
+    const double cx = name == "RR" ? state.x + n[0] : n[0];
+    const double cy = name == "RR" ? state.y + n[1] : n[1];
+    // std::fmin/fmax pick the other side when one side is NaN.
+    HpglFill fill{std::fmin(state.x, cx), std::fmin(state.y, cy), std::fmax(state.x, cx), std::fmax(state.y, cy),
+                  state.pen};
+    state.bounds.add(fill.min_x, fill.min_y);
+    state.bounds.add(fill.max_x, fill.max_y);
+    state.fills.push_back(fill);
+  }
+}
+
+Page build_hpgl_page(PlotterState& state, Warnings& warnings) {
+  HpglBounds b = state.bounds;
+  if (!b.valid()) {
+    b = {0, 0, 1000, 1000};
+    add_warning_to_list(warnings, "HP-GL drawing contains no visible paths; using default bounds");
+  }
+  const double width = std::max(std::max(b.max_x - b.min_x, 0.0), 1.0);
+  const double height = std::max(std::max(b.max_y - b.min_y, 0.0), 1.0);
+  const double margin = std::max(std::max(width, height) * 0.05, 10.0);
+  const double total_w = width + 2 * margin, total_h = height + 2 * margin;
+  const double scale = std::clamp(1200.0 / std::max(total_w, total_h), 0.0001, 100.0);
+  Page page = new_page(1, "hpgl", std::max(total_w * scale, 400.0), std::max(total_h * scale, 400.0));
+  page.title = "HP-GL Plot";
+  const auto map_x = [&](double px) { return (px - b.min_x + margin) * scale; };
+  const auto map_y = [&](double py) { return (b.max_y - py + margin) * scale; };
+  // Pen widths are millimetres on paper; the plot's own scale does not change them.
+  const auto stroke_for = [&](std::size_t pen, double width_mm) {
+    Stroke s;
+    s.paint = solid_paint(kHpglPenPalette[pen]);
+    s.width = std::clamp(width_mm * kPointsPerMillimetre, 0.75, 10.0);
+    s.line_cap = LineCap::Round;
+    s.line_join = LineJoin::Round;
+    s.miter_limit = 4;
+    return s;
+  };
+  for (std::size_t pen = 0; pen < kHpglPens; ++pen) {
+    GroupNode group;
+    for (const PenPath& path : state.pen_paths[pen]) {
+      if (path.points.size() < 2) continue;
+      PathNode node;
+      std::string& d = node.d;
+      d.reserve(path.points.size() * 20);
+      for (std::size_t i = 0; i < path.points.size(); ++i) {
+        d += i == 0 ? "M " : " L ";
+        append_cad_number(d, map_x(path.points[i].x));
+        d += ' ';
+        append_cad_number(d, map_y(path.points[i].y));
+      }
+      node.stroke = stroke_for(pen, path.width);
+      group.nodes.emplace_back(std::move(node));
+    }
+    if (group.nodes.empty()) continue;
+    group.id = "pen-" + std::to_string(pen);
+    group.meta.semantic_role = "hpgl:pen:" + std::to_string(pen);
+    page.nodes.emplace_back(std::move(group));
+  }
+  for (const HpglCircle& c : state.circles) {
+    PathNode node;
+    node.d = circle_path_data(map_x(c.center_x), map_y(c.center_y), c.radius * scale);
+    node.stroke = stroke_for(c.pen, c.width);
+    page.nodes.emplace_back(std::move(node));
+  }
+  for (const HpglFill& f : state.fills) {
+    const double x1 = map_x(f.min_x), x2 = map_x(f.max_x), y1 = map_y(f.min_y), y2 = map_y(f.max_y);
+    PathNode node;
+    std::string& d = node.d;
+    d = "M ";
+    append_cad_number(d, std::min(x1, x2));
+    d += ' ';
+    append_cad_number(d, std::min(y1, y2));
+    d += " H ";
+    append_cad_number(d, std::max(x1, x2));
+    d += " V ";
+    append_cad_number(d, std::max(y1, y2));
+    d += " H ";
+    append_cad_number(d, std::min(x1, x2));
+    d += " Z";
+    node.fill = solid_paint(kHpglPenPalette[f.pen]);
+    node.stroke = no_stroke();
+    page.nodes.emplace_back(std::move(node));
+  }
+  for (HpglLabel& label : state.labels) {
+    TextNode node;
+    node.x = map_x(label.x);
+    node.y = map_y(label.y);
+    TextRun run;
+    run.text = std::move(label.text);
+    run.font_family = "sans-serif";
+    run.font_size = 12;
+    run.fill = solid_paint(kHpglPenPalette[label.pen]);
+    node.runs.push_back(std::move(run));
+    page.nodes.emplace_back(std::move(node));
+  }
+  return page;
+}
+
+}  // namespace
+
+ConvertResult convert_hpgl_text(std::string_view bytes, PageSink& sink) {
+  if (const std::optional<std::string> fault = utf8_error_text(bytes)) {
+    return ConvertError::invalid("HP-GL input must be UTF-8: " + *fault);
+  }
+  const std::string text = strip_printer_escapes(bytes);
+  PlotterState state;
+  char terminator = kEtx;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // HP-GL/2 separators are optional: a command is its two-letter mnemonic, and its
+  // parameters run to the next letter or ';'. Labels run to the label terminator.
+  while (i < n) {
+    if (!is_ascii_letter(text[i]) || i + 1 >= n || !is_ascii_letter(text[i + 1])) {
+      ++i;
+      continue;
+    }
+    if (state.statement_count >= kHpglMaxStatements) {
+      return ConvertError::limit("HP-GL commands exceed safety limit of " + std::to_string(kHpglMaxStatements));
+    }
+    ++state.statement_count;
+    const char name_chars[2] = {ascii_upper(text[i]), ascii_upper(text[i + 1])};
+    const std::string_view name(name_chars, 2);
+    i += 2;
+    if (name == "LB") {
+      std::size_t end = text.find(terminator, i);
+      std::size_t next = end == std::string::npos ? n : end + 1;
+      if (end == std::string::npos) {
+        // A label that never meets its terminator ends with its line.
+        end = text.find_first_of("\r\n", i);
+        if (end == std::string::npos) end = n;
+        next = end;
+      }
+      const std::string_view raw = std::string_view(text).substr(i, end - i);
+      std::string label = label_text(raw);
+      if (!label.empty()) {
+        state.bounds.add(state.x, state.y);
+        state.labels.push_back({std::move(label), state.x, state.y, state.pen});
+      }
+      i = next;
+      continue;
+    }
+    if (name == "DT") {
+      // DT t[,mode]; a bare DT; restores ETX.
+      if (i < n && text[i] != ';') {
+        terminator = text[i++];
+      } else {
+        terminator = kEtx;
+      }
+      while (i < n && (text[i] == ',' || is_ascii_digit(text[i]) || text[i] == ' ')) ++i;
+      continue;
+    }
+    if (name == "SM") {
+      // Symbol mode takes one character, which may be a letter.
+      if (i < n && text[i] != ';') ++i;
+      continue;
+    }
+    if (name == "PE") {
+      // Encoded polylines use letters as data: skip to the terminating ';'.
+      const std::size_t end = text.find(';', i);
+      i = end == std::string::npos ? n : end + 1;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && text[j] != ';' && !is_ascii_letter(text[j])) {
+      if (text[j] == '"') {
+        const std::size_t close = text.find('"', j + 1);
+        j = close == std::string::npos ? n : close + 1;
+        continue;
+      }
+      ++j;
+    }
+    apply_command(name, trim_ascii_white_space(std::string_view(text).substr(i, j - i)), state);
+    i = j;
+  }
+  state.close_polyline();
+  Warnings warnings;
+  Page page = build_hpgl_page(state, warnings);
+  if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
+  return warnings;
+}
+
+ConvertResult convert_hpgl(InputFile file, std::uint64_t max_input_bytes, PageSink& sink) {
+  Result<std::vector<std::uint8_t>> bytes = file.read_bounded(max_input_bytes, "HP-GL input");
+  if (!bytes) return std::move(bytes).error();
+  { InputFile closed = std::move(file); }
+  return convert_hpgl_text({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+}
+
+}  // namespace lq

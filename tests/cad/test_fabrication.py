@@ -1,0 +1,266 @@
+"""Fabrication programs end to end: HP-GL pens, G-code tool paths, Gerber layers and
+Excellon drills, with their pages, colours, notices and limits."""
+
+import re
+
+import pytest
+
+from lanternquill import _native
+from cad.cad_helpers import convert, groups, numbers, path_data, paths, texts
+
+
+def size(report):
+    page = report["pages"][0]
+    return page["width_points"], page["height_points"]
+
+
+# HP-GL
+
+
+def test_hpgl_empty_plot_uses_default_bounds(tmp_path):
+    report, (svg,) = convert(tmp_path, "plot.hpgl", b"")
+    assert size(report) == (1200, 1200)
+    assert report["warnings"] == ["HP-GL drawing contains no visible paths; using default bounds"]
+    assert path_data(svg) == []
+
+
+def test_hpgl_pen_group_and_page(tmp_path):
+    report, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;SP2;PD0,0,1000,0;PU;")
+    assert size(report) == (1200, 400)
+    assert groups(svg) == [("pen-2", "hpgl:pen:2")]
+    (d, attrs), = paths(svg)
+    assert 'stroke="#e02020"' in attrs
+    assert report["warnings"] == []
+
+
+def test_hpgl_commands_without_separators(tmp_path):
+    # HP-GL/2 makes separators optional: every mnemonic starts a command.
+    _, (svg,) = convert(tmp_path, "plot.plt", b"INSP1PU0,0PD100,0PU")
+    (d,) = path_data(svg)
+    assert d.startswith("M ") and " L " in d
+
+
+def test_hpgl_stroke_is_filed_under_pen_when_closed(tmp_path):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;PD;SP4;PA10,10;PU;")
+    assert groups(svg) == [("pen-4", "hpgl:pen:4")]
+
+
+@pytest.mark.parametrize("select, pen", [(b"SP9;", 1), (b"SP-2;", 0), (b"SP;", 0), (b"sp3;", 3)])
+def test_hpgl_pen_selection(tmp_path, select, pen):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;" + select + b"pd0,0,50,50;pu;")
+    assert groups(svg) == [(f"pen-{pen}", f"hpgl:pen:{pen}")]
+
+
+def test_hpgl_width_comes_from_the_pen_alone(tmp_path):
+    # 0.5 mm is 1.417 points whatever the plot's scale.
+    for extent in (b"100", b"100000"):
+        _, (svg,) = convert(tmp_path, f"p{len(extent)}.hpgl", b"IN;PW0.5;PD0,0," + extent + b",0;PU;")
+        assert 'stroke-width="1.41732"' in svg
+
+
+def test_hpgl_label_ends_at_its_terminator(tmp_path):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;PA10,10;LBHello; world\x03;PA100,100;LB\x03;")
+    assert texts(svg) == ["Hello; world"]
+
+
+def test_hpgl_label_terminator_can_be_changed(tmp_path):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;DT#;LBab#PD0,0,10,10;")
+    assert texts(svg) == ["ab"]
+    assert len(path_data(svg)) == 1
+
+
+def test_hpgl_arc_points_count_and_escapes(tmp_path):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"\x1b%-1BIN;PU100,0;PD;AA0,0,90;PU;\x1bE")
+    (d,) = path_data(svg)
+    assert d.count(" L ") == 18
+
+
+def test_hpgl_circle_fill_and_label(tmp_path):
+    _, (svg,) = convert(tmp_path, "plot.hpgl", b"IN;SP5;PA50,50;CI20;RA80,80;LBok\x03")
+    assert len(path_data(svg)) == 2 and 'fill="#2040e0"' in svg and texts(svg) == ["ok"]
+
+
+def test_hpgl_statement_limit(tmp_path):
+    ok = b"PU;" * 1000000
+    report, _ = convert(tmp_path, "ok.hpgl", ok)
+    assert report["page_count"] == 1
+    with pytest.raises(ValueError, match="HP-GL commands exceed safety limit of 1000000"):
+        convert(tmp_path, "over.hpgl", ok + b"PU;")
+
+
+def test_hpgl_invalid_utf8_is_an_input_fault(tmp_path):
+    with pytest.raises(ValueError, match="HP-GL input must be UTF-8"):
+        convert(tmp_path, "plot.hpgl", b"IN;LB\xff\x03")
+
+
+# G-code
+
+
+def test_gcode_empty_program(tmp_path):
+    report, (svg,) = convert(tmp_path, "job.gcode", b"")
+    assert size(report) == (1200, 1200)
+    assert report["warnings"] == ["G-code contains no planar XY tool movements; using default canvas bounds"]
+    assert 'id="cam-workspace"' in svg and "rapid-traverse" not in svg
+
+
+def test_gcode_single_axis_move_stays_on_the_page(tmp_path):
+    report, (svg,) = convert(tmp_path, "job.nc", b"G1 X500\n")
+    assert report["warnings"] == []
+    (d,) = [d for d in path_data(svg) if not d.startswith("M 0 0 L")]
+    xs = numbers(d)[0::2]
+    w, h = size(report)
+    assert all(0 < x < w for x in xs)
+    assert xs[1] - xs[0] > 1000
+
+
+def test_gcode_rapid_and_cut_groups(tmp_path):
+    _, (svg,) = convert(tmp_path, "job.ngc", b"G0 X10 Y10\nG1 X20 Y0 F300\n")
+    assert svg.index('id="rapid-traverse"') < svg.index('id="cutting-toolpath"')
+    assert 'stroke-dasharray="4 4"' in svg and 'stroke="#f97316"' in svg
+
+
+@pytest.mark.parametrize("line, end_x", [(b"G20 G1 X1 Y1", 25.4), (b"G1 X1 Y1 G20", 1.0)])
+def test_gcode_units_apply_to_later_words(tmp_path, line, end_x):
+    # Compare against a millimetre program that ends at the expected point.
+    _, (svg,) = convert(tmp_path, "a.gcode", line + b"\n")
+    _, (ref,) = convert(tmp_path, "b.gcode", b"G21 G1 X%s Y%s\n" % (str(end_x).encode(), str(end_x).encode()))
+    assert path_data(svg)[1:] == path_data(ref)[1:]
+
+
+def test_gcode_relative_and_position_setting(tmp_path):
+    _, (svg,) = convert(tmp_path, "a.gcode", b"G91\nG1 X10\nG1 X10 Y5\nG92 X0\nG90\nG1 X0 Y0\n")
+    cuts = path_data(svg)[1:]
+    assert len(cuts) == 3
+
+
+def test_gcode_full_circle_is_two_half_arcs(tmp_path):
+    _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X10 Y0\nG2 I-10 J0\n")
+    arc = [d for d in path_data(svg) if " A " in d]
+    assert len(arc) == 1 and arc[0].count(" A ") == 2
+
+
+def test_gcode_large_arc_flag(tmp_path):
+    _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X10 Y0\nG3 X0 Y-10 I-10 J0\n")
+    (arc,) = [d for d in path_data(svg) if " A " in d]
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+
+
+def test_gcode_comments_and_latin1(tmp_path):
+    _, (svg,) = convert(tmp_path, "a.gcode", b"(G1 X100)\n; G1 Y100\nG1 X5 Y5 (caf\xe9)\n")
+    assert len(path_data(svg)) == 2
+
+
+# Gerber
+
+
+def gerber(body, fs=b"%FSLAX26Y26*%\n%MOMM*%\n"):
+    return fs + body + b"\nM02*\n"
+
+
+def test_gerber_comments_only(tmp_path):
+    report, (svg,) = convert(tmp_path, "l.gbr", b"G04 nothing*\nM02*\n")
+    assert size(report) == (1200, 1200)
+    assert report["warnings"] == ["Gerber contains no renderable elements; using default viewport"]
+    assert groups(svg) == [("pcb-copper-layer", "pcb:copper")]
+
+
+@pytest.mark.parametrize("units, width", [(b"%MOMM*%", 1104), (b"%MOIN*%", 1200 * 48.1 / 73.5)])
+def test_gerber_units_and_format(tmp_path, units, width):
+    # Two flashes of a zero-size aperture at (0, 0) and (1.5, -2.5) mm (or inches): the
+    # extent is theirs, with a 5 mm margin.
+    body = b"%FSLAX26Y26*%" + units + b"%ADD10C,0*%D10*X0Y0D03*X1500000Y-2500000D03*M02*"
+    report, (svg,) = convert(tmp_path, "l.gbr", body)
+    w, h = size(report)
+    assert h == 1200 and abs(w - width) < 0.01
+
+
+def test_gerber_flashes_and_hole(tmp_path):
+    body = gerber(b"%ADD10C,1X0.4*%\n%ADD11R,2X1*%\n%ADD12O,3X1*%\nD10*X0Y0D03*D11*X5000000Y0D03*D12*X10000000Y0D03*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    ds = path_data(svg)[1:]
+    assert len(ds) == 4 and 'fill="#143d22"' in svg
+
+
+def test_gerber_clear_polarity(tmp_path):
+    body = gerber(b"%ADD10C,1*%\nD10*X0Y0D03*\n%LPC*%\nX0Y0D03*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    assert fills[-2:] == ["#e8be38", "#143d22"]
+
+
+def test_gerber_full_circle_g75(tmp_path):
+    body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X5000000Y0I-5000000J0D01*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    (arc,) = [d for d in path_data(svg) if " A " in d]
+    assert arc.count(" A ") == 2
+
+
+def test_gerber_arc_over_half_turn_takes_the_long_way(tmp_path):
+    body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X0Y-5000000I-5000000J0D01*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    (arc,) = [d for d in path_data(svg) if " A " in d]
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+
+
+def test_gerber_region_contours_start_at_moves(tmp_path):
+    body = gerber(b"G36*X0Y0D02*X10000000Y0D01*X10000000Y10000000D01*X0Y0D01*"
+                  b"X20000000Y0D02*X30000000Y0D01*X30000000Y10000000D01*X20000000Y0D01*G37*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    (region,) = path_data(svg)[1:]
+    assert region.count("M ") == 2 and region.count(" Z") == 2 and region.count(" L ") == 6
+
+
+def test_gerber_polygon_rotation_is_counter_clockwise(tmp_path):
+    body = gerber(b"%ADD10P,2X4X90*%\nD10*X0Y0D03*")
+    _, (svg,) = convert(tmp_path, "l.gbr", body)
+    first = numbers(path_data(svg)[1])[:2]
+    centre_y = 600
+    assert first[1] < centre_y  # the first vertex points up on the page
+
+
+def test_gerber_command_limit(tmp_path):
+    with pytest.raises(ValueError, match="Gerber commands exceed safety limit of 1000000"):
+        convert(tmp_path, "l.gbr", b"D10*" * 1000001)
+
+
+def test_gerber_invalid_utf8(tmp_path):
+    with pytest.raises(ValueError, match="Gerber input must be UTF-8"):
+        convert(tmp_path, "l.gbr", b"G04 \xff*\nM02*")
+
+
+# Excellon
+
+
+def test_excellon_empty(tmp_path):
+    report, (svg,) = convert(tmp_path, "d.drl", b"")
+    assert size(report) == (1200, 1200)
+    assert report["warnings"] == ["Excellon file contains no valid drill coordinates; using default canvas bounds"]
+
+
+@pytest.mark.parametrize("header, tool, hit, diameter", [
+    (b"METRIC", b"T1C0.8", b"X12500Y-500", 0.8),
+    (b"INCH", b"T1C0.032", b"X12500Y5000", 0.8128),
+    (b"INCH,LZ", b"T1C0.032", b"X0125Y005", 0.8128),
+    (b"METRIC", b"T1F00S00C0.8", b"X12500Y-500", 0.8),
+])
+def test_excellon_units_zero_forms_and_tools(tmp_path, header, tool, hit, diameter):
+    data = b"M48\n" + header + b"\n" + tool + b"\n%\nT1\n" + hit + b"\nX0Y0\nM30\n"
+    report, (svg,) = convert(tmp_path, "d.drl", data)
+    ds = path_data(svg)[1:]
+    assert len(ds) == 4
+    ring, bore = numbers(ds[0]), numbers(ds[1])
+    # radius of the bore in page units against the page scale cannot be read without the
+    # layout; the ring is 1.5 times the bore.
+    assert abs(ring[2] / bore[2] - 1.5) < 1e-3
+
+
+def test_excellon_leading_zero_form_reads_from_the_left(tmp_path):
+    # INCH,LZ: 0125 is 1.25 inch, which puts the two hits 31.75 mm apart.
+    _, (lz,) = convert(tmp_path, "a.drl", b"INCH,LZ\nT1C0.01\nT1\nX0125Y0\nX0Y0\n")
+    _, (dec,) = convert(tmp_path, "b.drl", b"INCH\nT1C0.01\nT1\nX1.25Y0\nX0Y0\n")
+    assert path_data(lz) == path_data(dec)
+
+
+def test_excellon_ends_at_m30(tmp_path):
+    _, (svg,) = convert(tmp_path, "d.drl", b"T1C1\nT1\nX1.0Y1.0\nM30\nX5.0Y5.0\n")
+    assert len(path_data(svg)) == 3

@@ -1,0 +1,172 @@
+"""KiCad boards end to end: the page and its transform, layer colours and draw ranks, tracks,
+vias, zones, graphic shapes in both arc forms, footprints with their pads and texts, and the
+converter's messages."""
+
+import re
+
+import pytest
+
+from cad.cad_helpers import convert, numbers
+
+GENERAL = ["KiCad PCB is a bounded 2D artwork preview; it does not run DRC, resolve project rules, or "
+           "reconstruct 3D models",
+           "Images, custom pads, text boxes, complex curves, and text variables are omitted or approximated"]
+
+
+def board(tmp_path, body, name="b.kicad_pcb", layers=True):
+    text = "(kicad_pcb " + ("(layers) " if layers else "") + body + ")"
+    return convert(tmp_path, name, text.encode())
+
+
+def items(svg):
+    """(id, d, attributes) of the geometry paths in page order."""
+    return [(m.group(1), m.group(2), m.group(0))
+            for m in re.finditer(r'<path id="(kicad-geometry-\d+)" d="([^"]*)"[^>]*>', svg)]
+
+
+def test_single_edge_line(tmp_path):
+    report, (svg,) = board(tmp_path, '(gr_line (start 0 0) (end 100 50) (layer "Edge.Cuts") (width 0.1))')
+    assert report["warnings"] == GENERAL
+    (id_, d, attrs), = items(svg)
+    assert d == "M 0 0 L 100 50" and 'stroke="#111827"' in attrs and 'stroke-width="0.1"' in attrs
+    s = min(786 / 100.1, 539 / 50.1)
+    a = float(re.search(r'transform="matrix\(([^ ]+) ', attrs).group(1))
+    assert abs(a - s) < 1e-4
+    assert 'data-source-format="kicadpcb"' in svg
+    assert (report["pages"][0]["width_points"], report["pages"][0]["height_points"]) == (842, 595)
+
+
+@pytest.mark.parametrize("body, layers, message", [
+    ('(gr_line (start 0 0) (end 1 1) (layer "F.Cu"))', False, "KiCad PCB has no required layers section"),
+    ("", True, "KiCad PCB has no supported visible board geometry"),
+    ('(segment (start 0 abc) (end 1 1) (layer "F.Cu"))', True, "KiCad start point is missing or invalid"),
+    ('(via (at 5 5) (drill 0.4))', True, "KiCad via is missing a valid size"),
+    ('(segment (start 0 0) (end 1 1))', True, "KiCad geometry has no valid layer"),
+    ('(footprint "R" (layer "F.Cu"))', True, "KiCad footprint has no valid at position"),
+])
+def test_board_failures(tmp_path, body, layers, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        board(tmp_path, body, layers=layers)
+
+
+def test_root_must_be_alone(tmp_path):
+    with pytest.raises(ValueError, match="KiCad PCB must contain one kicad_pcb root expression"):
+        convert(tmp_path, "b.kicad_pcb", b"(kicad_pcb (layers)) (extra)")
+
+
+def test_zones_first_edge_last_ids_in_file_order(tmp_path):
+    _, (svg,) = board(tmp_path, '(gr_line (start 0 0) (end 10 0) (layer "Edge.Cuts"))'
+                                '(segment (start 0 0) (end 10 0) (layer "F.Cu"))'
+                                '(zone (layer "F.Cu") (filled_polygon (pts (xy 0 0) (xy 5 0) (xy 5 5))))'
+                                '(via (at 5 5) (size 0.8) (drill 0.4) (layers "F.Cu" "B.Cu"))')
+    ids = [i for i, _, _ in items(svg)]
+    assert ids == ["kicad-geometry-2", "kicad-geometry-1", "kicad-geometry-3", "kicad-geometry-0"]
+
+
+def test_via_ring_and_layer_colours(tmp_path):
+    _, (svg,) = board(tmp_path, '(via (at 5 5) (size 0.8) (drill 0.4) (layers "F.Cu" "B.Cu"))'
+                                '(via (at 9 5) (size 0.8) (drill 0.8))'
+                                '(gr_line (start 0 0) (end 1 0) (layer "In2.Cu"))')
+    (_, ring, a), (_, full, b), (_, _, c) = items(svg)
+    assert ring.count("M ") == 2 and 'fill-rule="evenodd"' in a and 'fill="#c5413a"' in a
+    assert full.count("M ") == 1 and 'fill="#d08a2e"' in b
+    assert 'stroke="#d08a2e"' in c
+
+
+def test_kicad5_arc_with_angle_draws(tmp_path):
+    # Centre (0, 0), first point (10, 0), a quarter turn: clockwise on the page.
+    _, (svg,) = board(tmp_path, '(gr_arc (start 0 0) (end 10 0) (angle 90) (layer "Edge.Cuts") (width 0.1))')
+    (_, d, _), = items(svg)
+    pts = numbers(d)
+    assert (pts[0], pts[1]) == (10, 0) and abs(pts[-2]) < 1e-4 and abs(pts[-1] - 10) < 1e-4
+    assert d.count(" L ") == 6
+
+
+def test_three_point_arc_is_a_thirteen_point_polyline(tmp_path):
+    _, (svg,) = board(tmp_path, '(gr_arc (start 0 0) (mid 1 1) (end 2 0) (layer "Edge.Cuts") (width 0.1))')
+    (_, d, attrs), = items(svg)
+    assert d.count(" L ") == 12 and 'data-semantic-role="pcb:graphic_arc"' in attrs
+
+
+def test_zone_without_cache_and_older_zone_layer(tmp_path):
+    report, (svg,) = board(tmp_path, '(zone (layer "F.Cu") (polygon (pts (xy 0 0) (xy 1 0) (xy 1 1))))'
+                                     '(zone (layer B.Cu) (filled_polygon (pts (xy 0 0) (xy 5 0) (xy 5 5))))')
+    assert "KiCad PCB contains zones without cached filled polygons; zone copper was omitted" in report["warnings"]
+    (_, _, attrs), = items(svg)
+    assert 'fill="#357ab8"' in attrs
+
+
+FOOTPRINT = ('(footprint "R" (layer "{layer}") (at 10 10 {angle}) '
+             '(pad "1" smd rect (at 1 0 {angle}) (size 1 1) (layers "{cu}" "F.Mask")) '
+             '(fp_line (start 0 0) (end 0 1) (layer "F.SilkS") (width 0.1)))')
+
+
+@pytest.mark.parametrize("layer, cu, angle, centre, line_end", [
+    ("F.Cu", "F.Cu", 0, (11, 10), (10, 11)),
+    ("B.Cu", "B.Cu", 0, (11, 10), (10, 11)),
+    ("F.Cu", "F.Cu", 90, (10, 9), (11, 10)),
+    ("B.Cu", "B.Cu", 90, (10, 9), (11, 10)),
+])
+def test_footprint_rotation_and_side(tmp_path, layer, cu, angle, centre, line_end):
+    # Children are written in the footprint's frame, already mirrored for the back side;
+    # a pad's angle is its orientation on the board.
+    _, (svg,) = board(tmp_path, FOOTPRINT.format(layer=layer, cu=cu, angle=angle))
+    (_, pad, pad_attrs), (_, line, _) = items(svg)
+    xs, ys = numbers(pad)[0::2], numbers(pad)[1::2]
+    assert abs(sum(xs) / 4 - centre[0]) < 1e-6 and abs(sum(ys) / 4 - centre[1]) < 1e-6
+    assert max(xs) - min(xs) == pytest.approx(1) and max(ys) - min(ys) == pytest.approx(1)
+    assert numbers(line)[2:] == pytest.approx(list(line_end), abs=1e-6)
+    assert ('#357ab8' if layer == "B.Cu" else '#c5413a') in pad_attrs
+
+
+def test_pads_drills_and_notices(tmp_path):
+    report, (svg,) = board(tmp_path, '(footprint "X" (layer "F.Cu") (at 0 0) '
+                                     '(pad "1" thru_hole circle (at 0 0) (size 1.6 1.6) (drill 0.8) (layers "*.Cu" "*.Mask"))'
+                                     '(pad "2" smd roundrect (at 3 0) (size 1 1) (roundrect_rratio 0.9) (layers "F.Cu" "B.Cu"))'
+                                     '(pad "3" smd rect (at 6 0) (size 1 1) (layers "F.Paste"))'
+                                     '(pad "4" thru_hole oval (at 9 0) (size 1 2) (drill (size 1.2 0.8)) (layers "*.Cu"))'
+                                     '(pad "5" smd custom (at 12 0) (size 1 1) (layers "F.Cu"))'
+                                     '(model "x.step") (fp_curve (pts)))')
+    paths = items(svg)
+    assert len(paths) == 4
+    assert 'fill-rule="evenodd"' in paths[0][2] and 'fill="#d08a2e"' in paths[0][2]
+    for notice in ["Oval KiCad pad drills are approximated as circular holes",
+                   "KiCad custom pad primitives are omitted from the PCB preview",
+                   "KiCad 3D model references are never opened or rendered",
+                   "KiCad fp_curve footprint items are omitted from the preview"]:
+        assert notice in report["warnings"]
+
+
+@pytest.mark.parametrize("hide, shown", [("hide", False), ("(hide yes)", False), ("(hide no)", True), ("", True),
+                                         ("(effects (font (size 1 1)) hide)", False)])
+def test_footprint_text_hiding(tmp_path, hide, shown):
+    _, (svg,) = board(tmp_path, '(footprint "R" (layer "F.Cu") (at 20 20) '
+                                f'(property "Reference" "R1" (at 0 -1.5) (layer "F.SilkS") {hide}) '
+                                '(property "Footprint" "R_0603" (at 0 0) (layer "F.Fab")) '
+                                '(fp_line (start 0 0) (end 1 0) (layer "F.SilkS")))')
+    assert ("R1</tspan>" in svg or ">R1<" in svg) == shown
+    assert "R_0603" not in svg
+
+
+def test_board_text_size_and_rotation_notice(tmp_path):
+    report, (svg,) = board(tmp_path, '(gr_text "TOP" (at 10 5 90) (layer "F.SilkS") (effects (font (size 1.5 1.5))))')
+    assert "KiCad rotated text is shown horizontally in the preview" in report["warnings"]
+    assert 'id="kicad-text-0"' in svg and 'fill="#354151"' in svg
+
+
+def test_title_and_omitted_objects(tmp_path):
+    report, (svg,) = board(tmp_path, '(title_block (title "Main board")) (dimension (x)) (dimension (y)) (image)'
+                                     '(gr_line (start 0 0) (end 1 1) (layer "F.Cu"))')
+    assert "<title>Main board</title>" in svg
+    assert report["warnings"].count("KiCad dimension objects are omitted from the 2D preview") == 1
+    assert "KiCad image objects are omitted from the 2D preview" in report["warnings"]
+
+
+def test_item_limit(tmp_path):
+    # One pad is an item per copper layer: 32 layers make the limit reachable under the
+    # token limit.
+    layers = "F.Cu B.Cu " + " ".join(f"In{i}.Cu" for i in range(1, 31))
+    pad = f"(pad 1 smd rect (at 0 0) (size 1 1) (layers {layers}))"
+    body = "(footprint R (layer F.Cu) (at 0 0) " + pad * 7813 + ")"
+    with pytest.raises(ValueError, match="KiCad PCB geometry exceeds 250000 rendered items"):
+        board(tmp_path, body)

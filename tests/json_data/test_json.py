@@ -1,0 +1,95 @@
+"""Generic JSON: every value listed by path in document order, repeated names kept, number
+and string display, the budgets and the reader's error positions."""
+
+import pytest
+from json_helpers import convert, fails  # noqa: F401
+
+
+def lines(c):
+    texts = c.texts()
+    assert texts[0] == "JSON data"
+    return texts[1:]
+
+
+def test_document_order_and_repeated_names(convert):
+    c = convert('{"b": 1, "a": 1, "a": 2, "n": null, "t": true, "e": [], "o": {}}', "doc.json")
+    assert c.report["source_format"] == "json"
+    assert lines(c) == ["$.b (number): 1", "$.a (number): 1", "$.a (number): 2", "$.n (null): null",
+                        "$.t (boolean): true", "$.e (array): []", "$.o (object): {}"]
+    assert c.report["warnings"] == []
+    assert c.root().find("{http://www.w3.org/2000/svg}title").text == "JSON data"
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("42", ["$ (number): 42"]),
+    ("[]", ["$ (array): []"]),
+    ('{"1x": 0, "a b": 0, "\u00e9": 0, "": 0, "_x": 0, "$x": 0}',
+     ['$["1x"] (number): 0', '$["a b"] (number): 0', '$["\u00e9"] (number): 0', '$[""] (number): 0',
+      "$._x (number): 0", "$.$x (number): 0"]),
+    ('[[1, [2]], {"k": [true]}]', ["$[0][0] (number): 1", "$[0][1][0] (number): 2", "$[1].k[0] (boolean): true"]),
+    ('"a\\nb\\u0001\\"\u00e9"', ['$ (string): "a\\nb\\u0001\\"\u00e9"']),
+    ("18446744073709551615", ["$ (number): 18446744073709551615"]),
+    ("-9223372036854775808", ["$ (number): -9223372036854775808"]),
+])
+def test_values(convert, text, expected):
+    assert lines(convert(text, "v.json")) == expected
+
+
+def test_normalized_numbers_are_counted(convert):
+    c = convert("[1.0, 1e2, 0.1, 1e20, 1e-7, -0.0, 18446744073709551616, 1e-400]", "n.json")
+    assert lines(c) == ["$[0] (number): 1", "$[1] (number): 100", "$[2] (number): 0.1",
+                        "$[3] (number): 100000000000000000000", "$[4] (number): 0.0000001", "$[5] (number): -0",
+                        "$[6] (number): 18446744073709552000", "$[7] (number): 0"]
+    assert c.warnings == ["8 JSON decimal/exponent number(s) were normalized for display; original number spelling "
+                          "is not retained"]
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"", "invalid input: invalid JSON input: EOF while parsing a value at line 1 column 0"),
+    (b"  \n ", "invalid input: invalid JSON input: EOF while parsing a value at line 2 column 1"),
+    (b"{} {}", "invalid input: invalid trailing JSON data: trailing characters at line 1 column 4"),
+    (b"\xef\xbb\xbf{}", "invalid input: invalid JSON input: expected value at line 1 column 1"),
+    (b"[1,\n 1e400]", "invalid input: invalid JSON input: number out of range at line 2 column 2"),
+    (b"[tru]", "invalid input: invalid JSON input: expected ident at line 1 column 5"),
+    (b'{"a" 1}', "invalid input: invalid JSON input: expected `:` at line 1 column 6"),
+    (b"[\xff]", "invalid input: JSON input must be UTF-8: invalid utf-8 sequence of 1 bytes from index 1"),
+])
+def test_reader_errors(fails, data, message):
+    assert fails(data, "bad.json") == message
+
+
+def test_nesting_limit(convert, fails):
+    c = convert("[" * 101 + "]" * 101, "deep.json")
+    assert " ".join(lines(c)) == "$" + "[0]" * 100 + " (array): []"
+    assert fails("[" * 102 + "]" * 102, "deep.json") == "safety limit exceeded: JSON nesting exceeds 100 levels"
+    # Deeper than the reader's own limit still meets the viewer's budget first.
+    assert fails("[" * 200, "deep.json") == "safety limit exceeded: JSON nesting exceeds 100 levels"
+
+
+def test_value_budget(convert, fails):
+    assert len(lines(convert("[" + ",".join(["0"] * 199999) + "]", "many.json"))) == 199999
+    assert fails("[" + ",".join(["0"] * 200000) + "]", "many.json") == (
+        "safety limit exceeded: JSON contains more than 200000 values")
+
+
+def test_string_and_key_budgets(fails, convert):
+    assert fails('["' + "a" * 2097153 + '"]', "s.json") == "safety limit exceeded: JSON string exceeds 2097152 bytes"
+    assert fails('{"' + "a" * 2097153 + '": 1}', "k.json") == (
+        "safety limit exceeded: JSON object key exceeds 2097152 bytes")
+    assert convert('["' + "a" * 2097152 + '"]', "s.json").report["page_count"] >= 1
+
+
+def test_long_paths_are_cut_on_a_character_boundary(convert):
+    key = "\u00e9" * 1500  # 3000 bytes, two bytes per character
+    c = convert('{"%s": {"%s": {"b": 1}}}' % (key, key), "p.json")
+    assert c.warnings == ["2 JSON field path(s) were truncated to 4096 bytes for display"]
+    # The member path of "b" passes 4096 bytes too, so its name is cut off after the dot.
+    joined = " ".join(lines(c))
+    assert "\ufffd" not in c.joined() and joined.endswith("\u00e9. (number): 1")
+    assert len(joined.encode()) == 4096 + len(" (number): 1")
+
+
+def test_preview_text_budget(fails):
+    item = '"' + "x" * 2000 + '"'
+    doc = "[" + ",".join([item] * 17000) + "]"
+    assert fails(doc, "big.json") == "safety limit exceeded: JSON preview text exceeds 33554432 bytes"

@@ -1,0 +1,100 @@
+"""EPUB books built in the tests: spine order, href resolution inside the package, chapter
+images under the book budgets, skipped chapters with their notices, and the refusals."""
+
+import io
+import zipfile
+
+import pytest
+
+from mail_helpers import convert, tiny_png
+
+CONTAINER = ('<?xml version="1.0"?><container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>'
+             '<rootfile media-type="x"/><rootfile full-path="{path}"/></rootfiles></container>')
+
+
+def epub(chapters, spine, opf_path="OEBPS/content.opf", extra=(), manifest_extra=""):
+    items = "".join(f'<item id="{cid}" href="{href}" media-type="application/xhtml+xml"/>'
+                    for cid, (href, _) in chapters.items()) + manifest_extra
+    refs = "".join(f'<itemref idref="{i}"/>' for i in spine)
+    opf = f'<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf"><manifest>{items}</manifest><spine>{refs}</spine></package>'
+    buf = io.BytesIO()
+    base = opf_path.rsplit("/", 1)[0] + "/" if "/" in opf_path else ""
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("mimetype", "application/epub+zip")
+        z.writestr("META-INF/container.xml", CONTAINER.format(path=opf_path))
+        z.writestr(opf_path, opf)
+        for href, body in chapters.values():
+            if body is not None:
+                z.writestr(base + href.split("#")[0], body)
+        for name, data in extra:
+            z.writestr(name, data)
+    return buf.getvalue()
+
+
+def chapter(title, body=""):
+    return f'<html xmlns="http://www.w3.org/1999/xhtml"><body><h1>{title}</h1><p>{title} text</p>{body}</body></html>'
+
+
+def test_spine_order_and_page_breaks(tmp_path):
+    data = epub({"a": ("text/a.xhtml#top", chapter("Alpha")), "b": ("text/b.xhtml", chapter("Beta")),
+                 "e": ("text/empty.xhtml", "<html><body></body></html>")}, ["b", "e", "a", "b"])
+    result = convert(tmp_path, data, "book.epub")
+    firsts = [result.lines(i + 1)[0] for i in range(len(result.pages))]
+    assert firsts == ["Beta", "Alpha", "Beta"]
+    assert all(r.get("data-source-format") == "html-page" for r in result.roots())
+    assert result.warnings == []
+
+
+def test_chapter_images_resolve_inside_the_package(tmp_path):
+    png = tiny_png(4, 3)
+    body = ('<img src="../images/a.png" alt="a"/><img src="../images/a.png"/><img src="http://x.example/r.png"/>'
+            '<img src="../../../../etc/passwd"/><img src="../images/missing.png"/>')
+    data = epub({"a": ("text/a.xhtml", chapter("Pics", body))}, ["a"], extra=[("OEBPS/images/a.png", png)])
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.images()) == 2
+    assert result.warnings[:3] == ["remote EPUB image resources are not fetched",
+                                   "EPUB image paths escaping the package or using unsupported URI schemes were omitted",
+                                   "missing EPUB image parts were omitted"]
+    assert result.page_warnings(1) == []
+
+
+def test_skipped_chapters_leave_notices(tmp_path):
+    data = epub({"a": ("a.xhtml", chapter("Kept")), "r": ("http://example.org/remote.xhtml", None),
+                 "m": ("gone.xhtml", None), "l": ("latin.xhtml", "<p>caf\xe9</p>".encode("latin-1"))},
+                ["nope", "r", "m", "l", "a"], opf_path="content.opf")
+    result = convert(tmp_path, data, "book.epub")
+    assert result.lines(1)[0] == "Kept"
+    assert result.warnings == [
+        "EPUB spine item 'nope' has no manifest entry and was skipped",
+        "EPUB spine resource 'http://example.org/remote.xhtml' was skipped: remote resources are not fetched",
+        "EPUB spine resource 'gone.xhtml' is missing from the package",
+        "EPUB spine resource 'latin.xhtml' is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 6"]
+
+
+@pytest.mark.parametrize("opf_path, message", [
+    ("../content.opf", "invalid input: EPUB resource path escapes the package root"),
+])
+def test_bad_package_path(tmp_path, opf_path, message):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("META-INF/container.xml", CONTAINER.format(path=opf_path))
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, buf.getvalue(), "book.epub")
+    assert str(err.value) == message
+
+
+def test_empty_spine_and_missing_container(tmp_path):
+    with pytest.raises(ValueError, match="no chapter text found in EPUB spine"):
+        convert(tmp_path / "a", epub({"a": ("a.xhtml", chapter("x"))}, []), "book.epub")
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("x.txt", "x")
+    with pytest.raises(ValueError, match="missing META-INF/container.xml in EPUB"):
+        convert(tmp_path / "b", buf.getvalue(), "book.epub")
+
+
+def test_total_read_limit(tmp_path):
+    big = chapter("Big", "<p>" + "x" * 5000 + "</p>")
+    data = epub({"a": ("a.xhtml", big), "b": ("b.xhtml", big)}, ["a", "b"])
+    with pytest.raises(ValueError, match="EPUB spine content exceeds the 8000-byte total read limit"):
+        convert(tmp_path, data, "book.epub", max_zip_entry_bytes=8000)

@@ -1,0 +1,80 @@
+"""MHTML web archives built in the tests: root selection inside multipart/related, images
+from the archive by cid and by Content-Location, fallbacks and the refusals."""
+
+import base64
+
+import pytest
+
+from mail_helpers import convert, page_title, tiny_png
+
+
+def archive(type_param='; type="text/html"', start="", extra_parts="", html=None):
+    png = base64.b64encode(tiny_png(2, 2)).decode()
+    html = html or '<html><body><h1>Saved page</h1><img src="cid:one"><img src="images/two.png"></body></html>'
+    return (
+        "From: <Saved by a browser>\nSubject: A saved page\nMIME-Version: 1.0\n"
+        f"Content-Type: Multipart/Related; boundary=\"B\"{type_param}{start}\n\n"
+        "--B\nContent-Type: text/html; charset=utf-8\nContent-ID: <frame-1>\n"
+        "Content-Location: https://user:pw77@example.org/dir/page.html?session=s3ss\n\n"
+        f"{html}\n"
+        f"--B\nContent-Type: image/png\nContent-ID: <one>\nContent-Transfer-Encoding: base64\n\n{png}\n"
+        f"--B\nContent-Type: image/png\nContent-Location: https://user:pw77@example.org/dir/images/two.png\n"
+        f"Content-Transfer-Encoding: base64\n\n{png}\n"
+        f"{extra_parts}--B--\n")
+
+
+def test_related_root_with_cid_and_location_images(tmp_path):
+    result = convert(tmp_path, archive(), "page.mht")
+    assert result.lines()[:2] == ["A saved page", "Saved page"]
+    assert len(result.images()) == 2
+    assert result.warnings == []
+    assert result.roots()[0].get("data-source-format") == "mhtml"
+    assert page_title(result.pages[0]) == "A saved page"
+    for secret in ("pw77", "s3ss"):
+        assert secret not in result.everything()
+
+
+def test_missing_type_parameter_is_a_warning(tmp_path):
+    result = convert(tmp_path, archive(type_param=""), "page.mht")
+    assert result.warnings == ["MHTML multipart/related is missing its required type parameter"]
+    assert len(result.images()) == 2
+
+
+@pytest.mark.parametrize("start, message", [
+    ('; start="<frame-1>"', None),
+    ('; start="nothing"', "MHTML multipart/related start parameter 'nothing' does not match a direct body part"),
+    ('; start="one"', None),
+])
+def test_start_parameter(tmp_path, start, message):
+    if message:
+        with pytest.raises(ValueError, match=message):
+            convert(tmp_path, archive(start=start), "page.mht")
+    else:
+        convert(tmp_path, archive(start=start), "page.mht")
+
+
+def test_ambiguous_start(tmp_path):
+    extra = "--B\nContent-Type: text/html\nContent-ID: frame-1\n\n<p>again</p>\n"
+    with pytest.raises(ValueError, match="start parameter 'frame-1' is ambiguous"):
+        convert(tmp_path, archive(start='; start="frame-1"', extra_parts=extra), "page.mht")
+
+
+def test_unused_parts_are_counted_and_css_noted(tmp_path):
+    html = "<html><head><STYLE>p{}</STYLE></head><body><p>No pictures</p></body></html>"
+    result = convert(tmp_path, archive(html=html), "page.mht")
+    assert "2 MHTML resource/attachment part(s) were omitted" in result.warnings
+    assert "MHTML CSS styling is not applied" in result.warnings
+
+
+def test_single_html_part_uses_the_fallback(tmp_path):
+    result = convert(tmp_path, "Subject: \nContent-Type: text/html\n\n<p>fallback body</p>\n", "page.mht")
+    assert result.lines() == ["MHTML web archive", "fallback body"]
+    assert result.warnings == [
+        "MHTML message has no multipart/related root; the first HTML body is used as a compatibility fallback"]
+
+
+def test_related_without_parts(tmp_path):
+    result = convert(tmp_path, "Subject: empty\nContent-Type: multipart/related; boundary=x\n\nnothing\n", "page.mht")
+    assert result.lines() == ["empty"]
+    assert result.warnings == ["MHTML multipart/related root has no body parts",
+                               "MHTML related root contains no supported HTML/text body"]

@@ -1,0 +1,126 @@
+"""reStructuredText end to end: titles and their levels, paragraphs and literal blocks,
+lists, transitions, grid and simple tables, directives (images, code, admonitions, raw and
+unknown ones), inline markup, and the line limits."""
+
+import pytest
+
+from lanternquill import _native
+from markup_helpers import OUTSIDE, convert, png
+
+IMAGE_OMITTED = "reStructuredText image directive was omitted because it was not a validated local PNG/JPEG"
+UNSUPPORTED = "unsupported reStructuredText directive was kept as literal text"
+
+
+def blocks(pages):
+    return pages.texts()
+
+
+def headings(pages):
+    return [(k, t) for k, t in pages.texts() if k.startswith("heading") or k.startswith("h")]
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("Title\n=====\n\nbody\n", [("Title", 1), ("body", None)]),
+    ("A\n===\n\nB\n---\n\nC\n===\n", [("A", 1), ("B", 2), ("C", 1)]),
+    ("=====\nTitle\n=====\n\nx\n", [("Title", 1), ("x", None)]),
+    ("=====\nA much longer title\n=====\n", None),
+    ("Abc\n--\n", [("Abc --", None)]),
+])
+def test_titles(tmp_path, text, expected):
+    pages = convert(tmp_path, text, "doc.rst")
+    got = pages.texts()
+    if expected is None:
+        assert all(k == "p" or not k.startswith("h") for k, _ in got)
+        return
+    texts = [t for _, t in got]
+    assert texts == [e[0] for e in expected]
+
+
+def test_seventh_adornment_is_level_six(tmp_path):
+    chars = "=-~^*+#"
+    text = "".join(f"T{i}\n{c * 4}\n\n" for i, c in enumerate(chars))
+    root = convert(tmp_path, text, "levels.rst").root()
+    sizes = [float(t.get("font-size") or t.find("{http://www.w3.org/2000/svg}tspan").get("font-size"))
+             for t in root.iter("{http://www.w3.org/2000/svg}text")]
+    assert sizes[0] > sizes[1] > sizes[2]
+    assert sizes[5] == sizes[6]
+
+
+def test_literal_block_and_lists(tmp_path):
+    text = ("Example::\n\n    x = 1\n        y = 2\n\n- a\n- b\n12. x\nab. x\n18446744073709551616. x\n\n"
+            "----\n\n---\n")
+    pages = convert(tmp_path, text, "lit.rst")
+    t = [x for _, x in pages.texts()]
+    assert t[:3] == ["Example:", "x = 1", "y = 2"]
+    li = [x for k, x in pages.texts() if k == "li"]
+    assert li[:3] == ["\u2022 a", "\u2022 b", "12. x"]
+    joined = " ".join(t)
+    assert "ab. x 18446744073709551616. x" in joined
+    assert "---" in t
+
+
+def test_markers_of_list_items(tmp_path):
+    root = convert(tmp_path, "- a\n12. b\n#. c\n", "m.rst").root()
+    all_text = "".join(t.text or "" for t in root.iter("{http://www.w3.org/2000/svg}tspan"))
+    assert "\u2022 " in all_text and "12. " in all_text and "#. " in all_text
+
+
+@pytest.mark.parametrize("source, expected", [
+    ("See :ref:`the intro <intro>`_ now", "See the intro now"),
+    ("Note: see :ref:`x`", "Note: see x"),
+    ("a \\*b", "a *b"),
+    ("**bold", "**bold"),
+    ("**strong** and *em* and ``code`` and `link <http://x>`_", "strong and em and code and link"),
+])
+def test_inline_markup(tmp_path, source, expected):
+    assert [t for _, t in convert(tmp_path, source + "\n", "i.rst").texts()] == [expected]
+
+
+def test_directives(tmp_path):
+    text = (".. note:: Be careful\n    really.\n\n.. raw:: html\n\n   <b>x</b>\n\n.. youtube:: x\n   :width: 3\n\n"
+            ".. code-block:: python\n   :linenos:\n\n   print(1)\n\n.. _intro: intro.html\n   continued\n\n"
+            ".. image:: missing.png\n   :alt: Logo\n\nend\n")
+    pages = convert(tmp_path, text, "d.rst")
+    t = [x for _, x in pages.texts()]
+    assert t[0] == "[NOTE] Be careful really."
+    assert ".. youtube:: x" in t and ":width: 3" in t
+    assert "print(1)" in t and ":linenos:" not in t
+    assert "[Image omitted: Logo]" in t
+    assert "intro.html" not in " ".join(t) and "continued" not in " ".join(t)
+    assert pages.warnings == [OUTSIDE, "reStructuredText raw directive was not evaluated", UNSUPPORTED, IMAGE_OMITTED]
+
+
+def test_image_and_figure(tmp_path):
+    (tmp_path / "pic.png").write_bytes(png(4, 3))
+    text = ".. figure:: pic.png\n   :alt: A picture\n   :width: 10\n\n   The caption.\n"
+    pages = convert(tmp_path, text, "f.rst")
+    assert [(w, h) for w, h, _ in pages.images()]
+    assert pages.images()[0][2].startswith("data:image/png;base64,")
+    assert "The caption." in [t for _, t in pages.texts()]
+    assert pages.warnings == ["reStructuredText images are embedded as centered flow blocks; figure alignment and "
+                              "scaling are approximated"]
+
+
+def test_grid_and_simple_tables(tmp_path):
+    text = ("+-----+-----+\n| h1  | h2  |\n+=====+=====+\n| a   | b   |\n| c   |     |\n+-----+-----+\n| d   | e   |\n"
+            "+-----+-----+\n\n=====  =====\nA      B\n=====  =====\n1      2\n3      4 runs past the border\n=====  =====\n")
+    pages = convert(tmp_path, text, "t.rst")
+    cells = [t for k, t in pages.texts() if k.startswith("tbl")]
+    assert cells[:6] == ["h1", "h2", "a c", "b", "d", "e"]
+    assert cells[6:] == ["A", "B", "1", "2", "3", "4 runs past the border"]
+
+
+def test_line_limits(tmp_path):
+    ok = convert(tmp_path, "x\n" * 200000, "ok.rst")
+    assert ok.report["page_count"] >= 1
+    with pytest.raises(ValueError, match="reStructuredText exceeds 200000 lines"):
+        convert(tmp_path, "x\n" * 200001, "many.rst")
+    with pytest.raises(ValueError, match="reStructuredText line exceeds 1048576 bytes"):
+        convert(tmp_path, "x" * 1048577 + "\n", "long.rst")
+
+
+def test_errors(tmp_path):
+    with pytest.raises(ValueError, match="reStructuredText is not valid UTF-8: invalid utf-8 sequence of 1 bytes"):
+        convert(tmp_path, b"Title\n=====\n\xff\n", "bad.rst")
+    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+        convert(tmp_path, "\n\n   \n", "blank.rst")

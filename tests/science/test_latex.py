@@ -1,0 +1,152 @@
+"""TeX math files and LaTeX documents end to end: the same formula in every wrapping, the math
+page and its embedded source, the document road's front matter, sections, lists, tables,
+code, images and notices, and the limits."""
+
+import pytest
+
+from science_helpers import SVG, convert, png
+
+NOT_READ = "LaTeX input/include/shell commands were not executed or read"
+
+
+def points(value):
+    return float(value.removesuffix("pt"))
+
+
+@pytest.mark.parametrize("text", ["x^2", "$x^2$", "$$x^2$$", "\\[x^2\\]", "  \\[ x^2 \\]  \n",
+                                  "\\begin{equation} x^2 \\end{equation}"])
+def test_same_formula_in_every_wrapping(tmp_path, text):
+    pages = convert(tmp_path, text, "f.tex")
+    root = pages.root()
+    assert root.get("data-source-format") == "latex_math"
+    assert points(root.get("width")) == 160
+    assert "".join(t.text or "" for t in root.iter(SVG + "tspan")) == "x2"
+    assert root.get("content") == "x^2"
+
+
+def test_equation_star_source(tmp_path):
+    pages = convert(tmp_path, "\\begin{equation*} a=b \\end{equation*}", "e.tex")
+    assert pages.root().get("content") == "a=b"
+
+
+def test_empty_math_file(tmp_path):
+    root = convert(tmp_path, "   \n", "empty.tex").root()
+    assert points(root.get("width")) == 160 and points(root.get("height")) == 102
+
+
+def test_deep_formula_and_limit(tmp_path):
+    tall = "\\sqrt{\\frac{\\frac{\\frac{a}{b}}{c}}{\\frac{d}{\\frac{e}{f}}}}"
+    root = convert(tmp_path, tall, "tall.tex").root()
+    height = points(root.get("height"))
+    for t in root.iter(SVG + "text"):
+        y = float(t.get("y"))
+        assert 0 <= y <= height
+    with pytest.raises(ValueError, match="math recursion depth limit exceeded"):
+        convert(tmp_path, "{" * 300 + "x" + "}" * 300, "deep.tex")
+
+
+DOC = r"""\documentclass{article}
+\title{A \emph{Title}}
+\author{Ann}
+\date{\today}
+\begin{document}
+\maketitle
+\section{Intro}
+Text with $x^2 + \frac{1}{2}$ and 50\% more,
+a formula $a +
+b$ across lines.
+% a comment line
+
+\section*{Starred}
+\begin{enumerate}
+\item one
+\item
+\item two
+continued
+\end{enumerate}
+\begin{tabular}{ll}
+a & b \\
+\hline
+c & d & e \\
+\end{tabular}
+\begin{verbatim}
+  keep % this
+\end{verbatim}
+See \href{http://example.com/}{the site} and \url{http://example.com/x}.
+\input{chapter1}
+\urlstyle{same}
+\begin{center}
+centered
+\end{center}
+\end{document}
+after the end
+"""
+
+
+def test_document(tmp_path):
+    pages = convert(tmp_path, DOC, "doc.tex")
+    texts = [t for _, t in pages.texts()]
+    assert texts[0] == "A Title"
+    assert texts[1] == "Author: Ann"
+    assert "Intro" in texts
+    assert "Text with x^2+(1)/(2) and 50% more, a formula a+b across lines." in texts
+    assert "Starred" in " ".join(texts)
+    items = [t for k, t in pages.texts() if k == "li"]
+    assert items == ["1. one", "2. two continued"]
+    cells = [t for k, t in pages.texts() if k.startswith("tbl")]
+    assert cells == ["a", "b", "", "", "", "", "c", "d", "e"]
+    assert "  keep % this" in texts
+    # Link lines keep their text; \urlstyle is not \url and \input stays unread; the
+    # paragraph runs on through the lines of an unsupported environment.
+    assert "See the site and http://example.com/x. same centered" in texts
+    assert "after the end" not in " ".join(texts)
+    assert pages.warnings == [NOT_READ, "unsupported LaTeX environments are shown as text without execution"]
+    assert all(w in pages.page_warnings() for w in pages.warnings)
+
+
+def test_images(tmp_path):
+    (tmp_path / "figs").mkdir()
+    (tmp_path / "figs" / "fig.png").write_bytes(png(400, 300))
+    text = ("\\documentclass{article}\\graphicspath{{figs/}}\n\\begin{document}\n\\begin{figure}\n"
+            "\\includegraphics[width=0.5\\textwidth]{fig.png}\n\\caption{Cap}\n\\end{figure}\n"
+            "\\includegraphics{nothere.png}\n\\begin{verbatim}\n\\includegraphics{fig.png}\n\\end{verbatim}\n"
+            "\\begin{figure}\nopen float\n\\end{document}\n")
+    pages = convert(tmp_path, text, "img.tex")
+    images = pages.images()
+    assert len(images) == 1
+    assert "Figure: Cap" in [t for _, t in pages.texts()]
+    assert "[Image omitted: nothere]" in [t for _, t in pages.texts()]
+    assert "LaTeX includegraphics options such as trim, clip, angle, and exact float placement are approximated" \
+        in pages.warnings
+    assert pages.warnings[-1] == ("LaTeX includegraphics images are rendered as centered flow blocks; figure floats, "
+                                  "exact sizing, rotation, and wrapping are approximated")
+    assert "LaTeX figure/table float environment was not closed; layout was approximated" in pages.warnings
+
+
+def test_document_refusals(tmp_path):
+    with pytest.raises(ValueError, match="LaTeX document contains no renderable content"):
+        convert(tmp_path, "\\end{document}", "only.tex")
+    with pytest.raises(ValueError, match="math file is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 0"):
+        convert(tmp_path, b"\xff", "bad.tex")
+    nested = "\\begin{document}\n" + "\\begin{center}\n" * 65 + "\\end{document}\n"
+    with pytest.raises(ValueError, match="LaTeX environment nesting exceeds 64"):
+        convert(tmp_path, nested, "nest.tex")
+    lists = "\\begin{document}\n" + "\\begin{itemize}\n\\item x\n\\end{itemize}\n" * 65 + "\\end{document}\n"
+    assert convert(tmp_path, lists, "lists.tex").report["page_count"] >= 1
+    with pytest.raises(ValueError, match="LaTeX line exceeds 1048576 bytes"):
+        convert(tmp_path, "\\begin{document}\n" + "x" * 1048577 + "\n", "long.tex")
+    with pytest.raises(ValueError, match="LaTeX command line exceeds 32768 bytes"):
+        convert(tmp_path, "\\begin{document}\n" + "x" * 32769 + "\n\\end{document}", "cmd.tex")
+
+
+def test_item_alone_on_its_line_takes_the_text_that_follows(tmp_path):
+    # The layout that converters and many authors write: "\item" on a line of its own, the
+    # text indented below it, nested lists inside items (whose begin and end lines are
+    # continuation text of the outer list).
+    source = (
+        "\\begin{document}\n\\begin{enumerate}\n\\item\n  General\n  words\n\n"
+        "  \\begin{itemize}\n  \\item\n    inner text\n  \\end{itemize}\n"
+        "\\item\n\\item last\n\\end{enumerate}\n\\end{document}\n"
+    )
+    items = [t for k, t in convert(tmp_path, source, "items.tex").texts() if k == "li"]
+    assert items == ["1. General words itemize", "2. inner text itemize", "3. last"]

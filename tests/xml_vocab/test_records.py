@@ -1,0 +1,124 @@
+"""CDA, CML, TMX, TBX and SBML summaries: counts, the values they may show and their errors."""
+
+import pytest
+
+DASH = "\u2014"
+
+
+def summary(c):
+    return c.rows("Detail", 3)
+
+
+def test_cda_shows_structure_only(convert):
+    c = convert('<ClinicalDocument xmlns="urn:hl7-org:v3"><templateId root="2.16"/><recordTarget><patientRole>'
+                '<patient><name><given>Alice</given></name><birthTime value="19700101"/></patient></patientRole>'
+                '</recordTarget><author/><component><structuredBody><component><Section><text>Secret note</text>'
+                '<entry><observation/></entry><table/></Section></component><component><section><text>x</text>'
+                '<entry><observation/></entry></section></component></structuredBody></component>'
+                '</ClinicalDocument>', "c.xml")
+    assert c.report["source_format"] == "cda"
+    rows = summary(c)
+    rows[0][1] = rows[0][1].replace(" ", "")  # the narrow column wraps the name mid-word
+    assert rows == [["Document", "ClinicalDocument", "sections=2 templates=1"],
+                    ["Clinical entries", "2", "observations=2 acts=0 organizers=0"],
+                    ["Care context", "0", "procedures=0 authors=1 participants=0 entities=0"],
+                    ["Narrative", "3", "narrative values omitted"]]
+    for secret in ("Alice", "19700101", "Secret note"):
+        assert secret not in c.joined()
+
+
+def test_cml_molecules(convert):
+    c = convert('<cml xmlns="http://www.xml-cml.org/schema"><molecule title="water"><atomArray>'
+                '<atom elementType="O" x3="1.0"/><atom elementType="H"/><atom elementType="H"/></atomArray>'
+                '<bondArray><bond/><bond/></bondArray><molecule id="m1"><atom/></molecule></molecule>'
+                '<molecule/><property><scalar>1.5</scalar></property></cml>', "m.cml")
+    assert c.report["source_format"] == "cml"
+    assert summary(c) == [["Molecule", "water", "atoms=4 bonds=2"], ["Molecule", "m1", "atoms=1 bonds=0"],
+                          ["Molecule", "[unnamed molecule]", "atoms=0 bonds=0"],
+                          ["Document", "CML", "molecules=3 reactions=0 spectra=0"],
+                          ["Atoms/bonds", "4/2", "coordinates and bond payloads omitted"],
+                          ["Elements", "H=2 O=1", "elementType counts"],
+                          ["Properties", "1", "values/dictionaries omitted"]]
+
+
+def test_tmx_languages(convert):
+    tus = "".join(f'<tu><tuv xml:lang="l{i:02d}"><seg>secret {i}</seg></tuv></tu>' for i in range(18))
+    c = convert(f'<tmx version="1.4"><header srclang="en" creationtool="T"/><body>{tus}'
+                '<tu><tuv lang="en-US"><seg>a</seg></tuv><tuv xml:lang="en-us"/></tu></body></tmx>', "t.tmx")
+    assert c.report["source_format"] == "tmx"
+    rows = summary(c)
+    assert rows[0] == ["Document", "TMX", "version=1.4"]
+    assert rows[1] == ["Translation units", "19", "variants=20 segments=19"]
+    assert rows[2][:2] == ["Languages", "20"]
+    assert rows[2][2].startswith("en-US, en-us, l00, ") and rows[2][2].endswith("l13, +4 more")
+    assert rows[3] == ["Metadata", "headers=1 bodies=1", "notes=0 properties=0"]
+    assert "secret" not in c.joined()
+
+
+def test_tmx_requires_a_version(fails):
+    assert fails("<tmx><body/></tmx>", "t.tmx") == "invalid input: TMX root must declare a version"
+
+
+def test_tbx_dialect_and_languages(convert):
+    c = convert('<tbx type="TBX-Basic" xmlns="urn:iso:std:iso:30042:ed-2"><text><body><termEntry><langSet '
+                'xml:lang="de"><tig><term>Haus</term></tig></langSet><langSet xml:lang="en"><termSec><term>house'
+                '</term></termSec><descrip>d</descrip></langSet></termEntry></body></text></tbx>', "t.tbx")
+    assert c.report["source_format"] == "tbx"
+    assert summary(c) == [["Document", "tbx", "dialect=TBX-Basic"],
+                          ["Terminology", "1", "terms=2 languageSets=2"], ["Languages", "2", "de, en"],
+                          ["Metadata", "termItems=2 descriptions=1", "admin=0 notes=0 transactions=0 references=0"]]
+    assert "Haus" not in c.joined()
+    legacy = convert('<martif><text/></martif>', "old.tbx")
+    assert summary(legacy)[0] == ["Document", "martif", "dialect=martif"]
+    assert summary(legacy)[2] == ["Languages", "0", "none"]
+
+
+def test_sbml_counts(convert):
+    c = convert('<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"><model>'
+                '<listOfCompartments><compartment id="c"/></listOfCompartments><listOfSpecies><species id="A"/>'
+                '<species id="B"/></listOfSpecies><listOfReactions><reaction id="r"><kineticLaw/></reaction>'
+                '</listOfReactions><listOfRules><rateRule/><assignmentRule/></listOfRules><notes/></model></sbml>',
+                "m.sbml")
+    assert c.report["source_format"] == "sbml"
+    assert summary(c) == [["Model", "1", "level=3 version=2"], ["Network", "species=2", "compartments=1 reactions=1"],
+                          ["Parameters", "0", "rules=2 events=0 units=0"],
+                          ["Extensions", "0", "annotations=1 package values omitted"]]
+    bare = convert('<sbml xmlns="http://www.sbml.org/sbml/level2"><model/></sbml>', "n.sbml")
+    assert summary(bare)[0] == ["Model", "1", f"level={DASH} version={DASH}"]
+
+
+def test_pvd_collection(convert, fails):
+    c = convert('<?xml version="1.0"?><VTKFile type="Collection" version="0.1"><Collection>'
+                '<DataSet timestep="0" group="" part="0" file="a_0.vtu"/>'
+                '<DataSet timestep="1" part="1" file="https://data.example/b.vtu"/></Collection></VTKFile>', "s.pvd")
+    assert c.report["source_format"] == "pvd"
+    assert summary(c) == [["Collection", "2", "version=0.1 groups=1"],
+                          ["Time", "2", "partitions=2 collectionNodes=1"],
+                          ["Files", "2", "remoteRefs=1 targets unopened"]]
+    assert "a_0.vtu" not in c.joined() and "data.example" not in c.joined()
+    assert fails('<VTKFile type="UnstructuredGrid"><Collection/></VTKFile>', "s.pvd") == \
+        "invalid input: PVD VTKFile type must be Collection"
+
+
+def test_xdmf_counts(convert):
+    c = convert('<?xml version="1.0"?><Xdmf Version="3.0"><Domain><Grid><Topology/><Geometry><DataItem>h5:/xy'
+                '</DataItem></Geometry><Attribute><DataItem ItemType="Function" Function="$0*2"/></Attribute>'
+                '<Time Value="0.5"/></Grid></Domain></Xdmf>', "m.xdmf")
+    assert c.report["source_format"] == "xdmf"
+    assert summary(c) == [["Model", "3.0", "domains=1 grids=1"], ["Mesh", "1", "geometries=1 attributes=1"],
+                          ["Data", "2", "times=1 references=0"],
+                          ["Functions", "1", "DataItem function expressions omitted"]]
+    assert "$0*2" not in c.joined()
+
+
+def test_wadl_counts(convert, fails):
+    ns = "http://wadl.dev.java.net/2009/02"
+    c = convert(f'<application xmlns="{ns}"><doc title="API"/><grammars><include href="s.xsd"/></grammars>'
+                '<resources base="https://api.example/"><resource path="a"><method name="GET"><request><param '
+                'name="q"/></request><response><representation mediaType="application/json"/></response></method>'
+                '</resource></resources></application>', "a.wadl")
+    assert c.report["source_format"] == "wadl"
+    assert summary(c) == [["Resources", "1", "resourceTypes=0 methods=1"],
+                          ["HTTP", "1", "responses=1 representations=1 params=1"],
+                          ["Schemas", "1", "includes=1 links=0"], ["Documentation", "1", "titles and payloads omitted"]]
+    assert "api.example" not in c.joined()
