@@ -290,8 +290,9 @@ ConvertResult convert_asyncapi_text(std::string_view text, const ConvertOptions&
   if (summary->rows.empty()) {
     notes.emplace_back("AsyncAPI document contains no publish/subscribe or send/receive operations");
   }
-  const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "AsyncAPI description", lines, {"Channel", "Action / Operation", "Summary", "Msgs"}, std::move(summary->rows));
+  const std::vector<DocumentBlock> blocks =
+      api_config::summary_blocks("AsyncAPI description", lines, {"Channel", "Action / Operation", "Summary", "Msgs"},
+                                 std::move(summary->rows), true);
   FormatNotice notice(sink, std::string("asyncapi"), std::string("AsyncAPI description"), LabelRule::WhenTitleEmpty,
                       std::string("AsyncAPI channels and operations are rendered inertly; servers and references are "
                                   "not resolved"),

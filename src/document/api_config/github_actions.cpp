@@ -200,7 +200,7 @@ ConvertResult convert_github_actions_text(std::string_view text, const ConvertOp
       "summarized without evaluation");
   const std::vector<std::string> paragraph = scan.paragraph();
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "GitHub Actions workflow", paragraph, {"Job", "Runner", "Flow", "Execution"}, std::move(scan.rows_));
+      "GitHub Actions workflow", paragraph, {"Job", "Runner", "Flow", "Execution"}, std::move(scan.rows_), true);
   FormatNotice notice(sink, std::string("github-actions"), std::string("GitHub Actions workflow"),
                       LabelRule::WhenTitleEmpty,
                       std::string("GitHub Actions jobs and steps are rendered as inert metadata; no workflow execution "

@@ -392,7 +392,7 @@ ConvertResult convert_graphql_text(std::string_view text, const ConvertOptions& 
   const std::vector<std::string> paragraph = {"Definitions: " + std::to_string(scan.definitions_),
                                               "Fields: " + std::to_string(scan.fields_)};
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "GraphQL schema", paragraph, {"Type", "Kind", "Field", "Signature"}, std::move(scan.rows_));
+      "GraphQL schema", paragraph, {"Type", "Kind", "Field", "Signature"}, std::move(scan.rows_), true);
   FormatNotice notice(sink, std::string("graphql"), std::string("GraphQL schema"), LabelRule::WhenTitleEmpty,
                       std::string("GraphQL SDL definitions are rendered inertly; resolvers and operations are not "
                                   "executed"),

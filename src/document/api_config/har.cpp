@@ -131,7 +131,8 @@ ConvertResult convert_har_text(std::string_view text, const ConvertOptions& opti
                        " had request or response body data omitted");
   }
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "HAR network archive", lines, {"Method", "URL", "Status / MIME", "Req / resp bytes", "Time ms"}, std::move(rows));
+      "HAR network archive", lines, {"Method", "URL", "Status / MIME", "Req / resp bytes", "Time ms"}, std::move(rows),
+      true);
   FormatNotice notice(sink, std::string("har"), std::string("HAR network archive"), LabelRule::WhenTitleEmpty,
                       std::string("HAR request and response metadata are rendered safely; headers, cookies and bodies "
                                   "are omitted"),

@@ -40,9 +40,11 @@ Result<std::string> read_utf8_input(const Path& input_path, const ConvertOptions
 bool starts_as_json_object(std::string_view text);
 
 // The summary document of most readers here: a level-1 heading, a paragraph of lines joined
-// by line feeds and a table whose columns are all left-aligned.
+// by line feeds and a table whose columns are all left-aligned. With `wrap_cells` a cell too
+// wide for its column wraps onto more lines; without, it is cut with "…".
 std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector<std::string>& lines,
-                                          std::vector<std::string> header, std::vector<std::vector<std::string>> rows);
+                                          std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
+                                          bool wrap_cells = false);
 
 // The string member `name` of an object; nullptr when the value is not an object, the member
 // is missing or it is not a string.

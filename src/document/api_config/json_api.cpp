@@ -192,7 +192,7 @@ ConvertResult convert_json_api_text(std::string_view text, const ConvertOptions&
       "JSON:API resource type/id pairs are displayed as inert identifiers; compound-document linkage "
       "is counted but not dereferenced or validated against a server"};
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "JSON:API 1.1", lines, {"Kind", "Type / ID", "Status", "Attrs", "Relationships"}, std::move(summary.rows));
+      "JSON:API 1.1", lines, {"Kind", "Type / ID", "Status", "Attrs", "Relationships"}, std::move(summary.rows), true);
   FormatNotice notice(sink, std::string("json-api"), std::string("JSON:API 1.1"), LabelRule::WhenTitleEmpty,
                       std::string("JSON:API resource identifiers and relationship structure are rendered inertly; "
                                   "attribute values, links and API operations are not displayed or resolved"),

@@ -107,7 +107,7 @@ ConvertResult convert_jsonmergepatch_text(std::string_view text, const ConvertOp
       "RFC 7396 null deletion and object merge semantics remain inert metadata; arrays and scalar "
       "roots are summarized as replacements"};
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
-      "JSON Merge Patch", lines, {"Path", "Action", "Value type", "Depth"}, std::move(list.rows));
+      "JSON Merge Patch", lines, {"Path", "Action", "Value type", "Depth"}, std::move(list.rows), true);
   FormatNotice notice(sink, std::string("jsonmergepatch"), std::string("JSON Merge Patch"), LabelRule::WhenTitleEmpty,
                       std::string("RFC 7396 JSON Merge Patch paths are rendered as inert metadata; target documents "
                                   "and values are not modified or displayed"),

@@ -240,7 +240,7 @@ ConvertResult convert_kubernetes_text(std::string_view text, const ConvertOption
   const std::string count = "Resources: " + std::to_string(summary->rows.size());
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
       "Kubernetes manifests", {count}, {"Resource", "API version", "Spec shape", "Status / Secret", "Doc"},
-      std::move(summary->rows));
+      std::move(summary->rows), true);
   FormatNotice notice(sink, std::string("kubernetes"), std::string("Kubernetes manifests"), LabelRule::WhenTitleEmpty,
                       std::string("Kubernetes object identities are rendered inertly; cluster operations and Secret "
                                   "values are not accessed"),

@@ -244,7 +244,8 @@ std::vector<DocumentBlock> plist_blocks(PlistSummary summary) {
   if (rows.empty())
     rows.push_back(
         {std::string(api_config::kEmDash), std::string(api_config::kEmDash), std::string(api_config::kEmDash), "0"});
-  return api_config::summary_blocks("Apple Property List", lines, {"Path", "Type", "Value", "N"}, std::move(rows));
+  return api_config::summary_blocks("Apple Property List", lines, {"Path", "Type", "Value", "N"}, std::move(rows),
+                                    true);
 }
 
 }  // namespace

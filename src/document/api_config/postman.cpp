@@ -147,7 +147,7 @@ ConvertResult convert_postman_text(std::string_view text, const ConvertOptions& 
   }
   const std::vector<DocumentBlock> blocks = api_config::summary_blocks(
       "Postman collection", lines, {"Folder / request", "Method", "URL", "Status / responses", "Auth / scripts"},
-      std::move(walk.rows));
+      std::move(walk.rows), true);
   FormatNotice notice(sink, std::string("postman"), std::string("Postman collection"), LabelRule::WhenTitleEmpty,
                       std::string("Postman request metadata is rendered safely; requests and scripts are never "
                                   "executed"),

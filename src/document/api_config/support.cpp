@@ -53,7 +53,8 @@ bool starts_as_json_object(std::string_view text) {
 }
 
 std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector<std::string>& lines,
-                                          std::vector<std::string> header, std::vector<std::vector<std::string>> rows) {
+                                          std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
+                                          bool wrap_cells) {
   std::string paragraph;
   for (const std::string& line : lines) {
     if (!paragraph.empty()) paragraph += '\n';
@@ -66,7 +67,7 @@ std::vector<DocumentBlock> summary_blocks(std::string heading, const std::vector
   table.alignments.assign(header.size(), ColumnAlignment::Left);
   table.header = std::move(header);
   table.rows = std::move(rows);
-  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), wrap_cells}});
   return blocks;
 }
 
