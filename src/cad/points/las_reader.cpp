@@ -311,6 +311,8 @@ ConvertResult render_las_view(PointFileView& view, std::string_view name, PageSi
   std::string body, line;
   std::uint64_t written = 0, omitted = 0;
   std::vector<std::uint8_t> record(h.record_length);
+  // Samples more than a page apart are read one record at a time.
+  if (total / n * h.record_length > 4096) view.set_window(h.record_length);
   for (std::uint64_t k = 0; k < n; ++k) {
     const std::uint64_t index = next_sample_index(k, total, n);
     Result<std::size_t> got = view.read_at(h.point_offset + index * h.record_length, record.data(), record.size());

@@ -19,6 +19,8 @@ PointFileView::PointFileView(std::string_view memory) : memory_(memory), length_
 
 PointFileView::PointFileView(InputFile& file, std::uint64_t length) : file_(&file), length_(length) {}
 
+void PointFileView::set_window(std::size_t bytes) { window_size_ = std::clamp<std::size_t>(bytes, 1, kViewWindow); }
+
 Result<PointFileView> PointFileView::open(InputFile& file) {
   struct stat info {};
   if (::fstat(file.fd(), &info) != 0) return ConvertError::from_errno(errno);
@@ -37,7 +39,7 @@ Result<std::size_t> PointFileView::read_at(std::uint64_t offset, std::uint8_t* o
     const std::uint64_t at = offset + done;
     if (at < window_start_ || at >= window_start_ + window_.size()) {
       // Large reads bypass the window; small ones refill it from `at`.
-      if (size - done >= kViewWindow) {
+      if (size - done >= window_size_) {
         const ssize_t got = ::pread(file_->fd(), out + done, size - done, static_cast<off_t>(at));
         if (got < 0) {
           if (errno == EINTR) continue;
@@ -47,8 +49,8 @@ Result<std::size_t> PointFileView::read_at(std::uint64_t offset, std::uint8_t* o
         done += static_cast<std::size_t>(got);
         continue;
       }
-      window_.resize(kViewWindow);
-      const ssize_t got = ::pread(file_->fd(), window_.data(), kViewWindow, static_cast<off_t>(at));
+      window_.resize(window_size_);
+      const ssize_t got = ::pread(file_->fd(), window_.data(), window_size_, static_cast<off_t>(at));
       if (got < 0) {
         window_.clear();
         if (errno == EINTR) continue;

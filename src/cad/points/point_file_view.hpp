@@ -20,6 +20,9 @@ class PointFileView {
   static Result<PointFileView> open(InputFile& file);
 
   std::uint64_t length() const { return length_; }
+  // The bytes read ahead per system call (at most 64 KiB); a reader that samples records far
+  // apart sets it to one record so that no read fetches bytes it will skip.
+  void set_window(std::size_t bytes);
   // Up to `size` bytes at `offset`; fewer only at the end of the data.
   Result<std::size_t> read_at(std::uint64_t offset, std::uint8_t* out, std::size_t size);
 
@@ -30,6 +33,7 @@ class PointFileView {
   std::string_view memory_;
   std::uint64_t length_ = 0;
   std::vector<std::uint8_t> window_;
+  std::size_t window_size_ = 65536;
   std::uint64_t window_start_ = 0;
 };
 
