@@ -6,12 +6,21 @@ meshio and as binary MSH 4.1 by meshio.
 Run: PYTHONPATH=python python3 bench/sim_bench.py [--sizes 1e4,1e5,1e6,1e7]
 Meshes above the readers' limits (1000000 cells, 2000000 drawn cells) are refused with the
 limit's message; the bench prints it in place of a time.
+
+With --real (after bench/fetch_sim.sh) it runs the text mesh formats over files nobody here
+wrote instead: the Abaqus-style decks of calculix-ccx-test and calculix-cgx-examples, the
+sfepy Abaqus, Nastran and MEDIT meshes, and the sfepy Gmsh and MEDIT meshes re-saved by gmsh as UNV,
+Nastran, SU2, Abaqus and MEDIT and by meshio as Tecplot. Per format: files, conversions,
+failures by message, the ink agreement of our page with the mesh meshio reads (the source
+Gmsh mesh where meshio has no reader), and our conversion time against meshio's read and
+gmsh's read-and-save of the same file.
 """
 
 import argparse
 import json
 import os
 import pathlib
+import re
 import resource
 import shutil
 import subprocess
@@ -44,10 +53,100 @@ def grid(cells):
     return points, tri, points[:, 0] * 0.001
 
 
+MESHIO_READS = {".inp": "abaqus", ".bdf": "nastran", ".mesh": "medit", ".su2": "su2", ".tec": "tecplot"}
+GMSH_READS = {".unv", ".bdf", ".mesh"}
+
+
+def real_inputs(scratch, limit):
+    """(format label, file, reference mesh file for meshio) of every real and re-saved file."""
+    root = pathlib.Path.home() / ".cache/lanternquill-bench/sim"
+    out = []
+    for folder in ("ccx", "cgx", "sfepy-decks"):
+        out += [("abaqus" if f.suffix == ".inp" else "nastran", f, f) for f in sorted((root / folder).glob("*"))]
+    out += [("medit", f, f) for f in sorted((root / "sfepy").glob("*.mesh"))]
+    import meshio
+    sources = (sorted((root / "sfepy").glob("*.msh")) + sorted((root / "sfepy").glob("*.mesh")))[:limit]
+    for src in sources:
+        stem = scratch / src.stem
+        for fmt, ext in (("unv", ".unv"), ("bdf", ".bdf"), ("su2", ".su2"), ("inp", ".inp"), ("mesh", ".mesh")):
+            target = stem.with_name(stem.name + "-resaved" + ext)
+            done = subprocess.run(["gmsh", str(src), "-format", fmt, "-save", "-o", str(target)],
+                                  capture_output=True, timeout=120)
+            if done.returncode == 0 and target.exists():
+                label = {"bdf": "nastran", "inp": "abaqus", "mesh": "medit"}.get(fmt, fmt)
+                out.append((label + " (gmsh)", target, src))
+        try:
+            target = stem.with_name(stem.name + "-resaved.tec")
+            meshio.write(target, meshio.read(src), file_format="tecplot")
+            out.append(("tecplot (meshio)", target, src))
+        except (Exception, SystemExit):  # meshio's Tecplot writer takes only some cell kinds
+            pass
+    return out
+
+
+def real_files(args):
+    sys.path.insert(0, str(pathlib.Path(__file__).parent))
+    import collections
+    import statistics
+    import meshio
+    import sim_real
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="sim-real-"))
+    rows = collections.defaultdict(list)
+    try:
+        for label, path, reference in real_inputs(scratch, args.max):
+            out = scratch / "out"
+            shutil.rmtree(out, ignore_errors=True)
+            ours_s, error, svg = sim_real.ours(path, out)
+            peer_s = score = None
+            ext = path.suffix.lower()
+            try:
+                t0 = time.perf_counter()
+                mesh = meshio.read(path, file_format=MESHIO_READS[ext]) if ext in MESHIO_READS else None
+                peer_s = time.perf_counter() - t0 if mesh is not None else None
+                if mesh is None or reference != path:
+                    mesh = meshio.read(reference)
+            except (Exception, SystemExit):  # meshio 5 exits on a file it cannot read
+                mesh = None
+            gmsh_s = None
+            if ext in GMSH_READS:
+                t0 = time.perf_counter()
+                done = subprocess.run(["gmsh", str(path), "-format", "vtk", "-save", "-o", str(scratch / "g.vtk")],
+                                      capture_output=True, timeout=300)
+                gmsh_s = time.perf_counter() - t0 if done.returncode == 0 else None
+            if svg is not None and mesh is not None and len(mesh.points):
+                a, b = sim_real.our_mask(svg), sim_real.peer_mask(mesh)
+                score = sim_real.iou(a, b) if a is not None and b is not None else None
+            rows[label].append({"file": path.name, "ours": ours_s, "error": error, "meshio": peer_s,
+                                "gmsh": gmsh_s, "iou": score, "bytes": path.stat().st_size})
+            shutil.rmtree(out, ignore_errors=True)
+        for label, items in sorted(rows.items()):
+            ok = [r for r in items if not r["error"]]
+            scores = [r["iou"] for r in ok if r["iou"] is not None]
+            ratios = [r["ours"] / r["meshio"] for r in ok if r["meshio"]]
+            gratios = [r["ours"] / r["gmsh"] for r in ok if r["gmsh"]]
+            print(f"{label}: {len(items)} files, {len(ok)} converted, ours {sum(r['ours'] for r in ok):.2f} s"
+                  + (f", IoU mean {statistics.mean(scores):.3f} min {min(scores):.3f}" if scores else "")
+                  + (f", ours/meshio median {statistics.median(ratios):.2f}" if ratios else "")
+                  + (f", ours/gmsh median {statistics.median(gratios):.2f}" if gratios else ""))
+            for message, count in collections.Counter(re.sub(r"\d+", "N", r["error"])[:120]
+                                                      for r in items if r["error"]).most_common():
+                print(f"    {count} x {message}")
+            for r in sorted((r for r in ok if r["iou"] is not None), key=lambda r: r["iou"])[:3]:
+                print(f"    low IoU {r['iou']:.3f} {r['file']}")
+            for r in sorted((r for r in ok if r["meshio"]), key=lambda r: -r["ours"] / r["meshio"])[:2]:
+                print(f"    slowest vs meshio {r['ours'] / r['meshio']:.1f}x {r['file']} ({r['bytes']} bytes)")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--sizes", default="1e4,1e5,1e6,1e7")
+    ap.add_argument("--real", action="store_true", help="run the real and re-saved text mesh files")
+    ap.add_argument("--max", type=int, default=20, help="sfepy Gmsh meshes to re-save (--real)")
     args = ap.parse_args()
+    if args.real:
+        return real_files(args)
     import meshio
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="sim-bench-"))
     baseline = None

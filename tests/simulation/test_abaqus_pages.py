@@ -164,6 +164,15 @@ def test_deck_messages(tmp_path, text, message):
     assert error_of(tmp_path, text) == message
 
 
+def test_three_node_beam_joins_its_ends(tmp_path):
+    # B32 lists end, middle, end: the line runs from node 1 to node 3, not to the middle node.
+    text = "*NODE\n1, 0, 0\n2, 1, 0.5\n3, 2, 0\n*ELEMENT, TYPE=B32\n1, 1, 2, 3\n"
+    report, svg = page(tmp_path, text)
+    assert cells(svg) == ["M 24 344 L 1176 344"]
+    assert report["warnings"] == [
+        "Abaqus higher-order element midside nodes are not used; straight corner-node edges are shown"]
+
+
 def test_same_labels_in_two_parts(tmp_path):
     text = "*PART, NAME=A\n" + QUAD + "*END PART\n*PART, NAME=B\n" + QUAD + "*END PART\n"
     _, svg = page(tmp_path, text)

@@ -83,6 +83,12 @@ def test_variants_give_the_quad_page(tmp_path, variant):
     assert cells(svg) == QUAD_PAGE
 
 
+def test_global_system_one_as_writers_label_it(tmp_path):
+    # Mesh writers give the global Cartesian system the label 1 in every node header.
+    _, svg = page(tmp_path, nodes_2411(system=1) + elements_2412(element(1, 44, [1, 4, 3, 2])))
+    assert cells(svg) == QUAD_PAGE
+
+
 def test_legacy_dataset_15_forms(tmp_path):
     columns = dataset(15, [f"{i:10d}{0:10d}{0:10d}{11:10d}{x:13.5E}{y:13.5E}{z:13.5E}" for i, x, y, z in SQUARE])
     assert len(columns.splitlines()[2]) == 79
@@ -125,8 +131,8 @@ E = [f"{1:10d}{44:10d}{2:10d}{1:10d}{7:10d}{4:10d}"]
 @pytest.mark.parametrize("text, message", [
     (nodes_2411() + "    -1\n  2412\n" + "\n".join(element(1, 44, [1, 2, 3, 4])) + "\n",
      INVALID + "UNV dataset 2412 is not terminated"),
-    (nodes_2411(system=1) + elements_2412(element(1, 44, [1, 2, 3, 4])),
-     UNSUPPORTED + "UNV node 1 uses coordinate system 1; only global coordinates are supported"),
+    (nodes_2411(system=2) + elements_2412(element(1, 44, [1, 2, 3, 4])),
+     UNSUPPORTED + "UNV node 1 uses coordinate system 2; only global coordinates are supported"),
     (nodes_2411() + dataset(15, ["1 0 0 11 0 0 0"]), UNSUPPORTED + "UNV contains both legacy node dataset 15 and dataset 2411"),
     (dataset(2411, ["1 0 1"]), INVALID + "UNV 2411 node header requires four integer fields"),
     (dataset(2411, ["1 0 1 x"]), INVALID + "UNV 2411 node header contains an invalid integer"),

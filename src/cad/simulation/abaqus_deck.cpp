@@ -341,7 +341,13 @@ Status finish_abaqus_element(AbaqusReader& r) {
   if (scope.cells.size() + cell_edge_count(r.layout->cell_type, nodes.size()) > kAbaqusMaxScopeCells) {
     return ConvertError::limit("Abaqus rendered primitive count exceeds " + std::to_string(kAbaqusMaxScopeCells));
   }
-  append_cell_edges(scope.cells, r.layout->cell_type, nodes, std::nullopt);
+  if (r.layout->cell_type == 21) {
+    // A three-node beam or truss lists end, middle, end; the drawn line joins the two ends.
+    const std::uint64_t ends[3] = {nodes[0], nodes[2], nodes[1]};
+    append_cell_edges(scope.cells, 21, ends, std::nullopt);
+  } else {
+    append_cell_edges(scope.cells, r.layout->cell_type, nodes, std::nullopt);
+  }
   r.pending.clear();
   return {};
 }

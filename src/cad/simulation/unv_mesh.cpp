@@ -137,7 +137,8 @@ Status insert_unv_node(UnvReader& r, std::int64_t id, double x, double y, double
 
 Status check_node_header(std::int64_t id, std::int64_t system) {
   if (id < 1) return ConvertError::invalid("UNV node ID must be positive");
-  if (system != 0) {
+  // System 1 is the global Cartesian system that writers label as the default; 0 means none.
+  if (system != 0 && system != 1) {
     return ConvertError::unsupported("UNV node " + std::to_string(id) + " uses coordinate system " +
                                      std::to_string(system) + "; only global coordinates are supported");
   }
