@@ -201,9 +201,12 @@ def bench_others(cache, work):
             shutil.rmtree(out, ignore_errors=True)
             source = p
             if p.suffix == ".kicad_mod":
-                # A footprint alone is no board: it is placed on an otherwise empty one.
+                # A footprint alone is no board: it is placed at the origin of an otherwise
+                # empty one.
                 source = work / (p.stem + ".kicad_pcb")
-                source.write_text("(kicad_pcb (layers)\n" + p.read_text(encoding="utf-8") + ")\n", encoding="utf-8")
+                text = re.sub(r'^(\s*\((?:footprint|module)\s+("[^"]*"|\S+))', r"\1 (at 0 0)",
+                              p.read_text(encoding="utf-8"), count=1)
+                source.write_text("(kicad_pcb (layers)\n" + text + ")\n", encoding="utf-8")
             try:
                 start = time.perf_counter()
                 convert(source, out)

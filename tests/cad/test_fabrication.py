@@ -264,3 +264,22 @@ def test_excellon_leading_zero_form_reads_from_the_left(tmp_path):
 def test_excellon_ends_at_m30(tmp_path):
     _, (svg,) = convert(tmp_path, "d.drl", b"T1C1\nT1\nX1.0Y1.0\nM30\nX5.0Y5.0\n")
     assert len(path_data(svg)) == 3
+
+
+def test_gerber_aperture_macro_with_expressions_and_clear_shapes(tmp_path):
+    # A ring: an exposed circle of diameter 2 with a cleared one of 1.8 + 1 x 0 + 0.1 inside.
+    body = (b"%FSLAX23Y23*%\n%MOIN*%\n%AMRING*\n0 a comment*\n1,1,2,0,0*\n1,0,1.8+1X0+0.1,0,0*%\n"
+            b"%AMBAR*\n$3=$1/2*21,1,$1,$2,0,0,45*\n20,1,$3,0,0,1,0,0*\n4,1,3,0,0,1,0,1,1,0,0,0*\n5,1,6,0,0,1,0*%\n"
+            b"%ADD10RING*%\n%ADD11BAR,0.5X0.2*%\nG54D10*\nX1000Y1000D03*\nD11*X3000Y1000D03*\nM02*\n")
+    _, (svg,) = convert(tmp_path, "m.gbr", body)
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    assert fills == ["#e8be38", "#143d22", "#e8be38", "#e8be38", "#e8be38", "#e8be38"]
+    ring, hole = path_data(svg)[1:3]
+    assert numbers(ring)[2] / numbers(hole)[2] == pytest.approx(2 / 1.9, rel=1e-3)
+
+
+def test_gerber_macro_expression_depth_is_bounded(tmp_path):
+    deep = b"(" * 80 + b"1" + b")" * 80
+    body = b"%FSLAX23Y23*%\n%AMDEEP*\n1,1," + deep + b",0,0*%\n%ADD10DEEP*%\nD10*X0Y0D03*\nM02*\n"
+    with pytest.raises(ValueError, match="Gerber aperture macro expression nesting exceeds 64"):
+        convert(tmp_path, "d.gbr", body)

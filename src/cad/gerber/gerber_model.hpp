@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,7 +34,20 @@ struct GerberPolygon {
   std::optional<double> rotation;  // degrees, counter-clockwise in the file's frame
   std::optional<double> hole;
 };
-using GerberAperture = std::variant<GerberCircle, GerberRectangle, GerberObround, GerberPolygon>;
+// One shape of an aperture macro, evaluated for its aperture's parameters: a circle or a
+// polygon in millimetres about the flash point; exposure off clears what lies beneath.
+struct GerberMacroShape {
+  bool exposure = true;
+  bool is_circle = false;
+  double cx = 0, cy = 0, r = 0;
+  std::vector<std::pair<double, double>> points;
+};
+struct GerberMacroAperture {
+  // Shared by every flash of the aperture.
+  std::shared_ptr<const std::vector<GerberMacroShape>> shapes;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;  // extent about the flash point
+};
+using GerberAperture = std::variant<GerberCircle, GerberRectangle, GerberObround, GerberPolygon, GerberMacroAperture>;
 
 // The circular part of an arc: its centre and direction, and whether it is a whole turn.
 struct GerberArcShape {

@@ -130,6 +130,24 @@ void add_flash(GroupNode& group, const GerberFlash& flash, const LayerMap& map) 
     }
     d += " Z";
     hole = p->hole;
+  } else if (const auto* m = std::get_if<GerberMacroAperture>(&flash.aperture)) {
+    for (const GerberMacroShape& shape : *m->shapes) {
+      const char* shape_paint = shape.exposure ? paint : kGerberSubstrate;
+      if (shape.is_circle) {
+        group.nodes.emplace_back(
+            filled(circle_path_data(map.x(flash.x + shape.cx), map.y(flash.y + shape.cy), s * shape.r), shape_paint));
+        continue;
+      }
+      if (shape.points.size() < 3) continue;
+      std::string outline;
+      for (std::size_t k = 0; k < shape.points.size(); ++k) {
+        point_to(outline, k == 0 ? "M " : " L ", map.x(flash.x + shape.points[k].first),
+                 map.y(flash.y + shape.points[k].second));
+      }
+      outline += " Z";
+      group.nodes.emplace_back(filled(std::move(outline), shape_paint));
+    }
+    return;
   }
   group.nodes.emplace_back(filled(std::move(d), paint));
   if (hole) group.nodes.emplace_back(filled(circle_path_data(cx, cy, s * *hole / 2), kGerberSubstrate));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ascii.hpp"
+#include "cad/gerber/gerber_macro.hpp"
 #include "cad/gerber/gerber_model.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
@@ -37,6 +38,9 @@ struct GerberState {
   double x = 0, y = 0;
   GerberBounds bounds;
   std::uint64_t command_count = 0;
+  std::unordered_map<std::string, GerberMacro> macros;
+  std::uint64_t macro_shape_budget = kGerberMaxMacroShapes;
+  std::uint64_t flashed_macro_shapes = 0;
   std::vector<GerberPrimitive> primitives;
   bool ended = false;
 
@@ -78,12 +82,39 @@ std::uint64_t truncate_vertex_count(double v) {
   return static_cast<std::uint64_t>(v);
 }
 
-void read_aperture_definition(std::string_view command, GerberState& state) {
+Status read_macro_aperture(std::uint32_t number, std::string_view name, std::string_view rest, GerberState& state) {
+  const auto macro = state.macros.find(std::string(name));
+  if (macro == state.macros.end()) return ok_status();
+  std::vector<double> parameters;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k <= rest.size(); ++k) {
+    if (k == rest.size() || rest[k] == 'X' || rest[k] == 'x') {
+      parameters.push_back(parse_cad_number(rest.substr(begin, k - begin)).value_or(0));
+      begin = k + 1;
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(GerberMacroAperture aperture,
+                      evaluate_gerber_macro(macro->second, parameters, state.unit(), state.macro_shape_budget));
+  state.apertures[number] = std::move(aperture);
+  return ok_status();
+}
+
+Status read_aperture_definition(std::string_view command, GerberState& state) {
   std::size_t at = 3;
   const std::optional<std::uint32_t> number = leading_u32(command, at);
-  if (!number || at >= command.size()) return;
+  if (!number || at >= command.size()) return ok_status();
+  // A template name of more than one character names an aperture macro.
+  {
+    const std::size_t comma = command.find(',', at);
+    const std::string_view name =
+        command.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+    if (name.size() > 1 || state.macros.contains(std::string(name))) {
+      return read_macro_aperture(
+          *number, name, comma == std::string_view::npos ? std::string_view() : command.substr(comma + 1), state);
+    }
+  }
   const char letter = command[at++];
-  if (at >= command.size() || command[at] != ',') return;
+  if (at >= command.size() || command[at] != ',') return ok_status();
   ++at;
   std::vector<double> p;
   std::string_view rest = command.substr(at);
@@ -123,27 +154,29 @@ void read_aperture_definition(std::string_view command, GerberState& state) {
       aperture = polygon;
       break;
     }
-    default: return;
+    default: return ok_status();
   }
   state.apertures[*number] = std::move(aperture);
+  return ok_status();
 }
 
-void read_extended_command(std::string_view command, GerberState& state) {
+Status read_extended_command(std::string_view command, GerberState& state) {
   if (command.size() >= 4 && command.starts_with("MOMM")) {
     state.millimetres = true;
   } else if (command.size() >= 4 && command.starts_with("MOIN")) {
     state.millimetres = false;
   } else if (command.size() < 2) {
-    return;
+    return ok_status();
   } else if (command.starts_with("FS")) {
     read_format_statement(command, state.format);
   } else if (command.size() >= 3 && command.starts_with("ADD")) {
-    read_aperture_definition(command, state);
+    return read_aperture_definition(command, state);
   } else if (command.starts_with("LPD")) {
     state.clear_polarity = false;
   } else if (command.starts_with("LPC")) {
     state.clear_polarity = true;
   }
+  return ok_status();
 }
 
 double stroke_width(const GerberState& state) {
@@ -227,22 +260,32 @@ void flash_bounds(GerberBounds& b, const GerberAperture& aperture, double x, dou
     hx = r->width / 2, hy = r->height / 2;
   } else if (const auto* o = std::get_if<GerberObround>(&aperture)) {
     hx = o->width / 2, hy = o->height / 2;
+  } else if (const auto* m = std::get_if<GerberMacroAperture>(&aperture)) {
+    b.add_x(x + m->min_x), b.add_x(x + m->max_x), b.add_y(y + m->min_y), b.add_y(y + m->max_y);
+    return;
   }
   b.add_x(x - hx), b.add_x(x + hx), b.add_y(y - hy), b.add_y(y + hy);
 }
 
-void operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
+Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
   const bool circular = state.interpolation != Interpolation::Linear;
   if (d == 3) {
     if (state.selected_aperture) {
       const auto found = state.apertures.find(*state.selected_aperture);
       if (found != state.apertures.end()) {
+        if (const auto* m = std::get_if<GerberMacroAperture>(&found->second)) {
+          state.flashed_macro_shapes += m->shapes->size();
+          if (state.flashed_macro_shapes > 4 * kGerberMaxMacroShapes) {
+            return ConvertError::limit("Gerber aperture macro flashes exceed " +
+                                       std::to_string(4 * kGerberMaxMacroShapes) + " primitives");
+          }
+        }
         flash_bounds(state.bounds, found->second, nx, ny);
         state.primitives.emplace_back(GerberFlash{found->second, nx, ny, state.clear_polarity});
       }
     }
     state.x = nx, state.y = ny;
-    return;
+    return ok_status();
   }
   if (state.in_region) {
     if (d == 2) {
@@ -255,11 +298,11 @@ void operate(GerberState& state, std::uint32_t d, double nx, double ny, double i
       region_vertex(state, nx, ny, arc);
     }
     state.x = nx, state.y = ny;
-    return;
+    return ok_status();
   }
   if (d == 2) {
     state.x = nx, state.y = ny;
-    return;
+    return ok_status();
   }
   const double w = stroke_width(state);
   GerberBounds& b = state.bounds;
@@ -276,9 +319,10 @@ void operate(GerberState& state, std::uint32_t d, double nx, double ny, double i
     state.primitives.emplace_back(GerberLine{state.x, state.y, nx, ny, w, state.clear_polarity});
   }
   state.x = nx, state.y = ny;
+  return ok_status();
 }
 
-void read_data_command(std::string_view command, GerberState& state) {
+Status read_data_command(std::string_view command, GerberState& state) {
   double nx = state.x, ny = state.y, i = 0, j = 0;
   bool coordinates_seen = false, d_seen = false;
   std::size_t at = 0;
@@ -328,7 +372,7 @@ void read_data_command(std::string_view command, GerberState& state) {
       if (!code) continue;
       if (*code == 1 || *code == 2 || *code == 3) {
         d_seen = true;
-        operate(state, *code, nx, ny, i, j);
+        LQ_TRY(operate(state, *code, nx, ny, i, j));
       } else if (*code >= 10) {
         state.selected_aperture = *code;
       }
@@ -337,7 +381,8 @@ void read_data_command(std::string_view command, GerberState& state) {
     }
   }
   // A region vertex written without a D code (the older modal form) is a D01.
-  if (coordinates_seen && !d_seen && state.in_region) operate(state, 1, nx, ny, i, j);
+  if (coordinates_seen && !d_seen && state.in_region) return operate(state, 1, nx, ny, i, j);
+  return ok_status();
 }
 
 }  // namespace
@@ -378,6 +423,29 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
     if (block_end == std::string_view::npos) block_end = text.size();
     const std::string_view block = text.substr(block_start, block_end - block_start);
     std::size_t at = 0;
+    if (extended && trim_unicode_white_space(block).starts_with("AM")) {
+      // An aperture macro: its name, then one statement per '*'.
+      const std::string_view body = trim_unicode_white_space(block);
+      const std::size_t star = body.find('*');
+      const std::string name(
+          trim_unicode_white_space(body.substr(2, star == std::string_view::npos ? std::string_view::npos : star - 2)));
+      GerberMacro macro;
+      for (std::size_t k = star == std::string_view::npos ? body.size() : star + 1; k < body.size();) {
+        std::size_t next = body.find('*', k);
+        if (next == std::string_view::npos) next = body.size();
+        const std::string_view statement = trim_unicode_white_space(body.substr(k, next - k));
+        if (!statement.empty()) {
+          if (macro.blocks.size() >= kGerberMaxMacroBlocks) {
+            return ConvertError::limit("Gerber aperture macro exceeds " + std::to_string(kGerberMaxMacroBlocks) +
+                                       " primitives");
+          }
+          macro.blocks.emplace_back(statement);
+        }
+        k = next + 1;
+      }
+      if (!name.empty()) state.macros[name] = std::move(macro);
+      at = block.size() + 1;
+    }
     while (at <= block.size()) {
       std::size_t star = block.find('*', at);
       if (star == std::string_view::npos) star = block.size();
@@ -385,7 +453,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
       at = star + 1;
       if (command.empty()) continue;
       if (extended) {
-        read_extended_command(command, state);
+        LQ_TRY(read_extended_command(command, state));
         continue;
       }
       if (++state.command_count > kGerberMaxCommands) {
@@ -396,7 +464,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
         state.ended = true;
         break;
       }
-      read_data_command(command, state);
+      LQ_TRY(read_data_command(command, state));
     }
     extended = !extended;
     block_start = block_end + 1;

@@ -1,0 +1,236 @@
+#include "cad/gerber/gerber_macro.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "ascii.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+namespace {
+
+// Recursive descent over one expression, with a depth bound.
+class MacroExpression {
+ public:
+  MacroExpression(std::string_view text, const std::vector<double>& variables) : text_(text), variables_(variables) {}
+
+  Result<std::optional<double>> parse() {
+    LQ_ASSIGN_OR_RETURN(const std::optional<double> v, sum(0));
+    skip();
+    if (!v || at_ != text_.size()) return std::optional<double>();
+    return v;
+  }
+
+ private:
+  void skip() {
+    while (at_ < text_.size() && is_c_white_space(text_[at_])) ++at_;
+  }
+  Result<std::optional<double>> sum(std::size_t depth) {
+    LQ_ASSIGN_OR_RETURN(std::optional<double> left, product(depth));
+    for (;;) {
+      skip();
+      if (!left || at_ >= text_.size() || (text_[at_] != '+' && text_[at_] != '-')) return left;
+      const char op = text_[at_++];
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> right, product(depth));
+      if (!right) return std::optional<double>();
+      left = op == '+' ? *left + *right : *left - *right;
+    }
+  }
+  Result<std::optional<double>> product(std::size_t depth) {
+    LQ_ASSIGN_OR_RETURN(std::optional<double> left, factor(depth));
+    for (;;) {
+      skip();
+      if (!left || at_ >= text_.size() || (text_[at_] != 'x' && text_[at_] != 'X' && text_[at_] != '/')) return left;
+      const char op = text_[at_++];
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> right, factor(depth));
+      if (!right) return std::optional<double>();
+      left = op == '/' ? (*right == 0 ? 0.0 : *left / *right) : *left * *right;
+    }
+  }
+  Result<std::optional<double>> factor(std::size_t depth) {
+    if (depth >= kGerberMaxExpressionDepth) {
+      return ConvertError::limit("Gerber aperture macro expression nesting exceeds " +
+                                 std::to_string(kGerberMaxExpressionDepth));
+    }
+    skip();
+    if (at_ >= text_.size()) return std::optional<double>();
+    const char c = text_[at_];
+    if (c == '-' || c == '+') {
+      ++at_;
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> v, factor(depth + 1));
+      if (!v) return std::optional<double>();
+      return std::optional<double>(c == '-' ? -*v : *v);
+    }
+    if (c == '(') {
+      ++at_;
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> v, sum(depth + 1));
+      skip();
+      if (!v || at_ >= text_.size() || text_[at_] != ')') return std::optional<double>();
+      ++at_;
+      return v;
+    }
+    if (c == '$') {
+      std::size_t end = ++at_;
+      while (end < text_.size() && is_ascii_digit(text_[end])) ++end;
+      std::size_t index = 0;
+      const auto [p, ec] = std::from_chars(text_.data() + at_, text_.data() + end, index);
+      if (ec != std::errc() || p != text_.data() + end) return std::optional<double>();
+      at_ = end;
+      return std::optional<double>(index >= 1 && index <= variables_.size() ? variables_[index - 1] : 0.0);
+    }
+    std::size_t end = at_;
+    while (end < text_.size() && (is_ascii_digit(text_[end]) || text_[end] == '.')) ++end;
+    if (end == at_) return std::optional<double>();
+    double value = 0;
+    const auto [p, ec] = std::from_chars(text_.data() + at_, text_.data() + end, value);
+    if (ec != std::errc() || p != text_.data() + end) return std::optional<double>();
+    at_ = end;
+    return std::optional<double>(value);
+  }
+
+  std::string_view text_;
+  const std::vector<double>& variables_;
+  std::size_t at_ = 0;
+};
+
+std::pair<double, double> rotate_macro_point(double x, double y, double degrees) {
+  const double a = degrees * std::numbers::pi / 180;
+  return {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+}
+
+}  // namespace
+
+Result<std::optional<double>> evaluate_macro_expression(std::string_view text, const std::vector<double>& variables) {
+  return MacroExpression(text, variables).parse();
+}
+
+Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
+                                                  double unit, std::uint64_t& shape_budget) {
+  std::vector<double> variables = parameters;
+  GerberMacroAperture aperture;
+  std::vector<GerberMacroShape> shapes;
+  for (const std::string& raw : macro.blocks) {
+    const std::string_view block = trim_unicode_white_space(raw);
+    if (block.empty() || block.front() == '0') continue;  // comments
+    if (block.front() == '$') {
+      const std::size_t eq = block.find('=');
+      if (eq == std::string_view::npos) continue;
+      std::size_t index = 0;
+      const auto [p, ec] = std::from_chars(block.data() + 1, block.data() + eq, index);
+      if (ec != std::errc() || p != block.data() + eq || index == 0 || index > 10000) continue;
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> v, evaluate_macro_expression(block.substr(eq + 1), variables));
+      if (variables.size() < index) variables.resize(index, 0.0);
+      variables[index - 1] = v.value_or(0.0);
+      continue;
+    }
+    std::vector<double> m;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= block.size(); ++k) {
+      if (k == block.size() || block[k] == ',') {
+        LQ_ASSIGN_OR_RETURN(const std::optional<double> v,
+                            evaluate_macro_expression(block.substr(begin, k - begin), variables));
+        m.push_back(v.value_or(0.0));
+        begin = k + 1;
+      }
+    }
+    if (m.size() < 2) continue;
+    const int code = static_cast<int>(m[0]);
+    const auto arg = [&](std::size_t k) { return k < m.size() ? m[k] : 0.0; };
+    if (shape_budget == 0) {
+      return ConvertError::limit("Gerber aperture macros exceed " + std::to_string(kGerberMaxMacroShapes) +
+                                 " primitives");
+    }
+    --shape_budget;
+    GerberMacroShape shape;
+    shape.exposure = arg(1) != 0;
+    const auto polygon = [&](std::vector<std::pair<double, double>> pts, double rotation) {
+      for (auto& [x, y] : pts) {
+        const auto r = rotate_macro_point(x * unit, y * unit, rotation);
+        x = r.first, y = r.second;
+      }
+      shape.points = std::move(pts);
+    };
+    switch (code) {
+      case 1: {  // circle: exposure, diameter, x, y [, rotation]
+        const auto c = rotate_macro_point(arg(3) * unit, arg(4) * unit, arg(5));
+        shape.is_circle = true;
+        shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(2)) * unit / 2;
+        break;
+      }
+      case 2:
+      case 20: {  // vector line: exposure, width, x1, y1, x2, y2, rotation
+        const double w = arg(2) / 2, dx = arg(5) - arg(3), dy = arg(6) - arg(4);
+        const double len = std::hypot(dx, dy);
+        if (len <= 0) continue;
+        const double nx = -dy / len * w, ny = dx / len * w;
+        polygon({{arg(3) + nx, arg(4) + ny},
+                 {arg(5) + nx, arg(6) + ny},
+                 {arg(5) - nx, arg(6) - ny},
+                 {arg(3) - nx, arg(4) - ny}},
+                arg(7));
+        break;
+      }
+      case 21: {  // centre line: exposure, width, height, cx, cy, rotation
+        const double hw = arg(2) / 2, hh = arg(3) / 2, cx = arg(4), cy = arg(5);
+        polygon({{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx + hw, cy + hh}, {cx - hw, cy + hh}}, arg(6));
+        break;
+      }
+      case 4: {  // outline: exposure, n, x0, y0, ... xn, yn, rotation
+        const double n = arg(2);
+        if (!(n >= 1) || n > 100000 || m.size() < 3 + 2 * (static_cast<std::size_t>(n) + 1)) continue;
+        const std::size_t count = static_cast<std::size_t>(n) + 1;
+        std::vector<std::pair<double, double>> pts;
+        pts.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) pts.emplace_back(arg(3 + 2 * k), arg(4 + 2 * k));
+        polygon(std::move(pts), arg(3 + 2 * count));
+        break;
+      }
+      case 5: {  // polygon: exposure, vertices, cx, cy, diameter, rotation
+        const int count = static_cast<int>(std::clamp(arg(2), 3.0, 360.0));
+        std::vector<std::pair<double, double>> pts;
+        pts.reserve(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+          const double a = 2 * std::numbers::pi * k / count;
+          pts.emplace_back(arg(3) + arg(5) / 2 * std::cos(a), arg(4) + arg(5) / 2 * std::sin(a));
+        }
+        polygon(std::move(pts), arg(6));
+        break;
+      }
+      case 7: {  // thermal: cx, cy, outer, inner, gap, rotation: drawn as its outer ring
+        shape.exposure = true;
+        const auto c = rotate_macro_point(arg(1) * unit, arg(2) * unit, arg(6));
+        shape.is_circle = true;
+        shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(3)) * unit / 2;
+        shapes.push_back(shape);
+        shape.exposure = false;
+        shape.r = std::fabs(arg(4)) * unit / 2;
+        break;
+      }
+      default: continue;
+    }
+    shapes.push_back(std::move(shape));
+  }
+  bool first = true;
+  const auto extend = [&](double x0, double y0, double x1, double y1) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    if (first) {
+      aperture.min_x = x0, aperture.min_y = y0, aperture.max_x = x1, aperture.max_y = y1;
+      first = false;
+      return;
+    }
+    aperture.min_x = std::min(aperture.min_x, x0), aperture.min_y = std::min(aperture.min_y, y0);
+    aperture.max_x = std::max(aperture.max_x, x1), aperture.max_y = std::max(aperture.max_y, y1);
+  };
+  for (const GerberMacroShape& s : shapes) {
+    if (!s.exposure) continue;
+    if (s.is_circle) extend(s.cx - s.r, s.cy - s.r, s.cx + s.r, s.cy + s.r);
+    for (const auto& [x, y] : s.points) extend(x, y, x, y);
+  }
+  aperture.shapes = std::make_shared<const std::vector<GerberMacroShape>>(std::move(shapes));
+  return aperture;
+}
+
+}  // namespace lq

@@ -1,0 +1,34 @@
+// Aperture macros of Gerber layers: the AM definition (variables, arithmetic and the
+// standard primitives: circle, vector and centre lines, outline, polygon, thermal) and
+// its evaluation for the parameters of an AD that names it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cad/gerber/gerber_model.hpp"
+#include "core/error.hpp"
+
+namespace lq {
+
+inline constexpr std::size_t kGerberMaxMacroBlocks = 10000;
+inline constexpr std::size_t kGerberMaxExpressionDepth = 64;
+inline constexpr std::uint64_t kGerberMaxMacroShapes = 1000000;
+
+struct GerberMacro {
+  std::vector<std::string> blocks;  // the statements after the name, as written
+};
+
+// Evaluates the macro for the AD parameters (in file units; `unit` converts lengths to
+// millimetres). `shape_budget` counts the shapes of all macro apertures of one layer.
+Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
+                                                  double unit, std::uint64_t& shape_budget);
+
+// An arithmetic expression of a macro over its variables ($1 ...): + - x X / and
+// parentheses; nothing when it does not read.
+Result<std::optional<double>> evaluate_macro_expression(std::string_view text, const std::vector<double>& variables);
+
+}  // namespace lq
