@@ -59,6 +59,10 @@ def raster(svg, scratch, background):
     im = np.asarray(Image.open(png).convert("RGB")).astype(int)
     bg = np.array(background)
     mask = np.abs(im - bg).sum(axis=2) > 60
+    # The page's own edge (the white page rectangle showing past the panel's antialiased
+    # border) is not ink.
+    mask[:3, :] = mask[-3:, :] = False
+    mask[:, :3] = mask[:, -3:] = False
     return crop(mask)
 
 

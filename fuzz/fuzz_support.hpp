@@ -195,4 +195,13 @@ inline std::vector<std::uint8_t> stored_zip(std::string_view name, const std::ui
   return out;
 }
 
+// Runs one conversion into a WritingSink: a success must have emitted exactly one page and a
+// failure none.
+template <class F>
+void expect_one_page_or_none(F&& convert) {
+  WritingSink sink;
+  auto result = convert(sink);
+  check(result.ok() ? sink.pages == 1 : sink.pages == 0);
+}
+
 }  // namespace lq::fuzz

@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes;
     if (framed) bytes.assign(kHeader.begin(), kHeader.end());
     bytes.insert(bytes.end(), data, data + size);
-    lq::fuzz::WritingSink sink;
-    lq::IfcPageHook hook;
-    hook.sink = &sink;
-    auto result = lq::convert_ifc_in_memory(std::move(bytes), options, false, hook);
-    lq::fuzz::check(result.ok() ? sink.pages == 1 : sink.pages == 0);
+    lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
+      lq::IfcPageHook hook;
+      hook.sink = &sink;
+      return lq::convert_ifc_in_memory(std::move(bytes), options, false, hook);
+    });
   }
   return 0;
 }

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (framed) bytes.assign(kOpen.begin(), kOpen.end());
     bytes.insert(bytes.end(), data, data + size);
     if (framed) bytes.insert(bytes.end(), kClose.begin(), kClose.end());
-    lq::fuzz::WritingSink sink;
-    lq::IfcPageHook hook;
-    hook.sink = &sink;
-    auto result = lq::convert_ifc_in_memory(std::move(bytes), options, true, hook);
-    lq::fuzz::check(result.ok() ? sink.pages == 1 : sink.pages == 0);
+    lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
+      lq::IfcPageHook hook;
+      hook.sink = &sink;
+      return lq::convert_ifc_in_memory(std::move(bytes), options, true, hook);
+    });
   }
   return 0;
 }

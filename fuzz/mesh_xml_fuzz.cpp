@@ -9,25 +9,16 @@
 #include "cad/mesh/mesh_readers.hpp"
 #include "fuzz_support.hpp"
 
-namespace {
-
-template <class F>
-void run(F&& convert) {
-  lq::fuzz::WritingSink sink;
-  auto result = convert(sink);
-  lq::fuzz::check(result.ok() ? sink.pages == 1 : sink.pages == 0);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   lq::ConvertOptions options;
   options.max_xml_events = 200000;
-  run([&](lq::PageSink& sink) { return lq::read_x3d_bytes(bytes, options, sink); });
-  run([&](lq::PageSink& sink) { return lq::read_collada_bytes(bytes, options, sink); });
-  run([&](lq::PageSink& sink) { return lq::convert_amf_bytes({data, data + size}, options, sink); });
-  run([&](lq::PageSink& sink) {
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) { return lq::read_x3d_bytes(bytes, options, sink); });
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) { return lq::read_collada_bytes(bytes, options, sink); });
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
+    return lq::convert_amf_bytes({data, data + size}, options, sink);
+  });
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
     return lq::convert_amf_bytes(lq::fuzz::stored_zip("model.amf", data, size), options, sink);
   });
   return 0;

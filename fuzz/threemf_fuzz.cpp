@@ -9,29 +9,22 @@
 #include "cad/threemf/threemf_reader.hpp"
 #include "fuzz_support.hpp"
 
-namespace {
-
-template <class F>
-void run(F&& convert) {
-  lq::fuzz::WritingSink sink;
-  auto result = convert(sink);
-  lq::fuzz::check(result.ok() ? sink.pages == 1 : sink.pages == 0);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;
   options.max_xml_events = 200000;
-  run([&](lq::PageSink& sink) { return lq::render_threemf_bytes({data, data + size}, options, sink); });
-  run([&](lq::PageSink& sink) {
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
+    return lq::render_threemf_bytes({data, data + size}, options, sink);
+  });
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
     return lq::render_threemf_bytes(lq::fuzz::stored_zip("3D/3dmodel.model", data, size), options, sink);
   });
-  run([&](lq::PageSink& sink) {
+  lq::fuzz::expect_one_page_or_none([&](lq::PageSink& sink) {
     return lq::render_threemf_bytes(lq::fuzz::stored_zip("_rels/.rels", data, size), options, sink);
   });
   // The model parser alone, so that mutations are not lost on the archive's CRC check.
   auto model = lq::parse_threemf_model(std::string_view(reinterpret_cast<const char*>(data), size), 200000);
-  if (model.ok()) run([&](lq::PageSink& sink) { return lq::draw_threemf_model(std::move(*model), sink); });
+  if (model.ok())
+    lq::fuzz::expect_one_page_or_none(
+        [&](lq::PageSink& sink) { return lq::draw_threemf_model(std::move(*model), sink); });
   return 0;
 }

@@ -21,6 +21,20 @@ constexpr std::size_t kIfcPointLimit = 500000;
 
 bool ifc_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
+// The quote that closes the string opened at `open` (a doubled quote is a quote character),
+// looking no further than `end`; npos when the string is not closed.
+std::size_t ifc_string_end(std::string_view text, std::size_t open, std::size_t end) {
+  for (std::size_t i = open + 1; i < end; ++i) {
+    if (text[i] != '\'') continue;
+    if (i + 1 < end && text[i + 1] == '\'') {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::string_view::npos;
+}
+
 class IfcStepCursor {
  public:
   explicit IfcStepCursor(std::string_view text) : text_(text) {}
@@ -53,14 +67,8 @@ class IfcStepCursor {
     for (std::size_t i = open; i < text_.size(); ++i) {
       const char c = text_[i];
       if (c == '\'') {
-        for (++i; i < text_.size(); ++i) {
-          if (text_[i] != '\'') continue;
-          if (i + 1 < text_.size() && text_[i + 1] == '\'') {
-            ++i;
-            continue;
-          }
-          break;
-        }
+        i = ifc_string_end(text_, i, text_.size());
+        if (i == std::string_view::npos) break;
       } else if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '*') {
         const std::size_t close = text_.find("*/", i + 2);
         if (close == std::string_view::npos) break;
@@ -136,16 +144,10 @@ class IfcStepCursor {
       return IfcValue{IfcUnset{}};
     }
     if (c == '\'') {
-      for (++pos; pos < end; ++pos) {
-        if (text_[pos] != '\'') continue;
-        if (pos + 1 < end && text_[pos + 1] == '\'') {
-          ++pos;
-          continue;
-        }
-        ++pos;
-        return IfcValue{IfcUnset{}};
-      }
-      return ConvertError::invalid("unterminated IFC quoted string");
+      const std::size_t close = ifc_string_end(text_, pos, end);
+      if (close == std::string_view::npos) return ConvertError::invalid("unterminated IFC quoted string");
+      pos = close + 1;
+      return IfcValue{IfcUnset{}};
     }
     if (c == '(') {
       ++pos;
@@ -218,15 +220,8 @@ Result<std::size_t> ifc_data_start(std::string_view text) {
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\'') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] != '\'') continue;
-        if (i + 1 < text.size() && text[i + 1] == '\'') {
-          ++i;
-          continue;
-        }
-        break;
-      }
-      ++i;
+      const std::size_t close = ifc_string_end(text, i, text.size());
+      i = close == std::string_view::npos ? text.size() : close + 1;
       continue;
     }
     if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
