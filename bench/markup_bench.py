@@ -8,7 +8,14 @@ plain-text words that our pages hold, in order.
 
 Peers: pandoc to HTML for speed and to plain text for the words (Markdown, R Markdown,
 notebooks, Org, RTF); asciidoctor to HTML, then pandoc to plain text, for AsciiDoc; ffmpeg's
-WebVTT output for subtitles (its cue texts); mutool for CBZ (page counts and sizes)."""
+WebVTT output for subtitles (its cue texts); mutool for CBZ (page counts and sizes).
+
+The second group (bench/fetch_markup2.sh): pandoc to plain text for speed and words (reST,
+DocBook, FictionBook, LaTeX, JATS; pandoc has no DITA reader, so DITA recall is measured
+against the character data of the map's topics); pdflatex then pdftocairo for LaTeX pages,
+whose first page's ink is compared with ours on a coarse grid; soffice to PDF and pdftotext
+for Flat OPC. Extra timings: rst2html, xmlto, calibre's ebook-convert (FictionBook).
+bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX."""
 
 import argparse
 import difflib
@@ -27,6 +34,9 @@ import xml.etree.ElementTree as ET
 from lanternquill import _native
 
 FILES = pathlib.Path.home() / ".cache/lanternquill-bench/markup/files"
+FILES2 = pathlib.Path.home() / ".cache/lanternquill-bench/markup2/files"
+SECOND = ("rst", "tex", "dita", "docbook", "jats", "fb2", "flat-opc")
+PANDOC_FROM = {"rst": "rst", "tex": "latex", "docbook": "docbook", "jats": "jats", "fb2": "fb2"}
 SVG = "{http://www.w3.org/2000/svg}"
 # A word is a run of letters and digits, except that each CJK character is a word of its
 # own: CJK text has no spaces, and a page breaks its lines anywhere.
@@ -60,6 +70,8 @@ def ours(path, workdir):
     elapsed = time.perf_counter() - start
     texts = []
     sizes = []
+    if report["pages"]:
+        shutil.copy(out / report["pages"][0]["svg"], workdir / "ours-first.svg")
     for page in report["pages"]:
         root = ET.fromstring((out / page["svg"]).read_bytes())
         sizes.append((page["width_points"], page["height_points"]))
@@ -74,8 +86,100 @@ def pandoc_format(kind):
     return {"markdown": "markdown", "rmd": "markdown", "ipynb": "ipynb", "org": "org", "rtf": "rtf"}.get(kind)
 
 
+def ink_grid(png, cols=20, rows=28):
+    """The page as a coarse grid of cells that hold ink (any pixel darker than mid grey)."""
+    from PIL import Image
+    image = Image.open(png).convert("L")
+    w, h = image.size
+    pixels = image.load()
+    cells = set()
+    for y in range(0, h, 2):
+        for x in range(0, w, 2):
+            if pixels[x, y] < 128:
+                cells.add((x * cols // w, y * rows // h))
+    return cells
+
+
+def ink_agreement(ours_svg, peer_png, workdir):
+    """Share of the grid cells where both pages agree about ink, over the cells either inks."""
+    mine = workdir / "ours.png"
+    if run(["rsvg-convert", "-w", "400", "-b", "white", str(ours_svg), "-o", str(mine)]).returncode != 0:
+        return None
+    a, b = ink_grid(mine), ink_grid(peer_png)
+    return len(a & b) / len(a | b) if a | b else 1.0
+
+
+def dita_text(path):
+    """The character data of a DITA map's topics, or of a topic, in document order."""
+    texts = []
+    targets = [path]
+    if path.suffix == ".ditamap":
+        root = ET.parse(path).getroot()
+        targets = [path.parent / ref.get("href").split("#")[0] for ref in root.iter("topicref")
+                   if ref.get("href") and not ref.get("href").startswith("#")]
+        title = root.find("title")
+        if title is not None:
+            texts.append("".join(title.itertext()))
+    for topic in targets:
+        try:
+            texts.append(" ".join(ET.parse(topic).getroot().itertext()))
+        except (OSError, ET.ParseError):
+            pass
+    return "\n".join(texts)
+
+
+def peer2(kind, path, workdir):
+    """The second group's peers: (seconds, plain text or None, extra)."""
+    extra = {}
+    if kind in PANDOC_FROM:
+        start = time.perf_counter()
+        plain = run(["pandoc", "-f", PANDOC_FROM[kind], "-t", "plain", "--wrap=none", str(path)],
+                    cwd=str(path.parent))
+        elapsed = time.perf_counter() - start
+        text = plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None
+        if kind == "rst":
+            start = time.perf_counter()
+            run(["rst2html", str(path), str(workdir / "peer.html")])
+            extra["rst2html_seconds"] = round(time.perf_counter() - start, 3)
+        if kind == "docbook":
+            start = time.perf_counter()
+            run(["xmlto", "-o", str(workdir), "--skip-validation", "html-nochunks", str(path)])
+            extra["xmlto_seconds"] = round(time.perf_counter() - start, 3)
+        if kind == "fb2":
+            start = time.perf_counter()
+            run(["ebook-convert", str(path), str(workdir / "peer.pdf")])
+            extra["calibre_seconds"] = round(time.perf_counter() - start, 3)
+        if kind == "tex":
+            tex_dir = workdir / "tex"
+            tex_dir.mkdir(exist_ok=True)
+            shutil.copy(path, tex_dir / path.name)
+            start = time.perf_counter()
+            run(["pdflatex", "-interaction=nonstopmode", "-no-shell-escape", path.name], cwd=str(tex_dir))
+            pdf = tex_dir / (path.stem + ".pdf")
+            run(["pdftocairo", "-png", "-r", "48", "-f", "1", "-l", "1", str(pdf), str(tex_dir / "peer")])
+            extra["pdflatex_seconds"] = round(time.perf_counter() - start, 3)
+            pngs = sorted(tex_dir.glob("peer*.png"))
+            extra["peer_png"] = str(pngs[0]) if pngs else None
+        return elapsed, text, extra
+    if kind == "flat-opc":
+        start = time.perf_counter()
+        run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(workdir), str(path)])
+        elapsed = time.perf_counter() - start
+        pdf = workdir / (path.stem + ".pdf")
+        if not pdf.exists():
+            return elapsed, None, extra
+        plain = run(["pdftotext", "-layout", str(pdf), "-"])
+        pdf.unlink()
+        return elapsed, plain.stdout.decode("utf-8", "replace"), extra
+    if kind == "dita":
+        return 0.0, dita_text(path), extra
+    return 0.0, None, extra
+
+
 def peer(kind, path, workdir):
     """(seconds for the peer's HTML or conversion, the peer's plain text or None, extra)."""
+    if kind in SECOND:
+        return peer2(kind, path, workdir)
     if kind in ("markdown", "rmd", "ipynb", "org", "rtf"):
         fmt = pandoc_format(kind)
         start = time.perf_counter()
@@ -112,16 +216,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=3)
-    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz",
+    parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
                         help="comma-separated folders to run")
     args = parser.parse_args()
     workdir = pathlib.Path(tempfile.mkdtemp())
     summary = {}
     for kind in args.formats.split(","):
-        folder = FILES / kind
+        folder = (FILES2 if kind in SECOND else FILES) / kind
         if not folder.is_dir():
             continue
-        files = sorted(p for p in folder.iterdir() if p.is_file())
+        if kind == "dita":
+            files = sorted(folder.rglob("*.ditamap")) + sorted(folder.rglob("*.dita"))
+        else:
+            files = sorted(p for p in folder.iterdir() if p.is_file())
         if args.limit:
             files = files[:args.limit]
         ours_time = peer_time = 0.0
@@ -143,6 +250,12 @@ def main():
             if kind in ("srt", "vtt"):
                 cues = len(re.findall(r"^\d\d+:\d\d:\d\d\.\d\d\d\u2013", result["text"], re.M))
                 extra.append({"file": path.name, "our_cues": cues, "peer_cues": p_extra})
+            elif kind == "tex" and p_extra.get("peer_png"):
+                agreement = ink_agreement(workdir / "ours-first.svg", pathlib.Path(p_extra["peer_png"]), workdir)
+                extra.append({"file": path.name, "ink_agreement": round(agreement, 3) if agreement is not None else None,
+                              "our_pages": result["pages"], "pdflatex_seconds": p_extra["pdflatex_seconds"]})
+            elif kind in SECOND and p_extra:
+                extra.append({"file": path.name, **{k: v for k, v in p_extra.items() if k != "peer_png"}})
             elif kind == "cbz":
                 extra.append({"file": path.name, "our_pages": result["pages"], "peer_pages": p_extra,
                               "sizes": sorted(set(result["sizes"]))[:3]})
