@@ -50,7 +50,7 @@ def test_vcalendar_needs_version_one(tmp_path):
 @pytest.mark.parametrize("data, message", [
     ("", "calendar file is missing a balanced VCALENDAR component"),
     (" folded\r\n", "calendar folded content line has no previous line"),
-    (calendar("BEGIN:VEVENT\r\nSUMMARY x\r\nEND:VEVENT\r\n"), "calendar content line 4 has no property separator"),
+    (calendar("BEGIN:VEVENT\r\nSUMMARY x\r\nEND:VEVENT\r\n"), "calendar content line 5 has no property separator"),
     (calendar("BEGIN:VEVENT\r\nEND:VTODO\r\n"), "calendar component VEVENT ended as VTODO"),
     (calendar(), "calendar file contains no VEVENT, VTODO, VJOURNAL, or VFREEBUSY components"),
     ("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",

@@ -23,21 +23,34 @@ struct CalendarRow {
 };
 
 constexpr std::array<CalendarRow, 23> kCalendarRows = {{
-    {"DTSTART", "Start", CalendarShow::DateTime},       {"DTEND", "End", CalendarShow::DateTime},
-    {"DUE", "Due", CalendarShow::DateTime},             {"DTSTAMP", "Created", CalendarShow::DateTime},
-    {"CREATED", "Created", CalendarShow::DateTime},     {"LAST-MODIFIED", "Updated", CalendarShow::DateTime},
-    {"COMPLETED", "Completed", CalendarShow::DateTime}, {"LOCATION", "Location", CalendarShow::Text},
-    {"COMMENT", "Comment", CalendarShow::Text},         {"CONTACT", "Contact", CalendarShow::Text},
-    {"RESOURCES", "Resources", CalendarShow::Text},     {"CATEGORIES", "Categories", CalendarShow::Text},
-    {"DURATION", "Duration", CalendarShow::Raw},        {"ATTENDEE", "Attendee", CalendarShow::Raw},
-    {"ORGANIZER", "Organizer", CalendarShow::Raw},      {"PRIORITY", "Priority", CalendarShow::Raw},
-    {"STATUS", "Status", CalendarShow::Raw},            {"CLASS", "Access class", CalendarShow::Raw},
-    {"TRANSP", "Transparency", CalendarShow::Raw},      {"URL", "URL", CalendarShow::Raw},
-    {"GEO", "Coordinates", CalendarShow::Raw},          {"FREEBUSY", "Free/busy", CalendarShow::Raw},
+    {"DTSTART", "Start", CalendarShow::DateTime},
+    {"DTEND", "End", CalendarShow::DateTime},
+    {"DUE", "Due", CalendarShow::DateTime},
+    {"DTSTAMP", "Created", CalendarShow::DateTime},
+    {"CREATED", "Created", CalendarShow::DateTime},
+    {"LAST-MODIFIED", "Updated", CalendarShow::DateTime},
+    {"COMPLETED", "Completed", CalendarShow::DateTime},
+    {"LOCATION", "Location", CalendarShow::Text},
+    {"COMMENT", "Comment", CalendarShow::Text},
+    {"CONTACT", "Contact", CalendarShow::Text},
+    {"RESOURCES", "Resources", CalendarShow::Text},
+    {"CATEGORIES", "Categories", CalendarShow::Text},
+    {"DURATION", "Duration", CalendarShow::Raw},
+    {"ATTENDEE", "Attendee", CalendarShow::Raw},
+    {"ORGANIZER", "Organizer", CalendarShow::Raw},
+    {"PRIORITY", "Priority", CalendarShow::Raw},
+    {"STATUS", "Status", CalendarShow::Raw},
+    {"CLASS", "Access class", CalendarShow::Raw},
+    {"TRANSP", "Transparency", CalendarShow::Raw},
+    {"URL", "URL", CalendarShow::Raw},
+    {"GEO", "Coordinates", CalendarShow::Raw},
+    {"FREEBUSY", "Free/busy", CalendarShow::Raw},
     {"PERCENT-COMPLETE", "Complete", CalendarShow::Percent},
 }};
 
-bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(c); }); }
+bool all_digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(c); });
+}
 
 std::string format_calendar_datetime(const mail::CalendarProperty& p) {
   const std::string_view v = p.value;
@@ -48,9 +61,9 @@ std::string format_calendar_datetime(const mail::CalendarProperty& p) {
   const bool timed = (v.size() == 15 || (v.size() == 16 && v[15] == 'Z')) && all_digits(v.substr(0, 8)) &&
                      v[8] == 'T' && all_digits(v.substr(9, 6));
   if (!timed) return std::string(v);
-  std::string out = std::string(v.substr(0, 4)) + "-" + std::string(v.substr(4, 2)) + "-" + std::string(v.substr(6, 2)) +
-                    " " + std::string(v.substr(9, 2)) + ":" + std::string(v.substr(11, 2)) + ":" +
-                    std::string(v.substr(13, 2));
+  std::string out = std::string(v.substr(0, 4)) + "-" + std::string(v.substr(4, 2)) + "-" +
+                    std::string(v.substr(6, 2)) + " " + std::string(v.substr(9, 2)) + ":" +
+                    std::string(v.substr(11, 2)) + ":" + std::string(v.substr(13, 2));
   if (v.size() == 16) return out + " UTC";
   return out + (p.tzid ? " (TZID=" + *p.tzid + ")" : std::string(" (floating local time)"));
 }
@@ -84,7 +97,8 @@ std::vector<DocumentBlock> calendar_blocks(const mail::CalendarComponent& c, con
       if (!trim_unicode_white_space(shown).empty()) {
         blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(row->label) + ": " + shown}});
       }
-      if (p.tzid) warnings.emplace_back("TZID values are shown without applying VTIMEZONE transitions or converting time zones");
+      if (p.tzid)
+        warnings.emplace_back("TZID values are shown without applying VTIMEZONE transitions or converting time zones");
     } else if (p.name == "DESCRIPTION") {
       const std::string text = mail::unescape_text_value(p.value);
       std::size_t at = 0;

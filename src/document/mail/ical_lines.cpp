@@ -22,10 +22,12 @@ constexpr std::size_t kMaxCalComponentProps = 20000;
 constexpr std::size_t kMaxCalParams = 100;
 
 constexpr std::array<std::string_view, 27> kRetainedCal = {
-    "UID",        "DTSTAMP",  "DTSTART",    "DTEND",    "DUE",       "DURATION",      "LOCATION",
-    "ATTENDEE",   "SUMMARY",  "ORGANIZER",  "DESCRIPTION", "STATUS", "PRIORITY",      "URL",
-    "CATEGORIES", "CLASS",    "TRANSP",     "FREEBUSY", "CREATED",   "LAST-MODIFIED", "COMPLETED",
-    "PERCENT-COMPLETE", "COMMENT", "CONTACT", "GEO",    "RESOURCES", "SEQUENCE"};
+    "UID",         "DTSTAMP",          "DTSTART",  "DTEND",   "DUE",
+    "DURATION",    "LOCATION",         "ATTENDEE", "SUMMARY", "ORGANIZER",
+    "DESCRIPTION", "STATUS",           "PRIORITY", "URL",     "CATEGORIES",
+    "CLASS",       "TRANSP",           "FREEBUSY", "CREATED", "LAST-MODIFIED",
+    "COMPLETED",   "PERCENT-COMPLETE", "COMMENT",  "CONTACT", "GEO",
+    "RESOURCES",   "SEQUENCE"};
 
 bool is_output_kind(std::string_view name) {
   return name == "VEVENT" || name == "VTODO" || name == "VJOURNAL" || name == "VFREEBUSY";
@@ -73,7 +75,8 @@ std::string quoted_version(const std::optional<std::string>& v) {
 
 }  // namespace
 
-Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages, std::string_view expected_version) {
+Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages,
+                                      std::string_view expected_version) {
   LQ_ASSIGN_OR_RETURN(std::vector<std::string> lines, calendar_logical_lines(bytes));
   if (!lines.empty() && lines[0].size() >= 3 && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].erase(0, 3);
   if (lines.empty()) return ConvertError::invalid("calendar file is missing a balanced VCALENDAR component");
@@ -226,7 +229,8 @@ Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_
                                      std::string(expected_version) + " is required");
   }
   if (timezone) {
-    out.warnings.emplace_back("calendar VTIMEZONE rules are retained as source values; timezone conversion is not performed");
+    out.warnings.emplace_back(
+        "calendar VTIMEZONE rules are retained as source values; timezone conversion is not performed");
   }
   if (unsupported_component) out.warnings.emplace_back("one or more unsupported calendar components were omitted");
   return out;

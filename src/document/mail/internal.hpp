@@ -120,9 +120,22 @@ struct ParsedCalendar {
   std::vector<std::string> warnings;
 };
 
-Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages, std::string_view expected_version);
+Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages,
+                                      std::string_view expected_version);
 ConvertResult convert_ical_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink,
                                  std::string_view format_id, std::string_view version);
+
+// ---- web archives ---------------------------------------------------------------------
+
+struct WarcTable {
+  std::vector<std::vector<std::string>> rows;  // Type, Target URI, HTTP status, MIME, Date, Length
+  std::vector<std::string> versions;           // sorted, distinct
+  std::uint64_t skipped = 0;
+  std::uint64_t masked = 0;
+};
+
+Result<WarcTable> read_warc_records(std::string_view bytes);
+ConvertResult convert_warc_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 // ---- the mail message renderer -------------------------------------------------------
 
