@@ -97,6 +97,46 @@ std::vector<std::string> split_structured_value(std::string_view value);
 // The text as a double-quoted string with control characters escaped.
 std::string quoted_debug_text(std::string_view text);
 
+// ---- calendar content lines ---------------------------------------------------------
+
+struct CalendarProperty {
+  std::string name;
+  std::string value;
+  std::optional<std::string> tzid;
+};
+
+struct CalendarComponent {
+  std::string name;
+  std::vector<CalendarProperty> properties;
+  bool has_alarm = false;
+  bool has_recurrence = false;
+  bool has_attachment = false;
+  bool has_unsupported_properties = false;
+};
+
+struct ParsedCalendar {
+  std::vector<CalendarComponent> components;
+  std::optional<std::string> calendar_name;
+  std::vector<std::string> warnings;
+};
+
+Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages,
+                                      std::string_view expected_version);
+ConvertResult convert_ical_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink,
+                                 std::string_view format_id, std::string_view version);
+
+// ---- web archives ---------------------------------------------------------------------
+
+struct WarcTable {
+  std::vector<std::vector<std::string>> rows;  // Type, Target URI, HTTP status, MIME, Date, Length
+  std::vector<std::string> versions;           // sorted, distinct
+  std::uint64_t skipped = 0;
+  std::uint64_t masked = 0;
+};
+
+Result<WarcTable> read_warc_records(std::string_view bytes);
+ConvertResult convert_warc_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+
 // ---- the mail message renderer -------------------------------------------------------
 
 inline constexpr std::uint64_t kMaxMailLines = 1000000;
@@ -146,6 +186,7 @@ ConvertResult convert_mbox_bytes(std::string_view bytes, const ConvertOptions& o
 ConvertResult convert_vcard_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mobi_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_feed_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mhtml_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 // The options with max_pages lowered by the pages already emitted (never below 0).

@@ -1,0 +1,60 @@
+"""RSS and Atom feeds built in the tests: the summary, one row per item with its signals,
+dates as written, and nothing of links or content shown."""
+
+import pytest
+
+from mail_helpers import convert, page_title
+
+NOTICES = [
+    "RSS/Atom titles and structural metadata are shown; links, descriptions, summaries, content, enclosures, "
+    "author addresses and extension values are omitted",
+    "RSS/Atom links, enclosures, images, scripts, stylesheets and external resources are never fetched, opened or "
+    "executed",
+    "RSS/Atom XML traversal and rendered rows are bounded; no feed refresh or network operation runs"]
+
+
+def test_rss_items_and_signals(tmp_path):
+    feed = ('<?xml version="1.0"?><rss version="2.0" xmlns:dc="http://purl.org/dc/elements/1.1/" '
+            'xmlns:content="http://purl.org/rss/1.0/modules/content/"><channel><title>News</title>'
+            '<lastBuildDate>Mon, 01 Jan 2024 00:00:00 GMT</lastBuildDate>'
+            '<item><title>First</title><link>https://user:pw5@example.org/1?token=t0k</link><description>d</description>'
+            '<content:encoded>c</content:encoded><dc:creator>x</dc:creator><pubDate>Tue, 02 Jan 2024</pubDate></item>'
+            '<item><title>' + "T" * 600 + '</title><dc:date>2024-01-03</dc:date>'
+            '<enclosure url="http://e/x.mp3"/></item><item/></channel></rss>')
+    result = convert(tmp_path, feed, "news.rss")
+    lines = result.lines()
+    assert lines[0] == "RSS/Atom feed"
+    assert "Title: News" in lines and "Items/entries: 3" in lines and "Enclosures: 1" in lines
+    joined = " ".join(lines)
+    assert "links:1, author, content" in joined
+    assert "Tue, 02 Jan 2024" in joined and "2024-01-03" in joined
+    assert "T" * 39 in joined and "T" * 513 not in joined.replace(" ", "")
+    assert result.warnings == NOTICES
+    root = result.roots()[0]
+    assert root.get("data-source-format") == "feed"
+    assert page_title(result.pages[0]) == "RSS/Atom feed"
+    assert "pw5" not in result.everything() and "t0k" not in result.everything()
+
+
+def test_atom_entry_links_and_enclosures(tmp_path):
+    feed = ('<feed xmlns="http://www.w3.org/2005/Atom"><title>A</title><updated>2024-05-01T10:00:00Z</updated>'
+            '<entry><title>E</title><link href="a"/><link rel="enclosure" href="b"/><summary>s</summary>'
+            '<published>2024-04-30</published></entry></feed>')
+    result = convert(tmp_path, feed, "a.atom")
+    assert "links:2, content, enclosure:1" in " ".join(result.lines())
+    assert "2024-04-30" in result.lines()
+    assert "Updated: 2024-05-01T10:00:00Z" in result.lines()
+
+
+def test_rss1_items_beside_the_channel(tmp_path):
+    feed = ('<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/">'
+            '<channel><title>R</title></channel><item><title>a</title></item><item><title>b</title></item></rdf:RDF>')
+    lines = convert(tmp_path, feed, "r.rdf.rss").lines()
+    assert "Items/entries: 2" in lines and "a" in lines and "b" in lines
+
+
+def test_empty_feed_and_bad_root(tmp_path):
+    result = convert(tmp_path / "a", "<rss><channel><title>x</title></channel></rss>", "e.rss")
+    assert result.warnings[-1] == "feed contains no item/entry elements"
+    with pytest.raises(ValueError, match="RSS/Atom root must be rss, rdf:RDF, or feed"):
+        convert(tmp_path / "b", "<html><channel/></html>", "e.rss")

@@ -1,0 +1,63 @@
+"""iCalendar and vCalendar files built in the tests: one page run per component, times as
+written with their zones, recurrence rules shown raw, notices, and the parser's refusals."""
+
+import pytest
+
+from mail_helpers import convert
+
+
+def calendar(*components, version="2.0", head=""):
+    body = "".join(components)
+    return f"BEGIN:VCALENDAR\r\nVERSION:{version}\r\nPRODID:-//test//EN\r\n{head}{body}END:VCALENDAR\r\n"
+
+
+EVENT = ("BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Team\\, weekly sync\r\nDTSTART;TZID=\"Europe/Berlin\":20240115T093000\r\n"
+         "DTEND:20240115T103000Z\r\nLOCATION:Room 4\r\nDESCRIPTION:Agenda\\nNotes\r\n  continued\r\n"
+         "RRULE:FREQ=WEEKLY;COUNT=10\r\nEXDATE:20240122T093000\r\nX-CUSTOM:x\r\n"
+         "BEGIN:VALARM\r\nTRIGGER:-PT15M\r\nACTION:DISPLAY\r\nEND:VALARM\r\nEND:VEVENT\r\n")
+
+
+def test_event_rows_recurrence_and_notices(tmp_path):
+    data = calendar(EVENT, "BEGIN:VTODO\r\nDUE:20240201\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\n",
+                    head="X-WR-CALNAME:Work\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nEND:VTIMEZONE\r\n")
+    result = convert(tmp_path, data, "cal.ics")
+    assert result.lines(1) == [
+        "Team, weekly sync", "Calendar: Work", "Start: 2024-01-15 09:30:00 (TZID=Europe/Berlin)",
+        "End: 2024-01-15 10:30:00 UTC", "Location: Room 4", "Agenda", "Notes continued",
+        "RRULE: FREQ=WEEKLY;COUNT=10", "EXDATE: 20240122T093000"]
+    assert result.lines(2) == ["VTODO component", "Calendar: Work", "Due: 2024-02-01 (all-day)", "Complete: 40%"]
+    assert [p["number"] for p in result.report["pages"]] == [1, 2]
+    assert all(r.get("data-source-format") == "ical" for r in result.roots())
+    event_notices = ["TZID values are shown without applying VTIMEZONE transitions or converting time zones",
+                     "VEVENT recurrence rules are displayed only as source properties and are not expanded",
+                     "VALARM triggers and alarm actions are not executed or rendered",
+                     "one or more unsupported calendar properties were omitted"]
+    assert result.page_warnings(1) == event_notices
+    assert result.page_warnings(2) == []
+    assert result.warnings == [
+        "calendar VTIMEZONE rules are retained as source values; timezone conversion is not performed"] + event_notices
+
+
+def test_vcalendar_needs_version_one(tmp_path):
+    event = "BEGIN:VEVENT\r\nSUMMARY:old\r\nDTSTART:20240101T000000\r\nEND:VEVENT\r\n"
+    result = convert(tmp_path / "a", calendar(event, version="1.0"), "old.vcs")
+    assert result.roots()[0].get("data-source-format") == "vcalendar"
+    assert "Start: 2024-01-01 00:00:00 (floating local time)" in result.lines()
+    with pytest.raises(ValueError, match=r'calendar version Some\("1.0"\) is unsupported; version 2.0 is required'):
+        convert(tmp_path / "b", calendar(event, version="1.0"), "old.ics")
+
+
+@pytest.mark.parametrize("data, message", [
+    ("", "calendar file is missing a balanced VCALENDAR component"),
+    (" folded\r\n", "calendar folded content line has no previous line"),
+    (calendar("BEGIN:VEVENT\r\nSUMMARY x\r\nEND:VEVENT\r\n"), "calendar content line 5 has no property separator"),
+    (calendar("BEGIN:VEVENT\r\nEND:VTODO\r\n"), "calendar component VEVENT ended as VTODO"),
+    (calendar(), "calendar file contains no VEVENT, VTODO, VJOURNAL, or VFREEBUSY components"),
+    ("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+     "calendar version None is unsupported; version 2.0 is required"),
+    (calendar("BEGIN:VEVENT\r\nEND:VEVENT\r\n" * 3), "calendar file exceeds 2 output components"),
+])
+def test_refusals(tmp_path, data, message):
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, data, "cal.ics", max_pages=2)
+    assert str(err.value).endswith(message)
