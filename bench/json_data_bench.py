@@ -176,16 +176,19 @@ def capped_document(path):
     return path
 
 
+HWM = ("import re; print(int(re.search(r'VmHWM:\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024)")
+
+
 def child_peak(path):
-    """Our peak resident memory converting `path` in a fresh interpreter, in bytes."""
-    code = ("import json,sys,resource; from lanternquill import _native\n"
+    """Our peak resident memory converting `path` in a fresh interpreter, in bytes, less that
+    of the interpreter with the module loaded. (VmHWM starts afresh at exec; ru_maxrss would
+    carry the forking parent's peak.)"""
+    code = ("import sys; from lanternquill import _native\n"
             "try: _native._convert_json(sys.argv[1], sys.argv[2], max_pages=100000)\n"
-            "except Exception as e: print(e)\n"
-            "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)")
+            "except Exception as e: pass\n" + HWM)
     with tempfile.TemporaryDirectory() as d:
         done = subprocess.run([sys.executable, "-c", code, str(path), d + "/out"], capture_output=True, text=True)
-        base = subprocess.run([sys.executable, "-c", "import resource; from lanternquill import _native; "
-                               "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024)"],
+        base = subprocess.run([sys.executable, "-c", "from lanternquill import _native\n" + HWM],
                               capture_output=True, text=True)
     return int(done.stdout.split()[-1]) - int(base.stdout.split()[-1])
 
