@@ -1,8 +1,13 @@
 // Pieces shared by the fuzz targets: a cursor that turns fuzz bytes into values, a check
-// that a page file is well-formed XML, and a page sink that serialises every page it is
-// given with the SVG page writer and checks the result. A broken promise aborts, which
+// that a page file is well-formed XML, a page sink that serialises every page it is given
+// with the SVG page writer and checks the result, and a private temporary file for the
+// readers that take a path. A broken promise aborts, which
 // libFuzzer and the replay runner report like any other fault.
 #pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -202,6 +207,30 @@ void expect_one_page_or_none(F&& convert) {
   WritingSink sink;
   auto result = convert(sink);
   check(result.ok() ? sink.pages == 1 : sink.pages == 0);
+}
+
+// Writes the bytes to `name` in a fresh private folder under $TMPDIR (or /tmp) and calls
+// `use(path)`; removes the file and the folder afterwards. Does nothing when the folder or
+// the file cannot be made. `use` must remove anything else it leaves in the folder.
+template <typename Use>
+void with_temp_file(const std::uint8_t* data, std::size_t size, std::string_view name, Use use) {
+  const char* root = std::getenv("TMPDIR");
+  std::string dir = std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/lq-fuzz-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) return;
+  const std::string path = dir + "/" + std::string(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, data + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (done == size) use(path);
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace lq::fuzz

@@ -2,10 +2,6 @@
 // is its input): the generic viewer, both JSON Text Sequence forms, SPDX and LCOV from
 // memory, and every vocabulary reader from a private temporary file. Each must end in pages
 // or an error without faults.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -27,27 +23,6 @@ constexpr PathEntry kPathReaders[] = {lq::convert_jsonpatch,  lq::convert_avro, 
                                       lq::convert_cityjson,   lq::convert_csl_json};
 constexpr std::size_t kTextReaders = 5;
 
-void run_from_file(PathEntry entry, const std::uint8_t* data, std::size_t size, const lq::ConvertOptions& options) {
-  const char* root = std::getenv("TMPDIR");
-  std::string dir = std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/lq-json-fuzz-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) return;
-  const std::string path = dir + "/in";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::write(fd, data + done, size - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    lq::fuzz::WritingSink sink;
-    (void)entry(path, options, sink);
-  }
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: (void)lq::convert_jsonseq_text(text, true, options, sink); break;
     case 3: (void)lq::convert_spdx_text(text, options, sink); break;
     case 4: (void)lq::convert_lcov_text(text, options, sink); break;
-    default: run_from_file(kPathReaders[pick - kTextReaders], data + 1, size - 1, options);
+    default:
+      lq::fuzz::with_temp_file(data + 1, size - 1, "in", [&](const std::string& path) {
+        (void)kPathReaders[pick - kTextReaders](path, options, sink);
+      });
   }
   return 0;
 }

@@ -62,3 +62,22 @@ def test_two_thirds(convert):
 ])
 def test_refusals(fails, data, message):
     assert fails(data, "t.lcov.info").startswith(message)
+
+
+def test_tracefile_of_lcov_over_gcov_json(convert):
+    # lcov 1.16 over gcc 12 writes every function of a file (long mangled names) before the
+    # line records and no FNF/FNH/LF/LH totals: the head holds no DA: line, and the
+    # functions are counted from the FN:/FNDA: records.
+    functions = "".join(f"FN:{i},_ZN2lq6detail{'x' * 120}{i}Ev\n" for i in range(40))
+    calls = "".join(f"FNDA:{i % 2},_ZN2lq6detail{'x' * 120}{i}Ev\n" for i in range(40))
+    text = "TN:\nSF:/usr/include/c++/12/bits/vector.tcc\n" + functions + calls + "DA:1,1\nDA:2,0\nend_of_record\n"
+    assert text.find("DA:") > 4096
+    c = convert(text, "coverage.trace")
+    assert c.report["source_format"] == "lcov"
+    t = c.texts()
+    assert "Functions covered/missed: 20/20" in t and "Lines covered/missed: 1/1" in t
+
+
+def test_record_head_needs_record_lines(fails):
+    # A text that merely starts like a tracefile is not taken for one.
+    assert "cannot determine format" in fails("TN:\nSF:a.c\nhello world\n" + "x" * 5000, "notes.trace")

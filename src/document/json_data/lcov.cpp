@@ -33,6 +33,7 @@ struct LcovRecord {
   std::string name;
   std::uint64_t fnf = 0, fnh = 0, lf = 0, lh = 0, brf = 0, brh = 0;
   std::uint64_t da_seen = 0, da_hit = 0, brda_seen = 0, brda_taken = 0;
+  std::uint64_t fn_seen = 0, fnda_hit = 0;
 };
 
 // An unsigned 64-bit decimal: an optional "+", then digits only, no overflow.
@@ -86,6 +87,12 @@ void close_record(LcovRecord& r) {
     r.brf = r.brda_seen;
     r.brh = r.brda_taken;
   }
+  // lcov 1.16 over gcc 12's gcov writes FN: and FNDA: records but no FNF:/FNH: totals; the
+  // functions are counted from the records like the lines and branches.
+  if (r.fnf == 0 && r.fn_seen != 0) {
+    r.fnf = r.fn_seen;
+    r.fnh = r.fnda_hit;
+  }
 }
 
 std::string covered_missed(std::uint64_t hit, std::uint64_t found) {
@@ -119,11 +126,44 @@ bool set_total(LcovRecord& r, std::string_view line, std::uint64_t& malformed) {
   return false;
 }
 
+// Whether the line is one of the tracefile's records (a key and a colon, or end_of_record).
+bool is_lcov_record_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line == "end_of_record") return true;
+  static constexpr std::string_view kKeys[] = {"TN:", "SF:",   "FN:",  "FNDA:", "FNF:", "FNH:", "FNL:", "FNA:",
+                                               "DA:", "BRDA:", "BRF:", "BRH:",  "LF:",  "LH:",  "VER:"};
+  for (std::string_view key : kKeys) {
+    if (line.starts_with(key)) return true;
+  }
+  return false;
+}
+
+// A head that starts a tracefile but ends before the first DA: line: geninfo writes every
+// function of a source file (FN:, FNDA: with long mangled names) before its line records,
+// so the head of a real C++ tracefile often holds only TN:, SF: and FN* lines. It must open
+// with TN: or SF:, hold an SF: line, and every complete line must be a record.
+bool is_lcov_record_head(std::string_view text) {
+  if (!text.starts_with("TN:") && !text.starts_with("SF:")) return false;
+  bool source = false;
+  std::size_t complete = 0;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;
+    const std::string_view line = text.substr(0, end);
+    if (!is_lcov_record_line(line)) return false;
+    source = source || line.starts_with("SF:");
+    ++complete;
+    text.remove_prefix(end + 1);
+  }
+  return source && complete >= 3;
+}
+
 }  // namespace
 
 bool sniff_lcov(HeadBytes head) {
   const std::string text = head_text(head);
-  return contains(text, "SF:") && contains(text, "DA:") && contains(text, "end_of_record");
+  return (contains(text, "SF:") && contains(text, "DA:") && contains(text, "end_of_record")) ||
+         is_lcov_record_head(text);
 }
 
 ConvertResult convert_lcov(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -175,6 +215,11 @@ ConvertResult convert_lcov_text(std::string_view text, const ConvertOptions& opt
         bump(open->da_seen);
         const auto count = lcov_field(t.substr(3), 1);
         if (count && is_positive_count(*count)) bump(open->da_hit);
+      } else if (t.starts_with("FN:")) {
+        bump(open->fn_seen);
+      } else if (t.starts_with("FNDA:")) {
+        const auto count = lcov_field(t.substr(5), 0);
+        if (count && is_positive_count(*count)) bump(open->fnda_hit);
       } else if (t.starts_with("BRDA:")) {
         bump(open->brda_seen);
         const auto taken = lcov_field(t.substr(5), 3);

@@ -159,6 +159,10 @@ TEST(JsonDataSniff, Lcov) {
       {"any order", sniff_lcov, "end_of_record SF: DA:", true},
       {"no end", sniff_lcov, "SF:/a.c\nDA:1,1\n", false},
       {"no data line", sniff_lcov, "SF:/a.c\nend_of_record\n", false},
+      // A head that ends inside the function records of the first file.
+      {"function records only", sniff_lcov, "TN:\nSF:/a.h\nFN:3,_Z1fv\nFNDA:0,_Z1fv\nFN:9,_Z1g", true},
+      {"not a record line", sniff_lcov, "TN:\nSF:/a.h\nFN:3,_Z1fv\nhello\n", false},
+      {"not opened by TN or SF", sniff_lcov, "FN:3,f\nSF:/a.h\nFN:4,g\nFNDA:1,g\n", false},
   });
 }
 

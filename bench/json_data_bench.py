@@ -1,0 +1,226 @@
+"""Real JSON data files (bench/fetch_json.sh) through our converters and their peers in one
+run: each file's counts against the peer's, failures by message, and our time against the
+peer's. Then the generic JSON view on the largest document its budgets admit and on a
+100 MB document, against `jq .`, with our peak memory against the input size.
+
+    /usr/bin/python3 bench/json_data_bench.py
+
+Needs the module on PYTHONPATH and the peers jq, sqlite3, lcov and python3-yaml."""
+
+import json
+import pathlib
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+import yaml
+
+from lanternquill import _native
+
+FILES = pathlib.Path.home() / ".cache/lanternquill-bench/json/files"
+SVG = "{http://www.w3.org/2000/svg}"
+LEAF = re.compile(r"^\$\S* \((string|number|boolean|null|object|array)\): ")
+
+
+def ours(path, scratch, **options):
+    out = scratch / "out"
+    shutil.rmtree(out, ignore_errors=True)
+    start = time.perf_counter()
+    try:
+        report = json.loads(_native._convert_json(str(path), str(out), **options))
+    except Exception as e:  # noqa: BLE001 - the message is the figure
+        return None, time.perf_counter() - start, str(e)[:120]
+    elapsed = time.perf_counter() - start
+    texts = []
+    for page in report["pages"]:
+        root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
+        texts += ["".join(t.itertext()).strip() for t in root.iter(SVG + "text")]
+    shutil.rmtree(out, ignore_errors=True)
+    return {"report": report, "texts": texts}, elapsed, None
+
+
+def peer(cmd, **kw):
+    start = time.perf_counter()
+    done = subprocess.run(cmd, capture_output=True, text=True, **kw)
+    return done.stdout, time.perf_counter() - start
+
+
+def line_value(texts, prefix):
+    for t in texts:
+        if t.startswith(prefix):
+            return t[len(prefix):]
+    return None
+
+
+def row(kind, name, ours_n, peer_n, t_ours, t_peer, note=""):
+    ratio = f"{t_ours / t_peer:6.2f}" if t_peer > 0 else "   -  "
+    print(f"{kind:10} {name[:34]:34} ours {ours_n!s:>14}  peer {peer_n!s:>14}  "
+          f"time ours/peer {ratio}  {note}")
+
+
+def bench_json(scratch):
+    for f in sorted((FILES / "json").glob("*.json")):
+        got, t, err = ours(f, scratch, max_pages=100000)
+        leaves, tp1 = peer(["jq", "-c", "[paths(scalars)] | length", str(f)])
+        empty, tp2 = peer(["jq", '[paths(type=="array" or type=="object") as $p | getpath($p) | select(length==0)]'
+                                 ' | length', str(f)])
+        _, tp3 = peer(["jq", ".", str(f)])
+        if err:
+            row("json", f.name, "ERR", int(leaves) + int(empty), t, tp3, err)
+            continue
+        fmt = got["report"]["source_format"]
+        lines = sum(1 for x in got["texts"] if LEAF.match(x))
+        row("json", f.name, lines if fmt == "json" else "-", int(leaves) + int(empty), t, tp3,
+            "" if fmt == "json" else f"read as {fmt}, pages {len(got['report']['pages'])}")
+
+
+def bench_sqlite(scratch):
+    for f in sorted((FILES / "sqlite").glob("*.db")):
+        got, t, err = ours(f, scratch, max_pages=100000)
+        uri = f"file:{f}?immutable=1"
+        names, tp = peer(["sqlite3", "-readonly", uri, "SELECT name FROM sqlite_schema WHERE type='table' AND "
+                          "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"])
+        tables = names.split()
+        if err:
+            row("sqlite", f.name, "ERR", len(tables), t, tp, err)
+            continue
+        shown = [n for n in tables if n in got["texts"]]
+        rows_peer = 0
+        for name in tables:
+            out, dt = peer(["sqlite3", "-csv", "-header", uri, f'SELECT * FROM "{name}" LIMIT 2000'])
+            tp += dt
+            rows_peer += max(len(out.splitlines()) - 1, 0)
+        row("sqlite", f.name + " tables", len(shown), len(tables), t, tp,
+            f"pages {len(got['report']['pages'])}, peer rows (<=2000 per table) {rows_peer}, "
+            f"warnings {len(got['report']['warnings'])}")
+
+
+def bench_lcov(scratch):
+    for f in sorted((FILES / "lcov").glob("*.info")):
+        got, t, err = ours(f, scratch)
+        out, tp = peer(["lcov", "--summary", str(f), "--rc", "lcov_branch_coverage=1"])
+        out += subprocess.run(["lcov", "--summary", str(f), "--rc", "lcov_branch_coverage=1"], capture_output=True,
+                              text=True).stderr
+        m = {k: re.search(k + r"\.*: [\d.]+% \((\d+) of (\d+)", out) for k in ("lines", "functions", "branches")}
+        peer_n = {k: (int(v.group(1)), int(v.group(2))) if v else None for k, v in m.items()}
+        if err:
+            row("lcov", f.name, "ERR", peer_n, t, tp, err)
+            continue
+        mine = {}
+        for label, key in (("Lines", "lines"), ("Functions", "functions"), ("Branches", "branches")):
+            v = line_value(got["texts"], f"{label} covered/missed: ")
+            if v:
+                hit, miss = (int(x) for x in v.split("/"))
+                mine[key] = (hit, hit + miss)
+        for key in ("lines", "functions", "branches"):
+            row("lcov", f"{f.name} {key} hit/found", mine.get(key), peer_n[key], t, tp)
+
+
+def bench_vocabularies(scratch):
+    cases = []
+    for f in sorted((FILES / "cyclonedx").glob("*")):
+        cases.append(("cyclonedx", f, "Components: ", lambda p: cdx_components(p)))
+    for f in sorted((FILES / "sarif").glob("*.sarif")):
+        cases.append(("sarif", f, "Results: ", lambda p: peer(["jq", "[.runs[].results // [] | length] | add",
+                                                               str(p)])))
+    golden = pathlib.Path(__file__).resolve().parent.parent / "tests/golden/json_data"
+    cases.append(("terraform", golden / "plan.tfplan.json", "Resource changes: ",
+                  lambda p: peer(["jq", ".resource_changes|length", str(p)])))
+    cases.append(("compose", golden / "services.compose.yaml", "Services: ", lambda p: timed_yaml_services(p)))
+    for kind, f, prefix, count in cases:
+        got, t, err = ours(f, scratch)
+        out, tp = count(f)
+        if err:
+            row(kind, f.name, "ERR", out.strip(), t, tp, err)
+            continue
+        row(kind, f.name, line_value(got["texts"], prefix), out.strip(), t, tp)
+    out, _ = peer(["jq", "-c", '[.resource_changes[].change.actions|join("/")]', str(golden / "plan.tfplan.json")])
+    print(f"{'terraform':10} actions by jq: {out.strip()}")
+
+
+def cdx_components(path):
+    start = time.perf_counter()
+    if path.suffix == ".xml":
+        root = ET.parse(path).getroot()
+        n = sum(1 for e in root.iter() if e.tag.endswith("}component"))
+    else:
+        doc = json.loads(path.read_text(encoding="utf-8"))
+        stack = list(doc.get("components", []))
+        if isinstance(doc.get("metadata", {}).get("component"), dict):
+            stack.append(doc["metadata"]["component"])
+        n = 0
+        while stack:
+            c = stack.pop()
+            n += 1
+            stack += c.get("components", []) if isinstance(c, dict) else []
+    return str(n), time.perf_counter() - start
+
+
+def timed_yaml_services(path):
+    start = time.perf_counter()
+    n = len(yaml.safe_load(path.read_text(encoding="utf-8"))["services"])
+    return str(n), time.perf_counter() - start
+
+
+def capped_document(path):
+    """The largest generic JSON listing the budgets admit: 199999 strings of 130 bytes."""
+    if not path.exists():
+        word = "lanternquill-" * 10
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("[" + ",".join(json.dumps(f"{i:09d}{word}"[:130]) for i in range(199999)) + "]")
+    return path
+
+
+HWM = ("import re; print(int(re.search(r'VmHWM:\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024)")
+
+
+def child_peak(path):
+    """Our peak resident memory converting `path` in a fresh interpreter, in bytes, less that
+    of the interpreter with the module loaded. (VmHWM starts afresh at exec; ru_maxrss would
+    carry the forking parent's peak.)"""
+    code = ("import sys; from lanternquill import _native\n"
+            "try: _native._convert_json(sys.argv[1], sys.argv[2], max_pages=100000)\n"
+            "except Exception as e: pass\n" + HWM)
+    with tempfile.TemporaryDirectory() as d:
+        done = subprocess.run([sys.executable, "-c", code, str(path), d + "/out"], capture_output=True, text=True)
+        base = subprocess.run([sys.executable, "-c", "from lanternquill import _native\n" + HWM],
+                              capture_output=True, text=True)
+    return int(done.stdout.split()[-1]) - int(base.stdout.split()[-1])
+
+
+def bench_big(scratch):
+    for f in (capped_document(FILES / "big" / "capped.json"), FILES / "big" / "big.json"):
+        if not f.exists():
+            continue
+        size = f.stat().st_size
+        got, t, err = ours(f, scratch, max_pages=100000)
+        start = time.perf_counter()
+        subprocess.run(["jq", ".", str(f)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tp = time.perf_counter() - start
+        pages = len(got["report"]["pages"]) if got else 0
+        peak = child_peak(f)
+        print(f"{'big json':10} {f.name:12} {size / 1e6:7.1f} MB  ours {t:7.2f} s ({pages} pages, "
+              f"{pages / t if t else 0:7.1f} pages/s)  jq . {tp:7.2f} s  time ours/jq {t / tp:5.2f}  "
+              f"peak memory {peak / 1e6:7.1f} MB = {peak / size:5.2f} x input  {err or ''}")
+
+
+def main():
+    if not FILES.exists():
+        sys.exit("run bench/fetch_json.sh first")
+    with tempfile.TemporaryDirectory() as d:
+        scratch = pathlib.Path(d)
+        bench_json(scratch)
+        bench_sqlite(scratch)
+        bench_lcov(scratch)
+        bench_vocabularies(scratch)
+        bench_big(scratch)
+
+
+if __name__ == "__main__":
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    main()
