@@ -26,5 +26,8 @@ const xml_kit::XmlSummaryReader& tbx_reader();
 const xml_kit::XmlSummaryReader& pvd_reader();
 const xml_kit::XmlSummaryReader& xdmf_reader();
 const xml_kit::XmlSummaryReader& wadl_reader();
+const xml_kit::XmlSummaryReader& b2mml_reader();
+const xml_kit::XmlSummaryReader& gbxml_reader();
+const xml_kit::XmlSummaryReader& xpdl_reader();
 
 }  // namespace lq

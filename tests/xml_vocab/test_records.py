@@ -122,3 +122,37 @@ def test_wadl_counts(convert, fails):
                           ["HTTP", "1", "responses=1 representations=1 params=1"],
                           ["Schemas", "1", "includes=1 links=0"], ["Documentation", "1", "titles and payloads omitted"]]
     assert "api.example" not in c.joined()
+
+
+def test_b2mml_counts(convert):
+    c = convert('<ProductionSchedule xmlns="http://www.mesa.org/xml/B2MML"><ID>secret-id</ID><ProductionRequest>'
+                '<SegmentRequirement><EquipmentRequirement/><MaterialLot/></SegmentRequirement></ProductionRequest>'
+                '<Equipment/><Person/><File>https://plant.example/x</File></ProductionSchedule>', "b.xml")
+    assert c.report["source_format"] == "b2mml"
+    assert summary(c) == [["Schedules", "0", "performances=0 requests=1 responses=0"],
+                          ["Resources", "1", "materials=1 personnel=1"],
+                          ["Process", "1", "products=0 capabilities=0 maintenance=0"],
+                          ["Transactions", "0", "externalReferences=1"]]
+    assert "secret-id" not in c.joined()
+
+
+def test_gbxml_counts(convert):
+    c = convert('<gbXML xmlns="http://www.gbxml.org/schema" version="6.01"><Campus><Location/><Building>'
+                '<BuildingStorey/><Space/><Space/></Building><Surface><Opening/><RectangularGeometry/></Surface>'
+                '</Campus><Construction/><Material/><Schedule/><DaySchedule/><Zone/></gbXML>', "g.xml")
+    assert c.report["source_format"] == "gbxml"
+    assert summary(c) == [["Model", "gbXML", "version=6.01"], ["Building", "1", "campuses=1 spaces=2 zones=1"],
+                          ["Envelope", "1", "openings=1 shellGeometry=1"],
+                          ["Materials", "1", "constructions=1 schedules=2"],
+                          ["Systems", "1", "locations=1 occupants=0"]]
+
+
+def test_xpdl_counts(convert, fails):
+    c = convert('<Package xmlns="http://www.wfmc.org/2009/XPDL2.2"><PackageHeader><XPDLVersion>2.2</XPDLVersion>'
+                '</PackageHeader><Pools><Pool><Lanes><Lane/></Lanes></Pool></Pools><WorkflowProcesses><WorkflowProcess>'
+                '<Activities><Activity/><Activity/></Activities><Transitions><Transition/></Transitions>'
+                '</WorkflowProcess></WorkflowProcesses></Package>', "p.xpdl")
+    assert c.report["source_format"] == "xpdl"
+    assert summary(c) == [["Package", "1", "version=\u2014"], ["Workflow", "1", "activities=2 transitions=1"],
+                          ["Roles", "0", "pools=1 lanes=1"],
+                          ["Integration", "0", "dataFields=0 connectors=0 externalRefs=0"]]
