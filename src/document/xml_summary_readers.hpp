@@ -29,5 +29,7 @@ const xml_kit::XmlSummaryReader& wadl_reader();
 const xml_kit::XmlSummaryReader& b2mml_reader();
 const xml_kit::XmlSummaryReader& gbxml_reader();
 const xml_kit::XmlSummaryReader& xpdl_reader();
+const xml_kit::XmlSummaryReader& saml_reader();
+const xml_kit::XmlSummaryReader& xdp_reader();
 
 }  // namespace lq

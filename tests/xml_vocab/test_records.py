@@ -156,3 +156,30 @@ def test_xpdl_counts(convert, fails):
     assert summary(c) == [["Package", "1", "version=\u2014"], ["Workflow", "1", "activities=2 transitions=1"],
                           ["Roles", "0", "pools=1 lanes=1"],
                           ["Integration", "0", "dataFields=0 connectors=0 externalRefs=0"]]
+
+
+def test_saml_counts(convert, fails):
+    md = "urn:oasis:names:tc:SAML:2.0:metadata"
+    c = convert(f'<md:EntitiesDescriptor xmlns:md="{md}"><md:EntityDescriptor entityID="https://idp.example/x">'
+                '<md:IDPSSODescriptor><md:KeyDescriptor><KeyInfo><X509Certificate>MIIC</X509Certificate></KeyInfo>'
+                '</md:KeyDescriptor><md:SingleSignOnService Location="https://idp.example/sso"/></md:IDPSSODescriptor>'
+                '</md:EntityDescriptor><md:EntityDescriptor><md:SPSSODescriptor/></md:EntityDescriptor>'
+                '</md:EntitiesDescriptor>', "m.xml")
+    assert c.report["source_format"] == "saml"
+    assert summary(c) == [["Entities", "entities=2", "IdP=1 SP=1 roles=0"], ["Endpoints", "1", "keys=2 certificates=1"],
+                          ["Attributes", "0", "organizations=0 contacts=0"],
+                          ["Integrity", "0", "signatures and entity IDs omitted"]]
+    assert "idp.example" not in c.joined() and "MIIC" not in c.joined()
+    single = convert(f'<EntityDescriptor xmlns="{md}"/>', "s.xml")
+    assert summary(single)[0][1] == "entities=1"
+
+
+def test_xdp_packets_and_fields(convert):
+    c = convert('<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/"><template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">'
+                '<subform><field name="Name"><value><text>secret</text></value></field><field/><event><script>app.alert(1)'
+                '</script></event></subform></template><datasets a="1"/><other/></xdp:xdp>', "f.xdp")
+    assert c.report["source_format"] == "xdp"
+    assert summary(c) == [["Packet", "template", "children=1 attributes=1"], ["Packet", "datasets", "children=0 attributes=1"],
+                          ["Field", "Name", "template field name only"], ["Field", "[unnamed]", "template field name only"]]
+    assert "secret" not in c.joined() and "alert" not in c.joined()
+    assert "Scripts/calculations: 1" in c.texts()

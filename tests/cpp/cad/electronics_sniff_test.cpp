@@ -31,8 +31,8 @@ std::string utf16(std::string_view text, bool little_endian) {
 const std::vector<test::SniffCase>& cases() {
   static const std::vector<test::SniffCase> table = {
       // EAGLE: first non-blank line is an XML declaration or the eagle tag; "<eagle" somewhere.
-      {"eagle", sniff_eagle_sch, "<?xml version=\"1.0\"?>\n<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<EAGLE version=\"9\">",
-       true},
+      {"eagle", sniff_eagle_sch,
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<EAGLE version=\"9\">", true},
       {"eagle", sniff_eagle_sch, "\r\n   \n  <eagle version=\"7.1\"><drawing>", true},
       {"eagle", sniff_eagle_sch, "<!DOCTYPE eagle SYSTEM \"eagle.dtd\">\n<eagle version=\"9\">", false},
       {"eagle", sniff_eagle_sch, "<?xml version=\"1.0\"?>\n<kicad/>", false},
@@ -65,7 +65,10 @@ const std::vector<test::SniffCase>& cases() {
       {"kicad_legacy", sniff_kicad_sch_legacy, "  \n eeschema schematic file version\n", true},
       {"kicad_legacy", sniff_kicad_sch_legacy, "EESchema Schematic File Versio\n", false},
       {"kicad_legacy", sniff_kicad_sch_legacy, "EESchema-LIBRARY Version 2.4\n", false},
-      {"kicad_legacy", sniff_kicad_sch_legacy, "\xEF\xBB\xBF" "EESchema Schematic File Version 4\n", false},
+      {"kicad_legacy", sniff_kicad_sch_legacy,
+       "\xEF\xBB\xBF"
+       "EESchema Schematic File Version 4\n",
+       false},
       {"kicad_legacy", sniff_kicad_sch_legacy, "#\nEESchema Schematic File Version 4\n", false},
 
       // LTspice: a VERSION line, then a SHEET line (UTF-8 or UTF-16 with a mark).
