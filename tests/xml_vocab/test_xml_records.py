@@ -1,6 +1,7 @@
 """CDA, CML, TMX, TBX and SBML summaries: counts, the values they may show and their errors."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 DASH = "\u2014"
 
