@@ -31,5 +31,7 @@ const xml_kit::XmlSummaryReader& gbxml_reader();
 const xml_kit::XmlSummaryReader& xpdl_reader();
 const xml_kit::XmlSummaryReader& saml_reader();
 const xml_kit::XmlSummaryReader& xdp_reader();
+const xml_kit::XmlSummaryReader& jdf_reader();
+const xml_kit::XmlSummaryReader& xjdf_reader();
 
 }  // namespace lq

@@ -184,3 +184,17 @@ def test_xdp_packets_and_fields(convert):
                           ["Field", "Name", "template field name only"], ["Field", "[unnamed]", "template field name only"]]
     assert "secret" not in c.joined() and "alert" not in c.joined()
     assert "Scripts/calculations: 1" in c.texts()
+
+
+@pytest.mark.parametrize("root, fmt, label", [("JDF", "jdf", "JDF job ticket"), ("XJDF", "xjdf", "XJDF job ticket")])
+def test_jdf_variants(convert, root, fmt, label):
+    c = convert(f'<{root} xmlns="http://www.CIP4.org/JDFSchema_2_0" Version="2.0" JobID="secret-job">'
+                '<ResourcePool><Media/><RunList><FileSpec URL="https://files.example/a.pdf"/></RunList></ResourcePool>'
+                f'<JDF Type="Product"/></{root}>', "ticket.xml")
+    assert c.report["source_format"] == fmt
+    assert c.texts()[0] == label
+    rows = summary(c)
+    assert rows[0] == ["Document", root, "version=2.0 status=-"]
+    assert rows[2] == ["Resources", "3", "pools=1 links=0 devices=0 media=1"]
+    assert rows[4] == ["References", "1", "URL/file links counted; targets not opened"]
+    assert "secret-job" not in c.joined() and "files.example" not in c.joined()
