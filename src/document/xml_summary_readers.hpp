@@ -33,5 +33,6 @@ const xml_kit::XmlSummaryReader& saml_reader();
 const xml_kit::XmlSummaryReader& xdp_reader();
 const xml_kit::XmlSummaryReader& jdf_reader();
 const xml_kit::XmlSummaryReader& xjdf_reader();
+const xml_kit::XmlSummaryReader& qif_reader();
 
 }  // namespace lq

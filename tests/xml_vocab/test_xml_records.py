@@ -198,3 +198,15 @@ def test_jdf_variants(convert, root, fmt, label):
     assert rows[2] == ["Resources", "3", "pools=1 links=0 devices=0 media=1"]
     assert rows[4] == ["References", "1", "URL/file links counted; targets not opened"]
     assert "secret-job" not in c.joined() and "files.example" not in c.joined()
+
+
+def test_qif_counts(convert):
+    c = convert('<QIFDocument xmlns="http://qifstandards.org/xsd/qif3" versionQIF="3.0.0"><Product/><Feature/>'
+                '<MeasuredFeature><Measurement value="12.5031"/></MeasuredFeature>'
+                '<ExternalFileReference URI="https://cad.example/part.step"/></QIFDocument>', "q.qif")
+    assert c.report["source_format"] == "qif"
+    assert summary(c) == [["Document", "QIF", "version=- namespace=qif"], ["Product", "1", "definitions=0 datums=0"],
+                          ["Inspection", "0", "results=0 traceability=0"],
+                          ["Measurements", "1", "features=2 characteristics=0"],
+                          ["External files", "1", "references counted; payloads omitted"]]
+    assert "12.5031" not in c.joined() and "cad.example" not in c.joined()
