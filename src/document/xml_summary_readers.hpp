@@ -34,5 +34,6 @@ const xml_kit::XmlSummaryReader& xdp_reader();
 const xml_kit::XmlSummaryReader& jdf_reader();
 const xml_kit::XmlSummaryReader& xjdf_reader();
 const xml_kit::XmlSummaryReader& qif_reader();
+const xml_kit::XmlSummaryReader& onix_reader();
 
 }  // namespace lq

@@ -210,3 +210,19 @@ def test_qif_counts(convert):
                           ["Measurements", "1", "features=2 characteristics=0"],
                           ["External files", "1", "references counted; payloads omitted"]]
     assert "12.5031" not in c.joined() and "cad.example" not in c.joined()
+
+
+def test_onix_counts(convert):
+    c = convert('<ONIXMessage xmlns="http://ns.editeur.org/onix/3.0/reference" release="3.0"><Header/><Product>'
+                '<ProductIdentifier><IDValue>9780000000002</IDValue></ProductIdentifier><DescriptiveDetail>'
+                '<TitleText>Secret Title</TitleText><Contributor/></DescriptiveDetail><ProductSupply><SupplyDetail>'
+                '<Price><PriceAmount>9.99</PriceAmount></Price></SupplyDetail></ProductSupply></Product></ONIXMessage>',
+                "o.xml")
+    assert c.report["source_format"] == "onix"
+    assert summary(c) == [["Message", "ONIXMessage", "release=3.0"],
+                          ["Products", "1", "identifiers=1 publishingStatus=0"],
+                          ["Description", "1", "collateral=0 textContent=1 contributors=1"],
+                          ["Supply", "1", "prices=1 measures=0 languages=0"],
+                          ["Resources", "0", "subjects=0 external payloads omitted"]]
+    for secret in ("9780000000002", "Secret Title", "9.99"):
+        assert secret not in c.joined()
