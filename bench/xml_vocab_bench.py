@@ -73,7 +73,7 @@ def outline_paths(texts):
     """The unique element paths of an outline, indexes and generated prefixes removed. Long
     lines wrap over several texts, so the texts are joined and the element lines found by
     their marker; a path starts after the end of the previous line (a quote or a paren)."""
-    joined = "".join(texts)
+    joined = "".join(texts[1:])  # the heading "XML document" comes first
     paths = set()
     for m in re.finditer(r'(?:(?<=[")])|^)(/[^\s"]*?)\s?\(element\)', joined):
         path = re.sub(r"\[\d+\]", "", m.group(1))

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::xml_outline_reader, lq::opensearch_reader, lq::xsd_reader,  lq::xslt_reader,          lq::wsdl_reader,
       lq::xfdf_reader,        lq::opml_reader,       lq::xmp_reader,  lq::spreadsheetml_reader, lq::tei_reader,
       lq::dublin_core_reader, lq::cda_reader,        lq::cml_reader,  lq::tmx_reader,           lq::sbml_reader,
-      lq::tbx_reader,         lq::pvd_reader,        lq::xdmf_reader, lq::wadl_reader};
+      lq::tbx_reader,         lq::pvd_reader,        lq::xdmf_reader, lq::wadl_reader,          lq::b2mml_reader,
+      lq::gbxml_reader,       lq::xpdl_reader,       lq::saml_reader, lq::xdp_reader,           lq::jdf_reader,
+      lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader};
   (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[data[0] % std::size(kReaders)](), bytes, options, sink);
   return 0;
 }

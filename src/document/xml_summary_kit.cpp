@@ -132,6 +132,12 @@ std::string count_text(const XmlElement& element, std::string_view name) {
   return std::to_string(count_named_descendants(element, name));
 }
 
+std::string count_sum_text(const XmlElement& element, std::initializer_list<std::string_view> names) {
+  std::uint64_t total = 0;
+  for (const std::string_view name : names) bump(total, count_named_descendants(element, name));
+  return std::to_string(total);
+}
+
 Status check_root(const XmlElement& root, std::string_view local, std::string_view name_message,
                   std::optional<std::string_view> ns, std::string_view ns_message) {
   if (!equals_ascii_ci(root.name, local)) return ConvertError::invalid(std::string(name_message));

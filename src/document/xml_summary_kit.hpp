@@ -112,6 +112,8 @@ Status collect_language_tags(const XmlElement& root, std::initializer_list<std::
 
 // count_named_descendants as decimal text.
 std::string count_text(const XmlElement& element, std::string_view name);
+// The saturating sum of count_named_descendants over the names, as decimal text.
+std::string count_sum_text(const XmlElement& element, std::initializer_list<std::string_view> names);
 
 // The usual root test: the root's local name equals `local` under ASCII case folding (else
 // InvalidInput `name_message`) and, when `ns` is given, its namespace equals `ns` byte for

@@ -26,5 +26,14 @@ const xml_kit::XmlSummaryReader& tbx_reader();
 const xml_kit::XmlSummaryReader& pvd_reader();
 const xml_kit::XmlSummaryReader& xdmf_reader();
 const xml_kit::XmlSummaryReader& wadl_reader();
+const xml_kit::XmlSummaryReader& b2mml_reader();
+const xml_kit::XmlSummaryReader& gbxml_reader();
+const xml_kit::XmlSummaryReader& xpdl_reader();
+const xml_kit::XmlSummaryReader& saml_reader();
+const xml_kit::XmlSummaryReader& xdp_reader();
+const xml_kit::XmlSummaryReader& jdf_reader();
+const xml_kit::XmlSummaryReader& xjdf_reader();
+const xml_kit::XmlSummaryReader& qif_reader();
+const xml_kit::XmlSummaryReader& onix_reader();
 
 }  // namespace lq

@@ -136,6 +136,9 @@ TEST(XmlSummaryReaders, RefuseForeignRoots) {
       {xfdf_reader, "<form xmlns='http://ns.adobe.com/xfdf/'/>", "XFDF root must be <xfdf>"},
       {tei_reader, "<TEIX xmlns='http://www.tei-c.org/ns/1.0'/>", "TEI XML root must be TEI"},
       {xmp_reader, "<meta xmlns='adobe:ns:meta/'/>", "XMP root must be <xmpmeta> or <RDF>"},
+      {xdp_reader, "<form xmlns='http://ns.adobe.com/xdp/'/>", "XDP root must be <xdp>"},
+      {cml_reader, "<chem xmlns='http://www.xml-cml.org/schema'/>", "CML root must be <cml>"},
+      {dublin_core_reader, "<record/>", "Dublin Core XML root must be <dc> or <metadata>"},
   };
   for (const RootCase& c : cases) {
     ConvertOptions options;

@@ -1,5 +1,5 @@
-"""Helpers of the XML vocabulary tests: convert a document built in the test and read back
-the report and the text lines of its pages."""
+"""Helpers of the XML vocabulary tests: the convert and fails fixtures (imported by each test
+module) and the Converted result that reads back the report and the pages' texts and cells."""
 
 import json
 import xml.etree.ElementTree as ET

@@ -1,6 +1,7 @@
 """CDA, CML, TMX, TBX and SBML summaries: counts, the values they may show and their errors."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 DASH = "\u2014"
 
@@ -122,3 +123,106 @@ def test_wadl_counts(convert, fails):
                           ["HTTP", "1", "responses=1 representations=1 params=1"],
                           ["Schemas", "1", "includes=1 links=0"], ["Documentation", "1", "titles and payloads omitted"]]
     assert "api.example" not in c.joined()
+
+
+def test_b2mml_counts(convert):
+    c = convert('<ProductionSchedule xmlns="http://www.mesa.org/xml/B2MML"><ID>secret-id</ID><ProductionRequest>'
+                '<SegmentRequirement><EquipmentRequirement/><MaterialLot/></SegmentRequirement></ProductionRequest>'
+                '<Equipment/><Person/><File>https://plant.example/x</File></ProductionSchedule>', "b.xml")
+    assert c.report["source_format"] == "b2mml"
+    assert summary(c) == [["Schedules", "0", "performances=0 requests=1 responses=0"],
+                          ["Resources", "1", "materials=1 personnel=1"],
+                          ["Process", "1", "products=0 capabilities=0 maintenance=0"],
+                          ["Transactions", "0", "externalReferences=1"]]
+    assert "secret-id" not in c.joined()
+
+
+def test_gbxml_counts(convert):
+    c = convert('<gbXML xmlns="http://www.gbxml.org/schema" version="6.01"><Campus><Location/><Building>'
+                '<BuildingStorey/><Space/><Space/></Building><Surface><Opening/><RectangularGeometry/></Surface>'
+                '</Campus><Construction/><Material/><Schedule/><DaySchedule/><Zone/></gbXML>', "g.xml")
+    assert c.report["source_format"] == "gbxml"
+    assert summary(c) == [["Model", "gbXML", "version=6.01"], ["Building", "1", "campuses=1 spaces=2 zones=1"],
+                          ["Envelope", "1", "openings=1 shellGeometry=1"],
+                          ["Materials", "1", "constructions=1 schedules=2"],
+                          ["Systems", "1", "locations=1 occupants=0"]]
+
+
+def test_xpdl_counts(convert, fails):
+    c = convert('<Package xmlns="http://www.wfmc.org/2009/XPDL2.2"><PackageHeader><XPDLVersion>2.2</XPDLVersion>'
+                '</PackageHeader><Pools><Pool><Lanes><Lane/></Lanes></Pool></Pools><WorkflowProcesses><WorkflowProcess>'
+                '<Activities><Activity/><Activity/></Activities><Transitions><Transition/></Transitions>'
+                '</WorkflowProcess></WorkflowProcesses></Package>', "p.xpdl")
+    assert c.report["source_format"] == "xpdl"
+    assert summary(c) == [["Package", "1", "version=\u2014"], ["Workflow", "1", "activities=2 transitions=1"],
+                          ["Roles", "0", "pools=1 lanes=1"],
+                          ["Integration", "0", "dataFields=0 connectors=0 externalRefs=0"]]
+
+
+def test_saml_counts(convert, fails):
+    md = "urn:oasis:names:tc:SAML:2.0:metadata"
+    c = convert(f'<md:EntitiesDescriptor xmlns:md="{md}"><md:EntityDescriptor entityID="https://idp.example/x">'
+                '<md:IDPSSODescriptor><md:KeyDescriptor><KeyInfo><X509Certificate>MIIC</X509Certificate></KeyInfo>'
+                '</md:KeyDescriptor><md:SingleSignOnService Location="https://idp.example/sso"/></md:IDPSSODescriptor>'
+                '</md:EntityDescriptor><md:EntityDescriptor><md:SPSSODescriptor/></md:EntityDescriptor>'
+                '</md:EntitiesDescriptor>', "m.xml")
+    assert c.report["source_format"] == "saml"
+    assert summary(c) == [["Entities", "entities=2", "IdP=1 SP=1 roles=0"], ["Endpoints", "1", "keys=2 certificates=1"],
+                          ["Attributes", "0", "organizations=0 contacts=0"],
+                          ["Integrity", "0", "signatures and entity IDs omitted"]]
+    assert "idp.example" not in c.joined() and "MIIC" not in c.joined()
+    single = convert(f'<EntityDescriptor xmlns="{md}"/>', "s.xml")
+    assert summary(single)[0][1] == "entities=1"
+
+
+def test_xdp_packets_and_fields(convert):
+    c = convert('<xdp:xdp xmlns:xdp="http://ns.adobe.com/xdp/"><template xmlns="http://www.xfa.org/schema/xfa-template/3.3/">'
+                '<subform><field name="Name"><value><text>secret</text></value></field><field/><event><script>app.alert(1)'
+                '</script></event></subform></template><datasets a="1"/><other/></xdp:xdp>', "f.xdp")
+    assert c.report["source_format"] == "xdp"
+    assert summary(c) == [["Packet", "template", "children=1 attributes=1"], ["Packet", "datasets", "children=0 attributes=1"],
+                          ["Field", "Name", "template field name only"], ["Field", "[unnamed]", "template field name only"]]
+    assert "secret" not in c.joined() and "alert" not in c.joined()
+    assert "Scripts/calculations: 1" in c.texts()
+
+
+@pytest.mark.parametrize("root, fmt, label", [("JDF", "jdf", "JDF job ticket"), ("XJDF", "xjdf", "XJDF job ticket")])
+def test_jdf_variants(convert, root, fmt, label):
+    c = convert(f'<{root} xmlns="http://www.CIP4.org/JDFSchema_2_0" Version="2.0" JobID="secret-job">'
+                '<ResourcePool><Media/><RunList><FileSpec URL="https://files.example/a.pdf"/></RunList></ResourcePool>'
+                f'<JDF Type="Product"/></{root}>', "ticket.xml")
+    assert c.report["source_format"] == fmt
+    assert c.texts()[0] == label
+    rows = summary(c)
+    assert rows[0] == ["Document", root, "version=2.0 status=-"]
+    assert rows[2] == ["Resources", "3", "pools=1 links=0 devices=0 media=1"]
+    assert rows[4] == ["References", "1", "URL/file links counted; targets not opened"]
+    assert "secret-job" not in c.joined() and "files.example" not in c.joined()
+
+
+def test_qif_counts(convert):
+    c = convert('<QIFDocument xmlns="http://qifstandards.org/xsd/qif3" versionQIF="3.0.0"><Product/><Feature/>'
+                '<MeasuredFeature><Measurement value="12.5031"/></MeasuredFeature>'
+                '<ExternalFileReference URI="https://cad.example/part.step"/></QIFDocument>', "q.qif")
+    assert c.report["source_format"] == "qif"
+    assert summary(c) == [["Document", "QIF", "version=- namespace=qif"], ["Product", "1", "definitions=0 datums=0"],
+                          ["Inspection", "0", "results=0 traceability=0"],
+                          ["Measurements", "1", "features=2 characteristics=0"],
+                          ["External files", "1", "references counted; payloads omitted"]]
+    assert "12.5031" not in c.joined() and "cad.example" not in c.joined()
+
+
+def test_onix_counts(convert):
+    c = convert('<ONIXMessage xmlns="http://ns.editeur.org/onix/3.0/reference" release="3.0"><Header/><Product>'
+                '<ProductIdentifier><IDValue>9780000000002</IDValue></ProductIdentifier><DescriptiveDetail>'
+                '<TitleText>Secret Title</TitleText><Contributor/></DescriptiveDetail><ProductSupply><SupplyDetail>'
+                '<Price><PriceAmount>9.99</PriceAmount></Price></SupplyDetail></ProductSupply></Product></ONIXMessage>',
+                "o.xml")
+    assert c.report["source_format"] == "onix"
+    assert summary(c) == [["Message", "ONIXMessage", "release=3.0"],
+                          ["Products", "1", "identifiers=1 publishingStatus=0"],
+                          ["Description", "1", "collateral=0 textContent=1 contributors=1"],
+                          ["Supply", "1", "prices=1 measures=0 languages=0"],
+                          ["Resources", "0", "subjects=0 external payloads omitted"]]
+    for secret in ("9780000000002", "Secret Title", "9.99"):
+        assert secret not in c.joined()

@@ -2,6 +2,7 @@
 their tables, paragraphs, markers and errors."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 DASH = "\u2014"
 SS = "urn:schemas-microsoft-com:office:spreadsheet"

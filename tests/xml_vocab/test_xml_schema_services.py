@@ -1,6 +1,7 @@
 """OpenSearch, XML Schema, XSLT and WSDL summaries: their rows, roots, notices and errors."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 OS = "http://a9.com/-/spec/opensearch/1.1/"
 XS = "http://www.w3.org/2001/XMLSchema"

@@ -2,6 +2,7 @@
 text markers, annotation counts and the field and row caps."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 NS = "http://ns.adobe.com/xfdf/"
 OMIT = "[sensitive value omitted]"

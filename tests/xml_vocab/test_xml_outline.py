@@ -2,6 +2,7 @@
 escaped values, masked secrets and the outline's budgets."""
 
 import pytest
+from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
 
 
 def lines(c):
