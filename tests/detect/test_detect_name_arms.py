@@ -753,11 +753,16 @@ def test_lcov_exact_names_need_no_content_test(tmp_path, name):
     assert detected_format(tmp_path, BIG_TRACEFILE, name=name) == "lcov"
 
 
-@pytest.mark.parametrize("name,ext", [("parser.info", ".info"), ("parser.lcov", ".lcov")])
-def test_lcov_arms_see_only_the_head(tmp_path, name, ext):
-    # Without "end_of_record" in the head the arm's test says no and content sniffing,
-    # which reads the same head, finds nothing either.
-    assert detection_error(tmp_path, BIG_TRACEFILE, name) == undetermined(tmp_path / name, ext)
+@pytest.mark.parametrize("name", ["parser.info", "parser.lcov"])
+def test_lcov_arms_take_a_head_of_record_lines(tmp_path, name):
+    # No "end_of_record" in the head, but every line of it is an LCOV record: the arm takes it
+    # (lcov over gcc 12 writes long sections that begin with function records).
+    assert detected_format(tmp_path, BIG_TRACEFILE, name=name) == "lcov"
+
+
+def test_lcov_arm_refuses_a_head_of_other_lines(tmp_path):
+    text = "TN:\n" + "not a record line\n" * 400
+    assert detection_error(tmp_path, text, "parser.info") == undetermined(tmp_path / "parser.info", ".info")
 
 
 # ---- the arms that open the file themselves ---------------------------------------------
