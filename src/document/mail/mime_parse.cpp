@@ -3,6 +3,7 @@
 // scans only its own bytes once, so the whole pass is linear in the message times the
 // (bounded) nesting depth.
 #include <algorithm>
+#include <array>
 
 #include "ascii.hpp"
 #include "document/mail/mime.hpp"
