@@ -58,7 +58,9 @@ def ours(path, scratch):
     entries = 0
     for page in report["pages"]:
         root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
-        entries += sum(1 for t in root.iter(SVG + "text") if "".join(t.itertext()).startswith(prefix))
+        for t in root.iter(SVG + "text"):
+            if "".join("".join(run.itertext()) for run in t.iter(SVG + "tspan")).startswith(prefix):
+                entries += 1
     shutil.rmtree(out, ignore_errors=True)
     return entries, len(report["pages"]), elapsed, None
 
