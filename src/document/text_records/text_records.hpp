@@ -29,9 +29,14 @@ bool sniff_xliff(std::span<const std::uint8_t> head);
 
 ConvertResult convert_fdf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_properties(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The properties converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_properties_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                                       PageSink& sink);
 ConvertResult convert_bib(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_op2(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_po(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The PO converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_po_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ttml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xliff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ris(const Path& input_path, const ConvertOptions& options, PageSink& sink);
