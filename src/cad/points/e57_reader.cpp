@@ -39,8 +39,10 @@ std::uint64_t u64_le(const std::uint8_t* p) {
   for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
   return v;
 }
+// Four bytes only: a 32-bit value may end its buffer.
 std::uint32_t u32_le(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(u64_le(p) & 0xFFFFFFFFu) & 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 std::uint16_t u16_le(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
