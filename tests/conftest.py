@@ -26,3 +26,13 @@ def pytest_configure(config):
 def pytest_collection_modifyitems(session, config, items):
     # Stable: the slow cases first, everything else in collection order.
     items.sort(key=lambda item: item.get_closest_marker("slow") is None)
+
+
+def pytest_make_parametrize_id(config, val, argname):
+    # A long text or byte parameter (an input at a size cap) gets a short id: its head and its
+    # length. Spelling out megabytes of input as an id costs quadratic time when the
+    # interpreter runs under the sanitizer runtime, whose realloc always copies.
+    if isinstance(val, (str, bytes)) and len(val) > 80:
+        head = val[:32].decode("latin-1") if isinstance(val, bytes) else val[:32]
+        return f"{head!r}..{len(val)}"
+    return None
