@@ -435,9 +435,23 @@ def mobi_seeds():
             "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
 
 
+def wacz_seeds():
+    """A package with a manifest, a page list of a header and two pages, and an unopened WARC."""
+    manifest = (b'{"profile": "data-package", "title": "Crawl", "description": "Seed", "resources": ['
+                b'{"path": "pages/pages.jsonl"}, {"path": "archive/data.warc"}, {"path": "x.warc.gz"}]}')
+    pages = (b'{"format": "json-pages-1.0", "id": "pages", "title": "All Pages"}\n\n'
+             b'{"url": "https://u:pw@example.org/?a=1&token=t", "ts": "2024-01-01T00:00:00Z", "title": "Home",'
+             b' "status": 200}\r\n{"pageId": "p-2", "originalUrl": "https://example.org/b", "mime": "text/html"}\n')
+    return {"crawl.wacz": zip_bytes([("datapackage.json", manifest), ("pages/pages.jsonl", pages),
+                                     ("archive/data.warc", b"WARC/1.1\r\nContent-Length: 0\r\n\r\n")]),
+            "no-pages.wacz": zip_bytes([("datapackage.json", b"[]"), ("pages/pages.jsonl", b"\n \n")],
+                                       compression=zipfile.ZIP_STORED)}
+
+
 TARGETS = {
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
+    "wacz_fuzz": wacz_seeds,
     "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,
     "idml_fuzz": idml_seeds,

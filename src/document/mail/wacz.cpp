@@ -57,9 +57,8 @@ std::string join_present(std::string a, std::string_view separator, std::string 
 
 // Whether the line holds nothing but ASCII white space.
 bool is_blank_page_line(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-  });
+  return std::all_of(line.begin(), line.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
 }
 
 // Reads one named entry of the package under the given cap; every failure (a missing entry,
@@ -133,8 +132,7 @@ ConvertResult convert_wacz(const Path& input_path, const ConvertOptions& options
   return mail::convert_wacz_bytes(std::move(bytes), options, sink);
 }
 
-ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options,
-                                       PageSink& sink) {
+ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   if (bytes.size() >= sizeof kCompoundFileSignature &&
       std::memcmp(bytes.data(), kCompoundFileSignature, sizeof kCompoundFileSignature) == 0) {
     return ConvertError::unsupported(std::string(kCompoundFileMessage));
@@ -143,13 +141,13 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
   if (!opened.ok()) return ConvertError::invalid("invalid WACZ ZIP package: " + convert_error_message(opened.error()));
   const OpcPackage& package = *opened;
 
-  LQ_ASSIGN_OR_RETURN(const std::string manifest_text, read_wacz_entry(package, "datapackage.json", kMaxWaczManifest,
-                                                                       "WACZ manifest is unreadable: "));
+  LQ_ASSIGN_OR_RETURN(const std::string manifest_text,
+                      read_wacz_entry(package, "datapackage.json", kMaxWaczManifest, "WACZ manifest is unreadable: "));
   if (const std::optional<std::string> fault = utf8_error_text(manifest_text)) {
     return ConvertError::invalid("WACZ manifest must be UTF-8 JSON: " + *fault);
   }
-  LQ_ASSIGN_OR_RETURN(const JsonValue manifest, parse_json_under_budget(manifest_text, kWaczManifestBudget,
-                                                                        "invalid WACZ datapackage.json: "));
+  LQ_ASSIGN_OR_RETURN(const JsonValue manifest,
+                      parse_json_under_budget(manifest_text, kWaczManifestBudget, "invalid WACZ datapackage.json: "));
   LQ_ASSIGN_OR_RETURN(const std::string page_list, read_wacz_entry(package, "pages/pages.jsonl", kMaxWaczPageList,
                                                                    "WACZ pages metadata is unreadable: "));
   LQ_ASSIGN_OR_RETURN(WaczPages pages, parse_wacz_pages(page_list));
@@ -177,9 +175,8 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
     lines.push_back("Description: " + truncate_text_2mib(*description));
   }
   // Cells wrap so that long page URLs stay readable instead of ending in an ellipsis.
-  std::vector<DocumentBlock> blocks =
-      api_config::summary_blocks("WACZ web archive", lines, {"Page", "URL", "Status / MIME", "Title / time"},
-                                 std::move(pages.rows), true);
+  std::vector<DocumentBlock> blocks = api_config::summary_blocks(
+      "WACZ web archive", lines, {"Page", "URL", "Status / MIME", "Title / time"}, std::move(pages.rows), true);
   FormatNotice notice(
       sink, std::string("wacz"), std::string("WACZ web archive"), LabelRule::WhenTitleEmpty,
       std::string("WACZ manifest and page metadata are rendered safely; archive payloads are not replayed"), warnings);
