@@ -37,6 +37,31 @@ def test_unknown_encoding_warns(tmp_path):
     assert result.warnings[1] == "MOBI text encoding 1251 is unsupported; Windows-1252 fallback is used"
 
 
+def calibre_style_book(records, extra_flags):
+    """A UTF-8 MOBI book whose 232-byte MOBI header carries extra-data flags at offset 242 of
+    record 0, as calibre and other writers lay it out; records are stored (compression 1)."""
+    import struct
+    text_length = sum(len(r[0]) for r in records)
+    mobi = bytearray(232)
+    mobi[0:4] = b"MOBI"
+    mobi[4:8] = struct.pack(">I", 232)
+    mobi[12:16] = struct.pack(">I", 65001)
+    mobi[242 - 16:244 - 16] = struct.pack(">H", extra_flags)
+    rec0 = struct.pack(">HHIHHHH", 1, 0, text_length, len(records), 4096, 0, 0) + bytes(mobi)
+    return palm_database([rec0] + [text + trailer for text, trailer in records])
+
+
+def test_trailing_entries_of_text_records_are_not_text(tmp_path):
+    # Flags 0b11: one size-counted entry (its size byte 0x83 counts the entry's 3 bytes),
+    # then the split-character bytes (the low two bits of the last byte, plus one).
+    first = "<html><body><p>Zwölf Boxkämpfer jagen Eva</p><br></br>".encode()
+    second = "<p>quer über den Sylter Deich</p></body></html>".encode()
+    data = calibre_style_book([(first, b"\xc3\xb6\x02" + b"\x07\x07\x83"),
+                               (second, b"\x00" + b"\x01\x02\x83")], 0b11)
+    result = convert(tmp_path, data, "b.mobi")
+    assert result.lines() == ["Zwölf Boxkämpfer jagen Eva", "quer über den Sylter Deich"]
+
+
 @pytest.mark.parametrize("data, message", [
     (b"x" * 40, "invalid input: MOBI/PalmDOC file is shorter than its Palm database header"),
     (book(b"t", encryption=2), "unsupported input: encrypted/DRM MOBI records are not decoded"),
