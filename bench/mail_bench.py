@@ -58,6 +58,24 @@ def recall(reference, ours):
     return sum(b.size for b in matcher.get_matching_blocks()) / len(ref)
 
 
+def flat_recall(reference, ours):
+    """Recall that ignores where our lines break: the reference's words are looked for in
+    order inside our text with all white space removed. For the archive tables, whose cells
+    wrap URLs and dates inside words."""
+    ref = words(reference)
+    if not ref:
+        return None
+    flat, at, found = re.sub(r"\s+", "", ours.lower()), 0, 0
+    for w in ref:
+        i = flat.find(w, at)
+        if i >= 0:
+            found, at = found + 1, i + len(w)
+    return found / len(ref)
+
+
+FLAT = {"warc", "wacz"}
+
+
 def our_text(path, out):
     start = time.perf_counter()
     report = json.loads(_native._convert_json(str(path), str(out)))
@@ -126,6 +144,7 @@ def peer_msg(path, work):
 
 def peer_mhonarc(path, work):
     out = work / "mhonarc"
+    out.mkdir()
     peer_cmd(["mhonarc", "-quiet", "-outdir", str(out), str(path)])
     return " ".join(html_text(p.read_text(errors="replace")) for p in sorted(out.glob("msg*.html")))
 
@@ -153,8 +172,24 @@ def reference_mhtml(path, work):
     return ""
 
 
+KHAL_CONFIG = """[calendars]
+[[bench]]
+path = {path}
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+"""
+
+
 def peer_ics(path, work):
-    return peer_cmd(["khal", "printics", str(path)]).stdout
+    # khal prints nothing at all without a configuration file naming one calendar.
+    (work / "cal").mkdir()
+    config = work / "khal.conf"
+    config.write_text(KHAL_CONFIG.format(path=work / "cal"))
+    return peer_cmd(["khal", "-c", str(config), "printics", str(path)]).stdout
 
 
 def peer_epub(path, work):
@@ -164,8 +199,9 @@ def peer_epub(path, work):
 
 
 def peer_mobi(path, work):
-    peer_cmd(["mobitool", "-e", "-o", str(work), str(path)])
-    return " ".join(html_text(p.read_text(errors="replace")) for p in work.rglob("*.htm*"))
+    # -d dumps the book's decoded markup (.rawml); -e would write an EPUB instead.
+    peer_cmd(["mobitool", "-d", "-o", str(work), str(path)])
+    return " ".join(html_text(p.read_text(errors="replace")) for p in work.glob("*.rawml"))
 
 
 def peer_feed(path, work):
@@ -175,6 +211,14 @@ def peer_feed(path, work):
     for entry in parsed.entries:
         texts += [entry.get("title", ""), html_text(entry.get("summary", ""))]
     return " ".join(texts)
+
+
+def peer_feed_titles(path, work):
+    """The feed and entry titles only: what the feed pages show of the text (summaries,
+    content and descriptions are left out by design)."""
+    import feedparser
+    parsed = feedparser.parse(path.read_bytes())
+    return " ".join([parsed.feed.get("title", "")] + [entry.get("title", "") for entry in parsed.entries])
 
 
 WARC_FIELDS = ["warc-type", "warc-target-uri", "http:status", "warc-date"]
@@ -216,7 +260,7 @@ PEERS = {
     "mobi": [("mobitool", peer_mobi)],
     "epub": [("ebook-convert", peer_epub)],
     "ical": [("khal printics", peer_ics)],
-    "feed": [("feedparser", peer_feed)],
+    "feed": [("feedparser titles", peer_feed_titles), ("feedparser with summaries", peer_feed)],
     "warc": [("warcio index", peer_warcio)],
     "vcard": [("file values", values_vcf)],
     "wacz": [("file values", values_wacz)],
@@ -244,6 +288,7 @@ def main():
     failures, converted = {}, 0
     totals = {}  # (format, peer) -> [files, pages, ours_s, peer_s, scores]
     worst = []
+    flat_scores = {}
     scratch = pathlib.Path("/tmp/mail54") if pathlib.Path("/tmp/mail54").exists() else None
     for path in files:
         work = pathlib.Path(tempfile.mkdtemp(prefix="mail-bench-", dir=scratch))
@@ -273,6 +318,8 @@ def main():
                 if name in SPEED_ONLY:
                     continue
                 score = recall(reference, ours)
+                if fmt in FLAT and score is not None:
+                    flat_scores.setdefault((fmt, name), []).append(flat_recall(reference, ours))
                 if score is not None:
                     t[4].append(score)
                     if i == 0:
@@ -288,6 +335,9 @@ def main():
         mean = f"{sum(scores) / len(scores):11.3f}" if scores else "          -"
         low = f"{min(scores):10.3f}" if scores else "         -"
         print(f"{fmt:7} {name:26} {n:5} {pages:6} {ours_s:7.3f} {peer_s:7.3f} {ratio} {mean} {low} {len(scores):7}")
+    for (fmt, name), scores in sorted(flat_scores.items()):
+        print(f"{fmt:7} {name:26} recall with line breaks ignored: mean {sum(scores) / len(scores):.3f}, "
+              f"min {min(scores):.3f}")
     print("worst recall (first peer):")
     for score, fmt, path in sorted(worst, key=lambda r: r[0])[:args.worst]:
         print(f"  {score:.3f} {fmt:6} {path.relative_to(ROOT)}")
