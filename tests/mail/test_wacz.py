@@ -19,21 +19,21 @@ MANIFEST = {"title": "Crawl", "resources": [{"path": "pages/pages.jsonl"}, {"pat
 
 def package(manifest=MANIFEST, pages=None, extra=(), skip=()):
     """A WACZ ZIP: the manifest (a dict is written as JSON, bytes as they are), the page list
-    (a list of dicts and texts, one per line) and any extra (name, bytes) entries."""
+    (a list of dicts and texts, one per line) and any extra (name, bytes) entries. Entries
+    carry a fixed time, so the same package is built on every run."""
+    entries = []
+    if "datapackage.json" not in skip:
+        entries.append(("datapackage.json", manifest if isinstance(manifest, bytes) else json.dumps(manifest).encode()))
+    if "pages/pages.jsonl" not in skip:
+        if pages is None:
+            pages = [{"id": "pages", "title": "All Pages"}]
+        if not isinstance(pages, bytes):
+            pages = "".join((p if isinstance(p, str) else json.dumps(p)) + "\n" for p in pages).encode()
+        entries.append(("pages/pages.jsonl", pages))
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
-        if "datapackage.json" not in skip:
-            z.writestr("datapackage.json", manifest if isinstance(manifest, bytes) else json.dumps(manifest))
-        if "pages/pages.jsonl" not in skip:
-            if pages is None:
-                pages = [{"id": "pages", "title": "All Pages"}]
-            if isinstance(pages, bytes):
-                z.writestr("pages/pages.jsonl", pages)
-            else:
-                z.writestr("pages/pages.jsonl", "".join((p if isinstance(p, str) else json.dumps(p)) + "\n"
-                                                        for p in pages))
-        for name, data in extra:
-            z.writestr(name, data)
+        for name, data in entries + list(extra):
+            z.writestr(zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
     return buf.getvalue()
 
 
@@ -158,7 +158,7 @@ BAD_UTF8 = b'{"title": "\xff"}'
     (bytes([0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1]) + b"\0" * 504,
      "unsupported input: encrypted or legacy binary Office documents are unsupported; access controls are not "
      "bypassed"),
-])
+], ids=lambda v: v[:60] if isinstance(v, str) else "")
 def test_refusals(tmp_path, data, message):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "a.wacz")
