@@ -218,7 +218,9 @@ def peer_feed_titles(path, work):
     content and descriptions are left out by design)."""
     import feedparser
     parsed = feedparser.parse(path.read_bytes())
-    return " ".join([parsed.feed.get("title", "")] + [entry.get("title", "") for entry in parsed.entries])
+    titles = [parsed.feed.get("title", "")] + [entry.get("title", "") for entry in parsed.entries]
+    # feedparser keeps the markup of xhtml and html titles (links resolved); the pages show text.
+    return " ".join(html_text(t) for t in titles)
 
 
 WARC_FIELDS = ["warc-type", "warc-target-uri", "http:status", "warc-date"]
@@ -274,8 +276,11 @@ def main():
     parser.add_argument("--limit", type=int, default=0)
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--max-per-format", type=int, default=0, help="files per folder at most (0: all)")
+    parser.add_argument("--folder", action="append", help="only the files of these folders under the root")
     args = parser.parse_args()
     files = sorted(p for p in ROOT.rglob("*") if p.is_file())
+    if args.folder:
+        files = [p for p in files if p.relative_to(ROOT).parts[0] in args.folder]
     if args.max_per_format:
         kept, seen = [], {}
         for p in files:
