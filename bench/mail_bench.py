@@ -146,7 +146,15 @@ def peer_mhonarc(path, work):
     out = work / "mhonarc"
     out.mkdir()
     peer_cmd(["mhonarc", "-quiet", "-outdir", str(out), str(path)])
-    return " ".join(html_text(p.read_text(errors="replace")) for p in sorted(out.glob("msg*.html")))
+    # Only the message's header and body, not the archive's navigation around them.
+    texts = []
+    for page in sorted(out.glob("msg*.html")):
+        html = page.read_text(errors="replace")
+        for part in ("Head", "Body"):
+            found = re.search(f"<!--X-{part}-of-Message-->(.*?)<!--X-{part}-of-Message-End-->", html, re.S)
+            if found:
+                texts.append(html_text(found.group(1)))
+    return " ".join(texts)
 
 
 def peer_mailbox(path, work):
@@ -189,7 +197,9 @@ def peer_ics(path, work):
     (work / "cal").mkdir()
     config = work / "khal.conf"
     config.write_text(KHAL_CONFIG.format(path=work / "cal"))
-    return peer_cmd(["khal", "-c", str(config), "printics", str(path)]).stdout
+    out = peer_cmd(["khal", "-c", str(config), "printics", str(path)]).stdout
+    # Its first line, "N events found in PATH", describes the run, not the calendar.
+    return "\n".join(line for line in out.splitlines() if not re.match(r"\d+ events? found in ", line))
 
 
 def peer_epub(path, work):
