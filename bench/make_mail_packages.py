@@ -68,8 +68,8 @@ def page_record(headers, payload):
     if not mime.startswith("text/html"):
         return None
     date = headers.get("warc-date", "")
-    record = {"url": headers.get("warc-target-uri", ""), "ts": date, "status": int(status) if status.isdigit() else status,
-              "mime": mime}
+    record = {"url": headers.get("warc-target-uri", "").strip("<>"), "ts": date,
+              "status": int(status) if status.isdigit() else status, "mime": mime}
     found = TITLE.search(body)
     if found:
         record["title"] = re.sub(r"\s+", " ", found.group(1).decode("utf-8", "replace")).strip()
@@ -83,7 +83,8 @@ def make_wacz(warc_path, out):
     for headers, payload in warc_records(data):
         if headers.get("warc-type") != "response":
             continue
-        uri = headers.get("warc-target-uri", "")
+        # wget writes WARC/1.0 target URIs in angle brackets; WACZ writers list them bare.
+        uri = headers.get("warc-target-uri", "").strip("<>")
         stamp = re.sub(r"\D", "", headers.get("warc-date", ""))[:14]
         cdxj.append(f"{uri} {stamp} " + json.dumps({"url": uri, "filename": warc_path.name}))
         record = page_record(headers, payload)
