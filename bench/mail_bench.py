@@ -76,10 +76,22 @@ def flat_recall(reference, ours):
 FLAT = {"warc", "wacz"}
 
 
+# Runs shorter than this are repeated and their fastest time kept: on a shared machine a
+# single millisecond run is mostly noise.
+QUICK = 0.5
+REPEAT = 1
+
+
 def our_text(path, out):
     start = time.perf_counter()
     report = json.loads(_native._convert_json(str(path), str(out)))
     elapsed = time.perf_counter() - start
+    for i in range(REPEAT - 1 if elapsed < QUICK else 0):
+        again = out.with_name(f"{out.name}-{i}")
+        start = time.perf_counter()
+        _native._convert_json(str(path), str(again))
+        elapsed = min(elapsed, time.perf_counter() - start)
+        shutil.rmtree(again, ignore_errors=True)
     parts = []
     for page in report["pages"]:
         root = ET.parse(out / page["svg"]).getroot()
@@ -287,7 +299,10 @@ def main():
     parser.add_argument("--worst", type=int, default=5)
     parser.add_argument("--max-per-format", type=int, default=0, help="files per folder at most (0: all)")
     parser.add_argument("--folder", action="append", help="only the files of these folders under the root")
+    parser.add_argument("--repeat", type=int, default=3, help="runs of quick conversions, fastest kept")
     args = parser.parse_args()
+    global REPEAT
+    REPEAT = max(1, args.repeat)
     files = sorted(p for p in ROOT.rglob("*") if p.is_file())
     if args.folder:
         files = [p for p in files if p.relative_to(ROOT).parts[0] in args.folder]
@@ -329,7 +344,17 @@ def main():
                     reference = peer(path, peer_work)
                 except Exception:  # noqa: BLE001 - a peer that fails scores nothing
                     reference = ""
-                t[3] += time.perf_counter() - start
+                peer_s = time.perf_counter() - start
+                for k in range(REPEAT - 1 if peer_s < QUICK else 0):
+                    again = work / f"peer{i}-{k}"
+                    again.mkdir()
+                    start = time.perf_counter()
+                    try:
+                        peer(path, again)
+                    except Exception:  # noqa: BLE001
+                        pass
+                    peer_s = min(peer_s, time.perf_counter() - start)
+                t[3] += peer_s
                 if name in SPEED_ONLY:
                     continue
                 score = recall(reference, ours)
