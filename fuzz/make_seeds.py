@@ -428,11 +428,13 @@ def epub_seeds():
 
 
 def mobi_seeds():
-    from mobi_builder import book
+    from mobi_builder import book, calibre_style_book
     return {"plain.pdb": book(b"Plain PalmDOC text " * 300),
             "utf8.mobi": book("<html><body><h1>T</h1><p>\u00e9</p></body></html>".encode(), encoding=65001,
                               full_name=b"Name"),
-            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
+            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"]),
+            "trailers.mobi": calibre_style_book([(b"<html><body><p>One</p><br></br>", b"\xc3\xb6\x02\x07\x83"),
+                                                 (b"<p>Two</p></body></html>", b"\x00\x81")], 0b11)}
 
 
 def wacz_seeds():

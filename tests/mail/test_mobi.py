@@ -4,7 +4,7 @@ and full name, the HTML and plain-text paths, and the refusals."""
 import pytest
 
 from mail_helpers import convert
-from mobi_builder import book, palm_database
+from mobi_builder import book, calibre_style_book, palm_database
 
 SAFE = ("MOBI/PalmDOC HTML is shown through the safe subset; images, CSS, links, scripts, and exact reader layout "
         "are not reconstructed")
@@ -35,20 +35,6 @@ def test_back_references_repeat_output(tmp_path):
 def test_unknown_encoding_warns(tmp_path):
     result = convert(tmp_path, book(b"plain text", encoding=1251), "b.mobi")
     assert result.warnings[1] == "MOBI text encoding 1251 is unsupported; Windows-1252 fallback is used"
-
-
-def calibre_style_book(records, extra_flags):
-    """A UTF-8 MOBI book whose 232-byte MOBI header carries extra-data flags at offset 242 of
-    record 0, as calibre and other writers lay it out; records are stored (compression 1)."""
-    import struct
-    text_length = sum(len(r[0]) for r in records)
-    mobi = bytearray(232)
-    mobi[0:4] = b"MOBI"
-    mobi[4:8] = struct.pack(">I", 232)
-    mobi[12:16] = struct.pack(">I", 65001)
-    mobi[242 - 16:244 - 16] = struct.pack(">H", extra_flags)
-    rec0 = struct.pack(">HHIHHHH", 1, 0, text_length, len(records), 4096, 0, 0) + bytes(mobi)
-    return palm_database([rec0] + [text + trailer for text, trailer in records])
 
 
 def test_trailing_entries_of_text_records_are_not_text(tmp_path):
