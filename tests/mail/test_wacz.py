@@ -184,3 +184,11 @@ def test_input_over_max_input_bytes(tmp_path):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, package(), "a.wacz", max_input_bytes=100)
     assert str(err.value).startswith("safety limit exceeded: ")
+
+
+def test_manifest_string_budget_comes_before_the_description_cut(tmp_path):
+    """A description one byte over 2 MiB never reaches the page: the manifest's string budget
+    refuses it first."""
+    with pytest.raises(ValueError) as err:
+        convert(tmp_path, package(manifest={"description": "d" * 2097153}), "a.wacz")
+    assert str(err.value) == "safety limit exceeded: WACZ manifest string exceeds 2097152 bytes"
