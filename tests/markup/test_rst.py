@@ -124,3 +124,24 @@ def test_errors(tmp_path):
         convert(tmp_path, b"Title\n=====\n\xff\n", "bad.rst")
     with pytest.raises(ValueError, match="HTML contains no renderable content"):
         convert(tmp_path, "\n\n   \n", "blank.rst")
+
+
+@pytest.mark.parametrize("source, expected", [
+    # Footnotes and citations are shown where they stand, their label as written.
+    (".. [1] A numbered note\n   that runs on.\n\nText.\n", [("p", "[1] A numbered note that runs on."), ("p", "Text.")]),
+    (".. [#] Auto *note*.\n.. [#named] Named.\n.. [*] Symbol.\n",
+     [("p", "[#] Auto note."), ("p", "[#named] Named."), ("p", "[*] Symbol.")]),
+    (".. [CIT2002] A citation.\n\n   Second paragraph.\n", [("p", "[CIT2002] A citation. Second paragraph.")]),
+    # Comments and targets still show nothing; "[x y]" is no label.
+    (".. [x y] comment\n.. _target: http://x.invalid\n.. plain comment\n\nEnd.\n", [("p", "End.")]),
+    # The body of an indented comment or directive ends where the text around it goes on.
+    ("- item\n\n  .. _target: http://x.invalid\n\n  Item text kept.\n\nAfter.\n",
+     [("li", "\u2022 item"), ("p", "Item text kept."), ("p", "After.")]),
+    ("  .. note:: Indented\n\n  Not in the note.\n", [("p", "[NOTE] Indented"), ("p", "Not in the note.")]),
+    # A literal block inside an item ends where the item's text goes on.
+    ("- item\n\n  Example::\n\n      code\n\n  More item text.\n",
+     [("li", "\u2022 item"), ("p", "Example:"), ("code", "code"), ("p", "More item text.")]),
+])
+def test_footnotes_and_indented_bodies(tmp_path, source, expected):
+    pages = convert(tmp_path, source, "n.rst")
+    assert [(k, t) for k, t in pages.texts() if k in ("p", "li", "code")] == expected

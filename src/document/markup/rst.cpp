@@ -96,10 +96,27 @@ std::optional<RstDirective> parse_rst_directive_line(std::string_view line) {
 
 bool is_blank(std::string_view line) { return trim_unicode_white_space(line).empty(); }
 
+// The width of a line's leading spaces and tabs, a tab reaching the next multiple of 8.
+std::size_t rst_indent(std::string_view line) {
+  std::size_t width = 0;
+  for (const char c : line) {
+    if (c == ' ') {
+      ++width;
+    } else if (c == '\t') {
+      width = (width / 8 + 1) * 8;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
 // The indented block from `start`: blank lines first skipped; then blank lines give empty
-// lines and indented lines lose their leading white space, until an unindented line.
-std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block(const Lines& lines,
-                                                                                 std::size_t start) {
+// lines and lines indented deeper than `outer` (the indentation of the line that opens the
+// block) lose their leading white space, until a line that is not. So the body of a
+// directive or comment inside a list item ends where the item's own text goes on.
+std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block(const Lines& lines, std::size_t start,
+                                                                                 std::size_t outer = 0) {
   std::size_t i = start;
   while (i < lines.size() && is_blank(lines[i])) ++i;
   std::vector<std::string_view> block;
@@ -108,7 +125,7 @@ std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block
     const std::string_view line = lines[i];
     if (is_blank(line)) {
       block.emplace_back();
-    } else if (line.front() == ' ' || line.front() == '\t') {
+    } else if ((line.front() == ' ' || line.front() == '\t') && rst_indent(line) > outer) {
       block.push_back(trim_start_unicode_white_space(line));
     } else {
       break;
@@ -116,6 +133,26 @@ std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block
   }
   while (!block.empty() && block.back().empty()) block.pop_back();
   return {block, i};
+}
+
+// A footnote or citation line ".. [label] text": the label is a number, "#", "#name", "*" or
+// a citation name, with no white space in it.
+struct RstNote {
+  std::string_view label;
+  std::string_view text;
+};
+
+std::optional<RstNote> parse_rst_note(std::string_view trimmed) {
+  if (!trimmed.starts_with(".. [")) return std::nullopt;
+  const std::size_t close = trimmed.find(']', 4);
+  if (close == std::string_view::npos || close == 4) return std::nullopt;
+  const std::string_view label = trimmed.substr(4, close - 4);
+  for (const char c : label) {
+    if (c == ' ' || c == '\t' || c == '[') return std::nullopt;
+  }
+  const std::string_view rest = trimmed.substr(close + 1);
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
+  return RstNote{label, trim_unicode_white_space(rest)};
 }
 
 std::vector<std::string_view> strip_rst_option_lines(const std::vector<std::string_view>& block) {
@@ -509,12 +546,18 @@ class RstWalker {
       add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(t), adornment_level(adornments_, under.front())}});
       return i + 2;
     }
+    const std::size_t indent = rst_indent(lines_[i]);
     if (const std::optional<RstDirective> directive = parse_rst_directive_line(t)) {
-      auto [body, next] = collect_rst_indented_block(lines_, i + 1);
+      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
       handle_directive(t, *directive, body);
       return next;
     }
-    if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1).second;
+    if (const std::optional<RstNote> note = parse_rst_note(t)) {
+      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
+      footnote(*note, body);
+      return next;
+    }
+    if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1, indent).second;
     if (const std::optional<RstListItem> item = parse_rst_list_item(t)) {
       add(DocumentBlock{DocumentBlock::ListItem{item->marker, render_rst_inline(item->text)}});
       return i + 1;
@@ -551,7 +594,7 @@ class RstWalker {
     const std::string_view lead = trim_unicode_white_space(joined);
     if (!lead.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(lead) + ":"}});
     while (j < lines_.size() && is_blank(lines_[j])) ++j;
-    auto [block, next] = collect_rst_indented_block(lines_, j);
+    auto [block, next] = collect_rst_indented_block(lines_, j, rst_indent(lines_[i]));
     if (!block.empty()) add(DocumentBlock{DocumentBlock::CodeBlock{join_lines(block, '\n')}});
     return next;
   }
@@ -592,6 +635,18 @@ class RstWalker {
     }
     add(DocumentBlock{DocumentBlock::CodeBlock{std::move(code)}});
     warn(kRstUnsupported);
+  }
+
+  // A footnote or citation is shown where it stands, as its label in brackets (as written)
+  // and its text: the first line's rest, then the body, joined with spaces.
+  void footnote(const RstNote& note, const std::vector<std::string_view>& body) {
+    std::string text(note.text);
+    for (const std::string_view line : body) {
+      if (line.empty()) continue;
+      if (!text.empty()) text.push_back(' ');
+      text.append(line);
+    }
+    add(DocumentBlock{DocumentBlock::Paragraph{"[" + std::string(note.label) + "] " + render_rst_inline(text)}});
   }
 
   void image(const RstDirective& d, const std::vector<std::string_view>& body) {
