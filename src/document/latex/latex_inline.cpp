@@ -133,6 +133,8 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    // A footnote's text is shown where its mark stands, set off from the word before it.
+    if (name == "footnote") out.push_back(' ');
     if (const auto group = read_brace_group(text, end)) {
       if (name == "url") {
         // A URL is shown as written, inert.
@@ -140,13 +142,28 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
         i = group->second;
         continue;
       }
-      if (name == "href") {
-        // A link shows its text only; the target is never followed.
+      if (name == "href" || name == "hyperlink" || name == "hypertarget") {
+        // A link or anchor shows its text only; the target is never followed. When the
+        // text's group does not close on this line, the text that follows is read on.
         if (const auto label = read_brace_group(text, group->second)) {
           out += latex_inline_text(label->first, depth + 1);
           i = label->second;
-          continue;
+        } else {
+          i = group->second;
         }
+        continue;
+      }
+      if (name == "texorpdfstring") {
+        // The typeset form is shown; the plain form for PDF bookmarks is not.
+        out += latex_inline_text(group->first, depth + 1);
+        const auto plain = read_brace_group(text, group->second);
+        i = plain ? plain->second : group->second;
+        continue;
+      }
+      if (name == "label") {
+        // A cross-reference key is never typeset.
+        i = group->second;
+        continue;
       }
       out += latex_inline_text(group->first, depth + 1);
       i = group->second;
