@@ -57,6 +57,9 @@ def recall(peer, ours):
 
 
 def run(cmd, **kw):
+    """The command's completed process; a peer that is not installed counts as a failed run."""
+    if shutil.which(cmd[0]) is None:
+        return subprocess.CompletedProcess(cmd, 127, b"", b"")
     return subprocess.run(cmd, capture_output=True, timeout=300, **kw)
 
 
@@ -137,19 +140,19 @@ def peer2(kind, path, workdir):
                     cwd=str(path.parent))
         elapsed = time.perf_counter() - start
         text = plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None
-        if kind == "rst":
+        if kind == "rst" and shutil.which("rst2html"):
             start = time.perf_counter()
             run(["rst2html", str(path), str(workdir / "peer.html")])
             extra["rst2html_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "docbook":
+        if kind == "docbook" and shutil.which("xmlto"):
             start = time.perf_counter()
             run(["xmlto", "-o", str(workdir), "--skip-validation", "html-nochunks", str(path)])
             extra["xmlto_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "fb2":
+        if kind == "fb2" and shutil.which("ebook-convert"):
             start = time.perf_counter()
             run(["ebook-convert", str(path), str(workdir / "peer.pdf")])
             extra["calibre_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "tex":
+        if kind == "tex" and shutil.which("pdflatex"):
             tex_dir = workdir / "tex"
             tex_dir.mkdir(exist_ok=True)
             shutil.copy(path, tex_dir / path.name)
@@ -216,6 +219,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=3)
+    parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
     parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
                         help="comma-separated folders to run")
     args = parser.parse_args()
@@ -247,6 +251,10 @@ def main():
             pages += result["pages"]
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
+                if args.dump:
+                    args.dump.mkdir(parents=True, exist_ok=True)
+                    (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
+                    (args.dump / f"{kind}--{path.name}.peer").write_text("\n".join(words(plain)))
             if kind in ("srt", "vtt"):
                 cues = len(re.findall(r"^\d\d+:\d\d:\d\d\.\d\d\d\u2013", result["text"], re.M))
                 extra.append({"file": path.name, "our_cues": cues, "peer_cues": p_extra})
