@@ -174,7 +174,7 @@ DocumentBlock build_latex_table(std::vector<std::vector<std::string>> rows) {
   table.header.resize(cols);
   for (auto& row : table.rows) row.resize(cols);
   table.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(table)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(table), true}};
 }
 
 void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const ImageMap& images,

@@ -148,7 +148,7 @@ DocumentBlock docbook_table_block(DocBookTable table) {
   out.header.resize(cols);
   for (std::vector<std::string>& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class DocBookWalk {

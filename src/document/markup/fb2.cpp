@@ -347,7 +347,7 @@ DocumentBlock build_fb2_table(Fb2Table table) {
   out.header.resize(cols);
   for (auto& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class Fb2BodyWalk {

@@ -523,13 +523,13 @@ class RstWalker {
     if (t.empty()) return i + 1;
     if (t.starts_with('+')) {
       if (std::optional<ParsedTable> table = parse_rst_grid_table(lines_, i)) {
-        add(DocumentBlock{DocumentBlock::Table{std::move(table->table)}});
+        add(DocumentBlock{DocumentBlock::Table{std::move(table->table), true}});
         return table->next;
       }
     }
     if (t.starts_with('=')) {
       if (std::optional<ParsedTable> table = parse_rst_simple_table(lines_, i)) {
-        add(DocumentBlock{DocumentBlock::Table{std::move(table->table)}});
+        add(DocumentBlock{DocumentBlock::Table{std::move(table->table), true}});
         return table->next;
       }
     }

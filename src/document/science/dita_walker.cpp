@@ -81,7 +81,7 @@ std::optional<DocumentBlock> finish_dita_table(DitaTableState table) {
   out.header.resize(cols);
   for (auto& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class DitaWalkState {
