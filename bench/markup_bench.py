@@ -18,6 +18,7 @@ for Flat OPC. Extra timings: rst2html, xmlto, calibre's ebook-convert (FictionBo
 bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX."""
 
 import argparse
+import collections
 import difflib
 import gzip
 import json
@@ -54,6 +55,16 @@ def recall(peer, ours):
         return 1.0
     matcher = difflib.SequenceMatcher(None, peer, ours, autojunk=False)
     return sum(block.size for block in matcher.get_matching_blocks()) / len(peer)
+
+
+def coverage(peer, ours):
+    """Share of the peer's words (counted with repeats) that our pages hold anywhere: unlike
+    recall it does not fall when a block stands elsewhere (pandoc moves every footnote to the
+    end of the text)."""
+    if not peer:
+        return 1.0
+    have = collections.Counter(ours)
+    return sum(min(n, have[w]) for w, n in collections.Counter(peer).items()) / len(peer)
 
 
 def run(cmd, **kw):
@@ -239,6 +250,7 @@ def main():
         pages = 0
         failures = {}
         recalls = []
+        coverages = []
         extra = []
         for path in files:
             elapsed, result, error = ours(path, workdir)
@@ -251,6 +263,7 @@ def main():
             pages += result["pages"]
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
+                coverages.append(coverage(words(plain), words(result["text"])))
                 if args.dump:
                     args.dump.mkdir(parents=True, exist_ok=True)
                     (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
@@ -281,6 +294,8 @@ def main():
             values = [r for r, _ in recalls]
             row["recall_mean"] = round(sum(values) / len(values), 4)
             row["recall_min"] = round(min(values), 4)
+            row["coverage_mean"] = round(sum(coverages) / len(coverages), 4)
+            row["coverage_min"] = round(min(coverages), 4)
             row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
         if extra:
             row["checks"] = extra
