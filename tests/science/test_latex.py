@@ -175,6 +175,8 @@ BODY = "\\begin{document}\n%s\n\\end{document}\n"
     ("\\hypertarget{sec-key}{%\n\\section{\\texorpdfstring{\\texttt{Title}}{Title}}\\label{sec-key}}\n"
      "See \\protect\\hyperlink{sec-key}{the title} and \\href{http://x.invalid}{a link}.",
      [("heading", "Title"), ("p", "See the title and a link.")]),
+    # The logos are words of the text.
+    ("\\LaTeX\\ and \\TeX{} and \\LaTeXe, \\LaTeX.", [("p", "LaTeX and TeX and LaTeX2\u03b5, LaTeX.")]),
     # A footnote's text is set off from the word it follows, also over several lines.
     ("Words\\footnote{A note.} end.\n\nMore\\footnote{Two\nlines.} end.",
      [("p", "Words A note. end."), ("p", "More Two lines. end.")]),

@@ -1,6 +1,7 @@
 // LaTeX inline text and the small command readers: comments, brace groups, includegraphics,
 // the graphics path and lengths. Pure functions that never fail.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,13 @@ constexpr std::size_t kMaxGraphicsTarget = 32768;
 bool is_latex_letter(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
   return c >= 0xAA && is_unicode_alphabetic(c);
+}
+
+std::optional<std::string_view> latex_logo(std::string_view name) {
+  if (name == "LaTeX") return "LaTeX";
+  if (name == "LaTeXe") return "LaTeX2\xCE\xB5";
+  if (name == "TeX") return "TeX";
+  return std::nullopt;
 }
 
 std::size_t skip_ascii_space(std::string_view text, std::size_t pos) {
@@ -135,6 +143,13 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
     const std::string_view name = text.substr(i + 1, end - i - 1);
     // A footnote's text is shown where its mark stands, set off from the word before it.
     if (name == "footnote") out.push_back(' ');
+    // The logos are words of the text; an empty group after one only ends its name.
+    if (const std::optional<std::string_view> logo = latex_logo(name)) {
+      out.append(*logo);
+      i = end;
+      if (i + 1 < text.size() && text[i] == '{' && text[i + 1] == '}') i += 2;
+      continue;
+    }
     if (const auto group = read_brace_group(text, end)) {
       if (name == "url") {
         // A URL is shown as written, inert.
