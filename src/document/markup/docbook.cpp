@@ -283,12 +283,10 @@ class DocBookWalk {
     if (!pending_ || (pending_->kind != PendingKind::Paragraph && pending_->kind != PendingKind::ListItem)) return;
     DocBookPending p = std::move(*pending_);
     pending_.reset();
-    std::string text = collapse_whitespace(p.text);
-    if (text.empty()) return;
     if (p.kind == PendingKind::Paragraph) {
-      add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      add_text_block(out_.blocks, p.text);
     } else {
-      add(DocumentBlock{DocumentBlock::ListItem{std::move(p.marker), std::move(text)}});
+      add_text_block(out_.blocks, p.text, std::move(p.marker));
     }
   }
 

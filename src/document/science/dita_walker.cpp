@@ -262,12 +262,10 @@ class DitaWalkState {
   // A paragraph or list item with its collapsed text; an empty text, a heading or a code
   // block emits nothing here.
   void emit_text_block(DitaOpenBlock b) {
-    std::string text = collapse_whitespace(b.text);
-    if (text.empty()) return;
     if (b.kind == DitaBlockKind::Paragraph) {
-      add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      add_text_block(out_.blocks, b.text);
     } else if (b.kind == DitaBlockKind::ListItem) {
-      add(DocumentBlock{DocumentBlock::ListItem{std::move(b.marker), std::move(text)}});
+      add_text_block(out_.blocks, b.text, std::move(b.marker));
     }
   }
 

@@ -270,11 +270,9 @@ class JatsWalkState {
     std::optional<std::string> paragraph = std::move(paragraph_);
     paragraph_.reset();
     if (!paragraph) return {};
-    std::string text = collapse_whitespace(*paragraph);
-    if (text.empty()) return {};
-    rendered_ = rendered_ + text.size() < rendered_ ? UINT64_MAX : rendered_ + text.size();
+    const std::size_t size = add_text_block(out_.blocks, *paragraph);
+    rendered_ = rendered_ + size < rendered_ ? UINT64_MAX : rendered_ + size;
     if (rendered_ > kMaxJatsText) return ConvertError::limit("JATS rendered text exceeds 67108864 bytes");
-    add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     return {};
   }
 
@@ -284,8 +282,7 @@ class JatsWalkState {
     std::optional<std::string> paragraph = std::move(paragraph_);
     paragraph_.reset();
     if (!paragraph) return false;
-    std::string text = collapse_whitespace(*paragraph);
-    if (!text.empty()) add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    add_text_block(out_.blocks, *paragraph);
     return true;
   }
 
