@@ -71,6 +71,11 @@ def test_markers_of_list_items(tmp_path):
     ("a \\*b", "a *b"),
     ("**bold", "**bold"),
     ("**strong** and *em* and ``code`` and `link <http://x>`_", "strong and em and code and link"),
+    # Reference markers link and are not shown; names that only hold underscores stay.
+    ("Python_ and pypi__, `an anonymous link`__ and a note [1]_ or [#]_.",
+     "Python and pypi, an anonymous link and a note [1] or [#]."),
+    ("docutils.nodes_ and x-y_: done", "docutils.nodes and x-y: done"),
+    ("__init__ and snake_case and _private and a _ alone and word__x", "__init__ and snake_case and _private and a _ alone and word__x"),
 ])
 def test_inline_markup(tmp_path, source, expected):
     assert [t for _, t in convert(tmp_path, source + "\n", "i.rst").texts()] == [expected]

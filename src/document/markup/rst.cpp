@@ -247,6 +247,46 @@ std::string_view cut_before_target(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool is_rst_name_char(char c) { return is_ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Whether the one or two underscores at `at` end a reference: a simple reference name
+// ("Python_", "pypi__": letters and digits with isolated internal "-_.:+") or a footnote or
+// citation label ("[1]_", "[#note]_"), with no name character after them. Such markers link
+// and are not shown; "__init__" and "snake_case" are no references.
+std::size_t rst_reference_end(std::string_view text, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < text.size() && text[at + n] == '_' && n < 3) ++n;
+  if (n == 0 || n > 2 || at == 0) return 0;
+  if (at + n < text.size() && is_rst_name_char(text[at + n])) return 0;
+  std::size_t j = at;
+  if (text[j - 1] == ']') {
+    const std::size_t open = text.rfind('[', j - 1);
+    if (open == std::string_view::npos || open + 2 > j - 1) return 0;
+    for (std::size_t k = open + 1; k + 1 < j; ++k) {
+      if (text[k] == ' ' || text[k] == '\t') return 0;
+    }
+    return n;
+  }
+  while (j > 0) {
+    const char c = text[j - 1];
+    if (is_rst_name_char(c)) {
+      --j;
+    } else if ((c == '-' || c == '_' || c == '.' || c == ':' || c == '+') && j >= 2 && is_rst_name_char(text[j - 2]) &&
+               j < at) {
+      --j;
+    } else {
+      break;
+    }
+  }
+  if (j == at || !is_rst_name_char(text[j])) return 0;
+  if (j > 0 && (is_rst_name_char(text[j - 1]) || text[j - 1] == '_')) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string render_rst_inline(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -278,6 +318,7 @@ std::string render_rst_inline(std::string_view text) {
         if ((ws == std::string_view::npos || ws >= pair) && close != std::string_view::npos) {
           out.append(cut_before_target(text.substr(pair + 2, close - pair - 2)));
           i = close + 1;
+          if (i < text.size() && text[i] == '_') ++i;
           if (i < text.size() && text[i] == '_') ++i;
           continue;
         }
@@ -320,7 +361,15 @@ std::string render_rst_inline(std::string_view text) {
       if (close != std::string_view::npos) {
         out.append(cut_before_target(text.substr(i + 1, close - i - 1)));
         i = close + 1;
+        // One "_" ends a named reference, two an anonymous one.
         if (i < text.size() && text[i] == '_') ++i;
+        if (i < text.size() && text[i] == '_') ++i;
+        continue;
+      }
+    }
+    if (c == '_') {
+      if (const std::size_t marker = rst_reference_end(text, i)) {
+        i += marker;
         continue;
       }
     }
