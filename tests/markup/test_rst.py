@@ -150,3 +150,11 @@ def test_errors(tmp_path):
 def test_footnotes_and_indented_bodies(tmp_path, source, expected):
     pages = convert(tmp_path, source, "n.rst")
     assert [(k, t) for k, t in pages.texts() if k in ("p", "li", "code")] == expected
+
+
+def test_table_cells_lose_inline_markup(tmp_path):
+    text = ("==========  ==================\nName        Meaning\n==========  ==================\n"
+            "``code``    see docinfo_ and **x**\n`link`_     *em*\n==========  ==================\n")
+    pages = convert(tmp_path, text, "m.rst")
+    cells = [t for k, t in pages.texts() if k.startswith("tbl")]
+    assert cells == ["Name", "Meaning", "code", "see docinfo and x", "link", "em"]

@@ -417,8 +417,12 @@ std::optional<std::string_view> column_text(std::string_view line, std::size_t f
   return line.substr(from, to - from);
 }
 
+// Cell texts lose their inline markup as paragraph texts do.
 std::optional<Table> build_rst_table(std::vector<std::vector<std::string>> rows) {
   if (rows.empty() || rows.front().empty()) return std::nullopt;
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = render_rst_inline(cell);
+  }
   Table table;
   table.header = std::move(rows.front());
   const std::size_t cols = table.header.size();
