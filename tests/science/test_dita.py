@@ -131,6 +131,9 @@ def test_errors(tmp_path):
      [("li", "1. first"), ("code", "c()"), ("p", "then more"), ("li", "2. second")]),
     # A code element with nothing around it is one code block.
     ("<pre>alone</pre>", [("code", "alone")]),
+    # A related link shows its text; its target is not read.
+    ("<p>Body.</p></body><related-links><link href='http://x.invalid/'><linktext>The widget</linktext>"
+     "<desc>http://x.invalid/</desc></link></related-links><body>", [("p", "Body."), ("p", "The widget")]),
 ])
 def test_code_inside_text_blocks(tmp_path, body, expected):
     pages = convert(tmp_path, topic(body), "c.dita")

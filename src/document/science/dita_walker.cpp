@@ -28,7 +28,9 @@ bool one_of(std::string_view name, const std::string_view (&names)[N]) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-constexpr std::string_view kParagraphGroup[] = {"p", "lq", "note", "shortdesc", "stepsection", "hazardstatement"};
+// `linktext` is the text a related link shows (the link itself stays inert).
+constexpr std::string_view kParagraphGroup[] = {"p",       "lq", "note", "shortdesc", "stepsection", "hazardstatement",
+                                                "linktext"};
 constexpr std::string_view kItemGroup[] = {"li", "step"};
 constexpr std::string_view kCodeGroup[] = {"pre", "lines", "msgblock", "codeblock"};
 constexpr std::string_view kHeadingGroup[] = {"title", "navtitle"};
