@@ -23,7 +23,9 @@ bool is_latex_letter(char32_t c) {
   return c >= 0xAA && is_unicode_alphabetic(c);
 }
 
+// The text of a command that stands for a fixed word or sign.
 std::optional<std::string_view> latex_logo(std::string_view name) {
+  if (name == "dots" || name == "ldots") return "\xE2\x80\xA6";
   if (name == "LaTeX") return "LaTeX";
   if (name == "LaTeXe") return "LaTeX2\xCE\xB5";
   if (name == "TeX") return "TeX";
@@ -143,7 +145,8 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
     const std::string_view name = text.substr(i + 1, end - i - 1);
     // A footnote's text is shown where its mark stands, set off from the word before it.
     if (name == "footnote") out.push_back(' ');
-    // The logos are words of the text; an empty group after one only ends its name.
+    // Logos and the ellipsis are words of the text; an empty group after one only ends its
+    // name ("\LaTeX{}", "\dots{}").
     if (const std::optional<std::string_view> logo = latex_logo(name)) {
       out.append(*logo);
       i = end;
@@ -184,9 +187,7 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
       i = group->second;
       continue;
     }
-    if (name == "dots" || name == "ldots") {
-      out += "\xE2\x80\xA6";
-    } else if (name == "newline" || name == "linebreak") {
+    if (name == "newline" || name == "linebreak") {
       out.push_back('\n');
     }
     i = end;
