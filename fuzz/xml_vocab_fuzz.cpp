@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::dublin_core_reader, lq::cda_reader,        lq::cml_reader,  lq::tmx_reader,           lq::sbml_reader,
       lq::tbx_reader,         lq::pvd_reader,        lq::xdmf_reader, lq::wadl_reader,          lq::b2mml_reader,
       lq::gbxml_reader,       lq::xpdl_reader,       lq::saml_reader, lq::xdp_reader,           lq::jdf_reader,
-      lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader, lq::ead_reader, lq::mets_reader, lq::mods_reader, lq::alto_reader, lq::xbrl_reader, lq::dmn_reader, lq::xmi_reader};
+      lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader,           lq::ead_reader,
+      lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
+      lq::xmi_reader};
   (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[data[0] % std::size(kReaders)](), bytes, options, sink);
   return 0;
 }

@@ -116,9 +116,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   }
   if (pages_seen == 0) return ConvertError::invalid("ALTO document contains no Page elements");
   const std::string paragraph = "Version: " + version + "\nPages: " + std::to_string(pages_seen) +
-                                "\nText lines: " + std::to_string(lines) + "\nOCR strings: " +
-                                std::to_string(strings) + "\nAverage confidence: " +
-                                confidence_text(document_sum, document_count);
+                                "\nText lines: " + std::to_string(lines) + "\nOCR strings: " + std::to_string(strings) +
+                                "\nAverage confidence: " + confidence_text(document_sum, document_count);
   xml_kit::SummaryPages pages;
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"ALTO OCR layout", 1}});
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});

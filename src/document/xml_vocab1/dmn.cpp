@@ -252,8 +252,8 @@ Result<xml_kit::SummaryPages> build_dmn_blocks(const xml::XmlElement& root) {
     if (const xml::XmlElement* table = dmn_child(*decision, "decisionTable")) {
       LQ_TRY(read_decision_table(*table, display, state));
     } else if (const xml::XmlElement* literal = dmn_child(*decision, "literalExpression")) {
-      LQ_TRY(push_dmn_paragraph(state,
-                                "Literal expression (displayed, not evaluated): " + dmn_child_text(*literal).value_or("")));
+      LQ_TRY(push_dmn_paragraph(
+          state, "Literal expression (displayed, not evaluated): " + dmn_child_text(*literal).value_or("")));
     } else {
       state.warnings.push_back("DMN decision " + display + " has no supported decision table/literal expression");
     }

@@ -96,8 +96,8 @@ Status walk_ead_components(const xml::XmlElement& element, std::uint64_t depth, 
     if (context.rows.size() >= kMaxRows) {
       return ConvertError::limit("EAD rendered rows exceed " + std::to_string(kMaxRows));
     }
-    context.rows.push_back({"component", std::to_string(at + 1), truncate_text_512(title),
-                            truncate_text_512(level + " " + date)});
+    context.rows.push_back(
+        {"component", std::to_string(at + 1), truncate_text_512(title), truncate_text_512(level + " " + date)});
     stack.push_back({&child, at + 1, 0});
   }
   return {};
@@ -124,11 +124,10 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
     return ConvertError::invalid("EAD document contains no archival description or components");
   }
   const auto shown = [](const std::string& text) { return text.empty() ? std::string(xml_kit::kDash) : text; };
-  const std::string paragraph = "Title: " + shown(context.title) + "\nRepository: " + shown(context.repository) +
-                                "\nComponents: " + std::to_string(context.components) +
-                                "\nUnit dates: " + std::to_string(context.unit_dates) +
-                                "\nNotes/scope: " + std::to_string(notes) + "\nDigital objects: " +
-                                std::to_string(objects);
+  const std::string paragraph =
+      "Title: " + shown(context.title) + "\nRepository: " + shown(context.repository) +
+      "\nComponents: " + std::to_string(context.components) + "\nUnit dates: " + std::to_string(context.unit_dates) +
+      "\nNotes/scope: " + std::to_string(notes) + "\nDigital objects: " + std::to_string(objects);
   xml_kit::SummaryPages pages;
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"EAD archival finding aid", 1}});
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});

@@ -42,8 +42,8 @@ constexpr std::array<std::string_view, 19> kUblDocuments = {
 
 // The line elements whose counts make the line-item total.
 constexpr std::array<std::string_view, 10> kUblLines = {
-    "InvoiceLine",   "OrderLine",         "CreditNoteLine", "DebitNoteLine", "DespatchLine",
-    "ReceiptLine",   "CatalogueLine",     "OrderResponseLine", "QuotationLine", "TenderLine",
+    "InvoiceLine", "OrderLine",     "CreditNoteLine",    "DebitNoteLine", "DespatchLine",
+    "ReceiptLine", "CatalogueLine", "OrderResponseLine", "QuotationLine", "TenderLine",
 };
 
 }  // namespace
@@ -112,8 +112,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   LQ_TRY(rows.push("Currency", currency, "document header"));
   LQ_TRY(rows.push("Identifiers", n(identifiers), "values omitted"));
   LQ_TRY(rows.push("Line items", n(lines), "line payload omitted"));
-  LQ_TRY(rows.push("Parties", "supplier=" + n(suppliers) + " customer=" + n(customers),
-                   "party names/addresses omitted"));
+  LQ_TRY(
+      rows.push("Parties", "supplier=" + n(suppliers) + " customer=" + n(customers), "party names/addresses omitted"));
   LQ_TRY(rows.push("Totals", "tax=" + n(tax_totals) + " monetary=" + n(monetary_totals), "amount values omitted"));
   LQ_TRY(rows.push("Payment structure", "means=" + n(count("PaymentMeans")) + " terms=" + n(count("PaymentTerms")),
                    "credentials and account data omitted"));

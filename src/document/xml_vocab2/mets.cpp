@@ -88,8 +88,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                                 "\nFile groups: " + n("fileGrp") + "\nFiles: " + n("file") +
                                 "\nStructural maps: " + n("structMap") + "\nDivisions: " + n("div") +
                                 "\nFile pointers: " + n("fptr") + "\nMETS pointers: " + n("mptr") +
-                                "\nDescriptive sections: " + n("dmdSec") + "\nAdministrative sections: " +
-                                n("amdSec") + "\nStructural links: " + n("structLink");
+                                "\nDescriptive sections: " + n("dmdSec") + "\nAdministrative sections: " + n("amdSec") +
+                                "\nStructural links: " + n("structLink");
   xml_kit::SummaryPages pages;
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"METS archive structure", 1}});
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});

@@ -64,8 +64,7 @@ std::string unit_text(const xml::XmlElement& unit) {
 }
 
 bool skipped_child(std::string_view name) {
-  return name == "unit" || name == "context" || name == "schemaRef" || name == "linkbaseRef" ||
-         name == "footnoteLink";
+  return name == "unit" || name == "context" || name == "schemaRef" || name == "linkbaseRef" || name == "footnoteLink";
 }
 
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
@@ -128,11 +127,10 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
     return ConvertError::invalid("XBRL instance contains no bounded facts or contexts");
   }
   const auto n = [](std::uint64_t value) { return std::to_string(value); };
-  const std::string paragraph = "Contexts: " + n(contexts.size()) + "\nUnits: " + n(units.size()) + "\nFacts: " +
-                                n(facts) + " (numeric: " + n(numeric) + ")\nTuples: " + n(tuples) +
-                                "\nTaxonomy references: " + n(schema_refs) + "\nLinkbase references: " +
-                                n(linkbase_refs) + "\nDimensions: " + n(dimensions) + "\nFootnotes: " +
-                                n(footnotes);
+  const std::string paragraph =
+      "Contexts: " + n(contexts.size()) + "\nUnits: " + n(units.size()) + "\nFacts: " + n(facts) +
+      " (numeric: " + n(numeric) + ")\nTuples: " + n(tuples) + "\nTaxonomy references: " + n(schema_refs) +
+      "\nLinkbase references: " + n(linkbase_refs) + "\nDimensions: " + n(dimensions) + "\nFootnotes: " + n(footnotes);
   xml_kit::SummaryPages pages;
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XBRL 2.1 instance", 1}});
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
