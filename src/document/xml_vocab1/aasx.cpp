@@ -126,6 +126,8 @@ Result<std::string> resolve_aasx_target(std::string_view source, std::string_vie
     }
   }
   while (target.starts_with('/')) target.remove_prefix(1);
+  // A target must name a part: one made only of empty and "." pieces names a folder.
+  bool named = false;
   while (true) {
     const std::size_t next = target.find('/');
     const std::string_view piece = target.substr(0, next);
@@ -134,6 +136,7 @@ Result<std::string> resolve_aasx_target(std::string_view source, std::string_vie
       segments.pop_back();
     } else if (!piece.empty() && piece != ".") {
       segments.push_back(piece);
+      named = true;
     }
     if (next == std::string_view::npos) break;
     target.remove_prefix(next + 1);
@@ -144,7 +147,7 @@ Result<std::string> resolve_aasx_target(std::string_view source, std::string_vie
     if (!out.empty()) out += '/';
     out += segment;
   }
-  if (out.empty()) return ConvertError::invalid("empty AASX relationship target");
+  if (out.empty() || !named) return ConvertError::invalid("empty AASX relationship target");
   return out;
 }
 
