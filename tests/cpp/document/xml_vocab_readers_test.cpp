@@ -20,8 +20,7 @@ struct ReaderCase {
   std::string_view message;
 };
 
-ConvertResult run(const xml_kit::XmlSummaryReader& reader, std::string_view document,
-                  testing::CapturingSink& sink) {
+ConvertResult run(const xml_kit::XmlSummaryReader& reader, std::string_view document, testing::CapturingSink& sink) {
   ConvertOptions options;
   return xml_kit::convert_xml_summary_bytes(reader, document, options, sink);
 }
@@ -61,8 +60,8 @@ TEST(XmlVocabReaders, AcceptRootsInAnyLetterCase) {
       {mets_reader, "<METS/>", ErrorKind::InvalidInput, ""},
       {mods_reader, "<MODS/>", ErrorKind::InvalidInput, ""},
       {alto_reader, "<ALTO><Page/></ALTO>", ErrorKind::InvalidInput, ""},
-      {xbrl_reader, "<XBRL xmlns='http://www.xbrl.org/2003/instance'><context id='c'/></XBRL>",
-       ErrorKind::InvalidInput, ""},
+      {xbrl_reader, "<XBRL xmlns='http://www.xbrl.org/2003/instance'><context id='c'/></XBRL>", ErrorKind::InvalidInput,
+       ""},
       {ubl_reader, "<invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'><id/></invoice>",
        ErrorKind::InvalidInput, ""},
   };
@@ -94,14 +93,14 @@ TEST(XmlVocabReaders, RowCapsAllowTheLastRowAndRefuseTheNext) {
     ConvertOptions options;
     options.max_pages = 0;  // the rows are complete before the first page; no page is wanted
     testing::CapturingSink sink;
-    ConvertResult fits = xml_kit::convert_xml_summary_bytes(c.reader(), c.open + items + c.item + c.close,
-                                                            options, sink);
+    ConvertResult fits =
+        xml_kit::convert_xml_summary_bytes(c.reader(), c.open + items + c.item + c.close, options, sink);
     // 200000 rows pass the cap and fail only at the page limit.
     ASSERT_FALSE(fits.ok());
     EXPECT_EQ(fits.error().kind, ErrorKind::LimitExceeded);
     EXPECT_NE(fits.error().message, c.message);
-    ConvertResult over = xml_kit::convert_xml_summary_bytes(c.reader(), c.open + items + c.item + c.item + c.close,
-                                                            options, sink);
+    ConvertResult over =
+        xml_kit::convert_xml_summary_bytes(c.reader(), c.open + items + c.item + c.item + c.close, options, sink);
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(over.error().message, c.message);
     EXPECT_TRUE(sink.pages.empty());
