@@ -68,7 +68,7 @@ if [[ ! -d "$root/tesseract" ]] && command -v tesseract >/dev/null && command -v
     pdftoppm -r 150 -l 2 -png "$pdf" "$work/$name" 2>/dev/null || continue
     for png in "$work/$name"*.png; do
       [[ -f "$png" ]] || continue
-      tesseract "$png" "$root/tesseract/$(basename "${png%.png}")" alto >/dev/null 2>&1 || true
+      OMP_THREAD_LIMIT=1 tesseract "$png" "$root/tesseract/$(basename "${png%.png}")" alto >/dev/null 2>&1 || true
       rm -f "$png"
     done
     [[ $(find "$root/tesseract" -name '*.xml' | wc -l) -ge 12 ]] && break
