@@ -89,13 +89,13 @@ def outline_paths(texts):
 
 
 def peer_paths(path):
-    out = subprocess.run(["xmlstarlet", "el", "-u", str(path)], capture_output=True, text=True, timeout=300)
+    out = subprocess.run(["xmlstarlet", "el", "-u", str(path)], capture_output=True, text=True, errors="replace", timeout=300)
     return {re.sub(r"(^|/)[\w.-]+:", r"\1", line.strip()) for line in out.stdout.splitlines() if line.strip()}
 
 
 def timed(cmd):
     start = time.perf_counter()
-    out = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+    out = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=300)
     return time.perf_counter() - start, out
 
 
@@ -136,7 +136,7 @@ def main():
             texts = page_texts(out, report)
             if fmt in PEER_COUNTS:
                 xpath, ours_of = PEER_COUNTS[fmt]
-                peer = subprocess.run(["xmllint", "--xpath", xpath, str(path)], capture_output=True, text=True)
+                peer = subprocess.run(["xmllint", "--xpath", xpath, str(path)], capture_output=True, text=True, errors="replace")
                 try:
                     expected = int(float(peer.stdout.strip()))
                 except ValueError:
