@@ -4,6 +4,7 @@
 // document references are never followed.
 #include "document/xml_vocab1/xml_vocab1.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 // extracted, and no location is followed.
 #include "document/xml_vocab2/xml_vocab2.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>

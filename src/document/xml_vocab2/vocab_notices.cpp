@@ -2,6 +2,8 @@
 #include "document/xml_vocab2/vocab_notices.hpp"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "text_utf8.hpp"
 

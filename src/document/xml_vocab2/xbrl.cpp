@@ -5,6 +5,7 @@
 #include "document/xml_vocab2/xml_vocab2.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
