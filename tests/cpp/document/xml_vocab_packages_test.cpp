@@ -111,6 +111,31 @@ TEST(XmlVocabPackages, DataPastTheDeclaredSizeIsAnIoError) {
   EXPECT_EQ(r.error().kind, ErrorKind::Io);
 }
 
+// The idShort rows and the three closing rows share the 100000-row cap.
+TEST(XmlVocabPackages, AasxRowCapCountsIdShortAndClosingRows) {
+  for (const int id_shorts : {99997, 99998}) {
+    std::string env = "{\"submodels\": [";
+    for (int i = 0; i < id_shorts; ++i) env += i == 0 ? "{\"idShort\": \"s\"}" : ", {\"idShort\": \"s\"}";
+    env += "]}";
+    test::ZipFixture two;
+    const std::string rel = "<Relationships xmlns='" + std::string(kRels) + "'><Relationship Id='r' Type='";
+    two.add("_rels/.rels", rel + "http://x/aasx-origin' Target='/aasx/aasx-origin'/></Relationships>");
+    two.add("aasx/_rels/aasx-origin.rels", rel + "http://x/aas-spec' Target='/x.aas.json'/></Relationships>");
+    two.add("x.aas.json", env, true);
+    ConvertOptions options;
+    options.max_pages = 0;  // rows are complete before the first page; no page is wanted
+    testing::CapturingSink sink;
+    const ConvertResult result = convert_aasx_bytes(two.build(), options, sink);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ErrorKind::LimitExceeded);
+    if (id_shorts == 99997) {
+      EXPECT_NE(result.error().message, "AASX rows exceed 100000");
+    } else {
+      EXPECT_EQ(result.error().message, "AASX rows exceed 100000");
+    }
+  }
+}
+
 TEST(XmlVocabPackages, XbrlContextAndUnitTablesStopAtTheirCaps) {
   const std::string open = "<xbrl xmlns='http://www.xbrl.org/2003/instance'>";
   for (const std::string_view kind : {"context", "unit"}) {

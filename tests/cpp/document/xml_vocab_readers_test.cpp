@@ -107,5 +107,36 @@ TEST(XmlVocabReaders, RowCapsAllowTheLastRowAndRefuseTheNext) {
   }
 }
 
+TEST(XmlVocabReaders, XmiLimits) {
+  const std::string open = "<xmi:XMI xmlns:xmi='http://www.omg.org/spec/XMI/20131001'>";
+  ConvertOptions options;
+  options.max_pages = 0;
+  testing::CapturingSink sink;
+  // The root makes no record; 200000 named children fill the list and one more fails.
+  std::string named;
+  for (int i = 0; i < 200000; ++i) named += "<e name='n'/>";
+  const ConvertResult full =
+      xml_kit::convert_xml_summary_bytes(xmi_reader(), open + named + "</xmi:XMI>", options, sink);
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error().message, "XMI conversion requires at least one page; max_pages is zero");
+  const ConvertResult over =
+      xml_kit::convert_xml_summary_bytes(xmi_reader(), open + named + "<e/></xmi:XMI>", options, sink);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "XMI model exceeds 200000 rendered elements");
+  // A listed value over 2 MiB names its key as a quoted debug text.
+  const std::string big(2097153, 'v');
+  const std::string exact(2097152, 'v');
+  EXPECT_EQ(xml_kit::convert_xml_summary_bytes(xmi_reader(), open + "<e name='n' k='" + exact + "'/></xmi:XMI>",
+                                               options, sink)
+                .error()
+                .message,
+            "XMI conversion requires at least one page; max_pages is zero");
+  const ConvertResult plain = xml_kit::convert_xml_summary_bytes(
+      xmi_reader(), open + "<e name='n' key='" + big + "'/></xmi:XMI>", options, sink);
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().message, "XMI attribute \"key\" exceeds 2097152 bytes");
+  EXPECT_TRUE(sink.pages.empty());
+}
+
 }  // namespace
 }  // namespace lq
