@@ -436,8 +436,15 @@ def compress_records(records, fmt, record_length, chunk_sizes):
     out = bytearray(8)
     chunk_bytes = []
     at = 0
+    made = {}  # chunks of the same records code to the same bytes: large fixtures repeat them
     for size in sizes:
         begin = len(out)
+        block = bytes(records[at * record_length:(at + size) * record_length])
+        if block in made:
+            out += made[block]
+            chunk_bytes.append(len(out) - begin)
+            at += size
+            continue
         first = records[at * record_length:(at + 1) * record_length]
         out += first
         writers, pos = [], 0
@@ -453,6 +460,7 @@ def compress_records(records, fmt, record_length, chunk_sizes):
                 pos += w.size
         enc.done()
         chunk_bytes.append(len(out) - begin)
+        made[block] = bytes(out[begin:])
         at += size
     table_at = len(out)
     out += struct.pack("<II", 0, len(sizes))
