@@ -435,7 +435,22 @@ def mobi_seeds():
             "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
 
 
+def las_seeds():
+    # Small LAZ files of each point-wise layout, written by the tests' LAZ writer.
+    from points.laz_builder import laz_from_las
+    from points.points_builder import las
+    points = [(i * 37 % 101, i * 11, (i * i) % 17 - 8, i * 1600, 65535 - i * 999, 7) for i in range(40)]
+    seeds = {}
+    for fmt in range(4):
+        plain = las(points, fmt=fmt, record_length={0: 20, 1: 28, 2: 26, 3: 34}[fmt] + (fmt == 3))
+        seeds[f"format{fmt}.laz"] = laz_from_las(plain, chunk_size=16)
+    seeds["variable.laz"] = laz_from_las(las(points, fmt=2), chunk_sizes=[1, 9, 30])
+    seeds["table-at-end.laz"] = laz_from_las(las(points, fmt=3, minor=4), chunk_size=25, table_at_end=True)
+    return seeds
+
+
 TARGETS = {
+    "las_fuzz": las_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
     "msg_fuzz": msg_seeds,
