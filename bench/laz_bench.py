@@ -149,12 +149,15 @@ def write_header_only(path, n):
 
 
 REFUSE = """
-import sys
+import sys, time
 from lanternquill import _native
+start = time.perf_counter()
 try:
     _native._convert_json(sys.argv[1], sys.argv[2])
 except Exception as e:
-    print(e)
+    print(str(e).replace(" ", "_"))
+hwm = next(l for l in open("/proc/self/status") if l.startswith("VmHWM")).split()[1]
+print(hwm, time.perf_counter() - start)
 """
 
 

@@ -505,3 +505,191 @@ def laz_from_las(data, chunk_size=50000, chunk_sizes=None, table_at_end=False, i
     if minor == 4 and struct.unpack_from("<I", head, 243)[0]:
         struct.pack_into("<Q", head, 235, new_offset + len(points))
     return bytes(head) + bytes(points) + tail
+
+
+# Layered chunks (point formats 6 to 8). Only the layers that carry what changes in the
+# fixtures are written: the returns/X/Y layer (with the scanner channel), Z and RGB. Every
+# other field must stay as in the chunk's first record; its layers are written empty.
+RETURN_MAP_6 = [
+    [0, 1, 2, 3, 4, 5, 3, 4, 4, 5, 5, 5, 5, 5, 5, 5],
+    [1, 0, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3],
+    [2, 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3],
+    [3, 3, 4, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4],
+    [4, 3, 4, 4, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4],
+    [5, 3, 4, 4, 4, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4],
+    [3, 3, 4, 4, 4, 4, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4],
+    [4, 3, 4, 4, 4, 4, 4, 5, 4, 4, 4, 4, 4, 4, 4, 4],
+    [4, 3, 4, 4, 4, 4, 4, 4, 5, 4, 4, 4, 4, 4, 4, 4],
+    [5, 3, 4, 4, 4, 4, 4, 4, 4, 5, 4, 4, 4, 4, 4, 4],
+    [5, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 4, 4, 4, 4, 4],
+    [5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 4, 4, 4],
+    [5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 4, 4],
+    [5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 4],
+    [5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5],
+    [5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5],
+]
+
+
+class _Point14Context:
+    def __init__(self, seed):
+        self.changed = [SymbolModel(128) for _ in range(8)]
+        self.channel = SymbolModel(3)
+        self.n_models, self.r_models = {}, {}
+        self.r_same = SymbolModel(13)
+        self.dx, self.dy, self.dz = IntegerCompressor(32, 2), IntegerCompressor(32, 22), IntegerCompressor(32, 20)
+        self.mx, self.my = [Median5() for _ in range(12)], [Median5() for _ in range(12)]
+        self.last = bytearray(seed)
+        self.last_z = [struct.unpack_from("<i", seed, 8)[0]] * 8
+        self.gps_change = False
+
+
+class Point14Layers:
+    """The returns/X/Y and Z layers of a chunk, written from its records. `gps_change`
+    gives, per record, the changed-GPS-time flag coded for it (the GPS layer stays empty)."""
+
+    def __init__(self, first, with_z=True):
+        self.xy, self.z = bytearray(), bytearray()
+        self.enc_xy, self.enc_z = Encoder(self.xy), Encoder(self.z)
+        self.with_z = with_z
+        self.current = (first[15] >> 4) & 3
+        self.contexts = {self.current: _Point14Context(first)}
+
+    def write(self, item, gps_change):
+        ctx = self.contexts[self.current]
+        last = ctx.last
+        lr, ln = last[14] & 15, last[14] >> 4
+        lpr = (lr == 1) + 2 * (lr >= ln) + 4 * ctx.gps_change
+        channel = (item[15] >> 4) & 3
+        if channel != self.current and channel in self.contexts:
+            last = self.contexts[channel].last
+        last_n, last_r = last[14] >> 4, last[14] & 15
+        n, r = item[14] >> 4, item[14] & 15
+        changed = (channel != self.current) << 6 | gps_change << 4 | (n != last_n) << 2
+        if r != last_r:
+            changed |= 1 if r == (last_r + 1) % 16 else 2 if r == (last_r + 15) % 16 else 3
+        enc = self.enc_xy
+        enc.symbol(ctx.changed[lpr], changed)
+        if changed & 64:
+            diff = channel - self.current
+            enc.symbol(ctx.channel, diff - 1 if diff > 0 else diff + 3)
+            if channel not in self.contexts:
+                self.contexts[channel] = _Point14Context(ctx.last)
+            self.current = channel
+            ctx = self.contexts[channel]
+        if changed & 4:
+            enc.symbol(ctx.n_models.setdefault(last_n, SymbolModel(16)), n)
+        if (changed & 3) == 3:
+            if gps_change:
+                enc.symbol(ctx.r_models.setdefault(last_r, SymbolModel(16)), r)
+            else:
+                diff = r - last_r
+                enc.symbol(ctx.r_same, diff - 2 if diff > 1 else diff + 14)
+        m, lv = RETURN_MAP_6[n][r], min(abs(n - r), 7)
+        med = m << 1 | gps_change
+        single = 1 if n == 1 else 0
+        x, y, z = struct.unpack_from("<iii", item)
+        lx, ly = struct.unpack_from("<ii", ctx.last)
+        d = i32(x - lx)
+        ctx.dx.compress(enc, ctx.mx[med].get(), d, single)
+        ctx.mx[med].add(d)
+        k = ctx.dx.k
+        d = i32(y - ly)
+        ctx.dy.compress(enc, ctx.my[med].get(), d, single + (k & ~1 if k < 20 else 20))
+        ctx.my[med].add(d)
+        if self.with_z:
+            k = (ctx.dx.k + ctx.dy.k) // 2
+            ctx.dz.compress(self.enc_z, ctx.last_z[lv], z, single + (k & ~1 if k < 18 else 18))
+            ctx.last_z[lv] = z
+        ctx.last = bytearray(item)
+        ctx.gps_change = bool(gps_change)
+        return self.current
+
+    def done(self):
+        self.enc_xy.done()
+        if self.with_z:
+            self.enc_z.done()
+        return [bytes(self.xy), bytes(self.z)] + [b""] * 7
+
+
+class Rgb14Layers:
+    def __init__(self, first, channel):
+        self.out = bytearray()
+        self.enc = Encoder(self.out)
+        self.current = channel
+        self.writers = {channel: Rgb12Writer(first)}
+
+    def write(self, item, channel):
+        if channel != self.current:
+            if channel not in self.writers:
+                w = Rgb12Writer(struct.pack("<3H", *self.writers[self.current].last))
+                self.writers[channel] = w
+            self.current = channel
+        self.writers[channel].write(self.enc, item)
+
+    def done(self):
+        self.enc.done()
+        return [bytes(self.out)]
+
+
+def compress_layered(records, fmt, length, chunk_sizes, gps_change=lambda i: 0, with_z=True):
+    standard = {6: 30, 7: 36, 8: 38}[fmt]
+    items = [(10, 30)] + ([(11, 6)] if fmt == 7 else [(12, 8)] if fmt == 8 else [])
+    if length > standard:
+        items.append((13, length - standard))
+    count = len(records) // length
+    fixed = isinstance(chunk_sizes, int)
+    sizes, left = [], count
+    while left > 0:
+        sizes.append(min(chunk_sizes if fixed else chunk_sizes[len(sizes) % len(chunk_sizes)], left))
+        left -= sizes[-1]
+    out, chunk_bytes, at = bytearray(8), [], 0
+    for size in sizes:
+        begin = len(out)
+        first = records[at * length:(at + 1) * length]
+        point = Point14Layers(first[:30], with_z)
+        rgb = Rgb14Layers(first[30:36], point.current) if fmt in (7, 8) else None
+        for j in range(1, size):
+            rec = records[(at + j) * length:(at + j + 1) * length]
+            channel = point.write(rec[:30], gps_change(at + j))
+            if rgb:
+                rgb.write(rec[30:36], channel)
+        layers = point.done()
+        if rgb:
+            layers += rgb.done()
+            if fmt == 8:
+                layers.append(b"")
+        if length > standard:
+            layers += [b""] * (length - standard)
+        out += first + struct.pack("<I", size) + b"".join(struct.pack("<I", len(x)) for x in layers)
+        out += b"".join(layers)
+        chunk_bytes.append(len(out) - begin)
+        at += size
+    table_at = len(out)
+    out += struct.pack("<II", 0, len(sizes))
+    enc, ic = Encoder(out), IntegerCompressor(32, 2)
+    for k in range(len(sizes)):
+        if not fixed:
+            ic.compress(enc, sizes[k - 1] if k else 0, sizes[k], 0)
+        ic.compress(enc, chunk_bytes[k - 1] if k else 0, chunk_bytes[k], 1)
+    enc.done()
+    return out, table_at, items
+
+
+def laz14_from_las(data, chunk_size=50000, chunk_sizes=None, gps_change=lambda i: 0, with_z=True):
+    """The LAS 1.4 file `data` of point format 6 to 8 with its records in layered LAZ chunks."""
+    header_size, offset, vlr_count, fmt, length = struct.unpack_from("<HIIBH", data, 94)
+    count = struct.unpack_from("<I", data, 107)[0] or struct.unpack_from("<Q", data, 247)[0]
+    records = data[offset:offset + count * length]
+    tail = data[offset + count * length:]
+    points, table_at, items = compress_layered(records, fmt, length, chunk_sizes or chunk_size, gps_change, with_z)
+    payload = struct.pack("<HHBBHIIqqH", 3, 0, 3, 4, 0, 0, 0xFFFFFFFF if chunk_sizes else chunk_size, -1, -1,
+                          len(items))
+    payload += b"".join(struct.pack("<HHH", t, n, 3) for t, n in items)
+    vlr = struct.pack("<H16sHH32s", 0, b"laszip encoded", 22204, len(payload), b"") + payload
+    head = bytearray(data[:offset]) + vlr
+    new_offset = offset + len(vlr)
+    struct.pack_into("<q", points, 0, new_offset + table_at)
+    struct.pack_into("<IIB", head, 96, new_offset, vlr_count + 1, fmt | 0x80)
+    if struct.unpack_from("<I", head, 243)[0]:
+        struct.pack_into("<Q", head, 235, new_offset + len(points))
+    return bytes(head) + bytes(points) + tail

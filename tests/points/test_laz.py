@@ -1,6 +1,7 @@
 """LAZ files end to end: each fixture is written by the test's own LAZ writer from a LAS twin
-holding the same records, and must draw the twin's page exactly. Covers the point formats
-with and without GPS time, colour and extra bytes, fixed and listed chunk sizes, the chunk
+holding the same records, and must draw the twin's page exactly. Covers the point-wise
+formats with and without GPS time, colour and extra bytes, the layered formats with
+scanner channels, colour, NIR and extra bytes, fixed and listed chunk sizes, the chunk
 table at the end of the file, the even sample of large clouds, and the refusals of damaged
 data and of layouts the decoder does not read."""
 
@@ -11,7 +12,7 @@ import struct
 import pytest
 
 from cad.cad_helpers import convert
-from points.laz_builder import laz_from_las
+from points.laz_builder import laz14_from_las, laz_from_las
 from points.points_builder import las
 
 AS_STORED = "LAS/LAZ coordinates were projected as stored; no CRS transformation was applied"
@@ -50,6 +51,35 @@ def varied_las(count, fmt, extra=0, seed=1, minor=2):
     return bytes(data)
 
 
+def varied_las14(count, fmt, extra=0, seed=1, flat_z=False, channels=(0, 0, 0, 1, 2, 3)):
+    """A LAS 1.4 file of point format 6 to 8 whose records vary in what the layered writer
+    codes: position, return numbers and counts over their whole 4-bit range, the scanner
+    channel, and colour. Every other field keeps one value (its layers are written empty)."""
+    rnd = random.Random(seed)
+    points, x, y, z = [], 0, 0, 5
+    for _ in range(count):
+        x += rnd.randint(-40, 70)
+        y += rnd.choice([0, 1, -1, rnd.randint(-3000, 3000)])
+        z += 0 if flat_z else rnd.randint(-9, 9)
+        grey = rnd.random() < 0.3
+        r = rnd.choice([0, 255, 256, 65535, rnd.randint(0, 65535)])
+        points.append((x, y, z, r, r if grey else rnd.randint(0, 65535), r if grey else rnd.choice([r, 4096])))
+    standard = {6: 30, 7: 36, 8: 38}[fmt]
+    data = bytearray(las(points, fmt=fmt, minor=4, record_length=standard + extra))
+    _, offset, _, _, length = struct.unpack_from("<HIIBH", data, 94)
+    for i in range(count):
+        at = offset + i * length
+        n = rnd.choice([1, 1, 2, 3, 4, 6, 9, 15, 0])
+        r = rnd.randint(0, 15) if rnd.random() < 0.15 else rnd.randint(1, max(n, 1))
+        data[at + 14] = r | n << 4
+        data[at + 15] = rnd.choice(channels) << 4 if i > count // 3 else 0
+        struct.pack_into("<H", data, at + 12, 40)
+        struct.pack_into("<BBhHd", data, at + 16, 9, 3, -20, 77, 12.5)
+        for k in range(extra):
+            data[at + length - extra + k] = k
+    return bytes(data)
+
+
 def convert_one(tmp_path, data, name):
     folder = tmp_path / f"case-{len(list(tmp_path.iterdir()))}"
     folder.mkdir()
@@ -83,6 +113,43 @@ def test_twins_draw_the_same_page(tmp_path, fmt, extra):
     plain = varied_las(2500, fmt, extra, seed=fmt * 10 + extra)
     _, svg = assert_twins(tmp_path, plain, laz_from_las(plain, chunk_size=900))
     assert markers(svg) == 2500
+
+
+def gps_flags(seed):
+    rnd = random.Random(seed)
+    flags = [rnd.random() < 0.4 for _ in range(20000)]
+    return lambda i: flags[i]
+
+
+@pytest.mark.parametrize("fmt,extra,layout", [
+    (6, 0, dict(chunk_size=700)), (7, 0, dict(chunk_size=700)), (8, 0, dict(chunk_size=700)),
+    (7, 3, dict(chunk_sizes=[1, 400, 9])), (8, 1, dict(chunk_size=2)), (6, 0, dict(chunk_size=50000)),
+])
+def test_layered_twins_draw_the_same_page(tmp_path, fmt, extra, layout):
+    count = 150 if layout.get("chunk_size") == 2 else 2500
+    plain = varied_las14(count, fmt, extra, seed=fmt + extra)
+    _, svg = assert_twins(tmp_path, plain, laz14_from_las(plain, gps_change=gps_flags(fmt), **layout))
+    assert markers(svg) == count
+
+
+def test_layered_chunk_with_an_empty_z_layer(tmp_path):
+    plain = varied_las14(1200, 7, seed=2, flat_z=True)
+    assert_twins(tmp_path, plain, laz14_from_las(plain, chunk_size=500, with_z=False))
+
+
+def test_layered_single_channel_and_evlr(tmp_path):
+    plain = las_with_evlr(varied_las14(900, 8, seed=4, channels=(0,)))
+    assert_twins(tmp_path, plain, laz14_from_las(plain, chunk_size=400))
+
+
+def test_layered_sizes_past_the_data_are_refused(tmp_path):
+    plain = varied_las14(600, 7, seed=3)
+    packed = bytearray(laz14_from_las(plain, chunk_size=300))
+    offset = struct.unpack_from("<I", packed, 96)[0]
+    # The Z layer size of the first chunk (after the raw record, the count and the X/Y size).
+    struct.pack_into("<I", packed, offset + 8 + 36 + 4 + 4, 1 << 30)
+    assert "failed to decode LAZ points: the layers of a LAZ chunk run past the end of the point data" in refusal(
+        tmp_path, bytes(packed))
 
 
 @pytest.mark.parametrize("layout", [
@@ -210,13 +277,17 @@ def test_data_ending_at_a_chunk_boundary(tmp_path):
 
 
 @pytest.mark.parametrize("data,message", [
-    (fake_laz(6, 4, [(10, 30, 3)], compressor=3),
-     "LAZ layered chunk compression (point formats 6 to 10) is unsupported; only point-wise compressed point "
-     "formats 0 to 3 are decoded"),
+    (fake_laz(9, 4, [(10, 30, 3), (14, 29, 3)], compressor=3),
+     "LAZ unknown item (type 14) version 3 in layered chunks is unsupported; only version 2 POINT10, GPSTIME11, "
+     "RGB12 and BYTE items (point formats 0 to 3) and version 3 layered POINT14, RGB14, RGBNIR14 and BYTE14 items "
+     "(point formats 6 to 8) are decoded"),
     (fake_laz(4, 3, [(6, 20, 2), (7, 8, 2), (9, 29, 1)]),
-     "LAZ WAVEPACKET13 item (type 9) version 1 is unsupported; only version 2 POINT10, GPSTIME11, RGB12 and BYTE "
-     "items (point formats 0 to 3) are decoded"),
-    (fake_laz(0, 2, [(6, 20, 1)]), "LAZ POINT10 item (type 6) version 1 is unsupported"),
+     "LAZ WAVEPACKET13 item (type 9) version 1 in point-wise chunks is unsupported"),
+    (fake_laz(0, 2, [(6, 20, 1)]), "LAZ POINT10 item (type 6) version 1 in point-wise chunks is unsupported"),
+    (fake_laz(6, 4, [(10, 30, 2)]), "LAZ POINT14 item (type 10) version 2 in point-wise chunks is unsupported"),
+    (fake_laz(6, 4, [(6, 20, 2), (0, 10, 2)], compressor=3), "LAZ POINT10 item (type 6) version 2 in layered"),
+    (fake_laz(7, 4, [(11, 6, 3), (10, 30, 3)], compressor=3),
+     "invalid LAS/LAZ file: LASzip items must begin with one POINT14 item"),
     (fake_laz(0, 2, [(6, 20, 2), (8, 6, 2)]),
      "invalid LAS/LAZ file: LASzip items hold 26 bytes per point but the point record length is 20"),
     (fake_laz(2, 2, [(8, 6, 2), (6, 20, 2)]), "invalid LAS/LAZ file: LASzip items must begin with one POINT10 item"),

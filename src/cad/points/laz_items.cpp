@@ -36,69 +36,6 @@ constexpr std::uint8_t kReturnLevel[8][8] = {
     {0, 1, 2, 3, 4, 5, 6, 7}, {1, 0, 1, 2, 3, 4, 5, 6}, {2, 1, 0, 1, 2, 3, 4, 5}, {3, 2, 1, 0, 1, 2, 3, 4},
     {4, 3, 2, 1, 0, 1, 2, 3}, {5, 4, 3, 2, 1, 0, 1, 2}, {6, 5, 4, 3, 2, 1, 0, 1}, {7, 6, 5, 4, 3, 2, 1, 0}};
 
-// The median of the last five values, kept incrementally.
-class Median5 {
- public:
-  void reset() {
-    v_ = {};
-    high_ = true;
-  }
-  std::int32_t get() const { return v_[2]; }
-  void add(std::int32_t x) {
-    if (high_) {
-      if (x < v_[2]) {
-        v_[4] = v_[3];
-        v_[3] = v_[2];
-        if (x < v_[0]) {
-          v_[2] = v_[1];
-          v_[1] = v_[0];
-          v_[0] = x;
-        } else if (x < v_[1]) {
-          v_[2] = v_[1];
-          v_[1] = x;
-        } else {
-          v_[2] = x;
-        }
-      } else {
-        if (x < v_[3]) {
-          v_[4] = v_[3];
-          v_[3] = x;
-        } else {
-          v_[4] = x;
-        }
-        high_ = false;
-      }
-    } else {
-      if (v_[2] < x) {
-        v_[0] = v_[1];
-        v_[1] = v_[2];
-        if (v_[4] < x) {
-          v_[2] = v_[3];
-          v_[3] = v_[4];
-          v_[4] = x;
-        } else if (v_[3] < x) {
-          v_[2] = v_[3];
-          v_[3] = x;
-        } else {
-          v_[2] = x;
-        }
-      } else {
-        if (v_[1] < x) {
-          v_[0] = v_[1];
-          v_[1] = x;
-        } else {
-          v_[0] = x;
-        }
-        high_ = true;
-      }
-    }
-  }
-
- private:
-  std::array<std::int32_t, 5> v_{};
-  bool high_ = true;
-};
-
 // Models made on first use of their context, one per previous byte value.
 class ByteContextModels {
  public:
@@ -196,7 +133,7 @@ class Point10Reader final : public LazItemReader {
   std::uint8_t last_[20] = {};
   std::uint16_t last_intensity_[16] = {};
   std::int32_t last_height_[8] = {};
-  Median5 median_x_[16], median_y_[16];
+  LazMedian5 median_x_[16], median_y_[16];
   LazSymbolModel changed_;
   LazSymbolModel scan_angle_[2];
   ByteContextModels flags_, classes_, user_data_;
@@ -319,55 +256,18 @@ class GpsTime11Reader final : public LazItemReader {
 // predicted from the change of red.
 class Rgb12Reader final : public LazItemReader {
  public:
-  Rgb12Reader()
-      : used_(128), diff_{LazSymbolModel(256), LazSymbolModel(256), LazSymbolModel(256),
-                          LazSymbolModel(256), LazSymbolModel(256), LazSymbolModel(256)} {}
-
   void start(const std::uint8_t* item) override {
-    used_.reset();
-    for (LazSymbolModel& m : diff_) m.reset();
+    models_.reset();
     for (int c = 0; c < 3; ++c) last_[c] = get16(item + 2 * c);
   }
 
   void read(LazDecoder& dec, std::uint8_t* item) override {
-    const std::uint32_t sym = dec.decode_symbol(used_);
-    std::uint32_t rgb[3];
-    auto low = [](std::uint32_t v) { return static_cast<std::int32_t>(v & 0xFF); };
-    auto high = [](std::uint32_t v) { return static_cast<std::int32_t>(v >> 8); };
-    auto coded = [&](int model, std::int32_t base) {
-      return std::uint32_t{fold8(static_cast<std::int32_t>(dec.decode_symbol(diff_[model])) + base)};
-    };
-    rgb[0] = (sym & 1) ? coded(0, low(last_[0])) : last_[0] & 0xFF;
-    rgb[0] |= (sym & 2) ? coded(1, high(last_[0])) << 8 : last_[0] & 0xFF00;
-    if (sym & 64) {
-      std::int32_t diff = low(rgb[0]) - low(last_[0]);
-      rgb[1] = (sym & 4) ? coded(2, clamp8(diff + low(last_[1]))) : last_[1] & 0xFF;
-      if (sym & 16) {
-        diff = (diff + (low(rgb[1]) - low(last_[1]))) / 2;
-        rgb[2] = coded(4, clamp8(diff + low(last_[2])));
-      } else {
-        rgb[2] = last_[2] & 0xFF;
-      }
-      diff = high(rgb[0]) - high(last_[0]);
-      rgb[1] |= (sym & 8) ? coded(3, clamp8(diff + high(last_[1]))) << 8 : last_[1] & 0xFF00;
-      if (sym & 32) {
-        diff = (diff + (high(rgb[1]) - high(last_[1]))) / 2;
-        rgb[2] |= coded(5, clamp8(diff + high(last_[2]))) << 8;
-      } else {
-        rgb[2] |= last_[2] & 0xFF00;
-      }
-    } else {
-      rgb[1] = rgb[2] = rgb[0];
-    }
-    for (int c = 0; c < 3; ++c) {
-      last_[c] = static_cast<std::uint16_t>(rgb[c]);
-      put16(item + 2 * c, rgb[c]);
-    }
+    models_.decode(dec, last_);
+    for (int c = 0; c < 3; ++c) put16(item + 2 * c, last_[c]);
   }
 
  private:
-  LazSymbolModel used_;
-  std::array<LazSymbolModel, 6> diff_;
+  LazRgbModels models_;
   std::uint16_t last_[3] = {};
 };
 
@@ -397,6 +297,94 @@ class ByteReader final : public LazItemReader {
 };
 
 }  // namespace
+
+void LazMedian5::add(std::int32_t x) {
+  if (high_) {
+    if (x < v_[2]) {
+      v_[4] = v_[3];
+      v_[3] = v_[2];
+      if (x < v_[0]) {
+        v_[2] = v_[1];
+        v_[1] = v_[0];
+        v_[0] = x;
+      } else if (x < v_[1]) {
+        v_[2] = v_[1];
+        v_[1] = x;
+      } else {
+        v_[2] = x;
+      }
+    } else {
+      if (x < v_[3]) {
+        v_[4] = v_[3];
+        v_[3] = x;
+      } else {
+        v_[4] = x;
+      }
+      high_ = false;
+    }
+  } else {
+    if (v_[2] < x) {
+      v_[0] = v_[1];
+      v_[1] = v_[2];
+      if (v_[4] < x) {
+        v_[2] = v_[3];
+        v_[3] = v_[4];
+        v_[4] = x;
+      } else if (v_[3] < x) {
+        v_[2] = v_[3];
+        v_[3] = x;
+      } else {
+        v_[2] = x;
+      }
+    } else {
+      if (v_[1] < x) {
+        v_[0] = v_[1];
+        v_[1] = x;
+      } else {
+        v_[0] = x;
+      }
+      high_ = true;
+    }
+  }
+}
+
+void LazRgbModels::reset() {
+  used.reset();
+  for (LazSymbolModel& m : diff) m.reset();
+}
+
+void LazRgbModels::decode(LazDecoder& dec, std::uint16_t last[3]) {
+  const std::uint32_t sym = dec.decode_symbol(used);
+  std::uint32_t rgb[3];
+  auto low = [](std::uint32_t v) { return static_cast<std::int32_t>(v & 0xFF); };
+  auto high = [](std::uint32_t v) { return static_cast<std::int32_t>(v >> 8); };
+  auto coded = [&](int model, std::int32_t base) {
+    return std::uint32_t{fold8(static_cast<std::int32_t>(dec.decode_symbol(diff[model])) + base)};
+  };
+  rgb[0] = (sym & 1) ? coded(0, low(last[0])) : last[0] & 0xFF;
+  rgb[0] |= (sym & 2) ? coded(1, high(last[0])) << 8 : last[0] & 0xFF00;
+  if (sym & 64) {
+    std::int32_t d = low(rgb[0]) - low(last[0]);
+    rgb[1] = (sym & 4) ? coded(2, clamp8(d + low(last[1]))) : last[1] & 0xFF;
+    if (sym & 16) {
+      d = (d + (low(rgb[1]) - low(last[1]))) / 2;
+      rgb[2] = coded(4, clamp8(d + low(last[2])));
+    } else {
+      rgb[2] = last[2] & 0xFF;
+    }
+    d = high(rgb[0]) - high(last[0]);
+    rgb[1] |= (sym & 8) ? coded(3, clamp8(d + high(last[1]))) << 8 : last[1] & 0xFF00;
+    if (sym & 32) {
+      d = (d + (high(rgb[1]) - high(last[1]))) / 2;
+      rgb[2] |= coded(5, clamp8(d + high(last[2]))) << 8;
+    } else {
+      rgb[2] |= last[2] & 0xFF00;
+    }
+  } else {
+    rgb[1] = rgb[2] = rgb[0];
+  }
+  for (int c = 0; c < 3; ++c) last[c] = static_cast<std::uint16_t>(rgb[c]);
+}
 
 std::unique_ptr<LazItemReader> make_point10_v2_reader() { return std::make_unique<Point10Reader>(); }
 std::unique_ptr<LazItemReader> make_gpstime11_v2_reader() { return std::make_unique<GpsTime11Reader>(); }

@@ -28,11 +28,25 @@ const char* item_name(std::uint16_t type) {
   return type < std::size(kNames) ? kNames[type] : "unknown";
 }
 
-ConvertError unsupported_item(const LazItem& item) {
-  return ConvertError::unsupported("LAZ " + std::string(item_name(item.type)) + " item (type " +
-                                   std::to_string(item.type) + ") version " + std::to_string(item.version) +
-                                   " is unsupported; only version 2 POINT10, GPSTIME11, RGB12 and BYTE items "
-                                   "(point formats 0 to 3) are decoded");
+ConvertError unsupported_item(const LazItem& item, bool layered) {
+  return ConvertError::unsupported(
+      "LAZ " + std::string(item_name(item.type)) + " item (type " + std::to_string(item.type) + ") version " +
+      std::to_string(item.version) + (layered ? " in layered chunks" : " in point-wise chunks") +
+      " is unsupported; only version 2 POINT10, GPSTIME11, RGB12 and BYTE items (point formats 0 to 3) and "
+      "version 3 layered POINT14, RGB14, RGBNIR14 and BYTE14 items (point formats 6 to 8) are decoded");
+}
+
+// The expected size of an item of fixed size, or 0 for the byte runs.
+std::uint16_t item_size(LazItemType type) {
+  switch (type) {
+    case LazItemType::Point10: return 20;
+    case LazItemType::GpsTime11: return 8;
+    case LazItemType::Rgb12: return 6;
+    case LazItemType::Point14: return 30;
+    case LazItemType::Rgb14: return 6;
+    case LazItemType::RgbNir14: return 8;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -70,29 +84,32 @@ Result<LazLayout> parse_laz_layout(std::span<const std::uint8_t> payload, std::u
     return ConvertError::invalid("LASzip items hold " + std::to_string(bytes) +
                                  " bytes per point but the point record length is " + std::to_string(record_length));
   }
-  if (layout.compressor == kCompressorLayered) {
-    return ConvertError::unsupported(
-        "LAZ layered chunk compression (point formats 6 to 10) is unsupported; only point-wise compressed point "
-        "formats 0 to 3 are decoded");
-  }
+  const bool layered = layout.compressor == kCompressorLayered;
+  const LazItemType first = layered ? LazItemType::Point14 : LazItemType::Point10;
+  bool color = false;
   for (std::size_t k = 0; k < layout.items.size(); ++k) {
     const LazItem& item = layout.items[k];
     const auto type = static_cast<LazItemType>(item.type);
-    const bool known = type == LazItemType::Byte || type == LazItemType::Point10 || type == LazItemType::GpsTime11 ||
-                       type == LazItemType::Rgb12;
-    if (!known || item.version != 2) return unsupported_item(item);
-    if ((k == 0) != (type == LazItemType::Point10)) {
-      return ConvertError::invalid("LASzip items must begin with one POINT10 item");
+    const bool known = layered ? (type == LazItemType::Point14 || type == LazItemType::Rgb14 ||
+                                  type == LazItemType::RgbNir14 || type == LazItemType::Byte14)
+                               : (type == LazItemType::Byte || type == LazItemType::Point10 ||
+                                  type == LazItemType::GpsTime11 || type == LazItemType::Rgb12);
+    if (!known || item.version != (layered ? 3 : 2)) return unsupported_item(item, layered);
+    if ((k == 0) != (type == first)) {
+      return ConvertError::invalid(std::string("LASzip items must begin with one ") +
+                                   item_name(static_cast<std::uint16_t>(first)) + " item");
     }
-    const std::uint16_t expected = type == LazItemType::Point10     ? 20
-                                   : type == LazItemType::GpsTime11 ? 8
-                                   : type == LazItemType::Rgb12     ? 6
-                                                                    : item.size;
+    const std::uint16_t expected = item_size(type) != 0 ? item_size(type) : item.size;
     if (item.size != expected || item.size == 0) {
       return ConvertError::invalid("LASzip " + std::string(item_name(item.type)) + " item is " +
                                    std::to_string(item.size) + " bytes");
     }
+    if (type == LazItemType::Rgb14 || type == LazItemType::RgbNir14) {
+      if (color) return ConvertError::invalid("LASzip record lists two colour items");
+      color = true;
+    }
   }
+  if (layered && layout.chunk_size == 0) return ConvertError::invalid("LASzip chunk size is 0");
   if (layout.compressor == kCompressorChunked && layout.chunk_size == 0) {
     return ConvertError::invalid("LASzip chunk size is 0");
   }
@@ -105,14 +122,18 @@ Result<std::unique_ptr<LazPointReader>> LazPointReader::open(PointFileView& view
   std::unique_ptr<LazPointReader> r(new LazPointReader(view, record_length));
   r->count_ = count;
   r->data_end_ = std::min(data_end, view.length());
-  for (const LazItem& item : layout.items) {
-    switch (static_cast<LazItemType>(item.type)) {
-      case LazItemType::Point10: r->readers_.push_back(make_point10_v2_reader()); break;
-      case LazItemType::GpsTime11: r->readers_.push_back(make_gpstime11_v2_reader()); break;
-      case LazItemType::Rgb12: r->readers_.push_back(make_rgb12_v2_reader()); break;
-      case LazItemType::Byte: r->readers_.push_back(make_byte_v2_reader(item.size)); break;
+  if (layout.compressor == kCompressorLayered) {
+    r->layered_ = std::make_unique<LazLayeredPoints>(view, layout.items);
+  } else {
+    for (const LazItem& item : layout.items) {
+      switch (static_cast<LazItemType>(item.type)) {
+        case LazItemType::Point10: r->readers_.push_back(make_point10_v2_reader()); break;
+        case LazItemType::GpsTime11: r->readers_.push_back(make_gpstime11_v2_reader()); break;
+        case LazItemType::Rgb12: r->readers_.push_back(make_rgb12_v2_reader()); break;
+        default: r->readers_.push_back(make_byte_v2_reader(item.size)); break;
+      }
+      r->sizes_.push_back(item.size);
     }
-    r->sizes_.push_back(item.size);
   }
   std::uint64_t chunks_start = point_offset;
   if (layout.compressor == kCompressorPointwise) {
@@ -192,6 +213,7 @@ Result<bool> LazPointReader::next_chunk() {
   ++chunk_index_;
   in_chunk_ = true;
   points_.seek(start, limit);
+  chunk_limit_ = limit;
   chunk_left_ = std::min<std::uint64_t>(points, count_ - decoded_);
   return true;
 }
@@ -206,12 +228,20 @@ Result<std::size_t> LazPointReader::read(std::uint8_t* out, std::size_t n) {
       if (!*more) break;
       // The chunk's first record is stored raw and seeds every model.
       points_.bytes(record, record_length_);
-      std::size_t at = 0;
-      for (std::size_t i = 0; i < readers_.size(); ++i) {
-        readers_[i]->start(record + at);
-        at += sizes_[i];
+      if (layered_) {
+        Result<std::uint64_t> end = layered_->start_chunk(points_, chunk_limit_, record);
+        if (!end) return std::move(end).error();
+        points_.seek(*end, chunk_limit_);
+      } else {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < readers_.size(); ++i) {
+          readers_[i]->start(record + at);
+          at += sizes_[i];
+        }
+        dec_.start();
       }
-      dec_.start();
+    } else if (layered_) {
+      layered_->read(record);
     } else {
       std::size_t at = 0;
       for (std::size_t i = 0; i < readers_.size(); ++i) {
@@ -219,7 +249,7 @@ Result<std::size_t> LazPointReader::read(std::uint8_t* out, std::size_t n) {
         at += sizes_[i];
       }
     }
-    if (points_.overrun()) {
+    if (points_.overrun() || (layered_ && layered_->overrun())) {
       if (!points_.read_error().empty()) return ConvertError::io(points_.read_error());
       return ConvertError::invalid("the compressed data of LAZ chunk " + std::to_string(chunk_index_) + " ends early");
     }

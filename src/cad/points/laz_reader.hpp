@@ -2,8 +2,9 @@
 // table at the end of the point data, and front-to-back decoding of point records in
 // chunks. Each chunk starts with one raw record; the records after it are arithmetic coded
 // with the item models. Only what the models decode is accepted: point-wise chunked data
-// of version 2 items (core point, GPS time, RGB, extra bytes), the layout of formats 0 to 3;
-// any other layout is refused as unsupported before a point is read.
+// of version 2 items (core point, GPS time, RGB, extra bytes), the layout of formats 0 to 3,
+// and layered chunks of version 3 items, the layout of formats 6 to 8; any other layout is
+// refused as unsupported before a point is read.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "cad/points/laz_arithmetic.hpp"
 #include "cad/points/laz_items.hpp"
+#include "cad/points/laz_layered.hpp"
 #include "cad/points/point_file_view.hpp"
 #include "core/error.hpp"
 
@@ -57,6 +59,7 @@ class LazPointReader {
   LazDecoder dec_, table_dec_;
   std::optional<LazIntegerDecoder> table_ic_;
   std::vector<std::unique_ptr<LazItemReader>> readers_;
+  std::unique_ptr<LazLayeredPoints> layered_;
   std::vector<std::uint16_t> sizes_;
   std::uint16_t record_length_;
   std::uint64_t count_ = 0, decoded_ = 0;
@@ -68,6 +71,7 @@ class LazPointReader {
   bool have_table_ = false;
   std::int32_t last_table_count_ = 0, last_table_bytes_ = 0;
   std::uint64_t chunk_start_ = 0;  // where the current chunk began
+  std::uint64_t chunk_limit_ = 0;  // where its bytes end at the latest
   std::uint64_t chunk_left_ = 0;   // records left in the current chunk
   bool in_chunk_ = false;
 };
