@@ -6,8 +6,9 @@
    is drawn, so this compares every decoded coordinate and colour), and laz-perf's decoded
    records must equal the LAS twin's records byte for byte (so the twins hold the same data).
 2. Speed: clouds of 10^5 ... 2*10^7 points (the LAZ decode cap) made of real chunks: the LAS
-   tiles' records are compressed by the tests' LAZ writer in chunks of 50000 points and the
-   chunks repeated to each size. Our convert (decode, sample, draw; fresh process, peak RSS)
+   tiles' records are compressed by the tests' LAZ writer in chunks of 50000 points, point-wise
+   (format 2) and layered (the same positions and colours as format 7), and the chunks
+   repeated to each size. Our convert (decode, sample, draw; fresh process, peak RSS)
    against laz-perf's decode of every point, as a ratio (above 1: we are faster). A 10^8-point
    header is refused by the count check before any decoding.
 
@@ -27,7 +28,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 from points_bench import ROOT, ours, timed  # noqa: E402
 from points.laz_builder import (Encoder, IntegerCompressor, Point10Writer, Rgb12Writer,  # noqa: E402
-                                compress_records, laszip_record)
+                                compress_layered, compress_records, laszip_record)
 
 CACHE = pathlib.Path.home() / ".cache/lanternquill-bench/points"
 PEER = CACHE / "peers/laz-perf"
@@ -111,15 +112,43 @@ def coded_chunk(records):
     return bytes(data[8:table_at])
 
 
-def big_laz(path, n, chunks, tail, chunk):
+def layered_record(chunk):
+    """The LASzip record of layered point format 7 chunks."""
+    payload = struct.pack("<HHBBHIIqqH", 3, 0, 3, 4, 0, 0, chunk, -1, -1, 2) + struct.pack("<6H", 10, 30, 3, 11, 6, 3)
+    return struct.pack("<H16sHH32s", 0, b"laszip encoded", 22204, len(payload), b"") + payload
+
+
+def to_format7(pool):
+    """Format 2 records (26 bytes) as format 7 records (36 bytes): position, returns, colour."""
+    out = bytearray()
+    for k in range(len(pool) // 26):
+        r = pool[k * 26:(k + 1) * 26]
+        rec = bytearray(36)
+        rec[0:12] = r[0:12]
+        rec[14] = 1 | 1 << 4
+        rec[30:36] = r[20:26]
+        out += rec
+    return bytes(out)
+
+
+def coded_chunk14(records):
+    data, table_at, _ = compress_layered(records, 7, 36, len(records) // 36)
+    return bytes(data[8:table_at])
+
+
+def big_laz(path, n, chunks, tail, chunk, layered=False):
     """A LAZ file of n points whose chunks repeat the coded real chunks in turn; `tail` is
     the coded last chunk when n is not a whole number of chunks."""
-    vlr = laszip_record([(Point10Writer, 20), (Rgb12Writer, 6)], chunk)
-    offset = 227 + len(vlr)
-    head = bytearray(227)
+    vlr = layered_record(chunk) if layered else laszip_record([(Point10Writer, 20), (Rgb12Writer, 6)], chunk)
+    size = 375 if layered else 227
+    offset = size + len(vlr)
+    head = bytearray(size)
     head[0:4] = b"LASF"
-    head[24], head[25] = 1, 2
-    struct.pack_into("<HIIBHI", head, 94, 227, offset, 1, 0x82, 26, n)
+    head[24], head[25] = 1, 4 if layered else 2
+    struct.pack_into("<HIIBHI", head, 94, size, offset, 1, 0x87 if layered else 0x82, 36 if layered else 26,
+                     0 if layered else n)
+    if layered:
+        struct.pack_into("<Q", head, 247, n)
     struct.pack_into("<3d3d", head, 131, 0.001, 0.001, 0.001, 0.0, 0.0, 0.0)
     sizes = []
     with open(path, "wb") as f:
@@ -166,21 +195,29 @@ def speed(work, max_points):
     pool = base_chunks(chunk, distinct)
     print(f"coding {distinct} real chunks of {chunk} points with the tests' writer ...", flush=True)
     chunks = [coded_chunk(pool[k * chunk * 26:(k + 1) * chunk * 26]) for k in range(distinct)]
+    print("coding the same chunks as layered point format 7 ...", flush=True)
+    pool14 = to_format7(pool)
+    chunks14 = [coded_chunk14(pool14[k * chunk * 36:(k + 1) * chunk * 36]) for k in range(distinct)]
     rows = []
-    for n in [s for s in (10 ** 5, 10 ** 6, 10 ** 7, 2 * 10 ** 7) if s <= max_points]:
-        tail = coded_chunk(pool[:(n % chunk) * 26]) if n % chunk else b""
-        path = work / f"cloud-{n}.laz"
-        big_laz(path, n, chunks, tail, chunk)
-        mine = ours(path, work)
-        peer = peer_decode(path, "")
-        row = {"points": n, "mb": path.stat().st_size / 1e6, "ours_s": mine["seconds"], "peak_mib": mine["peak_mib"],
-               "ok": mine["ok"], "laz_perf_s": peer["ms"] / 1000 if peer else None}
-        row["ratio"] = row["laz_perf_s"] / row["ours_s"] if peer and mine["ok"] else None
-        rows.append(row)
-        print(f"{n:>10} points {row['mb']:8.1f} MB  ours {row['ours_s']:7.2f} s  peak {row['peak_mib']:6.1f} MiB  "
-              f"laz-perf {row['laz_perf_s'] or float('nan'):7.2f} s  ratio {row['ratio'] or float('nan'):5.2f}",
-              flush=True)
-        path.unlink()
+    for layered in (False, True):
+        for n in [s for s in (10 ** 5, 10 ** 6, 10 ** 7, 2 * 10 ** 7) if s <= max_points]:
+            if layered:
+                tail = coded_chunk14(pool14[:(n % chunk) * 36]) if n % chunk else b""
+            else:
+                tail = coded_chunk(pool[:(n % chunk) * 26]) if n % chunk else b""
+            path = work / f"cloud-{n}.laz"
+            big_laz(path, n, chunks14 if layered else chunks, tail, chunk, layered)
+            mine = ours(path, work)
+            peer = peer_decode(path, "")
+            row = {"points": n, "layout": "layered format 7" if layered else "point-wise format 2",
+                   "mb": path.stat().st_size / 1e6, "ours_s": mine["seconds"], "peak_mib": mine["peak_mib"],
+                   "ok": mine["ok"], "laz_perf_s": peer["ms"] / 1000 if peer else None}
+            row["ratio"] = row["laz_perf_s"] / row["ours_s"] if peer and mine["ok"] else None
+            rows.append(row)
+            print(f"{row['layout']:>20} {n:>10} points {row['mb']:8.1f} MB  ours {row['ours_s']:7.2f} s  peak "
+                  f"{row['peak_mib']:6.1f} MiB  laz-perf {row['laz_perf_s'] or float('nan'):7.2f} s  ratio "
+                  f"{row['ratio'] or float('nan'):5.2f}", flush=True)
+            path.unlink()
     # A 10^8-point header is refused by the count check, bounded in time and memory.
     path = work / "cloud-1e8.laz"
     write_header_only(path, 10 ** 8)

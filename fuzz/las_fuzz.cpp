@@ -25,26 +25,36 @@ void put(std::string& s, std::size_t at, std::uint64_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) s[at + k] = static_cast<char>(value >> (8 * k));
 }
 
-// A LAS 1.2 file of point format 0 to 3 whose LAZ point data is `bytes` after the chunk
-// table offset, with fixed or listed chunk sizes chosen by the input.
+// A LAS file of point format 0 to 3 (point-wise chunks, version 1.2) or 6 to 8 (layered
+// chunks, version 1.4) whose LAZ point data is `bytes` after the chunk table offset, with
+// fixed or listed chunk sizes chosen by the input.
 std::string laz_file(const std::uint8_t* data, std::string_view bytes) {
-  const unsigned format = data[0] % 4;
-  static const std::uint16_t kRecord[] = {20, 28, 26, 34};
-  const unsigned extra = data[0] / 4 % 3;
+  static const unsigned kFormats[] = {0, 1, 2, 3, 6, 7, 8};
+  static const std::uint16_t kRecord[] = {20, 28, 26, 34, 57, 63, 30, 36, 38};
+  const unsigned format = kFormats[data[0] % 7];
+  const bool layered = format >= 6;
+  const unsigned extra = data[0] / 7 % 3;
   std::string items;
   auto item = [&](std::uint16_t type, std::uint16_t size) {
     std::string e(6, '\0');
     put(e, 0, type, 2);
     put(e, 2, size, 2);
-    put(e, 4, 2, 2);
+    put(e, 4, layered ? 3 : 2, 2);
     items += e;
   };
-  item(6, 20);
-  if (format == 1 || format == 3) item(7, 8);
-  if (format >= 2) item(8, 6);
-  if (extra > 0) item(0, static_cast<std::uint16_t>(extra));
+  if (layered) {
+    item(10, 30);
+    if (format == 7) item(11, 6);
+    if (format == 8) item(12, 8);
+    if (extra > 0) item(13, static_cast<std::uint16_t>(extra));
+  } else {
+    item(6, 20);
+    if (format == 1 || format == 3) item(7, 8);
+    if (format >= 2) item(8, 6);
+    if (extra > 0) item(0, static_cast<std::uint16_t>(extra));
+  }
   std::string record(34, '\0');
-  put(record, 0, 2, 2);
+  put(record, 0, layered ? 3 : 2, 2);
   put(record, 4, 2, 1);
   put(record, 5, 2, 1);
   put(record, 12, (data[1] & 0x80) != 0 ? 0xFFFFFFFFULL : 1 + data[1] % 64, 4);
@@ -54,12 +64,13 @@ std::string laz_file(const std::uint8_t* data, std::string_view bytes) {
   std::memcpy(vlr.data() + 2, "laszip encoded", 14);
   put(vlr, 18, 22204, 2);
   put(vlr, 20, record.size(), 2);
-  std::string file(227, '\0');
+  const std::size_t header = layered ? 375 : 227;
+  std::string file(header, '\0');
   std::memcpy(file.data(), "LASF", 4);
   file[24] = 1;
-  file[25] = 2;
-  const std::size_t point_offset = 227 + vlr.size() + record.size();
-  put(file, 94, 227, 2);
+  file[25] = layered ? 4 : 2;
+  const std::size_t point_offset = header + vlr.size() + record.size();
+  put(file, 94, header, 2);
   put(file, 96, point_offset, 4);
   put(file, 100, 1, 4);
   file[104] = static_cast<char>(0x80 | format);
