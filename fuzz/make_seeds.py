@@ -436,7 +436,7 @@ def mobi_seeds():
 
 
 def las_seeds():
-    # Small LAZ files of each point-wise layout, written by the tests' LAZ writer.
+    # Small LAZ files of each layout the decoder reads, written by the tests' LAZ writer.
     from points.laz_builder import laz14_from_las, laz_from_las
     from points.points_builder import las
     points = [(i * 37 % 101, i * 11, (i * i) % 17 - 8, i * 1600, 65535 - i * 999, 7) for i in range(40)]

@@ -484,12 +484,16 @@ def laszip_record(items, chunk_size):
 def laz_from_las(data, chunk_size=50000, chunk_sizes=None, table_at_end=False, item_version=None, compressor=None):
     """The LAS file `data` (formats 0 to 3) with its records LAZ-compressed. `chunk_sizes`
     lists variable chunk sizes (repeated); `table_at_end` stores the table offset as -1 and
-    repeats it in the last eight bytes; `item_version` and `compressor` override the record."""
+    repeats it in the last eight bytes; `item_version` and `compressor` override the record.
+    Compressor 1 writes the oldest layout: one chunk of every point, with neither the table
+    nor its offset."""
     header_size, offset, vlr_count, fmt, length, legacy = struct.unpack_from("<HIIBHI", data, 94)
     minor = data[25]
     count = legacy or (struct.unpack_from("<Q", data, 247)[0] if minor == 4 else 0)
     records = data[offset:offset + count * length]
     tail = data[offset + count * length:]
+    if compressor == 1:
+        chunk_size = count
     points, table_at, items = compress_records(records, fmt, length, chunk_sizes or chunk_size)
     vlr = bytearray(laszip_record(items, 0xFFFFFFFF if chunk_sizes else chunk_size))
     if item_version is not None:
@@ -498,7 +502,10 @@ def laz_from_las(data, chunk_size=50000, chunk_sizes=None, table_at_end=False, i
         struct.pack_into("<H", vlr, 54, compressor)
     head = bytearray(data[:offset]) + vlr
     new_offset = offset + len(vlr)
-    struct.pack_into("<q", points, 0, -1 if table_at_end else new_offset + table_at)
+    if compressor == 1:
+        points = points[8:table_at]
+    else:
+        struct.pack_into("<q", points, 0, -1 if table_at_end else new_offset + table_at)
     if table_at_end:
         points += struct.pack("<q", new_offset + table_at)
     struct.pack_into("<IIB", head, 96, new_offset, vlr_count + 1, fmt | 0x80)

@@ -154,7 +154,7 @@ def test_layered_sizes_past_the_data_are_refused(tmp_path):
 
 @pytest.mark.parametrize("layout", [
     dict(chunk_size=1), dict(chunk_size=2), dict(chunk_size=50000), dict(chunk_sizes=[1, 700, 3, 250]),
-    dict(chunk_size=640, table_at_end=True), dict(chunk_sizes=[999], table_at_end=True),
+    dict(chunk_size=640, table_at_end=True), dict(chunk_sizes=[999], table_at_end=True), dict(compressor=1),
 ])
 def test_chunk_layouts(tmp_path, layout):
     # Every chunk starts all models afresh, which the test's writer does slowly.
@@ -292,6 +292,8 @@ def test_data_ending_at_a_chunk_boundary(tmp_path):
      "invalid LAS/LAZ file: LASzip items hold 26 bytes per point but the point record length is 20"),
     (fake_laz(2, 2, [(8, 6, 2), (6, 20, 2)]), "invalid LAS/LAZ file: LASzip items must begin with one POINT10 item"),
     (fake_laz(1, 2, [(6, 20, 2), (7, 4, 2), (0, 4, 2)]), "invalid LAS/LAZ file: LASzip GPSTIME11 item is 4 bytes"),
+    (las([(1, 2, 3)], fmt=0, format_byte=0x80, vlrs=[("laszip encoded", 22204, b"")]),
+     "invalid LAS/LAZ file: LASzip record is 0 bytes; at least 34 are needed"),
     (las([(1, 2, 3)], fmt=0, format_byte=0x80, vlrs=[("laszip encoded", 22204, b"\2\0" * 10)]),
      "invalid LAS/LAZ file: LASzip record is 20 bytes; at least 34 are needed"),
     (las([(1, 2, 3)], fmt=0, format_byte=0x80, vlrs=[layout_record([(6, 20, 2)])[:2] + (
