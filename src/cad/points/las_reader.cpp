@@ -269,7 +269,8 @@ bool is_crs_record(const LasRecordId& id) {
 Result<std::unique_ptr<LazPointReader>> open_laz(PointFileView& view, const LasHeader& h,
                                                  const std::vector<LasRecordId>& ids) {
   const auto found = std::find_if(ids.begin(), ids.end(), [&](const LasRecordId& id) {
-    return id.user == "laszip encoded" && id.record == kLaszipRecord && id.payload_at + id.payload_size <= h.point_offset;
+    return id.user == "laszip encoded" && id.record == kLaszipRecord &&
+           id.payload_at + id.payload_size <= h.point_offset;
   });
   if (found == ids.end()) return file_fault("compressed point data has no LASzip record");
   std::vector<std::uint8_t> payload(static_cast<std::size_t>(found->payload_size));
