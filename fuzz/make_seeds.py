@@ -450,7 +450,29 @@ def wacz_seeds():
                                        compression=zipfile.ZIP_STORED)}
 
 
+def las_seeds():
+    # Small LAZ files of each layout the decoder reads, written by the tests' LAZ writer.
+    from points.laz_builder import laz14_from_las, laz_from_las
+    from points.points_builder import las
+    points = [(i * 37 % 101, i * 11, (i * i) % 17 - 8, i * 1600, 65535 - i * 999, 7) for i in range(40)]
+    seeds = {}
+    for fmt in range(4):
+        plain = las(points, fmt=fmt, record_length={0: 20, 1: 28, 2: 26, 3: 34}[fmt] + (fmt == 3))
+        seeds[f"format{fmt}.laz"] = laz_from_las(plain, chunk_size=16)
+    seeds["variable.laz"] = laz_from_las(las(points, fmt=2), chunk_sizes=[1, 9, 30])
+    seeds["table-at-end.laz"] = laz_from_las(las(points, fmt=3, minor=4), chunk_size=25, table_at_end=True)
+    for fmt in (6, 7, 8):
+        plain = bytearray(las(points, fmt=fmt, minor=4))
+        offset, length = struct.unpack_from("<I", plain, 96)[0], struct.unpack_from("<H", plain, 105)[0]
+        for i in range(len(points)):
+            plain[offset + i * length + 14] = (1 + i % 3) | 3 << 4
+            plain[offset + i * length + 15] = (i // 10 % 4) << 4
+        seeds[f"format{fmt}.laz"] = laz14_from_las(bytes(plain), chunk_size=16, gps_change=lambda i: i % 3 == 0)
+    return seeds
+
+
 TARGETS = {
+    "las_fuzz": las_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
     "wacz_fuzz": wacz_seeds,

@@ -1,6 +1,6 @@
 """LAS files end to end: point formats with and without colour, the even sample of large
 clouds, omitted points, the warnings of records and extensions, the header checks and the
-refusal of LAZ-compressed point data."""
+checks of LAZ-compressed point data before its LASzip record is read."""
 
 import re
 import struct
@@ -114,7 +114,8 @@ def with_byte(data, at, value):
     (las(POINTS, legacy_count=0), "LAS/LAZ file contains no points"),
     (las(POINTS, legacy_count=4), "LAS point records require 331 bytes but file contains 305"),
     (las(POINTS, fmt=3, format_byte=0x83), "invalid LAS/LAZ file: compressed point data has no LASzip record"),
-    (las(POINTS, fmt=3, format_byte=0x83, vlrs=[("laszip encoded", 22204, b"\0" * 34)]), "LAZ compressed point data is unsupported"),
+    (las(POINTS, fmt=3, format_byte=0x83, vlrs=[("laszip encoded", 22204, b"\0" * 34)]),
+     "invalid LAS/LAZ file: LASzip record names unknown compressor 0"),
     (las(POINTS, fmt=3, format_byte=0x83, legacy_count=20000001), "LAZ declares 20000001 points; maximum sequential decode count is 20000000"),
     (overlapping_evlr(), "LAS extended variable-length record overlaps point data"),
 ])
@@ -122,6 +123,6 @@ def test_refusals(tmp_path, data, message):
     assert message in refusal(tmp_path, data)
 
 
-def test_compressed_data_under_las_name_is_checked_before_the_refusal(tmp_path):
+def test_compressed_data_under_las_name_is_checked_before_the_laszip_record(tmp_path):
     data = las(POINTS, fmt=3, format_byte=0x83, vlrs=[("laszip encoded", 22204, b"\0" * 34)])
-    assert "LAZ compressed point data is unsupported" in refusal(tmp_path, data, name="cloud.laz")
+    assert "LASzip record names unknown compressor 0" in refusal(tmp_path, data, name="cloud.laz")

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ascii.hpp"
+#include "cad/points/laz_reader.hpp"
 #include "cad/points/point_cloud_finish.hpp"
 #include "cad/points/point_cloud_render.hpp"
 #include "cad/points/point_text_input.hpp"
@@ -30,6 +32,10 @@ constexpr std::uint64_t kEvlrCountLimit = 100000;
 constexpr std::uint64_t kEvlrPayloadLimit = 8388608;
 constexpr std::uint64_t kEvlrGapLimit = 16777216;
 constexpr std::size_t kLasPlyLimit = 33554432;
+constexpr std::uint64_t kLazBatch = 8192;
+// A batch of long records is made shorter so that it stays within this many bytes.
+constexpr std::uint64_t kLazBatchBytes = 2097152;
+constexpr std::uint16_t kLaszipRecord = 22204;
 constexpr std::uint16_t kStandardRecord[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
 // Where red, green and blue start in the records of the formats that carry them.
 constexpr int kColorOffset[] = {-1, -1, 20, 28, -1, 28, -1, 30, 30, -1, 30};
@@ -59,6 +65,7 @@ struct LasHeader {
 struct LasRecordId {
   std::string user;
   std::uint16_t record = 0;
+  std::uint64_t payload_at = 0, payload_size = 0;
 };
 
 ConvertError header_fault(std::string_view text) {
@@ -231,7 +238,7 @@ Result<std::vector<LasRecordId>> read_las_records(PointFileView& view, const Las
     if (next > h.point_offset) {
       return file_fault("variable-length record " + std::to_string(k + 1) + " runs into the point data");
     }
-    ids.push_back({fixed_text(head + 2, 16), u16_at(head + 18)});
+    ids.push_back({fixed_text(head + 2, 16), u16_at(head + 18), at + kVlrHeader, u16_at(head + 20)});
     at = next;
   }
   if (!h.has_evlr_fields) return ids;
@@ -243,7 +250,7 @@ Result<std::vector<LasRecordId>> read_las_records(PointFileView& view, const Las
       return file_fault("extended variable-length record " + std::to_string(k + 1) + " lies outside the file");
     }
     const std::uint64_t payload = u64_at(head + 20);
-    ids.push_back({fixed_text(head + 2, 16), u16_at(head + 18)});
+    ids.push_back({fixed_text(head + 2, 16), u16_at(head + 18), at + kEvlrHeader, payload});
     if (payload > view.length() - at - kEvlrHeader) {
       return file_fault("extended variable-length record " + std::to_string(k + 1) + " extends beyond the file");
     }
@@ -255,6 +262,33 @@ Result<std::vector<LasRecordId>> read_las_records(PointFileView& view, const Las
 bool is_crs_record(const LasRecordId& id) {
   return ascii_lower(id.user) == "lasf_projection" &&
          (id.record == 2112 || id.record == 34735 || id.record == 34736 || id.record == 34737);
+}
+
+// Opens the LAZ decoder from the LASzip record: a structural fault of the record or of the
+// chunk table is an invalid file; a layout the decoder does not build is refused as such.
+Result<std::unique_ptr<LazPointReader>> open_laz(PointFileView& view, const LasHeader& h,
+                                                 const std::vector<LasRecordId>& ids) {
+  const auto found = std::find_if(ids.begin(), ids.end(), [&](const LasRecordId& id) {
+    return id.user == "laszip encoded" && id.record == kLaszipRecord &&
+           id.payload_at + id.payload_size <= h.point_offset;
+  });
+  if (found == ids.end()) return file_fault("compressed point data has no LASzip record");
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(found->payload_size));
+  Result<std::size_t> got = view.read_at(found->payload_at, payload.data(), payload.size());
+  if (!got) return std::move(got).error();
+  if (*got < payload.size()) return file_fault("the LASzip record ends early");
+  Result<LazLayout> layout = parse_laz_layout(payload, h.record_length);
+  if (!layout) {
+    if (layout.error().kind == ErrorKind::Unsupported) return std::move(layout).error();
+    return file_fault(layout.error().message);
+  }
+  // The points end at the first EVLR when one follows them.
+  std::uint64_t data_end = view.length();
+  if (h.has_evlr_fields && h.evlr_count > 0 && h.evlr_start > h.point_offset) data_end = h.evlr_start;
+  Result<std::unique_ptr<LazPointReader>> reader =
+      LazPointReader::open(view, *layout, h.point_offset, h.count, h.record_length, data_end);
+  if (!reader) return file_fault(reader.error().message);
+  return reader;
 }
 
 std::uint8_t las_channel(std::uint16_t v) {
@@ -287,13 +321,11 @@ ConvertResult render_las_view(PointFileView& view, std::string_view name, PageSi
   const unsigned format = h.format & 0x3F;
   Result<std::vector<LasRecordId>> ids = read_las_records(view, h);
   if (!ids) return std::move(ids).error();
+  std::unique_ptr<LazPointReader> laz;
   if (h.compressed) {
-    const bool laszip = std::any_of(ids->begin(), ids->end(), [](const LasRecordId& id) {
-      return id.user == "laszip encoded" && id.record == 22204;
-    });
-    if (!laszip) return file_fault("compressed point data has no LASzip record");
-    return ConvertError::unsupported(
-        "LAZ compressed point data is unsupported; only uncompressed LAS point records are read");
+    Result<std::unique_ptr<LazPointReader>> opened = open_laz(view, h, *ids);
+    if (!opened) return std::move(opened).error();
+    laz = std::move(*opened);
   }
   const bool crs = std::any_of(ids->begin(), ids->end(), is_crs_record);
   warnings.push_back(crs ? "LAS/LAZ CRS metadata was detected but coordinates were not transformed; stored XY "
@@ -310,27 +342,20 @@ ConvertResult render_las_view(PointFileView& view, std::string_view name, PageSi
   const int color_at = kColorOffset[format];
   std::string body, line;
   std::uint64_t written = 0, omitted = 0;
-  std::vector<std::uint8_t> record(h.record_length);
-  // Samples more than a page apart are read one record at a time.
-  if (total / n * h.record_length > 4096) view.set_window(h.record_length);
-  for (std::uint64_t k = 0; k < n; ++k) {
-    const std::uint64_t index = next_sample_index(k, total, n);
-    Result<std::size_t> got = view.read_at(h.point_offset + index * h.record_length, record.data(), record.size());
-    if (!got)
-      return ConvertError::invalid("failed to decode LAS point " + std::to_string(index) + ": " + got.error().message);
-    if (*got < record.size()) return ConvertError::invalid("LAS ended before point " + std::to_string(index));
+  // Scales one sampled record and appends its PLY line, or counts it as omitted.
+  auto take = [&](const std::uint8_t* record) -> Status {
     double xyz[3];
     for (int a = 0; a < 3; ++a) {
-      xyz[a] = static_cast<std::int32_t>(u32_at(record.data() + 4 * a)) * h.scale[a] + h.offset[a];
+      xyz[a] = static_cast<std::int32_t>(u32_at(record + 4 * a)) * h.scale[a] + h.offset[a];
     }
     if (!std::all_of(std::begin(xyz), std::end(xyz),
                      [](double v) { return std::isfinite(v) && std::fabs(v) <= 1e12; })) {
       ++omitted;
-      continue;
+      return ok_status();
     }
     std::uint8_t rgb[3];
     if (color_at >= 0) {
-      for (int c = 0; c < 3; ++c) rgb[c] = las_channel(u16_at(record.data() + color_at + 2 * c));
+      for (int c = 0; c < 3; ++c) rgb[c] = las_channel(u16_at(record + color_at + 2 * c));
     }
     line.clear();
     append_precise_point_vertex(line, xyz[0], xyz[1], xyz[2], color_at >= 0 ? rgb : nullptr);
@@ -340,6 +365,41 @@ ConvertResult render_las_view(PointFileView& view, std::string_view name, PageSi
     }
     body += line;
     ++written;
+    return ok_status();
+  };
+  if (laz) {
+    // Compressed records decode only front to back: every record is decoded, and the due
+    // samples are taken as they pass.
+    const std::uint64_t batch = std::clamp<std::uint64_t>(kLazBatchBytes / h.record_length, 1, kLazBatch);
+    std::vector<std::uint8_t> records(batch * h.record_length);
+    std::uint64_t index = 0, k = 0, due = next_sample_index(0, total, n);
+    while (index < total) {
+      Result<std::size_t> got = laz->read(records.data(), static_cast<std::size_t>(std::min(total - index, batch)));
+      if (!got) return ConvertError::invalid("failed to decode LAZ points: " + got.error().message);
+      if (*got == 0) {
+        return ConvertError::invalid("LAZ ended after " + std::to_string(index) + " points; header declares " +
+                                     std::to_string(total));
+      }
+      for (std::size_t r = 0; r < *got; ++r, ++index) {
+        if (index != due) continue;
+        if (Status taken = take(records.data() + r * h.record_length); !taken) return std::move(taken).error();
+        due = ++k < n ? next_sample_index(k, total, n) : total;
+      }
+    }
+  } else {
+    std::vector<std::uint8_t> record(h.record_length);
+    // Samples more than a page apart are read one record at a time.
+    if (total / n * h.record_length > 4096) view.set_window(h.record_length);
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::uint64_t index = next_sample_index(k, total, n);
+      Result<std::size_t> got = view.read_at(h.point_offset + index * h.record_length, record.data(), record.size());
+      if (!got) {
+        return ConvertError::invalid("failed to decode LAS point " + std::to_string(index) + ": " +
+                                     got.error().message);
+      }
+      if (*got < record.size()) return ConvertError::invalid("LAS ended before point " + std::to_string(index));
+      if (Status taken = take(record.data()); !taken) return std::move(taken).error();
+    }
   }
   if (written == 0) return ConvertError::invalid("LAS/LAZ contains no finite, in-range XYZ points");
   std::string ply = point_ply_header(written, color_at >= 0);

@@ -1,7 +1,7 @@
 // LAS point clouds (versions 1.0 to 1.4, point formats 0 to 10) into one point-cloud page:
 // the public header block, VLRs and EVLRs checked before any record is read, an even sample
-// of at most 200000 records read by offset, PLY text and the point-cloud renderer.
-// LAZ-compressed point data passes the same checks and is then refused as unsupported.
+// of at most 200000 records read by offset (LAZ-compressed records are decoded front to back
+// and sampled as they pass), PLY text and the point-cloud renderer.
 #pragma once
 
 #include <string_view>

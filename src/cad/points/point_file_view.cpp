@@ -28,7 +28,7 @@ Result<PointFileView> PointFileView::open(InputFile& file) {
 }
 
 Result<std::size_t> PointFileView::read_at(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
-  if (offset >= length_) return std::size_t{0};
+  if (offset >= length_ || size == 0) return std::size_t{0};
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, length_ - offset));
   if (file_ == nullptr) {
     std::memcpy(out, memory_.data() + offset, size);
