@@ -174,7 +174,9 @@ def bench_layers(cache, work, limit, worst):
 
 def bench_others(cache, work):
     # HP-GL against hp2xx: both as commands.
-    plots = sorted(p for p in (cache / "hp2xx").glob("*") if p.is_file())
+    # The tests folder also holds hp2xx's own EPS output and its readme: no plots.
+    plots = sorted(p for p in (cache / "hp2xx").glob("*")
+                   if p.is_file() and p.suffix != ".eps" and p.name != "readme")
     ok, fails, ours_t, peer_t = 0, [], [], []
     for p in plots:
         out = work / "hp"
@@ -220,6 +222,9 @@ def bench_others(cache, work):
             by_message.setdefault(message, []).append(name)
         for message, names in sorted(by_message.items(), key=lambda kv: -len(kv[1])):
             print(f"  {len(names)} x {message} (e.g. {names[0]})")
+    if not shutil.which("pcb-rnd"):
+        print("KiCad boards: pcb-rnd is not installed; no comparison")
+        return
     boards = sorted((cache / "kicad-demos").glob("*.kicad_pcb"))
     ours_t, peer_t = [], []
     for p in boards:

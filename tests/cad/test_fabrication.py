@@ -218,6 +218,46 @@ def test_gerber_polygon_rotation_is_counter_clockwise(tmp_path):
     assert first[1] < centre_y  # the first vertex points up on the page
 
 
+def flash_centres(svg):
+    """Centres of the flashed circles (the copper group's paths), as (x, y) page points."""
+    centres = []
+    for d in path_data(svg)[1:]:
+        values = numbers(d)
+        centres.append((round(values[0] + values[2], 3), round(values[1], 3)))
+    return centres
+
+
+def test_gerber_step_and_repeat_draws_the_block_on_its_grid(tmp_path):
+    # One flash repeated 2 by 3 times, 10 mm and 20 mm apart; the block closes at %SR*%, so
+    # the last flash is drawn once.
+    body = gerber(b"%SRX2Y3I10J20*%\n%ADD10C,1*%\nD10*X0Y0D03*\n%SR*%\nX50000000Y0D03*")
+    report, (svg,) = convert(tmp_path, "sr.gbr", body)
+    _, (single,) = convert(tmp_path, "one.gbr", gerber(b"%ADD10C,1*%\nD10*X0Y0D03*\nX50000000Y0D03*"))
+    centres = flash_centres(svg)
+    assert len(centres) == 7 and len(flash_centres(single)) == 2
+    xs = sorted({x for x, _ in centres[:6]})
+    ys = sorted({y for _, y in centres[:6]})
+    assert len(xs) == 2 and len(ys) == 3
+    # The grid's steps keep the file's proportions: 10 mm across, 20 mm up.
+    assert (ys[1] - ys[0]) == pytest.approx(2 * (xs[1] - xs[0]), rel=1e-3)
+    # The page takes in the whole grid: 51 mm by 41 mm of copper, with 5 mm margins.
+    w, h = size(report)
+    assert w / h == pytest.approx(61 / 51, rel=1e-3)
+
+
+def test_gerber_step_and_repeat_steps_are_in_the_file_units(tmp_path):
+    inch = b"%FSLAX24Y24*%\n%MOIN*%\n"
+    _, (svg,) = convert(tmp_path, "in.gbr", gerber(b"%SRX2Y1I1.0J0*%\n%ADD10C,0.04*%\nD10*X0Y0D03*", fs=inch))
+    _, (ref,) = convert(tmp_path, "ref.gbr", gerber(b"%ADD10C,0.04*%\nD10*X0Y0D03*X10000Y0D03*", fs=inch))
+    assert flash_centres(svg) == flash_centres(ref)
+
+
+def test_gerber_step_and_repeat_is_bounded(tmp_path):
+    body = gerber(b"%SRX1000Y1001I1J1*%\n%ADD10C,0.1*%\nD10*X0Y0D03*")
+    with pytest.raises(ValueError, match="Gerber step and repeat exceeds 1000000 primitives"):
+        convert(tmp_path, "big.gbr", body)
+
+
 def test_gerber_command_limit(tmp_path):
     with pytest.raises(ValueError, match="Gerber commands exceed safety limit of 1000000"):
         convert(tmp_path, "l.gbr", b"D10*" * 1000001)
@@ -259,6 +299,14 @@ def test_excellon_leading_zero_form_reads_from_the_left(tmp_path):
     _, (lz,) = convert(tmp_path, "a.drl", b"INCH,LZ\nT1C0.01\nT1\nX0125Y0\nX0Y0\n")
     _, (dec,) = convert(tmp_path, "b.drl", b"INCH\nT1C0.01\nT1\nX1.25Y0\nX0Y0\n")
     assert path_data(lz) == path_data(dec)
+
+
+def test_excellon_zero_set_drills_nothing(tmp_path):
+    # G93X0Y0 sets the origin; it is no hole (that would widen the page to the origin).
+    data = b"M48\nT01C.864\n%\nG90\nM71\nG93X000000Y000000\nG05\nT01\nX40500Y6270\nY3730\nM30\n"
+    _, (svg,) = convert(tmp_path, "d.ncd", data)
+    _, (ref,) = convert(tmp_path, "r.drl", b"M48\nT01C.864\n%\nT01\nX40500Y6270\nY3730\nM30\n")
+    assert len(path_data(svg)) == 5 and path_data(svg) == path_data(ref)
 
 
 def test_excellon_ends_at_m30(tmp_path):

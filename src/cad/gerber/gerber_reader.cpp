@@ -6,8 +6,10 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ascii.hpp"
@@ -42,6 +44,15 @@ struct GerberState {
   std::uint64_t macro_shape_budget = kGerberMaxMacroShapes;
   std::uint64_t flashed_macro_shapes = 0;
   std::vector<GerberPrimitive> primitives;
+  // The open step-and-repeat block: where its primitives begin, its copies and steps, and
+  // the bounds drawn before it (the block's own bounds grow in `bounds` meanwhile).
+  struct Repeat {
+    std::size_t first = 0;
+    std::uint64_t x_copies = 1, y_copies = 1;
+    double x_step = 0, y_step = 0;
+    GerberBounds outer;
+  };
+  std::optional<Repeat> repeat;
   bool ended = false;
 
   double unit() const { return millimetres ? 1.0 : kMillimetresPerInch; }
@@ -160,6 +171,102 @@ Status read_aperture_definition(std::string_view command, GerberState& state) {
   return ok_status();
 }
 
+void translate(GerberPrimitive& primitive, double dx, double dy) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, GerberFlash>) {
+          p.x += dx, p.y += dy;
+        } else if constexpr (std::is_same_v<T, GerberRegion>) {
+          for (auto& contour : p.contours) {
+            for (GerberRegionVertex& v : contour) {
+              v.x += dx, v.y += dy;
+              if (v.arc) v.arc->cx += dx, v.arc->cy += dy;
+            }
+          }
+        } else {
+          p.x0 += dx, p.y0 += dy, p.x1 += dx, p.y1 += dy;
+          if constexpr (std::is_same_v<T, GerberArc>) p.shape.cx += dx, p.shape.cy += dy;
+        }
+      },
+      primitive);
+}
+
+// Closes the open step-and-repeat block: its primitives are drawn again at every step of
+// the grid, and the layer's bounds take in the whole grid.
+Status close_repeat(GerberState& state) {
+  if (!state.repeat) return ok_status();
+  const GerberState::Repeat r = *state.repeat;
+  state.repeat.reset();
+  const std::size_t block = state.primitives.size() - r.first;
+  const std::uint64_t copies = r.x_copies * r.y_copies;  // each at most 2^32, so no overflow
+  const GerberBounds inner = state.bounds;
+  state.bounds = r.outer;
+  if (block == 0 || copies <= 1) {
+    for (const double x : {inner.min_x, inner.max_x}) state.bounds.add_x(x);
+    for (const double y : {inner.min_y, inner.max_y}) state.bounds.add_y(y);
+    return ok_status();
+  }
+  if (copies > kGerberMaxCommands || state.primitives.size() > kGerberMaxCommands ||
+      (copies - 1) * block > kGerberMaxCommands - state.primitives.size()) {
+    return ConvertError::limit("Gerber step and repeat exceeds " + std::to_string(kGerberMaxCommands) +
+                               " primitives");
+  }
+  state.primitives.reserve(state.primitives.size() + (copies - 1) * block);
+  for (std::uint64_t row = 0; row < r.y_copies; ++row) {
+    for (std::uint64_t column = 0; column < r.x_copies; ++column) {
+      if (row == 0 && column == 0) continue;
+      const double dx = static_cast<double>(column) * r.x_step, dy = static_cast<double>(row) * r.y_step;
+      for (std::size_t k = 0; k < block; ++k) {
+        GerberPrimitive copy = state.primitives[r.first + k];
+        translate(copy, dx, dy);
+        state.primitives.push_back(std::move(copy));
+      }
+    }
+  }
+  const double last_dx = static_cast<double>(r.x_copies - 1) * r.x_step;
+  const double last_dy = static_cast<double>(r.y_copies - 1) * r.y_step;
+  for (const double x : {inner.min_x, inner.max_x, inner.min_x + last_dx, inner.max_x + last_dx}) {
+    state.bounds.add_x(x);
+  }
+  for (const double y : {inner.min_y, inner.max_y, inner.min_y + last_dy, inner.max_y + last_dy}) {
+    state.bounds.add_y(y);
+  }
+  return ok_status();
+}
+
+// %SRX2Y3I4.0J3.0*% opens a block repeated 2 by 3 times, 4.0 and 3.0 units apart; %SR*%
+// (or one copy each way) closes it. Missing counts are 1 and missing steps 0.
+Status read_step_and_repeat(std::string_view command, GerberState& state) {
+  LQ_TRY(close_repeat(state));
+  GerberState::Repeat r;
+  for (std::size_t at = 2; at < command.size();) {
+    const char letter = command[at++];
+    std::size_t end = at;
+    while (end < command.size() && (is_ascii_digit(command[end]) || command[end] == '.' || command[end] == '-' ||
+                                    command[end] == '+')) {
+      ++end;
+    }
+    const std::string_view number = command.substr(at, end - at);
+    at = end;
+    if (letter == 'X' || letter == 'Y') {
+      std::size_t k = 0;
+      const std::optional<std::uint32_t> count = leading_u32(number, k);
+      if (!count || k != number.size()) continue;
+      (letter == 'X' ? r.x_copies : r.y_copies) = std::max<std::uint64_t>(*count, 1);
+    } else if (letter == 'I' || letter == 'J') {
+      const double step = parse_cad_number(number).value_or(0) * state.unit();
+      (letter == 'I' ? r.x_step : r.y_step) = std::isfinite(step) ? step : 0;
+    }
+  }
+  if (r.x_copies * r.y_copies <= 1) return ok_status();
+  r.first = state.primitives.size();
+  r.outer = state.bounds;
+  state.bounds = GerberBounds{};
+  state.repeat = r;
+  return ok_status();
+}
+
 Status read_extended_command(std::string_view command, GerberState& state) {
   if (command.size() >= 4 && command.starts_with("MOMM")) {
     state.millimetres = true;
@@ -171,6 +278,8 @@ Status read_extended_command(std::string_view command, GerberState& state) {
     read_format_statement(command, state.format);
   } else if (command.size() >= 3 && command.starts_with("ADD")) {
     return read_aperture_definition(command, state);
+  } else if (command.starts_with("SR")) {
+    return read_step_and_repeat(command, state);
   } else if (command.starts_with("LPD")) {
     state.clear_polarity = false;
   } else if (command.starts_with("LPC")) {
@@ -469,6 +578,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
     extended = !extended;
     block_start = block_end + 1;
   }
+  LQ_TRY(close_repeat(state));
   return render_gerber_layer(state.primitives, state.bounds, {}, sink);
 }
 
