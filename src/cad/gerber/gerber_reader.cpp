@@ -209,8 +209,7 @@ Status close_repeat(GerberState& state) {
   }
   if (copies > kGerberMaxCommands || state.primitives.size() > kGerberMaxCommands ||
       (copies - 1) * block > kGerberMaxCommands - state.primitives.size()) {
-    return ConvertError::limit("Gerber step and repeat exceeds " + std::to_string(kGerberMaxCommands) +
-                               " primitives");
+    return ConvertError::limit("Gerber step and repeat exceeds " + std::to_string(kGerberMaxCommands) + " primitives");
   }
   state.primitives.reserve(state.primitives.size() + (copies - 1) * block);
   for (std::uint64_t row = 0; row < r.y_copies; ++row) {
@@ -243,8 +242,8 @@ Status read_step_and_repeat(std::string_view command, GerberState& state) {
   for (std::size_t at = 2; at < command.size();) {
     const char letter = command[at++];
     std::size_t end = at;
-    while (end < command.size() && (is_ascii_digit(command[end]) || command[end] == '.' || command[end] == '-' ||
-                                    command[end] == '+')) {
+    while (end < command.size() &&
+           (is_ascii_digit(command[end]) || command[end] == '.' || command[end] == '-' || command[end] == '+')) {
       ++end;
     }
     const std::string_view number = command.substr(at, end - at);
