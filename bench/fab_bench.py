@@ -69,6 +69,8 @@ def ink_mask(png):
 
 def agreement(a, b):
     from PIL import ImageChops, ImageFilter, Image
+    if a is None and b is None:
+        return 1.0  # both pictures empty (a drill file without hits): they agree
     if a is None or b is None:
         return 0.0
     size = (max(a.size[0], b.size[0]), max(a.size[1], b.size[1]))
