@@ -140,9 +140,38 @@ def test_gcode_full_circle_is_two_half_arcs(tmp_path):
 
 
 def test_gcode_large_arc_flag(tmp_path):
+    # Three quarters of a turn counter-clockwise: the long way, and SVG's sweep 0 (the page
+    # shows the program upright, so the arc turns counter-clockwise on screen too).
     _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X10 Y0\nG3 X0 Y-10 I-10 J0\n")
     (arc,) = [d for d in path_data(svg) if " A " in d]
-    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 0 ", arc)
+
+
+def svg_arc_centre(d):
+    """The centre SVG gives the first arc of `d` ("M x0 y0 A r r 0 large sweep x1 y1"), by
+    the endpoint-to-centre conversion of the SVG arc for equal radii and no rotation."""
+    x0, y0, r, _, _, large, sweep, x1, y1 = numbers(d)[:9]
+    hx, hy = (x0 - x1) / 2, (y0 - y1) / 2
+    half = hx * hx + hy * hy
+    factor = max(0.0, (r * r - half) / half) ** 0.5
+    sign = -1 if large == sweep else 1
+    return (sign * factor * hy + (x0 + x1) / 2, -sign * factor * hx + (y0 + y1) / 2)
+
+
+@pytest.mark.parametrize("move", [
+    b"G0 X10 Y0\nG3 X0 Y10 I-10 J0\n",    # a quarter turn counter-clockwise
+    b"G0 X0 Y10\nG2 X10 Y0 I0 J-10\n",    # the same quarter clockwise
+    b"G0 X10 Y0\nG3 X0 Y-10 I-10 J0\n",   # three quarters counter-clockwise
+    b"G0 X10 Y0\nG2 X0 Y-10 R10\n",       # a quarter clockwise, by radius
+], ids=["ccw-quarter", "cw-quarter", "ccw-three-quarters", "cw-radius"])
+def test_gcode_arc_turns_about_its_programmed_centre(tmp_path, move):
+    # The rapid from the origin gives the origin's place on the page; every arc here is
+    # centred on the origin.
+    _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X0 Y0\n" + move)
+    rapid = [d for d in path_data(svg) if " L " in d and len(numbers(d)) == 4][0]
+    origin = numbers(rapid)[:2]
+    (arc,) = [d for d in path_data(svg) if " A " in d]
+    assert svg_arc_centre(arc) == pytest.approx(origin, abs=1e-2)
 
 
 def test_gcode_comments_and_latin1(tmp_path):
@@ -196,10 +225,33 @@ def test_gerber_full_circle_g75(tmp_path):
 
 
 def test_gerber_arc_over_half_turn_takes_the_long_way(tmp_path):
+    # Counter-clockwise in the Y-up file is counter-clockwise on screen: SVG's sweep 0.
     body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X0Y-5000000I-5000000J0D01*")
     _, (svg,) = convert(tmp_path, "l.gbr", body)
     (arc,) = [d for d in path_data(svg) if " A " in d]
-    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 0 ", arc)
+
+
+@pytest.mark.parametrize("arc, whole_circle", [
+    (b"X5000000Y0D02*G03X0Y5000000I-5000000J0D01*", False),      # a quarter counter-clockwise
+    (b"X0Y5000000D02*G02X5000000Y0I0J-5000000D01*", False),      # the same quarter clockwise
+    (b"X5000000Y0D02*G03X0Y-5000000I-5000000J0D01*", False),     # three quarters counter-clockwise
+    (b"X5000000Y0D02*G03X4999000Y100000I-5000000J0D01*", True),  # all but a sliver of a turn
+], ids=["ccw-quarter", "cw-quarter", "ccw-three-quarters", "ccw-nearly-closed"])
+def test_gerber_arc_turns_about_its_centre_and_stays_on_the_page(tmp_path, arc, whole_circle):
+    # A flash at the origin marks the arcs' centre on the page.
+    body = gerber(b"%ADD10C,0.1*%\n%ADD11C,0.01*%\nD11*X0Y0D03*D10*G75*" + arc)
+    report, (svg,) = convert(tmp_path, "l.gbr", body)
+    flash = numbers(path_data(svg)[1])
+    origin = (flash[0] + flash[2], flash[1])
+    (d,) = [d for d in path_data(svg)[2:] if " A " in d]
+    assert svg_arc_centre(d) == pytest.approx(origin, abs=1e-2)
+    if whole_circle:
+        # The bounds take in the points at 0, 90, 180 and 270 degrees that the arc passes,
+        # so a nearly closed circle lies whole on the page, not cut at its edges.
+        r = numbers(d)[2]
+        w, h = size(report)
+        assert r <= origin[0] <= w - r and r <= origin[1] <= h - r
 
 
 def test_gerber_region_contours_start_at_moves(tmp_path):

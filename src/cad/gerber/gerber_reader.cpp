@@ -375,6 +375,29 @@ void flash_bounds(GerberBounds& b, const GerberAperture& aperture, double x, dou
   b.add_x(x - hx), b.add_x(x + hx), b.add_y(y - hy), b.add_y(y + hy);
 }
 
+// An arc reaches beyond its ends where it passes the points of its circle at 0, 90, 180
+// and 270 degrees: those points, widened by the stroke width, join the bounds (all four for
+// a whole turn), so that a nearly closed circle is not cut off at the page edge.
+void add_arc_bounds(GerberBounds& b, const GerberArc& arc, double w) {
+  const GerberArcShape& shape = arc.shape;
+  const double r = std::hypot(arc.x0 - shape.cx, arc.y0 - shape.cy) + w;
+  const double turn = 2 * std::numbers::pi;
+  const double sweep =
+      shape.full_circle ? turn : arc_sweep(shape.cx, shape.cy, arc.x0, arc.y0, arc.x1, arc.y1, shape.clockwise);
+  const double a0 = std::atan2(arc.y0 - shape.cy, arc.x0 - shape.cx);
+  for (int k = 0; k < 4; ++k) {
+    const double a = k * std::numbers::pi / 2;
+    double from_start = std::fmod(shape.clockwise ? a0 - a : a - a0, turn);
+    if (from_start < 0) from_start += turn;
+    if (!(from_start <= sweep)) continue;
+    if (k % 2 == 0) {
+      b.add_x(shape.cx + (k == 0 ? r : -r));
+    } else {
+      b.add_y(shape.cy + (k == 1 ? r : -r));
+    }
+  }
+}
+
 Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
   const bool circular = state.interpolation != Interpolation::Linear;
   if (d == 3) {
@@ -418,10 +441,7 @@ Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double
   for (const double py : {state.y, ny}) b.add_y(py - w), b.add_y(py + w);
   if (circular && (std::fabs(i) >= 1e-6 || std::fabs(j) >= 1e-6)) {
     GerberArc arc{state.x, state.y, nx, ny, w, resolve_arc(state, nx, ny, i, j), state.clear_polarity};
-    const double r = std::hypot(state.x - arc.shape.cx, state.y - arc.shape.cy) + w;
-    if (arc.shape.full_circle) {
-      b.add_x(arc.shape.cx - r), b.add_x(arc.shape.cx + r), b.add_y(arc.shape.cy - r), b.add_y(arc.shape.cy + r);
-    }
+    add_arc_bounds(b, arc, w);
     state.primitives.emplace_back(arc);
   } else {
     state.primitives.emplace_back(GerberLine{state.x, state.y, nx, ny, w, state.clear_polarity});
