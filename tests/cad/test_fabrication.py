@@ -217,6 +217,23 @@ def test_gerber_clear_polarity(tmp_path):
     assert fills[-2:] == ["#e8be38", "#143d22"]
 
 
+def test_gerber_negative_image_exposes_its_extent_and_clears_what_is_drawn(tmp_path):
+    # %IPNEG*%: dark everywhere in the extent of the drawing, clear where the file draws;
+    # a clear level exposes again.
+    body = gerber(b"%IPNEG*%\n%ADD10C,1*%\nD10*X0Y0D03*X10000000Y5000000D03*\n%LPC*%\nX5000000Y2000000D03*")
+    _, (svg,) = convert(tmp_path, "neg.gbr", body)
+    _, (pos,) = convert(tmp_path, "pos.gbr", body.replace(b"%IPNEG*%", b"%IPPOS*%"))
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    assert fills == ["#e8be38", "#143d22", "#143d22", "#e8be38"]
+    exposed = numbers(path_data(svg)[1])
+    flashes = [numbers(d) for d in path_data(pos)[1:]]
+    # The exposed region spans the flashes' extent: from the left edge of the first to the
+    # right edge of the second.
+    assert min(exposed[0::2]) == pytest.approx(flashes[0][0])
+    assert max(exposed[0::2]) == pytest.approx(flashes[1][0] + 2 * flashes[1][2])
+    assert path_data(svg)[2:] == path_data(pos)[1:]
+
+
 def test_gerber_full_circle_g75(tmp_path):
     body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X5000000Y0I-5000000J0D01*")
     _, (svg,) = convert(tmp_path, "l.gbr", body)

@@ -53,6 +53,7 @@ struct GerberState {
     GerberBounds outer;
   };
   std::optional<Repeat> repeat;
+  bool image_negative = false;  // %IPNEG*%: the film is exposed where nothing is drawn
   bool ended = false;
 
   double unit() const { return millimetres ? 1.0 : kMillimetresPerInch; }
@@ -266,6 +267,23 @@ Status read_step_and_repeat(std::string_view command, GerberState& state) {
   return ok_status();
 }
 
+// A negative image (%IPNEG*%) is exposed everywhere within its extent except where the
+// file draws: the extent becomes one dark region beneath everything, and every primitive
+// swaps its polarity (dark clears, clear exposes again).
+void apply_negative_image(GerberState& state) {
+  const GerberBounds& b = state.bounds;
+  if (!state.image_negative || !(b.max_x > b.min_x) || !(b.max_y > b.min_y)) return;
+  for (GerberPrimitive& primitive : state.primitives) {
+    std::visit([](auto& p) { p.clear = !p.clear; }, primitive);
+  }
+  GerberRegion exposed;
+  exposed.contours.push_back({{b.min_x, b.min_y, std::nullopt},
+                              {b.max_x, b.min_y, std::nullopt},
+                              {b.max_x, b.max_y, std::nullopt},
+                              {b.min_x, b.max_y, std::nullopt}});
+  state.primitives.insert(state.primitives.begin(), GerberPrimitive(std::move(exposed)));
+}
+
 Status read_extended_command(std::string_view command, GerberState& state) {
   if (command.size() >= 4 && command.starts_with("MOMM")) {
     state.millimetres = true;
@@ -277,6 +295,10 @@ Status read_extended_command(std::string_view command, GerberState& state) {
     read_format_statement(command, state.format);
   } else if (command.size() >= 3 && command.starts_with("ADD")) {
     return read_aperture_definition(command, state);
+  } else if (command.starts_with("IPNEG")) {
+    state.image_negative = true;
+  } else if (command.starts_with("IPPOS")) {
+    state.image_negative = false;
   } else if (command.starts_with("SR")) {
     return read_step_and_repeat(command, state);
   } else if (command.starts_with("LPD")) {
@@ -598,6 +620,7 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
     block_start = block_end + 1;
   }
   LQ_TRY(close_repeat(state));
+  apply_negative_image(state);
   return render_gerber_layer(state.primitives, state.bounds, {}, sink);
 }
 
