@@ -234,6 +234,28 @@ def test_gerber_negative_image_exposes_its_extent_and_clears_what_is_drawn(tmp_p
     assert path_data(svg)[2:] == path_data(pos)[1:]
 
 
+def test_gerber_operation_holds_for_blocks_without_one(tmp_path):
+    # Older files write D01 once and then bare coordinates: each continues the outline.
+    modal = gerber(b"%ADD10C,0.1*%\nD10*X0Y0D02*X10000000D01*\nY5000000*\nX0*\nY0*\nX20000000Y0D03*X30000000*")
+    full = gerber(b"%ADD10C,0.1*%\nD10*X0Y0D02*X10000000D01*\nY5000000D01*\nX0D01*\nY0D01*\n"
+                  b"X20000000Y0D03*X30000000D03*")
+    _, (svg,) = convert(tmp_path, "modal.gbr", modal)
+    _, (ref,) = convert(tmp_path, "full.gbr", full)
+    assert len(path_data(svg)) == 1 + 4 + 2 and path_data(svg) == path_data(ref)
+
+
+def test_gerber_old_unit_codes(tmp_path):
+    # G70 is inches and G71 millimetres, as %MOIN*% and %MOMM*%.
+    fs = b"%FSLAX24Y24*%\n"
+    body = b"%ADD10C,0.01*%\nD10*X0Y0D02*X10000Y0D01*"
+    for code, mo in [(b"G70*\n", b"%MOIN*%\n"), (b"G71*\n", b"%MOMM*%\n")]:
+        _, (old,) = convert(tmp_path, "old.gbr", gerber(code + body, fs=fs))
+        _, (new,) = convert(tmp_path, "new.gbr", gerber(mo + body, fs=fs))
+        assert old == new
+        (tmp_path / "out-old_gbr").rename(tmp_path / ("old-" + code[:3].decode()))
+        (tmp_path / "out-new_gbr").rename(tmp_path / ("new-" + code[:3].decode()))
+
+
 def test_gerber_full_circle_g75(tmp_path):
     body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X5000000Y0I-5000000J0D01*")
     _, (svg,) = convert(tmp_path, "l.gbr", body)

@@ -54,6 +54,9 @@ struct GerberState {
   };
   std::optional<Repeat> repeat;
   bool image_negative = false;  // %IPNEG*%: the film is exposed where nothing is drawn
+  // The last operation (D01, D02, D03): older files leave it out of the blocks that follow,
+  // where it holds until the next one.
+  std::optional<std::uint32_t> operation;
   bool ended = false;
 
   double unit() const { return millimetres ? 1.0 : kMillimetresPerInch; }
@@ -511,6 +514,9 @@ Status read_data_command(std::string_view command, GerberState& state) {
         state.contour_open = false;
       } else if (digits == "37") {
         end_region(state);
+      } else if (digits == "70" || digits == "71") {
+        // The older unit codes: G70 inches, G71 millimetres, as %MOIN*% and %MOMM*%.
+        state.millimetres = digits == "71";
       } else if (digits == "74") {
         state.single_quadrant = true;
       } else if (digits == "75") {
@@ -522,6 +528,7 @@ Status read_data_command(std::string_view command, GerberState& state) {
       if (!code) continue;
       if (*code == 1 || *code == 2 || *code == 3) {
         d_seen = true;
+        state.operation = *code;
         LQ_TRY(operate(state, *code, nx, ny, i, j));
       } else if (*code >= 10) {
         state.selected_aperture = *code;
@@ -530,8 +537,12 @@ Status read_data_command(std::string_view command, GerberState& state) {
       ++at;
     }
   }
-  // A region vertex written without a D code (the older modal form) is a D01.
-  if (coordinates_seen && !d_seen && state.in_region) return operate(state, 1, nx, ny, i, j);
+  // Coordinates without a D code repeat the last operation (the older modal form); a
+  // region vertex written so is a D01.
+  if (coordinates_seen && !d_seen) {
+    if (state.in_region) return operate(state, 1, nx, ny, i, j);
+    if (state.operation) return operate(state, *state.operation, nx, ny, i, j);
+  }
   return ok_status();
 }
 
