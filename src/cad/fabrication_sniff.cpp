@@ -21,7 +21,6 @@ bool begins_with_any(std::string_view text, const std::array<std::string_view, N
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
 std::string_view trim_blanks(std::string_view line) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -162,12 +161,7 @@ constexpr char kEsc = 0x1B;
 constexpr char kEtx = 0x03;
 
 bool is_hpgl_mnemonic(char a, char b) {
-  if (is_lower(a) && is_lower(b)) {
-    a = static_cast<char>(a - 'a' + 'A');
-    b = static_cast<char>(b - 'a' + 'A');
-  } else if (!is_upper(a) || !is_upper(b)) {
-    return false;
-  }
+  if (!is_upper(a) || !is_upper(b)) return false;
   const char pair[2] = {a, b};
   const std::string_view mnemonic(pair, 2);
   return std::find(std::begin(kHpglMnemonics), std::end(kHpglMnemonics), mnemonic) != std::end(kHpglMnemonics);
@@ -200,11 +194,14 @@ std::size_t skip_escape(std::string_view t, std::size_t i) {
 }
 
 // Walks the instructions from the start of the head. Yes once three instructions other
-// than comments have been read in HP-GL syntax, or two when a label or encoded polyline
+// than comments have been read in HP-GL syntax and one of them had a number (so that a line
+// of capitals such as "IP ADDRESS" is no plot), or two when a label or encoded polyline
 // (whose free text the walk does not follow) comes next; no at the first byte that HP-GL
-// cannot have there.
+// cannot have there. Mnemonics are taken in capitals only: lower-case pairs are too common
+// in prose.
 bool hpgl_instruction_run(std::string_view t) {
   int instructions = 0;  // comments (CO) not counted
+  bool numbers = false;  // a parameter with a digit has been read
   bool opened = false;   // an instruction or escape has been read: separators may follow
   std::size_t i = 0;
   while (i < t.size()) {
@@ -220,26 +217,25 @@ bool hpgl_instruction_run(std::string_view t) {
       continue;
     }
     if (i + 1 >= t.size() || !is_hpgl_mnemonic(c, t[i + 1])) return false;
-    const char a = static_cast<char>(is_lower(c) ? c - 'a' + 'A' : c);
-    const char b = static_cast<char>(is_lower(t[i + 1]) ? t[i + 1] - 'a' + 'A' : t[i + 1]);
+    const char a = c, b = t[i + 1];
     i += 2;
     opened = true;
     if (a == 'C' && b == 'O') {
       // A comment: quoted text, or (as older plotters take it) text up to ';'.
       const std::size_t end = i < t.size() && t[i] == '"' ? t.find('"', i + 1) : t.find(';', i);
-      if (end == std::string_view::npos) return instructions >= 2;
+      if (end == std::string_view::npos) return instructions >= 2 && numbers;
       i = end + 1;
       continue;
     }
     ++instructions;
-    if (instructions >= 3) return true;
     const bool free_text = (a == 'L' && b == 'B') || (a == 'P' && b == 'E') || (a == 'W' && b == 'D') ||
                            (a == 'B' && b == 'L') || (a == 'D' && b == 'T') || (a == 'S' && b == 'M');
-    if (free_text) return instructions >= 2;
-    while (i < t.size() && is_numeric_parameter_byte(t[i])) ++i;
+    if (free_text) return instructions >= 2 && numbers;
+    while (i < t.size() && is_numeric_parameter_byte(t[i])) numbers |= is_digit(t[i++]);
+    if (instructions >= 3 && numbers) return true;
     if (i < t.size()) {
       const char next = t[i];
-      if (next != ';' && next != kEsc && next != kEtx && !is_upper(next) && !is_lower(next)) return false;
+      if (next != ';' && next != kEsc && next != kEtx && !is_upper(next)) return false;
     }
   }
   return false;

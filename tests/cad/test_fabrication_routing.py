@@ -98,7 +98,9 @@ def test_fabrication_content_and_name_route_to_one_reader(tmp_path, name, data, 
     ("units", TEXT_UNITS),
     ("tools", TEXT_TOOL_LIST),
     ("mesh", OFF_CUBE),
-], ids=["plotter-words", "units-word", "tool-list", "off-mesh"])
+    ("router", b"ip address 10.0.0.1 255.255.255.0\n"),
+    ("notice", b"IP ADDRESS 10.0.0.1 IS RESERVED\n"),
+], ids=["plotter-words", "units-word", "tool-list", "off-mesh", "router-config", "capitals"])
 def test_text_without_a_name_is_no_fabrication_file(tmp_path, name, data):
     try:
         found = detected_format(tmp_path, data, name)

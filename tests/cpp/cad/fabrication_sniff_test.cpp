@@ -30,7 +30,7 @@ const std::vector<test::SniffCase>& cases() {
 
       {"hpgl", sniff_hpgl, "IN;SP1;PU0,0;", true},
       {"hpgl", sniff_hpgl, "PS 11440 7700\nRO 90\nIP 0 0 7700 11440\n", true},
-      {"hpgl", sniff_hpgl, "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;SC;PU;", true},
+      {"hpgl", sniff_hpgl, "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;SC;PU;SP1;PA4810,6099;", true},
       {"hpgl", sniff_hpgl, "\x1b%-1BBPINPS11176,8636", true},
       {"hpgl", sniff_hpgl, "\x03INCA2IP0,0,10300,7650", true},
       {"hpgl", sniff_hpgl, "CO Concentric circles;\nPU 500,500;\nCI5;\nPD1,1;", true},
@@ -40,7 +40,11 @@ const std::vector<test::SniffCase>& cases() {
       {"hpgl", sniff_hpgl, "OFF\n8 6 12\n", false},
       {"hpgl", sniff_hpgl, "COFF\n8 6 12\n", false},
       {"hpgl", sniff_hpgl, "IN THE BEGINNING\n", false},
-      {"hpgl", sniff_hpgl, "PA4000,3000;\n", false},  // one instruction is not enough
+      {"hpgl", sniff_hpgl, "IP ADDRESS 10.0.0.1\n", false},  // mnemonics, but no plot
+      {"hpgl", sniff_hpgl, "ip address 10.0.0.1\n", false},
+      {"hpgl", sniff_hpgl, "IN;SC;PU;PU;SP1;LT;PA4810,6099;", true},  // the number comes late
+      {"hpgl", sniff_hpgl, "CA,CI,CP\nDR,LT\n", false},               // a list of capitals, no plot
+      {"hpgl", sniff_hpgl, "PA4000,3000;\n", false},                  // one instruction is not enough
       {"hpgl", sniff_hpgl, "\x1b[1mbold\n", false},
 
       {"excellon", sniff_excellon, "M48\n", true},
