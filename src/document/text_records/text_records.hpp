@@ -38,6 +38,8 @@ ConvertResult convert_po(const Path& input_path, const ConvertOptions& options, 
 // The PO converter over bytes already read (the fuzz target's entry).
 ConvertResult convert_po_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ttml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The TTML converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_ttml_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xliff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 // The XLIFF converter over bytes already read (the fuzz target's entry).
 ConvertResult convert_xliff_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
