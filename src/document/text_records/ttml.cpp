@@ -134,8 +134,8 @@ Result<std::optional<std::string>> ttml_attr_value(const xml::XmlTag& tag, std::
 }
 
 Status scan_ttml_style_attributes(const xml::XmlTag& tag, TtmlCounters& counters) {
-  static constexpr std::string_view kStyleNames[] = {"style",      "color",        "region",         "fontSize",
-                                                     "textAlign",  "fontFamily",   "displayAlign",   "backgroundColor"};
+  static constexpr std::string_view kStyleNames[] = {"style",     "color",      "region",       "fontSize",
+                                                     "textAlign", "fontFamily", "displayAlign", "backgroundColor"};
   xml::XmlAttrIter it = tag.attrs();
   while (std::optional<xml::XmlAttrItem> item = it.next()) {
     if (!item->ok()) return ConvertError::invalid("invalid TTML attribute: " + xml::xml_attr_fault_text(*item));
@@ -213,7 +213,8 @@ Warnings ttml_warnings(const TtmlCounters& c) {
   add(c.skipped_cues, " malformed or empty TTML cues were skipped");
   add(c.unsupported_times, " TTML time expression(s) were unsupported; affected cues were skipped");
   add(c.span_timings, " TTML span timing value(s) were flattened into their paragraph cue");
-  add(c.container_end_dur, " TTML container end/dur boundary value(s) were ignored; paragraph cue end/dur values are applied");
+  add(c.container_end_dur,
+      " TTML container end/dur boundary value(s) were ignored; paragraph cue end/dur values are applied");
   if (c.styling) warnings.emplace_back("TTML styles, regions, and visual layout were not reproduced");
   add(c.images_data, " TTML image/data element(s) were omitted; only text-profile content is rendered");
   add(c.controls_removed, " TTML control character(s) were removed");

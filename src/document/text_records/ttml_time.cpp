@@ -39,8 +39,7 @@ std::optional<std::uint64_t> checked_mul(std::optional<std::uint64_t> a, std::ui
   return *a * b;
 }
 
-constexpr std::uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
 
 std::optional<std::uint64_t> parse_clock(std::string_view text) {
   std::string_view whole = text;

@@ -66,8 +66,7 @@ std::optional<std::string> attr_copy(const Attributes& attrs, std::string_view n
 }
 
 bool is_empty_code(std::string_view name) {
-  static constexpr std::string_view kCodes[] = {"g",  "x",  "ph", "bx", "ex", "it",
-                                                "sc", "ec", "cp", "sm", "em", "pc"};
+  static constexpr std::string_view kCodes[] = {"g", "x", "ph", "bx", "ex", "it", "sc", "ec", "cp", "sm", "em", "pc"};
   for (std::string_view code : kCodes)
     if (name == code) return true;
   return false;
@@ -453,7 +452,8 @@ Result<XliffCatalog> XliffReader::run() {
     LQ_ASSIGN_OR_RETURN(const xml::XmlEvent event, reader_.next());
     switch (event.kind) {
       case xml::XmlEventKind::Eof:
-        if (!root_seen_ || !root_closed_ || !stack_.empty()) return ConvertError::invalid("XLIFF document is incomplete");
+        if (!root_seen_ || !root_closed_ || !stack_.empty())
+          return ConvertError::invalid("XLIFF document is incomplete");
         if (units_opened_ == 0) return ConvertError::invalid("XLIFF document contains no localization units");
         return std::move(catalog_);
       case xml::XmlEventKind::Comment:
