@@ -33,6 +33,8 @@ ConvertResult convert_properties(const Path& input_path, const ConvertOptions& o
 ConvertResult convert_properties_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
                                        PageSink& sink);
 ConvertResult convert_bib(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The BibTeX converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_bib_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_op2(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_po(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 // The PO converter over bytes already read (the fuzz target's entry).

@@ -91,7 +91,9 @@ struct TtmlCounters {
   bool styling = false;
 };
 
-bool is_control(char32_t c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F); }
+bool is_ttml_control(char32_t c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+}
 
 Result<std::string> ttml_local_name(std::string_view name) {
   const std::string_view local = xml::local_name(name);
@@ -165,7 +167,7 @@ Status append_ttml_cue_text(TtmlCue& cue, std::string_view text, TtmlCounters& c
   std::size_t at = 0;
   while (at < text.size()) {
     const Utf8Step step = decode_utf8_at(text, at);
-    if (step.valid && is_control(step.scalar)) {
+    if (step.valid && is_ttml_control(step.scalar)) {
       saturating_increment(counters.controls_removed);
     } else {
       cue.text.append(text.substr(at, step.length));
@@ -191,7 +193,7 @@ Status finish_ttml_cue(TtmlCue cue, std::vector<DocumentBlock>& blocks, TtmlCoun
     std::size_t at = 0;
     while (at < cue.id->size()) {
       const Utf8Step step = decode_utf8_at(*cue.id, at);
-      if (!(step.valid && is_control(step.scalar))) line.append(*cue.id, at, step.length);
+      if (!(step.valid && is_ttml_control(step.scalar))) line.append(*cue.id, at, step.length);
       at += step.length;
     }
     line += ']';

@@ -30,13 +30,13 @@ constexpr std::uint64_t kXliffMaxInput = 67108864;
 constexpr std::size_t kXliffMaxBlocks = 500000;
 constexpr std::size_t kXliffMaxShownName = 1024;
 
-bool is_no(const std::optional<std::string>& value) {
+bool is_xliff_no(const std::optional<std::string>& value) {
   return value && value->size() == 2 && ascii_lower((*value)[0]) == 'n' && ascii_lower((*value)[1]) == 'o';
 }
 
-bool present_non_empty(const std::optional<std::string>& value) { return value && !value->empty(); }
+bool xliff_non_empty(const std::optional<std::string>& value) { return value && !value->empty(); }
 
-class BlockList {
+class XliffBlockList {
  public:
   Status heading(std::string text, std::uint8_t level) { return add({DocumentBlock::Heading{std::move(text), level}}); }
   Status paragraph(std::string text) { return add({DocumentBlock::Paragraph{std::move(text)}}); }
@@ -52,23 +52,23 @@ class BlockList {
   std::vector<DocumentBlock> blocks_;
 };
 
-Status unit_blocks(const XliffUnit& unit, const std::string& source_default, const std::string& target_default,
-                   BlockList& out) {
+Status xliff_unit_blocks(const XliffUnit& unit, const std::string& source_default, const std::string& target_default,
+                         XliffBlockList& out) {
   std::string heading = "Unit";
-  if (present_non_empty(unit.id)) heading += " " + std::string(cut_at_char_boundary(*unit.id, kXliffMaxShownName));
-  if (present_non_empty(unit.name))
+  if (xliff_non_empty(unit.id)) heading += " " + std::string(cut_at_char_boundary(*unit.id, kXliffMaxShownName));
+  if (xliff_non_empty(unit.name))
     heading += " \u2014 " + std::string(cut_at_char_boundary(*unit.name, kXliffMaxShownName));
   LQ_TRY(out.heading(std::move(heading), 3));
   if (!unit.group_path.empty()) LQ_TRY(out.paragraph("Group: " + unit.group_path));
-  if (is_no(unit.translate)) LQ_TRY(out.paragraph("Translation: disabled for this unit"));
-  if (is_no(unit.approved)) LQ_TRY(out.paragraph("Review: not approved"));
+  if (is_xliff_no(unit.translate)) LQ_TRY(out.paragraph("Translation: disabled for this unit"));
+  if (is_xliff_no(unit.approved)) LQ_TRY(out.paragraph("Review: not approved"));
   const bool several = unit.segments.size() >= 2;
   for (std::size_t k = 0; k < unit.segments.size(); ++k) {
     const XliffSegment& segment = unit.segments[k];
     const std::optional<std::string>& state = segment.state ? segment.state : segment.target_state;
     if (several || segment.ignorable || state) {
       std::string label = segment.ignorable ? std::string("Ignorable segment") : "Segment " + std::to_string(k + 1);
-      if (present_non_empty(state)) label += " [" + *state + "]";
+      if (xliff_non_empty(state)) label += " [" + *state + "]";
       LQ_TRY(out.paragraph(std::move(label)));
     }
     LQ_TRY(out.paragraph("Source (" + segment.source_language.value_or(source_default) +
@@ -89,13 +89,13 @@ Status unit_blocks(const XliffUnit& unit, const std::string& source_default, con
 }
 
 Result<std::vector<DocumentBlock>> xliff_catalog_blocks(const XliffCatalog& catalog) {
-  BlockList out;
+  XliffBlockList out;
   LQ_TRY(out.heading("XLIFF translation catalog", 1));
   const bool lone_anonymous = catalog.files.size() == 1 && !catalog.files.front().original;
   for (std::size_t n = 0; n < catalog.files.size(); ++n) {
     const XliffFile& file = catalog.files[n];
     if (!lone_anonymous) {
-      LQ_TRY(out.heading(present_non_empty(file.original)
+      LQ_TRY(out.heading(xliff_non_empty(file.original)
                              ? "File: " + std::string(cut_at_char_boundary(*file.original, kXliffMaxShownName))
                              : "File " + std::to_string(n + 1),
                          2));
@@ -104,7 +104,7 @@ Result<std::vector<DocumentBlock>> xliff_catalog_blocks(const XliffCatalog& cata
     const std::string target = file.target_language.value_or(catalog.trg_lang.value_or("target"));
     LQ_TRY(out.paragraph("Languages: " + source + " \u2192 " + target));
     for (const XliffUnit& unit : file.units)
-      if (!unit.segments.empty()) LQ_TRY(unit_blocks(unit, source, target, out));
+      if (!unit.segments.empty()) LQ_TRY(xliff_unit_blocks(unit, source, target, out));
   }
   return out.take();
 }
