@@ -46,6 +46,8 @@ ConvertResult convert_xliff(const Path& input_path, const ConvertOptions& option
 // The XLIFF converter over bytes already read (the fuzz target's entry).
 ConvertResult convert_xliff_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_ris(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The RIS converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_energyplus_idf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_energyplus_epw(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_fds(const Path& input_path, const ConvertOptions& options, PageSink& sink);
