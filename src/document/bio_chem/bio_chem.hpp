@@ -53,6 +53,8 @@ ConvertResult convert_dif(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_fastx(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);
 ConvertResult convert_gff(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);
 ConvertResult convert_sylk(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The SYLK converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_sylk_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mol2(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_vcf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_wig(const Path& input_path, const ConvertOptions& options, PageSink& sink);
