@@ -51,6 +51,8 @@ ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const Conve
 ConvertResult convert_energyplus_idf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_energyplus_epw(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_fds(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The FDS converter over bytes already read (the tests' and fuzz target's entry).
+ConvertResult convert_fds_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dwg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 
