@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/converter.hpp"
@@ -50,10 +51,20 @@ ConvertResult convert_ris(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_energyplus_idf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_energyplus_epw(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The EnergyPlus converters over bytes already read (the fuzz target's entries).
+ConvertResult convert_energyplus_idf_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                                           PageSink& sink);
+ConvertResult convert_energyplus_epw_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
+                                           PageSink& sink);
 ConvertResult convert_fds(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 // The FDS converter over bytes already read (the tests' and fuzz target's entry).
 ConvertResult convert_fds_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dwg(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jt(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+
+// The release name of a six-character DWG version code ("AC1018": "AutoCAD 2004/2005/2006").
+std::optional<std::string_view> dwg_release_name(std::string_view code);
+// The text of the JT byte-order marker byte.
+std::string jt_byte_order_text(std::uint8_t marker);
 
 }  // namespace lq
