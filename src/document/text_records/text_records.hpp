@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/converter.hpp"
 
@@ -29,6 +30,8 @@ bool sniff_ttml(std::span<const std::uint8_t> head);
 bool sniff_xliff(std::span<const std::uint8_t> head);
 
 ConvertResult convert_fdf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The FDF converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_fdf_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_properties(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 // The properties converter over bytes already read (the fuzz target's entry).
 ConvertResult convert_properties_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options,
