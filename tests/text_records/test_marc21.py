@@ -116,3 +116,11 @@ def test_record_and_row_limits(tmp_path):
     # Three rows a record: the 66667th record brings the 200001st row.
     three = record([("001", b"x"), ("003", b"y")])
     assert "MARC rendered rows exceed 200000" in str(failure(tmp_path / "rows", "a.marc", three * 66667))
+
+
+def test_mrc_files_holding_marc_records(tmp_path):
+    # Library systems save exchange records as .mrc, the extension of density maps too: a MARC
+    # leader decides for MARC21, while a binary map header still goes to the map format.
+    assert convert(tmp_path / "m", "records.mrc", sample() + b"\n").texts()[1] == "Records: 1"
+    density_map = b"\x04\x00\x00\x00" * 3 + b"\x02\x00\x00\x00" + b"\x00" * 1020
+    assert "'mrc'" in str(failure(tmp_path / "d", "map.mrc", density_map))
