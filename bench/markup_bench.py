@@ -18,6 +18,7 @@ for Flat OPC. Extra timings: rst2html, xmlto, calibre's ebook-convert (FictionBo
 bench/tex_math_bench.py measures TeX formulas against MathJax and KaTeX."""
 
 import argparse
+import collections
 import difflib
 import gzip
 import json
@@ -56,7 +57,20 @@ def recall(peer, ours):
     return sum(block.size for block in matcher.get_matching_blocks()) / len(peer)
 
 
+def coverage(peer, ours):
+    """Share of the peer's words (counted with repeats) that our pages hold anywhere: unlike
+    recall it does not fall when a block stands elsewhere (pandoc moves every footnote to the
+    end of the text)."""
+    if not peer:
+        return 1.0
+    have = collections.Counter(ours)
+    return sum(min(n, have[w]) for w, n in collections.Counter(peer).items()) / len(peer)
+
+
 def run(cmd, **kw):
+    """The command's completed process; a peer that is not installed counts as a failed run."""
+    if shutil.which(cmd[0]) is None:
+        return subprocess.CompletedProcess(cmd, 127, b"", b"")
     return subprocess.run(cmd, capture_output=True, timeout=300, **kw)
 
 
@@ -137,19 +151,19 @@ def peer2(kind, path, workdir):
                     cwd=str(path.parent))
         elapsed = time.perf_counter() - start
         text = plain.stdout.decode("utf-8", "replace") if plain.returncode == 0 else None
-        if kind == "rst":
+        if kind == "rst" and shutil.which("rst2html"):
             start = time.perf_counter()
             run(["rst2html", str(path), str(workdir / "peer.html")])
             extra["rst2html_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "docbook":
+        if kind == "docbook" and shutil.which("xmlto"):
             start = time.perf_counter()
             run(["xmlto", "-o", str(workdir), "--skip-validation", "html-nochunks", str(path)])
             extra["xmlto_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "fb2":
+        if kind == "fb2" and shutil.which("ebook-convert"):
             start = time.perf_counter()
             run(["ebook-convert", str(path), str(workdir / "peer.pdf")])
             extra["calibre_seconds"] = round(time.perf_counter() - start, 3)
-        if kind == "tex":
+        if kind == "tex" and shutil.which("pdflatex"):
             tex_dir = workdir / "tex"
             tex_dir.mkdir(exist_ok=True)
             shutil.copy(path, tex_dir / path.name)
@@ -216,6 +230,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0, help="at most N files per format")
     parser.add_argument("--worst", type=int, default=3)
+    parser.add_argument("--dump", type=pathlib.Path, help="write our words and the peer's, one file each, here")
     parser.add_argument("--formats", default="markdown,rmd,ipynb,org,adoc,srt,vtt,rtf,cbz," + ",".join(SECOND),
                         help="comma-separated folders to run")
     args = parser.parse_args()
@@ -235,6 +250,7 @@ def main():
         pages = 0
         failures = {}
         recalls = []
+        coverages = []
         extra = []
         for path in files:
             elapsed, result, error = ours(path, workdir)
@@ -247,6 +263,11 @@ def main():
             pages += result["pages"]
             if plain is not None and words(plain):
                 recalls.append((recall(words(plain), words(result["text"])), path.name))
+                coverages.append(coverage(words(plain), words(result["text"])))
+                if args.dump:
+                    args.dump.mkdir(parents=True, exist_ok=True)
+                    (args.dump / f"{kind}--{path.name}.ours").write_text("\n".join(words(result["text"])))
+                    (args.dump / f"{kind}--{path.name}.peer").write_text("\n".join(words(plain)))
             if kind in ("srt", "vtt"):
                 cues = len(re.findall(r"^\d\d+:\d\d:\d\d\.\d\d\d\u2013", result["text"], re.M))
                 extra.append({"file": path.name, "our_cues": cues, "peer_cues": p_extra})
@@ -273,6 +294,8 @@ def main():
             values = [r for r, _ in recalls]
             row["recall_mean"] = round(sum(values) / len(values), 4)
             row["recall_min"] = round(min(values), 4)
+            row["coverage_mean"] = round(sum(coverages) / len(coverages), 4)
+            row["coverage_min"] = round(min(coverages), 4)
             row["worst"] = [(name, round(r, 4)) for r, name in sorted(recalls)[:args.worst]]
         if extra:
             row["checks"] = extra

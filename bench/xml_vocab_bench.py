@@ -3,8 +3,9 @@
 For every file: the format detection chose, the failure message if any, our conversion time
 (pages written to a scratch folder) and the time of `xmllint --noout` on the same file, and
 a count that both sides should agree on: for XSD the element declarations, for XSLT the
-templates, for WSDL the port type operations, for OPML the outlines, and for the generic
-outline the unique element paths it lists against `xmlstarlet el -u`.
+templates, for WSDL the port type operations, for OPML the outlines, for MODS the records,
+for ALTO the OCR strings, for METS the files, for XBRL the facts, and for the generic outline
+the unique element paths it lists against `xmlstarlet el -u`.
 
     PYTHONPATH=python /usr/bin/python3 bench/xml_vocab_bench.py [--scratch DIR] [--worst N]
 
@@ -26,7 +27,7 @@ from lanternquill import _native
 
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
-SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml"}
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn"}
 
 # Per format: the xmllint XPath count and how to read the same figure from our page texts.
 PEER_COUNTS = {
@@ -36,6 +37,11 @@ PEER_COUNTS = {
              ' + count(//*[local-name()="interface"]/*[local-name()="operation"])',
              lambda t: line_value(t, "Operations: ")),
     "opml": ('count(//*[local-name()="body"]//*[local-name()="outline"])', lambda t: line_value(t, "Outlines: ")),
+    "mods": ('count(/*[local-name()="mods"]) + count(/*[local-name()="modsCollection"]/*[local-name()="mods"])',
+             lambda t: line_value(t, "Records: ")),
+    "alto": ('count(//*[local-name()="String"])', lambda t: line_value(t, "OCR strings: ")),
+    "mets": ('count(//*[local-name()="file"])', lambda t: line_value(t, "Files: ")),
+    "xbrl": ('count(/*/*[@contextRef])', lambda t: line_value(t, "Facts: ")),
 }
 
 
@@ -57,7 +63,7 @@ def field(texts, prefix):
 def line_value(texts, prefix):
     for text in texts:
         if text.startswith(prefix):
-            return int(text[len(prefix):].split("/")[0])
+            return int(text[len(prefix):].split("/")[0].split(" ")[0])
     return None
 
 
@@ -83,13 +89,13 @@ def outline_paths(texts):
 
 
 def peer_paths(path):
-    out = subprocess.run(["xmlstarlet", "el", "-u", str(path)], capture_output=True, text=True, timeout=300)
+    out = subprocess.run(["xmlstarlet", "el", "-u", str(path)], capture_output=True, text=True, errors="replace", timeout=300)
     return {re.sub(r"(^|/)[\w.-]+:", r"\1", line.strip()) for line in out.stdout.splitlines() if line.strip()}
 
 
 def timed(cmd):
     start = time.perf_counter()
-    out = subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+    out = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=300)
     return time.perf_counter() - start, out
 
 
@@ -130,7 +136,7 @@ def main():
             texts = page_texts(out, report)
             if fmt in PEER_COUNTS:
                 xpath, ours_of = PEER_COUNTS[fmt]
-                peer = subprocess.run(["xmllint", "--xpath", xpath, str(path)], capture_output=True, text=True)
+                peer = subprocess.run(["xmllint", "--xpath", xpath, str(path)], capture_output=True, text=True, errors="replace")
                 try:
                     expected = int(float(peer.stdout.strip()))
                 except ValueError:

@@ -428,16 +428,32 @@ def epub_seeds():
 
 
 def mobi_seeds():
-    from mobi_builder import book
+    from mobi_builder import book, calibre_style_book
     return {"plain.pdb": book(b"Plain PalmDOC text " * 300),
             "utf8.mobi": book("<html><body><h1>T</h1><p>\u00e9</p></body></html>".encode(), encoding=65001,
                               full_name=b"Name"),
-            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"])}
+            "backref.mobi": book(b"AAAAA", raw_records=[b"\x41\x80\x09\xe1"]),
+            "trailers.mobi": calibre_style_book([(b"<html><body><p>One</p><br></br>", b"\xc3\xb6\x02\x07\x83"),
+                                                 (b"<p>Two</p></body></html>", b"\x00\x81")], 0b11)}
+
+
+def wacz_seeds():
+    """A package with a manifest, a page list of a header and two pages, and an unopened WARC."""
+    manifest = (b'{"profile": "data-package", "title": "Crawl", "description": "Seed", "resources": ['
+                b'{"path": "pages/pages.jsonl"}, {"path": "archive/data.warc"}, {"path": "x.warc.gz"}]}')
+    pages = (b'{"format": "json-pages-1.0", "id": "pages", "title": "All Pages"}\n\n'
+             b'{"url": "https://u:pw@example.org/?a=1&token=t", "ts": "2024-01-01T00:00:00Z", "title": "Home",'
+             b' "status": 200}\r\n{"pageId": "p-2", "originalUrl": "https://example.org/b", "mime": "text/html"}\n')
+    return {"crawl.wacz": zip_bytes([("datapackage.json", manifest), ("pages/pages.jsonl", pages),
+                                     ("archive/data.warc", b"WARC/1.1\r\nContent-Length: 0\r\n\r\n")]),
+            "no-pages.wacz": zip_bytes([("datapackage.json", b"[]"), ("pages/pages.jsonl", b"\n \n")],
+                                       compression=zipfile.ZIP_STORED)}
 
 
 TARGETS = {
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
+    "wacz_fuzz": wacz_seeds,
     "msg_fuzz": msg_seeds,
     "hwpx_fuzz": hwpx_seeds,
     "idml_fuzz": idml_seeds,

@@ -1,13 +1,17 @@
 // Routes arbitrary bytes to the summary readers of the XML vocabularies through the kit's
-// entry over memory (the first byte picks the reader, the rest is its document): each must
-// end in pages or an error without faults, whatever the tree holds.
+// entry over memory, or to the package readers over archive bytes (the first byte picks the
+// reader, the rest is its document or archive): each must end in pages or an error without
+// faults, whatever the tree or the archive holds.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers.hpp"
+#include "document/xml_vocab1/xml_vocab1.hpp"
+#include "document/xml_vocab2/xml_vocab2.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,7 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::dublin_core_reader, lq::cda_reader,        lq::cml_reader,  lq::tmx_reader,           lq::sbml_reader,
       lq::tbx_reader,         lq::pvd_reader,        lq::xdmf_reader, lq::wadl_reader,          lq::b2mml_reader,
       lq::gbxml_reader,       lq::xpdl_reader,       lq::saml_reader, lq::xdp_reader,           lq::jdf_reader,
-      lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader};
-  (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[data[0] % std::size(kReaders)](), bytes, options, sink);
+      lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader,           lq::ead_reader,
+      lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
+      lq::xmi_reader};
+  // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
+  using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);
+  static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes};
+  const std::size_t pick = data[0] % (std::size(kReaders) + std::size(kPackages));
+  if (pick >= std::size(kReaders)) {
+    (void)kPackages[pick - std::size(kReaders)](std::vector<std::uint8_t>(data + 1, data + size), options, sink);
+    return 0;
+  }
+  (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[pick](), bytes, options, sink);
   return 0;
 }

@@ -35,5 +35,13 @@ const xml_kit::XmlSummaryReader& jdf_reader();
 const xml_kit::XmlSummaryReader& xjdf_reader();
 const xml_kit::XmlSummaryReader& qif_reader();
 const xml_kit::XmlSummaryReader& onix_reader();
+const xml_kit::XmlSummaryReader& ubl_reader();
+const xml_kit::XmlSummaryReader& ead_reader();
+const xml_kit::XmlSummaryReader& mets_reader();
+const xml_kit::XmlSummaryReader& mods_reader();
+const xml_kit::XmlSummaryReader& alto_reader();
+const xml_kit::XmlSummaryReader& xbrl_reader();
+const xml_kit::XmlSummaryReader& dmn_reader();
+const xml_kit::XmlSummaryReader& xmi_reader();
 
 }  // namespace lq

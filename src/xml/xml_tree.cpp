@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "xml/xml_attr.hpp"
+#include "xml/xml_doctype.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
@@ -35,6 +36,9 @@ class TreeBuilder {
   Status add_cdata(const XmlEvent& ev);
   Status add_reference(const XmlEvent& ev);
   Result<XmlElement> finish();
+  // Before the root element opens.
+  bool in_prolog() const { return open_.empty() && !root_; }
+  Status count_declaration(std::uint64_t bytes) { return count_text(bytes); }
 
  private:
   Status count_text(std::uint64_t bytes);
@@ -201,6 +205,7 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   XmlReader reader(bytes, options);
   TreeBuilder builder(reader, limits, label);
   std::uint64_t events = 1;  // the event about to be read
+  bool doctype_seen = false;
   for (;;) {
     LQ_ASSIGN_OR_RETURN(const XmlEvent ev, reader.next());
     switch (ev.kind) {
@@ -214,7 +219,14 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::Declaration:
       case XmlEventKind::ProcessingInstruction: break;
       case XmlEventKind::DocType:
-        return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
+        // One inert declaration in the prolog is passed over; it defines nothing the tree
+        // would use. Every other declaration is refused.
+        if (doctype_seen || !builder.in_prolog() || !doctype_is_inert(ev.content)) {
+          return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
+        }
+        doctype_seen = true;
+        LQ_TRY(builder.count_declaration(ev.content.size()));
+        break;
       case XmlEventKind::Eof: return builder.finish();
     }
     events = saturating_add(events, 1);

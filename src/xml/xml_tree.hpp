@@ -1,9 +1,11 @@
 // The bounded XML tree: a whole document read into an element tree under four budgets that
 // the caller chooses, with every failure in a fixed message naming the caller's format.
 //
-// The tree is built with the pull parser and namespace resolution. No document type
-// declaration is accepted, so no entity that a document defines is ever expanded, and
-// nothing outside the given bytes is read.
+// The tree is built with the pull parser and namespace resolution. The only document type
+// declaration accepted is one inert declaration before the root: a name and at most an
+// internal subset of element and attribute-list declarations (xml_doctype.hpp), which is
+// passed over. So no entity that a document defines is ever expanded, no attribute default
+// is applied, and nothing outside the given bytes is read.
 #pragma once
 
 #include <cstdint>

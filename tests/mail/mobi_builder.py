@@ -39,3 +39,16 @@ def book(text, compression=2, encoding=None, full_name=None, text_length=None, e
         off = len(rec0) + 8
         rec0 += struct.pack(">II", off if name_bytes else 0, len(name_bytes)) + name_bytes
     return palm_database([rec0] + records, name=name)
+
+
+def calibre_style_book(records, extra_flags):
+    """A UTF-8 MOBI book whose 232-byte MOBI header carries extra-data flags at offset 242 of
+    record 0, as calibre and other writers lay it out; records are stored (compression 1)."""
+    text_length = sum(len(r[0]) for r in records)
+    mobi = bytearray(232)
+    mobi[0:4] = b"MOBI"
+    mobi[4:8] = struct.pack(">I", 232)
+    mobi[12:16] = struct.pack(">I", 65001)
+    mobi[242 - 16:244 - 16] = struct.pack(">H", extra_flags)
+    rec0 = struct.pack(">HHIHHHH", 1, 0, text_length, len(records), 4096, 0, 0) + bytes(mobi)
+    return palm_database([rec0] + [text + trailer for text, trailer in records])

@@ -58,3 +58,15 @@ def test_empty_feed_and_bad_root(tmp_path):
     assert result.warnings[-1] == "feed contains no item/entry elements"
     with pytest.raises(ValueError, match="RSS/Atom root must be rss, rdf:RDF, or feed"):
         convert(tmp_path / "b", "<html><channel/></html>", "e.rss")
+
+
+def test_xhtml_titles_show_their_text(tmp_path):
+    """Atom text constructs of type xhtml hold their text inside a div; the markup is not shown
+    and the link inside stays inert."""
+    data = ('<feed xmlns="http://www.w3.org/2005/Atom"><title type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml">'
+            'Harbour <a href="http://example.com/x">news</a></div></title><entry><title type="xhtml">'
+            '<div xmlns="http://www.w3.org/1999/xhtml">Tide tables</div></title></entry></feed>')
+    result = convert(tmp_path, data, "a.atom")
+    assert "Title: Harbour news" in result.lines()
+    assert "Tide tables" in result.lines()
+    assert "example.com" not in result.text()

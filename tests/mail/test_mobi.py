@@ -4,7 +4,7 @@ and full name, the HTML and plain-text paths, and the refusals."""
 import pytest
 
 from mail_helpers import convert
-from mobi_builder import book, palm_database
+from mobi_builder import book, calibre_style_book, palm_database
 
 SAFE = ("MOBI/PalmDOC HTML is shown through the safe subset; images, CSS, links, scripts, and exact reader layout "
         "are not reconstructed")
@@ -35,6 +35,17 @@ def test_back_references_repeat_output(tmp_path):
 def test_unknown_encoding_warns(tmp_path):
     result = convert(tmp_path, book(b"plain text", encoding=1251), "b.mobi")
     assert result.warnings[1] == "MOBI text encoding 1251 is unsupported; Windows-1252 fallback is used"
+
+
+def test_trailing_entries_of_text_records_are_not_text(tmp_path):
+    # Flags 0b11: one size-counted entry (its size byte 0x83 counts the entry's 3 bytes),
+    # then the split-character bytes (the low two bits of the last byte, plus one).
+    first = "<html><body><p>Zwölf Boxkämpfer jagen Eva</p><br></br>".encode()
+    second = "<p>quer über den Sylter Deich</p></body></html>".encode()
+    data = calibre_style_book([(first, b"\xc3\xb6\x02" + b"\x07\x07\x83"),
+                               (second, b"\x00" + b"\x01\x02\x83")], 0b11)
+    result = convert(tmp_path, data, "b.mobi")
+    assert result.lines() == ["Zwölf Boxkämpfer jagen Eva", "quer über den Sylter Deich"]
 
 
 @pytest.mark.parametrize("data, message", [

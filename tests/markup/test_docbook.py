@@ -118,3 +118,27 @@ def test_event_budget_and_utf8(tmp_path):
         convert(tmp_path, article("<para>a</para><para>b</para>"), "ev.dbk", max_xml_events=5)
     with pytest.raises(ValueError, match="DocBook input is not UTF-8: invalid utf-8 sequence of 1 bytes from index"):
         convert(tmp_path, article("<para>\xff</para>").encode("latin-1"), "u.dbk")
+
+
+@pytest.mark.parametrize("body, expected", [
+    # A footnote's para inside a para: the text after the footnote is kept.
+    ("<para>Before<footnote><para>the note.</para></footnote> and after.</para><para>Next.</para>",
+     [("p", "Before the note."), ("p", "and after."), ("p", "Next.")]),
+    # A list inside a para: the text before it, the items with their markers, the text after.
+    ("<para>Choose:<itemizedlist><listitem><para>one</para></listitem><listitem><para>two</para></listitem>"
+     "</itemizedlist>then go on.</para>",
+     [("p", "Choose:"), ("li", "\u2022 one"), ("li", "\u2022 two"), ("p", "then go on.")]),
+    # A program listing inside a para keeps its lines and the para's text around it.
+    ("<para>Run<programlisting>make\n  all</programlisting>and wait.</para>",
+     [("p", "Run"), ("code", "make"), ("code", "  all"), ("p", "and wait.")]),
+    # A note of several paras still gives one paragraph each.
+    ("<note><para>first</para><para>second</para></note>", [("p", "first"), ("p", "second")]),
+    # A definition list inside a para keeps the para's text before the term.
+    ("<para>Terms:<variablelist><varlistentry><term>T</term><listitem><para>what</para></listitem>"
+     "</varlistentry></variablelist></para>",
+     [("p", "Terms:"), ("heading", "T"), ("li", "\u2022 what")]),
+])
+def test_blocks_nested_in_paragraphs_keep_all_text(tmp_path, body, expected):
+    pages = convert(tmp_path, article(body), "n.dbk")
+    got = [(k if not k.startswith("h") else "heading", t) for k, t in pages.texts() if k in ("p", "li", "code") or k.startswith("h")]
+    assert got == expected

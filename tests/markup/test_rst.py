@@ -71,6 +71,11 @@ def test_markers_of_list_items(tmp_path):
     ("a \\*b", "a *b"),
     ("**bold", "**bold"),
     ("**strong** and *em* and ``code`` and `link <http://x>`_", "strong and em and code and link"),
+    # Reference markers link and are not shown; names that only hold underscores stay.
+    ("Python_ and pypi__, `an anonymous link`__ and a note [1]_ or [#]_.",
+     "Python and pypi, an anonymous link and a note [1] or [#]."),
+    ("docutils.nodes_ and x-y_: done", "docutils.nodes and x-y: done"),
+    ("__init__ and snake_case and _private and a _ alone and word__x", "__init__ and snake_case and _private and a _ alone and word__x"),
 ])
 def test_inline_markup(tmp_path, source, expected):
     assert [t for _, t in convert(tmp_path, source + "\n", "i.rst").texts()] == [expected]
@@ -124,3 +129,32 @@ def test_errors(tmp_path):
         convert(tmp_path, b"Title\n=====\n\xff\n", "bad.rst")
     with pytest.raises(ValueError, match="HTML contains no renderable content"):
         convert(tmp_path, "\n\n   \n", "blank.rst")
+
+
+@pytest.mark.parametrize("source, expected", [
+    # Footnotes and citations are shown where they stand, their label as written.
+    (".. [1] A numbered note\n   that runs on.\n\nText.\n", [("p", "[1] A numbered note that runs on."), ("p", "Text.")]),
+    (".. [#] Auto *note*.\n.. [#named] Named.\n.. [*] Symbol.\n",
+     [("p", "[#] Auto note."), ("p", "[#named] Named."), ("p", "[*] Symbol.")]),
+    (".. [CIT2002] A citation.\n\n   Second paragraph.\n", [("p", "[CIT2002] A citation. Second paragraph.")]),
+    # Comments and targets still show nothing; "[x y]" is no label.
+    (".. [x y] comment\n.. _target: http://x.invalid\n.. plain comment\n\nEnd.\n", [("p", "End.")]),
+    # The body of an indented comment or directive ends where the text around it goes on.
+    ("- item\n\n  .. _target: http://x.invalid\n\n  Item text kept.\n\nAfter.\n",
+     [("li", "\u2022 item"), ("p", "Item text kept."), ("p", "After.")]),
+    ("  .. note:: Indented\n\n  Not in the note.\n", [("p", "[NOTE] Indented"), ("p", "Not in the note.")]),
+    # A literal block inside an item ends where the item's text goes on.
+    ("- item\n\n  Example::\n\n      code\n\n  More item text.\n",
+     [("li", "\u2022 item"), ("p", "Example:"), ("code", "code"), ("p", "More item text.")]),
+])
+def test_footnotes_and_indented_bodies(tmp_path, source, expected):
+    pages = convert(tmp_path, source, "n.rst")
+    assert [(k, t) for k, t in pages.texts() if k in ("p", "li", "code")] == expected
+
+
+def test_table_cells_lose_inline_markup(tmp_path):
+    text = ("==========  ==================\nName        Meaning\n==========  ==================\n"
+            "``code``    see docinfo_ and **x**\n`link`_     *em*\n==========  ==================\n")
+    pages = convert(tmp_path, text, "m.rst")
+    cells = [t for k, t in pages.texts() if k.startswith("tbl")]
+    assert cells == ["Name", "Meaning", "code", "see docinfo and x", "link", "em"]

@@ -118,3 +118,23 @@ def test_errors(tmp_path):
         convert(tmp_path, spaced, "walk.dita", max_xml_events=9)
     with pytest.raises(ValueError, match="DITA input is not UTF-8: "):
         convert(tmp_path, topic("<p>\xff</p>").encode("latin-1"), "u.dita")
+
+
+@pytest.mark.parametrize("body, expected", [
+    # Code inside a paragraph: the text before it, the code as written, then the rest.
+    ("<p>Assume a task:<codeblock>&lt;target/&gt;\n  x</codeblock>To run it, type "
+     "<codeblock>ant</codeblock>and wait.</p>",
+     [("p", "Assume a task:"), ("code", "<target/>"), ("code", "  x"), ("p", "To run it, type"),
+      ("code", "ant"), ("p", "and wait.")]),
+    # In a list item the item's text is the item, and its text after the code goes on.
+    ("<ol><li>first<codeblock>c()</codeblock>then more</li><li>second</li></ol>",
+     [("li", "1. first"), ("code", "c()"), ("p", "then more"), ("li", "2. second")]),
+    # A code element with nothing around it is one code block.
+    ("<pre>alone</pre>", [("code", "alone")]),
+    # A related link shows its text; its target is not read.
+    ("<p>Body.</p></body><related-links><link href='http://x.invalid/'><linktext>The widget</linktext>"
+     "<desc>http://x.invalid/</desc></link></related-links><body>", [("p", "Body."), ("p", "The widget")]),
+])
+def test_code_inside_text_blocks(tmp_path, body, expected):
+    pages = convert(tmp_path, topic(body), "c.dita")
+    assert [(k, t) for k, t in pages.texts() if k in ("p", "li", "code")] == expected

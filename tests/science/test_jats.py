@@ -101,3 +101,25 @@ def test_row_cell_limit(tmp_path):
     row = "<td>x</td>" * 200001
     with pytest.raises(ValueError, match="JATS table cell limit exceeded"):
         convert(tmp_path, article(f"<table><tr>{row}</tr></table>"), "c.xml")
+
+
+@pytest.mark.parametrize("body, expected", [
+    # A code sample keeps its lines and indentation, without the blank lines around it.
+    ("<p>Before:</p><preformat>\n  x = 1\n    y = &lt;2&gt;\n</preformat><p>After.</p>",
+     [("p", "Before:"), ("code", "  x = 1"), ("code", "    y = <2>"), ("p", "After.")]),
+    # Inside a paragraph: the text before it, the code, then the rest of the paragraph.
+    ("<p>Say <preformat>run()</preformat> then stop.</p>",
+     [("p", "Say"), ("code", "run()"), ("p", "then stop.")]),
+    ("<list><list-item><p>Item:</p><p specific-use='wrapper'><preformat>a\nb</preformat></p></list-item></list>",
+     [("p", "Item:"), ("code", "a"), ("code", "b")]),
+    # A table cell takes a code sample's text as cell text.
+    ("<table><tr><th>h</th></tr><tr><td><preformat>c</preformat></td></tr></table>",
+     [("tbl_hdr_txt", "h"), ("tbl_cell", "c")]),
+    # A definition list shows each term, then its definition.
+    ("<def-list><def-item><term>Name</term><def><p>What it is.</p></def></def-item></def-list>",
+     [("p", "Name"), ("p", "What it is.")]),
+])
+def test_code_samples_and_terms(tmp_path, body, expected):
+    pages = convert(tmp_path, article(body), "a.xml")
+    got = [(k, t) for k, t in pages.texts() if k in ("p", "code", "tbl_hdr_txt", "tbl_cell")]
+    assert got == expected

@@ -141,12 +141,46 @@ def test_document_refusals(tmp_path):
 
 def test_item_alone_on_its_line_takes_the_text_that_follows(tmp_path):
     # The layout that converters and many authors write: "\item" on a line of its own, the
-    # text indented below it, nested lists inside items (whose begin and end lines are
-    # continuation text of the outer list).
+    # text indented below it, a nested list inside an item (its items indented, and the
+    # outer list's numbering going on after it).
     source = (
         "\\begin{document}\n\\begin{enumerate}\n\\item\n  General\n  words\n\n"
         "  \\begin{itemize}\n  \\item\n    inner text\n  \\end{itemize}\n"
         "\\item\n\\item last\n\\end{enumerate}\n\\end{document}\n"
     )
     items = [t for k, t in convert(tmp_path, source, "items.tex").texts() if k == "li"]
-    assert items == ["1. General words itemize", "2. inner text itemize", "3. last"]
+    assert items == ["1. General words", "  \u2022 inner text", "2. last"]
+
+
+BODY = "\\begin{document}\n%s\n\\end{document}\n"
+
+
+@pytest.mark.parametrize("body, expected", [
+    # Lists nested in lists: the inner items are indented, the outer numbering goes on, and
+    # the outer item's text after the inner list is kept below it.
+    ("\\begin{enumerate}\n\\item one\n\\begin{enumerate}\n\\item inner\n\\end{enumerate}\n"
+     "more of one\n\\item two\n\\end{enumerate}",
+     [("li", "1. one"), ("li", "  1. inner"), ("p", "more of one"), ("li", "2. two")]),
+    ("\\begin{itemize}\n\\item a\n\\begin{enumerate}\n\\item b\n\\begin{itemize}\n\\item c\n"
+     "\\end{itemize}\n\\end{enumerate}\n\\item d\n\\end{itemize}\nafter",
+     [("li", "\u2022 a"), ("li", "  1. b"), ("li", "    \u2022 c"), ("li", "\u2022 d"), ("p", "after")]),
+    # A code sample inside an item keeps its lines; the item's text after it goes on.
+    ("\\begin{description}\n\\item[Term] text\n\\begin{verbatim}\n  \\x{1}\n\\end{verbatim}\nrest\n"
+     "\\end{description}",
+     [("li", "\u2022 [Term] text"), ("code", "  \\x{1}"), ("p", "rest")]),
+    # Other environments inside an item show no environment name as text.
+    ("\\begin{itemize}\n\\item a\n\\begin{center}\nb\n\\end{center}\n\\end{itemize}",
+     [("li", "\u2022 a b")]),
+    # Anchors, cross-reference keys and bookmark strings are not shown; links show their text.
+    ("\\hypertarget{sec-key}{%\n\\section{\\texorpdfstring{\\texttt{Title}}{Title}}\\label{sec-key}}\n"
+     "See \\protect\\hyperlink{sec-key}{the title} and \\href{http://x.invalid}{a link}.",
+     [("heading", "Title"), ("p", "See the title and a link.")]),
+    # The logos are words of the text.
+    ("\\LaTeX\\ and \\TeX{} and \\LaTeXe, \\LaTeX.", [("p", "LaTeX and TeX and LaTeX2\u03b5, LaTeX.")]),
+    # A footnote's text is set off from the word it follows, also over several lines.
+    ("Words\\footnote{A note.} end.\n\nMore\\footnote{Two\nlines.} end.",
+     [("p", "Words A note. end."), ("p", "More Two lines. end.")]),
+])
+def test_lists_links_and_notes(tmp_path, body, expected):
+    pages = convert(tmp_path, BODY % body, "doc.tex")
+    assert [(k, t) for k, t in pages.texts() if k in ("li", "p", "code", "heading")] == expected

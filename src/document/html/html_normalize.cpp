@@ -113,7 +113,23 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
       continue;
     }
     const char next = text[i + 1];
-    if (next == '!' || next == '/' || next == '?') {
+    if (next == '/') {
+      const std::size_t end = find_tag_end(text, i + 1);
+      if (end == std::string_view::npos) break;
+      // Every void start tag leaves this pass closed, so an end tag of a void element
+      // ("<br></br>", "<img ...></img>", as XHTML-minded writers produce) can only be
+      // stray: it is dropped instead of ending the document as mis-nested.
+      std::size_t name_end = i + 2;
+      while (name_end < end && is_tag_name_char(text[name_end])) ++name_end;
+      const std::string_view after = trim_ascii_white_space(text.substr(name_end, end - name_end));
+      if (name_end > i + 2 && after.empty() && is_void_element(ascii_lower(text.substr(i + 2, name_end - i - 2)))) {
+        LQ_TRY(out.append(text.substr(copied, i - copied)));
+        copied = end + 1;
+      }
+      i = end + 1;
+      continue;
+    }
+    if (next == '!' || next == '?') {
       const std::size_t end = find_tag_end(text, i + 1);
       if (end == std::string_view::npos) break;
       i = end + 1;

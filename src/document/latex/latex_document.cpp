@@ -92,13 +92,26 @@ bool reads_or_runs(std::string_view c) {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
 
+// An open list environment.
+struct LatexList {
+  std::string name;
+  std::uint64_t counter = 1;
+  bool item_pending = false;        // the last "\item" had no text on its line
+  std::optional<std::size_t> item;  // the block of the last item, while text may go on in it
+};
+
+constexpr std::size_t kMaxLatexListIndent = 5;
+
+bool is_list_environment(std::string_view name) {
+  return name == "itemize" || name == "enumerate" || name == "description";
+}
+
 struct LatexWalkState {
   bool body = false;
   bool front_emitted = false;
   std::optional<std::string> title, author, date;
   std::vector<std::string> pending;
-  std::optional<std::pair<std::string, std::uint64_t>> list;
-  bool list_item_pending = false;  // the open list's last "\item" had no text on its line
+  std::vector<LatexList> lists;  // the open lists, the innermost last
   std::optional<std::pair<std::string, std::vector<std::string>>> code;
   std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
   std::uint64_t nesting = 0;
@@ -161,7 +174,7 @@ DocumentBlock build_latex_table(std::vector<std::vector<std::string>> rows) {
   table.header.resize(cols);
   for (auto& row : table.rows) row.resize(cols);
   table.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(table)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(table), true}};
 }
 
 void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const ImageMap& images,
@@ -204,17 +217,24 @@ void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const Image
   if (!trim_unicode_white_space(g.options).empty()) warn(st, kImageOptionsNotice);
 }
 
+// An item of the innermost list; a nested list's markers are indented two spaces a level.
 void add_latex_list_item(LatexWalkState& st, std::string text) {
-  std::string marker = "\xE2\x80\xA2 ";
-  if (st.list->first == "enumerate") {
-    marker = std::to_string(st.list->second) + ". ";
-    ++st.list->second;
+  LatexList& list = st.lists.back();
+  std::string marker(std::min(st.lists.size() - 1, kMaxLatexListIndent) * 2, ' ');
+  if (list.name == "enumerate") {
+    marker += std::to_string(list.counter) + ". ";
+    ++list.counter;
+  } else {
+    marker += "\xE2\x80\xA2 ";
   }
+  list.item = st.out.blocks.size();
   add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
 }
 
+Status begin_environment(LatexWalkState& st, std::string_view name);
+
 // Steps of an open code environment, table or list; true when the line was taken.
-bool open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
+Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
   if (st.code) {
     if (closes(c, st.code->first)) {
       std::string text;
@@ -243,27 +263,36 @@ bool open_environment_line(LatexWalkState& st, std::string_view raw, std::string
     }
     return true;
   }
-  if (st.list) {
-    if (closes(c, st.list->first)) {
-      st.list.reset();
-      st.list_item_pending = false;
+  if (!st.lists.empty()) {
+    LatexList& list = st.lists.back();
+    if (closes(c, list.name)) {
+      st.lists.pop_back();
       if (st.nesting > 0) --st.nesting;
     } else if (c.size() >= 5 && c.starts_with("\\item")) {
       std::string text = latex_inline_text(trim_unicode_white_space(c.substr(5)), 0);
       // An "\item" alone on its line takes its text from the lines that follow; it adds
       // nothing (and uses up no number) when none follows before the next item.
-      st.list_item_pending = text.empty();
+      list.item_pending = text.empty();
+      list.item.reset();
       if (!text.empty()) add_latex_list_item(st, std::move(text));
+    } else if (const auto name = environment_name(c, "\\begin{")) {
+      // A list, code or table inside an item opens as it would outside; other environments
+      // give their notice. The begin line shows nothing.
+      LQ_TRY(begin_environment(st, *name));
+    } else if (const auto end_name = environment_name(c, "\\end{")) {
+      if (st.nesting > 0) --st.nesting;
+      if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
     } else if (!c.empty()) {
       std::string text = latex_inline_text(c, 0);
       if (text.empty()) return true;
-      if (st.list_item_pending) {
-        st.list_item_pending = false;
+      if (list.item_pending) {
+        list.item_pending = false;
         add_latex_list_item(st, std::move(text));
-      } else if (!st.out.blocks.empty()) {
-        if (auto* item = std::get_if<DocumentBlock::ListItem>(&st.out.blocks.back().v)) {
-          item->text += " " + text;
-        }
+      } else if (list.item && *list.item + 1 == st.out.blocks.size()) {
+        std::get<DocumentBlock::ListItem>(st.out.blocks.back().v).text += " " + text;
+      } else {
+        // Text after a nested list or code block inside the item goes on below it.
+        add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
       }
     }
     return true;
@@ -275,9 +304,9 @@ Status begin_environment(LatexWalkState& st, std::string_view name) {
   if (++st.nesting > kMaxLatexNesting) {
     return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
   }
-  if (name == "itemize" || name == "enumerate" || name == "description") {
+  if (is_list_environment(name)) {
     flush_latex_paragraph(st);
-    st.list = std::make_pair(std::string(name), std::uint64_t{1});
+    st.lists.push_back(LatexList{std::string(name), 1, false, std::nullopt});
   } else if (name == "verbatim" || name == "lstlisting" || name == "minted") {
     flush_latex_paragraph(st);
     st.code = std::make_pair(std::string(name), std::vector<std::string>());
@@ -320,7 +349,8 @@ Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& image
     return {};
   }
   if (!st.front_emitted) push_latex_front_matter(st);
-  if (open_environment_line(st, raw, c)) return {};
+  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
+  if (taken) return {};
   if (const auto name = environment_name(c, "\\begin{")) return begin_environment(st, *name);
   if (const auto name = environment_name(c, "\\end{")) {
     if (st.nesting > 0) --st.nesting;

@@ -1,6 +1,7 @@
 // LaTeX inline text and the small command readers: comments, brace groups, includegraphics,
 // the graphics path and lengths. Pure functions that never fail.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ constexpr std::size_t kMaxGraphicsTarget = 32768;
 bool is_latex_letter(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
   return c >= 0xAA && is_unicode_alphabetic(c);
+}
+
+// The text of a command that stands for a fixed word or sign.
+std::optional<std::string_view> latex_logo(std::string_view name) {
+  if (name == "dots" || name == "ldots") return "\xE2\x80\xA6";
+  if (name == "LaTeX") return "LaTeX";
+  if (name == "LaTeXe") return "LaTeX2\xCE\xB5";
+  if (name == "TeX") return "TeX";
+  return std::nullopt;
 }
 
 std::size_t skip_ascii_space(std::string_view text, std::size_t pos) {
@@ -133,6 +143,16 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
       end += s.length;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
+    // A footnote's text is shown where its mark stands, set off from the word before it.
+    if (name == "footnote") out.push_back(' ');
+    // Logos and the ellipsis are words of the text; an empty group after one only ends its
+    // name ("\LaTeX{}", "\dots{}").
+    if (const std::optional<std::string_view> logo = latex_logo(name)) {
+      out.append(*logo);
+      i = end;
+      if (i + 1 < text.size() && text[i] == '{' && text[i + 1] == '}') i += 2;
+      continue;
+    }
     if (const auto group = read_brace_group(text, end)) {
       if (name == "url") {
         // A URL is shown as written, inert.
@@ -140,21 +160,34 @@ std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
         i = group->second;
         continue;
       }
-      if (name == "href") {
-        // A link shows its text only; the target is never followed.
+      if (name == "href" || name == "hyperlink" || name == "hypertarget") {
+        // A link or anchor shows its text only; the target is never followed. When the
+        // text's group does not close on this line, the text that follows is read on.
         if (const auto label = read_brace_group(text, group->second)) {
           out += latex_inline_text(label->first, depth + 1);
           i = label->second;
-          continue;
+        } else {
+          i = group->second;
         }
+        continue;
+      }
+      if (name == "texorpdfstring") {
+        // The typeset form is shown; the plain form for PDF bookmarks is not.
+        out += latex_inline_text(group->first, depth + 1);
+        const auto plain = read_brace_group(text, group->second);
+        i = plain ? plain->second : group->second;
+        continue;
+      }
+      if (name == "label") {
+        // A cross-reference key is never typeset.
+        i = group->second;
+        continue;
       }
       out += latex_inline_text(group->first, depth + 1);
       i = group->second;
       continue;
     }
-    if (name == "dots" || name == "ldots") {
-      out += "\xE2\x80\xA6";
-    } else if (name == "newline" || name == "linebreak") {
+    if (name == "newline" || name == "linebreak") {
       out.push_back('\n');
     }
     i = end;

@@ -79,8 +79,12 @@ struct FeedSummary {
 
 std::uint64_t feed_sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// An element's text. An Atom text construct of type "xhtml" holds its whole text inside one
+// XHTML div, so an element without text of its own shows the text of its descendants.
 std::string feed_text(const xml::XmlElement& e) {
-  return mail::truncate_mail_text(trim_unicode_white_space(e.text), 512);
+  const std::string_view own = trim_unicode_white_space(e.text);
+  if (own.empty() && !e.children.empty()) return mail::truncate_mail_text(xml::element_text_deep(e), 512);
+  return mail::truncate_mail_text(own, 512);
 }
 
 const xml::XmlElement* feed_first_child(const std::vector<xml::XmlElement>& children, std::string_view name) {

@@ -16,6 +16,7 @@
 #include "core/page_sink.hpp"
 #include "document/html/document_blocks.hpp"
 #include "document/mail/mime.hpp"
+#include "json_reader.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq::mail {
@@ -136,6 +137,21 @@ struct WarcTable {
 
 Result<WarcTable> read_warc_records(std::string_view bytes);
 ConvertResult convert_warc_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+
+struct WaczPages {
+  std::vector<std::vector<std::string>> rows;  // Page, URL, Status / MIME, Title / time
+  std::uint64_t pages = 0;
+  std::uint64_t masked = 0;
+};
+
+// The page list of a WACZ package, one JSON object per line: a row per object line, the
+// page count and the number of masked URL values. Blank lines are skipped but counted in the
+// line numbers of the messages.
+Result<WaczPages> parse_wacz_pages(std::string_view bytes);
+// The manifest resources whose "path" ends in ".warc" in any letter case.
+std::uint64_t count_warc_resources(const std::vector<JsonValue>& resources);
+// The converter over the package's bytes, after the input was read under its cap.
+ConvertResult convert_wacz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 // ---- the mail message renderer -------------------------------------------------------
 

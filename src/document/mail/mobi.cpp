@@ -25,6 +25,34 @@ struct PalmDatabase {
   std::vector<std::uint32_t> offsets;
 };
 
+// The size of one trailing entry: a number written backwards at the end of the record, in
+// 7-bit groups whose first (leftmost) byte carries the high bit; it counts its own bytes.
+std::size_t trailing_entry_size(std::span<const std::uint8_t> record) {
+  std::size_t size = 0;
+  for (const std::uint8_t b : record.last(std::min<std::size_t>(4, record.size()))) {
+    if ((b & 0x80) != 0) size = 0;
+    size = size << 7 | (b & 0x7F);
+  }
+  return size;
+}
+
+// The record without the trailing entries that the MOBI header's extra-data flags announce:
+// one size-counted entry for each of flag bits 1 to 15, then, for bit 0, the bytes that
+// repeat a character split across records (the low two bits of the last byte, plus one).
+// These entries are index data, not text: decoded with the text they would end every record
+// in stray bytes or fail as a cut literal run. Sizes that run past the start of the record
+// leave the record empty.
+std::span<const std::uint8_t> without_trailing_entries(std::span<const std::uint8_t> record, std::uint16_t flags) {
+  for (std::uint16_t bits = flags >> 1; bits != 0; bits >>= 1) {
+    if ((bits & 1) == 0) continue;
+    record = record.first(record.size() - std::min(trailing_entry_size(record), record.size()));
+  }
+  if ((flags & 1) != 0 && !record.empty()) {
+    record = record.first(record.size() - std::min<std::size_t>((record.back() & 3) + 1, record.size()));
+  }
+  return record;
+}
+
 Result<std::span<const std::uint8_t>> mobi_record_slice(const PalmDatabase& db, std::size_t i) {
   if (i >= db.offsets.size()) return ConvertError::invalid("MOBI record index is out of range");
   const std::size_t end = i + 1 < db.offsets.size() ? db.offsets[i + 1] : db.bytes.size();
@@ -157,6 +185,10 @@ ConvertResult mail::convert_mobi_bytes(std::span<const std::uint8_t> bytes, cons
                          " is unsupported; Windows-1252 fallback is used");
     }
   }
+  // The extra-data flags stand at offset 242 of record 0 in MOBI headers of at least 228
+  // bytes (the header length is counted from the "MOBI" identifier).
+  std::uint16_t extra_flags = 0;
+  if (has_mobi && record0.size() >= 244 && load_u32be(record0, 20) >= 228) extra_flags = load_u16be(record0, 242);
   std::string title;
   bool have_title = false;
   if (has_mobi && record0.size() >= 92) {
@@ -170,7 +202,8 @@ ConvertResult mail::convert_mobi_bytes(std::span<const std::uint8_t> bytes, cons
   if (!have_title) title = mobi_title_text(bytes.subspan(0, 32), true);
   std::string text;
   for (std::size_t i = 1; i <= text_records; ++i) {
-    LQ_ASSIGN_OR_RETURN(const std::span<const std::uint8_t> record, mobi_record_slice(db, i));
+    LQ_ASSIGN_OR_RETURN(std::span<const std::uint8_t> record, mobi_record_slice(db, i));
+    record = without_trailing_entries(record, extra_flags);
     if (compression == 1) {
       text.append(reinterpret_cast<const char*>(record.data()), record.size());
     } else {

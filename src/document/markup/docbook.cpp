@@ -148,7 +148,7 @@ DocumentBlock docbook_table_block(DocBookTable table) {
   out.header.resize(cols);
   for (std::vector<std::string>& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class DocBookWalk {
@@ -215,6 +215,7 @@ class DocBookWalk {
 
   void start(std::string_view local) {
     if (one_of(local, kParagraphElements)) {
+      ++open_paragraphs_;
       if (!pending_ && !table_) pending_ = DocBookPending{PendingKind::Paragraph, 1, {}, {}};
     } else if (local == "title") {
       // A figure's or table's title sits one level below its section's heading.
@@ -224,10 +225,13 @@ class DocBookWalk {
       }
       pending_ = DocBookPending{PendingKind::Heading, level, {}, {}};
     } else if (local == "term") {
+      if (pending_ && pending_->kind == PendingKind::Paragraph) flush_paragraph();
       pending_ = DocBookPending{PendingKind::Term, 4, {}, {}};
     } else if (local == "caption") {
       pending_ = DocBookPending{PendingKind::Caption, 1, {}, {}};
     } else if (local == "listitem") {
+      // A list inside a paragraph: the paragraph's text so far comes first.
+      if (pending_ && pending_->kind == PendingKind::Paragraph) flush_paragraph();
       if (!pending_) {
         // Markers end in one space, as the renderer puts nothing between marker and text.
         std::string marker = "\xE2\x80\xA2 ";
@@ -238,6 +242,8 @@ class DocBookWalk {
         pending_ = DocBookPending{PendingKind::ListItem, 1, std::move(marker), {}};
       }
     } else if (one_of(local, kCodeElements)) {
+      // Code inside a paragraph: the paragraph's text so far comes first.
+      if (pending_ && pending_->kind == PendingKind::Paragraph) flush_paragraph();
       if (!pending_) pending_ = DocBookPending{PendingKind::Code, 1, {}, {}};
     } else if (local == "orderedlist") {
       lists_.push_back({true, 1});
@@ -257,6 +263,13 @@ class DocBookWalk {
         table_->in_cell = true;
         if (local == "th") table_->header = true;
       }
+    } else if (local == "footnote") {
+      // A footnote's text is shown where its mark stands, set off from the word before it.
+      if (table_ && table_->in_cell) {
+        table_->cell.push_back(' ');
+      } else if (pending_) {
+        pending_->text.push_back(' ');
+      }
     } else if (one_of(local, kLinkElements)) {
       warn(kDocBookLinks);
     } else if (local == "include") {
@@ -270,13 +283,17 @@ class DocBookWalk {
     if (!pending_ || (pending_->kind != PendingKind::Paragraph && pending_->kind != PendingKind::ListItem)) return;
     DocBookPending p = std::move(*pending_);
     pending_.reset();
-    std::string text = collapse_whitespace(p.text);
-    if (text.empty()) return;
     if (p.kind == PendingKind::Paragraph) {
-      add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      add_text_block(out_.blocks, p.text);
     } else {
-      add(DocumentBlock{DocumentBlock::ListItem{std::move(p.marker), std::move(text)}});
+      add_text_block(out_.blocks, p.text, std::move(p.marker));
     }
+  }
+
+  // After a paragraph, list or code nested in a paragraph (a footnote's para, a list or a
+  // program listing inside a para), the enclosing paragraph's text goes on as a new one.
+  void resume_paragraph() {
+    if (open_paragraphs_ > 0 && !pending_ && !table_) pending_ = DocBookPending{PendingKind::Paragraph, 1, {}, {}};
   }
 
   // The end tags of titles, terms, captions and code end the pending block whatever it is.
@@ -288,7 +305,11 @@ class DocBookWalk {
   }
 
   Status end(std::string_view local) {
-    if (one_of(local, kParagraphElements) || local == "listitem") {
+    if (one_of(local, kParagraphElements)) {
+      flush_paragraph();
+      if (open_paragraphs_ > 0) --open_paragraphs_;
+      resume_paragraph();
+    } else if (local == "listitem") {
       flush_paragraph();
     } else if (local == "title" || local == "term") {
       if (auto p = take_pending(local == "title" ? PendingKind::Heading : PendingKind::Term)) {
@@ -305,6 +326,7 @@ class DocBookWalk {
         if (!trim_unicode_white_space(p->text).empty())
           add(DocumentBlock{DocumentBlock::CodeBlock{std::move(p->text)}});
       }
+      resume_paragraph();
     } else if (local == "td" || local == "th" || local == "entry") {
       if (table_ && table_->in_cell) {
         table_->row.push_back(collapse_whitespace(table_->cell));
@@ -326,6 +348,7 @@ class DocBookWalk {
       }
     } else if (local == "orderedlist" || local == "itemizedlist") {
       if (!lists_.empty()) lists_.pop_back();
+      resume_paragraph();
     } else if (local == "figure" || local == "informalfigure") {
       if (caption_) add(DocumentBlock{DocumentBlock::Paragraph{"Figure: " + *caption_}});
       caption_.reset();
@@ -377,6 +400,7 @@ class DocBookWalk {
   std::optional<std::string> caption_;
   std::uint64_t text_bytes_ = 0;
   std::uint64_t image_count_ = 0;
+  std::uint64_t open_paragraphs_ = 0;  // paragraph elements open around the current event
   MarkdownBlocks out_;
 };
 

@@ -347,7 +347,7 @@ DocumentBlock build_fb2_table(Fb2Table table) {
   out.header.resize(cols);
   for (auto& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class Fb2BodyWalk {
@@ -527,14 +527,12 @@ class Fb2BodyWalk {
 
   Status flush_paragraph() {
     if (!paragraph_) return {};
-    std::string text = collapse_whitespace(*paragraph_);
+    const std::size_t size = add_text_block(out_.blocks, *paragraph_);
     paragraph_.reset();
-    if (text.empty()) return {};
-    text_bytes_ = saturating_add(text_bytes_, text.size());
+    text_bytes_ = saturating_add(text_bytes_, size);
     if (text_bytes_ > kMaxFb2Text) {
       return ConvertError::limit("FictionBook rendered text exceeds " + std::to_string(kMaxFb2Text) + " bytes");
     }
-    out_.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     return {};
   }
 

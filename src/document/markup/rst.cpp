@@ -96,10 +96,27 @@ std::optional<RstDirective> parse_rst_directive_line(std::string_view line) {
 
 bool is_blank(std::string_view line) { return trim_unicode_white_space(line).empty(); }
 
+// The width of a line's leading spaces and tabs, a tab reaching the next multiple of 8.
+std::size_t rst_indent(std::string_view line) {
+  std::size_t width = 0;
+  for (const char c : line) {
+    if (c == ' ') {
+      ++width;
+    } else if (c == '\t') {
+      width = (width / 8 + 1) * 8;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
 // The indented block from `start`: blank lines first skipped; then blank lines give empty
-// lines and indented lines lose their leading white space, until an unindented line.
-std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block(const Lines& lines,
-                                                                                 std::size_t start) {
+// lines and lines indented deeper than `outer` (the indentation of the line that opens the
+// block) lose their leading white space, until a line that is not. So the body of a
+// directive or comment inside a list item ends where the item's own text goes on.
+std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block(const Lines& lines, std::size_t start,
+                                                                                 std::size_t outer = 0) {
   std::size_t i = start;
   while (i < lines.size() && is_blank(lines[i])) ++i;
   std::vector<std::string_view> block;
@@ -108,7 +125,7 @@ std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block
     const std::string_view line = lines[i];
     if (is_blank(line)) {
       block.emplace_back();
-    } else if (line.front() == ' ' || line.front() == '\t') {
+    } else if ((line.front() == ' ' || line.front() == '\t') && rst_indent(line) > outer) {
       block.push_back(trim_start_unicode_white_space(line));
     } else {
       break;
@@ -116,6 +133,26 @@ std::pair<std::vector<std::string_view>, std::size_t> collect_rst_indented_block
   }
   while (!block.empty() && block.back().empty()) block.pop_back();
   return {block, i};
+}
+
+// A footnote or citation line ".. [label] text": the label is a number, "#", "#name", "*" or
+// a citation name, with no white space in it.
+struct RstNote {
+  std::string_view label;
+  std::string_view text;
+};
+
+std::optional<RstNote> parse_rst_note(std::string_view trimmed) {
+  if (!trimmed.starts_with(".. [")) return std::nullopt;
+  const std::size_t close = trimmed.find(']', 4);
+  if (close == std::string_view::npos || close == 4) return std::nullopt;
+  const std::string_view label = trimmed.substr(4, close - 4);
+  for (const char c : label) {
+    if (c == ' ' || c == '\t' || c == '[') return std::nullopt;
+  }
+  const std::string_view rest = trimmed.substr(close + 1);
+  if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
+  return RstNote{label, trim_unicode_white_space(rest)};
 }
 
 std::vector<std::string_view> strip_rst_option_lines(const std::vector<std::string_view>& block) {
@@ -210,6 +247,46 @@ std::string_view cut_before_target(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool is_rst_name_char(char c) { return is_ascii_alnum(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Whether the one or two underscores at `at` end a reference: a simple reference name
+// ("Python_", "pypi__": letters and digits with isolated internal "-_.:+") or a footnote or
+// citation label ("[1]_", "[#note]_"), with no name character after them. Such markers link
+// and are not shown; "__init__" and "snake_case" are no references.
+std::size_t rst_reference_end(std::string_view text, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < text.size() && text[at + n] == '_' && n < 3) ++n;
+  if (n == 0 || n > 2 || at == 0) return 0;
+  if (at + n < text.size() && is_rst_name_char(text[at + n])) return 0;
+  std::size_t j = at;
+  if (text[j - 1] == ']') {
+    const std::size_t open = text.rfind('[', j - 1);
+    if (open == std::string_view::npos || open + 2 > j - 1) return 0;
+    for (std::size_t k = open + 1; k + 1 < j; ++k) {
+      if (text[k] == ' ' || text[k] == '\t') return 0;
+    }
+    return n;
+  }
+  while (j > 0) {
+    const char c = text[j - 1];
+    if (is_rst_name_char(c)) {
+      --j;
+    } else if ((c == '-' || c == '_' || c == '.' || c == ':' || c == '+') && j >= 2 && is_rst_name_char(text[j - 2]) &&
+               j < at) {
+      --j;
+    } else {
+      break;
+    }
+  }
+  if (j == at || !is_rst_name_char(text[j])) return 0;
+  if (j > 0 && (is_rst_name_char(text[j - 1]) || text[j - 1] == '_')) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string render_rst_inline(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -241,6 +318,7 @@ std::string render_rst_inline(std::string_view text) {
         if ((ws == std::string_view::npos || ws >= pair) && close != std::string_view::npos) {
           out.append(cut_before_target(text.substr(pair + 2, close - pair - 2)));
           i = close + 1;
+          if (i < text.size() && text[i] == '_') ++i;
           if (i < text.size() && text[i] == '_') ++i;
           continue;
         }
@@ -283,7 +361,15 @@ std::string render_rst_inline(std::string_view text) {
       if (close != std::string_view::npos) {
         out.append(cut_before_target(text.substr(i + 1, close - i - 1)));
         i = close + 1;
+        // One "_" ends a named reference, two an anonymous one.
         if (i < text.size() && text[i] == '_') ++i;
+        if (i < text.size() && text[i] == '_') ++i;
+        continue;
+      }
+    }
+    if (c == '_') {
+      if (const std::size_t marker = rst_reference_end(text, i)) {
+        i += marker;
         continue;
       }
     }
@@ -331,8 +417,12 @@ std::optional<std::string_view> column_text(std::string_view line, std::size_t f
   return line.substr(from, to - from);
 }
 
+// Cell texts lose their inline markup as paragraph texts do.
 std::optional<Table> build_rst_table(std::vector<std::vector<std::string>> rows) {
   if (rows.empty() || rows.front().empty()) return std::nullopt;
+  for (auto& row : rows) {
+    for (std::string& cell : row) cell = render_rst_inline(cell);
+  }
   Table table;
   table.header = std::move(rows.front());
   const std::size_t cols = table.header.size();
@@ -486,13 +576,13 @@ class RstWalker {
     if (t.empty()) return i + 1;
     if (t.starts_with('+')) {
       if (std::optional<ParsedTable> table = parse_rst_grid_table(lines_, i)) {
-        add(DocumentBlock{DocumentBlock::Table{std::move(table->table)}});
+        add(DocumentBlock{DocumentBlock::Table{std::move(table->table), true}});
         return table->next;
       }
     }
     if (t.starts_with('=')) {
       if (std::optional<ParsedTable> table = parse_rst_simple_table(lines_, i)) {
-        add(DocumentBlock{DocumentBlock::Table{std::move(table->table)}});
+        add(DocumentBlock{DocumentBlock::Table{std::move(table->table), true}});
         return table->next;
       }
     }
@@ -509,12 +599,18 @@ class RstWalker {
       add(DocumentBlock{DocumentBlock::Heading{render_rst_inline(t), adornment_level(adornments_, under.front())}});
       return i + 2;
     }
+    const std::size_t indent = rst_indent(lines_[i]);
     if (const std::optional<RstDirective> directive = parse_rst_directive_line(t)) {
-      auto [body, next] = collect_rst_indented_block(lines_, i + 1);
+      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
       handle_directive(t, *directive, body);
       return next;
     }
-    if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1).second;
+    if (const std::optional<RstNote> note = parse_rst_note(t)) {
+      auto [body, next] = collect_rst_indented_block(lines_, i + 1, indent);
+      footnote(*note, body);
+      return next;
+    }
+    if (t.size() >= 3 && t.starts_with(".. ")) return collect_rst_indented_block(lines_, i + 1, indent).second;
     if (const std::optional<RstListItem> item = parse_rst_list_item(t)) {
       add(DocumentBlock{DocumentBlock::ListItem{item->marker, render_rst_inline(item->text)}});
       return i + 1;
@@ -551,7 +647,7 @@ class RstWalker {
     const std::string_view lead = trim_unicode_white_space(joined);
     if (!lead.empty()) add(DocumentBlock{DocumentBlock::Paragraph{render_rst_inline(lead) + ":"}});
     while (j < lines_.size() && is_blank(lines_[j])) ++j;
-    auto [block, next] = collect_rst_indented_block(lines_, j);
+    auto [block, next] = collect_rst_indented_block(lines_, j, rst_indent(lines_[i]));
     if (!block.empty()) add(DocumentBlock{DocumentBlock::CodeBlock{join_lines(block, '\n')}});
     return next;
   }
@@ -592,6 +688,18 @@ class RstWalker {
     }
     add(DocumentBlock{DocumentBlock::CodeBlock{std::move(code)}});
     warn(kRstUnsupported);
+  }
+
+  // A footnote or citation is shown where it stands, as its label in brackets (as written)
+  // and its text: the first line's rest, then the body, joined with spaces.
+  void footnote(const RstNote& note, const std::vector<std::string_view>& body) {
+    std::string text(note.text);
+    for (const std::string_view line : body) {
+      if (line.empty()) continue;
+      if (!text.empty()) text.push_back(' ');
+      text.append(line);
+    }
+    add(DocumentBlock{DocumentBlock::Paragraph{"[" + std::string(note.label) + "] " + render_rst_inline(text)}});
   }
 
   void image(const RstDirective& d, const std::vector<std::string_view>& body) {

@@ -31,4 +31,17 @@ Result<std::string> xml_event_text(std::string_view raw, std::string_view decode
   return out;
 }
 
+std::size_t add_text_block(std::vector<DocumentBlock>& blocks, std::string_view text,
+                           std::optional<std::string> marker) {
+  std::string collapsed = collapse_whitespace(text);
+  const std::size_t size = collapsed.size();
+  if (size == 0) return 0;
+  if (marker) {
+    blocks.push_back(DocumentBlock{DocumentBlock::ListItem{std::move(*marker), std::move(collapsed)}});
+  } else {
+    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(collapsed)}});
+  }
+  return size;
+}
+
 }  // namespace lq

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "document/html/document_blocks.hpp"
 
 namespace lq {
 
@@ -27,5 +28,11 @@ Result<std::string> xml_reference_text(std::string_view name, std::string_view l
 // or "{unescape_label}" followed by the description of the fault.
 Result<std::string> xml_event_text(std::string_view raw, std::string_view decode_label,
                                    std::string_view unescape_label);
+
+// Appends a walker's finished paragraph text, white space collapsed, as a paragraph, or as a
+// list item with `marker` when one is given; a text that collapses to nothing adds no block.
+// Answers the byte length of the text added (0 when none), for the walkers' text budgets.
+std::size_t add_text_block(std::vector<DocumentBlock>& blocks, std::string_view text,
+                           std::optional<std::string> marker = std::nullopt);
 
 }  // namespace lq

@@ -28,7 +28,9 @@ bool one_of(std::string_view name, const std::string_view (&names)[N]) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-constexpr std::string_view kParagraphGroup[] = {"p", "lq", "note", "shortdesc", "stepsection", "hazardstatement"};
+// `linktext` is the text a related link shows (the link itself stays inert).
+constexpr std::string_view kParagraphGroup[] = {"p",       "lq", "note", "shortdesc", "stepsection", "hazardstatement",
+                                                "linktext"};
 constexpr std::string_view kItemGroup[] = {"li", "step"};
 constexpr std::string_view kCodeGroup[] = {"pre", "lines", "msgblock", "codeblock"};
 constexpr std::string_view kHeadingGroup[] = {"title", "navtitle"};
@@ -45,8 +47,9 @@ struct DitaOpenBlock {
   std::uint8_t level = 1;
   std::string marker;
   std::string text;
-  // In a list item: where a nested code element's text begins.
-  std::optional<std::size_t> code_start;
+  // A code block opened inside a paragraph or list item: the text after it goes on as a
+  // paragraph.
+  bool resumes = false;
 };
 
 struct DitaTableState {
@@ -80,7 +83,7 @@ std::optional<DocumentBlock> finish_dita_table(DitaTableState table) {
   out.header.resize(cols);
   for (auto& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class DitaWalkState {
@@ -156,17 +159,20 @@ class DitaWalkState {
 
   void start(std::string_view name, const xml::XmlTag& tag) {
     if (one_of(name, kParagraphGroup)) {
-      if (!block_ && !table_) block_ = DitaOpenBlock{DitaBlockKind::Paragraph, 1, {}, {}, {}};
+      if (!block_ && !table_) block_ = DitaOpenBlock{DitaBlockKind::Paragraph, 1, {}, {}, false};
     } else if (one_of(name, kItemGroup)) {
-      if (!block_) block_ = DitaOpenBlock{DitaBlockKind::ListItem, 1, next_marker(), {}, {}};
+      if (!block_) block_ = DitaOpenBlock{DitaBlockKind::ListItem, 1, next_marker(), {}, false};
     } else if (one_of(name, kCodeGroup)) {
       if (!block_) {
-        block_ = DitaOpenBlock{DitaBlockKind::Code, 1, {}, {}, {}};
-      } else if (block_->kind == DitaBlockKind::ListItem && !block_->code_start) {
-        block_->code_start = block_->text.size();
+        block_ = DitaOpenBlock{DitaBlockKind::Code, 1, {}, {}, false};
+      } else if (block_->kind == DitaBlockKind::Paragraph || block_->kind == DitaBlockKind::ListItem) {
+        // Code inside a paragraph or list item: the text so far is shown first, then the
+        // code, then the rest of the text.
+        emit_text_block(std::move(*block_));
+        block_ = DitaOpenBlock{DitaBlockKind::Code, 1, {}, {}, true};
       }
     } else if (one_of(name, kHeadingGroup)) {
-      block_ = DitaOpenBlock{DitaBlockKind::Heading, dita_heading_level(), {}, {}, {}};
+      block_ = DitaOpenBlock{DitaBlockKind::Heading, dita_heading_level(), {}, {}, false};
     } else if (name == "ol") {
       lists_.push_back(true);
       counters_.push_back(1);
@@ -209,28 +215,15 @@ class DitaWalkState {
     if (one_of(name, kParagraphGroup) || one_of(name, kItemGroup)) {
       std::optional<DitaOpenBlock> b = std::move(block_);
       block_.reset();
-      if (!b) return {};
-      std::string text = collapse_whitespace(b->text);
-      if (text.empty()) return {};
-      if (b->kind == DitaBlockKind::Paragraph) {
-        add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
-      } else if (b->kind == DitaBlockKind::ListItem) {
-        add(DocumentBlock{DocumentBlock::ListItem{std::move(b->marker), std::move(text)}});
-      }
+      if (b) emit_text_block(std::move(*b));
     } else if (one_of(name, kCodeGroup)) {
       std::optional<DitaOpenBlock> b = std::move(block_);
       block_.reset();
       if (!b) return {};
       if (b->kind == DitaBlockKind::Code && !trim_unicode_white_space(b->text).empty()) {
         add(DocumentBlock{DocumentBlock::CodeBlock{std::move(b->text)}});
-      } else if (b->kind == DitaBlockKind::ListItem && b->code_start) {
-        // A list item holding text and then a code block shows both: the item's text as
-        // the item, then the code.
-        std::string item = collapse_whitespace(std::string_view(b->text).substr(0, *b->code_start));
-        if (!item.empty()) add(DocumentBlock{DocumentBlock::ListItem{std::move(b->marker), std::move(item)}});
-        const std::string code = b->text.substr(*b->code_start);
-        if (!trim_unicode_white_space(code).empty()) add(DocumentBlock{DocumentBlock::CodeBlock{code}});
       }
+      if (b->kind == DitaBlockKind::Code && b->resumes) block_ = DitaOpenBlock{};
     } else if (one_of(name, kHeadingGroup)) {
       std::optional<DitaOpenBlock> b = std::move(block_);
       block_.reset();
@@ -266,6 +259,16 @@ class DitaWalkState {
       }
     }
     return {};
+  }
+
+  // A paragraph or list item with its collapsed text; an empty text, a heading or a code
+  // block emits nothing here.
+  void emit_text_block(DitaOpenBlock b) {
+    if (b.kind == DitaBlockKind::Paragraph) {
+      add_text_block(out_.blocks, b.text);
+    } else if (b.kind == DitaBlockKind::ListItem) {
+      add_text_block(out_.blocks, b.text, std::move(b.marker));
+    }
   }
 
   Status append_dita_text(std::string_view piece) {

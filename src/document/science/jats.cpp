@@ -1,7 +1,8 @@
 // The "jats" format: journal articles of the JATS tag suite. A pre-pass gathers the graphic
 // references (embedded once from files beside the article), the walk keeps titles,
-// paragraphs, captions, tables and graphics. A document type declaration that names an
-// external DTD is skipped and never fetched; internal subsets are refused.
+// paragraphs, definition terms, code samples, captions, tables and graphics. A document
+// type declaration that names an external DTD is skipped and never fetched; internal
+// subsets are refused.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,7 +87,7 @@ std::optional<DocumentBlock> finish_jats_table(JatsTableState table) {
   out.header.resize(cols);
   for (auto& row : out.rows) row.resize(cols);
   out.alignments.assign(cols, ColumnAlignment::Left);
-  return DocumentBlock{DocumentBlock::Table{std::move(out)}};
+  return DocumentBlock{DocumentBlock::Table{std::move(out), true}};
 }
 
 class JatsWalkState {
@@ -139,7 +140,10 @@ class JatsWalkState {
   void warn(std::string_view text) { add_warning_to_list(out_.warnings, text); }
   void add(DocumentBlock block) { out_.blocks.push_back(std::move(block)); }
 
-  static bool is_paragraph(std::string_view name) { return name == "p" || name == "subtitle" || name == "disp-quote"; }
+  // A definition list's term holds its text directly, as a paragraph does.
+  static bool is_paragraph(std::string_view name) {
+    return name == "p" || name == "subtitle" || name == "disp-quote" || name == "term";
+  }
 
   Status start(std::string_view name, const xml::XmlTag& tag) {
     if (is_paragraph(name)) {
@@ -177,6 +181,11 @@ class JatsWalkState {
       }
     } else if (name == "graphic" || name == "inline-graphic") {
       place_graphic(tag);
+    } else if (name == "preformat" && !code_ && !(table_ && table_->in_cell)) {
+      // A code sample keeps its lines; the paragraph around it is shown before and goes on
+      // after it.
+      code_resumes_paragraph_ = flush_paragraph();
+      code_ = std::string();
     }
     return {};
   }
@@ -191,7 +200,9 @@ class JatsWalkState {
       if (open_paragraphs_ > 0 && --open_paragraphs_ > 0) paragraph_ = std::string();
       return {};
     }
-    if (name == "sec") {
+    if (name == "preformat") {
+      close_code();
+    } else if (name == "sec") {
       if (sections_ > 0) --sections_;
     } else if (name == "title" || name == "article-title") {
       close_title(name == "article-title" ? 1 : title_level());
@@ -259,11 +270,9 @@ class JatsWalkState {
     std::optional<std::string> paragraph = std::move(paragraph_);
     paragraph_.reset();
     if (!paragraph) return {};
-    std::string text = collapse_whitespace(*paragraph);
-    if (text.empty()) return {};
-    rendered_ = rendered_ + text.size() < rendered_ ? UINT64_MAX : rendered_ + text.size();
+    const std::size_t size = add_text_block(out_.blocks, *paragraph);
+    rendered_ = rendered_ + size < rendered_ ? UINT64_MAX : rendered_ + size;
     if (rendered_ > kMaxJatsText) return ConvertError::limit("JATS rendered text exceeds 67108864 bytes");
-    add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
     return {};
   }
 
@@ -273,9 +282,24 @@ class JatsWalkState {
     std::optional<std::string> paragraph = std::move(paragraph_);
     paragraph_.reset();
     if (!paragraph) return false;
-    std::string text = collapse_whitespace(*paragraph);
-    if (!text.empty()) add(DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+    add_text_block(out_.blocks, *paragraph);
     return true;
+  }
+
+  // The code sample's lines as written, without the blank lines around them.
+  void close_code() {
+    std::optional<std::string> code = std::move(code_);
+    code_.reset();
+    if (!code) return;
+    const std::size_t first = code->find_first_not_of(" \t\r\n");
+    if (first != std::string::npos) {
+      const std::size_t line_start = code->rfind('\n', first);
+      const std::size_t begin = line_start == std::string::npos ? 0 : line_start + 1;
+      const std::size_t last = code->find_last_not_of(" \t\r\n");
+      add(DocumentBlock{DocumentBlock::CodeBlock{code->substr(begin, last + 1 - begin)}});
+    }
+    if (code_resumes_paragraph_) paragraph_ = std::string();
+    code_resumes_paragraph_ = false;
   }
 
   void place_graphic(const xml::XmlTag& tag) {
@@ -298,6 +322,8 @@ class JatsWalkState {
   void append_jats_text(std::string_view piece) {
     if (table_ && table_->in_cell) {
       table_->cell.append(piece);
+    } else if (code_) {
+      code_->append(piece);
     } else if (title_) {
       title_->append(piece);
     } else if (label_) {
@@ -312,6 +338,8 @@ class JatsWalkState {
   const ImageMap& images_;
   std::size_t depth_ = 0;
   std::optional<std::string> title_, label_, caption_, paragraph_;
+  std::optional<std::string> code_;      // the open preformat's text, as written
+  bool code_resumes_paragraph_ = false;  // a paragraph was open when the preformat began
   std::uint64_t open_paragraphs_ = 0;
   std::vector<bool> paragraph_opened_;  // per open paragraph element: whether it took the buffer
   std::optional<JatsTableState> table_;

@@ -71,6 +71,9 @@ ConvertResult convert_ubl(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_ead(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_cml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_bcfzip(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The BCFZIP and AASX entries over package bytes already read (the input cap is the caller's).
+ConvertResult convert_bcfzip_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_aasx_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_aasx(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_qif(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jdf(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);

@@ -65,6 +65,8 @@ ConvertResult convert_sbml(const Path& input_path, const ConvertOptions& options
 ConvertResult convert_cellml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_sedml(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_omex(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The OMEX entry over archive bytes already read (the input cap is the caller's).
+ConvertResult convert_omex_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xdmf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_biopax(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_xslt(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -57,6 +57,21 @@ TEST(HtmlNormalize, Failures) {
   EXPECT_EQ(r.error().kind, ErrorKind::LimitExceeded);
 }
 
+TEST(HtmlNormalize, EndTagsOfVoidElementsAreDropped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<br></br>", "<br/>"},
+      {"a</br >b", "ab"},
+      {"<IMG src=\"a\"></IMG>", "<IMG src=\"a\"/>"},
+      {"<p>x<hr></hr></p>", "<p>x<hr/></p>"},
+      {"</p>", "</p>"},
+      {"</brx>", "</brx>"},
+      {"</br x>", "</br x>"},
+      {"<!-- </br> --></br>", "<!-- </br> -->"},
+      {"text </br", "text </br"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normalized(in), out) << in;
+}
+
 TEST(HtmlNormalize, StrayAmpersands) {
   const std::pair<const char*, const char*> cases[] = {
       {"AT&T", "AT&amp;T"},     {"a & b", "a &amp; b"}, {"&#;", "&amp;#;"},     {"&#x;", "&amp;#x;"},

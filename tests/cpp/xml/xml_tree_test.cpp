@@ -118,19 +118,22 @@ TEST(XmlTree, FixedMessagesOfMalformedDocuments) {
       {"<a/><b/>", kRoomy, ErrorKind::InvalidInput, "T XML has multiple root elements"},
       {"<a></a><b></b>", kRoomy, ErrorKind::InvalidInput, "T XML has multiple root elements"},
       {"<a><b></b>", kRoomy, ErrorKind::InvalidInput, "T XML ended with unclosed elements"},
-      {"<!DOCTYPE a>", kRoomy, ErrorKind::InvalidInput, "T document type declarations are not supported"},
+      {"<!DOCTYPE a>", kRoomy, ErrorKind::InvalidInput, "T XML document is empty"},
       {"<a/><!DOCTYPE a [<!ENTITY e 'x'>]>", kRoomy, ErrorKind::InvalidInput,
        "T document type declarations are not supported"},
       {"<p:a/>", kRoomy, ErrorKind::InvalidInput, "T XML uses an undeclared namespace prefix 'p'"},
       {"<a><q:b xmlns:p='u'/></a>", kRoomy, ErrorKind::InvalidInput, "T XML uses an undeclared namespace prefix 'q'"},
       {"<\xFF:a/>", kRoomy, ErrorKind::InvalidInput, "T XML uses an undeclared namespace prefix '\xEF\xBF\xBD'"},
-      {"<a\xFF/>", kRoomy, ErrorKind::InvalidInput, "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 1"},
+      {"<a\xFF/>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 1"},
       {"<p:a xmlns:p='u\xE2\x82'/>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML name: incomplete utf-8 byte sequence from index 1"},
-      {"<a \xFF='1'/>", kRoomy, ErrorKind::InvalidInput, "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"<a \xFF='1'/>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 0"},
       {"<a b='1' b='2'/>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML attribute: duplicate attribute 'b' at line 1 column 10"},
-      {"<a\n b/>", kRoomy, ErrorKind::InvalidInput, "invalid T XML attribute: attribute 'b' has no value at line 2 column 2"},
+      {"<a\n b/>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML attribute: attribute 'b' has no value at line 2 column 2"},
       {"<a b='&nbsp;'/>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML attribute value: unknown entity reference '&nbsp;' at line 1 column 4"},
       {"<a b='\xC3'/>", kRoomy, ErrorKind::InvalidInput,
@@ -139,7 +142,8 @@ TEST(XmlTree, FixedMessagesOfMalformedDocuments) {
        "invalid T XML text: invalid utf-8 sequence of 1 bytes from index 1 at line 1 column 4"},
       {"<a><![CDATA[\xFF]]></a>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML CDATA: invalid utf-8 sequence of 1 bytes from index 0 at line 1 column 4"},
-      {"<a>&nbsp;</a>", kRoomy, ErrorKind::InvalidInput, "invalid XML reference in T: unknown entity reference '&nbsp;'"},
+      {"<a>&nbsp;</a>", kRoomy, ErrorKind::InvalidInput,
+       "invalid XML reference in T: unknown entity reference '&nbsp;'"},
       {"<a>&#0;</a>", kRoomy, ErrorKind::InvalidInput,
        "invalid XML reference in T: character reference '&#0;' is not a valid XML character"},
       // Syntax errors are the parser's own, as the Xml variant; an end tag with nothing open
@@ -184,6 +188,49 @@ TEST(XmlTree, TextNamesNamespacesAndAttributes) {
   // Comments, declarations and processing instructions are skipped; a BOM is not text.
   const XmlElement quiet = parse_ok("\xEF\xBB\xBF<?xml version='1.0'?><!--c--><?pi x?><a><!--d-->t<?q?>u</a>");
   EXPECT_EQ(quiet.text, "tu");
+}
+
+// A declaration that can define or fetch nothing is passed over; any other is refused.
+TEST(XmlTree, OnlyInertDocumentTypeDeclarationsPass) {
+  const std::string_view inert[] = {
+      "<!DOCTYPE a><a/>",
+      "<!DOCTYPE a []><a/>",
+      "<?xml version='1.0'?>\n<!DOCTYPE a [\n\t<!ELEMENT a (b+, c*)>\n\t<!ELEMENT b EMPTY>\n"
+      "\t<!ATTLIST b\n\t\tcode CDATA #REQUIRED\n\t\tname CDATA '100% > x'>\n<!-- a ] comment -->"
+      "<?pi x?>\n]>\n<a><b code='1'/></a>",
+  };
+  for (std::string_view doc : inert) {
+    const XmlElement root = parse_ok(doc);
+    EXPECT_EQ(root.name, "a") << doc;
+  }
+  // The declared default is never applied.
+  const XmlElement defaults = parse_ok("<!DOCTYPE a [<!ATTLIST a x CDATA 'y'>]><a/>");
+  EXPECT_TRUE(defaults.attributes.empty());
+  const std::string_view refused[] = {
+      "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
+      "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
+      "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a/>",
+      "<!DOCTYPE a [<!ELEMENT a ANY> %p;]><a/>",
+      "<!DOCTYPE a [<!ELEMENT a (%inline;)*>]><a/>",
+      "<!DOCTYPE a [<!NOTATION n SYSTEM 'x'>]><a/>",
+      "<!DOCTYPE a [<![INCLUDE[<!ELEMENT a ANY>]]>]><a/>",
+      "<!DOCTYPE a SYSTEM 'a.dtd'><a/>",
+      "<!DOCTYPE a PUBLIC '-//X//DTD A//EN' 'http://localhost:1/a.dtd'><a/>",
+      "<!DOCTYPE a SYSTEM 'a.dtd' [<!ELEMENT a ANY>]><a/>",
+      "<!DOCTYPE a [<!ELEMENT a ANY>] junk><a/>",
+      "<!DOCTYPE a [<!ELEMENTa ANY>]><a/>",
+      "<!DOCTYPE a [<!ELEMENT a ANY]><a/>",
+      "<!DOCTYPE a><!DOCTYPE a><a/>",
+      "<a/><!DOCTYPE a>",
+      "<a><!DOCTYPE a></a>",
+      "<!DOCTYPE 'a'><a/>",
+      "<!DOCTYPE><a/>",
+  };
+  for (std::string_view doc : refused) {
+    auto r = parse_xml_tree(doc, kRoomy, "T");
+    ASSERT_FALSE(r.ok()) << doc;
+    EXPECT_EQ(r.error().message, "T document type declarations are not supported") << doc;
+  }
 }
 
 TEST(XmlTree, RootTestSkipsEverythingBeforeTheFirstElement) {
