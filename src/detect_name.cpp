@@ -130,6 +130,10 @@ bool begins_like_compound_file(Bytes head) {
   return detect::begins_with(head, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
 }
 constexpr HeadRule kMapRules[] = {{is_not_json_text, kTagMrc}};
+// A density map (.mrc) is binary from its first word on, while MARC exchange records, which
+// library systems save under the same extension, open with their five-digit record length:
+// a MARC leader goes to MARC21, anything else stays a density map.
+constexpr HeadRule kMrcRules[] = {{sniff_marc21, kTagMarc21}};
 constexpr HeadRule kMsgRules[] = {{begins_like_compound_file, kTagMsg}};
 
 // What an arm sees: the input, the head it read, and the lower-cased name when the file
@@ -203,6 +207,7 @@ const ContentArm kContentArms[] = {
     {"e", kExodusRules, std::nullopt},
     {"key", kKeyRules, kTagLsdyna},
     {"map", kMapRules, std::nullopt},
+    {"mrc", kMrcRules, kTagMrc},
     {"msg", kMsgRules, std::nullopt},
     {"cnc", {}, kTagGcode, nullptr, fabrication_over_name, true},
     {"tap", {}, kTagGcode, nullptr, fabrication_over_name, true},

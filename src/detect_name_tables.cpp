@@ -499,7 +499,6 @@ constexpr std::array kPlainExtensions = std::to_array<NameRule>({
     {"gff", kTagGff3},
     {"gff3", kTagGff3},
     {"gtf", kTagGtf},
-    {"mrc", kTagMrc},
     {"cdf", kTagNetcdf},
     {"nc3", kTagNetcdf},
     {"db", kTagSqlite},

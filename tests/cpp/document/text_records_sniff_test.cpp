@@ -50,6 +50,9 @@ const std::vector<test::SniffCase>& cases() {
       {"epw", sniff_energyplus_epw, "Location,Chicago,IL,USA\nDESIGN CONDITIONS,0\n", true},
       {"epw", sniff_energyplus_epw, "LOCATION,\r\n", true},
       {"epw", sniff_energyplus_epw, " LOCATION,Chicago\n", false},
+      // One byte-order mark before the first record is passed over; a space after it is not.
+      {"epw", sniff_energyplus_epw, "\xEF\xBB\xBFLOCATION,Chicago\n", true},
+      {"epw", sniff_energyplus_epw, "\xEF\xBB\xBF LOCATION,Chicago\n", false},
       {"epw", sniff_energyplus_epw, "\nLOCATION,Chicago\n", false},
       {"epw", sniff_energyplus_epw, "LOCATION Chicago\n", false},
 
@@ -81,6 +84,7 @@ const std::vector<test::SniffCase>& cases() {
       {"ris", sniff_ris, "\nTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "ty  -", true},
       {"ris", sniff_ris, "TY - JOUR\n", false},
+      {"ris", sniff_ris, "\xEF\xBB\xBFTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "AU  - X\nTY  - JOUR\n", false},
       {"ris", sniff_ris, "TY  - JOUR\n\xC3", false},
 
@@ -99,8 +103,8 @@ const std::vector<test::SniffCase>& cases() {
       {"ttml", sniff_ttml, "", false},
 
       // XLIFF: an xliff root in the 1.2 or 2.0 namespace.
-      {"xliff", sniff_xliff, "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">",
-       true},
+      {"xliff", sniff_xliff,
+       "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">", true},
       {"xliff", sniff_xliff, "<x:xliff xmlns:x=\"urn:oasis:names:tc:xliff:document:2.0\"/>", true},
       {"xliff", sniff_xliff, "<xliff version=\"1.2\">", false},
       {"xliff", sniff_xliff, "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:1.1\">", false},
