@@ -121,6 +121,34 @@ def test_messages(tmp_path, text, message):
     assert error_of(tmp_path, text) == message
 
 
+# As meshio writes Tecplot: long parameter names with blanks around "=", and the header's
+# DATAPACKING and ZONETYPE on a line of their own after the counts.
+MESHIO_QUAD = ('TITLE = "Written by meshio"\nVARIABLES = "X", "Y", "Z"\nZONE NODES = 4, ELEMENTS = 1,\n'
+               "DATAPACKING = BLOCK, ZONETYPE = FEQUADRILATERAL\n0.0 1.0 1.0 0.0\n0.0 0.0 1.0 1.0\n"
+               "0.0 0.0 0.0 0.0\n1 2 3 4\n")
+
+
+@pytest.mark.parametrize("text", [
+    MESHIO_QUAD,
+    FE_QUAD.replace("ZONE N=4, E=1, DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL",
+                    "ZONE N = 4, E = 1, DATAPACKING = POINT, ZONETYPE = FEQUADRILATERAL"),
+    FE_QUAD.replace("ZONE N=4, E=1, DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL",
+                    'ZONE T = "a", N=4, E=1\nDATAPACKING=POINT\nZONETYPE=FEQUADRILATERAL'),
+    # An empty value before the next parameter stays empty: N keeps its count.
+    FE_QUAD.replace("ZONE N=4, E=1, ", "ZONE T= N=4, E=1, "),
+    FE_QUAD.replace("ZONE N=4, E=1, ", "ZONE T= , N=4, E=1, "),
+])
+def test_blanks_around_the_equals_sign_and_parameter_lines(tmp_path, text):
+    _, svg = page(tmp_path, text, name="b.tec")
+    assert cells(svg) == QUAD_PAGE
+
+
+def test_meshio_layout_is_found_by_content(tmp_path):
+    report, svg = page(tmp_path, MESHIO_QUAD, name="mesh.dat")
+    assert report["source_format"] == "tecplot"
+    assert cells(svg) == QUAD_PAGE
+
+
 def test_lower_case_zone_keeps_its_word(tmp_path):
     # The leading word of a lower-case zone line stays in the first key: "zone N" is no N.
     text = 'VARIABLES = X Y\nzone N=4, E=1, ZONETYPE=FEQUADRILATERAL\n0 0\n1 0\n1 1\n0 1\n1 2 3 4\n'

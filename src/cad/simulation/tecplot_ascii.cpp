@@ -82,12 +82,98 @@ Status check_tecplot_line(std::string_view line) {
   return {};
 }
 
+using TecplotParameters = std::vector<std::pair<std::string, std::string>>;
+
+// Blanks between an "=" and its value are skipped: "NODES = 475" has the value 475. Returns
+// the position of that value in `header` when the blanks from `at` lead to one; in "T= N=4"
+// the next word is a parameter of its own, and in "T= , N=4" a comma ends T, so T stays empty.
+std::optional<std::size_t> value_after_blanks(std::string_view header, std::size_t at) {
+  while (at < header.size() && is_tecplot_separator(header[at]) && header[at] != ',') ++at;
+  if (at == header.size() || header[at] == ',') return std::nullopt;
+  if (is_quote(header[at]) || header[at] == '(') return at;
+  std::size_t end = at;
+  while (end < header.size() && !is_tecplot_separator(header[end])) ++end;
+  if (header.substr(at, end - at).find('=') != std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+TecplotParameters tecplot_parameters(std::string_view header) {
+  while (header.starts_with("ZONE")) header.remove_prefix(4);
+  header = trim_unicode_white_space(header);
+  TecplotParameters out;
+  std::string item;
+  std::size_t eq = std::string::npos;  // of the item's first "="; kept so no separator rescans it
+  char quote = 0;
+  auto add = [&](char c) {
+    if (c == '=' && eq == std::string::npos) eq = item.size();
+    item += c;
+  };
+  auto finish = [&] {
+    if (eq != std::string::npos) {
+      const std::string_view text(item);
+      out.emplace_back(ascii_upper(trim_unicode_white_space(text.substr(0, eq))),
+                       std::string(unquote(trim_unicode_white_space(text.substr(eq + 1)))));
+    }
+    item.clear();
+    eq = std::string::npos;
+  };
+  for (std::size_t at = 0; at < header.size(); ++at) {
+    const char c = header[at];
+    if (quote != 0) {
+      add(c);
+      if (c == quote) quote = 0;
+    } else if (is_tecplot_separator(c)) {
+      if (eq == std::string::npos) continue;  // a key followed by blanks still reaches its "="
+      if (eq + 1 == item.size() && c != ',') {
+        if (const std::optional<std::size_t> value = value_after_blanks(header, at)) {
+          at = *value - 1;
+          continue;
+        }
+      }
+      finish();
+    } else {
+      add(c);
+      if (is_quote(c)) quote = c;
+    }
+  }
+  finish();
+  return out;
+}
+
+const std::string* parameter(const TecplotParameters& parameters, std::string_view key) {
+  for (const auto& [k, v] : parameters) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+const std::string* parameter(const TecplotParameters& parameters, std::string_view key, std::string_view fallback) {
+  const std::string* found = parameter(parameters, key);
+  return found != nullptr ? found : parameter(parameters, fallback);
+}
+
+// A zone header is complete when it names the node count with an element count or zone type,
+// or an I dimension: as a parameter key (blanks allowed around the "=", as Tecplot writes
+// "NODES = 475") or, as before, as "N=" etc. anywhere in the text.
 bool header_complete(const std::string& header) {
   const std::string upper = ascii_upper(header);
   const bool n = upper.find("N=") != std::string::npos;
   const bool element = upper.find("E=") != std::string::npos || upper.find("ZONETYPE") != std::string::npos ||
                        upper.find("ET=") != std::string::npos;
-  return (n && element) || upper.find("I=") != std::string::npos;
+  if ((n && element) || upper.find("I=") != std::string::npos) return true;
+  const TecplotParameters parameters = tecplot_parameters(header);
+  auto has = [&](std::string_view key) { return parameter(parameters, key) != nullptr; };
+  return ((has("N") || has("NODES")) && (has("E") || has("ELEMENTS") || has("ZONETYPE") || has("ET"))) || has("I");
+}
+
+// A line that goes on with the zone's parameters after its header is complete: it starts
+// with a letter (data lines start with a number) and holds an "=", and starts no new zone.
+// Tecplot writers put DATAPACKING, ZONETYPE, VARLOCATION or DT on such lines.
+bool is_parameter_line(std::string_view line) {
+  const std::string_view t = trim_unicode_white_space(line);
+  if (t.empty() || !is_ascii_letter(t.front()) || t.find('=') == std::string_view::npos) return false;
+  // "ZONETYPE=..." goes on with the header; the word ZONE on its own starts the next zone.
+  return !starts_with_ascii_ci(t, "ZONE") || (t.size() > 4 && is_ascii_letter(t[4]));
 }
 
 Result<TecplotScan> scan_tecplot(std::span<const std::string_view> lines) {
@@ -133,6 +219,12 @@ Result<TecplotScan> scan_tecplot(std::span<const std::string_view> lines) {
         zone.header += next;
         ++joined;
       }
+      while (joined < kTecplotMaxHeaderLines && i + joined < lines.size() && is_parameter_line(lines[i + joined])) {
+        LQ_TRY(check_tecplot_line(lines[i + joined]));
+        zone.header += ' ';
+        zone.header += lines[i + joined];
+        ++joined;
+      }
       zone.data_start = i + joined;
       zone.data_end = zone.data_start;
       while (zone.data_end < lines.size() && !starts_with_ascii_ci(lines[zone.data_end].substr(0, 4), "ZONE")) {
@@ -147,50 +239,6 @@ Result<TecplotScan> scan_tecplot(std::span<const std::string_view> lines) {
   if (scan.variables < 2) return ConvertError::invalid("Tecplot requires at least X and Y variables");
   if (scan.zones.empty()) return ConvertError::invalid("Tecplot contains no ZONE");
   return scan;
-}
-
-using TecplotParameters = std::vector<std::pair<std::string, std::string>>;
-
-TecplotParameters tecplot_parameters(std::string_view header) {
-  while (header.starts_with("ZONE")) header.remove_prefix(4);
-  header = trim_unicode_white_space(header);
-  TecplotParameters out;
-  std::string item;
-  char quote = 0;
-  auto finish = [&] {
-    const std::size_t eq = item.find('=');
-    if (eq != std::string::npos) {
-      const std::string_view text(item);
-      out.emplace_back(ascii_upper(trim_unicode_white_space(text.substr(0, eq))),
-                       std::string(unquote(trim_unicode_white_space(text.substr(eq + 1)))));
-    }
-    item.clear();
-  };
-  for (const char c : header) {
-    if (quote != 0) {
-      item += c;
-      if (c == quote) quote = 0;
-    } else if (is_tecplot_separator(c)) {
-      if (item.find('=') != std::string::npos) finish();
-    } else {
-      item += c;
-      if (is_quote(c)) quote = c;
-    }
-  }
-  finish();
-  return out;
-}
-
-const std::string* parameter(const TecplotParameters& parameters, std::string_view key) {
-  for (const auto& [k, v] : parameters) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
-
-const std::string* parameter(const TecplotParameters& parameters, std::string_view key, std::string_view fallback) {
-  const std::string* found = parameter(parameters, key);
-  return found != nullptr ? found : parameter(parameters, fallback);
 }
 
 std::optional<std::uint64_t> count_parameter(const TecplotParameters& parameters, std::string_view key) {
