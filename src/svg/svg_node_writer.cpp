@@ -324,44 +324,28 @@ void put_solid_attr(OutBuffer& out, std::string_view name, const std::optional<P
   if (clamp_unit(paint->opacity) != 1) put_opacity_attr(out, name, paint->opacity, precision);
 }
 
-// Strokes without a fill, in one opaque paint, draw the same as one path of all their
-// outlines as subpaths: the ink of each is the set of points near its outline, and painting
-// the union once in that paint equals painting the parts one after another. Runs of such
-// paths are joined, at most this many to a path element.
-constexpr std::size_t kMaxJoinedPaths = 1024;
-
-bool joinable(const PathSetStyle& style) {
-  return !style.fill && style.stroke && clamp_unit(style.stroke->opacity) == 1;
-}
-
 }  // namespace
 
+// Each item is a path element of its own, even where several unfilled edges share a paint:
+// a renderer smooths the edge of every element separately, so one element of many
+// overlapping subpaths would draw them fainter than the same edges drawn one by one.
 void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t level) {
+  static const PathSetStyle kUnstyled{};
   const std::string_view text = set.d_text;
-  const std::size_t count = set.items.size();
   std::uint64_t start = 0;
-  std::size_t i = 0;
-  while (i < count) {
+  for (const PathSetItem& item : set.items) {
     if (out_.failed()) return;
-    const std::uint32_t style_index = set.items[i].style;
-    static const PathSetStyle kUnstyled{};
-    const PathSetStyle& style = style_index < set.styles.size() ? set.styles[style_index] : kUnstyled;
+    const PathSetStyle& style = item.style < set.styles.size() ? set.styles[item.style] : kUnstyled;
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
     out_.put("<path d=\"");
-    std::size_t joined = 0;
-    do {
-      const std::uint64_t end = std::clamp<std::uint64_t>(set.items[i].d_end, start, text.size());
-      if (joined > 0) out_.put(' ');
-      put_xml_escaped(out_, text.substr(start, end - start), true);
-      start = end;
-      ++i;
-      ++joined;
-    } while (i < count && joined < kMaxJoinedPaths && set.items[i].style == style_index && joinable(style));
+    put_xml_escaped(out_, text.substr(start, end - start), true);
     out_.put('"');
     put_solid_attr(out_, "fill", style.fill, precision_);
     put_solid_attr(out_, "stroke", style.stroke, precision_);
     if (style.stroke) put_attr_number(out_, "stroke-width", style.stroke_width, precision_);
     out_.put("/>\n");
+    start = end;
   }
 }
 

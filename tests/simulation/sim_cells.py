@@ -1,6 +1,6 @@
-"""The cells of a simulation mesh page, read from its "mesh-cells" group. The group writes one
-path element per cell, except that a run of edges drawn in one paint is joined into one
-element of subpaths (it draws the same); every subpath here is one cell again."""
+"""The cells of a simulation mesh page, read from its "mesh-cells" group, which holds one path
+element per cell with the cell's own outline and paints (the shared stroke shape is on the
+group)."""
 
 import re
 
@@ -19,8 +19,7 @@ def mesh_cells(svg):
     out = []
     for attrs in re.findall(r"<path ([^>]*?)/>", group.group(1)):
         fill, stroke, width = _attr(attrs, "fill"), _attr(attrs, "stroke"), _attr(attrs, "stroke-width") or ""
-        for d in re.split(r" (?=M )", _attr(attrs, "d")):
-            out.append((d, fill, stroke, width))
+        out.append((_attr(attrs, "d"), fill, stroke, width))
     return out
 
 
