@@ -6,7 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
-from simulation.sim_cells import outlines_and_bar
+from simulation.sim_cells import cell_outlines, mesh_cells, outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -148,6 +148,25 @@ def test_meshio_layout_is_found_by_content(tmp_path):
     report, svg = page(tmp_path, MESHIO_QUAD, name="mesh.dat")
     assert report["source_format"] == "tecplot"
     assert cells(svg) == QUAD_PAGE
+
+
+def test_cell_centred_block_variables_hold_one_value_per_cell(tmp_path):
+    # As meshio writes cell data: the cell-centred variable has E values, so the connectivity
+    # starts after them; a cell-centred scalar colours the cells.
+    two = ('VARIABLES = "X", "Y", "c"\nZONE NODES = 4, ELEMENTS = 2,\nDATAPACKING = BLOCK, ZONETYPE = FETRIANGLE,\n'
+           "VARLOCATION = ([3] = CELLCENTERED), DT=(SINGLE SINGLE SINGLE)\n0 1 1 0\n0 0 1 1\n-2 2\n1 2 3\n1 3 4\n")
+    report, svg = page(tmp_path, two)
+    assert [c[1] for c in mesh_cells(svg)] == ["#000080", "#600000"]
+    assert "colorbar-max" in svg
+    # Nodal values for the same scalar colour by point means instead.
+    nodal = two.replace("VARLOCATION = ([3] = CELLCENTERED), ", "").replace("-2 2\n", "-2 2 2 -2\n")
+    _, svg2 = page(tmp_path, nodal, name="n.tec")
+    assert cell_outlines(svg2) == cell_outlines(svg)
+    # A range of centred variables; the fourth (the scalar of four variables) among them.
+    four = two.replace('"c"', '"c", "d"').replace("[3] = CELLCENTERED", "[3-4]=CELLCENTERED").replace(
+        "-2 2\n", "7 7\n-2 2\n")
+    _, svg4 = page(tmp_path, four, name="f.tec")
+    assert [c[1] for c in mesh_cells(svg4)] == ["#000080", "#600000"]
 
 
 def test_lower_case_zone_keeps_its_word(tmp_path):

@@ -117,11 +117,19 @@ TecplotParameters tecplot_parameters(std::string_view header) {
     item.clear();
     eq = std::string::npos;
   };
+  std::size_t parens = 0;  // a parenthesised value such as "([4] = CELLCENTERED)" stays whole
   for (std::size_t at = 0; at < header.size(); ++at) {
     const char c = header[at];
     if (quote != 0) {
       add(c);
       if (c == quote) quote = 0;
+    } else if (parens > 0) {
+      add(c);
+      if (c == '(') ++parens;
+      if (c == ')') --parens;
+    } else if (c == '(' && eq != std::string::npos) {
+      add(c);
+      parens = 1;
     } else if (is_tecplot_separator(c)) {
       if (eq == std::string::npos) continue;  // a key followed by blanks still reaches its "="
       if (eq + 1 == item.size() && c != ',') {
@@ -285,6 +293,49 @@ Status read_tecplot_values(std::span<const std::string_view> lines, std::vector<
   return {};
 }
 
+// The variables (0-based) that VARLOCATION places at cell centres: groups "[list]=LOCATION"
+// inside one pair of parentheses, the list holding numbers and ranges "a-b" counted from 1.
+// In block packing such a variable holds one value per cell instead of one per node.
+std::vector<bool> cell_centred_variables(const std::string* value, std::size_t variables) {
+  std::vector<bool> centred(variables, false);
+  if (value == nullptr) return centred;
+  std::string_view text = trim_unicode_white_space(*value);
+  if (text.starts_with('(')) text.remove_prefix(1);
+  if (text.ends_with(')')) text.remove_suffix(1);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('[', at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find(']', open);
+    if (close == std::string_view::npos) break;
+    std::size_t end = text.find('[', close);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view rest = text.substr(close + 1, end - close - 1);
+    const std::size_t eq = rest.find('=');
+    std::string location;
+    if (eq != std::string_view::npos) {
+      std::string_view word = trim_unicode_white_space(rest.substr(eq + 1));
+      while (!word.empty() && (word.back() == ',' || is_tecplot_separator(word.back()))) word.remove_suffix(1);
+      location = ascii_upper(word);
+    }
+    const bool cell = location == "CELLCENTERED";
+    std::string_view list = text.substr(open + 1, close - open - 1);
+    while (!list.empty()) {
+      const std::size_t comma = list.find(',');
+      const std::string_view item = trim_unicode_white_space(list.substr(0, comma));
+      list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+      const std::size_t dash = item.find('-');
+      const std::optional<std::uint64_t> first = parse_count_token(trim_unicode_white_space(item.substr(0, dash)));
+      const std::optional<std::uint64_t> last =
+          dash == std::string_view::npos ? first : parse_count_token(trim_unicode_white_space(item.substr(dash + 1)));
+      if (!first || !last || *first < 1) continue;
+      for (std::uint64_t v = *first; v <= std::min<std::uint64_t>(*last, variables); ++v) centred[v - 1] = cell;
+    }
+    at = end;
+  }
+  return centred;
+}
+
 Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZoneRecord& record, std::size_t number,
                          std::size_t variables, Mesh& mesh) {
   const std::string n_text = std::to_string(number);
@@ -345,9 +396,34 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
 
   std::vector<double> values;
   LQ_TRY(read_tecplot_values(lines.subspan(record.data_start, record.data_end - record.data_start), values));
-  const std::optional<std::uint64_t> node_values = checked_product(nodes, variables);
-  if (!node_values) return ConvertError::limit("Tecplot zone data size overflowed");
-  std::uint64_t need = *node_values;
+  // Block packing: each variable's values in turn, nodal ones one per node and cell-centred
+  // ones (VARLOCATION) one per cell; `starts` holds where each variable begins.
+  std::vector<bool> centred(variables, false);
+  std::uint64_t centred_cells = elements;
+  if (block) {
+    centred = cell_centred_variables(parameter(parameters, "VARLOCATION"), variables);
+    if (ordered) {
+      auto span = [](std::optional<std::uint64_t> n) { return n && *n > 1 ? *n - 1 : 1; };
+      const std::optional<std::uint64_t> ij = checked_product(span(i_count), span(j_count));
+      const std::optional<std::uint64_t> ijk = ij ? checked_product(*ij, span(k_count)) : std::nullopt;
+      if (!ijk) return ConvertError::limit("Tecplot zone data size overflowed");
+      centred_cells = *ijk;
+    }
+  }
+  std::vector<std::uint64_t> starts(variables, 0);
+  std::uint64_t need = 0;
+  for (std::size_t v = 0; v < variables; ++v) {
+    starts[v] = need;
+    const std::uint64_t count = centred[v] ? centred_cells : nodes;
+    if (need > UINT64_MAX - count) return ConvertError::limit("Tecplot zone data size overflowed");
+    need += count;
+  }
+  if (!block) {
+    const std::optional<std::uint64_t> node_values = checked_product(nodes, variables);
+    if (!node_values) return ConvertError::limit("Tecplot zone data size overflowed");
+    need = *node_values;
+  }
+  const std::uint64_t variable_values = need;
   if (!ordered) {
     const std::optional<std::uint64_t> connectivity = checked_product(elements, k);
     if (!connectivity) return ConvertError::limit("Tecplot connectivity size overflowed");
@@ -361,14 +437,23 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
 
   const std::uint64_t offset = mesh.points.size();
   auto value_of = [&](std::uint64_t node, std::uint64_t variable) {
-    return block ? values[variable * nodes + node] : values[node * variables + variable];
+    return block ? values[starts[variable] + node] : values[node * variables + variable];
   };
+  // A cell-centred scalar colours the cells; x and y are always nodal.
+  const std::size_t scalar_variable = variables == 3 ? 2 : 3;
+  const bool cell_scalar = variables >= 3 && centred[scalar_variable];
+  auto cell_value = [&](std::uint64_t cell) -> std::optional<double> {
+    if (!cell_scalar || cell >= centred_cells) return std::nullopt;
+    const double v = values[starts[scalar_variable] + cell];
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+  };
+  if (centred[0] || centred[1]) return ConvertError::invalid("Tecplot zone " + n_text + " has cell-centred X or Y");
   std::unordered_map<std::uint64_t, MeshPoint> points;
   points.reserve(nodes);
   for (std::uint64_t node = 0; node < nodes; ++node) {
     MeshPoint point{value_of(node, 0), value_of(node, 1), std::nullopt};
-    if (variables >= 3) {
-      const double scalar = value_of(node, variables == 3 ? 2 : 3);
+    if (variables >= 3 && !cell_scalar) {
+      const double scalar = value_of(node, scalar_variable);
       if (std::isfinite(scalar)) point.scalar = scalar;
     }
     points.emplace(offset + node + 1, point);
@@ -378,9 +463,10 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
   std::vector<std::string> notices;
   if (!ordered) {
     cells.reserve(elements);
-    const double* connectivity = values.data() + nodes * variables;
+    const double* connectivity = values.data() + variable_values;
     for (std::uint64_t e = 0; e < elements; ++e) {
       MeshCell cell;
+      cell.scalar = cell_value(e);
       cell.node_ids.reserve(k);
       for (std::uint64_t c = 0; c < k; ++c) {
         const double index = connectivity[e * k + c];
@@ -403,7 +489,8 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
     for (std::uint64_t j = 0; j + 1 < nj; ++j) {
       const std::uint64_t base = offset + j * ni;
       for (std::uint64_t c = 0; c + 1 < ni; ++c) {
-        cells.push_back(MeshCell{{base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1}, std::nullopt});
+        cells.push_back(
+            MeshCell{{base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1}, cell_value(j * (ni - 1) + c)});
       }
     }
   }
