@@ -6,6 +6,7 @@
 #include "ascii.hpp"
 #include "cad/simulation/mesh2_entries.hpp"
 #include "cad/simulation/mesh_frame.hpp"
+#include "cad/simulation/sim_mesh.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "cad/simulation/tecplot_ascii.hpp"
 #include "text_numbers.hpp"
@@ -21,6 +22,7 @@ constexpr std::size_t kTecplotMaxVariables = 256;
 constexpr std::size_t kTecplotMaxZones = 256;
 constexpr std::uint64_t kTecplotMaxNodes = 1000000;
 constexpr std::uint64_t kTecplotMaxCells = 1000000;
+constexpr std::uint64_t kTecplotMaxDrawnCells = 2000000;  // edges of solid elements included
 constexpr std::uint64_t kTecplotMaxZoneValues = 16000000;
 constexpr std::size_t kTecplotMaxHeaderLines = 16;
 
@@ -337,7 +339,7 @@ std::vector<bool> cell_centred_variables(const std::string* value, std::size_t v
 }
 
 Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZoneRecord& record, std::size_t number,
-                         std::size_t variables, Mesh& mesh) {
+                         std::size_t variables, Mesh& mesh, std::uint64_t& element_total) {
   const std::string n_text = std::to_string(number);
   const TecplotParameters parameters = tecplot_parameters(record.header);
   const std::optional<std::uint64_t> i_count = count_parameter(parameters, "I");
@@ -464,19 +466,29 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
   if (!ordered) {
     cells.reserve(elements);
     const double* connectivity = values.data() + variable_values;
+    // Solid elements are drawn by their edges, as every mesh reader draws them; an outline
+    // through a tetrahedron's or brick's corners in connectivity order would cross itself.
+    const bool solid = type == TecplotZoneType::Tetrahedron || type == TecplotZoneType::Brick;
+    const std::uint64_t vtk_type = type == TecplotZoneType::Tetrahedron ? 10 : 12;
+    std::vector<std::uint64_t> ids(k);
     for (std::uint64_t e = 0; e < elements; ++e) {
-      MeshCell cell;
-      cell.scalar = cell_value(e);
-      cell.node_ids.reserve(k);
       for (std::uint64_t c = 0; c < k; ++c) {
         const double index = connectivity[e * k + c];
         if (!(index >= 1) || index > static_cast<double>(nodes) || std::floor(index) != index) {
           return ConvertError::invalid("Tecplot zone " + n_text + " has invalid connectivity index " +
                                        format_shortest_decimal(index));
         }
-        cell.node_ids.push_back(offset + static_cast<std::uint64_t>(index));
+        ids[c] = offset + static_cast<std::uint64_t>(index);
       }
-      cells.push_back(std::move(cell));
+      if (solid) {
+        if (mesh.cells.size() + cells.size() + cell_edge_count(vtk_type, k) > kTecplotMaxDrawnCells) {
+          return ConvertError::limit("Tecplot rendered primitive count exceeds " +
+                                     std::to_string(kTecplotMaxDrawnCells));
+        }
+        append_cell_edges(cells, vtk_type, ids, cell_value(e));
+      } else {
+        cells.push_back(MeshCell{ids, cell_value(e)});
+      }
     }
   } else {
     if (k_count && *k_count > 1) {
@@ -500,7 +512,8 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
   if (offset + nodes > kTecplotMaxNodes) {
     return ConvertError::limit("Tecplot input exceeds " + std::to_string(kTecplotMaxNodes) + " nodes");
   }
-  if (mesh.cells.size() + cells.size() > kTecplotMaxCells) {
+  element_total += ordered ? cells.size() : elements;
+  if (element_total > kTecplotMaxCells) {
     return ConvertError::limit("Tecplot input exceeds " + std::to_string(kTecplotMaxCells) + " cells");
   }
   mesh.points.merge(points);
@@ -523,8 +536,9 @@ Result<Mesh> parse_tecplot_ascii(std::string_view text) {
   }
   LQ_ASSIGN_OR_RETURN(const TecplotScan scan, scan_tecplot(lines));
   Mesh mesh;
+  std::uint64_t element_total = 0;
   for (std::size_t z = 0; z < scan.zones.size(); ++z) {
-    LQ_TRY(read_tecplot_zone(lines, scan.zones[z], z + 1, scan.variables, mesh));
+    LQ_TRY(read_tecplot_zone(lines, scan.zones[z], z + 1, scan.variables, mesh, element_total));
   }
   if (mesh.points.empty() || mesh.cells.empty()) {
     return ConvertError::invalid("Tecplot contains no renderable mesh cells");
