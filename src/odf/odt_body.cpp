@@ -110,7 +110,16 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     in_body_ = true;
   }
   if (in_body_) {
-    if (local == "h" || local == "p") {
+    if (forms_open_) {
+      LQ_TRY(form_element_start(tag, local, empty));
+    } else if (local == "forms") {
+      if (!empty) {
+        forms_open_ = true;
+        forms_depth_ = stack_.size();
+      }
+    } else if (local == "control") {
+      LQ_TRY(place_form_control(tag));
+    } else if (local == "h" || local == "p") {
       if (!empty) LQ_TRY(begin_paragraph(tag, local == "h"));
     } else if (local == "list") {
       if (!empty && list_depth_ < UINT64_MAX) ++list_depth_;
@@ -151,14 +160,21 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
 }
 
 Status OdtBodyWalker::on_end(std::string_view local) {
-  if (local == "h" || local == "p") {
+  if (forms_open_) {
+    if (local == "forms" && stack_.size() == forms_depth_ + 1) {
+      forms_open_ = false;
+    } else {
+      LQ_TRY(form_element_end(local));
+    }
+  } else if (local == "h" || local == "p") {
     flush_paragraph();
   } else if (local == "list") {
     if (list_depth_ > 0) --list_depth_;
   } else if (local == "span") {
     end_span();
-  } else if (local == "text" || (legacy_body_ && local == "body")) {
-    if ((stack_.size() > 1 || local == "body") && in_body_) {
+  } else if ((local == "text" && stack_.size() > 1 && stack_[stack_.size() - 2] == "body") ||
+             (legacy_body_ && local == "body")) {
+    if (in_body_) {
       // A paragraph restarted after a picture that nothing followed is not a paragraph.
       if (paragraph_ && paragraph_->reopened && paragraph_->runs.empty()) paragraph_.reset();
       in_body_ = false;

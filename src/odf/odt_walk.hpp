@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "odf/internal.hpp"
@@ -60,6 +61,13 @@ struct OdtOpenImage {
   bool over_limit = false;
 };
 
+// A list box of the document's forms while its options are read.
+struct OdtOpenListBox {
+  std::string id;
+  bool dropdown = false;  // a drop-down shows only its selected entry
+  std::string text;
+};
+
 class OdtBodyWalker {
  public:
   OdtBodyWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
@@ -89,6 +97,12 @@ class OdtBodyWalker {
   Status table_end(std::string_view local);
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
+
+  // Form controls (odt_forms.cpp).
+  Status form_element_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status form_element_end(std::string_view local);
+  Status store_form_text(std::string id, std::string text);
+  Status place_form_control(const xml::XmlTag& tag);
 
   // Images (odt_images.cpp).
   Status image_start(const xml::XmlTag& tag, bool empty);
@@ -128,6 +142,12 @@ class OdtBodyWalker {
   std::optional<std::string> cell_;
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
+
+  bool forms_open_ = false;
+  std::size_t forms_depth_ = 0;                              // stack depth of the open office forms element
+  std::unordered_map<std::string, std::string> form_texts_;  // control id -> the text it shows
+  std::uint64_t form_text_bytes_ = 0;
+  std::optional<OdtOpenListBox> list_box_;
 
   std::vector<std::string> frame_names_;
   std::optional<OdtOpenImage> image_;
