@@ -1,5 +1,6 @@
 // The text document's body walk: the event loop, paragraphs, headings, lists, spans and
 // text runs, and the nested paragraph contexts of notes, annotations and text boxes.
+#include <algorithm>
 #include <string>
 
 #include "odf/odt_walk.hpp"
@@ -125,6 +126,8 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
       if (!empty && list_depth_ < UINT64_MAX) ++list_depth_;
     } else if (local == "span") {
       if (!empty) LQ_TRY(begin_span(tag));
+    } else if (local == "number") {
+      if (paragraph_) paragraph_->has_number = true;
     } else if (local == "s") {
       if (empty) {
         LQ_ASSIGN_OR_RETURN(const std::uint64_t count, read_repeat_count(tag, "c"));
@@ -210,11 +213,17 @@ void OdtBodyWalker::record_once(bool& switch_on, std::string_view text) {
 
 Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
   std::uint8_t level = 1;
+  std::string label;
   if (heading) {
+    std::size_t outline_level = 1;
     if (const auto text = xml::attr_local(tag, "outline-level")) {
       const std::optional<std::uint8_t> parsed = parse_outline_level(*text);
-      if (parsed && *parsed > 0) level = *parsed > 6 ? 6 : *parsed;
+      if (parsed && *parsed > 0) {
+        level = *parsed > 6 ? 6 : *parsed;
+        outline_level = std::min<std::size_t>(*parsed, kOdtOutlineLevels);
+      }
     }
+    LQ_ASSIGN_OR_RETURN(label, count_heading(tag, outline_level));
   }
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> style, read_style_name(tag));
   ResolvedProps resolved = resolve_paragraph_style(sheet_, style);
@@ -227,11 +236,31 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
   builder.kind = heading ? OdtParagraphKind::Heading
                          : (list_depth_ > 0 ? OdtParagraphKind::ListItem : OdtParagraphKind::Paragraph);
   builder.level = level;
+  builder.label = std::move(label);
   builder.base_props = resolved.props;
   builder.current_props = std::move(resolved.props);
   paragraph_ = std::move(builder);
   spans_.clear();
   return ok_status();
+}
+
+Result<std::string> OdtBodyWalker::count_heading(const xml::XmlTag& tag, std::size_t outline_level) {
+  // A list header heading stands outside the numbering.
+  if (xml::attr_local(tag, "is-list-header").value_or(std::string()) == "true") return std::string();
+  std::uint64_t& count = outline_counts_[outline_level - 1];
+  count = count == 0 ? sheet_.outline[outline_level - 1].start : (count < UINT64_MAX ? count + 1 : count);
+  if (xml::attr_local(tag, "restart-numbering").value_or(std::string()) == "true") {
+    if (const auto start = xml::attr_local(tag, "start-value")) {
+      if (const std::optional<std::uint64_t> value = parse_odf_u64(*start)) count = *value;
+    }
+  }
+  for (std::size_t deeper = outline_level; deeper < kOdtOutlineLevels; ++deeper) outline_counts_[deeper] = 0;
+  std::string label = outline_label(sheet_, outline_counts_, outline_level);
+  text_bytes_ = text_bytes_ > UINT64_MAX - label.size() ? UINT64_MAX : text_bytes_ + label.size();
+  if (text_bytes_ > kMaxOdtTextBytes) {
+    return ConvertError::limit(odf_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
+  }
+  return label;
 }
 
 Status OdtBodyWalker::begin_span(const xml::XmlTag& tag) {
@@ -298,6 +327,7 @@ void OdtBodyWalker::flush_paragraph() {
   std::vector<StyledRun> kept(std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(first)),
                               std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(last)));
   std::string joined;
+  if (!kept.empty() && !para.label.empty() && !para.has_number) kept.front().text.insert(0, para.label);
   if (!kept.empty()) {
     kept.front().text = std::string(trim_start_unicode_white_space(kept.front().text));
     const std::string_view back = kept.back().text;

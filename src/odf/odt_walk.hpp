@@ -3,6 +3,7 @@
 // rules in odt_tables.cpp, image rules in odt_images.cpp. Private to this folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct OdtParagraphBuilder {
   OdtTextProps current_props;
   std::vector<StyledRun> runs;
   bool reopened = false;  // restarted after an image
+  std::string label;      // a heading's outline number, put before its text
+  bool has_number = false;  // the heading writes its number itself
 };
 
 // What a note, annotation or text box sets aside while its own paragraphs are read.
@@ -83,6 +86,7 @@ class OdtBodyWalker {
 
   // Paragraphs, spans and text (odt_body.cpp).
   Status begin_paragraph(const xml::XmlTag& tag, bool heading);
+  Result<std::string> count_heading(const xml::XmlTag& tag, std::size_t outline_level);
   Status begin_span(const xml::XmlTag& tag);
   void end_span();
   Status append_text(std::string_view text, bool to_paragraph = true);
@@ -121,6 +125,7 @@ class OdtBodyWalker {
   std::size_t binary_data_open_ = 0;
   bool in_body_ = false;
   std::uint64_t list_depth_ = 0;
+  std::array<std::uint64_t, kOdtOutlineLevels> outline_counts_{};  // 0: not counted yet
   std::optional<OdtParagraphBuilder> paragraph_;
   std::vector<OdtTextProps> spans_;
   std::vector<OdtNestedContext> nested_;
