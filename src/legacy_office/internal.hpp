@@ -7,6 +7,7 @@
 // (document/odf_legacy/odf_legacy.hpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,6 +47,9 @@ inline constexpr std::uint64_t kMaxWordTextBytes = 50331648;
 struct WordFib {
   std::uint64_t cb_mac = 0;
   std::uint64_t ccp_text = 0;
+  // The CP counts of the stories after the main one, in the order they follow it:
+  // footnotes, headers and footers, comments, endnotes, text boxes, header text boxes.
+  std::array<std::uint64_t, 6> story_cps{};
   std::uint64_t total_cps = 0;
   std::uint64_t fc_min = 0;
   std::uint64_t fc_mac = 0;
@@ -74,6 +78,19 @@ Result<std::vector<std::uint8_t>> read_word_table_range(const CompoundFile& file
 Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_t cb_mac, std::uint64_t ccp_text,
                                                Bytes clx, std::optional<std::string_view> code_page,
                                                std::vector<std::string>& warnings);
+
+// The text of the CP range [cp_begin, cp_end) of a complex document, as far as the piece
+// table covers it: the stories after the main one.
+Result<std::string> read_word_piece_table_range(Bytes word_document, std::uint64_t cb_mac, std::uint64_t cp_begin,
+                                                std::uint64_t cp_end, Bytes clx,
+                                                std::optional<std::string_view> code_page,
+                                                std::vector<std::string>& warnings);
+
+// The text of the CP range [cp_begin, cp_end) of a non-complex document, when its text
+// range holds every story; empty otherwise.
+Result<std::string> read_word_simple_range(Bytes word_document, const WordFib& fib, std::uint64_t cp_begin,
+                                           std::uint64_t cp_end, std::optional<std::string_view> code_page,
+                                           std::vector<std::string>& warnings);
 
 // The main story of a non-complex document: one run of text from fcMin.
 Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fib,

@@ -1,16 +1,20 @@
 // The Word binary document converter (Word 97 to 2007): the input is read whole under its
 // byte cap, its compound-file directory checked, the WordDocument stream read and its FIB
 // validated; the main story comes from the piece table (complex documents) or from the one
-// text run (the others), is cut into paragraph blocks and flowed onto A4 pages. Encrypted
+// text run (the others), is cut into paragraph blocks and flowed onto A4 pages, followed by
+// the text of its footnotes, endnotes, text boxes, headers and footers. Encrypted
 // and obfuscated documents are refused before any text is read; nothing is executed.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <variant>
 
 #include "compound_file.hpp"
 #include "document/odf_legacy/odf_legacy.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
 #include "read_input.hpp"
+#include "text_utf8.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -25,6 +29,27 @@ constexpr std::string_view kWordFlowNotice =
 constexpr std::string_view kWordOmissionNotice =
     "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
     "are omitted, and macros are never executed";
+// The notice of a document whose other stories were shown after its main text.
+constexpr std::string_view kWordStoriesNotice =
+    "Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers are "
+    "shown once after the main text; images, comments, and embedded objects are omitted, and macros are never "
+    "executed";
+
+// The stories after the main one, by their index in the FIB's story counts, in the order
+// they are shown: footnotes, endnotes, text boxes, then headers and footers and their text
+// boxes. Comments are not printed text and stay out.
+constexpr std::size_t kShownStories[] = {0, 3, 4, 1, 5};
+
+// The paragraphs of one further story that hold text.
+Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vector<std::string>& warnings) {
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
+  std::vector<DocumentBlock> kept;
+  for (DocumentBlock& block : blocks) {
+    const auto* paragraph = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    if (paragraph && !trim_unicode_white_space(paragraph->text).empty()) kept.push_back(std::move(block));
+  }
+  return kept;
+}
 
 Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& file) {
   constexpr std::string_view kName = "WordDocument";
@@ -72,14 +97,14 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   std::vector<std::string> warnings{std::string(kWordFlowNotice), std::string(kWordOmissionNotice)};
   const std::optional<std::string_view> code_page = word_code_page_for_lid(fib.lid, fib.far_east);
   std::string text;
+  std::vector<std::uint8_t> clx;
   if (fib.complex) {
     if (fib.lcb_clx == 0) return ConvertError::invalid("complex legacy Word document has no piece table");
     const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
     if (!file->is_stream(table_name)) {
       return ConvertError::invalid("legacy Word FIB selects a missing " + std::string(table_name) + " stream");
     }
-    LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> clx,
-                        read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
+    LQ_ASSIGN_OR_RETURN(clx, read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
     LQ_ASSIGN_OR_RETURN(text,
                         read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page, warnings));
   } else {
@@ -89,8 +114,42 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
   }
   LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
-  std::string().swap(text);
   if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
+  std::uint64_t text_bytes = text.size();
+  std::string().swap(text);
+
+  // The other stories follow the main one in CP order.
+  std::array<std::uint64_t, 6> story_start{};
+  std::uint64_t cp = fib.ccp_text;
+  for (std::size_t k = 0; k < story_start.size(); ++k) {
+    story_start[k] = cp;
+    cp += fib.story_cps[k];
+  }
+  std::vector<DocumentBlock> further;
+  for (const std::size_t k : kShownStories) {
+    if (fib.story_cps[k] == 0) continue;
+    const std::uint64_t begin = story_start[k];
+    const std::uint64_t end = begin + fib.story_cps[k];
+    std::string story;
+    if (fib.complex) {
+      LQ_ASSIGN_OR_RETURN(story,
+                          read_word_piece_table_range(word_document, fib.cb_mac, begin, end, clx, code_page, warnings));
+    } else {
+      LQ_ASSIGN_OR_RETURN(story, read_word_simple_range(word_document, fib, begin, end, code_page, warnings));
+    }
+    text_bytes += story.size();
+    if (text_bytes > kMaxWordTextBytes) {
+      return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
+    }
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> shown, story_blocks(story, warnings));
+    for (DocumentBlock& block : shown) further.push_back(std::move(block));
+  }
+  if (!further.empty()) {
+    for (std::string& warning : warnings) {
+      if (warning == kWordOmissionNotice) warning = std::string(kWordStoriesNotice);
+    }
+    for (DocumentBlock& block : further) blocks.push_back(std::move(block));
+  }
 
   FormatNotice notice(sink, std::string(format_id),
                       std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),

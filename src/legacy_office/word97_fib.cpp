@@ -71,10 +71,12 @@ Result<WordFib> parse_word_fib(Bytes s) {
   constexpr std::uint64_t kStoryOffsets[] = {52, 56, 64, 68, 72, 76};
   std::uint64_t others = 0;
   bool any_other = false;
-  for (const std::uint64_t at : kStoryOffsets) {
+  for (std::size_t k = 0; k < std::size(kStoryOffsets); ++k) {
+    const std::uint64_t at = kStoryOffsets[k];
     if (n < at + d + 4) return ConvertError::invalid("legacy Word FIB story counts are truncated");
     const auto count = static_cast<std::int32_t>(load_u32le(s, at + d));
     if (count < 0) return ConvertError::invalid("legacy Word FIB contains a negative story character count");
+    fib.story_cps[k] = static_cast<std::uint64_t>(count);
     others += static_cast<std::uint64_t>(count);
     any_other = any_other || count != 0;
   }

@@ -97,9 +97,43 @@ def test_piece_table_mixes_8_bit_and_utf16_pieces(tmp_path):
     assert shown(pages) == ["Caf\u00e9 \u0416\u0443\u043a \U0001F600 end"]
 
 
-def test_pieces_beyond_the_main_story_are_not_shown(tmp_path):
-    _, pages = convert(tmp_path, doc_file(runs=[("main\r", True), ("footnote\r", True)], ccp_text=5,
-                                          stories=(9, 0, 0, 0, 0, 0)))
+STORIES = ("Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers "
+           "are shown once after the main text; images, comments, and embedded objects are omitted, and macros are "
+           "never executed")
+
+
+# The stories after the main one, in CP order: footnotes, headers and footers, comments,
+# endnotes, text boxes, header text boxes (each story text ends with its paragraph mark).
+@pytest.mark.parametrize("stories, expected", [
+    ({0: "\x02 The footnote\r"}, ["main", "The footnote"]),
+    ({3: "\x02 The endnote\r", 0: "\x02 Foot\r"}, ["main", "Foot", "The endnote"]),
+    ({4: "Boxed text\r\r"}, ["main", "Boxed text"]),
+    # The header story opens with its separators (control marks only), then the headers.
+    ({1: "\x03\r\x04\r\r\r\r\rPage header\rPage footer\r", 5: "Header box\r"},
+     ["main", "Page header", "Page footer", "Header box"]),
+    # Comments are not printed.
+    ({2: "A comment\r"}, ["main"]),
+    ({0: "Note\r", 1: "Head\r", 2: "Comment\r", 3: "End\r", 4: "Box\r", 5: "HBox\r"},
+     ["main", "Note", "End", "Box", "Head", "HBox"]),
+])
+@pytest.mark.parametrize("simple", [False, True])
+def test_footnotes_endnotes_text_boxes_and_headers_follow_the_main_story(tmp_path, stories, expected, simple):
+    counts = tuple(len(stories.get(k, "")) for k in range(6))
+    text = "main\r" + "".join(stories.get(k, "") for k in range(6))
+    if simple:
+        data = doc_file(text=text + "\r", ccp_text=5, stories=counts)
+    else:
+        data = doc_file(runs=[("main\r", True)] + [(stories[k], k % 2 == 0) for k in range(6) if k in stories]
+                        + [("\r", True)], ccp_text=5, stories=counts)
+    report, pages = convert(tmp_path, data)
+    assert shown(pages) == expected
+    notice = STORIES if expected != ["main"] else OMITTED
+    assert report["warnings"][:2] == [FLOW, notice]
+
+
+def test_stories_the_piece_table_does_not_cover_are_left_out(tmp_path):
+    # The counts declare a footnote story that no piece holds: the main story still converts.
+    _, pages = convert(tmp_path, doc_file(runs=[("main\r", True)], ccp_text=5, stories=(9, 0, 0, 0, 0, 0)))
     assert shown(pages) == ["main"]
 
 
