@@ -46,6 +46,13 @@ bool run_has_props(const StyledRun& run) {
 
 bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
+// The elements of a master page that hold its headers or its footers (all pages, left
+// pages, first page).
+bool is_master_part(std::string_view local, OdtWalkPart part) {
+  if (part == OdtWalkPart::Headers) return local == "header" || local == "header-left" || local == "header-first";
+  return local == "footer" || local == "footer-left" || local == "footer-first";
+}
+
 // Elements whose paragraphs are read in a context of their own, so that the paragraph that
 // holds them keeps its text and goes on after them.
 bool opens_nested_context(std::string_view local) {
@@ -55,8 +62,8 @@ bool opens_nested_context(std::string_view local) {
 }  // namespace
 
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet, bool legacy_body) {
-  OdtBodyWalker walker(content, max_events, package, sheet, legacy_body);
+                              const OdtStyleSheet& sheet, bool legacy_body, OdtWalkPart part) {
+  OdtBodyWalker walker(content, max_events, package, sheet, legacy_body, part);
   return walker.run();
 }
 
@@ -106,8 +113,15 @@ Result<OdtBody> OdtBodyWalker::run() {
 
 Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
-  if (!empty &&
-      ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
+  if (part_ != OdtWalkPart::Body) {
+    if (!empty && !master_part_done_ && !stack_.empty() && stack_.back() == "master-page" &&
+        is_master_part(local, part_) && xml::attr_local(tag, "display").value_or(std::string()) != "false") {
+      in_body_ = true;
+      master_part_depth_ = stack_.size() + 1;
+      master_part_seen_ = true;
+    }
+  } else if (!empty &&
+             ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
   }
   if (in_body_) {
@@ -140,7 +154,8 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "frame") {
       if (!empty) frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
     } else if (local == "image") {
-      LQ_TRY(image_start(tag, empty));
+      // Pictures of headers and footers are left out: they would repeat on every page.
+      if (part_ == OdtWalkPart::Body) LQ_TRY(image_start(tag, empty));
     } else if (local == "binary-data") {
       if (image_) {
         image_->has_binary_data = true;
@@ -163,7 +178,18 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
 }
 
 Status OdtBodyWalker::on_end(std::string_view local) {
-  if (forms_open_) {
+  if (part_ != OdtWalkPart::Body) {
+    if (master_part_depth_ != 0 && stack_.size() == master_part_depth_) {
+      flush_paragraph();
+      in_body_ = false;
+      master_part_depth_ = 0;
+    } else if (local == "master-page" && master_part_seen_) {
+      master_part_done_ = true;
+    }
+  }
+  if (part_ != OdtWalkPart::Body && !in_body_) {
+    // Outside the headers or footers read, elements only nest.
+  } else if (forms_open_) {
     if (local == "forms" && stack_.size() == forms_depth_ + 1) {
       forms_open_ = false;
     } else {
@@ -185,7 +211,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
   } else if (local == "frame") {
     if (!frame_names_.empty()) frame_names_.pop_back();
   } else if (local == "image") {
-    LQ_TRY(image_end());
+    if (part_ == OdtWalkPart::Body) LQ_TRY(image_end());
   } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||
              local == "table-header-rows") {
     LQ_TRY(table_end(local));

@@ -96,9 +96,15 @@ struct OdtBody {
   std::vector<std::string> warnings;
 };
 
-// The body walk of content.xml into blocks and warnings.
+// What a walk reads: the office text body, or the headers or the footers of the first
+// master page that has any.
+enum class OdtWalkPart : std::uint8_t { Body, Headers, Footers };
+
+// The body walk of content.xml (or, for headers and footers, of the text holding the master
+// styles) into blocks and warnings.
 // With `legacy_body` the office body element itself is the text body (OpenOffice 1.x).
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet, bool legacy_body = false);
+                              const OdtStyleSheet& sheet, bool legacy_body = false,
+                              OdtWalkPart part = OdtWalkPart::Body);
 
 }  // namespace lq::odf

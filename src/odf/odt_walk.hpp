@@ -74,8 +74,13 @@ struct OdtOpenListBox {
 class OdtBodyWalker {
  public:
   OdtBodyWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                const OdtStyleSheet& sheet, bool legacy_body)
-      : content_(content), max_events_(max_events), package_(package), sheet_(sheet), legacy_body_(legacy_body) {}
+                const OdtStyleSheet& sheet, bool legacy_body, OdtWalkPart part = OdtWalkPart::Body)
+      : content_(content),
+        max_events_(max_events),
+        package_(package),
+        sheet_(sheet),
+        legacy_body_(legacy_body),
+        part_(part) {}
 
   Result<OdtBody> run();
 
@@ -120,6 +125,10 @@ class OdtBodyWalker {
   const OpcPackage* package_;
   const OdtStyleSheet& sheet_;
   bool legacy_body_;
+  OdtWalkPart part_;
+  std::size_t master_part_depth_ = 0;  // stack depth of the open header or footer, 0 none
+  bool master_part_done_ = false;      // a master page's headers or footers were read
+  bool master_part_seen_ = false;      // the current master page has some
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
