@@ -41,6 +41,9 @@ void read_stream(std::span<const std::uint8_t> data) {
   const std::uint64_t story_end = ccp + (data.size() > 1 ? data[1] : 0);
   auto story = lo::read_word_piece_table_range(data, data.size(), ccp, story_end, data, code_page, warnings);
   if (story.ok()) lq::fuzz::check(lq::is_valid_utf8(*story) && story->size() <= lo::kMaxWordTextBytes);
+  // The same bytes as a note reference PLC: increasing CPs or none.
+  const std::vector<std::uint64_t> refs = lo::word_note_ref_cps(data);
+  for (std::size_t i = 1; i < refs.size(); ++i) lq::fuzz::check(refs[i - 1] < refs[i]);
   const std::string lossy = lq::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   auto blocks = lo::word_text_to_blocks(lossy, warnings);
   if (blocks.ok()) lq::fuzz::check(blocks->size() <= 200000);

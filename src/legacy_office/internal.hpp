@@ -55,6 +55,11 @@ struct WordFib {
   std::uint64_t fc_mac = 0;
   std::uint64_t fc_clx = 0;
   std::uint64_t lcb_clx = 0;
+  // The footnote and endnote reference PLCs (their CPs in the main story).
+  std::uint64_t fc_footnote_refs = 0;
+  std::uint64_t lcb_footnote_refs = 0;
+  std::uint64_t fc_endnote_refs = 0;
+  std::uint64_t lcb_endnote_refs = 0;
   std::uint16_t lid = 0;
   bool complex = false;
   bool encrypted = false;
@@ -106,7 +111,14 @@ Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_
 // The main-story text cut into paragraph and page-break blocks: cell and row marks become a
 // visible separator, tabs four spaces, fields their shown results, object anchors a
 // placeholder.
-Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings);
+// `marks`, when given, are the numbers that the story's automatic note reference marks show,
+// in order; a mark past their end is left out.
+Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                       const std::vector<std::string>* marks = nullptr);
+
+// The reference CPs of a footnote or endnote PLC (n + 1 CPs, then n two-byte records); none
+// when the PLC is absent or not of that shape.
+std::vector<std::uint64_t> word_note_ref_cps(Bytes plc);
 
 // The whole Word conversion over an input held in memory.
 ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id, PageSink& sink);

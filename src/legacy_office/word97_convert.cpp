@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "compound_file.hpp"
@@ -40,9 +42,58 @@ constexpr std::string_view kWordStoriesNotice =
 // boxes. Comments are not printed text and stay out.
 constexpr std::size_t kShownStories[] = {0, 3, 4, 1, 5};
 
+// The numbers automatic note marks show: footnotes count 1, 2, 3, endnotes i, ii, iii, as
+// a new document numbers them.
+struct NoteMarks {
+  std::vector<std::string> main;  // in the main story, footnote and endnote marks in CP order
+  std::vector<std::string> footnotes;
+  std::vector<std::string> endnotes;
+};
+
+std::string lower_roman(std::uint64_t value) {
+  static constexpr std::pair<std::uint64_t, std::string_view> kDigits[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  for (const auto& [amount, digits] : kDigits) {
+    for (; value >= amount; value -= amount) out += digits;
+  }
+  return out;
+}
+
+// The reference CPs of one PLC of the table stream; none when it cannot be read, since the
+// marks are only a courtesy to the text around them.
+std::vector<std::uint64_t> note_refs(const CompoundFile& file, std::string_view table_name, std::uint64_t fc,
+                                     std::uint64_t lcb) {
+  if (lcb == 0 || !file.is_stream(table_name)) return {};
+  Result<std::vector<std::uint8_t>> plc = read_word_table_range(file, table_name, fc, lcb);
+  if (!plc.ok()) return {};
+  return word_note_ref_cps(*plc);
+}
+
+NoteMarks note_marks(const CompoundFile& file, const WordFib& fib) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  const std::vector<std::uint64_t> foot = note_refs(file, table_name, fib.fc_footnote_refs, fib.lcb_footnote_refs);
+  const std::vector<std::uint64_t> end = note_refs(file, table_name, fib.fc_endnote_refs, fib.lcb_endnote_refs);
+  NoteMarks marks;
+  for (std::size_t i = 0; i < foot.size(); ++i) marks.footnotes.push_back(std::to_string(i + 1));
+  for (std::size_t i = 0; i < end.size(); ++i) marks.endnotes.push_back(lower_roman(i + 1));
+  std::size_t f = 0;
+  std::size_t e = 0;
+  while (f < foot.size() || e < end.size()) {
+    if (e == end.size() || (f < foot.size() && foot[f] < end[e])) {
+      marks.main.push_back(marks.footnotes[f++]);
+    } else {
+      marks.main.push_back(marks.endnotes[e++]);
+    }
+  }
+  return marks;
+}
+
 // The paragraphs of one further story that hold text.
-Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vector<std::string>& warnings) {
-  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
+Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                const std::vector<std::string>* marks) {
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, marks));
   std::vector<DocumentBlock> kept;
   for (DocumentBlock& block : blocks) {
     const auto* paragraph = std::get_if<DocumentBlock::Paragraph>(&block.v);
@@ -113,7 +164,8 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   if (text.size() > kMaxWordTextBytes) {
     return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
   }
-  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
+  const NoteMarks marks = note_marks(*file, fib);
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, &marks.main));
   if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
   std::uint64_t text_bytes = text.size();
   std::string().swap(text);
@@ -141,7 +193,8 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
     if (text_bytes > kMaxWordTextBytes) {
       return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
     }
-    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> shown, story_blocks(story, warnings));
+    const std::vector<std::string>* story_marks = k == 0 ? &marks.footnotes : (k == 3 ? &marks.endnotes : nullptr);
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> shown, story_blocks(story, warnings, story_marks));
     for (DocumentBlock& block : shown) further.push_back(std::move(block));
   }
   if (!further.empty()) {

@@ -19,6 +19,10 @@ constexpr std::int64_t kMaxMainStoryCps = 16777216;
 constexpr std::uint64_t kMaxStoryCps = 134217728;
 // fcClx and lcbClx are the 34th fc/lcb pair.
 constexpr std::uint64_t kClxPairOffset = 264;
+// The fc/lcb pairs of the footnote (third pair) and endnote (47th pair) reference PLCs; every
+// accepted pair count holds both.
+constexpr std::uint64_t kFootnoteRefPairOffset = 16;
+constexpr std::uint64_t kEndnoteRefPairOffset = 368;
 
 bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
   for (const std::uint16_t v : set) {
@@ -97,6 +101,10 @@ Result<WordFib> parse_word_fib(Bytes s) {
   }
   fib.fc_clx = load_u32le(s, pairs_at + kClxPairOffset);
   fib.lcb_clx = load_u32le(s, pairs_at + kClxPairOffset + 4);
+  fib.fc_footnote_refs = load_u32le(s, pairs_at + kFootnoteRefPairOffset);
+  fib.lcb_footnote_refs = load_u32le(s, pairs_at + kFootnoteRefPairOffset + 4);
+  fib.fc_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset);
+  fib.lcb_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset + 4);
   return fib;
 }
 

@@ -11,7 +11,7 @@ import pytest
 from cfb_builder import CompoundFile
 from legacy_pages import (all_lines, convert, convert_error, convert_oversized, page_warnings, source_format,
                           title)
-from word97_builder import FIB_FLAGS, TEXT_AT, container, doc_file, fib, piece_table, simple_doc
+from word97_builder import FIB_FLAGS, TEXT_AT, complex_doc, container, doc_file, fib, piece_table, simple_doc
 
 FLOW = ("Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
         "reconstructed")
@@ -129,6 +129,28 @@ def test_footnotes_endnotes_text_boxes_and_headers_follow_the_main_story(tmp_pat
     assert shown(pages) == expected
     notice = STORIES if expected != ["main"] else OMITTED
     assert report["warnings"][:2] == [FLOW, notice]
+
+
+def test_note_marks_show_their_numbers_in_the_text_and_the_notes(tmp_path):
+    # Footnote references at CPs 1 and 7, an endnote reference at CP 4 of "A. B. C.".
+    foot = struct.pack("<3I", 1, 7, 9) + struct.pack("<2H", 1, 1)
+    end = struct.pack("<2I", 4, 9) + struct.pack("<H", 1)
+    main, notes, endnotes = "A\x02 B\x02 C\x02\r", "\x02 F1\r\x02 F2\r", "\x02 E1\r"
+    stream, table = complex_doc([(main + notes + endnotes + "\r", True)], ccp_text=len(main),
+                                stories=(len(notes), 0, 0, len(endnotes), 0, 0), table_head=foot + end,
+                                pairs_at={2: (8, len(foot)), 46: (8 + len(foot), len(end))})
+    _, pages = convert(tmp_path, container(stream, table))
+    assert shown(pages) == ["A1 Bi C2", "1 F1", "2 F2", "i E1"]
+
+
+@pytest.mark.parametrize("foot", [b"", b"\0" * 7, struct.pack("<3I", 7, 1, 9) + struct.pack("<2H", 1, 1)])
+def test_marks_without_a_readable_reference_table_are_left_out(tmp_path, foot):
+    main, notes = "A\x02 B\x02\r", "\x02 F1\r"
+    stream, table = complex_doc([(main + notes + "\r", True)], ccp_text=len(main),
+                                stories=(len(notes), 0, 0, 0, 0, 0), table_head=foot,
+                                pairs_at={2: (8, len(foot))})
+    _, pages = convert(tmp_path, container(stream, table))
+    assert shown(pages) == ["A B", "F1"]
 
 
 def test_stories_the_piece_table_does_not_cover_are_left_out(tmp_path):
