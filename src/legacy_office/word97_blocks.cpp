@@ -1,6 +1,7 @@
 // The main story of a Word document, character by character, into paragraph and page-break
 // blocks: paragraph and line marks end a paragraph, cell and row marks become a visible
-// separator, fields show their results only, and object anchors become a placeholder.
+// separator, fields show their results only, automatic note marks their numbers, and
+// object anchors become a placeholder.
 #include <string>
 #include <vector>
 
