@@ -223,6 +223,7 @@ struct InlineImageParams {
   bool black_is_1 = false;
   bool interpolate = false;
   bool image_mask = false;
+  std::vector<std::string> decode;  // the Decode array's number tokens, as written
 };
 
 // Receives the operations of a content stream one at a time, in order, with the memory the

@@ -7,6 +7,10 @@
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
@@ -132,6 +136,25 @@ std::uint64_t positive_or_zero(const std::string* v) {
 
 bool is_true(const std::string* v) { return v != nullptr && *v == "true"; }
 
+// Four colour components (CMYK), two numbers each.
+constexpr std::size_t kMaxInlineDecodeEntries = 8;
+
+// A number as content streams write it: an optional sign, digits and at most one point.
+bool is_number_token(std::string_view v) {
+  if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+  bool digit = false, point = false;
+  for (const char c : v) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 InlineImageParams read_inline_params(ByteSpan dict) {
   const std::vector<std::string> t = dictionary_tokens(dict);
   InlineImageParams p;
@@ -158,6 +181,18 @@ InlineImageParams read_inline_params(ByteSpan dict) {
   p.black_is_1 = is_true(value_of(t, "/BlackIs1", ""));
   p.interpolate = is_true(value_of(t, "/Interpolate", "/I"));
   p.image_mask = is_true(value_of(t, "/ImageMask", "/IM"));
+  // Decode (a stencil's [1 0] inverts which samples paint; bitmap fonts use it) is kept
+  // when it is an array of numbers, at most two per colour component.
+  if (const std::string* v = value_of(t, "/Decode", "/D"); v != nullptr && *v == "[") {
+    const std::size_t open = static_cast<std::size_t>(v - t.data());
+    std::vector<std::string> numbers;
+    std::size_t i = open + 1;
+    for (; i < t.size() && t[i] != "]" && numbers.size() < kMaxInlineDecodeEntries; ++i) {
+      if (!is_number_token(t[i])) break;
+      numbers.push_back(t[i]);
+    }
+    if (i < t.size() && t[i] == "]") p.decode = std::move(numbers);
+  }
   return p;
 }
 
@@ -373,6 +408,12 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
                                                            : "DeviceGray"));
   dict.set("Interpolate", PdfObject::boolean(params.interpolate));
   if (params.image_mask) dict.set("ImageMask", PdfObject::boolean(true));
+  if (!params.decode.empty()) {
+    std::vector<PdfObject> decode;
+    decode.reserve(params.decode.size());
+    for (const std::string& v : params.decode) decode.push_back(PdfObject::real_from_text(v));
+    dict.set("Decode", PdfObject::array(std::move(decode)));
+  }
   return PdfObject::stream(dict, std::move(samples));
 }
 
