@@ -238,6 +238,19 @@ def test_inline_image_keeps_its_decode_array(tmp_path, decode, painted):
     assert warnings == []
 
 
+@pytest.mark.parametrize("space", [
+    b"[/I /RGB 1 <ff0000\n00ff00>]",  # abbreviated, a hex lookup over two lines
+    b"[/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\377\\000)]",  # a literal lookup with escapes
+])
+def test_inline_image_in_an_indexed_space_of_its_own(tmp_path, space):
+    pdf = PdfBuilder()
+    pdf.page(b"q 20 0 0 10 5 5 cm BI /W 2 /H 1 /CS " + space + b" /BPC 8 ID \x00\x01 EI Q", media_box=(0, 0, 200, 100))
+    svg, warnings = convert(tmp_path, pdf.build())
+    [(_, _, png)] = images(svg)
+    assert pixels(png)[2] == [(255, 0, 0), (0, 255, 0)]
+    assert warnings == []
+
+
 def test_hidden_optional_content_draws_no_image(tmp_path):
     pdf = PdfBuilder()
     ocg = pdf.add("<< /Type /OCG /Name (off) >>")
