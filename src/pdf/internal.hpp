@@ -226,6 +226,12 @@ struct InlineImageParams {
   bool black_is_1 = false;
   bool interpolate = false;
   bool image_mask = false;
+  std::vector<std::string> decode;  // the Decode array's number tokens, as written
+  // An Indexed space written in the image's dictionary ([/I /RGB 255 <...>]): its base
+  // device space (full name), highest index and lookup bytes; color_space is then "/I".
+  std::string indexed_base;
+  std::int64_t indexed_high = 0;
+  std::string indexed_lookup;
 };
 
 // Receives the operations of a content stream one at a time, in order, with the memory the
