@@ -32,6 +32,8 @@ bool sniff_raster(std::span<const std::uint8_t> head);
 ConvertResult convert_qr(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_raster(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jpeg2000(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The JPEG 2000 converter over bytes already read under its cap (the fuzz target's entry).
+ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSink& sink);
 ConvertResult convert_emf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink);
