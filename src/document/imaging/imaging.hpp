@@ -50,6 +50,10 @@ ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const Conve
 ConvertResult convert_tiff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicomdir(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The DICOMDIR converter over bytes already read, its referenced files opened below the open
+// folder `folder` (the fuzz target's entry).
+ConvertResult convert_dicomdir_bytes(std::span<const std::uint8_t> bytes, int folder, const ConvertOptions& options,
+                                     PageSink& sink);
 ConvertResult convert_hdf5(const Path& input_path, const ConvertOptions& options, PageSink& sink,
                            std::string_view format_id, std::string_view kind_label, std::string_view notice_a,
                            std::string_view notice_b);
