@@ -118,10 +118,6 @@ ConvertResult convert_dicom_image(const DicomObject& ds, const DicomFileMeta& me
   LQ_ASSIGN_OR_RETURN(ImagePixelAttributes a, read_image_attributes(ds));
   LQ_TRY(validate_image(ds, a, options));
   const std::string& ts = meta.transfer_syntax_uid;
-  for (std::string_view refused : kRefusedSyntaxes)
-    if (ts == refused)
-      return ConvertError::unsupported(
-          "DICOM JPEG 2000 Part 2 and High-Throughput JPEG 2000 transfer syntaxes are not supported (" + ts + ")");
   if (ts == "1.2.840.10008.1.2.4.90" || ts == "1.2.840.10008.1.2.4.91") LQ_TRY(check_jpeg2000_frames(ds, a));
   const bool icc = ds.has(0x0028, 0x2000);
   LQ_ASSIGN_OR_RETURN(DecodedPixelData decoded, decode_dicom_pixel_data(ds, a, ts));
@@ -196,6 +192,15 @@ ConvertResult convert_dicom_bytes(std::vector<std::uint8_t> bytes, const Convert
   const std::span<const std::uint8_t> data_set =
       std::span<const std::uint8_t>(bytes).subspan(static_cast<std::size_t>(meta.data_set_offset));
   LQ_ASSIGN_OR_RETURN(DataSetWalk walk, walk_dicom_data_set(data_set, meta.transfer_syntax_uid, mode));
+  // Images of these syntaxes are refused before the toolkit opens the file, which does not
+  // know every one of them.
+  if (mode.require_pixel_data) {
+    for (std::string_view refused : kRefusedSyntaxes)
+      if (meta.transfer_syntax_uid == refused)
+        return ConvertError::unsupported(
+            "DICOM JPEG 2000 Part 2 and High-Throughput JPEG 2000 transfer syntaxes are not supported (" +
+            meta.transfer_syntax_uid + ")");
+  }
   Result<DicomObject> opened = DicomObject::open(bytes, "invalid DICOM file: ");
   std::vector<std::uint8_t>().swap(bytes);
   if (!opened.ok()) return std::move(opened).error();
