@@ -96,3 +96,34 @@ def image(rows, columns, pixels, *, samples=1, bits=8, stored=None, photometric=
     if pixel_element is None:
         pixel_element = el(0x7FE0, 0x10, "OW" if bits == 16 else "OB", pixels)
     return part10(sop_class, ds + pixel_element, transfer_syntax)
+
+
+def dicomdir(records, root=0):
+    """A DICOMDIR whose records are dicts: type, file_id (list of components or None), next and
+    lower (indices of other records or None), active (default True). `root` is the index of
+    the first record of the root entity. The offsets are the file offsets of the records'
+    Item tags, computed from the layout."""
+
+    def record_bytes(rec, offsets):
+        def at(key):
+            return 0 if rec.get(key) is None else offsets[rec[key]]
+        body = ul(4, 0x1400, at("next")) + us(4, 0x1410, 0xFFFF if rec.get("active", True) else 0)
+        body += ul(4, 0x1420, at("lower")) + el(4, 0x1430, "CS", rec["type"])
+        if rec.get("file_id") is not None:
+            body += el(4, 0x1500, "CS", "\\".join(rec["file_id"]))
+        return item(body)
+
+    meta = file_meta(MEDIA_DIRECTORY, EXPLICIT_LE)
+    offsets = [0] * len(records)
+    for _ in range(2):
+        head = ul(4, 0x1200, offsets[root] if records else 0) + ul(4, 0x1202, 0) + us(4, 0x1212, 0)
+        position = len(meta) + len(head) + 12
+        items = []
+        for i, rec in enumerate(records):
+            offsets[i] = position
+            items.append(record_bytes(rec, offsets))
+            position += len(items[-1])
+    body = b"".join(items)
+    sequence = struct.pack("<HH", 4, 0x1220) + b"SQ\0\0" + struct.pack("<I", UNDEFINED) + body
+    sequence += struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
+    return meta + head + sequence
