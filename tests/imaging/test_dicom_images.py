@@ -54,7 +54,9 @@ def test_min_max_stretch_monochrome1_inverse_and_constant(tmp_path):
     assert flat(m2) == [0, 128, 255]
     assert flat(m1) == [255 - v for v in flat(m2)]
     _, (flat_page,) = convert(tmp_path, "c.dcm", ct([500, 500], window=False))
-    assert len(set(flat(flat_page))) == 1
+    assert flat(flat_page) == [0, 0]
+    _, (flat_m1,) = convert(tmp_path, "d.dcm", ct([500, 500], window=False, photometric="MONOCHROME1"))
+    assert flat(flat_m1) == [255, 255]
 
 
 def test_palette_color_image_becomes_rgb(tmp_path):

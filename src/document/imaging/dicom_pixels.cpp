@@ -131,6 +131,9 @@ std::uint8_t clamp_byte(double v) {
 
 // The VOI window function onto 0..255.
 double apply_window(double x, double c, double w, std::string_view function) {
+  // The frame's own range: its minimum c shows black and its maximum c + w white; a constant
+  // frame (w 1) is uniformly black before any MONOCHROME1 inversion.
+  if (function == "MINMAX") return (x - c) / w * 255.0;
   if (function == "SIGMOID") return 255.0 / (1.0 + std::exp(-4.0 * (x - c) / std::max(w, 1e-9)));
   if (function == "LINEAR_EXACT") {
     if (w <= 0) w = 1e-9;
@@ -312,10 +315,10 @@ Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t in
         hi = std::max(hi, x);
       }
       if (pixels == 0) lo = hi = 0;
-      centre = (lo + hi) / 2;
+      centre = lo;
       width = std::max(hi - lo, 1.0);
     }
-    const std::string_view function = d.windows.empty() ? std::string_view("LINEAR_EXACT") : d.voi_function;
+    const std::string_view function = d.windows.empty() ? std::string_view("MINMAX") : d.voi_function;
     const bool invert = a.photometric_interpretation == "MONOCHROME1";
     // One table over every stored value (at most 65536 entries) instead of the formulas per pixel.
     std::vector<std::uint8_t> table(levels);
