@@ -106,6 +106,17 @@ def test_jpeg2000_frames(tmp_path):
     message = error_of(tmp_path, "l.dcm", image(2, 4, b"", frames="2", transfer_syntax=ts,
                                                 pixel_element=encapsulated_pixels([stream, b"ab", b"cd"])))
     assert message == "invalid input: DICOM JPEG 2000 frame 2 could not be assembled from its fragments"
+    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; a 12-bit codestream
+    # in data declaring 16 bits stored does not.
+    wide = opj_compress(tmp_path, "w.j2k", 2, 1, [0, 4095], maxval=65535)
+    _, (page,) = convert(tmp_path, "w.dcm", image(1, 2, b"", bits=16, stored=12, transfer_syntax=ts,
+                                                  pixel_element=encapsulated_pixels([wide])))
+    assert flat(page) == [0, 255]
+    narrow = opj_compress(tmp_path, "n.j2k", 2, 1, [0, 4095], maxval=4095)
+    message = error_of(tmp_path, "n.dcm", image(1, 2, b"", bits=16, stored=16, transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([narrow])))
+    assert message == ("invalid input: DICOM JPEG 2000 component precision or signedness does not match Image Pixel "
+                       "attributes")
     jp2 = opj_compress(tmp_path, "f.jp2", 4, 2, [0] * 8)
     message = error_of(tmp_path, "m.dcm", image(2, 4, b"", transfer_syntax=ts,
                                                 pixel_element=encapsulated_pixels([jp2])))

@@ -185,7 +185,9 @@ Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& 
     for (const Jpeg2000Component& c : header.components) {
       if (c.width != a.columns || c.height != a.rows)
         return ConvertError::unsupported("subsampled DICOM JPEG 2000 components are not supported");
-      if (c.precision != a.bits_stored || c.is_signed != (a.pixel_representation == 1))
+      // Encoders commonly write the allocated depth as the codestream precision (12 bits stored in
+      // a 16-bit codestream); samples of that precision still fit the allocated bits.
+      if (c.precision < a.bits_stored || c.precision > a.bits_allocated || c.is_signed != (a.pixel_representation == 1))
         return ConvertError::invalid(
             "DICOM JPEG 2000 component precision or signedness does not match Image Pixel attributes");
     }
