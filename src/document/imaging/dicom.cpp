@@ -201,7 +201,10 @@ ConvertResult convert_dicom_bytes(std::vector<std::uint8_t> bytes, const Convert
             "DICOM JPEG 2000 Part 2 and High-Throughput JPEG 2000 transfer syntaxes are not supported (" +
             meta.transfer_syntax_uid + ")");
   }
-  Result<DicomObject> opened = DicomObject::open(bytes, "invalid DICOM file: ");
+  const std::span<const std::uint8_t> parsed =
+      walk.pixel_data_end ? data_set.first(static_cast<std::size_t>(*walk.pixel_data_end)) : data_set;
+  Result<DicomObject> opened =
+      DicomObject::open(parsed, meta.media_storage_sop_class_uid, meta.transfer_syntax_uid, "invalid DICOM file: ");
   std::vector<std::uint8_t>().swap(bytes);
   if (!opened.ok()) return std::move(opened).error();
   DicomObject ds = std::move(opened).value();

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <istream>
 #include <streambuf>
+#include <string_view>
+#include <vector>
 
 #include "byte_cursor.hpp"
 #include "text_utf8.hpp"
@@ -23,28 +25,88 @@ namespace lq {
 
 namespace {
 
-// A read-only, seekable stream buffer over bytes held in memory (no copy of the file).
-class SpanStreamBuf final : public std::streambuf {
+// A read-only, seekable stream buffer over two byte ranges read as one (a header made here and
+// the data set held by the caller), so that the data set is not copied.
+class JoinedStreamBuf final : public std::streambuf {
  public:
-  explicit SpanStreamBuf(std::span<const std::uint8_t> bytes) {
-    char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-    setg(begin, begin, begin + bytes.size());
+  JoinedStreamBuf(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)
+      : parts_{head, tail}, total_(head.size() + tail.size()) {
+    select(0, 0);
   }
 
  protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (part_ == 0 && !parts_[1].empty()) {
+      select(1, 0);
+      return traits_type::to_int_type(*gptr());
+    }
+    return traits_type::eof();
+  }
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
     off_type base = 0;
-    if (dir == std::ios_base::cur) base = gptr() - eback();
-    if (dir == std::ios_base::end) base = egptr() - eback();
+    if (dir == std::ios_base::cur) base = static_cast<off_type>(offset_of_part() + (gptr() - eback()));
+    if (dir == std::ios_base::end) base = static_cast<off_type>(total_);
     return seekpos(pos_type(base + off), std::ios_base::in);
   }
   pos_type seekpos(pos_type pos, std::ios_base::openmode) override {
     const off_type at = pos;
-    if (at < 0 || at > egptr() - eback()) return pos_type(off_type(-1));
-    setg(eback(), eback() + at, egptr());
+    if (at < 0 || static_cast<std::uint64_t>(at) > total_) return pos_type(off_type(-1));
+    const auto where = static_cast<std::size_t>(at);
+    if (where < parts_[0].size() || parts_[1].empty())
+      select(0, std::min(where, parts_[0].size()));
+    else
+      select(1, where - parts_[0].size());
     return pos;
   }
+
+ private:
+  std::size_t offset_of_part() const { return part_ == 0 ? 0 : parts_[0].size(); }
+  void select(int part, std::size_t at) {
+    part_ = part;
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(parts_[part].data()));
+    setg(begin, begin + at, begin + parts_[part].size());
+  }
+
+  std::span<const std::uint8_t> parts_[2];
+  std::uint64_t total_;
+  int part_ = 0;
 };
+
+// A File Meta Information group of our own: the toolkit reads this instead of the file's,
+// which was already validated and may hold elements it does not handle safely.
+std::vector<std::uint8_t> canonical_file_meta(std::string_view sop_class, std::string_view transfer_syntax) {
+  std::vector<std::uint8_t> out(128, 0);
+  out.insert(out.end(), {'D', 'I', 'C', 'M'});
+  std::vector<std::uint8_t> body;
+  const auto add = [&body](std::uint16_t element, const char* vr, std::string_view value, bool long_form) {
+    std::string v(value);
+    if (v.size() % 2 == 1) v.push_back('\0');
+    body.push_back(0x02);
+    body.push_back(0x00);
+    body.push_back(static_cast<std::uint8_t>(element & 0xFF));
+    body.push_back(static_cast<std::uint8_t>(element >> 8));
+    body.push_back(static_cast<std::uint8_t>(vr[0]));
+    body.push_back(static_cast<std::uint8_t>(vr[1]));
+    if (long_form) {
+      body.push_back(0);
+      body.push_back(0);
+      for (int k = 0; k < 4; ++k) body.push_back(static_cast<std::uint8_t>(v.size() >> (8 * k)));
+    } else {
+      body.push_back(static_cast<std::uint8_t>(v.size() & 0xFF));
+      body.push_back(static_cast<std::uint8_t>(v.size() >> 8));
+    }
+    body.insert(body.end(), v.begin(), v.end());
+  };
+  add(0x0001, "OB", std::string_view("\0\1", 2), true);
+  add(0x0002, "UI", sop_class, false);
+  add(0x0010, "UI", transfer_syntax, false);
+  const std::uint32_t length = static_cast<std::uint32_t>(body.size());
+  out.insert(out.end(), {0x02, 0x00, 0x00, 0x00, 'U', 'L', 0x04, 0x00});
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(length >> (8 * k)));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
 
 void quiet_toolkit() {
   static const bool once = [] {
@@ -156,10 +218,12 @@ std::string dicom_hex_tag(std::uint16_t group, std::uint16_t element) {
   return text;
 }
 
-Result<DicomObject> DicomObject::open(std::span<const std::uint8_t> file, const std::string& error_prefix) {
+Result<DicomObject> DicomObject::open(std::span<const std::uint8_t> data_set, std::string_view sop_class,
+                                      std::string_view transfer_syntax, const std::string& error_prefix) {
   quiet_toolkit();
   try {
-    SpanStreamBuf buffer(file);
+    const std::vector<std::uint8_t> meta = canonical_file_meta(sop_class, transfer_syntax);
+    JoinedStreamBuf buffer(meta, data_set);
     std::istream stream(&buffer);
     gdcm::Reader reader;
     reader.SetStream(stream);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -38,8 +39,10 @@ struct DicomReadFault {
 
 class DicomObject {
  public:
-  // Parses a whole Part 10 file (preamble, prefix, File Meta Information and data set).
-  static Result<DicomObject> open(std::span<const std::uint8_t> file, const std::string& error_prefix);
+  // Parses a data set whose File Meta Information was read and checked already: the toolkit
+  // reads a File Meta group made from the two UIDs, then the data set bytes (not copied).
+  static Result<DicomObject> open(std::span<const std::uint8_t> data_set, std::string_view sop_class,
+                                  std::string_view transfer_syntax, const std::string& error_prefix);
 
   bool has(std::uint16_t group, std::uint16_t element) const;
   // The text form of a present element: values joined with a backslash, each value's

@@ -23,7 +23,17 @@ bool vr_has_long_length(const char vr[2]) {
   return false;
 }
 
-bool vr_is_letters(const char vr[2]) { return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z'; }
+// The value representations of the standard; any other code is refused, so that the toolkit
+// never meets an element it cannot classify.
+bool vr_is_known(const char vr[2]) {
+  static constexpr std::string_view kKnown[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
+                                                "OB", "OD", "OF", "OL", "OV", "OW", "PN", "SH", "SL", "SQ", "SS", "ST",
+                                                "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+  const std::string_view code(vr, 2);
+  for (std::string_view v : kKnown)
+    if (v == code) return true;
+  return false;
+}
 
 // Whether the data dictionary gives the tag the sequence VR (implicit-VR data sets name
 // their sequences of defined length nowhere else).
@@ -174,7 +184,7 @@ bool DicomTokenReader::read_element(DicomToken& token, std::string& error, std::
   if (explicit_vr) {
     token.vr[0] = static_cast<char>(bytes_[pos_ + 4]);
     token.vr[1] = static_cast<char>(bytes_[pos_ + 5]);
-    if (!vr_is_letters(token.vr)) return fail(error, "a data element has an invalid value representation");
+    if (!vr_is_known(token.vr)) return fail(error, "a data element has an unknown value representation");
     if (vr_has_long_length(token.vr)) {
       if (bytes_.size() - pos_ < 12) return fail(error, "truncated data element header");
       token.length = u32(pos_ + 8, little);

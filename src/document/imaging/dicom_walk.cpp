@@ -63,6 +63,7 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
           if (depth == 0) {
             if (mode.allow_encapsulated_document)
               return ConvertError::invalid("DICOM Encapsulated PDF Storage unexpectedly contains Pixel Data");
+            walk.pixel_data_end = t.position + t.length;
             return walk;
           }
           nested_pixels_bytes = sat_add(nested_pixels_bytes, t.length);
@@ -112,7 +113,19 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
         break;
       }
       case DicomTokenKind::PixelSequenceStart: {
-        if (depth == 0) return walk;
+        if (depth == 0) {
+          // The fragments are not budgeted here, but their item structure is checked, so that the
+          // toolkit only ever reads a well-formed pixel sequence.
+          for (;;) {
+            if (!reader.next(t, error))
+              return ConvertError::invalid(
+                  "invalid DICOM data set structure: " +
+                  (error.empty() ? std::string("the Pixel Data sequence is not closed") : error));
+            if (t.kind == DicomTokenKind::SequenceEnd) break;
+          }
+          walk.pixel_data_end = t.position;
+          return walk;
+        }
         if (in_pixels) return ConvertError::invalid("nested encapsulated DICOM Pixel Data sequences are invalid");
         depth = sat_add(depth, 1);
         nested_pixels_bytes = sat_add(nested_pixels_bytes, 8);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct SkippedPrivateElement {
 
 struct DataSetWalk {
   std::vector<SkippedPrivateElement> skipped_private;
+  // The end of the top-level Pixel Data element, when the walk stopped there: what follows it
+  // (padding, signatures) is neither walked nor handed to the toolkit.
+  std::optional<std::uint64_t> pixel_data_end;
 };
 
 // "Tag(0xGGGG, 0xEEEE)" in upper-case hexadecimal.

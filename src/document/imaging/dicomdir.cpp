@@ -220,10 +220,13 @@ ConvertResult convert_dicomdir_bytes(std::span<const std::uint8_t> bytes, int fo
   if (meta.transfer_syntax_uid != "1.2.840.10008.1.2.1")
     return ConvertError::unsupported("DICOMDIR requires Explicit VR Little Endian according to PS3.10");
   const std::span<const std::uint8_t> data_set = bytes.subspan(static_cast<std::size_t>(meta.data_set_offset));
-  LQ_TRY(walk_dicom_data_set(data_set, meta.transfer_syntax_uid, DataSetWalkMode{}));
+  LQ_ASSIGN_OR_RETURN(DataSetWalk walk, walk_dicom_data_set(data_set, meta.transfer_syntax_uid, DataSetWalkMode{}));
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint32_t> offsets,
                       scan_directory_record_offsets(data_set, meta.data_set_offset, meta.transfer_syntax_uid));
-  LQ_ASSIGN_OR_RETURN(DicomObject ds, DicomObject::open(bytes, "invalid DICOMDIR file: "));
+  LQ_ASSIGN_OR_RETURN(
+      DicomObject ds,
+      DicomObject::open(walk.pixel_data_end ? data_set.first(static_cast<std::size_t>(*walk.pixel_data_end)) : data_set,
+                        meta.media_storage_sop_class_uid, meta.transfer_syntax_uid, "invalid DICOMDIR file: "));
   // A DICOMDIR's data set usually carries no SOP Class UID (its File Meta Information names the
   // class); when one is present it must agree.
   if (ds.has(0x0008, 0x0016)) {
