@@ -19,6 +19,7 @@
 
 #include "byte_cursor.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
+#include "codec/jpeg2000/openjpeg_decode.hpp"
 #include "document/imaging/dicom_convert.hpp"
 #include "geospatial/map_png.hpp"
 #include "text_utf8.hpp"
@@ -157,6 +158,40 @@ std::int64_t stored_value(std::uint32_t raw, const ImagePixelAttributes& a) {
   return v;
 }
 
+// The JPEG 2000 frames of an image decoded by our own codec path (each frame's codestream was
+// checked against the attributes before), into interleaved stored samples.
+Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePixelAttributes& a,
+                              std::vector<char>& samples) {
+  const auto fail = [](std::string reason) {
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+  };
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const std::uint64_t bytes = a.bits_allocated / 8;
+  const std::uint64_t frame_bytes = pixels * a.samples_per_pixel * bytes;
+  samples.assign(frame_bytes * a.number_of_frames, 0);
+  for (std::uint32_t i = 0; i < a.number_of_frames; ++i) {
+    std::optional<std::vector<std::uint8_t>> data = frame_data(sf, a.number_of_frames, i);
+    if (!data) return fail("frame " + std::to_string(i + 1) + " has no data");
+    std::string error;
+    const OpjImagePtr image = decode_jpeg2000(*data, error);
+    if (!image) return fail("frame " + std::to_string(i + 1) + ": " + error);
+    if (image->numcomps != a.samples_per_pixel) return fail("the decoded component count differs from the attributes");
+    for (OPJ_UINT32 k = 0; k < image->numcomps; ++k)
+      if (image->comps[k].w != a.columns || image->comps[k].h != a.rows)
+        return fail("the decoded dimensions differ from the attributes");
+    auto* out = reinterpret_cast<std::uint8_t*>(samples.data()) + frame_bytes * i;
+    for (std::uint64_t p = 0; p < pixels; ++p) {
+      for (std::uint32_t k = 0; k < a.samples_per_pixel; ++k) {
+        const auto v = static_cast<std::uint32_t>(image->comps[k].data[p]);
+        std::uint8_t* at = out + (p * a.samples_per_pixel + k) * bytes;
+        at[0] = static_cast<std::uint8_t>(v);
+        if (bytes == 2) at[1] = static_cast<std::uint8_t>(v >> 8);
+      }
+    }
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
@@ -217,45 +252,50 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
   if (ts == gdcm::TransferSyntax::TS_END) return fail("the transfer syntax has no decoder");
   if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
     return fail("the Pixel Data of a compressed transfer syntax is not encapsulated");
-  try {
-    gdcm::Image image;
-    image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
-    image.SetDimension(0, a.columns);
-    image.SetDimension(1, a.rows);
-    if (a.number_of_frames > 1) image.SetDimension(2, a.number_of_frames);
-    image.SetPixelFormat(
-        gdcm::PixelFormat(a.samples_per_pixel, a.bits_allocated, a.bits_stored, a.high_bit, a.pixel_representation));
-    const gdcm::PhotometricInterpretation::PIType pi =
-        gdcm::PhotometricInterpretation::GetPIType(a.photometric_interpretation.c_str());
-    image.SetPhotometricInterpretation(pi);
-    if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
-    image.SetTransferSyntax(ts);
-    image.SetDataElement(*pixels);
-    const unsigned long length = image.GetBufferLength();
-    const std::uint64_t expected =
-        std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
-    if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
-    if (!ts.IsEncapsulated()) {
-      const gdcm::ByteValue* bv = pixels->GetByteValue();
-      if (bv == nullptr || bv->GetLength() < expected)
-        return fail("the Pixel Data holds " +
-                    std::to_string(bv == nullptr ? 0u : static_cast<std::uint32_t>(bv->GetLength())) +
-                    " bytes; the attributes require " + std::to_string(expected));
+  if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
+    LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    out.photometric = a.photometric_interpretation;
+    out.planar_configuration = 0;
+  } else
+    try {
+      gdcm::Image image;
+      image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
+      image.SetDimension(0, a.columns);
+      image.SetDimension(1, a.rows);
+      if (a.number_of_frames > 1) image.SetDimension(2, a.number_of_frames);
+      image.SetPixelFormat(
+          gdcm::PixelFormat(a.samples_per_pixel, a.bits_allocated, a.bits_stored, a.high_bit, a.pixel_representation));
+      const gdcm::PhotometricInterpretation::PIType pi =
+          gdcm::PhotometricInterpretation::GetPIType(a.photometric_interpretation.c_str());
+      image.SetPhotometricInterpretation(pi);
+      if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
+      image.SetTransferSyntax(ts);
+      image.SetDataElement(*pixels);
+      const unsigned long length = image.GetBufferLength();
+      const std::uint64_t expected =
+          std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
+      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
+      if (!ts.IsEncapsulated()) {
+        const gdcm::ByteValue* bv = pixels->GetByteValue();
+        if (bv == nullptr || bv->GetLength() < expected)
+          return fail("the Pixel Data holds " +
+                      std::to_string(bv == nullptr ? 0u : static_cast<std::uint32_t>(bv->GetLength())) +
+                      " bytes; the attributes require " + std::to_string(expected));
+      }
+      out.samples.resize(length);
+      if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
+      out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr
+                            ? std::string(trim_unicode_white_space(image.GetPhotometricInterpretation().GetString()))
+                            : a.photometric_interpretation;
+      out.planar_configuration =
+          a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
+      // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
+      if (ts.IsEncapsulated() && ts != gdcm::TransferSyntax::RLELossless) out.planar_configuration = 0;
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    } catch (...) {
+      return fail("the codec failed");
     }
-    out.samples.resize(length);
-    if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
-    out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr
-                          ? std::string(trim_unicode_white_space(image.GetPhotometricInterpretation().GetString()))
-                          : a.photometric_interpretation;
-    out.planar_configuration =
-        a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
-    // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
-    if (ts.IsEncapsulated() && ts != gdcm::TransferSyntax::RLELossless) out.planar_configuration = 0;
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  } catch (...) {
-    return fail("the codec failed");
-  }
   const std::vector<double> slopes = decimal_values(ds, 0x0028, 0x1053);
   const std::vector<double> intercepts = decimal_values(ds, 0x0028, 0x1052);
   const std::size_t pairs = std::max(slopes.size(), intercepts.size());
