@@ -313,6 +313,18 @@ class Reader {
         return true;
       }
       if (c < 0x20) return fail("control character (\\u0000-\\u001F) found while parsing a string");
+      if (c < 0x80 && c != '\\') {
+        // A run of plain ASCII, nearly all of most strings, is copied in one piece.
+        std::size_t end = pos_ + 1;
+        while (end < text_.size()) {
+          const auto b = static_cast<unsigned char>(text_[end]);
+          if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+          ++end;
+        }
+        out.append(text_.data() + pos_, end - pos_);
+        pos_ = end;
+        continue;
+      }
       if (c != '\\') {
         // Copy one whole character; ill-formed bytes are refused.
         const Utf8Step step = decode_utf8_at(text_, pos_);

@@ -79,6 +79,14 @@ bool is_valid_utf8(std::string_view text) {
 std::optional<std::string> utf8_error_text(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // Eight ASCII bytes at a time: none has its high bit set.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + pos, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      pos += 8;
+    }
+    if (pos >= bytes.size()) break;
     const Utf8Step step = decode_utf8_at(bytes, pos);
     if (step.valid) {
       pos += step.length;

@@ -77,14 +77,28 @@ TextRun styled_text_run(std::string text, const TextStyle& style) {
   return run;
 }
 
+namespace {
+
+// Room for the nodes of a full page of paragraph lines (46 and the background), so that a
+// page's node list is not moved node by node as it grows.
+constexpr std::size_t kPageNodesReserved = 48;
+
+Page new_layout_page(std::uint64_t page_no) {
+  Page page = new_html_page(page_no);
+  page.nodes.reserve(kPageNodesReserved);
+  return page;
+}
+
+}  // namespace
+
 BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages)
-    : sink_(sink), max_pages_(max_pages), page_(new_html_page(1)) {}
+    : sink_(sink), max_pages_(max_pages), page_(new_layout_page(1)) {}
 
 Status BlockLayout::break_page() {
   Page done = std::move(page_);
   LQ_TRY(sink_.emit_page(std::move(done)));
   ++page_no_;
-  page_ = new_html_page(page_no_);
+  page_ = new_layout_page(page_no_);
   y = kContentTop;
   return {};
 }
@@ -106,16 +120,17 @@ std::string BlockLayout::next_id(std::string_view prefix) const {
 
 void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
                            std::string_view role, TextAnchor anchor) {
-  TextNode t;
-  t.id = next_id(prefix);
+  // Made in place: a text node is large, and every line of a document is one.
+  std::string id = next_id(prefix);
+  TextNode& t = std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  t.id = std::move(id);
   t.x = x;
   t.y = baseline;
   t.runs = std::move(runs);
   t.anchor = anchor;
   t.opacity = 1;
   t.stroke = no_stroke();
-  t.meta.semantic_role = std::string(role);
-  page_.nodes.emplace_back(std::move(t));
+  t.meta.semantic_role.assign(role);
 }
 
 void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,

@@ -80,6 +80,13 @@ class LineWrapper {
     bool last_wide = false;
   };
 
+  // Widths of words of up to this many narrow characters are looked up; longer ones are
+  // summed on from the last sum.
+  static constexpr std::size_t kNarrowSums = 1024;
+  static constexpr std::size_t kMaxNarrowSumSets = 16;
+  static const double* narrow_sums(double advance);
+  double narrow_width(std::size_t chars) const;
+
   bool next_piece();
   bool next_token(Token& tok);
   void start_line(const Token& tok);
@@ -104,6 +111,8 @@ class LineWrapper {
   std::string line_;
   double width_ = 0;
   bool line_last_wide_ = false;
+  // The thread's sums of `advance_` (see narrow_sums), or null.
+  const double* sums_;
 };
 
 // The text unchanged when it fits `max_width`, else its longest prefix that fits together

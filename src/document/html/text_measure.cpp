@@ -1,8 +1,13 @@
 // Text measuring and line breaking for the block renderer. Widths are estimates from two
 // character classes (narrow, and wide CJK at 1.8 narrow advances); no font is loaded.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "document/html/document_blocks.hpp"
 #include "document/html/internal.hpp"
@@ -68,7 +73,45 @@ LineWrapper::LineWrapper(std::string_view text, double max_width, double advance
     : text_(text),
       max_width_(max_width),
       advance_(advance),
-      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr) {}
+      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr),
+      sums_(narrow_sums(advance)) {}
+
+// The sums 0, a, a + a, ... of one advance `a`, each the one before plus `a`, exactly as a
+// width summed character by character comes out. A thread keeps the sums of the first few
+// advances it wraps with, never changed once made, so the many wrappers of a document share
+// them; a wrapper of any other advance sums its widths itself (null).
+const double* LineWrapper::narrow_sums(double advance) {
+  struct Sums {
+    std::uint64_t bits;
+    std::array<double, kNarrowSums + 1> sums;
+  };
+  thread_local std::vector<std::unique_ptr<Sums>> cache;
+  const auto bits = std::bit_cast<std::uint64_t>(advance);
+  for (const auto& entry : cache) {
+    if (entry->bits == bits) return entry->sums.data();
+  }
+  if (cache.size() >= kMaxNarrowSumSets) return nullptr;
+  auto entry = std::make_unique<Sums>();
+  entry->bits = bits;
+  double sum = 0;
+  for (std::size_t i = 0; i <= kNarrowSums; ++i) {
+    entry->sums[i] = sum;
+    sum += advance;
+  }
+  cache.push_back(std::move(entry));
+  return cache.back()->sums.data();
+}
+
+double LineWrapper::narrow_width(std::size_t chars) const {
+  std::size_t done = 0;
+  double width = 0;
+  if (sums_) {
+    done = std::min(chars, kNarrowSums);
+    width = sums_[done];
+  }
+  for (; done < chars; ++done) width += advance_;
+  return width;
+}
 
 bool LineWrapper::next_piece() {
   while (next_piece_ <= text_.size()) {
@@ -110,22 +153,27 @@ bool LineWrapper::next_token(Token& tok) {
     tok.first_wide = true;
     tok.last_wide = is_wide_char(last);
   } else {
-    // A word never holds a wide character, so it neither begins nor ends with one.
-    tok.width = 0;
-    while (pos_ < piece_.size()) {
+    // A word never holds a wide character, so it neither begins nor ends with one. Every
+    // character of it is one advance wide: the characters are counted and the width taken
+    // from the running sums.
+    std::size_t chars = 0;
+    const char* const data = piece_.data();
+    const std::size_t size = piece_.size();
+    while (pos_ < size) {
       // ASCII, nearly every byte of a document, is neither wide nor multi-byte.
-      const auto b = static_cast<unsigned char>(piece_[pos_]);
+      const auto b = static_cast<unsigned char>(data[pos_]);
       if (b < 0x80) {
         if (b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
-        tok.width += advance_;
+        ++chars;
         ++pos_;
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
       if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
-      tok.width += advance_;
+      ++chars;
       pos_ += ch.len;
     }
+    tok.width = narrow_width(chars);
     tok.first_wide = false;
     tok.last_wide = false;
   }

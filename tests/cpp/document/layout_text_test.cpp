@@ -125,6 +125,31 @@ struct FitCase {
   std::string expected;
 };
 
+// A word's width is its advances added one by one, which for 0.1 is not the product (eight
+// of them sum to 0.7999999999999999): a line exactly as wide as that sum holds the word, one
+// a hair narrower does not. This holds for short and very long words, and for any number of
+// advances used on one thread, including wrappers of different advances alive together.
+TEST(LayoutLineWrapper, WordWidthIsTheCharacterByCharacterSum) {
+  const auto summed = [](std::size_t chars, double advance) {
+    double width = 0;
+    for (std::size_t i = 0; i < chars; ++i) width += advance;
+    return width;
+  };
+  for (const std::size_t chars : {std::size_t{8}, std::size_t{1024}, std::size_t{1025}, std::size_t{3000}}) {
+    const std::string word(chars, 'y');
+    const std::string text = "x " + word;
+    for (int k = 0; k < 20; ++k) {
+      const double advance = 0.1 + 0.01 * k;
+      const double exact = summed(1, advance) + advance + summed(chars, advance);
+      std::string other_text = "p q";
+      LineWrapper other(other_text, 1e9, 7.25);  // another advance on the same thread
+      EXPECT_EQ(wrap_text(text, exact, advance), (Lines{text})) << chars << " at " << advance;
+      EXPECT_EQ(wrap_text(text, std::nextafter(exact, 0.0), advance), (Lines{"x", word})) << chars << " at " << advance;
+      EXPECT_EQ(other.next(), std::optional<std::string>("p q"));
+    }
+  }
+}
+
 TEST(LayoutFitText, Cases) {
   const FitCase cases[] = {
       {"a text that just fits is unchanged", "abcd", 4, 1, "abcd"},
