@@ -3,6 +3,7 @@ the fields of version 0/1, 2/3 and later superblocks, the CGNS labels, the refus
 written by the HDF5 library compared with what its own dump tool reports."""
 
 import json
+import os
 import re
 import shutil
 import struct
@@ -103,7 +104,9 @@ def test_input_cap(tmp_path):
 
 
 def dump_superblock(path):
-    done = subprocess.run(["h5dump", "-B", "-H", str(path)], capture_output=True, text=True, check=True)
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    done = subprocess.run(["h5dump", "-B", "-H", str(path)], capture_output=True, text=True, check=True, env=env,
+                          timeout=60)
     fields = dict(re.findall(r"^\s*(SUPERBLOCK_VERSION|OFFSET_SIZE|LENGTH_SIZE|USER_BLOCK_SIZE) (\d+)", done.stdout, re.M))
     return fields
 

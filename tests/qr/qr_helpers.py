@@ -2,6 +2,7 @@
 with the rasteriser and the barcode reader when they are installed."""
 
 import json
+import os
 import shutil
 import subprocess
 import xml.etree.ElementTree as ET
@@ -39,7 +40,10 @@ def scan(tmp_path, svg_path):
     if not shutil.which("rsvg-convert") or not shutil.which("zbarimg"):
         pytest.skip("rsvg-convert and zbarimg are needed to scan the page")
     png = tmp_path / "scan.png"
-    subprocess.run(["rsvg-convert", str(svg_path), "-o", str(png)], check=True)
+    # The tools are not ours: they run without the sanitizer runtime a sanitizer test run
+    # preloads into this interpreter (under which they stall).
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    subprocess.run(["rsvg-convert", str(svg_path), "-o", str(png)], check=True, env=env, timeout=60)
     done = subprocess.run(["zbarimg", "--raw", "-q", "-Sdisable", "-Sqrcode.enable", str(png)],
-                          capture_output=True, check=True)
+                          capture_output=True, check=True, env=env, timeout=60)
     return done.stdout.decode("utf-8").removesuffix("\n")
