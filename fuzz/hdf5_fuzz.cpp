@@ -1,0 +1,20 @@
+// Runs the HDF5 superblock search over arbitrary bytes and renders the summary of every
+// superblock found; every input must end in pages or an error without faults.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "document/imaging/hdf5.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  lq::Result<std::optional<lq::Hdf5Superblock>> found = lq::find_hdf5_superblock(bytes);
+  if (!found.ok() || !found->has_value()) return 0;
+  const lq::Hdf5Labels labels{"hdf5", "HDF5 scientific dataset", "notice", "boundary"};
+  lq::ConvertOptions options;
+  lq::fuzz::WritingSink sink;
+  (void)lq::render_hdf5_summary(**found, size, labels, options, sink);
+  return 0;
+}
