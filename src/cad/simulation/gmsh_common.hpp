@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/simulation/sim_readers.hpp"
 #include "core/error.hpp"
+#include "number_list_pieces.hpp"
 #include "text_numbers.hpp"
 
 namespace lq {
@@ -31,23 +33,52 @@ struct GmshElementShape {
 std::optional<GmshElementShape> gmsh_element_shape(std::uint64_t type);
 
 // The tokens of a run of lines (each trimmed), one after another; blank lines give none.
+// Tokens are found in place, one at a time, so that long sections cost no allocation.
 class GmshTokenStream {
  public:
   explicit GmshTokenStream(std::span<const std::string_view> lines) : lines_(lines) {}
   std::optional<std::string_view> next() {
-    while (at_ >= tokens_.size()) {
-      if (line_ >= lines_.size()) return std::nullopt;
-      tokens_ = split_number_list(lines_[line_++]);
+    while (line_ < lines_.size()) {
+      const std::string_view token = next_number_list_piece(lines_[line_], at_);
+      if (!token.empty()) return token;
+      ++line_;
       at_ = 0;
     }
-    return tokens_[at_++];
+    return std::nullopt;
   }
 
  private:
   std::span<const std::string_view> lines_;
   std::size_t line_ = 0;
-  std::vector<std::string_view> tokens_;
   std::size_t at_ = 0;
+};
+
+// The element tags met so far, to refuse a repeated one. Writers nearly always number in
+// increasing order, so while each tag is above the one before only a list is kept; the first
+// tag out of order builds the hash set from that list.
+class GmshTagSet {
+ public:
+  void reserve(std::size_t count) { ordered_.reserve(count); }
+  // False when the tag was met before.
+  bool insert(std::uint64_t tag) {
+    if (!hashed_) {
+      if (ordered_.empty() || tag > ordered_.back()) {
+        ordered_.push_back(tag);
+        return true;
+      }
+      hashed_ = true;
+      set_.reserve(ordered_.capacity());
+      set_.insert(ordered_.begin(), ordered_.end());
+      ordered_ = {};
+    }
+    return set_.insert(tag).second;
+  }
+  std::size_t size() const { return hashed_ ? set_.size() : ordered_.size(); }
+
+ private:
+  bool hashed_ = false;
+  std::vector<std::uint64_t> ordered_;
+  std::unordered_set<std::uint64_t> set_;
 };
 
 // The next token as an unsigned decimal count or as a real; messages carry the label.
