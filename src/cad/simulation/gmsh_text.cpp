@@ -14,6 +14,7 @@
 namespace lq {
 
 Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view label) {
+  if (const std::optional<std::uint64_t> plain = tokens.next_plain_count()) return *plain;
   const std::optional<std::string_view> token = tokens.next();
   if (!token) return ConvertError::invalid("missing Gmsh " + std::string(label));
   if (const std::optional<std::uint64_t> value = parse_count_token(*token)) return *value;
@@ -30,6 +31,7 @@ Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view 
 }
 
 Result<double> next_gmsh_real(GmshTokenStream& tokens, std::string_view label) {
+  if (const std::optional<double> plain = tokens.next_plain_real()) return *plain;
   const std::optional<std::string_view> token = tokens.next();
   if (!token) return ConvertError::invalid("missing Gmsh " + std::string(label));
   const std::optional<double> v = parse_real_token(*token);
