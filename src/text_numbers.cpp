@@ -1,5 +1,8 @@
 #include "text_numbers.hpp"
 
+#include "number_list_pieces.hpp"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,21 +25,50 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::vector<std::string_view> split_number_list(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t i = 0;
-  std::size_t start = 0;
+std::string_view next_number_list_piece(std::string_view text, std::size_t& at) {
+  // ASCII bytes, nearly all of a number list, are told apart inline; any other byte is
+  // decoded, and a character that is no white space is stepped over whole.
+  auto ascii_space = [](unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0D); };
+  std::size_t i = at;
   while (i < text.size()) {
-    const std::size_t ws = white_space_at(text, i);
-    if (ws == 0) {
-      i += decode_utf8_at(text, i).length;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (!ascii_space(b)) break;
+      ++i;
       continue;
     }
-    if (i > start) pieces.push_back(text.substr(start, i - start));
+    const std::size_t ws = white_space_at(text, i);
+    if (ws == 0) break;
     i += ws;
-    start = i;
   }
-  if (text.size() > start) pieces.push_back(text.substr(start));
+  const std::size_t start = i;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (ascii_space(b)) break;
+      ++i;
+      continue;
+    }
+    if (white_space_at(text, i) != 0) break;
+    i += decode_utf8_at(text, i).length;
+  }
+  i = std::min(i, text.size());  // a sequence cut short by the end counts to the end
+  at = i;
+  return text.substr(start, i - start);
+}
+
+void split_number_list_into(std::string_view text, std::vector<std::string_view>& pieces) {
+  pieces.clear();
+  std::size_t at = 0;
+  for (std::string_view piece = next_number_list_piece(text, at); !piece.empty();
+       piece = next_number_list_piece(text, at)) {
+    pieces.push_back(piece);
+  }
+}
+
+std::vector<std::string_view> split_number_list(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  split_number_list_into(text, pieces);
   return pieces;
 }
 

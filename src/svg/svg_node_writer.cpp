@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/out_buffer.hpp"
 #include "svg/svg_node_walk.hpp"
 #include "svg/writer_internal.hpp"
 #include "text_utf8.hpp"
@@ -330,21 +333,31 @@ void put_solid_attr(OutBuffer& out, std::string_view name, const std::optional<P
 // a renderer smooths the edge of every element separately, so one element of many
 // overlapping subpaths would draw them fainter than the same edges drawn one by one.
 void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t level) {
-  static const PathSetStyle kUnstyled{};
+  // The paint attributes of each style (and of an item whose style is out of range) are
+  // written once up front; an item then only adds its outline.
+  std::vector<std::string> tails(set.styles.size() + 1);
+  for (std::size_t k = 0; k < tails.size(); ++k) {
+    static const PathSetStyle kUnstyled{};
+    const PathSetStyle& style = k < set.styles.size() ? set.styles[k] : kUnstyled;
+    StringTarget target(tails[k]);
+    OutBuffer tail(target, 256);
+    tail.put('"');
+    put_solid_attr(tail, "fill", style.fill, precision_);
+    put_solid_attr(tail, "stroke", style.stroke, precision_);
+    if (style.stroke) put_attr_number(tail, "stroke-width", style.stroke_width, precision_);
+    tail.put("/>\n");
+    if (Status status = tail.flush(); !status) return;
+  }
   const std::string_view text = set.d_text;
   std::uint64_t start = 0;
   for (const PathSetItem& item : set.items) {
     if (out_.failed()) return;
-    const PathSetStyle& style = item.style < set.styles.size() ? set.styles[item.style] : kUnstyled;
+    const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
     out_.put("<path d=\"");
     put_xml_escaped(out_, text.substr(start, end - start), true);
-    out_.put('"');
-    put_solid_attr(out_, "fill", style.fill, precision_);
-    put_solid_attr(out_, "stroke", style.stroke, precision_);
-    if (style.stroke) put_attr_number(out_, "stroke-width", style.stroke_width, precision_);
-    out_.put("/>\n");
+    out_.put(tail);
     start = end;
   }
 }

@@ -252,3 +252,38 @@ def test_text_messages(tmp_path, data, message):
 
 def test_text_zero_elements_may_declare_any_tag_range(tmp_path):
     convert_msh(tmp_path, text41("1 1 1 1\n0 1 0 1\n1\n0 0 0", "0 0 9 3"))
+
+
+TRIANGLE_NODES = "1 3 1 3\n2 1 0 3\n1\n2\n3\n0 0 0\n1 0 0\n0 1 0"
+TRIANGLE_ELEMENTS = "1 1 1 1\n2 1 2 1\n1 1 2 3"
+
+
+@pytest.mark.parametrize("nodes, elements", [
+    # signs, points and exponents the plain-number path hands to the general readers
+    ("1 3 1 3\n2 1 0 +3\n+1\n2\n3\n0.0 .0 0e0\n1.0E+00 0 -.0\n.0 1e0 0", TRIANGLE_ELEMENTS),
+    # tabs, a no-break space and an em space between tokens
+    ("1\t3 1 3\n2 1\u00a00 3\n1\n2\n3\n0 0\t0\n1\u00a00 0\n0 1 0", "1 1 1 1\n2 1 2 1\n1 1\u2003 2 3"),
+    # tokens spread over lines and separated by blank lines
+    (TRIANGLE_NODES.replace(" ", "\n"), "1 1 1 1\n\n2 1 2 1\n\n1\n1\n2\n3"),
+])
+def test_text_token_forms_give_the_plain_page(tmp_path, nodes, elements):
+    reference = body(convert_msh(tmp_path, text41(TRIANGLE_NODES, TRIANGLE_ELEMENTS))[1])
+    assert body(convert_msh(tmp_path, text41(nodes, elements))[1]) == reference
+
+
+@pytest.mark.parametrize("nodes, elements, message", [
+    (TRIANGLE_NODES.replace("1 0 0\n", "1e999 0 0\n"), TRIANGLE_ELEMENTS,
+     "invalid input: Gmsh MSH 4.1 node has a non-finite or out-of-range coordinate"),
+    (TRIANGLE_NODES.replace("1 0 0\n", "1.5x 0 0\n"), TRIANGLE_ELEMENTS,
+     "invalid input: invalid Gmsh node x coordinate '1.5x': invalid float literal"),
+    (TRIANGLE_NODES.replace("1 0 0\n", "1 --1 0\n"), TRIANGLE_ELEMENTS,
+     "invalid input: invalid Gmsh node y coordinate '--1': invalid float literal"),
+    (TRIANGLE_NODES, "1 1 1 1\n2 1 2 1\n1 1 2 18446744073709551616",
+     "invalid input: invalid Gmsh element node tag '18446744073709551616': number too large to fit in target type"),
+    (TRIANGLE_NODES, "1 1 1 1\n2 1 2 1\n1 1 2 3x",
+     "invalid input: invalid Gmsh element node tag '3x': invalid digit found in string"),
+    (TRIANGLE_NODES, "1 1 1 1\n2 1 2 1\n1 1 2 -3",
+     "invalid input: invalid Gmsh element node tag '-3': invalid digit found in string"),
+])
+def test_text_token_faults_keep_their_messages(tmp_path, nodes, elements, message):
+    assert fails(tmp_path, text41(nodes, elements)) == message

@@ -6,16 +6,19 @@
 // carries, its cell shape as a VTK cell type number and how many leading nodes are corners.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cad/simulation/sim_readers.hpp"
 #include "core/error.hpp"
+#include "number_list_pieces.hpp"
 #include "text_numbers.hpp"
 
 namespace lq {
@@ -31,23 +34,100 @@ struct GmshElementShape {
 std::optional<GmshElementShape> gmsh_element_shape(std::uint64_t type);
 
 // The tokens of a run of lines (each trimmed), one after another; blank lines give none.
+// Tokens are found in place, one at a time, so that long sections cost no allocation.
 class GmshTokenStream {
  public:
   explicit GmshTokenStream(std::span<const std::string_view> lines) : lines_(lines) {}
   std::optional<std::string_view> next() {
-    while (at_ >= tokens_.size()) {
-      if (line_ >= lines_.size()) return std::nullopt;
-      tokens_ = split_number_list(lines_[line_++]);
+    while (line_ < lines_.size()) {
+      const std::string_view token = next_number_list_piece(lines_[line_], at_);
+      if (!token.empty()) return token;
+      ++line_;
       at_ = 0;
     }
-    return tokens_[at_++];
+    return std::nullopt;
+  }
+  // The next token when it is a plain run of ASCII digits that fits in 64 bits and ends at
+  // ASCII white space or at the end of its line: its value, with the token taken. Any other
+  // token is left for next(), so the general readers give their own messages.
+  std::optional<std::uint64_t> next_plain_count() {
+    if (!skip_ascii_blanks()) return std::nullopt;
+    const std::string_view line = lines_[line_];
+    std::size_t i = at_;
+    std::uint64_t value = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+      const auto digit = static_cast<std::uint64_t>(line[i] - '0');
+      if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+      value = value * 10 + digit;
+      ++i;
+    }
+    if (i == at_ || (i < line.size() && !ascii_blank(line[i]))) return std::nullopt;
+    at_ = i;
+    return value;
+  }
+  // The next token when it starts with a digit, or a minus and a digit or point, and reads
+  // whole as a finite or infinite real that ends at ASCII white space or at the end of its
+  // line: its value, with the token taken. Any other token is left for next().
+  std::optional<double> next_plain_real() {
+    if (!skip_ascii_blanks()) return std::nullopt;
+    const std::string_view line = lines_[line_];
+    const char* first = line.data() + at_;
+    const char* last = line.data() + line.size();
+    const char* digits = *first == '-' ? first + 1 : first;
+    if (digits == last || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end == first || (end != last && !ascii_blank(*end))) return std::nullopt;
+    at_ = static_cast<std::size_t>(end - line.data());
+    return value;
   }
 
  private:
+  static bool ascii_blank(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+  // Steps over ASCII white space and over lines used up; false at the end of the lines or
+  // at a byte that is not ASCII.
+  bool skip_ascii_blanks() {
+    while (line_ < lines_.size()) {
+      const std::string_view line = lines_[line_];
+      while (at_ < line.size() && ascii_blank(line[at_])) ++at_;
+      if (at_ < line.size()) return static_cast<unsigned char>(line[at_]) < 0x80;
+      ++line_;
+      at_ = 0;
+    }
+    return false;
+  }
+
   std::span<const std::string_view> lines_;
   std::size_t line_ = 0;
-  std::vector<std::string_view> tokens_;
   std::size_t at_ = 0;
+};
+
+// The element tags met so far, to refuse a repeated one. Writers nearly always number in
+// increasing order, so while each tag is above the one before only a list is kept; the first
+// tag out of order builds the hash set from that list.
+class GmshTagSet {
+ public:
+  void reserve(std::size_t count) { ordered_.reserve(count); }
+  // False when the tag was met before.
+  bool insert(std::uint64_t tag) {
+    if (!hashed_) {
+      if (ordered_.empty() || tag > ordered_.back()) {
+        ordered_.push_back(tag);
+        return true;
+      }
+      hashed_ = true;
+      set_.reserve(ordered_.capacity());
+      set_.insert(ordered_.begin(), ordered_.end());
+      ordered_ = {};
+    }
+    return set_.insert(tag).second;
+  }
+  std::size_t size() const { return hashed_ ? set_.size() : ordered_.size(); }
+
+ private:
+  bool hashed_ = false;
+  std::vector<std::uint64_t> ordered_;
+  std::unordered_set<std::uint64_t> set_;
 };
 
 // The next token as an unsigned decimal count or as a real; messages carry the label.

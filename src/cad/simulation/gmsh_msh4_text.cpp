@@ -151,7 +151,7 @@ Status read_msh4_text_elements(std::span<const std::string_view> lines, const Ms
   if (version.v41 && *count != 0 && min_tag - 1 >= max_tag) {
     return ConvertError::invalid("invalid Gmsh element tag range");
   }
-  std::unordered_set<std::uint64_t> seen;
+  GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   std::vector<std::uint64_t> nodes;
   for (std::uint64_t b = 0; b < *blocks; ++b) {
@@ -177,7 +177,7 @@ Status read_msh4_text_elements(std::span<const std::string_view> lines, const Ms
       Result<std::uint64_t> tag = next_gmsh_count(tokens, "element tag");
       if (!tag) return std::move(tag).error();
       const bool outside = version.v41 ? (*tag < min_tag || *tag > max_tag) : *tag == 0;
-      if (outside || !seen.insert(*tag).second) {
+      if (outside || !seen.insert(*tag)) {
         return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
       }
       nodes.clear();

@@ -7,14 +7,17 @@
 #include "cad/simulation/gmsh_common.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "cad/simulation/sim_readers.hpp"
+#include "number_list_pieces.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
 
 namespace lq {
 
 Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view label) {
+  if (const std::optional<std::uint64_t> plain = tokens.next_plain_count()) return *plain;
   const std::optional<std::string_view> token = tokens.next();
   if (!token) return ConvertError::invalid("missing Gmsh " + std::string(label));
+  if (const std::optional<std::uint64_t> value = parse_count_token(*token)) return *value;
   switch (count_token_fault(*token)) {
     case CountFault::None: return *parse_count_token(*token);
     case CountFault::BadDigit:
@@ -28,6 +31,7 @@ Result<std::uint64_t> next_gmsh_count(GmshTokenStream& tokens, std::string_view 
 }
 
 Result<double> next_gmsh_real(GmshTokenStream& tokens, std::string_view label) {
+  if (const std::optional<double> plain = tokens.next_plain_real()) return *plain;
   const std::optional<std::string_view> token = tokens.next();
   if (!token) return ConvertError::invalid("missing Gmsh " + std::string(label));
   const std::optional<double> v = parse_real_token(*token);
@@ -257,12 +261,13 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
       if (!count) return ConvertError::invalid("invalid Gmsh node count");
       if (*count > kMaxNodes) return ConvertError::limit("Gmsh node count exceeds 1000000");
       mesh.points.reserve(mesh.points.size() + static_cast<std::size_t>(*count));
+      std::vector<std::string_view> fields;
       for (std::uint64_t n = 0; n < *count; ++n) {
         const std::size_t at = i + 2 + static_cast<std::size_t>(n);
         if (at >= lines.size() || lines[at].starts_with("$")) {
           return ConvertError::invalid("Gmsh $Nodes section ends before its declared count");
         }
-        const std::vector<std::string_view> fields = split_number_list(lines[at]);
+        split_number_list_into(lines[at], fields);
         if (fields.size() < 4) return ConvertError::invalid("incomplete Gmsh node record");
         const std::optional<std::uint64_t> tag = parse_count_token(fields[0]);
         if (!tag) return ConvertError::invalid("invalid Gmsh node tag");
@@ -285,15 +290,16 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
       const std::optional<std::uint64_t> count = parse_count_token(lines[i + 1]);
       if (!count) return ConvertError::invalid("invalid Gmsh element count");
       if (*count > kMaxElements) return ConvertError::limit("Gmsh element count exceeds 1000000");
-      std::unordered_set<std::uint64_t> tags;
+      GmshTagSet tags;
       tags.reserve(static_cast<std::size_t>(*count));
       std::vector<std::uint64_t> nodes;
+      std::vector<std::string_view> fields;
       for (std::uint64_t n = 0; n < *count; ++n) {
         const std::size_t at = i + 2 + static_cast<std::size_t>(n);
         if (at >= lines.size() || lines[at].starts_with("$")) {
           return ConvertError::invalid("Gmsh $Elements section ends before its declared count");
         }
-        const std::vector<std::string_view> fields = split_number_list(lines[at]);
+        split_number_list_into(lines[at], fields);
         if (fields.size() < 4) return ConvertError::invalid("incomplete Gmsh element record");
         const std::optional<std::uint64_t> tag = parse_count_token(fields[0]);
         if (!tag) return ConvertError::invalid("invalid Gmsh element tag");
@@ -301,7 +307,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         if (!type) return ConvertError::invalid("invalid Gmsh element type");
         const std::optional<std::uint64_t> tag_count = parse_count_token(fields[2]);
         if (!tag_count) return ConvertError::invalid("invalid Gmsh element tag count");
-        if (*tag == 0 || !tags.insert(*tag).second) {
+        if (*tag == 0 || !tags.insert(*tag)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
         }
         if (*tag_count > UINT64_MAX - 3) return ConvertError::limit("Gmsh element tag offset overflowed");
