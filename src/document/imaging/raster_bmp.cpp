@@ -76,26 +76,13 @@ Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
   }
   std::uint64_t stride = 0;
   switch (bpp) {
-    case 1:
-      stride = padded4((w + 7) / 8);
-      break;
-    case 4:
-      stride = padded4((w + 1) / 2);
-      break;
-    case 8:
-      stride = padded4(w);
-      break;
-    case 16:
-      stride = padded4(2 * w);
-      break;
-    case 24:
-      stride = padded4(3 * w);
-      break;
-    case 32:
-      stride = 4 * w;
-      break;
-    default:
-      return ConvertError::unsupported("unsupported BMP bpp: " + std::to_string(bpp));
+    case 1: stride = padded4((w + 7) / 8); break;
+    case 4: stride = padded4((w + 1) / 2); break;
+    case 8: stride = padded4(w); break;
+    case 16: stride = padded4(2 * w); break;
+    case 24: stride = padded4(3 * w); break;
+    case 32: stride = 4 * w; break;
+    default: return ConvertError::unsupported("unsupported BMP bpp: " + std::to_string(bpp));
   }
   // Channel masks: the bit-field masks after a 40-byte header or inside a V4/V5 header,
   // else the standard layouts (5-5-5 for 16 bits, BGRA bytes for 32 bits).
@@ -110,7 +97,8 @@ Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
     const bool standard16 = bpp == 16 && masks.b == 0x001F &&
                             ((masks.r == 0xF800 && masks.g == 0x07E0) || (masks.r == 0x7C00 && masks.g == 0x03E0));
     const bool standard32 = bpp == 32 && masks.r == 0x00FF0000 && masks.g == 0x0000FF00 && masks.b == 0x000000FF;
-    if (!standard16 && !standard32) return ConvertError::unsupported("BMP bit-field masks other than the standard ones are not supported");
+    if (!standard16 && !standard32)
+      return ConvertError::unsupported("BMP bit-field masks other than the standard ones are not supported");
   }
   const auto body = checked_mul(stride, abs_height);
   const auto end = body ? checked_add(std::uint64_t{data_offset}, *body) : std::nullopt;
@@ -154,13 +142,12 @@ Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
           break;
         }
         case 16: {
-          const std::uint32_t v = static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
+          const std::uint32_t v =
+              static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
           dst[x] = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
           break;
         }
-        case 24:
-          dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-          break;
+        case 24: dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
         default: {
           const std::uint8_t* p = row + 4 * x;
           const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |

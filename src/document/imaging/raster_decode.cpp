@@ -52,9 +52,7 @@ void interleaved_to_luma(std::span<const std::uint8_t> samples, unsigned channel
   const std::size_t n = std::min(out.size(), samples.size() / channels);
   const std::uint8_t* s = samples.data();
   switch (channels) {
-    case 1:
-      std::memcpy(out.data(), s, n);
-      break;
+    case 1: std::memcpy(out.data(), s, n); break;
     case 2:
       for (std::size_t i = 0; i < n; ++i) out[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]);
       break;
@@ -82,7 +80,8 @@ Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, s
   if (ext == "gif" || head_is(bytes, "GIF87a") || head_is(bytes, "GIF89a")) {
     return raster::decode_gif_first_frame(bytes);
   }
-  const bool tiff_signature = head_is(bytes, std::string_view("II*\0", 4)) || head_is(bytes, std::string_view("MM\0*", 4));
+  const bool tiff_signature =
+      head_is(bytes, std::string_view("II*\0", 4)) || head_is(bytes, std::string_view("MM\0*", 4));
   if (ext_in(ext, {"tif", "tiff"}) || tiff_signature) return raster::decode_tiff_luma(bytes);
   if (ext == "webp" || (bytes.size() >= 12 && head_is(bytes, "RIFF") && head_is(bytes, "WEBP", 8))) {
     return raster::decode_webp_luma(bytes);

@@ -84,7 +84,8 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
   const RecordScan first = next_image(gif.get(), &transparent);
   if (first.error != 0) return ConvertError::invalid("GIF frame error: " + gif_error(first.error));
   if (!first.image) return ConvertError::invalid("GIF contains no image frames");
-  if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
+  if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
   const GifImageDesc desc = gif->Image;
   const auto frame_w = static_cast<std::uint64_t>(std::max(desc.Width, 0));
   const auto frame_h = static_cast<std::uint64_t>(std::max(desc.Height, 0));

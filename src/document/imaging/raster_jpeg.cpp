@@ -88,8 +88,8 @@ Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
                                  std::to_string(frame->precision) +
                                  "-bit precision is not supported; only 8-bit gray, RGB and CMYK frames are read");
   }
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(static_cast<std::uint64_t>(width),
-                                                                          static_cast<std::uint64_t>(height)));
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels,
+                      check_raster_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
   std::vector<std::uint8_t> decoded(pixels * channels);
   if (tjDecompress2(tj.get(), bytes.data(), size, decoded.data(), width, 0, height, pixel_format, 0) != 0 &&
       tjGetErrorCode(tj.get()) == TJERR_FATAL) {

@@ -24,7 +24,9 @@ struct NetpbmCursor {
   std::size_t pos = 0;
 };
 
-ConvertError missing(std::string_view name) { return ConvertError::invalid("Netpbm " + std::string(name) + " is missing"); }
+ConvertError missing(std::string_view name) {
+  return ConvertError::invalid("Netpbm " + std::string(name) + " is missing");
+}
 
 Result<std::string_view> next_netpbm_token(NetpbmCursor& cur, std::string_view name) {
   const auto& b = cur.bytes;
@@ -109,7 +111,8 @@ Result<std::vector<std::uint8_t>> scale_payload(std::span<const std::uint8_t> pa
                                                 std::uint32_t maxval) {
   const bool wide = maxval >= 256;
   std::vector<std::uint8_t> table(std::size_t{maxval} + 1);
-  for (std::uint32_t v = 0; v <= maxval; ++v) table[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + maxval / 2) / maxval);
+  for (std::uint32_t v = 0; v <= maxval; ++v)
+    table[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + maxval / 2) / maxval);
   std::vector<std::uint8_t> out(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint32_t v = read_netpbm_sample(payload, i, wide);
@@ -164,7 +167,8 @@ Result<LumaRaster> read_classic(NetpbmCursor& cur, char kind) {
       LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, row_bytes * height, "PBM payload"));
       for (std::uint64_t y = 0; y < height; ++y) {
         const std::uint8_t* row = payload.data() + y * row_bytes;
-        for (std::uint64_t x = 0; x < width; ++x) out.pixels[y * width + x] = ((row[x / 8] >> (7 - x % 8)) & 1u) ? 0 : 255;
+        for (std::uint64_t x = 0; x < width; ++x)
+          out.pixels[y * width + x] = ((row[x / 8] >> (7 - x % 8)) & 1u) ? 0 : 255;
       }
       break;
     }
@@ -306,18 +310,10 @@ Result<LumaRaster> read_pam(NetpbmCursor& cur) {
   out.pixels.resize(pixels);
   for (std::uint64_t i = 0; i < pixels; ++i) {
     switch (*depth) {
-      case 1:
-        out.pixels[i] = s[i];
-        break;
-      case 2:
-        out.pixels[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]);
-        break;
-      case 3:
-        out.pixels[i] = rgb_to_luma(s[3 * i], s[3 * i + 1], s[3 * i + 2]);
-        break;
-      default:
-        out.pixels[i] = luma_with_alpha(rgb_to_luma(s[4 * i], s[4 * i + 1], s[4 * i + 2]), s[4 * i + 3]);
-        break;
+      case 1: out.pixels[i] = s[i]; break;
+      case 2: out.pixels[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]); break;
+      case 3: out.pixels[i] = rgb_to_luma(s[3 * i], s[3 * i + 1], s[3 * i + 2]); break;
+      default: out.pixels[i] = luma_with_alpha(rgb_to_luma(s[4 * i], s[4 * i + 1], s[4 * i + 2]), s[4 * i + 3]); break;
     }
   }
   return out;

@@ -66,8 +66,8 @@ Result<Page> vectorize_luma(std::uint64_t width, std::uint64_t height, std::span
                             std::uint8_t threshold) {
   LQ_ASSIGN_OR_RETURN(const std::uint64_t count, check_raster_dimensions(width, height));
   if (pixels.size() < count) {
-    return ConvertError::invalid("raster pixel buffer has " + std::to_string(pixels.size()) + " bytes; expected at least " +
-                                 std::to_string(count));
+    return ConvertError::invalid("raster pixel buffer has " + std::to_string(pixels.size()) +
+                                 " bytes; expected at least " + std::to_string(count));
   }
   PathBuilder path;
   std::vector<Run> runs;
@@ -89,7 +89,8 @@ Result<Page> vectorize_luma(std::uint64_t width, std::uint64_t height, std::span
     next.clear();
     // Runs are sorted by x and never overlap, so x alone finds the only candidate.
     for (const RunRect& rect : active) {
-      const auto it = std::lower_bound(runs.begin(), runs.end(), rect.x, [](const Run& r, std::uint64_t x) { return r.x < x; });
+      const auto it =
+          std::lower_bound(runs.begin(), runs.end(), rect.x, [](const Run& r, std::uint64_t x) { return r.x < x; });
       const auto index = static_cast<std::size_t>(it - runs.begin());
       if (it != runs.end() && it->x == rect.x && it->length == rect.length && used[index] == 0) {
         used[index] = 1;

@@ -18,22 +18,14 @@ namespace {
 
 std::string vp8_status(VP8StatusCode code) {
   switch (code) {
-    case VP8_STATUS_OUT_OF_MEMORY:
-      return "out of memory";
-    case VP8_STATUS_INVALID_PARAM:
-      return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR:
-      return "bitstream error";
-    case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return "unsupported feature";
-    case VP8_STATUS_SUSPENDED:
-      return "decoding suspended";
-    case VP8_STATUS_USER_ABORT:
-      return "decoding aborted";
-    case VP8_STATUS_NOT_ENOUGH_DATA:
-      return "not enough data";
-    default:
-      return "unknown error";
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+    case VP8_STATUS_SUSPENDED: return "decoding suspended";
+    case VP8_STATUS_USER_ABORT: return "decoding aborted";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
+    default: return "unknown error";
   }
 }
 
@@ -84,9 +76,8 @@ Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> decoded(pixels * channels);
   const int stride = static_cast<int>(width * channels);
   const std::uint8_t* done =
-      features.has_alpha
-          ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride)
-          : WebPDecodeRGBInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride);
+      features.has_alpha ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride)
+                         : WebPDecodeRGBInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride);
   if (done == nullptr) return ConvertError::invalid("WebP decode error: the image data does not decode");
   interleaved_to_luma(decoded, channels, out.raster.pixels);
   return out;
