@@ -3,7 +3,9 @@
 // format; the library converts YCbCr to RGB itself.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +27,8 @@ struct TjFree {
 struct JpegFrame {
   unsigned precision = 0;
   unsigned components = 0;
+  // An Adobe APP14 segment came first: its CMYK samples are stored inverted (255 is no ink).
+  bool adobe = false;
 };
 
 // The first start-of-frame segment before the first scan, or nothing when the markers end
@@ -32,6 +36,7 @@ struct JpegFrame {
 std::optional<JpegFrame> find_frame(std::span<const std::uint8_t> bytes) {
   ByteCursor cur(bytes, Endian::Big);
   if (cur.u16() != 0xFFD8) return std::nullopt;
+  bool adobe = false;
   while (cur.ok() && !cur.at_end()) {
     if (cur.u8() != 0xFF) return std::nullopt;
     std::uint8_t marker = cur.u8();
@@ -45,11 +50,16 @@ std::optional<JpegFrame> find_frame(std::span<const std::uint8_t> bytes) {
     if (sof) {
       if (length < 8) return std::nullopt;
       JpegFrame frame;
+      frame.adobe = adobe;
       frame.precision = cur.u8();
       cur.skip(4);
       frame.components = cur.u8();
       if (!cur.ok()) return std::nullopt;
       return frame;
+    }
+    if (marker == 0xEE && length >= 7) {
+      const auto id = cur.rest().first(std::min<std::size_t>(5, cur.remaining()));
+      adobe = adobe || (id.size() == 5 && std::memcmp(id.data(), "Adobe", 5) == 0);
     }
     if (!cur.skip(length - 2u)) return std::nullopt;
   }
@@ -103,12 +113,14 @@ Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
     interleaved_to_luma(decoded, channels, out.raster.pixels);
     return out;
   }
+  // Adobe files store the inks inverted; the formula takes 0 as no ink.
+  const std::uint8_t flip = frame->adobe ? 255 : 0;
   for (std::uint64_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = decoded.data() + 4 * i;
-    const unsigned k = 255u - p[3];
-    out.raster.pixels[i] = rgb_to_luma(static_cast<std::uint8_t>((255u - p[0]) * k / 255u),
-                                       static_cast<std::uint8_t>((255u - p[1]) * k / 255u),
-                                       static_cast<std::uint8_t>((255u - p[2]) * k / 255u));
+    const unsigned c = p[0] ^ flip, m = p[1] ^ flip, y = p[2] ^ flip, k = 255u - (p[3] ^ flip);
+    out.raster.pixels[i] = rgb_to_luma(static_cast<std::uint8_t>((255u - c) * k / 255u),
+                                       static_cast<std::uint8_t>((255u - m) * k / 255u),
+                                       static_cast<std::uint8_t>((255u - y) * k / 255u));
   }
   out.warnings.emplace_back("CMYK JPEG pixels were approximated in RGB; embedded color profiles are not applied");
   return out;
