@@ -118,9 +118,9 @@ Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
   for (std::uint64_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = decoded.data() + 4 * i;
     const unsigned c = p[0] ^ flip, m = p[1] ^ flip, y = p[2] ^ flip, k = 255u - (p[3] ^ flip);
-    out.raster.pixels[i] = rgb_to_luma(static_cast<std::uint8_t>((255u - c) * k / 255u),
-                                       static_cast<std::uint8_t>((255u - m) * k / 255u),
-                                       static_cast<std::uint8_t>((255u - y) * k / 255u));
+    out.raster.pixels[i] =
+        rgb_to_luma(static_cast<std::uint8_t>((255u - c) * k / 255u), static_cast<std::uint8_t>((255u - m) * k / 255u),
+                    static_cast<std::uint8_t>((255u - y) * k / 255u));
   }
   out.warnings.emplace_back("CMYK JPEG pixels were approximated in RGB; embedded color profiles are not applied");
   return out;

@@ -135,9 +135,10 @@ TEST(Netpbm, Refusals) {
 }
 
 TEST(Netpbm, PamDepthsAndCase) {
-  const auto r = parse_netpbm(bytes_of(std::string("P7\nwidth 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\n"
-                                                   "endhdr\n") +
-                                       std::string("\x00\x7f\x00\x80", 4)));
+  const auto r =
+      parse_netpbm(bytes_of(std::string("P7\nwidth 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\n"
+                                        "endhdr\n") +
+                            std::string("\x00\x7f\x00\x80", 4)));
   ASSERT_TRUE(r.ok()) << fails(r);
   EXPECT_EQ(r->pixels, (Bytes{255, 0}));
   const auto q = parse_netpbm(bytes_of("P7\r\nWIDTH 1\r\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n\xff\x00\x00\xff"sv));
@@ -199,7 +200,8 @@ TEST(Bmp, Refusals) {
       {bmp(0, 1, 24, {}), "invalid input: invalid BMP dimensions"},
       {bmp(1, 0, 24, {}), "invalid input: invalid BMP dimensions"},
       {bmp(1, 1, 8, {0, 0, 0, 0}, 1), "unsupported input: compressed BMP not supported"},
-      {bmp(1, 1, 16, masks_odd, 3), "unsupported input: BMP bit-field masks other than the standard ones are not supported"},
+      {bmp(1, 1, 16, masks_odd, 3),
+       "unsupported input: BMP bit-field masks other than the standard ones are not supported"},
       {bmp(1, 1, 2, {0, 0, 0, 0}), "unsupported input: unsupported BMP bpp: 2"},
       {bmp(2, 2, 24, {0, 0, 0, 0, 0, 0, 0, 0}), "invalid input: BMP file truncated"},
       {bmp(1, INT32_MIN, 24, {}), "safety limit exceeded: raster image dimensions exceed 100000 pixels per side"},
