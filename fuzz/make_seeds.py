@@ -495,6 +495,32 @@ TARGETS = {
 }
 
 
+def raster_seeds():
+    """One small image per decoder path, led by the extension byte (0: none, the signature
+    decides; 7: pgm; 8: pam)."""
+    from raster_image_builder import bmp, gif, png, tiff  # noqa: E402
+
+    card = [[(0, 0, 0), (255, 255, 255)], [(255, 0, 0), (0, 0, 0)]]
+    palette = [(0, 0, 0), (255, 255, 255)]
+    colormap = b"".join(v.to_bytes(2, "little") for v in [0, 65535] + [0] * 254 + [0, 65535] + [0] * 254 +
+                        [0, 65535] + [0] * 254)
+    return {
+        "rgb.png": b"\0" + png(card),
+        "palette.png": b"\0" + png([[0, 1], [1, 0]], color_type=3, palette=palette, trns=b"\0\xff"),
+        "anim.gif": b"\0" + gif((3, 2), palette, [{"rows": [[0, 1], [1, 0]], "transparent": 1}, {"rows": [[0]]}]),
+        "card.bmp": b"\0" + bmp(card),
+        "alpha.bmp": b"\0" + bmp([[(0, 0, 0, 200), (0, 0, 0, 0)]], bpp=32),
+        "rgb.tif": b"\0" + tiff(card),
+        "palette.tif": b"\0" + tiff([[0, 1], [1, 0]], photometric=3, samples=1, colormap=colormap),
+        "gray16.tif": b"\0" + tiff([[0, 65535]], photometric=1, bits=16, samples=1),
+        "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
+        "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
+    }
+
+
+TARGETS["raster_fuzz"] = raster_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
