@@ -111,18 +111,10 @@ Result<std::vector<double>> decode_fits_samples(std::span<const std::uint8_t> da
     const std::uint64_t at = i * size;
     double raw = 0;
     switch (bitpix) {
-      case 8:
-        raw = data[at];
-        break;
-      case 16:
-        raw = static_cast<std::int16_t>(load_u16be(data, at));
-        break;
-      case 32:
-        raw = static_cast<std::int32_t>(load_u32be(data, at));
-        break;
-      case 64:
-        raw = static_cast<double>(static_cast<std::int64_t>(load_u64be(data, at)));
-        break;
+      case 8: raw = data[at]; break;
+      case 16: raw = static_cast<std::int16_t>(load_u16be(data, at)); break;
+      case 32: raw = static_cast<std::int32_t>(load_u32be(data, at)); break;
+      case 64: raw = static_cast<double>(static_cast<std::int64_t>(load_u64be(data, at))); break;
       case -32: {
         const std::uint32_t bits = load_u32be(data, at);
         float f;
@@ -188,9 +180,9 @@ ConvertResult convert_fits(const Path& input_path, const ConvertOptions& options
   if (length > bytes.size() - header_end) return ConvertError::invalid("FITS primary image data is truncated");
   const double bscale = fits_float_keyword(header, "BSCALE").value_or(1.0);
   const double bzero = fits_float_keyword(header, "BZERO").value_or(0.0);
-  LQ_ASSIGN_OR_RETURN(const std::vector<double> values,
-                      decode_fits_samples(std::span<const std::uint8_t>(bytes).subspan(header_end, length), bitpix,
-                                          bscale, bzero));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<double> values,
+      decode_fits_samples(std::span<const std::uint8_t>(bytes).subspan(header_end, length), bitpix, bscale, bzero));
   return render_plane_document(values, static_cast<std::uint32_t>(axes[0]), static_cast<std::uint32_t>(axes[1]), planes,
                                kFitsTexts, options, sink);
 }

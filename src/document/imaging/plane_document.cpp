@@ -40,8 +40,8 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
   std::vector<std::uint8_t> out;
   const InflateOutcome outcome = inflate_bounded(bytes, options, out);
   if (out.size() > kPlaneGzipMaxBytes) {
-    return ConvertError::limit(std::string(texts.format) + " gzip stream exceeds " + std::to_string(kPlaneGzipMaxBytes) +
-                               " decompressed bytes");
+    return ConvertError::limit(std::string(texts.format) + " gzip stream exceeds " +
+                               std::to_string(kPlaneGzipMaxBytes) + " decompressed bytes");
   }
   if (outcome.stop != InflateStop::Ended) {
     const std::string why = outcome.message.empty() ? std::string("invalid gzip stream") : outcome.message;
@@ -103,7 +103,8 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
   blocks.reserve(static_cast<std::size_t>(planes * 3));
   std::uint64_t uri_total = 0;
   for (std::uint64_t k = 1; k <= planes; ++k) {
-    const auto plane = values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
+    const auto plane =
+        values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
     std::vector<std::uint8_t> gray = scale_plane_to_gray(plane, lo, hi);
     if (lo < hi && std::isfinite(lo) && std::isfinite(hi) && (neg_inf || pos_inf)) {
       for (std::size_t i = 0; i < plane.size(); ++i) {

@@ -18,8 +18,8 @@ namespace lq {
 
 // The per-format texts of a plane document; "{k}" in the titles stands for the plane number.
 struct PlaneDocumentTexts {
-  std::string_view format;       // FITS, NIfTI, MRC
-  std::string_view gzip_suffix;  // ".fits.gz"
+  std::string_view format;        // FITS, NIfTI, MRC
+  std::string_view gzip_suffix;   // ".fits.gz"
   std::string_view title_prefix;  // "FITS image plane "
   std::string_view alt_prefix;    // "FITS grayscale plane "
   std::string_view png_message;

@@ -101,7 +101,8 @@ TEST(RasterTiff, ColourModels) {
 }
 
 TEST(RasterTiff, Refusals) {
-  const auto floats = decode_raster_bytes(tiff(1, 1, {{258, {32}}, {262, {1}}, {277, {1}}, {339, {3}}}, Bytes(4, 0)), "");
+  const auto floats =
+      decode_raster_bytes(tiff(1, 1, {{258, {32}}, {262, {1}}, {277, {1}}, {339, {3}}}, Bytes(4, 0)), "");
   ASSERT_FALSE(floats.ok());
   EXPECT_EQ(floats.error().message.rfind("TIFF colortype error: ", 0), 0u) << floats.error().message;
   const auto header = decode_raster_bytes(Bytes{'I', 'I', 42, 0, 99, 0, 0, 0}, "");
