@@ -521,6 +521,21 @@ def raster_seeds():
 TARGETS["raster_fuzz"] = raster_seeds
 
 
+def fits_seeds():
+    """A small cube of every sample type, one with infinities, one with its END card in the
+    second block."""
+    from fits_image_builder import fits  # noqa: E402
+
+    seeds = {f"bitpix{abs(b)}{'f' if b < 0 else ''}.fits": fits([0, 1, 2, 3, 4, 5, 6, 7], (2, 2, 2), bitpix=b)
+             for b in (8, 16, 32, 64, -32, -64)}
+    seeds["inf.fits"] = fits([0.0, float("inf"), float("nan"), 1.0], (4,), extra=[("BSCALE", "2.0D0"), ("BZERO", "1")])
+    seeds["second-block.fits"] = fits([1, 2], (2, 1), bitpix=8, pad_header_blocks=1)
+    return seeds
+
+
+TARGETS["fits_fuzz"] = fits_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

@@ -139,6 +139,10 @@ ConvertResult convert_fits(const Path& input_path, const ConvertOptions& options
   LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> read,
                       read_input_bounded(input_path, std::min(options.max_input_bytes, kFitsMaxInput), "FITS input"));
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, gunzip_by_name(input_path, std::move(read), kFitsTexts));
+  return convert_fits_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   if (bytes.size() < kBlock || std::memcmp(bytes.data(), "SIMPLE  ", 8) != 0) {
     return ConvertError::invalid("FITS input is missing a SIMPLE primary header");
   }

@@ -51,4 +51,7 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink);
 
+// The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
 }  // namespace lq
