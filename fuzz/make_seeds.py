@@ -536,6 +536,19 @@ def fits_seeds():
 TARGETS["fits_fuzz"] = fits_seeds
 
 
+def mrc_seeds():
+    """Maps of every mode, both byte orders and an extended header."""
+    from mrc_image_builder import mrc  # noqa: E402
+
+    seeds = {f"mode{m}.mrc": mrc([0, 1, 2, 3, 4, 5, 6, 7], 2, 2, 2, mode=m) for m in (0, 1, 2, 6)}
+    seeds["big.mrc"] = mrc([-1.0, 1.0], 2, 1, 1, big_endian=True)
+    seeds["ext.mrc"] = mrc([1, 2], 2, 1, 1, mode=1, nsymbt=80)
+    return seeds
+
+
+TARGETS["mrc_fuzz"] = mrc_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

@@ -54,4 +54,7 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
 // The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
+// The MRC converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_mrc_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
 }  // namespace lq
