@@ -549,6 +549,20 @@ def mrc_seeds():
 TARGETS["mrc_fuzz"] = mrc_seeds
 
 
+def nifti_seeds():
+    """Images of every datatype, both byte orders, slope and offset fields."""
+    from nifti_image_builder import nifti  # noqa: E402
+
+    seeds = {f"type{t}.nii": nifti([0, 1, 2, 3, 4, 5, 6, 7], (2, 2, 2), datatype=t)
+             for t in (2, 256, 4, 512, 8, 768, 16, 64)}
+    seeds["big.nii"] = nifti([-1.0, 1.0], (2, 1, 1, 1), big_endian=True, slope=2.0, inter=1.0)
+    seeds["offset.nii"] = nifti([1, 2], (2,), datatype=2, vox_offset=400.0)
+    return seeds
+
+
+TARGETS["nifti_fuzz"] = nifti_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

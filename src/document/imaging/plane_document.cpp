@@ -50,19 +50,33 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
   return out;
 }
 
-std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi) {
+namespace {
+
+// The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
+template <class T>
+std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
   std::vector<std::uint8_t> out(values.size(), 0);
   if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
-  const double span = hi - lo;
+  const T span = hi - lo;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const double v = values[i];
+    const T v = values[i];
     if (!std::isfinite(v)) continue;
-    double t = (v - lo) / span;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
-    const double scaled = std::round(t * 255.0);
+    T t = (v - lo) / span;
+    t = t < 0 ? T(0) : (t > 1 ? T(1) : t);
+    const T scaled = std::round(t * T(255));
     out[i] = static_cast<std::uint8_t>(scaled < 0 ? 0 : (scaled > 255 ? 255 : scaled));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi) {
+  return scale_plane<double>(values, lo, hi);
+}
+
+std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi) {
+  return scale_plane<float>(values, lo, hi);
 }
 
 Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
@@ -80,15 +94,17 @@ Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, s
   return std::move(outcome.png);
 }
 
-ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
-                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
-                                    const ConvertOptions& options, PageSink& sink) {
+namespace {
+
+template <class T>
+ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
   // The range over finite values only: one infinity would otherwise flatten every plane.
   // Infinities still draw at the ends of the scale (see the clamp below).
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
+  T lo = std::numeric_limits<T>::infinity();
+  T hi = -lo;
   bool neg_inf = false, pos_inf = false;
-  for (const double v : values) {
+  for (const T v : values) {
     if (std::isnan(v)) continue;
     if (std::isinf(v)) {
       (v < 0 ? neg_inf : pos_inf) = true;
@@ -105,7 +121,7 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
   for (std::uint64_t k = 1; k <= planes; ++k) {
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
-    std::vector<std::uint8_t> gray = scale_plane_to_gray(plane, lo, hi);
+    std::vector<std::uint8_t> gray = scale_plane<T>(plane, lo, hi);
     if (lo < hi && std::isfinite(lo) && std::isfinite(hi) && (neg_inf || pos_inf)) {
       for (std::size_t i = 0; i < plane.size(); ++i) {
         if (std::isinf(plane[i])) gray[i] = plane[i] > 0 ? 255 : 0;
@@ -125,6 +141,20 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
   FormatNotice wrapper(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, notices);
   LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
   return notices;
+}
+
+}  // namespace
+
+ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<double>(values, width, height, planes, texts, options, sink);
+}
+
+ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<float>(values, width, height, planes, texts, options, sink);
 }
 
 }  // namespace lq

@@ -40,6 +40,8 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
 // One gray byte per value: 0 for a degenerate or non-finite range and for non-finite values,
 // else the position in [lo, hi] times 255, rounded half away from zero.
 std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi);
+// The same in single precision, for single-precision volumes.
+std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi);
 
 // An 8-bit grayscale PNG, or the encoder's error text.
 Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
@@ -50,11 +52,18 @@ Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, s
 ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink);
+// The same over single-precision values, range and scaling in single precision.
+ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink);
 
 // The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 // The MRC converter over bytes already read (and decompressed); the fuzz target's entry.
 ConvertResult convert_mrc_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+// The NIfTI converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
