@@ -563,6 +563,19 @@ def nifti_seeds():
 TARGETS["nifti_fuzz"] = nifti_seeds
 
 
+def hdf5_superblock_seeds():
+    """Superblocks of versions 0, 2 and 4, one after a 512-byte user block."""
+    sig = b"\x89HDF\r\n\x1a\n"
+    return {
+        "v0.h5": sig + bytes([0, 0, 0, 0, 0, 8, 8, 0]) + struct.pack("<HHI", 4, 16, 0) + bytes(40),
+        "v2-user-block.h5": bytes(512) + sig + bytes([2, 8, 8, 0]) + bytes(36),
+        "v4.h5": sig + bytes([4]) + bytes(20),
+    }
+
+
+TARGETS["hdf5_superblock_fuzz"] = hdf5_superblock_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
