@@ -69,6 +69,8 @@ def ink_mask(png):
 
 def agreement(a, b):
     from PIL import ImageChops, ImageFilter, Image
+    if a is None and b is None:
+        return 1.0  # both pictures empty (a drill file without hits): they agree
     if a is None or b is None:
         return 0.0
     size = (max(a.size[0], b.size[0]), max(a.size[1], b.size[1]))
@@ -174,7 +176,9 @@ def bench_layers(cache, work, limit, worst):
 
 def bench_others(cache, work):
     # HP-GL against hp2xx: both as commands.
-    plots = sorted(p for p in (cache / "hp2xx").glob("*") if p.is_file())
+    # The tests folder also holds hp2xx's own EPS output and its readme: no plots.
+    plots = sorted(p for p in (cache / "hp2xx").glob("*")
+                   if p.is_file() and p.suffix != ".eps" and p.name != "readme")
     ok, fails, ours_t, peer_t = 0, [], [], []
     for p in plots:
         out = work / "hp"
@@ -220,6 +224,9 @@ def bench_others(cache, work):
             by_message.setdefault(message, []).append(name)
         for message, names in sorted(by_message.items(), key=lambda kv: -len(kv[1])):
             print(f"  {len(names)} x {message} (e.g. {names[0]})")
+    if not shutil.which("pcb-rnd"):
+        print("KiCad boards: pcb-rnd is not installed; no comparison")
+        return
     boards = sorted((cache / "kicad-demos").glob("*.kicad_pcb"))
     ours_t, peer_t = [], []
     for p in boards:

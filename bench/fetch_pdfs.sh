@@ -73,8 +73,11 @@ collect() {  # collect <package-name> <file>...
   done
 }
 
-# Vector-heavy manuals first: long pages of paths, clips, shadings and transparency.
-for wanted in pgfmanual.pdf tikzducks-doc.pdf tikz-among-us.pdf tikz-cd-doc.pdf; do
+# Vector-heavy manuals first: long pages of paths, clips, shadings and transparency; then
+# pages that once stood behind mutool (layered Type 1 symbol fonts, form shadows in soft
+# masks, overlapping tiling cells, an inline Indexed image).
+for wanted in pgfmanual.pdf tikzducks-doc.pdf tikz-among-us.pdf tikz-cd-doc.pdf knitting-doc.pdf \
+              beamerexample-conference-talk.pdf minim-hatching-doc.pdf previewer.pdf; do
   mapfile -t found < <(find "$unpacked" -name "$wanted" -type f | head -1)
   [ "${#found[@]}" -gt 0 ] && collect "$(echo "${found[0]#"$unpacked"/}" | cut -d/ -f1)" "${found[0]}"
 done

@@ -125,12 +125,13 @@ def extractor_words(path, work):
         out = os.path.join(work, "wv.txt")
         if os.path.exists(out):
             os.remove(out)
-        subprocess.run(["wvText", path, out], capture_output=True, timeout=120)
+        if shutil.which("wvText"):
+            subprocess.run(["wvText", path, out], capture_output=True, timeout=120)
         refs["wvText"] = WORD.findall(open(out, encoding="utf-8", errors="replace").read().lower()) \
             if os.path.exists(out) else None
     elif ext == ".ppt":
         refs["catppt"] = tool_words(["catppt", "-d", "utf-8", path])
-    elif ext == ".vsd":
+    elif ext == ".vsd" and shutil.which("vsd2xhtml"):
         xhtml = subprocess.run(["vsd2xhtml", path], capture_output=True, timeout=120).stdout.decode("utf-8", "replace")
         refs["vsd2xhtml"] = WORD.findall(re.sub(r"<[^>]*>", " ", xhtml).lower())
     return {k: v for k, v in refs.items() if v}

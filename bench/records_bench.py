@@ -2,10 +2,14 @@
 peers in one run: files tried, failures by message, our entry count against the peer's on
 every file, and our pages per second against the peer's files per second.
 
-    /usr/bin/python3 bench/records_bench.py [--limit N]
+    /usr/bin/python3 bench/records_bench.py [--limit N] [--formats po,xliff,...]
 
-Needs the module on PYTHONPATH and the peers: gettext's msgfmt for PO catalogues, and a
-Java runtime, whose own properties loader counts the keys of each properties file."""
+Needs the module on PYTHONPATH and the peers (scripts/debian-packages.txt): gettext's msgfmt
+for PO catalogues; a Java runtime, whose own properties loader counts the keys of each
+properties file; xmllint counting XLIFF units (and translate-toolkit's xliff2po for speed);
+pandoc counting BibTeX entries; bibutils' ris2xml counting RIS records; yaz-marcdump counting
+MARC records; LibreOffice's CSV export counting SYLK cells; pdftk counting FDF fields (its
+fill_form into the form the data belongs to, then dump_data_fields)."""
 
 import argparse
 import collections
@@ -25,7 +29,8 @@ FILES = pathlib.Path.home() / ".cache/lanternquill-bench/text63/files"
 SVG = "{http://www.w3.org/2000/svg}"
 
 # Each paragraph's first line starts so; a wrapped line never does in these catalogues.
-ENTRY_START = {"po": "Source: ", "properties": '$["'}
+ENTRY_START = {"po": "Source: ", "properties": '$["', "xliff": "Unit", "bib": "@"}
+FORMS = FILES.parent / "scratch"
 
 JAVA_COUNT = """
 import java.io.FileInputStream;
@@ -54,15 +59,29 @@ def ours(path, scratch):
         shutil.rmtree(out, ignore_errors=True)
         return None, 0, time.perf_counter() - start, re.sub(r"\d+", "N", str(e))[:110]
     elapsed = time.perf_counter() - start
-    prefix = ENTRY_START[report["source_format"]]
-    entries = 0
+    fmt = report["source_format"]
+    texts = []
     for page in report["pages"]:
         root = ET.fromstring((out / page["svg"]).read_text(encoding="utf-8"))
-        for t in root.iter(SVG + "text"):
-            if "".join("".join(run.itertext()) for run in t.iter(SVG + "tspan")).startswith(prefix):
-                entries += 1
+        texts.append(["".join("".join(run.itertext()) for run in t.iter(SVG + "tspan")) for t in root.iter(SVG + "text")])
     shutil.rmtree(out, ignore_errors=True)
-    return entries, len(report["pages"]), elapsed, None
+    return count_entries(fmt, texts), len(report["pages"]), elapsed, None
+
+
+def count_entries(fmt, pages):
+    """Our entry count from the text runs of each page, in the peer's unit."""
+    flat = [t for page in pages for t in page]
+    if fmt in ENTRY_START:
+        return sum(1 for t in flat if t.startswith(ENTRY_START[fmt]))
+    if fmt == "ris":  # every page: 11 header cells, then 11 cells a record
+        return sum(len(page) // 11 - 1 for page in pages)
+    if fmt == "marc21":
+        return int(next(t for t in flat if t.startswith("Records: ")).split(": ")[1])
+    if fmt == "fdf":
+        return int(next(t for t in flat if t.startswith("Fields: ")).split(": ")[1])
+    if fmt == "sylk":  # non-empty cells, the header row's included
+        return sum(1 for t in flat if t.strip())
+    return None
 
 
 def peer_po(paths):
@@ -85,15 +104,86 @@ def peer_properties(paths, scratch):
     return counts, elapsed
 
 
+def timed_counts(paths, count_one):
+    counts, start = [], time.perf_counter()
+    for path in paths:
+        try:
+            counts.append(count_one(path))
+        except Exception:  # noqa: BLE001 - a peer failure is no count
+            counts.append(None)
+    return counts, time.perf_counter() - start
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, errors="replace", timeout=300, **kw)
+
+
+def peer_xliff(paths):
+    """xmllint counts the units that hold a source; xliff2po's conversion is timed on its own."""
+    def count(path):
+        expr = ("count(//*[(local-name()='trans-unit' or local-name()='unit') and "
+                ".//*[local-name()='source']])")
+        out = run(["xmllint", "--xpath", expr, str(path)])
+        return int(float(out.stdout.strip())) if out.returncode == 0 else None
+    counts, _ = timed_counts(paths, count)
+    start = time.perf_counter()
+    with tempfile.TemporaryDirectory() as tmp:
+        for path in paths:
+            run(["xliff2po", "--progress=none", str(path), str(pathlib.Path(tmp) / (path.name + ".po"))])
+    return counts, time.perf_counter() - start
+
+
+def peer_bib(paths):
+    return timed_counts(paths, lambda p: len(json.loads(run(["pandoc", "-f", "bibtex", "-t", "csljson", str(p)],
+                                                             check=True).stdout)))
+
+
+def peer_ris(paths):
+    return timed_counts(paths, lambda p: run(["ris2xml", str(p)], check=True).stdout.count("<mods "))
+
+
+def peer_marc(paths):
+    return timed_counts(paths, lambda p: run(["yaz-marcdump", "-o", "marcxml", str(p)]).stdout.count("<record"))
+
+
+def peer_sylk(paths):
+    def count(path):
+        with tempfile.TemporaryDirectory() as tmp:
+            run(["soffice", "--headless", "--convert-to", "csv", "--outdir", tmp, str(path)], check=True)
+            text = (pathlib.Path(tmp) / (path.stem + ".csv")).read_text(encoding="utf-8", errors="replace")
+            import csv
+            return sum(1 for row in csv.reader(text.splitlines()) for cell in row if cell.strip())
+    return timed_counts(paths, count)
+
+
+def peer_fdf(paths):
+    """pdftk fills the form the data belongs to and lists the form's fields; a full export of the
+    form (pdftk's own generate_fdf) names every one of them, a partial one fewer."""
+    form = FORMS / "fill-pdf_form.pdf"
+
+    def count(path):
+        with tempfile.TemporaryDirectory() as tmp:
+            filled = pathlib.Path(tmp) / "filled.pdf"
+            run(["pdftk", str(form), "fill_form", str(path), "output", str(filled)], check=True)
+            fields = run(["pdftk", str(filled), "dump_data_fields"], check=True).stdout
+            return fields.count("FieldName:")
+    return timed_counts(paths, count)
+
+
+PEERS = {"xliff": peer_xliff, "bib": peer_bib, "ris": peer_ris, "marc": peer_marc, "sylk": peer_sylk,
+         "fdf": peer_fdf}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--formats", default="po,properties,xliff,bib,ris,marc,sylk,fdf")
     args = parser.parse_args()
     if not FILES.is_dir():
         sys.exit(f"no files: run bench/fetch_text.sh first ({FILES})")
     with tempfile.TemporaryDirectory(prefix="records-bench-") as tmp:
         scratch = pathlib.Path(tmp)
-        for fmt in ("po", "properties"):
+        for fmt in args.formats.split(","):
             paths = sorted((FILES / fmt).glob("*"))
             if args.limit:
                 paths = paths[:args.limit]
@@ -108,7 +198,12 @@ def main():
                 our_time += seconds
                 if failure:
                     failures[failure] += 1
-            peer_counts, peer_time = peer_po(paths) if fmt == "po" else peer_properties(paths, scratch)
+            if fmt == "po":
+                peer_counts, peer_time = peer_po(paths)
+            elif fmt == "properties":
+                peer_counts, peer_time = peer_properties(paths, scratch)
+            else:
+                peer_counts, peer_time = PEERS[fmt](paths)
             equal = sum(1 for a, b in zip(ours_entries, peer_counts) if a is not None and a == b)
             print(f"{fmt}: {len(paths)} files, {len(paths) - sum(failures.values())} converted, "
                   f"entry counts equal to the peer's on {equal}/{len(paths)}")

@@ -153,6 +153,8 @@ def our_mask(svg):
     head = re.match(r"(<\?xml[^>]*>\s*)?<svg[^>]*>", svg).group(0)
     png = subprocess.run(["rsvg-convert", "-w", "600"], input=(head + group.group(0) + "</svg>").encode(),
                          capture_output=True).stdout
+    if not png:  # rsvg-convert refuses some very large pages
+        return None
     img = Image.open(io.BytesIO(png)).convert("RGBA").split()[-1]
     return crop(img.point(lambda a: 255 if a > 0 else 0))
 

@@ -23,8 +23,8 @@ namespace {
 // that end in content sniffing (.geo, .info, .e) are left out: they would only repeat that
 // work.
 constexpr const char* kArmNames[] = {
-    "x.xml", "x.json", "x.yaml", "x.gml", "x.geojson", "x.rss", "x.ifc", "x.vcf", "x.dcm", "x.asc",
-    "x.dat", "x.sch",  "x.nc",   "x.key", "x.map",     "x.msg", "x.dot", "x.stc", "x.vsd",
+    "x.xml", "x.json", "x.yaml", "x.gml", "x.geojson", "x.rss", "x.ifc", "x.vcf", "x.dcm", "x.asc", "x.dat", "x.sch",
+    "x.nc",  "x.key",  "x.map",  "x.msg", "x.dot",     "x.stc", "x.vsd", "x.cnc", "x.drd", "x.off", "x.txt",
 };
 
 }  // namespace

@@ -471,8 +471,56 @@ def las_seeds():
     return seeds
 
 
+# A 4 x 4 grey codestream and a 5 x 3 RGB JP2 file as the codec writes them (kept as hex so that
+# the seeds need no encoder at build time).
+_J2K_4X4 = bytes.fromhex(
+    "ff4fff510029000000000004000000040000000000000000000000040000000400000000000000000001070101ff52000c00000001000004040001ff5c00044040ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a00000000001d0001ff93df8060120f849642e1ba6df1cfbd07ffd9")
+_JP2_RGB = bytes.fromhex(
+    "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000002d6a703268000000166968647200000003000000050003070700000000000f636f6c7201000000000010000000ab6a703263ff4fff51002f000000000005000000030000000000000000000000050000000300000000000000000003070101070101070101ff52000c00000001010004040001ff5c00044040ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a0000000000330001ff93cfb444056a03157ca7a0f9c889dd88662a2e434fc0f84302346cdf804019c5a4a6cd800944ffd9")
+
+
+def jpeg2000_seeds():
+    siz = b"\xff\x4f\xff\x51" + struct.pack(">HHIIIIIIIIH", 41, 0, 100, 50, 0, 0, 100, 50, 0, 0, 1) + b"\x07\x01\x01"
+    return {"codestream.j2k": _J2K_4X4, "rgb.jp2": _JP2_RGB, "siz-only.j2k": siz,
+            "signature-only.jp2": b"\0\0\0\x0cjP  \r\n\x87\n"}
+
+
+def _dicom_writer():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "imaging"))
+    import dicom_fixture_writer as w  # noqa: E402
+    return w
+
+
+def dicom_seeds():
+    w = _dicom_writer()
+    sr_item = w.el(0x40, 0xA040, "CS", "TEXT") + w.el(0x40, 0xA160, "UT", "see http://x now")
+    return {
+        "gray.dcm": w.image(2, 2, bytes([0, 64, 128, 255]), frames="1"),
+        "ct16.dcm": w.image(1, 3, struct.pack("<3H", 0, 1000, 2000), bits=16, stored=12,
+                            extra_after=w.el(0x28, 0x1050, "DS", "40") + w.el(0x28, 0x1051, "DS", "400")),
+        "rgb-planar.dcm": w.image(1, 2, bytes(range(6)), samples=3, photometric="RGB", planar=1),
+        "implicit.dcm": w.file_meta(w.SECONDARY_CAPTURE, w.IMPLICIT_LE)
+        + w.el(8, 0x16, "UI", w.SECONDARY_CAPTURE, implicit=True) + w.el(0x7FE0, 0x10, "OB", b"\0\0", implicit=True),
+        "j2k.dcm": w.image(4, 4, b"", transfer_syntax="1.2.840.10008.1.2.4.90",
+                           pixel_element=w.encapsulated_pixels([_J2K_4X4])),
+        "sr.dcm": w.part10(w.BASIC_TEXT_SR, w.seq(0x40, 0xA730, [sr_item])),
+        "pdf.dcm": w.part10(w.ENCAPSULATED_PDF, w.el(0x42, 0x11, "OB", b"%PDF-1.4\n%%EOF")
+                            + w.el(0x42, 0x12, "LO", "application/pdf")),
+    }
+
+
+def dicomdir_seeds():
+    w = _dicom_writer()
+    records = [{"type": "PATIENT", "lower": 1}, {"type": "STUDY", "lower": 2}, {"type": "SERIES", "lower": 3},
+               {"type": "IMAGE", "file_id": ["IMG", "A"], "next": 4}, {"type": "IMAGE", "file_id": ["B"]}]
+    return {"media-set": w.dicomdir(records), "one-record": w.dicomdir([{"type": "PATIENT"}])}
+
+
 TARGETS = {
     "las_fuzz": las_seeds,
+    "jpeg2000_fuzz": jpeg2000_seeds,
+    "dicom_fuzz": dicom_seeds,
+    "dicomdir_fuzz": dicomdir_seeds,
     "mobi_fuzz": mobi_seeds,
     "epub_fuzz": epub_seeds,
     "wacz_fuzz": wacz_seeds,

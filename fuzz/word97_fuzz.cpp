@@ -1,7 +1,8 @@
 // Runs the Word binary document readers over arbitrary bytes. A compound file goes through
 // the whole converter (directory check, FIB, piece table or text run, blocks, pages written
 // by the page writer) under a small page budget; anything else is taken as a WordDocument
-// stream itself (FIB and simple text run), as a CLX over that stream (the piece table), and
+// stream itself (FIB and simple text run, its main story and the stories after it), as a
+// CLX over that stream (the piece table, for the main story and a range after it), and
 // as main-story text for the block walk. Every input ends in pages or an error.
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ void read_stream(std::span<const std::uint8_t> data) {
   if (fib.ok()) {
     auto simple = lo::read_word_simple_text(data, *fib, code_page, warnings);
     if (simple.ok()) lq::fuzz::check(simple->size() <= lo::kMaxWordTextBytes);
+    // The stories after the main one, from the same run.
+    auto stories = lo::read_word_simple_range(data, *fib, fib->ccp_text, fib->total_cps, code_page, warnings);
+    if (stories.ok()) lq::fuzz::check(lq::is_valid_utf8(*stories));
   }
   // The same bytes as a CLX whose pieces point into themselves.
   const std::uint64_t ccp = data.empty() ? 1 : data[0] + 1;
@@ -34,6 +38,12 @@ void read_stream(std::span<const std::uint8_t> data) {
     lq::fuzz::check(lq::is_valid_utf8(*text));
     (void)lo::word_text_to_blocks(*text, warnings);
   }
+  const std::uint64_t story_end = ccp + (data.size() > 1 ? data[1] : 0);
+  auto story = lo::read_word_piece_table_range(data, data.size(), ccp, story_end, data, code_page, warnings);
+  if (story.ok()) lq::fuzz::check(lq::is_valid_utf8(*story) && story->size() <= lo::kMaxWordTextBytes);
+  // The same bytes as a note reference PLC: increasing CPs or none.
+  const std::vector<std::uint64_t> refs = lo::word_note_ref_cps(data);
+  for (std::size_t i = 1; i < refs.size(); ++i) lq::fuzz::check(refs[i - 1] < refs[i]);
   const std::string lossy = lq::utf8_lossy(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
   auto blocks = lo::word_text_to_blocks(lossy, warnings);
   if (blocks.ok()) lq::fuzz::check(blocks->size() <= 200000);

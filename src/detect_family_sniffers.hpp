@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cad/electronics_sniff.hpp"
+#include "cad/fabrication_sniff.hpp"
 #include "cad/model_sniff.hpp"
 #include "cad/point_cloud_sniff.hpp"
 #include "cad/simulation/mesh2_sniff.hpp"

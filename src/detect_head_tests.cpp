@@ -104,31 +104,6 @@ bool begins_with_any(Bytes h, const std::array<std::string_view, N>& leads) {
   return false;
 }
 
-// Gerber: a comment (G04), the arc mode block that many board-house exports open with
-// (G75*), or an extended command: '%', a two-letter command code, and "*%" closing it on
-// the first line (%FSLAX26Y26*%, %TF.FileFunction,Copper*%). Leading white space and empty
-// blocks ('*' alone) are passed over.
-bool is_gerber(Bytes h) {
-  if (begins_with_any(h, std::array<std::string_view, 3>{"%FSLA", "%MO", "G04"})) return true;
-  std::string_view t = as_chars(h);
-  while (!t.empty() &&
-         (t.front() == '*' || t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n')) {
-    t.remove_prefix(1);
-  }
-  if (t.starts_with("G04") || t.starts_with("G75*")) return true;
-  static constexpr std::string_view kExtendedCodes[] = {"FS", "MO", "AD", "AM", "TF", "TA", "TO", "TD",
-                                                        "LP", "SR", "IN", "IP", "LN", "OF", "SF"};
-  if (!t.starts_with('%') || t.size() < 3) return false;
-  const std::string_view code = t.substr(1, 2);
-  if (std::find(std::begin(kExtendedCodes), std::end(kExtendedCodes), code) == std::end(kExtendedCodes)) return false;
-  const std::string_view first_line = t.substr(0, t.find('\n'));
-  return first_line.find("*%") != std::string_view::npos;
-}
-bool is_hpgl(Bytes h) { return begins_with_any(h, std::array<std::string_view, 4>{"IN;", "SP", "PU", "PD"}); }
-bool is_excellon(Bytes h) { return begins_with_any(h, std::array<std::string_view, 3>{"M48", "T01", "FMAT,2"}); }
-bool is_gcode(Bytes h) {
-  return begins_with_any(h, std::array<std::string_view, 6>{"G0 ", "G1 ", "G21", "G90", "(Generated", ";Generated"});
-}
 bool is_ascii_stl(Bytes h) { return begins_with(h, "solid "); }
 bool is_ply(Bytes h) { return begins_with(h, "ply\n") || begins_with(h, "ply\r\n"); }
 bool is_e57(Bytes h) { return begins_with(h, "ASTM-E57"); }
@@ -342,10 +317,10 @@ constexpr HeadRow kHeadRows[] = {
     when_text<sniff_kicad_sch_legacy, kTagKicadSchLegacy>,  // 157
     when<sniff_eagle_sch, kTagEagleSch>,                    // 158
     when<is_ascii_dxf, kTagDxf>,                            // 159
-    when<is_gerber, kTagGerber>,                            // 160
-    when<is_hpgl, kTagHpgl>,                                // 161
-    when<is_excellon, kTagExcellon>,                        // 162
-    when<is_gcode, kTagGcode>,                              // 163
+    when<sniff_gerber, kTagGerber>,                         // 160
+    when<sniff_hpgl, kTagHpgl>,                             // 161
+    when<sniff_excellon, kTagExcellon>,                     // 162
+    when<sniff_gcode, kTagGcode>,                           // 163
     when<is_ascii_stl, kTagStl>,                            // 164
     when<is_ply, kTagPly>,                                  // 165
     when<sniff_pcd, kTagPcd>,                               // 166

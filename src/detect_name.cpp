@@ -130,6 +130,10 @@ bool begins_like_compound_file(Bytes head) {
   return detect::begins_with(head, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
 }
 constexpr HeadRule kMapRules[] = {{is_not_json_text, kTagMrc}};
+// A density map (.mrc) is binary from its first word on, while MARC exchange records, which
+// library systems save under the same extension, open with their five-digit record length:
+// a MARC leader goes to MARC21, anything else stays a density map.
+constexpr HeadRule kMrcRules[] = {{sniff_marc21, kTagMarc21}};
 constexpr HeadRule kMsgRules[] = {{begins_like_compound_file, kTagMsg}};
 
 // What an arm sees: the input, the head it read, and the lower-cased name when the file
@@ -138,17 +142,21 @@ struct ArmInput {
   const DetectInput& input;
   Bytes head;
   const std::optional<std::string>& name;
+  std::string_view extension;
 };
 
 // An arm's head tests in order; `otherwise` is the tag when every test says no, or nullopt
 // for content sniffing. `before` runs ahead of the head tests (the xml arm's name test),
-// `after` behind them (the json arm's text tests).
+// `after` behind them (the json arm's text tests). An arm whose name decides unless the
+// content proves otherwise (`name_holds_unread`) keeps `otherwise` when the head cannot be
+// read, as a plain extension would: the converter meets that read error itself.
 struct ContentArm {
   std::string_view extension;
   std::span<const HeadRule> rules;
   std::optional<FormatTag> otherwise;
   std::optional<FormatTag> (*before)(const ArmInput&) = nullptr;
   std::optional<FormatTag> (*after)(const ArmInput&) = nullptr;
+  bool name_holds_unread = false;
 };
 
 std::optional<FormatTag> reqif_name(const ArmInput& in) {
@@ -164,6 +172,16 @@ std::optional<FormatTag> chart_or_drawing_text(const ArmInput& in) {
   if (sniff_excalidraw(text)) return kTagExcalidraw;
   return std::nullopt;
 }
+
+// Drill files are often named .cnc, .tap or .txt, and Gerber layers .drd or .off: content
+// that proves Excellon or Gerber overrules those names (the CAD front door asks the same
+// question). An OFF mesh is asked for first.
+std::optional<FormatTag> fabrication_over_name(const ArmInput& in) {
+  const std::optional<FabricationFormat> format = fabrication_format_over_name(in.extension, in.head);
+  if (!format) return std::nullopt;
+  return *format == FabricationFormat::Excellon ? kTagExcellon : kTagGerber;
+}
+constexpr HeadRule kOffRules[] = {{sniff_off, kTagOff}};
 
 const ContentArm kContentArms[] = {
     {"xml", kXmlRules, std::nullopt, reqif_name},
@@ -189,18 +207,26 @@ const ContentArm kContentArms[] = {
     {"e", kExodusRules, std::nullopt},
     {"key", kKeyRules, kTagLsdyna},
     {"map", kMapRules, std::nullopt},
+    {"mrc", kMrcRules, kTagMrc},
     {"msg", kMsgRules, std::nullopt},
+    {"cnc", {}, kTagGcode, nullptr, fabrication_over_name, true},
+    {"tap", {}, kTagGcode, nullptr, fabrication_over_name, true},
+    {"drd", {}, kTagExcellon, nullptr, fabrication_over_name, true},
+    {"off", kOffRules, kTagOff, nullptr, fabrication_over_name, true},
+    {"txt", {}, kTagMarkdown, nullptr, fabrication_over_name, true},
 };
 
 Result<FormatTag> run_content_arm(const ContentArm& arm, const DetectInput& input,
                                   const std::optional<std::string>& name) {
   // A head that cannot be read ends detection with its Io error; no other arm is tried.
-  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
+  Result<std::vector<std::uint8_t>> read = input.head();
+  if (!read.ok() && arm.name_holds_unread && arm.otherwise) return *arm.otherwise;
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, std::move(read));
   // Markup saved as UTF-16 is tested in UTF-8, like every other text.
   if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
   // Decoded once here for every sniffer of the arm.
   const ScopedHeadTexts head_texts(head);
-  const ArmInput in{input, head, name};
+  const ArmInput in{input, head, name, arm.extension};
   if (arm.before) {
     if (auto tag = arm.before(in)) return *tag;
   }

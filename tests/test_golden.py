@@ -16,8 +16,9 @@ CPP_FOLDERS = {"page_writer"}
 # the reverse conversion's (tests/reverse/test_reverse_golden.py), the DOCX cases
 # (tests/docx/test_docx.py), the PPTX decks (tests/pptx/test_pptx*_golden.py) and the XLS
 # workbooks (tests/xlsx/test_xls_golden.py) and the legacy Office files
-# (tests/legacy_office/test_legacy_golden.py).
-OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office"}
+# (tests/legacy_office/test_legacy_golden.py), and the DICOM and JPEG 2000 files
+# (tests/imaging/test_imaging_golden.py).
+OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office", "imaging"}
 
 
 def family_dirs():

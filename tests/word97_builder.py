@@ -14,8 +14,10 @@ TEXT_AT = 0x800
 
 
 def fib(*, nfib=0xC1, lid=0x0409, flags=0, fc_min=0, fc_mac=0, csw=14, cslw=22, cb_mac=0, ccp_text=0,
-        stories=(0, 0, 0, 0, 0, 0), fc_lcb=93, fc_clx=0, lcb_clx=0):
-    """The FIB bytes. `stories` are ccpFtn, ccpHdd, ccpAtn, ccpEdn, ccpTxbx, ccpHdrTxbx."""
+        stories=(0, 0, 0, 0, 0, 0), fc_lcb=93, fc_clx=0, lcb_clx=0, pairs_at=None):
+    """The FIB bytes. `stories` are ccpFtn, ccpHdd, ccpAtn, ccpEdn, ccpTxbx, ccpHdrTxbx;
+    `pairs_at` sets further fc/lcb pairs {index: (fc, lcb)} (2: footnote references, 46:
+    endnote references)."""
     out = bytearray(32)
     struct.pack_into("<HH", out, 0, 0xA5EC, nfib)
     struct.pack_into("<H", out, 6, lid)
@@ -31,6 +33,8 @@ def fib(*, nfib=0xC1, lid=0x0409, flags=0, fc_min=0, fc_mac=0, csw=14, cslw=22, 
     pairs = [0] * (2 * fc_lcb)
     if fc_lcb > 33:
         pairs[66], pairs[67] = fc_clx, lcb_clx
+    for index, (fc, lcb) in (pairs_at or {}).items():
+        pairs[2 * index], pairs[2 * index + 1] = fc, lcb
     out += struct.pack("<H", fc_lcb) + struct.pack(f"<{2 * fc_lcb}I", *pairs)
     return bytes(out)
 
@@ -81,9 +85,11 @@ def piece_table(pieces, *, prc=(), start_cp=0):
 
 
 def complex_doc(runs, *, codec="cp1252", lid=0x0409, flags=0, ccp_text=None, stories=(0,) * 6, prc=(),
-                which_table=False, clx=None, **fib_fields):
+                which_table=False, clx=None, table_head=b"", **fib_fields):
     """A complex document: each run (text, compressed) is one piece, stored one after the
-    other from 0x800; the CLX goes into the table stream. Returns (WordDocument, table)."""
+    other from 0x800; the CLX goes into the table stream, after 8 zero bytes and `table_head`
+    (further table data, such as note reference PLCs, from offset 8). Returns (WordDocument,
+    table)."""
     body = bytearray()
     pieces = []
     for text, compressed in runs:
@@ -96,12 +102,12 @@ def complex_doc(runs, *, codec="cp1252", lid=0x0409, flags=0, ccp_text=None, sto
         pieces.append((len(data) // 2 if not compressed else len(data), fc))
     if clx is None:
         clx = piece_table(pieces, prc=prc)
-    table = b"\0" * 8 + clx
+    table = b"\0" * 8 + table_head + clx
     ccp = sum(count for count, _ in pieces) if ccp_text is None else ccp_text
     cb_mac = TEXT_AT + len(body)
     all_flags = flags | FIB_FLAGS["complex"] | (FIB_FLAGS["which_table"] if which_table else 0)
     head = fib(lid=lid, flags=all_flags, fc_min=TEXT_AT, fc_mac=cb_mac, cb_mac=cb_mac, ccp_text=ccp,
-               stories=stories, fc_clx=8, lcb_clx=len(clx), **fib_fields)
+               stories=stories, fc_clx=8 + len(table_head), lcb_clx=len(clx), **fib_fields)
     stream = head + b"\0" * (TEXT_AT - len(head)) + bytes(body)
     return stream, table
 

@@ -7,6 +7,7 @@
 #include "cad/cad_entries.hpp"
 #include "cad/dxf/dxf_reader.hpp"
 #include "cad/excellon/excellon_reader.hpp"
+#include "cad/fabrication_sniff.hpp"
 #include "cad/gcode/gcode_reader.hpp"
 #include "cad/gerber/gerber_reader.hpp"
 #include "cad/gltf_container.hpp"
@@ -105,6 +106,18 @@ Result<std::vector<std::uint8_t>> read_cad_head(const Path& path) {
   Result<std::size_t> n = file->read_some(head.data(), head.size());
   head.resize(n ? *n : 0);
   return head;
+}
+
+// A drill file named .cnc or .tap, or a Gerber layer named .drd: the content that format
+// detection took over the name takes it here too. A head that cannot be read leaves the
+// name's reader, which meets the error itself.
+std::optional<CadReader> fabrication_reader_over_name(const Path& path, std::string_view extension) {
+  if (extension != "cnc" && extension != "tap" && extension != "drd") return std::nullopt;
+  Result<std::vector<std::uint8_t>> head = read_cad_head(path);
+  if (!head) return std::nullopt;
+  const std::optional<FabricationFormat> format = fabrication_format_over_name(extension, *head);
+  if (!format) return std::nullopt;
+  return *format == FabricationFormat::Excellon ? CadReader::Excellon : CadReader::Gerber;
 }
 
 ConvertResult run_reader(CadReader reader, const Path& path, const ConvertOptions& options, PageSink& sink) {
@@ -273,16 +286,12 @@ std::optional<CadReader> cad_reader_by_content(std::span<const std::uint8_t> hea
   for (const std::string_view lead : {"0\nSECTION", "  0\r\nSECTION", "  0\nSECTION", "0\r\nSECTION"}) {
     if (head_has_prefix(head, lead)) return CadReader::DxfAscii;
   }
-  if (head_has_prefix(head, "%FSLA") || head_has_prefix(head, "%MO") || head_has_prefix(head, "G04"))
-    return CadReader::Gerber;
-  for (const std::string_view lead : {"IN;", "SP", "PU", "PD"}) {
-    if (head_has_prefix(head, lead)) return CadReader::Hpgl;
-  }
-  if (head_has_prefix(head, "M48") || head_has_prefix(head, "T01") || head_has_prefix(head, "FMAT,2"))
-    return CadReader::Excellon;
-  for (const std::string_view lead : {"G0 ", "G1 ", "G21", "G90", "(Generated"}) {
-    if (head_has_prefix(head, lead)) return CadReader::Gcode;
-  }
+  // The fabrication tests are those of content sniffing, so that a head detected as one
+  // of these formats reaches its reader here.
+  if (sniff_gerber(head)) return CadReader::Gerber;
+  if (sniff_hpgl(head)) return CadReader::Hpgl;
+  if (sniff_excellon(head)) return CadReader::Excellon;
+  if (sniff_gcode(head)) return CadReader::Gcode;
   if (head_has_prefix(head, "solid ")) return CadReader::Stl;
   if (sniff_collada(head)) return CadReader::Collada;
   if (sniff_x3d(head)) return CadReader::X3d;
@@ -305,6 +314,9 @@ ConvertResult convert_cad(const Path& input_path, const ConvertOptions& options,
     if (*binary) return run_reader(CadReader::DxfBinary, input_path, options, sink);
   }
   if (const std::optional<CadReader> second = cad_reader_after_open(extension)) {
+    if (const std::optional<CadReader> proven = fabrication_reader_over_name(input_path, extension)) {
+      return run_reader(*proven, input_path, options, sink);
+    }
     return run_reader(*second, input_path, options, sink);
   }
   Result<std::vector<std::uint8_t>> head = read_cad_head(input_path);

@@ -167,8 +167,43 @@ struct GroupNode {
   NodeMeta meta;
 };
 
+// One palette entry of a path set: a solid fill or none, a solid stroke or none, and the
+// stroke's width.
+struct PathSetStyle {
+  std::optional<PaintSolid> fill;
+  std::optional<PaintSolid> stroke;
+  double stroke_width = 1;
+};
+
+// One path of a path set: where its outline ends in the set's `d_text` (it starts where the
+// one before it ends) and which palette entry draws it.
+struct PathSetItem {
+  std::uint64_t d_end = 0;
+  std::uint32_t style = 0;
+};
+
+// A group of many plain paths drawn in order, as compact as a page of millions of small
+// shapes (mesh cells) needs: each path has only its outline and a palette index; the fill
+// rule and the stroke's cap, join and miter limit are shared by all. It is written as one
+// group element with a path element per item, so it draws exactly as a group of path nodes
+// with the same outlines and paints would.
+struct PathSetNode {
+  std::string id;
+  std::string d_text;  // the items' outlines, one after another, without separators
+  std::vector<PathSetItem> items;
+  std::vector<PathSetStyle> styles;
+  std::string fill_rule = "nonzero";
+  LineCap line_cap = LineCap::Butt;
+  LineJoin line_join = LineJoin::Miter;
+  double miter_limit = 4;
+  Transform transform = kIdentity;
+  double opacity = 1;
+  std::optional<std::string> clip_id;
+  NodeMeta meta;
+};
+
 struct Node {
-  std::variant<PathNode, TextNode, ImageNode, GroupNode> v;
+  std::variant<PathNode, TextNode, ImageNode, GroupNode, PathSetNode> v;
 
   Node() : v(std::in_place_type<PathNode>) {}
   // A node of kind T made in place, for building large nodes in their list without a move.
@@ -178,6 +213,7 @@ struct Node {
   Node(TextNode n) : v(std::move(n)) {}
   Node(ImageNode n) : v(std::move(n)) {}
   Node(GroupNode n) : v(std::move(n)) {}
+  Node(PathSetNode n) : v(std::move(n)) {}
 
   // Copying and dropping walk a group's descendants with a work list instead of one nested
   // call per level, so that deeply nested trees (built from untrusted input) cannot exhaust

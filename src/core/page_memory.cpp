@@ -35,6 +35,14 @@ std::uint64_t node_memory_bytes(const Node& root) {
       }
     } else if (const auto* image = std::get_if<ImageNode>(&node->v)) {
       bytes += string_heap_bytes(image->id) + string_heap_bytes(image->href) + meta_heap_bytes(image->meta);
+    } else if (const auto* set = std::get_if<PathSetNode>(&node->v)) {
+      bytes += string_heap_bytes(set->id) + string_heap_bytes(set->d_text) +
+               set->items.capacity() * sizeof(PathSetItem) + set->styles.capacity() * sizeof(PathSetStyle) +
+               string_heap_bytes(set->fill_rule) + meta_heap_bytes(set->meta);
+      for (const PathSetStyle& style : set->styles) {
+        if (style.fill) bytes += string_heap_bytes(style.fill->color);
+        if (style.stroke) bytes += string_heap_bytes(style.stroke->color);
+      }
     } else if (const auto* group = std::get_if<GroupNode>(&node->v)) {
       // The children's records are counted as each is taken from the list.
       bytes += string_heap_bytes(group->id) + (group->nodes.capacity() - group->nodes.size()) * sizeof(Node) +

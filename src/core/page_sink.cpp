@@ -1,7 +1,12 @@
 #include "core/page_sink.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/temp_file.hpp"
@@ -16,6 +21,11 @@ namespace {
 // page 15-20 % faster than 64 KiB, and larger buffers gain nothing more.
 constexpr std::size_t kPageBufferBytes = 262144;
 constexpr std::uint64_t kInitialPageRecords = 1024;
+// The writer thread takes pages in batches of at most this many pages and SVG bytes; a page
+// whose scene alone is larger is written in line, so that a conversion of large pages never
+// holds two of them at once.
+constexpr std::uint64_t kMaxBatchBytes = 4u << 20;
+constexpr std::size_t kMaxBatchPages = 64;
 
 }  // namespace
 
@@ -24,6 +34,94 @@ std::string page_file_name(std::uint64_t number) {
   std::snprintf(buf, sizeof buf, "page-%04llu.svg", static_cast<unsigned long long>(number));
   return buf;
 }
+
+// The sink's writer thread: takes batches of serialised pages from the converter's thread and
+// places them as files, in order. A batch is handed over only when the writer is idle, so at most one batch is
+// in flight; pages go in batches because waking a thread for every page costs more than a
+// small page takes to write.
+class DirectoryPageSink::Writer {
+ public:
+  explicit Writer(DirectoryPageSink& sink) : sink_(sink) {}
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Starts the thread; false when the system cannot start one (the sink then writes in line).
+  bool start() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The first failure of the writer so far, without waiting.
+  Status failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+
+  // Waits until no batch is in flight; returns the first failure of the writer.
+  Status wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
+    return failure_;
+  }
+
+  // Hands a batch over once the batch in flight is done. After a failure the batch is dropped
+  // and the failure returned.
+  Status hand_over(std::vector<PendingPage>& batch) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
+    if (!failure_.ok()) {
+      batch.clear();
+      return failure_;
+    }
+    batch_.swap(batch);
+    lock.unlock();
+    wake_.notify_one();
+    return ok_status();
+  }
+
+ private:
+  void run() {
+    std::vector<PendingPage> work;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || !batch_.empty(); });
+      if (batch_.empty()) return;  // stopping with nothing to write
+      work.swap(batch_);
+      busy_ = true;
+      lock.unlock();
+      Status written = ok_status();
+      for (PendingPage& pending : work) {
+        written = sink_.place_page(pending);
+        if (!written.ok()) break;  // the pages after a failed one are not placed
+      }
+      work.clear();
+      lock.lock();
+      busy_ = false;
+      if (!written.ok() && failure_.ok()) failure_ = std::move(written);
+      idle_.notify_all();
+    }
+  }
+
+  DirectoryPageSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::vector<PendingPage> batch_;
+  bool busy_ = false;
+  bool stop_ = false;
+  Status failure_ = ok_status();
+  std::thread thread_;
+};
 
 DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget)
     : precision_(options.precision),
@@ -34,47 +132,139 @@ DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions
   pages_.reserve(static_cast<std::size_t>(std::min(max_pages_, kInitialPageRecords)));
 }
 
-Status DirectoryPageSink::emit_page(Page page) {
-  if (pages_.size() >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
-  cap_warnings(page.warnings, kMaxPageWarnings);
-  std::string name = page_file_name(page.number);
-  Path target = join_path(output_directory_, name);
+// Every page emitted is written, also when nobody asked for the result.
+DirectoryPageSink::~DirectoryPageSink() { (void)finish(); }
 
-  // A failure removes the temporary file and leaves any existing page file of the same name
-  // untouched.
+Status DirectoryPageSink::emit_page(Page page) {
+  if (emitted_ >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
+  cap_warnings(page.warnings, kMaxPageWarnings);
+  const std::uint64_t ir_bytes = page_json_size(page);
+  if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes) {
+    if (!writer_) {
+      auto writer = std::make_unique<Writer>(*this);
+      if (writer->start()) writer_ = std::move(writer);
+    }
+    if (writer_) {
+      // After a failed page the sink takes no more: the converter is on its way out.
+      LQ_TRY(writer_->failure());
+      PendingPage pending;
+      LQ_TRY(serialise_page(page, pending.svg));
+      pending_bytes_ += pending.svg.size();
+      pending.summary = page_summary(std::move(page), ir_bytes);
+      pending_.push_back(std::move(pending));
+      ++emitted_;
+      if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) return hand_over();
+      return {};
+    }
+  }
+  LQ_TRY(finish());
+  LQ_TRY(write_page(page, ir_bytes));
+  ++emitted_;
+  return {};
+}
+
+Status DirectoryPageSink::hand_over() {
+  pending_bytes_ = 0;
+  return writer_->hand_over(pending_);
+}
+
+Status DirectoryPageSink::finish() {
+  if (!writer_) return ok_status();
+  if (!pending_.empty()) LQ_TRY(hand_over());
+  return writer_->wait_idle();
+}
+
+const std::vector<PageSummary>& DirectoryPageSink::pages() {
+  (void)finish();
+  return pages_;
+}
+
+bool DirectoryPageSink::budget_exhausted() {
+  (void)finish();
+  return pages_.size() >= max_pages_ || total_exhausted_;
+}
+
+std::vector<PageSummary> DirectoryPageSink::take_pages() {
+  (void)finish();
+  return std::move(pages_);
+}
+
+LimitedTarget DirectoryPageSink::budget_target(ByteTarget& inner, std::uint64_t number) const {
   const std::uint64_t total_room = budget_.max_total_bytes - std::min(total_bytes_, budget_.max_total_bytes);
   const bool page_bound = budget_.max_page_bytes <= total_room;
+  return LimitedTarget(inner, page_bound ? budget_.max_page_bytes : total_room,
+                       page_bound ? "SVG page " + std::to_string(number) + " exceeds " +
+                                        std::to_string(budget_.max_page_bytes) + " bytes"
+                                  : "SVG output exceeds " + std::to_string(budget_.max_total_bytes) +
+                                        " bytes in all at page " + std::to_string(number));
+}
+
+// A page past the conversion's total is the end of the whole conversion, not of this page.
+void DirectoryPageSink::note_budget_failure(const Status& failed) {
+  const std::uint64_t total_room = budget_.max_total_bytes - std::min(total_bytes_, budget_.max_total_bytes);
+  if (!failed.ok() && budget_.max_page_bytes > total_room && failed.error().kind == ErrorKind::LimitExceeded) {
+    total_exhausted_ = true;
+  }
+}
+
+Status DirectoryPageSink::serialise_page(const Page& page, std::string& svg) {
+  StringTarget text(svg);
+  LimitedTarget limited = budget_target(text, page.number);
+  Status written = [&]() -> Status {
+    OutBuffer out(limited, kPageBufferBytes);
+    LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
+    return out.flush();
+  }();
+  note_budget_failure(written);
+  LQ_TRY(written);
+  total_bytes_ += svg.size();
+  return {};
+}
+
+Status DirectoryPageSink::place_page(PendingPage& pending) {
+  const Path target = join_path(output_directory_, pending.summary.svg);
+  LQ_TRY(write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+    return file.write_all(pending.svg.data(), pending.svg.size());
+  }));
+  pages_.push_back(std::move(pending.summary));
+  return {};
+}
+
+Status DirectoryPageSink::write_page(Page& page, std::uint64_t ir_bytes) {
+  const Path target = join_path(output_directory_, page_file_name(page.number));
+  // A failure removes the temporary file and leaves any existing page file of the same name
+  // untouched.
   std::uint64_t page_bytes = 0;
   const Status written = write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
-    LimitedTarget limited(file, page_bound ? budget_.max_page_bytes : total_room,
-                          page_bound ? "SVG page " + std::to_string(page.number) + " exceeds " +
-                                           std::to_string(budget_.max_page_bytes) + " bytes"
-                                     : "SVG output exceeds " + std::to_string(budget_.max_total_bytes) +
-                                           " bytes in all at page " + std::to_string(page.number));
+    LimitedTarget limited = budget_target(file, page.number);
     OutBuffer out(limited, kPageBufferBytes);
     LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));
     LQ_TRY(out.flush());
     page_bytes = limited.written();
     return ok_status();
   });
-  if (!written.ok() && !page_bound && written.error().kind == ErrorKind::LimitExceeded) total_exhausted_ = true;
+  note_budget_failure(written);
   LQ_TRY(written);
   total_bytes_ += page_bytes;
+  pages_.push_back(page_summary(std::move(page), ir_bytes));
+  return {};
+}
 
+PageSummary page_summary(Page&& page, std::uint64_t ir_bytes) {
   PageSummary summary;
-  summary.estimated_ir_bytes = page_json_size(page);
-  summary.svg = std::move(name);
+  summary.estimated_ir_bytes = ir_bytes;
+  summary.svg = page_file_name(page.number);
   summary.number = page.number;
   summary.width_points = page.width;
   summary.height_points = page.height;
   summary.node_count = page.nodes.size();
   summary.warning_count = page.warnings.size();
   summary.warnings = std::move(page.warnings);
-  pages_.push_back(std::move(summary));
-  return {};
+  return summary;
 }
 
 Result<std::vector<PageSummary>> ensure_pages(DirectoryPageSink&& sink) {
+  LQ_TRY(sink.finish());
   if (sink.pages().empty()) return ConvertError::invalid("input contains no renderable pages");
   return sink.take_pages();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,19 +39,48 @@ struct PageSummary {
 // temporary file and a no-replace move, and keeps only its summary. The pages' bytes are
 // held to the output budget, per page and in all. It holds its own copy
 // of the output directory, so the path it was given may go away after construction.
+//
+// From the second page on, a page of moderate size is serialised (and held to the output
+// budget) on the converter's thread, and its file is placed by the sink's own writer thread,
+// in batches of a few MiB, while the converter builds the next pages: at most one batch is in
+// flight and one filling. The first page, and any page whose scene is large, is written in
+// line, after the pages before it. A write that
+// fails in the writer is returned by the next emit_page, or by finish(): the converter stops
+// there, and the pages before the failed one stay, as when the write is in line. pages(),
+// budget_exhausted() and take_pages() wait for the page in flight.
 class DirectoryPageSink final : public PageSink {
  public:
   DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget = {});
-  Status emit_page(Page page) override;
+  ~DirectoryPageSink() override;
+  DirectoryPageSink(const DirectoryPageSink&) = delete;
+  DirectoryPageSink& operator=(const DirectoryPageSink&) = delete;
 
-  const std::vector<PageSummary>& pages() const { return pages_; }
+  Status emit_page(Page page) override;
+  // Waits until every emitted page is written and returns the first write failure, if any.
+  Status finish();
+
+  const std::vector<PageSummary>& pages();
   // Whether the conversion as a whole ran out of budget: its page budget is spent, or a page
   // would have taken the output past its total. The pages of such a conversion are removed by
   // the driver; a page that fails for its own content leaves the pages before it.
-  bool budget_exhausted() const { return pages_.size() >= max_pages_ || total_exhausted_; }
-  std::vector<PageSummary> take_pages() { return std::move(pages_); }
+  bool budget_exhausted();
+  std::vector<PageSummary> take_pages();
 
  private:
+  class Writer;
+  struct PendingPage {
+    PageSummary summary;
+    std::string svg;
+  };
+  LimitedTarget budget_target(ByteTarget& inner, std::uint64_t number) const;
+  void note_budget_failure(const Status& failed);
+  // In line: serialises and places the page.
+  Status write_page(Page& page, std::uint64_t ir_bytes);
+  // On the converter's thread, under the output budget; then on the writer's.
+  Status serialise_page(const Page& page, std::string& svg);
+  Status place_page(PendingPage& pending);
+  Status hand_over();
+
   std::vector<PageSummary> pages_;
   std::uint64_t precision_;
   bool include_metadata_;
@@ -59,7 +89,14 @@ class DirectoryPageSink final : public PageSink {
   OutputBudget budget_;
   std::uint64_t total_bytes_ = 0;
   bool total_exhausted_ = false;
+  std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way to the writer
+  std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
+  std::uint64_t pending_bytes_ = 0;
+  std::unique_ptr<Writer> writer_;
 };
+
+// The summary the sink keeps of a written page.
+PageSummary page_summary(Page&& page, std::uint64_t ir_bytes);
 
 // Consumes the sink: its page summaries, or "input contains no renderable pages".
 Result<std::vector<PageSummary>> ensure_pages(DirectoryPageSink&& sink);

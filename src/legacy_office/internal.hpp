@@ -7,6 +7,7 @@
 // (document/odf_legacy/odf_legacy.hpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -46,11 +47,19 @@ inline constexpr std::uint64_t kMaxWordTextBytes = 50331648;
 struct WordFib {
   std::uint64_t cb_mac = 0;
   std::uint64_t ccp_text = 0;
+  // The CP counts of the stories after the main one, in the order they follow it:
+  // footnotes, headers and footers, comments, endnotes, text boxes, header text boxes.
+  std::array<std::uint64_t, 6> story_cps{};
   std::uint64_t total_cps = 0;
   std::uint64_t fc_min = 0;
   std::uint64_t fc_mac = 0;
   std::uint64_t fc_clx = 0;
   std::uint64_t lcb_clx = 0;
+  // The footnote and endnote reference PLCs (their CPs in the main story).
+  std::uint64_t fc_footnote_refs = 0;
+  std::uint64_t lcb_footnote_refs = 0;
+  std::uint64_t fc_endnote_refs = 0;
+  std::uint64_t lcb_endnote_refs = 0;
   std::uint16_t lid = 0;
   bool complex = false;
   bool encrypted = false;
@@ -75,6 +84,19 @@ Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_
                                                Bytes clx, std::optional<std::string_view> code_page,
                                                std::vector<std::string>& warnings);
 
+// The text of the CP range [cp_begin, cp_end) of a complex document, as far as the piece
+// table covers it: the stories after the main one.
+Result<std::string> read_word_piece_table_range(Bytes word_document, std::uint64_t cb_mac, std::uint64_t cp_begin,
+                                                std::uint64_t cp_end, Bytes clx,
+                                                std::optional<std::string_view> code_page,
+                                                std::vector<std::string>& warnings);
+
+// The text of the CP range [cp_begin, cp_end) of a non-complex document, when its text
+// range holds every story; empty otherwise.
+Result<std::string> read_word_simple_range(Bytes word_document, const WordFib& fib, std::uint64_t cp_begin,
+                                           std::uint64_t cp_end, std::optional<std::string_view> code_page,
+                                           std::vector<std::string>& warnings);
+
 // The main story of a non-complex document: one run of text from fcMin.
 Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fib,
                                           std::optional<std::string_view> code_page,
@@ -89,7 +111,14 @@ Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_
 // The main-story text cut into paragraph and page-break blocks: cell and row marks become a
 // visible separator, tabs four spaces, fields their shown results, object anchors a
 // placeholder.
-Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings);
+// `marks`, when given, are the numbers that the story's automatic note reference marks show,
+// in order; a mark past their end is left out.
+Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                       const std::vector<std::string>* marks = nullptr);
+
+// The reference CPs of a footnote or endnote PLC (n + 1 CPs, then n two-byte records); none
+// when the PLC is absent or not of that shape.
+std::vector<std::uint64_t> word_note_ref_cps(Bytes plc);
 
 // The whole Word conversion over an input held in memory.
 ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std::string_view format_id, PageSink& sink);

@@ -1,8 +1,11 @@
 // The main story of a Word document, character by character, into paragraph and page-break
 // blocks: paragraph and line marks end a paragraph, cell and row marks become a visible
-// separator, fields show their results only, and object anchors become a placeholder.
+// separator, fields show their results only, automatic note marks their numbers, and
+// object anchors become a placeholder.
 #include <string>
+#include <vector>
 
+#include "byte_cursor.hpp"
 #include "legacy_office/internal.hpp"
 #include "text_utf8.hpp"
 
@@ -23,9 +26,16 @@ ConvertError too_many_blocks() {
 
 class StoryWalk {
  public:
+  explicit StoryWalk(const std::vector<std::string>* marks) : marks_(marks) {}
+
   Status add(char32_t c, std::string_view bytes) {
     if (hidden_ > 0 && c != 0x13 && c != 0x14 && c != 0x15) return ok_status();
     switch (c) {
+      case 0x02:
+        // An automatically numbered note reference shows its note's number.
+        if (marks_ && next_mark_ < marks_->size()) return append((*marks_)[next_mark_++]);
+        marked_ = true;
+        return ok_status();
       case 0x01:
       case 0x08: marked_ = true; return append(kObjectPlaceholder);
       case 0x07: return append(kCellSeparator);
@@ -97,12 +107,15 @@ class StoryWalk {
   std::vector<std::uint8_t> fields_;  // 1 while a field's instructions are hidden
   std::uint64_t hidden_ = 0;
   bool marked_ = false;
+  const std::vector<std::string>* marks_;
+  std::size_t next_mark_ = 0;
 };
 
 }  // namespace
 
-Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings) {
-  StoryWalk walk;
+Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                       const std::vector<std::string>* marks) {
+  StoryWalk walk(marks);
   std::size_t at = 0;
   while (at < text.size()) {
     const Utf8Step step = decode_utf8_at(text, at);
@@ -113,6 +126,19 @@ Result<std::vector<DocumentBlock>> word_text_to_blocks(std::string_view text, st
     at += step.length;
   }
   return walk.finish(warnings);
+}
+
+std::vector<std::uint64_t> word_note_ref_cps(Bytes plc) {
+  if (plc.size() < 10 || (plc.size() - 4) % 6 != 0) return {};
+  const std::size_t count = (plc.size() - 4) / 6;
+  std::vector<std::uint64_t> cps;
+  cps.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t cp = load_u32le(plc, 4 * i);
+    if (!cps.empty() && cp <= cps.back()) return {};
+    cps.push_back(cp);
+  }
+  return cps;
 }
 
 }  // namespace lq::legacy_office

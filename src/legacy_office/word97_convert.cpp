@@ -1,16 +1,22 @@
 // The Word binary document converter (Word 97 to 2007): the input is read whole under its
 // byte cap, its compound-file directory checked, the WordDocument stream read and its FIB
 // validated; the main story comes from the piece table (complex documents) or from the one
-// text run (the others), is cut into paragraph blocks and flowed onto A4 pages. Encrypted
+// text run (the others), is cut into paragraph blocks and flowed onto A4 pages, followed by
+// the text of its footnotes, endnotes, text boxes, headers and footers. Encrypted
 // and obfuscated documents are refused before any text is read; nothing is executed.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <variant>
 
 #include "compound_file.hpp"
 #include "document/odf_legacy/odf_legacy.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
 #include "read_input.hpp"
+#include "text_utf8.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {
@@ -25,6 +31,76 @@ constexpr std::string_view kWordFlowNotice =
 constexpr std::string_view kWordOmissionNotice =
     "Tables are flattened to text with cell separators; images, headers, footnotes, comments, and embedded objects "
     "are omitted, and macros are never executed";
+// The notice of a document whose other stories were shown after its main text.
+constexpr std::string_view kWordStoriesNotice =
+    "Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers are "
+    "shown once after the main text; images, comments, and embedded objects are omitted, and macros are never "
+    "executed";
+
+// The stories after the main one, by their index in the FIB's story counts, in the order
+// they are shown: footnotes, endnotes, text boxes, then headers and footers and their text
+// boxes. Comments are not printed text and stay out.
+constexpr std::size_t kShownStories[] = {0, 3, 4, 1, 5};
+
+// The numbers automatic note marks show: footnotes count 1, 2, 3, endnotes i, ii, iii, as
+// a new document numbers them.
+struct NoteMarks {
+  std::vector<std::string> main;  // in the main story, footnote and endnote marks in CP order
+  std::vector<std::string> footnotes;
+  std::vector<std::string> endnotes;
+};
+
+std::string lower_roman(std::uint64_t value) {
+  static constexpr std::pair<std::uint64_t, std::string_view> kDigits[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+  std::string out;
+  for (const auto& [amount, digits] : kDigits) {
+    for (; value >= amount; value -= amount) out += digits;
+  }
+  return out;
+}
+
+// The reference CPs of one PLC of the table stream; none when it cannot be read, since the
+// marks are only a courtesy to the text around them.
+std::vector<std::uint64_t> note_refs(const CompoundFile& file, std::string_view table_name, std::uint64_t fc,
+                                     std::uint64_t lcb) {
+  if (lcb == 0 || !file.is_stream(table_name)) return {};
+  Result<std::vector<std::uint8_t>> plc = read_word_table_range(file, table_name, fc, lcb);
+  if (!plc.ok()) return {};
+  return word_note_ref_cps(*plc);
+}
+
+NoteMarks note_marks(const CompoundFile& file, const WordFib& fib) {
+  const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
+  const std::vector<std::uint64_t> foot = note_refs(file, table_name, fib.fc_footnote_refs, fib.lcb_footnote_refs);
+  const std::vector<std::uint64_t> end = note_refs(file, table_name, fib.fc_endnote_refs, fib.lcb_endnote_refs);
+  NoteMarks marks;
+  for (std::size_t i = 0; i < foot.size(); ++i) marks.footnotes.push_back(std::to_string(i + 1));
+  for (std::size_t i = 0; i < end.size(); ++i) marks.endnotes.push_back(lower_roman(i + 1));
+  std::size_t f = 0;
+  std::size_t e = 0;
+  while (f < foot.size() || e < end.size()) {
+    if (e == end.size() || (f < foot.size() && foot[f] < end[e])) {
+      marks.main.push_back(marks.footnotes[f++]);
+    } else {
+      marks.main.push_back(marks.endnotes[e++]);
+    }
+  }
+  return marks;
+}
+
+// The paragraphs of one further story that hold text.
+Result<std::vector<DocumentBlock>> story_blocks(std::string_view text, std::vector<std::string>& warnings,
+                                                const std::vector<std::string>* marks) {
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, marks));
+  std::vector<DocumentBlock> kept;
+  for (DocumentBlock& block : blocks) {
+    const auto* paragraph = std::get_if<DocumentBlock::Paragraph>(&block.v);
+    if (paragraph && !trim_unicode_white_space(paragraph->text).empty()) kept.push_back(std::move(block));
+  }
+  return kept;
+}
 
 Result<std::vector<std::uint8_t>> read_word_document_stream(const CompoundFile& file) {
   constexpr std::string_view kName = "WordDocument";
@@ -72,14 +148,14 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   std::vector<std::string> warnings{std::string(kWordFlowNotice), std::string(kWordOmissionNotice)};
   const std::optional<std::string_view> code_page = word_code_page_for_lid(fib.lid, fib.far_east);
   std::string text;
+  std::vector<std::uint8_t> clx;
   if (fib.complex) {
     if (fib.lcb_clx == 0) return ConvertError::invalid("complex legacy Word document has no piece table");
     const std::string_view table_name = fib.which_table ? "1Table" : "0Table";
     if (!file->is_stream(table_name)) {
       return ConvertError::invalid("legacy Word FIB selects a missing " + std::string(table_name) + " stream");
     }
-    LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> clx,
-                        read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
+    LQ_ASSIGN_OR_RETURN(clx, read_word_table_range(*file, table_name, fib.fc_clx, fib.lcb_clx));
     LQ_ASSIGN_OR_RETURN(text,
                         read_word_piece_table_text(word_document, fib.cb_mac, fib.ccp_text, clx, code_page, warnings));
   } else {
@@ -88,9 +164,45 @@ ConvertResult convert_doc_bytes(Bytes input, const ConvertOptions& options, std:
   if (text.size() > kMaxWordTextBytes) {
     return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
   }
-  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings));
-  std::string().swap(text);
+  const NoteMarks marks = note_marks(*file, fib);
+  LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> blocks, word_text_to_blocks(text, warnings, &marks.main));
   if (blocks.empty()) return ConvertError::invalid("legacy Word document contains no renderable main-story text");
+  std::uint64_t text_bytes = text.size();
+  std::string().swap(text);
+
+  // The other stories follow the main one in CP order.
+  std::array<std::uint64_t, 6> story_start{};
+  std::uint64_t cp = fib.ccp_text;
+  for (std::size_t k = 0; k < story_start.size(); ++k) {
+    story_start[k] = cp;
+    cp += fib.story_cps[k];
+  }
+  std::vector<DocumentBlock> further;
+  for (const std::size_t k : kShownStories) {
+    if (fib.story_cps[k] == 0) continue;
+    const std::uint64_t begin = story_start[k];
+    const std::uint64_t end = begin + fib.story_cps[k];
+    std::string story;
+    if (fib.complex) {
+      LQ_ASSIGN_OR_RETURN(story,
+                          read_word_piece_table_range(word_document, fib.cb_mac, begin, end, clx, code_page, warnings));
+    } else {
+      LQ_ASSIGN_OR_RETURN(story, read_word_simple_range(word_document, fib, begin, end, code_page, warnings));
+    }
+    text_bytes += story.size();
+    if (text_bytes > kMaxWordTextBytes) {
+      return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) + " bytes");
+    }
+    const std::vector<std::string>* story_marks = k == 0 ? &marks.footnotes : (k == 3 ? &marks.endnotes : nullptr);
+    LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> shown, story_blocks(story, warnings, story_marks));
+    for (DocumentBlock& block : shown) further.push_back(std::move(block));
+  }
+  if (!further.empty()) {
+    for (std::string& warning : warnings) {
+      if (warning == kWordOmissionNotice) warning = std::string(kWordStoriesNotice);
+    }
+    for (DocumentBlock& block : further) blocks.push_back(std::move(block));
+  }
 
   FormatNotice notice(sink, std::string(format_id),
                       std::string(fib.template_file ? "Legacy Word template" : "Legacy Word document"),

@@ -19,6 +19,10 @@ constexpr std::int64_t kMaxMainStoryCps = 16777216;
 constexpr std::uint64_t kMaxStoryCps = 134217728;
 // fcClx and lcbClx are the 34th fc/lcb pair.
 constexpr std::uint64_t kClxPairOffset = 264;
+// The fc/lcb pairs of the footnote (third pair) and endnote (47th pair) reference PLCs; every
+// accepted pair count holds both.
+constexpr std::uint64_t kFootnoteRefPairOffset = 16;
+constexpr std::uint64_t kEndnoteRefPairOffset = 368;
 
 bool accepted(std::uint16_t value, std::span<const std::uint16_t> set) {
   for (const std::uint16_t v : set) {
@@ -71,10 +75,12 @@ Result<WordFib> parse_word_fib(Bytes s) {
   constexpr std::uint64_t kStoryOffsets[] = {52, 56, 64, 68, 72, 76};
   std::uint64_t others = 0;
   bool any_other = false;
-  for (const std::uint64_t at : kStoryOffsets) {
+  for (std::size_t k = 0; k < std::size(kStoryOffsets); ++k) {
+    const std::uint64_t at = kStoryOffsets[k];
     if (n < at + d + 4) return ConvertError::invalid("legacy Word FIB story counts are truncated");
     const auto count = static_cast<std::int32_t>(load_u32le(s, at + d));
     if (count < 0) return ConvertError::invalid("legacy Word FIB contains a negative story character count");
+    fib.story_cps[k] = static_cast<std::uint64_t>(count);
     others += static_cast<std::uint64_t>(count);
     any_other = any_other || count != 0;
   }
@@ -95,6 +101,10 @@ Result<WordFib> parse_word_fib(Bytes s) {
   }
   fib.fc_clx = load_u32le(s, pairs_at + kClxPairOffset);
   fib.lcb_clx = load_u32le(s, pairs_at + kClxPairOffset + 4);
+  fib.fc_footnote_refs = load_u32le(s, pairs_at + kFootnoteRefPairOffset);
+  fib.lcb_footnote_refs = load_u32le(s, pairs_at + kFootnoteRefPairOffset + 4);
+  fib.fc_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset);
+  fib.lcb_endnote_refs = load_u32le(s, pairs_at + kEndnoteRefPairOffset + 4);
   return fib;
 }
 

@@ -1,6 +1,7 @@
 // The main-story text of a Word binary document: the table-stream range that holds the CLX,
 // the piece table inside it, the single text run of a non-complex document, and the
 // decoding of 8-bit and UTF-16 runs.
+#include <algorithm>
 #include <string>
 
 #include "byte_cursor.hpp"
@@ -144,9 +145,17 @@ Status decode_word_compressed(Bytes bytes, std::optional<std::string_view> code_
   return CompressedDecoder(code_page).decode(bytes, out, warnings);
 }
 
-Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_t cb_mac, std::uint64_t ccp_text,
-                                               Bytes clx, std::optional<std::string_view> code_page,
-                                               std::vector<std::string>& warnings) {
+namespace {
+
+struct PieceText {
+  std::string text;
+  std::uint64_t covered = 0;  // the CP where the pieces read end
+};
+
+// The text of the pieces over [cp_begin, cp_end), and how far the pieces reach.
+Result<PieceText> read_piece_range(Bytes word_document, std::uint64_t cb_mac, std::uint64_t cp_begin,
+                                   std::uint64_t cp_end, Bytes clx, std::optional<std::string_view> code_page,
+                                   std::vector<std::string>& warnings) {
   LQ_ASSIGN_OR_RETURN(const PlcPcd plc, find_plc_pcd(clx));
   const std::uint64_t pieces = (plc.size - 4) / 12;
   if (pieces < 1 || pieces > kMaxPieces) {
@@ -158,41 +167,60 @@ Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_
   if (cp_at(0) != 0) return ConvertError::invalid("legacy Word piece table does not start at CP zero");
   const std::uint64_t data_end = std::min<std::uint64_t>(word_document.size(), cb_mac);
   const std::uint64_t pcd_base = 4 * (pieces + 1);
-  std::string text;
+  PieceText out;
   CompressedDecoder compressed_decoder(code_page);
-  std::uint64_t covered = 0;
   for (std::uint64_t i = 0; i < pieces; ++i) {
     const std::uint64_t prev = cp_at(i);
     const std::uint64_t end = cp_at(i + 1);
     if (end > kMaxPieceCp || end <= prev) {
       return ConvertError::invalid("legacy Word piece table has non-increasing or excessive CP values");
     }
-    const std::uint64_t stop = std::min(end, ccp_text);
-    if (prev < stop) {
-      const std::uint64_t count = stop - prev;
+    const std::uint64_t from = std::max(prev, cp_begin);
+    const std::uint64_t stop = std::min(end, cp_end);
+    if (from < stop) {
+      const std::uint64_t count = stop - from;
       const std::uint32_t fc = load_u32le(table, pcd_base + 8 * i + 2);
       const bool compressed = (fc & kCompressedBit) != 0;
-      const std::uint64_t start = compressed ? (fc & kFcMask) / 2 : (fc & kFcMask);
+      const std::uint64_t piece_start = compressed ? (fc & kFcMask) / 2 : (fc & kFcMask);
+      const std::uint64_t start = piece_start + (compressed ? 1 : 2) * (from - prev);
       const std::uint64_t length = compressed ? count : 2 * count;
       if (start + length > data_end) return ConvertError::invalid("legacy Word piece extends beyond WordDocument data");
       const Bytes run = word_document.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
       if (compressed) {
-        LQ_TRY(compressed_decoder.decode(run, text, warnings));
+        LQ_TRY(compressed_decoder.decode(run, out.text, warnings));
       } else {
-        LQ_TRY(decode_word_utf16(run, text, warnings));
+        LQ_TRY(decode_word_utf16(run, out.text, warnings));
       }
-      if (text.size() > kMaxWordTextBytes) {
+      if (out.text.size() > kMaxWordTextBytes) {
         return ConvertError::limit("legacy Word extracted text exceeds " + std::to_string(kMaxWordTextBytes) +
                                    " bytes");
       }
     }
-    covered = end;
-    if (end >= ccp_text) break;
+    out.covered = end;
+    if (end >= cp_end) break;
   }
-  if (covered < ccp_text) {
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> read_word_piece_table_text(Bytes word_document, std::uint64_t cb_mac, std::uint64_t ccp_text,
+                                               Bytes clx, std::optional<std::string_view> code_page,
+                                               std::vector<std::string>& warnings) {
+  LQ_ASSIGN_OR_RETURN(PieceText main, read_piece_range(word_document, cb_mac, 0, ccp_text, clx, code_page, warnings));
+  if (main.covered < ccp_text) {
     return ConvertError::invalid("legacy Word piece table does not cover its main-story CP range");
   }
-  return text;
+  return std::move(main.text);
+}
+
+Result<std::string> read_word_piece_table_range(Bytes word_document, std::uint64_t cb_mac, std::uint64_t cp_begin,
+                                                std::uint64_t cp_end, Bytes clx,
+                                                std::optional<std::string_view> code_page,
+                                                std::vector<std::string>& warnings) {
+  LQ_ASSIGN_OR_RETURN(PieceText story,
+                      read_piece_range(word_document, cb_mac, cp_begin, cp_end, clx, code_page, warnings));
+  return std::move(story.text);
 }
 
 Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fib,
@@ -216,6 +244,34 @@ Result<std::string> read_word_simple_text(Bytes word_document, const WordFib& fi
   // Every rule decodes no more than the range holds: C <= T, and R >= C (2C when wide).
   const Bytes run =
       word_document.subspan(static_cast<std::size_t>(fib.fc_min), static_cast<std::size_t>(wide ? 2 * c : c));
+  std::string text;
+  if (wide) {
+    LQ_TRY(decode_word_utf16(run, text, warnings));
+  } else {
+    LQ_TRY(decode_word_compressed(run, code_page, text, warnings));
+  }
+  return text;
+}
+
+Result<std::string> read_word_simple_range(Bytes word_document, const WordFib& fib, std::uint64_t cp_begin,
+                                           std::uint64_t cp_end, std::optional<std::string_view> code_page,
+                                           std::vector<std::string>& warnings) {
+  if (fib.fc_mac > word_document.size() || fib.fc_min >= fib.fc_mac || fib.fc_mac > fib.cb_mac) return std::string();
+  const std::uint64_t r = fib.fc_mac - fib.fc_min;
+  const std::uint64_t t = fib.total_cps;
+  // Only a range sized for every story holds the stories after the main one.
+  bool wide = false;
+  if (r == t || r == t + 1) {
+    wide = false;
+  } else if (r == 2 * t || r == 2 * t + 2) {
+    wide = true;
+  } else {
+    return std::string();
+  }
+  if (cp_begin >= cp_end || cp_end > t) return std::string();
+  const std::uint64_t unit = wide ? 2 : 1;
+  const Bytes run = word_document.subspan(static_cast<std::size_t>(fib.fc_min + unit * cp_begin),
+                                          static_cast<std::size_t>(unit * (cp_end - cp_begin)));
   std::string text;
   if (wide) {
     LQ_TRY(decode_word_utf16(run, text, warnings));

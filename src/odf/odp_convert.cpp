@@ -28,7 +28,9 @@ const OdfInputTexts kOdgInput{
     "OpenDocument content is not UTF-8: ",
     "ODP styles are not UTF-8: ",
     {"application/vnd.oasis.opendocument.graphics", "application/vnd.oasis.opendocument.graphics-template",
-     "application/vnd.sun.xml.draw", "application/vnd.sun.xml.draw.template"},
+     "application/vnd.sun.xml.draw", "application/vnd.sun.xml.draw.template",
+     // Written by the office suite's pre-release builds of the first OpenDocument version.
+     "application/vnd.oasis.opendocument.drawing"},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The text document's body walk: the event loop, paragraphs, headings, lists, spans and
 // text runs, and the nested paragraph contexts of notes, annotations and text boxes.
+#include <algorithm>
 #include <string>
 
 #include "odf/odt_walk.hpp"
@@ -45,6 +46,13 @@ bool run_has_props(const StyledRun& run) {
 
 bool is_blank(std::string_view text) { return trim_unicode_white_space(text).empty(); }
 
+// The elements of a master page that hold its headers or its footers (all pages, left
+// pages, first page).
+bool is_master_part(std::string_view local, OdtWalkPart part) {
+  if (part == OdtWalkPart::Headers) return local == "header" || local == "header-left" || local == "header-first";
+  return local == "footer" || local == "footer-left" || local == "footer-first";
+}
+
 // Elements whose paragraphs are read in a context of their own, so that the paragraph that
 // holds them keeps its text and goes on after them.
 bool opens_nested_context(std::string_view local) {
@@ -54,8 +62,8 @@ bool opens_nested_context(std::string_view local) {
 }  // namespace
 
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet, bool legacy_body) {
-  OdtBodyWalker walker(content, max_events, package, sheet, legacy_body);
+                              const OdtStyleSheet& sheet, bool legacy_body, OdtWalkPart part) {
+  OdtBodyWalker walker(content, max_events, package, sheet, legacy_body, part);
   return walker.run();
 }
 
@@ -105,17 +113,35 @@ Result<OdtBody> OdtBodyWalker::run() {
 
 Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
   const std::string_view local = tag.local_name();
-  if (!empty &&
-      ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
+  if (part_ != OdtWalkPart::Body) {
+    if (!empty && !master_part_done_ && !stack_.empty() && stack_.back() == "master-page" &&
+        is_master_part(local, part_) && xml::attr_local(tag, "display").value_or(std::string()) != "false") {
+      in_body_ = true;
+      master_part_depth_ = stack_.size() + 1;
+      master_part_seen_ = true;
+    }
+  } else if (!empty &&
+             ((local == "text" && !stack_.empty() && stack_.back() == "body") || (legacy_body_ && local == "body"))) {
     in_body_ = true;
   }
   if (in_body_) {
-    if (local == "h" || local == "p") {
+    if (forms_open_) {
+      LQ_TRY(form_element_start(tag, local, empty));
+    } else if (local == "forms") {
+      if (!empty) {
+        forms_open_ = true;
+        forms_depth_ = stack_.size();
+      }
+    } else if (local == "control") {
+      LQ_TRY(place_form_control(tag));
+    } else if (local == "h" || local == "p") {
       if (!empty) LQ_TRY(begin_paragraph(tag, local == "h"));
     } else if (local == "list") {
       if (!empty && list_depth_ < UINT64_MAX) ++list_depth_;
     } else if (local == "span") {
       if (!empty) LQ_TRY(begin_span(tag));
+    } else if (local == "number") {
+      if (paragraph_) paragraph_->has_number = true;
     } else if (local == "s") {
       if (empty) {
         LQ_ASSIGN_OR_RETURN(const std::uint64_t count, read_repeat_count(tag, "c"));
@@ -128,7 +154,8 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "frame") {
       if (!empty) frame_names_.push_back(xml::attr_local(tag, "name").value_or(std::string()));
     } else if (local == "image") {
-      LQ_TRY(image_start(tag, empty));
+      // Pictures of headers and footers are left out: they would repeat on every page.
+      if (part_ == OdtWalkPart::Body) LQ_TRY(image_start(tag, empty));
     } else if (local == "binary-data") {
       if (image_) {
         image_->has_binary_data = true;
@@ -151,14 +178,32 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
 }
 
 Status OdtBodyWalker::on_end(std::string_view local) {
-  if (local == "h" || local == "p") {
+  if (part_ != OdtWalkPart::Body) {
+    if (master_part_depth_ != 0 && stack_.size() == master_part_depth_) {
+      flush_paragraph();
+      in_body_ = false;
+      master_part_depth_ = 0;
+    } else if (local == "master-page" && master_part_seen_) {
+      master_part_done_ = true;
+    }
+  }
+  if (part_ != OdtWalkPart::Body && !in_body_) {
+    // Outside the headers or footers read, elements only nest.
+  } else if (forms_open_) {
+    if (local == "forms" && stack_.size() == forms_depth_ + 1) {
+      forms_open_ = false;
+    } else {
+      LQ_TRY(form_element_end(local));
+    }
+  } else if (local == "h" || local == "p") {
     flush_paragraph();
   } else if (local == "list") {
     if (list_depth_ > 0) --list_depth_;
   } else if (local == "span") {
     end_span();
-  } else if (local == "text" || (legacy_body_ && local == "body")) {
-    if ((stack_.size() > 1 || local == "body") && in_body_) {
+  } else if ((local == "text" && stack_.size() > 1 && stack_[stack_.size() - 2] == "body") ||
+             (legacy_body_ && local == "body")) {
+    if (in_body_) {
       // A paragraph restarted after a picture that nothing followed is not a paragraph.
       if (paragraph_ && paragraph_->reopened && paragraph_->runs.empty()) paragraph_.reset();
       in_body_ = false;
@@ -166,7 +211,7 @@ Status OdtBodyWalker::on_end(std::string_view local) {
   } else if (local == "frame") {
     if (!frame_names_.empty()) frame_names_.pop_back();
   } else if (local == "image") {
-    LQ_TRY(image_end());
+    if (part_ == OdtWalkPart::Body) LQ_TRY(image_end());
   } else if (local == "table" || local == "table-row" || local == "table-cell" || local == "covered-table-cell" ||
              local == "table-header-rows") {
     LQ_TRY(table_end(local));
@@ -194,11 +239,17 @@ void OdtBodyWalker::record_once(bool& switch_on, std::string_view text) {
 
 Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
   std::uint8_t level = 1;
+  std::string label;
   if (heading) {
+    std::size_t outline_level = 1;
     if (const auto text = xml::attr_local(tag, "outline-level")) {
       const std::optional<std::uint8_t> parsed = parse_outline_level(*text);
-      if (parsed && *parsed > 0) level = *parsed > 6 ? 6 : *parsed;
+      if (parsed && *parsed > 0) {
+        level = *parsed > 6 ? 6 : *parsed;
+        outline_level = std::min<std::size_t>(*parsed, kOdtOutlineLevels);
+      }
     }
+    LQ_ASSIGN_OR_RETURN(label, count_heading(tag, outline_level));
   }
   LQ_ASSIGN_OR_RETURN(const std::optional<std::string> style, read_style_name(tag));
   ResolvedProps resolved = resolve_paragraph_style(sheet_, style);
@@ -211,11 +262,31 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
   builder.kind = heading ? OdtParagraphKind::Heading
                          : (list_depth_ > 0 ? OdtParagraphKind::ListItem : OdtParagraphKind::Paragraph);
   builder.level = level;
+  builder.label = std::move(label);
   builder.base_props = resolved.props;
   builder.current_props = std::move(resolved.props);
   paragraph_ = std::move(builder);
   spans_.clear();
   return ok_status();
+}
+
+Result<std::string> OdtBodyWalker::count_heading(const xml::XmlTag& tag, std::size_t outline_level) {
+  // A list header heading stands outside the numbering.
+  if (xml::attr_local(tag, "is-list-header").value_or(std::string()) == "true") return std::string();
+  std::uint64_t& count = outline_counts_[outline_level - 1];
+  count = count == 0 ? sheet_.outline[outline_level - 1].start : (count < UINT64_MAX ? count + 1 : count);
+  if (xml::attr_local(tag, "restart-numbering").value_or(std::string()) == "true") {
+    if (const auto start = xml::attr_local(tag, "start-value")) {
+      if (const std::optional<std::uint64_t> value = parse_odf_u64(*start)) count = *value;
+    }
+  }
+  for (std::size_t deeper = outline_level; deeper < kOdtOutlineLevels; ++deeper) outline_counts_[deeper] = 0;
+  std::string label = outline_label(sheet_, outline_counts_, outline_level);
+  text_bytes_ = text_bytes_ > UINT64_MAX - label.size() ? UINT64_MAX : text_bytes_ + label.size();
+  if (text_bytes_ > kMaxOdtTextBytes) {
+    return ConvertError::limit(odf_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
+  }
+  return label;
 }
 
 Status OdtBodyWalker::begin_span(const xml::XmlTag& tag) {
@@ -282,6 +353,7 @@ void OdtBodyWalker::flush_paragraph() {
   std::vector<StyledRun> kept(std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(first)),
                               std::make_move_iterator(runs.begin() + static_cast<std::ptrdiff_t>(last)));
   std::string joined;
+  if (!kept.empty() && !para.label.empty() && !para.has_number) kept.front().text.insert(0, para.label);
   if (!kept.empty()) {
     kept.front().text = std::string(trim_start_unicode_white_space(kept.front().text));
     const std::string_view back = kept.back().text;

@@ -1,5 +1,8 @@
 // The text document converter: package or flat file, styles then content, the body walk,
 // and the block renderer.
+#include <optional>
+#include <string_view>
+
 #include "document/html/document_blocks.hpp"
 #include "odf/internal.hpp"
 #include "odf/odf.hpp"
@@ -36,6 +39,26 @@ ConvertResult convert_odt_document(const Path& input_path, const ConvertOptions&
                           "OpenDocument content must not contain a document type declaration"));
   LQ_ASSIGN_OR_RETURN(OdtBody body, walk_odt_body(input.content, options.max_xml_events,
                                                   input.package ? &*input.package : nullptr, sheet, input.legacy_body));
+  // The first master page's headers stand before the body and its footers after it, once:
+  // the pages here are not the document's own pages.
+  // A package keeps its master styles in styles.xml, a flat file in its one document.
+  const std::optional<std::string_view> masters =
+      input.styles ? std::optional<std::string_view>(*input.styles)
+                   : (input.package ? std::nullopt : std::optional<std::string_view>(input.content));
+  const OpcPackage* package = input.package ? &*input.package : nullptr;
+  OdtBody headers;
+  OdtBody footers;
+  if (masters) {
+    LQ_ASSIGN_OR_RETURN(headers, walk_odt_body(*masters, options.max_xml_events, package, sheet, input.legacy_body,
+                                               OdtWalkPart::Headers));
+    LQ_ASSIGN_OR_RETURN(footers, walk_odt_body(*masters, options.max_xml_events, package, sheet, input.legacy_body,
+                                               OdtWalkPart::Footers));
+  }
+  if (!headers.blocks.empty()) {
+    for (DocumentBlock& block : body.blocks) headers.blocks.push_back(std::move(block));
+    body.blocks = std::move(headers.blocks);
+  }
+  for (DocumentBlock& block : footers.blocks) body.blocks.push_back(std::move(block));
   if (body.blocks.empty()) return ConvertError::invalid("OpenDocument Text contains no renderable text or tables");
   Warnings warnings;
   warnings.reserve(body.warnings.size() + 1);

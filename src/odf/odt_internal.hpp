@@ -2,6 +2,7 @@
 // walk's entry. Private to this folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,12 +42,25 @@ struct OdtStyle {
   std::optional<std::string> parent_style_name;
 };
 
+inline constexpr std::size_t kOdtOutlineLevels = 10;
+
+// How the headings of one outline level are numbered: an empty format leaves them
+// unnumbered; "1", "a", "A", "i" and "I" count in digits, letters or roman numerals.
+struct OdtOutlineLevel {
+  std::string format;
+  std::string prefix;
+  std::string suffix;
+  std::size_t display_levels = 1;  // how many levels, this one and those above, the label shows
+  std::uint64_t start = 1;
+};
+
 struct OdtStyleSheet {
   OdtTextProps default_paragraph_props;
   OdtTextProps default_text_props;
   std::unordered_map<std::string, OdtStyle> paragraph_styles;
   std::unordered_map<std::string, OdtStyle> text_styles;
   std::unordered_map<std::string, std::string> font_faces;
+  std::array<OdtOutlineLevel, kOdtOutlineLevels> outline;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -69,14 +83,28 @@ ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional
 // The text properties of one text-properties tag; may set has_unrendered_character_props.
 OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet);
 
+// One outline level's numbering style, from an outline-level-style tag.
+void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag);
+
+// The label of a heading at `level` (1-based) whose outline counters are `counts`; empty
+// when the level is unnumbered.
+std::string outline_label(const OdtStyleSheet& sheet, const std::array<std::uint64_t, kOdtOutlineLevels>& counts,
+                          std::size_t level);
+
 struct OdtBody {
   std::vector<DocumentBlock> blocks;
   std::vector<std::string> warnings;
 };
 
-// The body walk of content.xml into blocks and warnings.
+// What a walk reads: the office text body, or the headers or the footers of the first
+// master page that has any.
+enum class OdtWalkPart : std::uint8_t { Body, Headers, Footers };
+
+// The body walk of content.xml (or, for headers and footers, of the text holding the master
+// styles) into blocks and warnings.
 // With `legacy_body` the office body element itself is the text body (OpenOffice 1.x).
 Result<OdtBody> walk_odt_body(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                              const OdtStyleSheet& sheet, bool legacy_body = false);
+                              const OdtStyleSheet& sheet, bool legacy_body = false,
+                              OdtWalkPart part = OdtWalkPart::Body);
 
 }  // namespace lq::odf

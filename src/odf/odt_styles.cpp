@@ -261,6 +261,8 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
         } else if (local == "font-face") {
           LQ_TRY(record_font_face(sheet, event.tag));
+        } else if (local == "outline-level-style" && !stack.empty() && stack.back() == "outline-style") {
+          record_outline_level(sheet, event.tag);
         }
         if (!empty) {
           if (stack.size() >= kMaxOdfDepth) {

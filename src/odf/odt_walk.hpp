@@ -3,10 +3,12 @@
 // rules in odt_tables.cpp, image rules in odt_images.cpp. Private to this folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "odf/internal.hpp"
@@ -30,6 +32,8 @@ struct OdtParagraphBuilder {
   OdtTextProps current_props;
   std::vector<StyledRun> runs;
   bool reopened = false;  // restarted after an image
+  std::string label;      // a heading's outline number, put before its text
+  bool has_number = false;  // the heading writes its number itself
 };
 
 // What a note, annotation or text box sets aside while its own paragraphs are read.
@@ -60,11 +64,23 @@ struct OdtOpenImage {
   bool over_limit = false;
 };
 
+// A list box of the document's forms while its options are read.
+struct OdtOpenListBox {
+  std::string id;
+  bool dropdown = false;  // a drop-down shows only its selected entry
+  std::string text;
+};
+
 class OdtBodyWalker {
  public:
   OdtBodyWalker(std::string_view content, std::uint64_t max_events, const OpcPackage* package,
-                const OdtStyleSheet& sheet, bool legacy_body)
-      : content_(content), max_events_(max_events), package_(package), sheet_(sheet), legacy_body_(legacy_body) {}
+                const OdtStyleSheet& sheet, bool legacy_body, OdtWalkPart part = OdtWalkPart::Body)
+      : content_(content),
+        max_events_(max_events),
+        package_(package),
+        sheet_(sheet),
+        legacy_body_(legacy_body),
+        part_(part) {}
 
   Result<OdtBody> run();
 
@@ -75,6 +91,7 @@ class OdtBodyWalker {
 
   // Paragraphs, spans and text (odt_body.cpp).
   Status begin_paragraph(const xml::XmlTag& tag, bool heading);
+  Result<std::string> count_heading(const xml::XmlTag& tag, std::size_t outline_level);
   Status begin_span(const xml::XmlTag& tag);
   void end_span();
   Status append_text(std::string_view text, bool to_paragraph = true);
@@ -90,6 +107,12 @@ class OdtBodyWalker {
   Status finish_cell(std::string text, std::uint64_t repeat);
   Status finish_row();
 
+  // Form controls (odt_forms.cpp).
+  Status form_element_start(const xml::XmlTag& tag, std::string_view local, bool empty);
+  Status form_element_end(std::string_view local);
+  Status store_form_text(std::string id, std::string text);
+  Status place_form_control(const xml::XmlTag& tag);
+
   // Images (odt_images.cpp).
   Status image_start(const xml::XmlTag& tag, bool empty);
   Status image_end();
@@ -102,11 +125,16 @@ class OdtBodyWalker {
   const OpcPackage* package_;
   const OdtStyleSheet& sheet_;
   bool legacy_body_;
+  OdtWalkPart part_;
+  std::size_t master_part_depth_ = 0;  // stack depth of the open header or footer, 0 none
+  bool master_part_done_ = false;      // a master page's headers or footers were read
+  bool master_part_seen_ = false;      // the current master page has some
 
   std::vector<std::string_view> stack_;
   std::size_t binary_data_open_ = 0;
   bool in_body_ = false;
   std::uint64_t list_depth_ = 0;
+  std::array<std::uint64_t, kOdtOutlineLevels> outline_counts_{};  // 0: not counted yet
   std::optional<OdtParagraphBuilder> paragraph_;
   std::vector<OdtTextProps> spans_;
   std::vector<OdtNestedContext> nested_;
@@ -128,6 +156,12 @@ class OdtBodyWalker {
   std::optional<std::string> cell_;
   std::uint64_t column_repeat_ = 1;
   std::uint64_t header_depth_ = 0;
+
+  bool forms_open_ = false;
+  std::size_t forms_depth_ = 0;                              // stack depth of the open office forms element
+  std::unordered_map<std::string, std::string> form_texts_;  // control id -> the text it shows
+  std::uint64_t form_text_bytes_ = 0;
+  std::optional<OdtOpenListBox> list_box_;
 
   std::vector<std::string> frame_names_;
   std::optional<OdtOpenImage> image_;

@@ -35,8 +35,11 @@ namespace lq::pdf {
 // "#xx" escapes decoded (a bad escape makes the token no match).
 bool contains_encrypt_name(std::span<const std::uint8_t> data);
 // xref_rebuild.cpp: the input with a rebuilt cross-reference table and trailer appended,
-// found by scanning for "N G obj" headers; none when the rebuild gives up.
-std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data);
+// found by scanning for "N G obj" headers; none when the rebuild gives up. The root is the
+// object `root` when given and found (form data files name theirs in a trailer without a
+// table), else the last object that starts before the first "/Catalog".
+std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data,
+                                        std::optional<PdfObjectId> root_hint = std::nullopt);
 
 // page_render.cpp: one page of a loaded document into one Page record.
 Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, PdfObjectId page_id,
@@ -223,6 +226,12 @@ struct InlineImageParams {
   bool black_is_1 = false;
   bool interpolate = false;
   bool image_mask = false;
+  std::vector<std::string> decode;  // the Decode array's number tokens, as written
+  // An Indexed space written in the image's dictionary ([/I /RGB 255 <...>]): its base
+  // device space (full name), highest index and lookup bytes; color_space is then "/I".
+  std::string indexed_base;
+  std::int64_t indexed_high = 0;
+  std::string indexed_lookup;
 };
 
 // Receives the operations of a content stream one at a time, in order, with the memory the

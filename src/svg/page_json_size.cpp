@@ -4,6 +4,7 @@
 // The count is a sum, so the walk may visit node lists in any order: each node adds its own
 // bytes (a group's include the brackets and commas of its child list), and child lists wait
 // on an explicit work list, which keeps deep nesting off the call stack.
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -232,6 +233,17 @@ std::uint64_t run_size(const TextRun& run) {
   return o.close();
 }
 
+std::uint64_t path_style_size(const PathSetStyle& style) {
+  Obj o;
+  auto solid = [](const std::optional<PaintSolid>& paint) {
+    return paint ? paint_size(Paint{*paint}) : paint_size(Paint{PaintNone{}});
+  };
+  o.key("fill").add(solid(style.fill));
+  o.key("stroke").add(solid(style.stroke));
+  o.key("stroke_width").number(style.stroke_width);
+  return o.close();
+}
+
 // The node's own bytes; a group's child list is left on `pending`.
 std::uint64_t node_size(const Node& node, NodeLists& pending) {
   Obj o;
@@ -269,6 +281,29 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     o.key("opacity").number(image->opacity);
     o.key("clip_id").optional_text(image->clip_id);
     o.key("meta").add(meta_size(image->meta));
+  } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
+    o.key("kind").word("path_set");
+    o.key("id").text(set->id);
+    JsonCounter& paths = o.key("paths");
+    paths.list_frame(set->items.size());
+    std::uint64_t start = 0;
+    for (const PathSetItem& item : set->items) {
+      Obj p;
+      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, set->d_text.size());
+      p.key("d").text(std::string_view(set->d_text).substr(start, end - start));
+      p.key("style").u64(item.style);
+      paths.add(p.close());
+      start = end;
+    }
+    o.key("styles").list(set->styles, path_style_size);
+    o.key("fill_rule").text(set->fill_rule);
+    o.key("line_cap").word(cap_name(set->line_cap));
+    o.key("line_join").word(join_name(set->line_join));
+    o.key("miter_limit").number(set->miter_limit);
+    o.key("transform").transform(set->transform);
+    o.key("opacity").number(set->opacity);
+    o.key("clip_id").optional_text(set->clip_id);
+    o.key("meta").add(meta_size(set->meta));
   } else {
     const auto& group = std::get<GroupNode>(node.v);
     o.key("kind").word("group");

@@ -282,6 +282,21 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     for (const TextRun& run : text->runs) write_text_run(run, level + 1);
     put_indent(out_, level);
     out_.put("</text>\n");
+  } else if (const auto* set = std::get_if<PathSetNode>(&node.v)) {
+    out_.put("<g");
+    put_attr_text(out_, "id", set->id);
+    put_attr_matrix(out_, "transform", set->transform, p);
+    put_attr_number(out_, "opacity", clamp_unit(set->opacity), p);
+    write_node_meta_attrs(out_, meta, set->id);
+    // What every path of the set shares is said once, on the group, and inherited.
+    put_attr_text(out_, "fill-rule", set->fill_rule);
+    put_attr(out_, "stroke-linecap", line_cap_name(set->line_cap));
+    put_attr(out_, "stroke-linejoin", line_join_name(set->line_join));
+    put_attr_number(out_, "stroke-miterlimit", set->miter_limit, p);
+    out_.put(">\n");
+    write_path_set_items(*set, level + 1);
+    put_indent(out_, level);
+    out_.put("</g>\n");
   } else {
     const auto& group = std::get<GroupNode>(node.v);
     out_.put("<g");
@@ -294,6 +309,44 @@ void SvgNodeWriter::open_node(const Node& node, std::size_t depth) {
     return;
   }
   close_wrappers(depth, chain, wrapper);
+}
+
+namespace {
+
+// A solid paint as ` name="color"`, with ` name-opacity` only when it is not 1 (the initial
+// value, which nothing around a path set changes); ` name="none"` without one.
+void put_solid_attr(OutBuffer& out, std::string_view name, const std::optional<PaintSolid>& paint, unsigned precision) {
+  if (!paint) {
+    put_attr(out, name, "none");
+    return;
+  }
+  put_attr_text(out, name, paint->color);
+  if (clamp_unit(paint->opacity) != 1) put_opacity_attr(out, name, paint->opacity, precision);
+}
+
+}  // namespace
+
+// Each item is a path element of its own, even where several unfilled edges share a paint:
+// a renderer smooths the edge of every element separately, so one element of many
+// overlapping subpaths would draw them fainter than the same edges drawn one by one.
+void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t level) {
+  static const PathSetStyle kUnstyled{};
+  const std::string_view text = set.d_text;
+  std::uint64_t start = 0;
+  for (const PathSetItem& item : set.items) {
+    if (out_.failed()) return;
+    const PathSetStyle& style = item.style < set.styles.size() ? set.styles[item.style] : kUnstyled;
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
+    put_indent(out_, level);
+    out_.put("<path d=\"");
+    put_xml_escaped(out_, text.substr(start, end - start), true);
+    out_.put('"');
+    put_solid_attr(out_, "fill", style.fill, precision_);
+    put_solid_attr(out_, "stroke", style.stroke, precision_);
+    if (style.stroke) put_attr_number(out_, "stroke-width", style.stroke_width, precision_);
+    out_.put("/>\n");
+    start = end;
+  }
 }
 
 void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "text_numbers.hpp"
 
@@ -81,7 +82,27 @@ std::string format_svg_matrix(const Transform& transform, std::uint64_t precisio
 
 std::size_t decimal3_chars(char* buf, double value) {
   if (!std::isfinite(value)) return write_zero(buf);
-  double r = std::round(value * 1000.0) / 1000.0;
+  const double thousandths = std::round(value * 1000.0);
+  // Below 10^15 thousandths the number n / 1000 has at most 15 significant digits, so it is
+  // the shortest text of the double nearest to it (two such decimals never share a double):
+  // the same text as the general form below, written from the integer directly.
+  if (std::fabs(thousandths) < 1e15) {
+    const auto n = static_cast<std::int64_t>(thousandths);
+    if (n == 0) return write_zero(buf);  // a negative zero included
+    char* p = buf;
+    if (n < 0) *p++ = '-';
+    const std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
+    p = std::to_chars(p, buf + kNumberTextCapacity, magnitude / 1000).ptr;
+    if (const std::uint64_t fraction = magnitude % 1000; fraction != 0) {
+      const char digits[3] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                              static_cast<char>('0' + fraction % 10)};
+      const std::size_t keep = digits[2] != '0' ? 3 : digits[1] != '0' ? 2 : 1;
+      *p++ = '.';
+      for (std::size_t i = 0; i < keep; ++i) *p++ = digits[i];
+    }
+    return static_cast<std::size_t>(p - buf);
+  }
+  double r = thousandths / 1000.0;
   // Beyond about 1.8e305 the scaling overflows; such values are integral already.
   if (!std::isfinite(r)) r = value;
   std::to_chars_result res;

@@ -140,9 +140,38 @@ def test_gcode_full_circle_is_two_half_arcs(tmp_path):
 
 
 def test_gcode_large_arc_flag(tmp_path):
+    # Three quarters of a turn counter-clockwise: the long way, and SVG's sweep 0 (the page
+    # shows the program upright, so the arc turns counter-clockwise on screen too).
     _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X10 Y0\nG3 X0 Y-10 I-10 J0\n")
     (arc,) = [d for d in path_data(svg) if " A " in d]
-    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 0 ", arc)
+
+
+def svg_arc_centre(d):
+    """The centre SVG gives the first arc of `d` ("M x0 y0 A r r 0 large sweep x1 y1"), by
+    the endpoint-to-centre conversion of the SVG arc for equal radii and no rotation."""
+    x0, y0, r, _, _, large, sweep, x1, y1 = numbers(d)[:9]
+    hx, hy = (x0 - x1) / 2, (y0 - y1) / 2
+    half = hx * hx + hy * hy
+    factor = max(0.0, (r * r - half) / half) ** 0.5
+    sign = -1 if large == sweep else 1
+    return (sign * factor * hy + (x0 + x1) / 2, -sign * factor * hx + (y0 + y1) / 2)
+
+
+@pytest.mark.parametrize("move", [
+    b"G0 X10 Y0\nG3 X0 Y10 I-10 J0\n",    # a quarter turn counter-clockwise
+    b"G0 X0 Y10\nG2 X10 Y0 I0 J-10\n",    # the same quarter clockwise
+    b"G0 X10 Y0\nG3 X0 Y-10 I-10 J0\n",   # three quarters counter-clockwise
+    b"G0 X10 Y0\nG2 X0 Y-10 R10\n",       # a quarter clockwise, by radius
+], ids=["ccw-quarter", "cw-quarter", "ccw-three-quarters", "cw-radius"])
+def test_gcode_arc_turns_about_its_programmed_centre(tmp_path, move):
+    # The rapid from the origin gives the origin's place on the page; every arc here is
+    # centred on the origin.
+    _, (svg,) = convert(tmp_path, "a.gcode", b"G0 X0 Y0\n" + move)
+    rapid = [d for d in path_data(svg) if " L " in d and len(numbers(d)) == 4][0]
+    origin = numbers(rapid)[:2]
+    (arc,) = [d for d in path_data(svg) if " A " in d]
+    assert svg_arc_centre(arc) == pytest.approx(origin, abs=1e-2)
 
 
 def test_gcode_comments_and_latin1(tmp_path):
@@ -188,6 +217,45 @@ def test_gerber_clear_polarity(tmp_path):
     assert fills[-2:] == ["#e8be38", "#143d22"]
 
 
+def test_gerber_negative_image_exposes_its_extent_and_clears_what_is_drawn(tmp_path):
+    # %IPNEG*%: dark everywhere in the extent of the drawing, clear where the file draws;
+    # a clear level exposes again.
+    body = gerber(b"%IPNEG*%\n%ADD10C,1*%\nD10*X0Y0D03*X10000000Y5000000D03*\n%LPC*%\nX5000000Y2000000D03*")
+    _, (svg,) = convert(tmp_path, "neg.gbr", body)
+    _, (pos,) = convert(tmp_path, "pos.gbr", body.replace(b"%IPNEG*%", b"%IPPOS*%"))
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    assert fills == ["#e8be38", "#143d22", "#143d22", "#e8be38"]
+    exposed = numbers(path_data(svg)[1])
+    flashes = [numbers(d) for d in path_data(pos)[1:]]
+    # The exposed region spans the flashes' extent: from the left edge of the first to the
+    # right edge of the second.
+    assert min(exposed[0::2]) == pytest.approx(flashes[0][0])
+    assert max(exposed[0::2]) == pytest.approx(flashes[1][0] + 2 * flashes[1][2])
+    assert path_data(svg)[2:] == path_data(pos)[1:]
+
+
+def test_gerber_operation_holds_for_blocks_without_one(tmp_path):
+    # Older files write D01 once and then bare coordinates: each continues the outline.
+    modal = gerber(b"%ADD10C,0.1*%\nD10*X0Y0D02*X10000000D01*\nY5000000*\nX0*\nY0*\nX20000000Y0D03*X30000000*")
+    full = gerber(b"%ADD10C,0.1*%\nD10*X0Y0D02*X10000000D01*\nY5000000D01*\nX0D01*\nY0D01*\n"
+                  b"X20000000Y0D03*X30000000D03*")
+    _, (svg,) = convert(tmp_path, "modal.gbr", modal)
+    _, (ref,) = convert(tmp_path, "full.gbr", full)
+    assert len(path_data(svg)) == 1 + 4 + 2 and path_data(svg) == path_data(ref)
+
+
+def test_gerber_old_unit_codes(tmp_path):
+    # G70 is inches and G71 millimetres, as %MOIN*% and %MOMM*%.
+    fs = b"%FSLAX24Y24*%\n"
+    body = b"%ADD10C,0.01*%\nD10*X0Y0D02*X10000Y0D01*"
+    for code, mo in [(b"G70*\n", b"%MOIN*%\n"), (b"G71*\n", b"%MOMM*%\n")]:
+        _, (old,) = convert(tmp_path, "old.gbr", gerber(code + body, fs=fs))
+        _, (new,) = convert(tmp_path, "new.gbr", gerber(mo + body, fs=fs))
+        assert old == new
+        (tmp_path / "out-old_gbr").rename(tmp_path / ("old-" + code[:3].decode()))
+        (tmp_path / "out-new_gbr").rename(tmp_path / ("new-" + code[:3].decode()))
+
+
 def test_gerber_full_circle_g75(tmp_path):
     body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X5000000Y0I-5000000J0D01*")
     _, (svg,) = convert(tmp_path, "l.gbr", body)
@@ -196,10 +264,33 @@ def test_gerber_full_circle_g75(tmp_path):
 
 
 def test_gerber_arc_over_half_turn_takes_the_long_way(tmp_path):
+    # Counter-clockwise in the Y-up file is counter-clockwise on screen: SVG's sweep 0.
     body = gerber(b"%ADD10C,0.1*%\nD10*G75*X5000000Y0D02*G03X0Y-5000000I-5000000J0D01*")
     _, (svg,) = convert(tmp_path, "l.gbr", body)
     (arc,) = [d for d in path_data(svg) if " A " in d]
-    assert re.search(r" A [\d.]+ [\d.]+ 0 1 1 ", arc)
+    assert re.search(r" A [\d.]+ [\d.]+ 0 1 0 ", arc)
+
+
+@pytest.mark.parametrize("arc, whole_circle", [
+    (b"X5000000Y0D02*G03X0Y5000000I-5000000J0D01*", False),      # a quarter counter-clockwise
+    (b"X0Y5000000D02*G02X5000000Y0I0J-5000000D01*", False),      # the same quarter clockwise
+    (b"X5000000Y0D02*G03X0Y-5000000I-5000000J0D01*", False),     # three quarters counter-clockwise
+    (b"X5000000Y0D02*G03X4999000Y100000I-5000000J0D01*", True),  # all but a sliver of a turn
+], ids=["ccw-quarter", "cw-quarter", "ccw-three-quarters", "ccw-nearly-closed"])
+def test_gerber_arc_turns_about_its_centre_and_stays_on_the_page(tmp_path, arc, whole_circle):
+    # A flash at the origin marks the arcs' centre on the page.
+    body = gerber(b"%ADD10C,0.1*%\n%ADD11C,0.01*%\nD11*X0Y0D03*D10*G75*" + arc)
+    report, (svg,) = convert(tmp_path, "l.gbr", body)
+    flash = numbers(path_data(svg)[1])
+    origin = (flash[0] + flash[2], flash[1])
+    (d,) = [d for d in path_data(svg)[2:] if " A " in d]
+    assert svg_arc_centre(d) == pytest.approx(origin, abs=1e-2)
+    if whole_circle:
+        # The bounds take in the points at 0, 90, 180 and 270 degrees that the arc passes,
+        # so a nearly closed circle lies whole on the page, not cut at its edges.
+        r = numbers(d)[2]
+        w, h = size(report)
+        assert r <= origin[0] <= w - r and r <= origin[1] <= h - r
 
 
 def test_gerber_region_contours_start_at_moves(tmp_path):
@@ -216,6 +307,46 @@ def test_gerber_polygon_rotation_is_counter_clockwise(tmp_path):
     first = numbers(path_data(svg)[1])[:2]
     centre_y = 600
     assert first[1] < centre_y  # the first vertex points up on the page
+
+
+def flash_centres(svg):
+    """Centres of the flashed circles (the copper group's paths), as (x, y) page points."""
+    centres = []
+    for d in path_data(svg)[1:]:
+        values = numbers(d)
+        centres.append((round(values[0] + values[2], 3), round(values[1], 3)))
+    return centres
+
+
+def test_gerber_step_and_repeat_draws_the_block_on_its_grid(tmp_path):
+    # One flash repeated 2 by 3 times, 10 mm and 20 mm apart; the block closes at %SR*%, so
+    # the last flash is drawn once.
+    body = gerber(b"%SRX2Y3I10J20*%\n%ADD10C,1*%\nD10*X0Y0D03*\n%SR*%\nX50000000Y0D03*")
+    report, (svg,) = convert(tmp_path, "sr.gbr", body)
+    _, (single,) = convert(tmp_path, "one.gbr", gerber(b"%ADD10C,1*%\nD10*X0Y0D03*\nX50000000Y0D03*"))
+    centres = flash_centres(svg)
+    assert len(centres) == 7 and len(flash_centres(single)) == 2
+    xs = sorted({x for x, _ in centres[:6]})
+    ys = sorted({y for _, y in centres[:6]})
+    assert len(xs) == 2 and len(ys) == 3
+    # The grid's steps keep the file's proportions: 10 mm across, 20 mm up.
+    assert (ys[1] - ys[0]) == pytest.approx(2 * (xs[1] - xs[0]), rel=1e-3)
+    # The page takes in the whole grid: 51 mm by 41 mm of copper, with 5 mm margins.
+    w, h = size(report)
+    assert w / h == pytest.approx(61 / 51, rel=1e-3)
+
+
+def test_gerber_step_and_repeat_steps_are_in_the_file_units(tmp_path):
+    inch = b"%FSLAX24Y24*%\n%MOIN*%\n"
+    _, (svg,) = convert(tmp_path, "in.gbr", gerber(b"%SRX2Y1I1.0J0*%\n%ADD10C,0.04*%\nD10*X0Y0D03*", fs=inch))
+    _, (ref,) = convert(tmp_path, "ref.gbr", gerber(b"%ADD10C,0.04*%\nD10*X0Y0D03*X10000Y0D03*", fs=inch))
+    assert flash_centres(svg) == flash_centres(ref)
+
+
+def test_gerber_step_and_repeat_is_bounded(tmp_path):
+    body = gerber(b"%SRX1000Y1001I1J1*%\n%ADD10C,0.1*%\nD10*X0Y0D03*")
+    with pytest.raises(ValueError, match="Gerber step and repeat exceeds 1000000 primitives"):
+        convert(tmp_path, "big.gbr", body)
 
 
 def test_gerber_command_limit(tmp_path):
@@ -259,6 +390,14 @@ def test_excellon_leading_zero_form_reads_from_the_left(tmp_path):
     _, (lz,) = convert(tmp_path, "a.drl", b"INCH,LZ\nT1C0.01\nT1\nX0125Y0\nX0Y0\n")
     _, (dec,) = convert(tmp_path, "b.drl", b"INCH\nT1C0.01\nT1\nX1.25Y0\nX0Y0\n")
     assert path_data(lz) == path_data(dec)
+
+
+def test_excellon_zero_set_drills_nothing(tmp_path):
+    # G93X0Y0 sets the origin; it is no hole (that would widen the page to the origin).
+    data = b"M48\nT01C.864\n%\nG90\nM71\nG93X000000Y000000\nG05\nT01\nX40500Y6270\nY3730\nM30\n"
+    _, (svg,) = convert(tmp_path, "d.ncd", data)
+    _, (ref,) = convert(tmp_path, "r.drl", b"M48\nT01C.864\n%\nT01\nX40500Y6270\nY3730\nM30\n")
+    assert len(path_data(svg)) == 5 and path_data(svg) == path_data(ref)
 
 
 def test_excellon_ends_at_m30(tmp_path):

@@ -11,7 +11,7 @@ import pytest
 from cfb_builder import CompoundFile
 from legacy_pages import (all_lines, convert, convert_error, convert_oversized, page_warnings, source_format,
                           title)
-from word97_builder import FIB_FLAGS, TEXT_AT, container, doc_file, fib, piece_table, simple_doc
+from word97_builder import FIB_FLAGS, TEXT_AT, complex_doc, container, doc_file, fib, piece_table, simple_doc
 
 FLOW = ("Legacy Word character text is flowed onto A4 pages; original styles, pagination, and exact layout are not "
         "reconstructed")
@@ -97,9 +97,65 @@ def test_piece_table_mixes_8_bit_and_utf16_pieces(tmp_path):
     assert shown(pages) == ["Caf\u00e9 \u0416\u0443\u043a \U0001F600 end"]
 
 
-def test_pieces_beyond_the_main_story_are_not_shown(tmp_path):
-    _, pages = convert(tmp_path, doc_file(runs=[("main\r", True), ("footnote\r", True)], ccp_text=5,
-                                          stories=(9, 0, 0, 0, 0, 0)))
+STORIES = ("Tables are flattened to text with cell separators; footnotes, endnotes, text boxes, headers, and footers "
+           "are shown once after the main text; images, comments, and embedded objects are omitted, and macros are "
+           "never executed")
+
+
+# The stories after the main one, in CP order: footnotes, headers and footers, comments,
+# endnotes, text boxes, header text boxes (each story text ends with its paragraph mark).
+@pytest.mark.parametrize("stories, expected", [
+    ({0: "\x02 The footnote\r"}, ["main", "The footnote"]),
+    ({3: "\x02 The endnote\r", 0: "\x02 Foot\r"}, ["main", "Foot", "The endnote"]),
+    ({4: "Boxed text\r\r"}, ["main", "Boxed text"]),
+    # The header story opens with its separators (control marks only), then the headers.
+    ({1: "\x03\r\x04\r\r\r\r\rPage header\rPage footer\r", 5: "Header box\r"},
+     ["main", "Page header", "Page footer", "Header box"]),
+    # Comments are not printed.
+    ({2: "A comment\r"}, ["main"]),
+    ({0: "Note\r", 1: "Head\r", 2: "Comment\r", 3: "End\r", 4: "Box\r", 5: "HBox\r"},
+     ["main", "Note", "End", "Box", "Head", "HBox"]),
+])
+@pytest.mark.parametrize("simple", [False, True])
+def test_footnotes_endnotes_text_boxes_and_headers_follow_the_main_story(tmp_path, stories, expected, simple):
+    counts = tuple(len(stories.get(k, "")) for k in range(6))
+    text = "main\r" + "".join(stories.get(k, "") for k in range(6))
+    if simple:
+        data = doc_file(text=text + "\r", ccp_text=5, stories=counts)
+    else:
+        data = doc_file(runs=[("main\r", True)] + [(stories[k], k % 2 == 0) for k in range(6) if k in stories]
+                        + [("\r", True)], ccp_text=5, stories=counts)
+    report, pages = convert(tmp_path, data)
+    assert shown(pages) == expected
+    notice = STORIES if expected != ["main"] else OMITTED
+    assert report["warnings"][:2] == [FLOW, notice]
+
+
+def test_note_marks_show_their_numbers_in_the_text_and_the_notes(tmp_path):
+    # Footnote references at CPs 1 and 7, an endnote reference at CP 4 of "A. B. C.".
+    foot = struct.pack("<3I", 1, 7, 9) + struct.pack("<2H", 1, 1)
+    end = struct.pack("<2I", 4, 9) + struct.pack("<H", 1)
+    main, notes, endnotes = "A\x02 B\x02 C\x02\r", "\x02 F1\r\x02 F2\r", "\x02 E1\r"
+    stream, table = complex_doc([(main + notes + endnotes + "\r", True)], ccp_text=len(main),
+                                stories=(len(notes), 0, 0, len(endnotes), 0, 0), table_head=foot + end,
+                                pairs_at={2: (8, len(foot)), 46: (8 + len(foot), len(end))})
+    _, pages = convert(tmp_path, container(stream, table))
+    assert shown(pages) == ["A1 Bi C2", "1 F1", "2 F2", "i E1"]
+
+
+@pytest.mark.parametrize("foot", [b"", b"\0" * 7, struct.pack("<3I", 7, 1, 9) + struct.pack("<2H", 1, 1)])
+def test_marks_without_a_readable_reference_table_are_left_out(tmp_path, foot):
+    main, notes = "A\x02 B\x02\r", "\x02 F1\r"
+    stream, table = complex_doc([(main + notes + "\r", True)], ccp_text=len(main),
+                                stories=(len(notes), 0, 0, 0, 0, 0), table_head=foot,
+                                pairs_at={2: (8, len(foot))})
+    _, pages = convert(tmp_path, container(stream, table))
+    assert shown(pages) == ["A B", "F1"]
+
+
+def test_stories_the_piece_table_does_not_cover_are_left_out(tmp_path):
+    # The counts declare a footnote story that no piece holds: the main story still converts.
+    _, pages = convert(tmp_path, doc_file(runs=[("main\r", True)], ccp_text=5, stories=(9, 0, 0, 0, 0, 0)))
     assert shown(pages) == ["main"]
 
 

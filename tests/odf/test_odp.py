@@ -169,6 +169,13 @@ def test_errors(tmp_path, name, data, options, message):
     assert message in failure(tmp_path, data, name, **options)
 
 
+def test_drawing_of_the_pre_release_mimetype_converts(tmp_path):
+    data = package("drawing", "<draw:page><draw:rect svg:width=\"2cm\" svg:height=\"1cm\"><text:p>Boxed</text:p>"
+                   "</draw:rect></draw:page>", mimetype="application/vnd.oasis.opendocument.drawing")
+    report, svgs = convert(tmp_path, data, "pic.odg")
+    assert report["page_count"] == 1 and [t[3] for t in text_nodes(svgs[0])] == ["Boxed"]
+
+
 def test_drawing_pages_are_not_pages_of_a_presentation(tmp_path):
     content = package("drawing", "<draw:page/>", mimetype="application/vnd.oasis.opendocument.presentation")
     assert "OpenDocument Presentation contains no pages" in failure(tmp_path, content, "deck.odp")

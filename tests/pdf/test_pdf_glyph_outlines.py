@@ -11,6 +11,7 @@ import pytest
 
 from lanternquill import _native
 from pdf_builder import PdfBuilder, ref
+from type1_font_builder import type1_font
 
 SVG = "{http://www.w3.org/2000/svg}"
 DEJAVU = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
@@ -223,3 +224,56 @@ def test_outlined_strings_beyond_the_limits_stay_apart(tmp_path, content, labels
     program = require(DEJAVU)
     svg, _ = two_face_page(tmp_path, program, content)
     assert [p.get("aria-label") for p in outline_paths(svg)] == labels
+
+
+# A symbol font drawn in layers, as knitting charts are: the marks layer has a real glyph for
+# "A" and blank glyphs (advance only) for "=", whose grid another layer draws. Code 66 names a
+# glyph the program lacks.
+MARK = [0, 600, "hsbw", 100, 0, "rmoveto", 400, "hlineto", 700, "vlineto", -400, "hlineto", "closepath", "endchar"]
+BLANK = [0, 600, "hsbw", "endchar"]
+MARKS_T1 = type1_font("Lanternish-Marks", {"A": MARK, "equal": BLANK}, {61: "equal", 65: "A", 66: "B"})
+
+
+@pytest.mark.parametrize("content, labels, fallback, mark_x", [
+    # Blank glyphs only: nothing drawn and nothing said, as the font draws it; the pen still
+    # moves, so the mark after them stands 1.2 em (24 pt) in.
+    (b"BT /F1 20 Tf 10 40 Td (==) Tj (A) Tj ET", ["A"], False, 10 + 24 + 2),
+    (b"BT /F1 20 Tf 10 40 Td (=A=) Tj ET", ["=A="], False, 10 + 12 + 2),
+    # A visible code whose glyph the program lacks still falls back to text, with its reason.
+    (b"BT /F1 20 Tf 10 40 Td (B) Tj ET", [], True, None),
+])
+def test_type1_blank_glyphs_draw_nothing_and_marks_keep_their_place(tmp_path, content, labels, fallback, mark_x):
+    svg, warnings = embedded_font_page(tmp_path, MARKS_T1, content, file_key="FontFile", subtype="Type1",
+                                       base="QZXWVU+Lanternish-Marks")
+    paths = outline_paths(svg)
+    assert [p.get("aria-label") for p in paths] == labels
+    assert len(text_nodes(svg)) == (1 if fallback else 0)
+    assert fallback == any("Type1 glyph name is absent from CharStrings" in w for w in warnings)
+    assert not any("no visible glyph outlines" in w for w in warnings)
+    if labels:
+        # The mark's one contour, 0.1 em into its glyph, in page units.
+        d = paths[0].get("d")
+        assert d.count("M") == 1
+        a, _, _, _, e, _ = (float(v) for v in re.findall(r"-?[0-9.]+", paths[0].get("transform")))
+        assert e + a * float(re.findall(r"-?[0-9.]+", d)[0]) == pytest.approx(mark_x)
+
+
+def test_bare_cff_blank_glyph_named_by_the_encoding_draws_nothing(tmp_path):
+    # Code 66 names the program's blank "space" glyph and its text is "=" (a visible mark
+    # the font leaves blank, as the grid layer of a symbol font does): nothing drawn, no
+    # fallback text, and the "A" after it keeps its place 0.6 em on.
+    program = cff_table(require(NIMBUS_OTF))
+    pdf = PdfBuilder()
+    program_ref = pdf.stream(program, "/Subtype /Type1C")
+    to_unicode = pdf.stream(b"2 beginbfchar\n<41> <0041>\n<42> <003D>\nendbfchar\n")
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish /Flags 4 "
+                         f"/FontFile3 {ref(program_ref)} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /QZXWVU+Lanternish /FirstChar 65 /LastChar 66 "
+                   f"/Widths [600 600] /Encoding << /Differences [66 /space] >> /ToUnicode {ref(to_unicode)} "
+                   f"/FontDescriptor {ref(descriptor)} >>")
+    pdf.page(b"BT /F1 20 Tf 10 40 Td (BB) Tj (A) Tj ET", media_box=(0, 0, 200, 100),
+             resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    svg, warnings = convert(tmp_path, pdf.build())
+    assert [p.get("aria-label") for p in outline_paths(svg)] == ["A"] and not text_nodes(svg)
+    assert not any("no visible glyph outlines" in w for w in warnings)
+    assert outline_paths(svg)[0].get("transform").startswith("matrix(20 0 0 -20 34 ")

@@ -102,8 +102,39 @@ def test_form_matrices_compose_with_the_ctm_and_nested_forms(tmp_path):
         'transform="matrix(1 0 0 -1 5 95)" fill="#000000" fill-opacity="1" stroke="none" '
         'data-content-kind="vector" data-source-id="page:1:operator-path"/>',
     ]
-    # No /Group: no group node and no BBox clip.
+    # No /Group: no group node; no BBox either, so no clip.
     assert "pdf-group-" not in svg and "<clipPath" not in svg
+
+
+def test_a_form_without_a_group_paints_only_inside_its_bbox(tmp_path):
+    """A form's BBox clips what it draws (in the form's space, under the clip in force), also
+    without a /Group: an `sh` in a small form stays in it instead of covering the page, a
+    nested form clips inside its parent's clip, and what follows the form is unclipped."""
+    pdf = PdfBuilder()
+    shading = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 0 8] /Function << /FunctionType 2 " \
+              "/Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"
+    inner = form(pdf, "/Sh sh", f"/BBox [0 0 20 8] /Resources << /Shading << /Sh {shading} >> >>")
+    outer = form(pdf, "0 0 100 100 re f /B Do", f"/BBox [0 0 10 10] /Matrix [2 0 0 2 10 10] "
+                                                f"/Resources {xobjects(B=inner)}")
+    svg, warnings = run(tmp_path, pdf, b"/A Do 0 0 4 4 re f", xobjects(A=outer))
+    assert warnings == []
+    root = ET.fromstring(svg)
+    clips = {c.get("id"): c.find(SVG + "path") for c in root.iter(SVG + "clipPath")}
+    parent = {child: e for e in root.iter() for child in e}
+
+    def clip_chain(element):  # the clips around an element, outermost first
+        chain = []
+        while element in parent:
+            element = parent[element]
+            if element.get("clip-path"):
+                chain.insert(0, clips[element.get("clip-path")[5:-1]])
+        return [(c.get("d"), c.get("transform")) for c in chain]
+
+    drawn = {e.get("id"): e for e in root.iter() if (e.get("id") or "").startswith(("pdf-path-", "pdf-shading-"))}
+    outer_box = ("M 0 0 H 10 V 10 H 0 Z", "matrix(2 0 0 -2 10 90)")
+    assert clip_chain(drawn["pdf-path-1-1"]) == [outer_box]
+    assert clip_chain(drawn["pdf-shading-1-2"]) == [outer_box, ("M 0 0 H 20 V 8 H 0 Z", "matrix(2 0 0 -2 10 90)")]
+    assert clip_chain(drawn["pdf-path-1-3"]) == []
 
 
 def test_form_resources_shadow_the_page_and_are_dropped_after_it(tmp_path):

@@ -218,6 +218,39 @@ def test_inline_image_is_named_inline_and_expands_abbreviations(tmp_path):
     assert warnings == []
 
 
+@pytest.mark.parametrize("decode, painted", [
+    (b"", [False] * 4 + [True] * 4),  # samples 0 paint
+    (b"/D [1 0]", [True] * 4 + [False] * 4),  # bitmap-font glyphs: samples 1 paint
+    (b"/Decode [1.0 0]", [True] * 4 + [False] * 4),
+    (b"/D [1 x]", [False] * 4 + [True] * 4),  # not an array of numbers: left out
+])
+def test_inline_image_keeps_its_decode_array(tmp_path, decode, painted):
+    pdf = PdfBuilder()
+    pdf.page(b"q 8 0 0 2 10 10 cm BI /W 8 /H 2 /IM true /BPC 1 " + decode + b" ID \xf0\x0f EI Q "
+             b"q 20 0 0 10 5 50 cm BI /W 2 /H 1 /CS /G /BPC 8 /D [1 0] ID \x00\xff EI Q",
+             media_box=(0, 0, 200, 100))
+    svg, warnings = convert(tmp_path, pdf.build())
+    [(_, _, stencil), (_, _, grey)] = images(svg)
+    picture = Image.open(io.BytesIO(stencil)).convert("LA")
+    assert [picture.getpixel((x, 0))[1] == 255 for x in range(8)] == painted
+    assert [picture.getpixel((x, 1))[1] == 255 for x in range(8)] == [not p for p in painted]
+    assert pixels(grey)[2] in ([255, 0], [(255,) * 3, (0,) * 3])
+    assert warnings == []
+
+
+@pytest.mark.parametrize("space", [
+    b"[/I /RGB 1 <ff0000\n00ff00>]",  # abbreviated, a hex lookup over two lines
+    b"[/Indexed /DeviceRGB 1 (\\377\\000\\000\\000\\377\\000)]",  # a literal lookup with escapes
+])
+def test_inline_image_in_an_indexed_space_of_its_own(tmp_path, space):
+    pdf = PdfBuilder()
+    pdf.page(b"q 20 0 0 10 5 5 cm BI /W 2 /H 1 /CS " + space + b" /BPC 8 ID \x00\x01 EI Q", media_box=(0, 0, 200, 100))
+    svg, warnings = convert(tmp_path, pdf.build())
+    [(_, _, png)] = images(svg)
+    assert pixels(png)[2] == [(255, 0, 0), (0, 255, 0)]
+    assert warnings == []
+
+
 def test_hidden_optional_content_draws_no_image(tmp_path):
     pdf = PdfBuilder()
     ocg = pdf.add("<< /Type /OCG /Name (off) >>")

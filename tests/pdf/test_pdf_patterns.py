@@ -79,6 +79,32 @@ def test_coloured_tiling_pattern_makes_one_tile_with_a_clipped_cell(tmp_path):
     assert clip.find(SVG + "path").get("d") == "M 0 0 H 10 V 10 H 0 Z"
 
 
+@pytest.mark.parametrize("bbox, cells", [
+    # A BBox from (-2, -3), no larger than the step: the cell alone, moved back by the corner
+    # (the tile's content starts at the tile's corner, the cell's own origin is 2, 3 further).
+    ("-2 -3 8 7", [(None, "matrix(1 0 0 1 2 3)")]),
+    # A BBox 12 wide and high over steps of 10 overlaps its neighbours: the tile also shows
+    # the cells one step left, below and diagonally before it, drawn first.
+    ("-6 -6 6 6", [("-1-1", "matrix(1 0 0 1 -4 -4)"), ("-0-1", "matrix(1 0 0 1 6 -4)"),
+                   ("-1-0", "matrix(1 0 0 1 -4 6)"), (None, "matrix(1 0 0 1 6 6)")]),
+])
+def test_a_cell_stands_at_its_own_origin_and_shows_its_overlapping_neighbours(tmp_path, bbox, cells):
+    x0, y0 = bbox.split()[:2]
+    svg, warnings = render(tmp_path, "/Pattern cs /P1 scn 0 0 100 50 re f", patterns="<< /P1 {0} 0 R >>",
+                           setup=lambda pdf: (tiling(pdf, f"{x0} {y0} 12 12 re f".encode(), bbox=bbox),))
+    assert warnings == []
+    (tile,) = defs_patterns(svg).values()
+    assert (tile.get("x"), tile.get("y"), tile.get("width"), tile.get("height")) == (x0, y0, "10", "10")
+    shifted = list(tile)
+    assert [g.get("transform") for g in shifted] == [t for _, t in cells]
+    ids = [e.get("id") for e in tile.iter() if e.get("id")]
+    assert len(ids) == len(set(ids))
+    for g, (suffix, _) in zip(shifted, cells):
+        group = g.find(SVG + "g").find(SVG + "g")
+        assert group.get("id").endswith("-group" + (suffix or ""))
+        assert group.find(SVG + "path").get("d").startswith(f"M {x0} {y0} L ")  # the cell as drawn
+
+
 @pytest.mark.parametrize("xstep, width", [("-20", "20"), ("0.5", "0.5"), ("7.25", "7.25")])
 def test_tile_width_is_the_step_size(tmp_path, xstep, width):
     svg, warnings = render(tmp_path, "/Pattern cs /P1 scn 0 0 100 50 re f", patterns="<< /P1 {0} 0 R >>",

@@ -6,6 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -26,7 +27,7 @@ def error_of(tmp_path, text, name="m.inp"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_top_level_deck_with_heading(tmp_path):
@@ -42,6 +43,15 @@ def test_top_level_deck_with_heading(tmp_path):
 def test_keywords_any_case_fortran_exponents_and_split_records(tmp_path):
     text = ("*node\n1, 0.0D0, 0.0\n2, 1.0d0, 0.0\n3, 1.0, 1.0D0\n4, 0.0, 1.0\n*Element, type=cps4\n1, 1, 2,\n\n"
             "** between the lines of one record\n3, 4\n")
+    _, svg = page(tmp_path, text)
+    _, expected = page(tmp_path, QUAD, name="q.inp")
+    assert cells(svg) == cells(expected)
+
+
+def test_blank_node_fields_are_zero_and_normals_are_not_drawn(tmp_path):
+    # As CalculiX's own test decks write nodes: a blank z, then a direction cosine of the
+    # node's normal; and a node with all three cosines.
+    text = QUAD.replace("3, 1.0, 1.0\n", "3, 1.0, 1.0, ,0.0 \n").replace("1, 0.0, 0.0\n", "1, , 0.0, 0, 0, 0, 1\n")
     _, svg = page(tmp_path, text)
     _, expected = page(tmp_path, QUAD, name="q.inp")
     assert cells(svg) == cells(expected)
@@ -100,7 +110,8 @@ ASM = "*ASSEMBLY, NAME=A\n"
 @pytest.mark.parametrize("text, message", [
     ("*NODE\n7, 1.0\n", INVALID + "missing Abaqus node Y at line 2"),
     ("*NODE\n7\n", INVALID + "missing Abaqus node X at line 2"),
-    ("*NODE\n7, 1, 2, 3, 4\n", INVALID + "Abaqus node data at line 2 has more than three coordinates"),
+    ("*NODE\n7, 1, 2, 3, 0, 0, 1, 5\n", INVALID + "Abaqus node data at line 2 has more than three coordinates"),
+    ("*NODE\n7, 1, 2, 3, x\n", INVALID + "invalid Abaqus coordinate 'x' at line 2"),
     ("*NODE\n0, 1, 2\n", INVALID + "Abaqus node label must be positive at line 2"),
     ("*NODE\n-3, 1, 2\n", INVALID + "invalid Abaqus node label '-3' at line 2"),
     ("*NODE\n1, 1, 2,\n", INVALID + "Abaqus node data at line 2 cannot continue across lines"),

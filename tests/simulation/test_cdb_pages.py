@@ -6,6 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT = "invalid input: ", "safety limit exceeded: "
 ALWAYS = ("Only ANSYS NBLOCK/EBLOCK (and basic N/EN) mesh data are rendered; loads, materials, components and "
@@ -43,7 +44,7 @@ def error_of(tmp_path, text, name="m.cdb"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_blocks_page(tmp_path):

@@ -11,6 +11,7 @@ import pytest
 
 from cad.cad_helpers import convert
 from lanternquill import _native
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 CASE_NOTE = "EnSight case variable files and solver metadata were not rendered (geometry: {})"
@@ -41,7 +42,7 @@ QUAD_PAGE = ["M 24 1176 L 1176 1176 L 1176 24 L 24 24 Z"]
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def run(path, **options):

@@ -8,6 +8,7 @@ import pytest
 
 from simulation import sim_builder as sb
 from simulation.test_sim_pages import body, error_of, labels, page
+from simulation.sim_cells import cell_outlines
 
 _names = itertools.count()
 
@@ -171,7 +172,7 @@ def test_binary_msh2_metadata_tags_and_empty_elements(tmp_path):
     line = b"$Elements\n1\n" + struct.pack("<3i", 1, 1, 64) + struct.pack("<i", 7) + struct.pack("<64i", *range(64)) + \
         struct.pack("<2i", 1, 2) + b"$EndElements\n"
     _, svg = convert_msh(tmp_path, binary_head("2.2") + node + line)
-    assert svg.count('<path id="" d="M') >= 1
+    assert len(cell_outlines(svg)) >= 1
     # a declared count of 0 takes the end marker right after the count line
     convert_msh(tmp_path, binary_head("2.2") + node + b"$Elements\n0\n$EndElements\n")
 
@@ -213,7 +214,7 @@ def test_text_parametric_nodes_and_second_order_elements(tmp_path):
     nodes = "1 10\n1 2 1 10\n" + "\n".join(f"{i + 1} {i % 3} {i // 3} {i * 0.1} 0.5 0.5" for i in range(10))
     elements = "2 2\n1 3 11 1\n1 1 2 3 4 5 6 7 8 9 10\n1 0 15 1\n2 5\n"
     _, svg = convert_msh(tmp_path, text40(nodes, elements))
-    assert svg.count('<path id="" d="M') == 6
+    assert len(cell_outlines(svg)) == 6
 
 
 @pytest.mark.parametrize("data, message", [

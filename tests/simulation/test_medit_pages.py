@@ -7,6 +7,7 @@ import struct
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -49,7 +50,7 @@ def error_of(tmp_path, text, name="m.mesh"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_2d_mesh_keeps_section_order(tmp_path):

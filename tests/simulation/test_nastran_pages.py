@@ -6,6 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -43,7 +44,7 @@ def error_of(tmp_path, text, name="m.bdf"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_small_field_quad_page(tmp_path):

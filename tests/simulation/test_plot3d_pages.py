@@ -7,6 +7,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT = "invalid input: ", "safety limit exceeded: "
 TRAILING = "PLOT3D trailing values were not rendered (for example IBLANK or solution data)"
@@ -35,7 +36,7 @@ def error_of(tmp_path, text, name="m.p3d"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_single_2d_block_with_whole_first_coordinate(tmp_path):

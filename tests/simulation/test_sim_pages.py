@@ -8,6 +8,7 @@ import pytest
 
 from cad.cad_helpers import convert
 from simulation import sim_builder as sb
+from simulation.sim_cells import mesh_cells
 
 
 def page(tmp_path, name, data, **options):
@@ -21,9 +22,7 @@ def body(svg):
 
 
 def cell_paths(svg):
-    group = re.search(r'<g id="mesh-cells".*?</g>', svg, re.S)
-    return re.findall(r'<path id="" d="([^"]*)"[^>]*?fill="([^"]*)"[^>]*?stroke="([^"]*)"(?:[^>]*?stroke-width="([^"]*)")?',
-                      group.group(0)) if group else []
+    return mesh_cells(svg)
 
 
 def bar_colors(svg):

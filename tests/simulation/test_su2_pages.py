@@ -6,6 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -51,7 +52,7 @@ def error_of(tmp_path, text, name="m.su2", **options):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def overlay(svg):
@@ -70,7 +71,7 @@ def test_2d_page_draws_cells_and_marker_edges_on_the_mesh(tmp_path):
     d, attrs = overlay(svg)
     # Both marker lines, placed where the mesh draws their points; the overlay comes last.
     assert d == "M 24.000 600.000 L 600.000 600.000 M 600.000 600.000 L 1176.000 600.000 "
-    assert svg.rindex("su2-marker-boundaries") > svg.rindex('<path id="" d=')
+    assert svg.rindex("su2-marker-boundaries") > svg.rindex('<g id="mesh-cells"')
     assert 'stroke="#f97316"' in attrs and 'stroke-width="2"' in attrs and 'fill="none"' in attrs
     assert 'stroke-miterlimit="0"' not in attrs
     assert 'data-semantic-role="simulation:marker-boundary"' in attrs

@@ -6,6 +6,7 @@ import re
 import pytest
 
 from cad.cad_helpers import convert
+from simulation.sim_cells import cell_outlines, mesh_cells, outlines_and_bar
 
 INVALID, LIMIT, UNSUPPORTED = "invalid input: ", "safety limit exceeded: ", "unsupported input: "
 
@@ -27,7 +28,7 @@ def error_of(tmp_path, text, name="m.tec"):
 
 
 def cells(svg):
-    return re.findall(r'<path id="" d="([^"]*)"', svg)
+    return outlines_and_bar(svg)
 
 
 def test_fe_quad_page(tmp_path):
@@ -119,6 +120,66 @@ def test_multiple_zones_number_nodes_across_the_file(tmp_path):
 ])
 def test_messages(tmp_path, text, message):
     assert error_of(tmp_path, text) == message
+
+
+# As meshio writes Tecplot: long parameter names with blanks around "=", and the header's
+# DATAPACKING and ZONETYPE on a line of their own after the counts.
+MESHIO_QUAD = ('TITLE = "Written by meshio"\nVARIABLES = "X", "Y", "Z"\nZONE NODES = 4, ELEMENTS = 1,\n'
+               "DATAPACKING = BLOCK, ZONETYPE = FEQUADRILATERAL\n0.0 1.0 1.0 0.0\n0.0 0.0 1.0 1.0\n"
+               "0.0 0.0 0.0 0.0\n1 2 3 4\n")
+
+
+@pytest.mark.parametrize("text", [
+    MESHIO_QUAD,
+    FE_QUAD.replace("ZONE N=4, E=1, DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL",
+                    "ZONE N = 4, E = 1, DATAPACKING = POINT, ZONETYPE = FEQUADRILATERAL"),
+    FE_QUAD.replace("ZONE N=4, E=1, DATAPACKING=POINT, ZONETYPE=FEQUADRILATERAL",
+                    'ZONE T = "a", N=4, E=1\nDATAPACKING=POINT\nZONETYPE=FEQUADRILATERAL'),
+    # An empty value before the next parameter stays empty: N keeps its count.
+    FE_QUAD.replace("ZONE N=4, E=1, ", "ZONE T= N=4, E=1, "),
+    FE_QUAD.replace("ZONE N=4, E=1, ", "ZONE T= , N=4, E=1, "),
+])
+def test_blanks_around_the_equals_sign_and_parameter_lines(tmp_path, text):
+    _, svg = page(tmp_path, text, name="b.tec")
+    assert cells(svg) == QUAD_PAGE
+
+
+def test_meshio_layout_is_found_by_content(tmp_path):
+    report, svg = page(tmp_path, MESHIO_QUAD, name="mesh.dat")
+    assert report["source_format"] == "tecplot"
+    assert cells(svg) == QUAD_PAGE
+
+
+def test_cell_centred_block_variables_hold_one_value_per_cell(tmp_path):
+    # As meshio writes cell data: the cell-centred variable has E values, so the connectivity
+    # starts after them; a cell-centred scalar colours the cells.
+    two = ('VARIABLES = "X", "Y", "c"\nZONE NODES = 4, ELEMENTS = 2,\nDATAPACKING = BLOCK, ZONETYPE = FETRIANGLE,\n'
+           "VARLOCATION = ([3] = CELLCENTERED), DT=(SINGLE SINGLE SINGLE)\n0 1 1 0\n0 0 1 1\n-2 2\n1 2 3\n1 3 4\n")
+    report, svg = page(tmp_path, two)
+    assert [c[1] for c in mesh_cells(svg)] == ["#000080", "#600000"]
+    assert "colorbar-max" in svg
+    # Nodal values for the same scalar colour by point means instead.
+    nodal = two.replace("VARLOCATION = ([3] = CELLCENTERED), ", "").replace("-2 2\n", "-2 2 2 -2\n")
+    _, svg2 = page(tmp_path, nodal, name="n.tec")
+    assert cell_outlines(svg2) == cell_outlines(svg)
+    # A range of centred variables; the fourth (the scalar of four variables) among them.
+    four = two.replace('"c"', '"c", "d"').replace("[3] = CELLCENTERED", "[3-4]=CELLCENTERED").replace(
+        "-2 2\n", "7 7\n-2 2\n")
+    _, svg4 = page(tmp_path, four, name="f.tec")
+    assert [c[1] for c in mesh_cells(svg4)] == ["#000080", "#600000"]
+
+
+@pytest.mark.parametrize("zone_type, nodes, corners, edges", [
+    ("FETETRAHEDRON", ["0 0", "1 0", "0 1", "0.3 0.3"], "1 2 3 4", 6),
+    ("FEBRICK", ["0 0", "1 0", "1 1", "0 1", "0.2 0.2", "1.2 0.2", "1.2 1.2", "0.2 1.2"], "1 2 3 4 5 6 7 8", 12),
+])
+def test_solid_elements_are_drawn_by_their_edges(tmp_path, zone_type, nodes, corners, edges):
+    # Not as one outline through the corners, which would cross itself.
+    text = f"VARIABLES = X Y\nZONE N={len(nodes)}, E=1, ZONETYPE={zone_type}\n" + "\n".join(nodes) + f"\n{corners}\n"
+    _, svg = page(tmp_path, text)
+    drawn = mesh_cells(svg)
+    assert len(drawn) == edges
+    assert all(d.count(" L ") == 1 and fill == "none" for d, fill, _, _ in drawn)
 
 
 def test_lower_case_zone_keeps_its_word(tmp_path):

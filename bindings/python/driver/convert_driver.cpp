@@ -112,6 +112,9 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   {
     DirectoryPageSink sink(output_directory, options);
     Result<Warnings> converted = dispatch_converter(tag, input_path, options, sink);
+    // A page that failed in the sink's writer failed before anything the converter did after
+    // handing it over, so its error is the conversion's.
+    if (Status written = sink.finish(); !written.ok()) converted = std::move(written).error();
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
         remove_written_pages(output_directory, sink.pages());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ascii.hpp"
+#include "cad/schematic_scene.hpp"
 #include "cad/schematic_text.hpp"
 #include "read_input.hpp"
 #include "text_utf8.hpp"
@@ -229,22 +230,22 @@ ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xm
     return ConvertError::invalid("EAGLE schematic must be UTF-8/ASCII: " + *fault);
   }
   LQ_ASSIGN_OR_RETURN(EagleItems items, walk_eagle_xml(text, max_xml_events));
-  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-  const auto extend = [&](double x, double y) {
-    min_x = std::min(min_x, x), min_y = std::min(min_y, y), max_x = std::max(max_x, x), max_y = std::max(max_y, y);
-  };
-  for (const auto& w : items.wires) extend(w.x1, w.y1), extend(w.x2, w.y2);
-  for (const auto& i : items.instances) extend(i.x - 3, i.y - 2), extend(i.x + 3, i.y + 2);
-  for (const auto& l : items.labels) extend(l.x, l.y);
-  if (!std::isfinite(min_x)) return ConvertError::invalid("EAGLE schematic has no finite geometry");
-  const double w = std::max(max_x - min_x, 1.0), h = std::max(max_y - min_y, 1.0);
-  const double s = std::min({786 / w, 539 / h, 10.0});
-  const Transform transform = {s, 0, 0, s, 28 - min_x * s, 28 - min_y * s};
-  Page page = new_page(1, "eagle_sch", 842, 595);
-  page.title = "EAGLE schematic";
-  page.description =
-      "EAGLE XML components and wires are rendered as a bounded approximation; libraries and external resources are "
-      "not opened";
+  SchematicExtent extent;
+  for (const auto& w : items.wires) extent.add(w.x1, w.y1), extent.add(w.x2, w.y2);
+  for (const auto& i : items.instances) extent.add_box(i.x, i.y, 3, 2);
+  for (const auto& l : items.labels) extent.add(l.x, l.y);
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
+                      begin_schematic_scene(extent, {.label = "EAGLE schematic",
+                                                     .source_format = "eagle_sch",
+                                                     .title = "EAGLE schematic",
+                                                     .description = "EAGLE XML components and wires are rendered as a "
+                                                                    "bounded approximation; libraries and external "
+                                                                    "resources are not opened",
+                                                     .max_scale = 10.0,
+                                                     .sheet_width = std::nullopt,
+                                                     .sheet_height = std::nullopt}));
+  Page& page = scene.page;
+  const Transform& transform = scene.transform;
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
     const EagleWire& wire = items.wires[i];
     PathNode node;

@@ -142,6 +142,8 @@ bool read_drill_line(std::string_view line, DrillState& state) {
     }
     return true;
   }
+  // A zero set (G93X0Y0) moves the origin; it drills nothing.
+  if (line.starts_with("G93")) return true;
   if (line.find('X') != std::string_view::npos || line.find('Y') != std::string_view::npos) {
     drill_hit(line, state);
     if (state.holes.size() >= kExcellonMaxHoles) {

@@ -255,7 +255,9 @@ Page build_gcode_page(const MachineState& state, Warnings& warnings) {
       const double program_r = std::hypot(m.start.x - m.center.x, m.start.y - m.center.y);
       const double r = scale * program_r;
       const std::string rs = format_decimal3(r);
-      const char* flag = m.clockwise ? "0" : "1";
+      // The page shows the program upright (Y up), so an arc keeps its turning sense on
+      // screen: G2 (clockwise) is SVG's sweep 1 in its Y-down frame, G3 sweep 0.
+      const char* flag = m.clockwise ? "1" : "0";
       const bool closed = std::fabs(m.start.x - m.end.x) <= 1e-5 && std::fabs(m.start.y - m.end.y) <= 1e-5;
       if (closed && r > 1e-5) {
         const double ox = 2 * m.center.x - m.start.x, oy = 2 * m.center.y - m.start.y;

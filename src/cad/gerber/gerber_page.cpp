@@ -29,12 +29,13 @@ void point_to(std::string& d, const char* op, double x, double y) {
 }
 
 // " A r r 0 large sweep x y" of the arc from (x0, y0) to (x1, y1) about its centre, in file
-// coordinates; a whole turn is two half arcs through the opposite point. A clockwise arc of
-// the Y-up file is counter-clockwise on the page: SVG's sweep 0.
+// coordinates; a whole turn is two half arcs through the opposite point. The page shows the
+// Y-up file upright, so an arc keeps its turning sense on screen: clockwise is SVG's sweep 1
+// (the direction of growing angles in SVG's Y-down frame), counter-clockwise sweep 0.
 void append_gerber_arc(std::string& d, const LayerMap& map, double x0, double y0, double x1, double y1,
                        const GerberArcShape& shape) {
   const double r = std::max(map.scale * std::hypot(x0 - shape.cx, y0 - shape.cy), 0.1);
-  const char* sweep = shape.clockwise ? " 0 " : " 1 ";
+  const char* sweep = shape.clockwise ? " 1 " : " 0 ";
   const auto arc_to = [&](bool large, double x, double y) {
     d += " A ";
     append_cad_number(d, r);

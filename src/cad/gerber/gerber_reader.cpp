@@ -6,8 +6,10 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ascii.hpp"
@@ -42,6 +44,19 @@ struct GerberState {
   std::uint64_t macro_shape_budget = kGerberMaxMacroShapes;
   std::uint64_t flashed_macro_shapes = 0;
   std::vector<GerberPrimitive> primitives;
+  // The open step-and-repeat block: where its primitives begin, its copies and steps, and
+  // the bounds drawn before it (the block's own bounds grow in `bounds` meanwhile).
+  struct Repeat {
+    std::size_t first = 0;
+    std::uint64_t x_copies = 1, y_copies = 1;
+    double x_step = 0, y_step = 0;
+    GerberBounds outer;
+  };
+  std::optional<Repeat> repeat;
+  bool image_negative = false;  // %IPNEG*%: the film is exposed where nothing is drawn
+  // The last operation (D01, D02, D03): older files leave it out of the blocks that follow,
+  // where it holds until the next one.
+  std::optional<std::uint32_t> operation;
   bool ended = false;
 
   double unit() const { return millimetres ? 1.0 : kMillimetresPerInch; }
@@ -160,6 +175,118 @@ Status read_aperture_definition(std::string_view command, GerberState& state) {
   return ok_status();
 }
 
+void translate(GerberPrimitive& primitive, double dx, double dy) {
+  std::visit(
+      [&](auto& p) {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, GerberFlash>) {
+          p.x += dx, p.y += dy;
+        } else if constexpr (std::is_same_v<T, GerberRegion>) {
+          for (auto& contour : p.contours) {
+            for (GerberRegionVertex& v : contour) {
+              v.x += dx, v.y += dy;
+              if (v.arc) v.arc->cx += dx, v.arc->cy += dy;
+            }
+          }
+        } else {
+          p.x0 += dx, p.y0 += dy, p.x1 += dx, p.y1 += dy;
+          if constexpr (std::is_same_v<T, GerberArc>) p.shape.cx += dx, p.shape.cy += dy;
+        }
+      },
+      primitive);
+}
+
+// Closes the open step-and-repeat block: its primitives are drawn again at every step of
+// the grid, and the layer's bounds take in the whole grid.
+Status close_repeat(GerberState& state) {
+  if (!state.repeat) return ok_status();
+  const GerberState::Repeat r = *state.repeat;
+  state.repeat.reset();
+  const std::size_t block = state.primitives.size() - r.first;
+  const std::uint64_t copies = r.x_copies * r.y_copies;  // each at most 2^32, so no overflow
+  const GerberBounds inner = state.bounds;
+  state.bounds = r.outer;
+  if (block == 0 || copies <= 1) {
+    for (const double x : {inner.min_x, inner.max_x}) state.bounds.add_x(x);
+    for (const double y : {inner.min_y, inner.max_y}) state.bounds.add_y(y);
+    return ok_status();
+  }
+  if (copies > kGerberMaxCommands || state.primitives.size() > kGerberMaxCommands ||
+      (copies - 1) * block > kGerberMaxCommands - state.primitives.size()) {
+    return ConvertError::limit("Gerber step and repeat exceeds " + std::to_string(kGerberMaxCommands) + " primitives");
+  }
+  state.primitives.reserve(state.primitives.size() + (copies - 1) * block);
+  for (std::uint64_t row = 0; row < r.y_copies; ++row) {
+    for (std::uint64_t column = 0; column < r.x_copies; ++column) {
+      if (row == 0 && column == 0) continue;
+      const double dx = static_cast<double>(column) * r.x_step, dy = static_cast<double>(row) * r.y_step;
+      for (std::size_t k = 0; k < block; ++k) {
+        GerberPrimitive copy = state.primitives[r.first + k];
+        translate(copy, dx, dy);
+        state.primitives.push_back(std::move(copy));
+      }
+    }
+  }
+  const double last_dx = static_cast<double>(r.x_copies - 1) * r.x_step;
+  const double last_dy = static_cast<double>(r.y_copies - 1) * r.y_step;
+  for (const double x : {inner.min_x, inner.max_x, inner.min_x + last_dx, inner.max_x + last_dx}) {
+    state.bounds.add_x(x);
+  }
+  for (const double y : {inner.min_y, inner.max_y, inner.min_y + last_dy, inner.max_y + last_dy}) {
+    state.bounds.add_y(y);
+  }
+  return ok_status();
+}
+
+// %SRX2Y3I4.0J3.0*% opens a block repeated 2 by 3 times, 4.0 and 3.0 units apart; %SR*%
+// (or one copy each way) closes it. Missing counts are 1 and missing steps 0.
+Status read_step_and_repeat(std::string_view command, GerberState& state) {
+  LQ_TRY(close_repeat(state));
+  GerberState::Repeat r;
+  for (std::size_t at = 2; at < command.size();) {
+    const char letter = command[at++];
+    std::size_t end = at;
+    while (end < command.size() &&
+           (is_ascii_digit(command[end]) || command[end] == '.' || command[end] == '-' || command[end] == '+')) {
+      ++end;
+    }
+    const std::string_view number = command.substr(at, end - at);
+    at = end;
+    if (letter == 'X' || letter == 'Y') {
+      std::size_t k = 0;
+      const std::optional<std::uint32_t> count = leading_u32(number, k);
+      if (!count || k != number.size()) continue;
+      (letter == 'X' ? r.x_copies : r.y_copies) = std::max<std::uint64_t>(*count, 1);
+    } else if (letter == 'I' || letter == 'J') {
+      const double step = parse_cad_number(number).value_or(0) * state.unit();
+      (letter == 'I' ? r.x_step : r.y_step) = std::isfinite(step) ? step : 0;
+    }
+  }
+  if (r.x_copies * r.y_copies <= 1) return ok_status();
+  r.first = state.primitives.size();
+  r.outer = state.bounds;
+  state.bounds = GerberBounds{};
+  state.repeat = r;
+  return ok_status();
+}
+
+// A negative image (%IPNEG*%) is exposed everywhere within its extent except where the
+// file draws: the extent becomes one dark region beneath everything, and every primitive
+// swaps its polarity (dark clears, clear exposes again).
+void apply_negative_image(GerberState& state) {
+  const GerberBounds& b = state.bounds;
+  if (!state.image_negative || !(b.max_x > b.min_x) || !(b.max_y > b.min_y)) return;
+  for (GerberPrimitive& primitive : state.primitives) {
+    std::visit([](auto& p) { p.clear = !p.clear; }, primitive);
+  }
+  GerberRegion exposed;
+  exposed.contours.push_back({{b.min_x, b.min_y, std::nullopt},
+                              {b.max_x, b.min_y, std::nullopt},
+                              {b.max_x, b.max_y, std::nullopt},
+                              {b.min_x, b.max_y, std::nullopt}});
+  state.primitives.insert(state.primitives.begin(), GerberPrimitive(std::move(exposed)));
+}
+
 Status read_extended_command(std::string_view command, GerberState& state) {
   if (command.size() >= 4 && command.starts_with("MOMM")) {
     state.millimetres = true;
@@ -171,6 +298,12 @@ Status read_extended_command(std::string_view command, GerberState& state) {
     read_format_statement(command, state.format);
   } else if (command.size() >= 3 && command.starts_with("ADD")) {
     return read_aperture_definition(command, state);
+  } else if (command.starts_with("IPNEG")) {
+    state.image_negative = true;
+  } else if (command.starts_with("IPPOS")) {
+    state.image_negative = false;
+  } else if (command.starts_with("SR")) {
+    return read_step_and_repeat(command, state);
   } else if (command.starts_with("LPD")) {
     state.clear_polarity = false;
   } else if (command.starts_with("LPC")) {
@@ -267,6 +400,29 @@ void flash_bounds(GerberBounds& b, const GerberAperture& aperture, double x, dou
   b.add_x(x - hx), b.add_x(x + hx), b.add_y(y - hy), b.add_y(y + hy);
 }
 
+// An arc reaches beyond its ends where it passes the points of its circle at 0, 90, 180
+// and 270 degrees: those points, widened by the stroke width, join the bounds (all four for
+// a whole turn), so that a nearly closed circle is not cut off at the page edge.
+void add_arc_bounds(GerberBounds& b, const GerberArc& arc, double w) {
+  const GerberArcShape& shape = arc.shape;
+  const double r = std::hypot(arc.x0 - shape.cx, arc.y0 - shape.cy) + w;
+  const double turn = 2 * std::numbers::pi;
+  const double sweep =
+      shape.full_circle ? turn : arc_sweep(shape.cx, shape.cy, arc.x0, arc.y0, arc.x1, arc.y1, shape.clockwise);
+  const double a0 = std::atan2(arc.y0 - shape.cy, arc.x0 - shape.cx);
+  for (int k = 0; k < 4; ++k) {
+    const double a = k * std::numbers::pi / 2;
+    double from_start = std::fmod(shape.clockwise ? a0 - a : a - a0, turn);
+    if (from_start < 0) from_start += turn;
+    if (!(from_start <= sweep)) continue;
+    if (k % 2 == 0) {
+      b.add_x(shape.cx + (k == 0 ? r : -r));
+    } else {
+      b.add_y(shape.cy + (k == 1 ? r : -r));
+    }
+  }
+}
+
 Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double i, double j) {
   const bool circular = state.interpolation != Interpolation::Linear;
   if (d == 3) {
@@ -310,10 +466,7 @@ Status operate(GerberState& state, std::uint32_t d, double nx, double ny, double
   for (const double py : {state.y, ny}) b.add_y(py - w), b.add_y(py + w);
   if (circular && (std::fabs(i) >= 1e-6 || std::fabs(j) >= 1e-6)) {
     GerberArc arc{state.x, state.y, nx, ny, w, resolve_arc(state, nx, ny, i, j), state.clear_polarity};
-    const double r = std::hypot(state.x - arc.shape.cx, state.y - arc.shape.cy) + w;
-    if (arc.shape.full_circle) {
-      b.add_x(arc.shape.cx - r), b.add_x(arc.shape.cx + r), b.add_y(arc.shape.cy - r), b.add_y(arc.shape.cy + r);
-    }
+    add_arc_bounds(b, arc, w);
     state.primitives.emplace_back(arc);
   } else {
     state.primitives.emplace_back(GerberLine{state.x, state.y, nx, ny, w, state.clear_polarity});
@@ -361,6 +514,9 @@ Status read_data_command(std::string_view command, GerberState& state) {
         state.contour_open = false;
       } else if (digits == "37") {
         end_region(state);
+      } else if (digits == "70" || digits == "71") {
+        // The older unit codes: G70 inches, G71 millimetres, as %MOIN*% and %MOMM*%.
+        state.millimetres = digits == "71";
       } else if (digits == "74") {
         state.single_quadrant = true;
       } else if (digits == "75") {
@@ -372,6 +528,7 @@ Status read_data_command(std::string_view command, GerberState& state) {
       if (!code) continue;
       if (*code == 1 || *code == 2 || *code == 3) {
         d_seen = true;
+        state.operation = *code;
         LQ_TRY(operate(state, *code, nx, ny, i, j));
       } else if (*code >= 10) {
         state.selected_aperture = *code;
@@ -380,8 +537,12 @@ Status read_data_command(std::string_view command, GerberState& state) {
       ++at;
     }
   }
-  // A region vertex written without a D code (the older modal form) is a D01.
-  if (coordinates_seen && !d_seen && state.in_region) return operate(state, 1, nx, ny, i, j);
+  // Coordinates without a D code repeat the last operation (the older modal form); a
+  // region vertex written so is a D01.
+  if (coordinates_seen && !d_seen) {
+    if (state.in_region) return operate(state, 1, nx, ny, i, j);
+    if (state.operation) return operate(state, *state.operation, nx, ny, i, j);
+  }
   return ok_status();
 }
 
@@ -469,6 +630,8 @@ ConvertResult convert_gerber_text(std::string_view text, PageSink& sink) {
     extended = !extended;
     block_start = block_end + 1;
   }
+  LQ_TRY(close_repeat(state));
+  apply_negative_image(state);
   return render_gerber_layer(state.primitives, state.bounds, {}, sink);
 }
 

@@ -1,6 +1,7 @@
-// Gerber RS-274X layers: format and units, the standard aperture templates, polarity,
-// linear and circular interpolation, flashes and regions, drawn as one board layer page.
-// Aperture macros, step and repeat and attributes are read past.
+// Gerber RS-274X layers: format and units, the standard aperture templates and aperture
+// macros, polarity (of each level and of the image), linear and circular interpolation,
+// flashes, regions and step and repeat, drawn as one board layer page. Attributes are read
+// past.
 #pragma once
 
 #include <cstdint>

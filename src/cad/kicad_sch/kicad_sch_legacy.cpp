@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ascii.hpp"
+#include "cad/schematic_scene.hpp"
 #include "cad/schematic_text.hpp"
 #include "read_input.hpp"
 #include "text_lines.hpp"
@@ -292,24 +293,23 @@ ConvertResult convert_kicad_sch_legacy_text(std::string_view text, PageSink& sin
   if (items.components.empty() && items.wires.empty() && items.labels.empty()) {
     return ConvertError::invalid("KiCad legacy schematic contains no drawable items");
   }
-  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-  const auto extend = [&](double x, double y) {
-    min_x = std::min(min_x, x), min_y = std::min(min_y, y), max_x = std::max(max_x, x), max_y = std::max(max_y, y);
-  };
-  for (const auto& w : items.wires) extend(w.x1, w.y1), extend(w.x2, w.y2);
-  for (const auto& c : items.components) extend(c.x - 100, c.y - 70), extend(c.x + 100, c.y + 70);
-  for (const auto& l : items.labels) extend(l.x, l.y);
-  if (!std::isfinite(min_x)) return ConvertError::invalid("KiCad schematic has no finite geometry");
-  double width = max_x - min_x, height = max_y - min_y;
-  if (items.sheet_width && *items.sheet_width > width) width = *items.sheet_width;
-  if (items.sheet_height && *items.sheet_height > height) height = *items.sheet_height;
-  width = std::max(width, 1.0), height = std::max(height, 1.0);
-  const double s = std::min({786 / width, 539 / height, 2.0});
-  const Transform transform = {s, 0, 0, s, 28 - min_x * s, 28 - min_y * s};
-  Page page = new_page(1, "kicad_sch_legacy", 842, 595);
-  page.title = "KiCad legacy schematic";
-  page.description =
-      "Legacy Eeschema components and wires are rendered as a bounded approximation; symbol libraries are not opened";
+  SchematicExtent extent;
+  for (const auto& w : items.wires) extent.add(w.x1, w.y1), extent.add(w.x2, w.y2);
+  for (const auto& c : items.components) extent.add_box(c.x, c.y, 100, 70);
+  for (const auto& l : items.labels) extent.add(l.x, l.y);
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
+                      begin_schematic_scene(extent, {.label = "KiCad schematic",
+                                                     .source_format = "kicad_sch_legacy",
+                                                     .title = "KiCad legacy schematic",
+                                                     .description = "Legacy Eeschema components and wires are rendered "
+                                                                    "as a bounded approximation; symbol libraries are "
+                                                                    "not opened",
+                                                     .max_scale = 2.0,
+                                                     .sheet_width = items.sheet_width,
+                                                     .sheet_height = items.sheet_height}));
+  Page& page = scene.page;
+  const Transform& transform = scene.transform;
+  const double s = transform[0];  // text sizes are given in page points
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
     const LegacyWire& w = items.wires[i];
     PathNode node;

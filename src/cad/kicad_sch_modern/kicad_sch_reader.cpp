@@ -9,6 +9,7 @@
 
 #include "ascii.hpp"
 #include "cad/kicad/kicad_sexpr.hpp"
+#include "cad/schematic_scene.hpp"
 #include "cad/schematic_text.hpp"
 #include "read_input.hpp"
 #include "text_numbers.hpp"
@@ -240,22 +241,22 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   }
   items.warnings.emplace_back(
       "embedded library definitions, pin connectivity, images, 3D models and ERC/DRC metadata were omitted");
-  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-  const auto extend = [&](double x, double y) {
-    min_x = std::min(min_x, x), min_y = std::min(min_y, y), max_x = std::max(max_x, x), max_y = std::max(max_y, y);
-  };
-  for (const auto& s : items.segments) extend(s.x1, s.y1), extend(s.x2, s.y2);
-  for (const auto& s : items.symbols) extend(s.x - 3, s.y - 2), extend(s.x + 3, s.y + 2);
-  for (const auto& l : items.labels) extend(l.x, l.y);
-  if (!std::isfinite(min_x)) return ConvertError::invalid("KiCad schematic has no finite geometry");
-  const double w = std::max(max_x - min_x, 1.0), h = std::max(max_y - min_y, 1.0);
-  const double s = std::min({786 / w, 539 / h, 10.0});
-  const Transform transform = {s, 0, 0, s, 28 - min_x * s, 28 - min_y * s};
-  Page page = new_page(1, "kicad_sch", 842, 595);
-  page.title = "KiCad schematic";
-  page.description =
-      "KiCad 6+ symbols and wires are rendered as a bounded approximation; embedded libraries and external resources "
-      "are not evaluated";
+  SchematicExtent extent;
+  for (const auto& s : items.segments) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
+  for (const auto& s : items.symbols) extent.add_box(s.x, s.y, 3, 2);
+  for (const auto& l : items.labels) extent.add(l.x, l.y);
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
+                      begin_schematic_scene(extent, {.label = "KiCad schematic",
+                                                     .source_format = "kicad_sch",
+                                                     .title = "KiCad schematic",
+                                                     .description = "KiCad 6+ symbols and wires are rendered as a "
+                                                                    "bounded approximation; embedded libraries and "
+                                                                    "external resources are not evaluated",
+                                                     .max_scale = 10.0,
+                                                     .sheet_width = std::nullopt,
+                                                     .sheet_height = std::nullopt}));
+  Page& page = scene.page;
+  const Transform& transform = scene.transform;
   page.nodes.reserve(items.segments.size() + items.symbols.size() * 3 + items.labels.size() + items.junctions.size());
   for (std::size_t i = 0; i < items.segments.size(); ++i) {
     const KicadSchSegment& seg = items.segments[i];

@@ -11,6 +11,7 @@
 
 #include "ascii.hpp"
 #include "cad/ltspice_text.hpp"
+#include "cad/schematic_scene.hpp"
 #include "cad/schematic_text.hpp"
 #include "read_input.hpp"
 #include "text_lines.hpp"
@@ -247,26 +248,23 @@ ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) 
   items.warnings.emplace_back(
       ".asy symbol libraries, external model paths, hierarchical sheets and simulation commands were not opened or "
       "executed");
-  double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
-  const auto extend = [&](double x, double y) {
-    min_x = std::min(min_x, x), min_y = std::min(min_y, y), max_x = std::max(max_x, x), max_y = std::max(max_y, y);
-  };
-  for (const auto& s : items.wires) extend(s.x1, s.y1), extend(s.x2, s.y2);
-  for (const auto& s : items.graphics) extend(s.x1, s.y1), extend(s.x2, s.y2);
-  for (const auto& s : items.symbols) extend(s.x - 20, s.y - 14), extend(s.x + 20, s.y + 14);
-  for (const auto& l : items.labels) extend(l.x, l.y);
-  if (!std::isfinite(min_x)) return ConvertError::invalid("LTspice schematic has no finite geometry");
-  double w = max_x - min_x, h = max_y - min_y;
-  if (items.sheet_width && *items.sheet_width > w) w = *items.sheet_width;
-  if (items.sheet_height && *items.sheet_height > h) h = *items.sheet_height;
-  w = std::max(w, 1.0), h = std::max(h, 1.0);
-  const double s = std::min({786 / w, 539 / h, 4.0});
-  const Transform transform = {s, 0, 0, s, 28 - min_x * s, 28 - min_y * s};
-  Page page = new_page(1, "ltspice_asc", 842, 595);
-  page.title = "LTspice schematic";
-  page.description =
-      "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as a bounded approximation; .asy libraries and simulation are "
-      "not executed";
+  SchematicExtent extent;
+  for (const auto& s : items.wires) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
+  for (const auto& s : items.graphics) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
+  for (const auto& s : items.symbols) extent.add_box(s.x, s.y, 20, 14);
+  for (const auto& l : items.labels) extent.add(l.x, l.y);
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
+                      begin_schematic_scene(extent, {.label = "LTspice schematic",
+                                                     .source_format = "ltspice_asc",
+                                                     .title = "LTspice schematic",
+                                                     .description = "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as "
+                                                                    "a bounded approximation; .asy libraries and "
+                                                                    "simulation are not executed",
+                                                     .max_scale = 4.0,
+                                                     .sheet_width = items.sheet_width,
+                                                     .sheet_height = items.sheet_height}));
+  Page& page = scene.page;
+  const Transform& transform = scene.transform;
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
     PathNode node = ltspice_segment("ltspice-wire-" + std::to_string(i), items.wires[i], transform);
     node.stroke.paint = solid_paint("#2563eb");

@@ -301,16 +301,20 @@ Status abaqus_node(AbaqusReader& r, std::string_view trimmed) {
   if (fields.size() == 1) return ConvertError::invalid("missing Abaqus node X" + at_line(line));
   if (fields.size() == 2) return ConvertError::invalid("missing Abaqus node Y" + at_line(line));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t label, parse_abaqus_label(fields[0], "node", line));
-  LQ_ASSIGN_OR_RETURN(const double x, parse_abaqus_coordinate(fields[1], line));
-  LQ_ASSIGN_OR_RETURN(const double y, parse_abaqus_coordinate(fields[2], line));
-  double z = 0;
-  if (fields.size() > 3) {
-    LQ_ASSIGN_OR_RETURN(z, parse_abaqus_coordinate(fields[3], line));
-  }
-  if (fields.size() > 4) {
+  // A node line holds the label, up to three coordinates and up to three direction cosines
+  // of the node's normal (not drawn). A blank field is zero, as the solvers read it
+  // ("21, 0.75, 1.0, , 0.0" is a node at z = 0).
+  if (fields.size() > 7) {
     return ConvertError::invalid("Abaqus node data at line " + std::to_string(line) +
                                  " has more than three coordinates");
   }
+  std::array<double, 6> values{};
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    if (trim_unicode_white_space(fields[i]).empty()) continue;
+    LQ_ASSIGN_OR_RETURN(values[i - 1], parse_abaqus_coordinate(fields[i], line));
+  }
+  const double x = values[0], y = values[1];
+  const double z = values[2];
   if (++r.node_count > kAbaqusMaxNodes) {
     return ConvertError::limit("Abaqus node count exceeds " + std::to_string(kAbaqusMaxNodes));
   }

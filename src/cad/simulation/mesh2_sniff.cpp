@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.hpp"
 #include "sniff_head.hpp"
 #include "sniff_text.hpp"
 #include "text_numbers.hpp"
@@ -116,8 +117,25 @@ bool sniff_su2(std::span<const std::uint8_t> head) {
   return contains(text, "NDIME=") && contains(text, "NELEM=") && contains(text, "NPOIN=");
 }
 
+namespace {
+
+// Whether an upper-cased zone line names `key` as a parameter: the key as a word of its own,
+// then optional blanks and "=" (writers put blanks around it: "NODES = 475").
+bool names_zone_key(std::string_view line, std::string_view key) {
+  for (std::size_t at = line.find(key); at != std::string_view::npos; at = line.find(key, at + 1)) {
+    if (at > 0 && is_ascii_alnum(line[at - 1])) continue;
+    std::size_t end = at + key.size();
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    if (end < line.size() && line[end] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Valid UTF-8; a line starts with TITLE or VARIABLES, and a line starts with ZONE and holds
-// "N=" or "I=" (lines upper-cased, leading white space removed).
+// "N=" or "I=", or names the N, NODES or I parameter with blanks before its "=" (lines
+// upper-cased, leading white space removed).
 bool sniff_tecplot(std::span<const std::uint8_t> head) {
   const std::string_view raw = head_view(head);
   if (!is_valid_utf8(raw)) return false;
@@ -127,7 +145,10 @@ bool sniff_tecplot(std::span<const std::uint8_t> head) {
   any_line(text, [&](std::string_view line) {
     const std::string_view t = trim_start_unicode_white_space(line);
     if (t.starts_with("TITLE") || t.starts_with("VARIABLES")) header = true;
-    if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I="))) zone = true;
+    if (t.starts_with("ZONE") && (contains(t, "N=") || contains(t, "I=") || names_zone_key(t, "N") ||
+                                  names_zone_key(t, "NODES") || names_zone_key(t, "I"))) {
+      zone = true;
+    }
     return header && zone;
   });
   return header && zone;

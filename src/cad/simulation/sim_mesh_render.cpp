@@ -70,22 +70,27 @@ void push_cell(std::vector<MeshCell>& out, std::initializer_list<std::uint64_t> 
   out.push_back(MeshCell{std::vector<std::uint64_t>(ids), scalar});
 }
 
-// Fills a cell's path node in place (meshes hold up to millions of them).
-void fill_cell_path(PathNode& path, std::string d, std::size_t points, const char* color, bool valued) {
-  path.d = std::move(d);
-  path.fill = points >= 3 ? Paint{solid_paint(color)} : Paint{PaintNone{}};
-  Stroke stroke;
-  if (points == 2 && valued) {
-    stroke.paint = solid_paint(color);
-    stroke.width = 1.25;
+// The palette entries of the cells: a filled polygon in each map colour or the no-value
+// colour, edged in the edge colour; a line stroked in each map colour; a line without a value.
+constexpr std::size_t kPolygonStyles = 0;  // + colour index, 16 for no value
+constexpr std::size_t kLineStyles = 17;    // + colour index
+constexpr std::size_t kPlainLineStyle = 33;
+constexpr std::size_t kCellStyleCount = 34;
+
+PathSetStyle cell_style(std::size_t key) {
+  PathSetStyle style;
+  if (key < kLineStyles) {
+    style.fill = PaintSolid{key == 16 ? kNoValueColor : kScalarMap[key], 1};
+    style.stroke = PaintSolid{kEdgeColor, 1};
+    style.stroke_width = 0.75;
+  } else if (key < kPlainLineStyle) {
+    style.stroke = PaintSolid{kScalarMap[key - kLineStyles], 1};
+    style.stroke_width = 1.25;
   } else {
-    stroke.paint = solid_paint(kEdgeColor);
-    stroke.width = 0.75;
+    style.stroke = PaintSolid{kEdgeColor, 1};
+    style.stroke_width = 0.75;
   }
-  stroke.line_cap = LineCap::Round;
-  stroke.line_join = LineJoin::Round;
-  stroke.miter_limit = 4;
-  path.stroke = std::move(stroke);
+  return style;
 }
 
 void put_number(std::string& d, double v) {
@@ -272,14 +277,25 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     page.nodes.emplace_back(std::move(background));
   }
 
-  // 11.-12. Cells.
-  GroupNode group;
-  group.id = "mesh-cells";
-  group.meta.semantic_role = "simulation:mesh";
-  group.nodes.reserve(mesh.cells.size());
+  // 11.-12. Cells, as one compact set of paths: each cell keeps its own outline and paints,
+  // and the page draws exactly as with one path node per cell.
+  PathSetNode cells;
+  cells.id = "mesh-cells";
+  cells.meta.semantic_role = "simulation:mesh";
+  cells.line_cap = LineCap::Round;
+  cells.line_join = LineJoin::Round;
+  cells.miter_limit = 4;
+  std::size_t total_ids = 0;
+  for (const MeshCell& cell : mesh.cells) total_ids += cell.node_ids.size();
+  cells.items.reserve(mesh.cells.size());
+  // About 18 bytes per point ("L 1234.567 890.123") and the closing " Z".
+  cells.d_text.reserve(total_ids * 18 + mesh.cells.size() * 2);
+  std::array<std::uint32_t, kCellStyleCount> style_slot;
+  style_slot.fill(UINT32_MAX);
+  std::string& d = cells.d_text;
   for (const MeshCell& cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
-    std::string d;
+    const std::size_t start = d.size();
     std::size_t found = 0;
     double mean = 0;
     std::size_t mean_count = 0;
@@ -298,19 +314,30 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
         mean = mean * (i - 1) / i + *point.scalar / i;
       }
     }
-    if (found < 2) continue;
+    if (found < 2) {
+      d.resize(start);
+      continue;
+    }
     std::optional<double> value;
     if (cell_mode) {
       value = cell.scalar;
     } else if (mean_count > 0) {
       value = mean;
     }
-    const char* color = value ? kScalarMap[scalar_color_index(*value, m0, m1)] : kNoValueColor;
-    if (found >= 3) d += " Z";
-    Node& node = group.nodes.emplace_back(std::in_place_type<PathNode>);
-    fill_cell_path(std::get<PathNode>(node.v), std::move(d), found, color, value.has_value());
+    std::size_t key;
+    if (found >= 3) {
+      d += " Z";
+      key = kPolygonStyles + (value ? scalar_color_index(*value, m0, m1) : 16);
+    } else {
+      key = value ? kLineStyles + scalar_color_index(*value, m0, m1) : kPlainLineStyle;
+    }
+    if (style_slot[key] == UINT32_MAX) {
+      style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
+      cells.styles.push_back(cell_style(key));
+    }
+    cells.items.push_back(PathSetItem{d.size(), style_slot[key]});
   }
-  if (!group.nodes.empty()) page.nodes.emplace_back(std::move(group));
+  if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
 
   // 13. Colour bar.
   if (bar) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "byte_cursor.hpp"
+#include "codec/jpeg2000/jpeg2000_header.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -21,68 +22,6 @@ constexpr std::uint64_t kJpxPixelByteCap = 67108864;
 constexpr std::uint8_t kJp2Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
-
-struct Jp2Box {
-  std::uint32_t type = 0;
-  std::span<const std::uint8_t> body;
-};
-
-// Boxes of one level, in order; none when a box header is broken.
-std::optional<std::vector<Jp2Box>> read_boxes(std::span<const std::uint8_t> data) {
-  std::vector<Jp2Box> boxes;
-  ByteCursor cur(data, Endian::Big);
-  while (!cur.at_end()) {
-    if (cur.remaining() < 8) return std::nullopt;
-    const std::size_t start = cur.position();
-    std::uint64_t length = cur.u32be();
-    const std::uint32_t type = cur.u32be();
-    std::size_t header = 8;
-    if (length == 1) {
-      if (cur.remaining() < 8) return std::nullopt;
-      length = cur.u64be();
-      header = 16;
-    } else if (length == 0) {
-      length = data.size() - start;
-    }
-    if (length < header || length > data.size() - start) return std::nullopt;
-    boxes.push_back({type, data.subspan(start + header, static_cast<std::size_t>(length) - header)});
-    if (!cur.seek(start + length)) return std::nullopt;
-  }
-  return boxes;
-}
-
-constexpr std::uint32_t box_type(const char (&s)[5]) {
-  return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
-         (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
-}
-
-std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return b == 0 ? 0 : a / b + (a % b != 0); }
-
-Result<Jp2Header> read_siz(std::span<const std::uint8_t> codestream) {
-  ByteCursor cur(codestream, Endian::Big);
-  const auto bad = [] { return ConvertError::invalid("JPEG 2000 codestream has no valid SIZ header"); };
-  if (cur.u16be() != 0xFF4F || cur.u16be() != 0xFF51 || !cur.ok()) return bad();
-  const std::uint16_t lsiz = cur.u16be();
-  cur.skip(2);
-  const std::uint64_t xsiz = cur.u32be(), ysiz = cur.u32be(), xo = cur.u32be(), yo = cur.u32be();
-  cur.skip(16);
-  const std::uint16_t csiz = cur.u16be();
-  if (!cur.ok() || csiz == 0 || lsiz != 38 + 3 * csiz || xo >= xsiz || yo >= ysiz) return bad();
-  Jp2Header h;
-  h.width = xsiz - xo;
-  h.height = ysiz - yo;
-  for (std::uint16_t i = 0; i < csiz; ++i) {
-    const std::uint8_t ssiz = cur.u8(), xr = cur.u8(), yr = cur.u8();
-    if (!cur.ok() || xr == 0 || yr == 0 || (ssiz & 0x7F) > 37) return bad();
-    JpxComponentInfo c;
-    c.precision = (ssiz & 0x7Fu) + 1;
-    c.is_signed = (ssiz & 0x80) != 0;
-    c.width = ceil_div(xsiz, xr) - ceil_div(xo, xr);
-    c.height = ceil_div(ysiz, yr) - ceil_div(yo, yr);
-    h.components.push_back(c);
-  }
-  return h;
-}
 
 struct MemoryStream {
   std::span<const std::uint8_t> data;
@@ -196,41 +135,18 @@ struct EmbedJpx {};  // the image is embedded as it stands
 }  // namespace
 
 Result<Jp2Header> extract_jp2_codestream(std::span<const std::uint8_t> data) {
-  if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0x4F) return read_siz(data);
-  if (data.size() < 12 || data[4] != 0x6A || data[5] != 0x50 || data[6] != 0x20 || data[7] != 0x20) {
-    return ConvertError::invalid("JPXDecode data is neither a raw JPEG 2000 codestream nor a JP2 file");
-  }
-  if (!std::equal(data.begin(), data.begin() + 12, kJp2Signature)) {
-    return ConvertError::invalid("invalid JP2 signature box");
-  }
-  auto boxes = read_boxes(data);
-  if (!boxes) return ConvertError::invalid("JP2 file has no jp2h/ihdr image header");
-  std::optional<std::span<const std::uint8_t>> ihdr, codestream;
-  std::size_t codestreams = 0;
-  for (const Jp2Box& box : *boxes) {
-    if (box.type == box_type("jp2h") && !ihdr) {
-      if (auto inner = read_boxes(box.body)) {
-        for (const Jp2Box& sub : *inner) {
-          if (sub.type == box_type("ihdr") && sub.body.size() >= 14) {
-            ihdr = sub.body;
-            break;
-          }
-        }
-      }
-    } else if (box.type == box_type("jp2c")) {
-      ++codestreams;
-      if (!codestream) codestream = box.body;
-    }
-  }
-  if (!ihdr) return ConvertError::invalid("JP2 file has no jp2h/ihdr image header");
-  if (!codestream) return ConvertError::invalid("JP2 file has no jp2c codestream");
-  if (codestreams > 1) return ConvertError::unsupported("multi-codestream JP2 images are not supported");
-  LQ_ASSIGN_OR_RETURN(Jp2Header header, read_siz(*codestream));
-  ByteCursor cur(*ihdr, Endian::Big);
-  const std::uint64_t height = cur.u32be(), width = cur.u32be();
-  const std::uint16_t nc = cur.u16be();
-  if (height != header.height || width != header.width || nc != header.components.size()) {
-    return ConvertError::invalid("JP2 ihdr dimensions/components do not match its JPEG 2000 codestream");
+  LQ_ASSIGN_OR_RETURN(Jpeg2000Header validated, ::lq::extract_jp2_codestream(data));
+  Jp2Header header;
+  header.width = validated.width;
+  header.height = validated.height;
+  header.components.reserve(validated.components.size());
+  for (const Jpeg2000Component& c : validated.components) {
+    JpxComponentInfo info;
+    info.width = c.width;
+    info.height = c.height;
+    info.precision = c.precision;
+    info.is_signed = c.is_signed;
+    header.components.push_back(info);
   }
   return header;
 }

@@ -53,6 +53,8 @@ ConvertResult convert_dif(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_fastx(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);
 ConvertResult convert_gff(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant);
 ConvertResult convert_sylk(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The SYLK converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_sylk_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_mol2(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_vcf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_wig(const Path& input_path, const ConvertOptions& options, PageSink& sink);
@@ -63,6 +65,11 @@ ConvertResult convert_bed(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_sam(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_maf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_marc21(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The MARC21 converter over bytes already read (the fuzz target's entry).
+ConvertResult convert_marc21_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+// The display text of a MARC field value: "[URL omitted]" for field 856 and for any value
+// holding "://", else the value cut to 512 bytes with "…".
+std::string redact_url_value(std::string_view value, std::string_view tag);
 ConvertResult convert_newick(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_stockholm(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_clustal(const Path& input_path, const ConvertOptions& options, PageSink& sink);

@@ -113,6 +113,14 @@ bool LineWrapper::next_token(Token& tok) {
     // A word never holds a wide character, so it neither begins nor ends with one.
     tok.width = 0;
     while (pos_ < piece_.size()) {
+      // ASCII, nearly every byte of a document, is neither wide nor multi-byte.
+      const auto b = static_cast<unsigned char>(piece_[pos_]);
+      if (b < 0x80) {
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
+        tok.width += advance_;
+        ++pos_;
+        continue;
+      }
       const CharAt ch = char_at(piece_, pos_);
       if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
       tok.width += advance_;

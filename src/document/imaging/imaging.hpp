@@ -32,6 +32,8 @@ bool sniff_raster(std::span<const std::uint8_t> head);
 ConvertResult convert_qr(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_raster(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_jpeg2000(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The JPEG 2000 converter over bytes already read under its cap (the fuzz target's entry).
+ConvertResult convert_jpeg2000_bytes(std::span<const std::uint8_t> bytes, PageSink& sink);
 ConvertResult convert_emf(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink);
@@ -48,6 +50,10 @@ ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const Conve
 ConvertResult convert_tiff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicomdir(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The DICOMDIR converter over bytes already read, its referenced files opened below the open
+// folder `folder` (the fuzz target's entry).
+ConvertResult convert_dicomdir_bytes(std::span<const std::uint8_t> bytes, int folder, const ConvertOptions& options,
+                                     PageSink& sink);
 ConvertResult convert_hdf5(const Path& input_path, const ConvertOptions& options, PageSink& sink,
                            std::string_view format_id, std::string_view kind_label, std::string_view notice_a,
                            std::string_view notice_b);

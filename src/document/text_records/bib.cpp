@@ -1,8 +1,18 @@
-// The "bib" format: its content sniffer and its converter entry.
+// The "bib" format: its content sniffer and its converter, which shows every entry of a
+// BibTeX database as one paragraph: its type and key, then one line per field.
 #include "document/text_records/text_records.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "document/text_records/bib_reader.hpp"
+#include "read_input.hpp"
+#include "text_utf8.hpp"
 
 #include "sniff_lines.hpp"
 #include "sniff_text.hpp"
@@ -13,6 +23,8 @@ namespace {
 
 using sniff::for_each_line;
 using sniff::trim;
+
+constexpr std::uint64_t kBibMaxInput = 67108864;
 
 // The entry and record types of BibTeX and BibLaTeX. A decorator line of a script
 // ("@format_doc(x, ...)") opens like an entry, but its name is no entry type.
@@ -77,8 +89,22 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
   return found;
 }
 
-ConvertResult convert_bib(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagBib);
+ConvertResult convert_bib_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::optional<std::string> fault = utf8_error_text(text))
+    return ConvertError::invalid("BibTeX input is not valid UTF-8: " + *fault);
+  LQ_ASSIGN_OR_RETURN(BibDatabase database, parse_bibtex(text));
+  const Warnings warnings = std::move(database.warnings);
+  FormatNotice notice(sink, std::string("bib"), std::string("BibTeX bibliography"), LabelRule::WhenTitleEmpty,
+                      std::nullopt, warnings);
+  LQ_TRY(render_document_blocks(std::move(database.blocks), notice, options));
+  return warnings;
+}
+
+ConvertResult convert_bib(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, kBibMaxInput), "BibTeX input"));
+  return convert_bib_bytes(bytes, options, sink);
 }
 
 }  // namespace lq

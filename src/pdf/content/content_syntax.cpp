@@ -7,6 +7,10 @@
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "byte_cursor.hpp"
@@ -132,6 +136,59 @@ std::uint64_t positive_or_zero(const std::string* v) {
 
 bool is_true(const std::string* v) { return v != nullptr && *v == "true"; }
 
+// Four colour components (CMYK), two numbers each.
+constexpr std::size_t kMaxInlineDecodeEntries = 8;
+
+// A number as content streams write it: an optional sign, digits and at most one point.
+bool is_number_token(std::string_view v) {
+  if (!v.empty() && (v.front() == '+' || v.front() == '-')) v.remove_prefix(1);
+  bool digit = false, point = false;
+  for (const char c : v) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// The full name of a device space as an inline image may abbreviate it, or nothing.
+std::string_view inline_device_space(std::string_view name) {
+  if (name == "G" || name == "DeviceGray") return "DeviceGray";
+  if (name == "RGB" || name == "DeviceRGB") return "DeviceRGB";
+  if (name == "CMYK" || name == "DeviceCMYK") return "DeviceCMYK";
+  return {};
+}
+
+// An Indexed space given as an array in the dictionary: the dictionary's bytes are read as
+// the operands of one operation, which parses its names, numbers and strings (a lookup is
+// a hex or literal string, with escapes and line breaks).
+void read_inline_indexed_space(ByteSpan dict, InlineImageParams& p) {
+  Bytes text(dict.begin(), dict.end());
+  for (const char c : std::string_view(" ID")) text.push_back(static_cast<std::uint8_t>(c));
+  Result<std::vector<PdfOperation>> operations = tokenize_content(text);
+  if (!operations || operations->size() != 1) return;
+  const std::vector<PdfObject>& operands = operations->front().operands;
+  for (std::size_t i = 0; i + 1 < operands.size(); ++i) {
+    if (!operands[i].is_name("CS") && !operands[i].is_name("ColorSpace")) continue;
+    const PdfObject& space = operands[i + 1];
+    if (!space.is_array() || space.size() != 4) return;
+    if (!space.at(0).is_name("I") && !space.at(0).is_name("Indexed")) return;
+    const std::string_view base = inline_device_space(space.at(1).as_name().value_or(""));
+    const std::optional<std::int64_t> high = space.at(2).as_int();
+    std::optional<std::string> lookup = space.at(3).as_string();
+    if (base.empty() || !high || *high < 0 || *high > 255 || !lookup) return;
+    p.color_space = "/I";
+    p.indexed_base = std::string(base);
+    p.indexed_high = *high;
+    p.indexed_lookup = std::move(*lookup);
+    return;
+  }
+}
+
 InlineImageParams read_inline_params(ByteSpan dict) {
   const std::vector<std::string> t = dictionary_tokens(dict);
   InlineImageParams p;
@@ -158,6 +215,21 @@ InlineImageParams read_inline_params(ByteSpan dict) {
   p.black_is_1 = is_true(value_of(t, "/BlackIs1", ""));
   p.interpolate = is_true(value_of(t, "/Interpolate", "/I"));
   p.image_mask = is_true(value_of(t, "/ImageMask", "/IM"));
+  // Decode (a stencil's [1 0] inverts which samples paint; bitmap fonts use it) is kept
+  // when it is an array of numbers, at most two per colour component.
+  if (const std::string* v = value_of(t, "/Decode", "/D"); v != nullptr && *v == "[") {
+    const std::size_t open = static_cast<std::size_t>(v - t.data());
+    std::vector<std::string> numbers;
+    std::size_t i = open + 1;
+    for (; i < t.size() && t[i] != "]" && numbers.size() < kMaxInlineDecodeEntries; ++i) {
+      if (!is_number_token(t[i])) break;
+      numbers.push_back(t[i]);
+    }
+    if (i < t.size() && t[i] == "]") p.decode = std::move(numbers);
+  }
+  if (const std::string* v = value_of(t, "/ColorSpace", "/CS"); v != nullptr && *v == "[") {
+    read_inline_indexed_space(dict, p);
+  }
   return p;
 }
 
@@ -368,11 +440,23 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   dict.set("Height", PdfObject::integer(static_cast<std::int64_t>(params.height)));
   const std::uint64_t bpc = ccitt ? 8 : params.bits_per_component;
   dict.set("BitsPerComponent", PdfObject::integer(static_cast<std::int64_t>(bpc)));
-  dict.set("ColorSpace", PdfObject::name(components == 3   ? "DeviceRGB"
-                                         : components == 4 ? "DeviceCMYK"
-                                                           : "DeviceGray"));
+  if (!params.indexed_base.empty()) {
+    dict.set("ColorSpace",
+             PdfObject::array({PdfObject::name("Indexed"), PdfObject::name(params.indexed_base),
+                               PdfObject::integer(params.indexed_high), PdfObject::string(params.indexed_lookup)}));
+  } else {
+    dict.set("ColorSpace", PdfObject::name(components == 3   ? "DeviceRGB"
+                                           : components == 4 ? "DeviceCMYK"
+                                                             : "DeviceGray"));
+  }
   dict.set("Interpolate", PdfObject::boolean(params.interpolate));
   if (params.image_mask) dict.set("ImageMask", PdfObject::boolean(true));
+  if (!params.decode.empty()) {
+    std::vector<PdfObject> decode;
+    decode.reserve(params.decode.size());
+    for (const std::string& v : params.decode) decode.push_back(PdfObject::real_from_text(v));
+    dict.set("Decode", PdfObject::array(std::move(decode)));
+  }
   return PdfObject::stream(dict, std::move(samples));
 }
 

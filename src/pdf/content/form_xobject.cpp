@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdf/internal.hpp"
 #include "text_utf8.hpp"
@@ -255,6 +256,24 @@ void build_group(PdfRenderContext& ctx, const PdfObject& form, const PdfObject& 
   nodes.push_back(Node(std::move(node)));
 }
 
+// A form paints only inside its BBox: a form without a group gets the BBox as a clip under
+// the one in force, for what it draws (the saved graphics state ends it at the form's end).
+// A shading painted by `sh` fills the whole clip, and an axial one without extension is
+// bounded only along its axis, so without this clip it would cover the page.
+void clip_to_form_bbox(PdfRenderContext& ctx, const PdfObject& form) {
+  std::vector<double> bbox = pdf_number_array(form.get("BBox"), 4);
+  if (bbox.size() != 4) return;
+  ++ctx.clip_count;
+  ClipPath clip;
+  clip.id = "pdf-clip-" + std::to_string(ctx.page->number) + "-" + std::to_string(ctx.clip_count);
+  clip.d = rect_path_data(bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]);
+  clip.transform = concat_matrix(ctx.page_matrix, ctx.gs.ctm);
+  clip.fill_rule = "nonzero";
+  clip.parent_id = ctx.gs.clip_id;
+  ctx.gs.clip_id = clip.id;
+  ctx.page->clips.push_back(std::move(clip));
+}
+
 using Operations = std::vector<PdfOperation>;
 
 struct FormOperationCache {
@@ -317,6 +336,8 @@ Status draw_form(PdfRenderContext& ctx, const PdfObject& form, std::optional<Pdf
     start.soft_mask_id = ctx.gs.soft_mask_id;
     start.alpha_is_shape = ctx.gs.alpha_is_shape;
     reset_group_state(ctx.gs);
+  } else {
+    clip_to_form_bbox(ctx, form);
   }
 
   // The form's fonts replace those of the same name while it runs.

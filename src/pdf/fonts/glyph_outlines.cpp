@@ -220,7 +220,6 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
   std::string path;
   path.reserve(kOutlineBytesPerCode * bytes.size());
   GlyphPathPen pen(path, face.units_per_em(), 0, origin);
-  bool visible = false;
   const bool standard = face.type1_standard_encoding();
   auto own_encoding = [&](std::uint32_t code) -> std::optional<std::string> {
     if (code > 255) return std::nullopt;
@@ -232,7 +231,6 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
     const bool visible_code = has_visible_char(text);
-    if (visible_code) visible = true;
     std::optional<std::string> name;
     if (!font.identity_encoding) name = glyph_name_of(font, walk.first_byte());
     if (!name) name = own_encoding(walk.value());
@@ -255,7 +253,10 @@ PdfGlyphOutline outline_type1(const PdfFont& font, const FreeTypeFace& face, std
     pen.set_shift(walk.pen());
     if (face.draw(*glyph, pen) != GlyphDrawStatus::Ok) return failed("Type1 glyph outline could not be decoded");
   }
-  if (path.empty() && visible) return failed("Type1 text contains no visible glyph outlines");
+  // Every visible code above found its glyph by name in CharStrings (or failed), so an empty
+  // path means the font's own glyphs are blank: symbol fonts drawn in layers (one font the
+  // grid, another the marks) have many glyphs that only advance. The string then draws
+  // nothing, as the font says, rather than falling back to text the font never shows.
   return PdfGlyphOutline{std::move(path), std::nullopt};
 }
 
@@ -347,8 +348,8 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
   while (walk.next()) {
     const std::string& text = walk.decoded().text;
     const bool visible_code = has_visible_char(text);
-    if (visible_code) visible = true;
     std::optional<std::uint32_t> glyph;
+    bool guessed = false;  // a CID taken as the glyph id, not a mapping the font holds
     if (font.identity_encoding) {
       const std::uint32_t cid = walk.value();
       if (cff.cid_keyed) {
@@ -356,6 +357,7 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
       } else {
         // A font that is not CID-keyed takes its CIDs as glyph ids.
         glyph = cid;
+        guessed = true;
       }
     } else {
       if (std::optional<std::string> name = glyph_name_of(font, walk.first_byte())) {
@@ -374,6 +376,9 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
       return failed("CFF character code has no glyph");
     }
     if (*glyph >= cff.char_strings.items.size()) return failed("CFF glyph index is outside CharStrings");
+    // A blank glyph the font maps the code to (by name, charset or CID table) is the font's
+    // own blank; only .notdef or a guessed id drawing nothing makes visible text unshown.
+    if (visible_code && (guessed || *glyph == 0)) visible = true;
     Matrix matrix = cff.font_matrix;
     if (cff.cid_keyed) {
       const std::size_t fd = *glyph < cff.fd_select.size() ? cff.fd_select[*glyph] : 0;

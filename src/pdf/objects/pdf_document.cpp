@@ -250,6 +250,21 @@ Result<std::vector<PdfPageRef>> PdfDocument::page_list() {
   }
 }
 
+std::vector<PdfObjectId> PdfDocument::object_ids() const {
+  std::vector<PdfObjectId> ids;
+  try {
+    const std::map<QPDFObjGen, QPDFXRefEntry> xref = impl_->qpdf.getXRefTable();
+    ids.reserve(xref.size());
+    for (const auto& [id, entry] : xref) {
+      if (id.getObj() <= 0 || id.getGen() < 0 || id.getGen() > 65535) continue;
+      ids.push_back(PdfObjectId{static_cast<std::uint32_t>(id.getObj()), static_cast<std::uint16_t>(id.getGen())});
+    }
+  } catch (...) {
+    return {};
+  }
+  return ids;
+}
+
 PdfObject PdfDocument::object(PdfObjectId id) const {
   try {
     return PdfObjectAccess::wrap(impl_->qpdf.getObject(static_cast<int>(id.number), id.generation));

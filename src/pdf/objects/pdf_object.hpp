@@ -257,6 +257,9 @@ class PdfDocument {
   std::uint64_t objects_reached() const;
   // The object with this id; null when the document does not hold it.
   PdfObject object(PdfObjectId id) const;
+  // The ids of the objects of the cross-reference table, in ascending order; empty when the
+  // library cannot list them.
+  std::vector<PdfObjectId> object_ids() const;
   // The object with this id as the library fetches it; a failure is a Pdf error.
   Result<PdfObject> fetch(PdfObjectId id) const;
   // The page's content streams in order (Contents a stream or an array), as objects; a

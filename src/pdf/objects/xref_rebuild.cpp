@@ -73,7 +73,7 @@ bool contains_encrypt_name(std::span<const std::uint8_t> data) {
   return false;
 }
 
-std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data) {
+std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data, std::optional<PdfObjectId> root_hint) {
   const std::size_t n = data.size();
   if (n <= 7) return std::nullopt;
   struct Entry {
@@ -111,14 +111,20 @@ std::optional<Bytes> rebuild_xref_table(std::span<const std::uint8_t> data) {
     pos += 2;
   }
   if (objects.empty()) return std::nullopt;
-  static constexpr std::string_view kCatalog = "/Catalog";
-  auto catalog_it = std::search(data.begin(), data.end(), kCatalog.begin(), kCatalog.end());
-  if (catalog_it == data.end()) return std::nullopt;
-  const std::uint64_t catalog_offset = static_cast<std::uint64_t>(catalog_it - data.begin());
   std::optional<std::pair<std::uint32_t, Entry>> root;
-  for (const auto& [number, entry] : objects) {
-    if (entry.offset > catalog_offset) continue;
-    if (!root || entry.offset > root->second.offset) root = std::make_pair(number, entry);
+  if (root_hint) {
+    const auto hinted = objects.find(root_hint->number);
+    if (hinted != objects.end() && hinted->second.generation == root_hint->generation) root = *hinted;
+  }
+  if (!root) {
+    static constexpr std::string_view kCatalog = "/Catalog";
+    auto catalog_it = std::search(data.begin(), data.end(), kCatalog.begin(), kCatalog.end());
+    if (catalog_it == data.end()) return std::nullopt;
+    const std::uint64_t catalog_offset = static_cast<std::uint64_t>(catalog_it - data.begin());
+    for (const auto& [number, entry] : objects) {
+      if (entry.offset > catalog_offset) continue;
+      if (!root || entry.offset > root->second.offset) root = std::make_pair(number, entry);
+    }
   }
   if (!root) return std::nullopt;
 

@@ -5,6 +5,10 @@
 // Nothing that goes wrong inside a cell reaches the page's interpreter: every failure is a
 // page warning and leaves the paint as it was.
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "pdf/shadings/pattern_geometry.hpp"
 #include "pdf/shadings/pattern_paint.hpp"
@@ -14,6 +18,37 @@ namespace lq::pdf {
 namespace {
 
 constexpr double kZeroStep = 1e-12;
+
+// A cell whose BBox is larger than its step overlaps its neighbours; the tile (one step
+// wide and high, from the BBox's lower left corner) then also shows the parts of the cells
+// before it that reach into it. At most this many cells per axis are drawn into a tile,
+// and only for cells of at most kMaxCopiedCellNodes nodes (the copies cost memory).
+constexpr std::int64_t kMaxOverlappingCells = 4;
+constexpr std::size_t kMaxCopiedCellNodes = 4096;
+
+std::size_t count_nodes(const std::vector<Node>& nodes) {
+  std::size_t n = nodes.size();
+  for (const Node& node : nodes) {
+    if (const auto* group = std::get_if<GroupNode>(&node.v)) n += count_nodes(group->nodes);
+  }
+  return n;
+}
+
+// Every id in a copy gets the suffix, so that the page's ids stay unique.
+void suffix_ids(std::vector<Node>& nodes, const std::string& suffix) {
+  for (Node& node : nodes) {
+    std::visit([&](auto& n) { n.id += suffix; }, node.v);
+    if (auto* group = std::get_if<GroupNode>(&node.v)) suffix_ids(group->nodes, suffix);
+  }
+}
+
+// How many cells along one axis reach into the tile: the cell itself and those 1..n-1
+// steps before it whose BBox still overlaps the tile.
+std::int64_t cells_reaching_tile(double extent, double step) {
+  if (!(extent > step)) return 1;
+  const double n = std::ceil(extent / step - 1e-9);
+  return n >= static_cast<double>(kMaxOverlappingCells) ? kMaxOverlappingCells : static_cast<std::int64_t>(n);
+}
 
 // Keeps a pattern in the context's active set while its cell is drawn.
 class ActivePatternGuard {
@@ -136,7 +171,36 @@ std::optional<PatternSelection> select_tiling_pattern(PdfRenderContext& ctx, con
     group.clip_id = clip_id;
     group.meta.kind = "tiling-pattern-cell";
     group.nodes = std::move(cell.nodes);
-    tile.nodes.emplace_back(std::move(group));
+    // The tile's content has its origin at the tile's corner (x, y) = the BBox's lower left
+    // corner, so the cells are moved back by that corner to stand where the pattern space
+    // puts them. A cell larger than the step also shows, in the tile, the parts of the cells
+    // before it that reach into it: those are drawn first, the cell itself over them.
+    const double x0 = bbox[0], y0 = bbox[1];
+    std::int64_t across = cells_reaching_tile(bbox[2] - bbox[0], tile.width);
+    std::int64_t down = cells_reaching_tile(bbox[3] - bbox[1], tile.height);
+    if (count_nodes(group.nodes) > kMaxCopiedCellNodes) across = down = 1;
+    for (std::int64_t j = down - 1; j >= 0; --j) {
+      for (std::int64_t i = across - 1; i >= 0; --i) {
+        const bool own = i == 0 && j == 0;
+        if (own && x0 == 0 && y0 == 0) break;
+        const std::string suffix = "-" + std::to_string(i) + "-" + std::to_string(j);
+        GroupNode shifted;
+        shifted.id = clip_id + "-cell" + suffix;
+        shifted.transform = {
+            1, 0, 0, 1, -x0 - static_cast<double>(i) * tile.width, -y0 - static_cast<double>(j) * tile.height};
+        shifted.meta.kind = "tiling-pattern-cell";
+        if (own) {
+          shifted.nodes.emplace_back(std::move(group));
+        } else {
+          GroupNode copy = group;
+          copy.id += suffix;
+          suffix_ids(copy.nodes, suffix);
+          shifted.nodes.emplace_back(std::move(copy));
+        }
+        tile.nodes.emplace_back(std::move(shifted));
+      }
+    }
+    if (x0 == 0 && y0 == 0) tile.nodes.emplace_back(std::move(group));
   }
   for (ClipPath& c : cell.clips) page.clips.push_back(std::move(c));
   for (Mask& m : cell.masks) page.masks.push_back(std::move(m));

@@ -21,6 +21,7 @@ TEST(DirectoryPageSink, KeepsItsOutputDirectoryWhenBuiltFromATemporary) {
   std::string other(dir.path().size(), 'x');
   ASSERT_TRUE(sink.emit_page(new_page(1, "test", 10, 20)).ok());
   ASSERT_TRUE(sink.emit_page(new_page(2, "test", 10, 20)).ok());
+  ASSERT_TRUE(sink.finish().ok());
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("page-0001.svg")));
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("page-0002.svg")));
   ASSERT_EQ(sink.pages().size(), 2u);
@@ -60,6 +61,8 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
       page.title = std::string(800, 't');  // about a kilobyte of SVG a page
       last = sink.emit_page(std::move(page));
     }
+    // A page written by the sink's writer thread fails at the next emit or at finish.
+    if (Status done = sink.finish(); last.ok()) last = done;
     EXPECT_EQ(files_in(dir.path()), c.pages_written);
     EXPECT_EQ(sink.pages().size(), c.pages_written);
     EXPECT_EQ(sink.budget_exhausted(), c.exhausted);
@@ -71,6 +74,42 @@ TEST(DirectoryPageSink, HoldsPagesToTheOutputBudget) {
       EXPECT_EQ(last.error().message, c.message);
     }
   }
+}
+
+// Pages after the first are placed by the sink's writer thread. A page whose file cannot be
+// placed (here a second page 2) still fails the conversion with the system's error, at the
+// next emit or at finish; the pages before it stay, and no later page is written.
+TEST(DirectoryPageSink, ReportsAFailureOfItsWriterAndWritesNothingAfterIt) {
+  test::ScratchDir dir;
+  ConvertOptions options;
+  DirectoryPageSink sink(dir.path(), options);
+  Status failed = ok_status();
+  for (std::uint64_t n : {1, 2, 2, 3, 4}) {
+    failed = sink.emit_page(new_page(n, "test", 10, 20));
+    if (!failed.ok()) break;
+  }
+  if (Status done = sink.finish(); failed.ok()) failed = done;
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind, ErrorKind::Io);
+  EXPECT_EQ(files_in(dir.path()), 2u);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("page-0003.svg")));
+  ASSERT_EQ(sink.pages().size(), 2u);
+  EXPECT_EQ(sink.pages()[1].svg, "page-0002.svg");
+  // Once failed, the sink takes no more pages.
+  EXPECT_FALSE(sink.emit_page(new_page(5, "test", 10, 20)).ok());
+}
+
+// Many small pages go through the writer in batches; every one is placed, in order, and the
+// summaries follow the emission order.
+TEST(DirectoryPageSink, PlacesEveryPageOfALongRun) {
+  test::ScratchDir dir;
+  ConvertOptions options;
+  DirectoryPageSink sink(dir.path(), options);
+  for (std::uint64_t n = 1; n <= 300; ++n) ASSERT_TRUE(sink.emit_page(new_page(n, "test", 10, 20)).ok());
+  ASSERT_TRUE(sink.finish().ok());
+  EXPECT_EQ(files_in(dir.path()), 300u);
+  ASSERT_EQ(sink.pages().size(), 300u);
+  for (std::uint64_t n = 1; n <= 300; ++n) EXPECT_EQ(sink.pages()[n - 1].number, n);
 }
 
 TEST(WarningCap, KeepsTheFirstAndCountsTheRest) {

@@ -50,6 +50,9 @@ const std::vector<test::SniffCase>& cases() {
       {"epw", sniff_energyplus_epw, "Location,Chicago,IL,USA\nDESIGN CONDITIONS,0\n", true},
       {"epw", sniff_energyplus_epw, "LOCATION,\r\n", true},
       {"epw", sniff_energyplus_epw, " LOCATION,Chicago\n", false},
+      // One byte-order mark before the first record is passed over; a space after it is not.
+      {"epw", sniff_energyplus_epw, "\xEF\xBB\xBFLOCATION,Chicago\n", true},
+      {"epw", sniff_energyplus_epw, "\xEF\xBB\xBF LOCATION,Chicago\n", false},
       {"epw", sniff_energyplus_epw, "\nLOCATION,Chicago\n", false},
       {"epw", sniff_energyplus_epw, "LOCATION Chicago\n", false},
 
@@ -81,6 +84,7 @@ const std::vector<test::SniffCase>& cases() {
       {"ris", sniff_ris, "\nTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "ty  -", true},
       {"ris", sniff_ris, "TY - JOUR\n", false},
+      {"ris", sniff_ris, "\xEF\xBB\xBFTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "AU  - X\nTY  - JOUR\n", false},
       {"ris", sniff_ris, "TY  - JOUR\n\xC3", false},
 

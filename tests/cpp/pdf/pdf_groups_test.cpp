@@ -588,7 +588,12 @@ TEST(PdfFormXObject, PlainFormLeavesNoGroupAndRestoresTheContext) {
   auto page_font = r.ctx.font_table["F1"];
   ASSERT_TRUE(draw_pdf_xobject(r.ctx, "X", 0).ok());
   EXPECT_TRUE(r.page.nodes.empty());
-  EXPECT_TRUE(r.page.clips.empty());
+  // No group, but the BBox clips what the form draws (in its own space); the clip ends with it.
+  ASSERT_EQ(r.page.clips.size(), 1u);
+  EXPECT_EQ(r.page.clips[0].d, "M 0 0 H 10 V 10 H 0 Z");
+  EXPECT_EQ(r.page.clips[0].transform, concat_matrix(r.ctx.page_matrix, Matrix{1, 0, 0, 1, 3, 4}));
+  EXPECT_FALSE(r.page.clips[0].parent_id.has_value());
+  EXPECT_FALSE(r.ctx.gs.clip_id.has_value());
   EXPECT_EQ(r.ctx.font_table.size(), 1u);
   EXPECT_EQ(r.ctx.font_table["F1"], page_font);
   EXPECT_TRUE(r.ctx.resource_stack.empty());

@@ -244,7 +244,7 @@ TEST(PdfJpx, HeaderReader) {
   Bytes no_header{0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
   const Case cases[] = {
       {Bytes{1, 2, 3}, "JPXDecode data is neither a raw JPEG 2000 codestream nor a JP2 file"},
-      {bad_signature, "invalid JP2 signature box"},
+      {bad_signature, "JPXDecode data is neither a raw JPEG 2000 codestream nor a JP2 file"},
       {no_header, "JP2 file has no jp2h/ihdr image header"},
   };
   for (const Case& c : cases) {

@@ -164,6 +164,30 @@ class ReferenceJson {
       str("image"), key("id"), str(i->id), key("href"), str(i->href), key("x"), num(i->x), key("y"), num(i->y),
           key("width"), num(i->width), key("height"), num(i->height), key("transform"), matrix(i->transform),
           key("opacity"), num(i->opacity), key("clip_id"), opt(i->clip_id), key("meta"), meta(i->meta);
+    } else if (auto* ps = std::get_if<PathSetNode>(&n.v)) {
+      static const char* caps[] = {"butt", "round", "square"};
+      static const char* joins[] = {"miter", "round", "bevel"};
+      str("path_set"), key("id"), str(ps->id), key("paths");
+      std::size_t start = 0;
+      list(ps->items, [&](const PathSetItem& item) {
+        text += '{';
+        key("d", true), str(ps->d_text.substr(start, item.d_end - start)), key("style"),
+            text += std::to_string(item.style);
+        text += '}';
+        start = item.d_end;
+      });
+      key("styles");
+      list(ps->styles, [&](const PathSetStyle& style) {
+        text += '{';
+        key("fill", true), paint(style.fill ? Paint{*style.fill} : Paint{PaintNone{}}), key("stroke"),
+            paint(style.stroke ? Paint{*style.stroke} : Paint{PaintNone{}}), key("stroke_width"),
+            num(style.stroke_width);
+        text += '}';
+      });
+      key("fill_rule"), str(ps->fill_rule), key("line_cap"), str(caps[static_cast<int>(ps->line_cap)]),
+          key("line_join"), str(joins[static_cast<int>(ps->line_join)]), key("miter_limit"), num(ps->miter_limit),
+          key("transform"), matrix(ps->transform), key("opacity"), num(ps->opacity), key("clip_id"), opt(ps->clip_id),
+          key("meta"), meta(ps->meta);
     } else {
       const auto& g = std::get<GroupNode>(n.v);
       str("group"), key("id"), str(g.id), key("nodes"), nodes(g.nodes), key("transform"), matrix(g.transform),
@@ -262,10 +286,22 @@ Page varied_page() {
   img.opacity = 0.25;
   img.meta.image_rendering = "pixelated";
 
-  GroupNode g = group("group", {img, group("inner", {path("leaf")}), group("empty", {})});
+  PathSetNode cells;
+  cells.id = "cells";
+  cells.d_text = "M 1 2 L 3 4 ZM 5 6 L 7.5 8M \"9\" 0";
+  cells.items = {{13, 0}, {26, 1}, {33, 1}};
+  cells.styles = {{PaintSolid{"#000080", 1}, PaintSolid{"#94a3b8", 1}, 0.75},
+                  {std::nullopt, PaintSolid{"red", 0.5}, 1.25}};
+  cells.line_cap = LineCap::Round;
+  cells.line_join = LineJoin::Bevel;
+  cells.opacity = 0.5;
+  cells.clip_id = "clip-1";
+  cells.meta.semantic_role = "simulation:mesh";
+
+  GroupNode g = group("group", {img, group("inner", {path("leaf")}), group("empty", {}), cells});
   g.clip_id = "clip-2";
   g.meta.blend_mode = "multiply";
-  page.nodes = {p, t, g};
+  page.nodes = {p, t, g, PathSetNode{}};
 
   ClipPath c1;
   c1.id = "clip-1";

@@ -394,6 +394,45 @@ TEST(PageWriterNodes, StrokeAttributes) {
   EXPECT_EQ(line_with(svg, "id=\"s\"").find("dash"), std::string::npos);
 }
 
+// A path set is one group with the shared stroke shape, and a path element per item with
+// its own outline and paints (opacities only when not 1). Edges of one paint stay separate
+// elements: joined into one, their overlaps would be smoothed once instead of once each.
+TEST(PageWriterNodes, PathSetWritesOneElementPerItem) {
+  Page page = new_page(1, "simulation", 10, 10);
+  PathSetNode set;
+  set.id = "mesh-cells";
+  set.meta.semantic_role = "simulation:mesh";
+  set.line_cap = LineCap::Round;
+  set.line_join = LineJoin::Round;
+  const std::vector<std::string> outlines = {"M 0 0 L 1 0 L 1 1 Z", "M 1 1 L 2 2", "M 2 2 L 3 3", "M 3 3 L 4 4",
+                                             "M 4 4 L 5 <5"};
+  const std::uint32_t styles[] = {0, 1, 1, 2, 3};
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    set.d_text += outlines[i];
+    set.items.push_back({set.d_text.size(), styles[i]});
+  }
+  set.styles = {{PaintSolid{"#000080", 1}, PaintSolid{"#94a3b8", 1}, 0.75},
+                {std::nullopt, PaintSolid{"#00ff90", 1}, 1.25},
+                {std::nullopt, std::nullopt, 1},
+                {PaintSolid{"red", 0.25}, PaintSolid{"#94a3b8", 0.5}, 0.75}};
+  page.nodes.push_back(set);
+  page.nodes.push_back(PathSetNode{});
+  EXPECT_EQ(body_of(svg_of(page)),
+            (Lines{"  <g id=\"mesh-cells\" transform=\"matrix(1 0 0 1 0 0)\" opacity=\"1\" "
+                   "data-semantic-role=\"simulation:mesh\" fill-rule=\"nonzero\" stroke-linecap=\"round\" "
+                   "stroke-linejoin=\"round\" stroke-miterlimit=\"4\">",
+                   "    <path d=\"M 0 0 L 1 0 L 1 1 Z\" fill=\"#000080\" stroke=\"#94a3b8\" stroke-width=\"0.75\"/>",
+                   "    <path d=\"M 1 1 L 2 2\" fill=\"none\" stroke=\"#00ff90\" stroke-width=\"1.25\"/>",
+                   "    <path d=\"M 2 2 L 3 3\" fill=\"none\" stroke=\"#00ff90\" stroke-width=\"1.25\"/>",
+                   "    <path d=\"M 3 3 L 4 4\" fill=\"none\" stroke=\"none\"/>",
+                   "    <path d=\"M 4 4 L 5 &lt;5\" fill=\"red\" fill-opacity=\"0.25\" stroke=\"#94a3b8\" "
+                   "stroke-opacity=\"0.5\" stroke-width=\"0.75\"/>",
+                   "  </g>",
+                   "  <g id=\"\" transform=\"matrix(1 0 0 1 0 0)\" opacity=\"1\" fill-rule=\"nonzero\" "
+                   "stroke-linecap=\"butt\" stroke-linejoin=\"miter\" stroke-miterlimit=\"4\">",
+                   "  </g>"}));
+}
+
 TEST(PageWriterNodes, GradientReferencesFollowDefinitionOrder) {
   Page page = new_page(1, "csv", 10, 10);
   PathNode both = path("both");

@@ -129,6 +129,41 @@ TEST(SvgNumbers, Decimal3Table) {
   for (const auto& c : cases) EXPECT_EQ(format_decimal3(c.value), c.text) << c.value;
 }
 
+// The general form: the shortest text of the value rounded to thousandths, an integer when
+// it is one, never "-0". The writer's integer path must give the same bytes everywhere.
+std::string reference_decimal3(double value) {
+  if (!std::isfinite(value)) return "0";
+  double r = std::round(value * 1000.0) / 1000.0;
+  if (!std::isfinite(r)) r = value;
+  char buf[400];
+  std::to_chars_result res;
+  if (std::fabs(r - std::trunc(r)) < 1e-6) {
+    res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 0);
+  } else {
+    res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed);
+  }
+  std::string text(buf, res.ptr);
+  return text == "-0" ? "0" : text;
+}
+
+TEST(SvgNumbers, Decimal3MatchesTheShortestTextOfTheRoundedValue) {
+  std::mt19937_64 random(48);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-8, 13);
+  std::vector<double> values = {
+      0.0005, -0.0005,           0.0015, 2.675,  1e12 - 0.0005, 999999999999.9995, 1e12, -1e12,
+      1e15,   9.999999999999e11, 0.001,  -0.001, 1234.5,        348.84848484848484};
+  for (int i = 0; i < 100000; ++i) values.push_back(unit(random) * std::pow(10.0, exponent(random)));
+  for (int i = 0; i < 30000; ++i) {
+    // Values on and next to the half-thousandth boundaries.
+    const double base = std::round(unit(random) * 1e9) / 1000 + 0.0005;
+    values.push_back(base);
+    values.push_back(std::nextafter(base, 0.0));
+    values.push_back(std::nextafter(base, 1e300));
+  }
+  for (const double v : values) ASSERT_EQ(format_decimal3(v), reference_decimal3(v)) << v;
+}
+
 TEST(SvgNumbers, Decimal3OfHugeValuesIsAllDigitsNotInfinity) {
   // 1.5e308 * 1000 overflows; the value is integral and written in full.
   const std::string text = format_decimal3(1.5e308);

@@ -1,0 +1,24 @@
+// Runs the BibTeX converter over arbitrary bytes (records in both bracket styles, quoted and
+// braced values, concatenations, @string definitions that expand, crossrefs, comments), with
+// every page written by the page writer, and the sniffer over the same head. Every input
+// must end in pages or an error without faults.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "document/text_records/text_records.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  (void)lq::sniff_bib(std::span(data, std::min<std::size_t>(size, 4096)));
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  const lq::ConvertResult result = lq::convert_bib_bytes(std::span(data, size), options, sink);
+  if (result.ok()) {
+    lq::fuzz::check(result->size() <= 5);
+    lq::fuzz::check(sink.pages >= 1);
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Runs the MARC21 ISO 2709 converter over arbitrary bytes (leaders, directories, control and
+// data fields, subfields, padding after the last record), with every page written by the
+// page writer, and the sniffer over the same head. Every input must end in pages or an
+// error without faults; a success carries the converter's two fixed warnings.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "document/bio_chem/bio_chem.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  (void)lq::sniff_marc21(std::span(data, std::min<std::size_t>(size, 4096)));
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  const lq::ConvertResult result = lq::convert_marc21_bytes(std::span(data, size), options, sink);
+  if (result.ok()) lq::fuzz::check(result->size() == 2 && sink.pages >= 1);
+  return 0;
+}

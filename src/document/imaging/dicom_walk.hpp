@@ -1,0 +1,43 @@
+// The budgeted structural walk of a DICOM data set, run over the data set bytes before the
+// toolkit builds anything in memory: tokens, elements and items, nesting depth, metadata
+// bytes, nested pixel data and the encapsulated document are counted against fixed limits.
+// It keeps no value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+
+namespace lq {
+
+struct DataSetWalkMode {
+  bool require_pixel_data = false;
+  bool allow_encapsulated_document = false;
+};
+
+// A private element whose value is over the per-element limit: skipped, not loaded.
+struct SkippedPrivateElement {
+  std::uint16_t group = 0;
+  std::uint16_t element = 0;
+  std::uint32_t length = 0;
+};
+
+struct DataSetWalk {
+  std::vector<SkippedPrivateElement> skipped_private;
+  // The end of the top-level Pixel Data element, when the walk stopped there: what follows it
+  // (padding, signatures) is neither walked nor handed to the toolkit.
+  std::optional<std::uint64_t> pixel_data_end;
+};
+
+// "Tag(0xGGGG, 0xEEEE)" in upper-case hexadecimal.
+std::string dicom_tag_text(std::uint16_t group, std::uint16_t element);
+
+Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, std::string_view transfer_syntax_uid,
+                                        DataSetWalkMode mode);
+
+}  // namespace lq

@@ -1,0 +1,31 @@
+// Small text helpers shared by this folder's readers; private to the folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lq::text_records {
+
+// The longest prefix of a UTF-8 text that is at most `max` bytes long and ends on a
+// character boundary (continuation bytes are never split from their lead byte).
+inline std::string_view cut_at_char_boundary(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// A count that saturates at its largest value instead of wrapping.
+inline void saturating_increment(std::uint64_t& count) {
+  if (count != UINT64_MAX) ++count;
+}
+
+// The text without one leading byte-order mark (U+FEFF as UTF-8).
+inline std::string_view drop_leading_bom(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+}  // namespace lq::text_records

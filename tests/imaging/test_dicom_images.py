@@ -1,0 +1,193 @@
+"""DICOM Part 10 images end to end: pages per frame with their display values (rescale,
+window, MONOCHROME1, palette, planar colour), warnings, the budgeted walk and the messages."""
+
+import struct
+
+import pytest
+
+from dicom_fixture_writer import CT_IMAGE, el, encapsulated_pixels, image, part10, seq, us
+from imaging_case_helpers import SVG, convert, error_of, image_node, opj_compress, page_warnings, png_pixels
+
+W1 = ("DICOM patient/study metadata is not written to SVG; burned-in pixel annotations are not removed, so this "
+      "preview is not de-identification")
+W2 = ("DICOM patient orientation and physical pixel spacing are not applied; frames retain their stored pixel "
+      "orientation and size")
+W3 = "DICOM samples are converted to 8-bit display images using the available Modality/VOI transformations"
+
+
+def flat(root):
+    return [v for row in png_pixels(root)[3] for v in row]
+
+
+def test_three_frames_pages_and_warnings(tmp_path):
+    frames = [bytes([0, 255, 10 * k, 20]) for k in range(1, 4)]
+    report, pages = convert(tmp_path, "m.dcm", image(2, 2, b"".join(frames), frames="3"))
+    w4 = "DICOM multi-frame image was emitted as 3 sequential SVG pages"
+    assert report["warnings"] == [W1, W2, w4]
+    assert [p.find(SVG + "title").text for p in pages] == ["DICOM Image Frame 1", "DICOM Image Frame 2",
+                                                           "DICOM Image Frame 3"]
+    assert pages[1].find(SVG + "desc").text == "DICOM image frame 2 (2x2)"
+    assert [image_node(p).get("id") for p in pages] == ["dicom-frame-1", "dicom-frame-2", "dicom-frame-3"]
+    assert all(page_warnings(p) == [W1, W2, w4] for p in pages)
+    # Without a window each frame is stretched between its own minimum and maximum (here 0 and 255).
+    assert [flat(p) for p in pages] == [list(f) for f in frames]
+
+
+def ct(values, window=True, photometric="MONOCHROME2"):
+    extra = el(0x28, 0x1050, "DS", "40") + el(0x28, 0x1051, "DS", "400") if window else b""
+    extra += el(0x28, 0x1052, "DS", "-1024") + el(0x28, 0x1053, "DS", "1")
+    return image(1, len(values), struct.pack("<%dH" % len(values), *values), bits=16, stored=12,
+                 photometric=photometric, extra_after=extra, sop_class=CT_IMAGE)
+
+
+def test_ct_window_and_rescale(tmp_path):
+    report, (page,) = convert(tmp_path, "ct.dcm", ct([0, 863, 1064, 1265, 2000]))
+    assert report["warnings"] == [W1, W2, W3]
+    low, below, centre, above, high = flat(page)
+    assert (low, below, above, high) == (0, 0, 255, 255)
+    assert 126 <= centre <= 129
+
+
+def test_min_max_stretch_monochrome1_inverse_and_constant(tmp_path):
+    _, (m2,) = convert(tmp_path, "a.dcm", ct([100, 200, 300], window=False))
+    _, (m1,) = convert(tmp_path, "b.dcm", ct([100, 200, 300], window=False, photometric="MONOCHROME1"))
+    assert flat(m2) == [0, 128, 255]
+    assert flat(m1) == [255 - v for v in flat(m2)]
+    _, (flat_page,) = convert(tmp_path, "c.dcm", ct([500, 500], window=False))
+    assert flat(flat_page) == [0, 0]
+    _, (flat_m1,) = convert(tmp_path, "d.dcm", ct([500, 500], window=False, photometric="MONOCHROME1"))
+    assert flat(flat_m1) == [255, 255]
+
+
+def test_palette_color_image_becomes_rgb(tmp_path):
+    lut = {0: [0, 65535, 0, 32768], 1: [0, 0, 65535, 32768], 2: [65535, 0, 0, 32768]}
+    extra = b""
+    for k in range(3):
+        extra += el(0x28, 0x1101 + k, "US", struct.pack("<3H", 4, 0, 16))
+    for k in range(3):
+        extra += el(0x28, 0x1201 + k, "OW", struct.pack("<4H", *lut[k]))
+    report, (page,) = convert(tmp_path, "p.dcm", image(1, 4, bytes([0, 1, 2, 3]), photometric="PALETTE COLOR",
+                                                        extra_after=extra))
+    assert png_pixels(page)[2] == 2
+    assert flat(page) == [0, 0, 255, 255, 0, 0, 0, 255, 0, 128, 128, 128]
+
+
+def test_rgb_planar_configurations_agree(tmp_path):
+    pixels = [(10, 20, 30), (40, 50, 60)]
+    inter = bytes(v for p in pixels for v in p)
+    planar = bytes(p[k] for k in range(3) for p in pixels)
+    _, (a,) = convert(tmp_path, "i.dcm", image(1, 2, inter, samples=3, photometric="RGB", planar=0))
+    _, (b,) = convert(tmp_path, "j.dcm", image(1, 2, planar, samples=3, photometric="RGB", planar=1))
+    assert flat(a) == flat(b) == list(inter)
+
+
+def test_oversized_private_element_is_skipped_with_a_notice(tmp_path):
+    blob = el(0x0009, 0x0010, "LO", "VENDOR") + el(0x0009, 0x1010, "OB", b"\0" * (9 * 1024 * 1024))
+    report, (page,) = convert(tmp_path, "v.dcm", image(1, 2, bytes([0, 255]), extra=blob))
+    notice = "DICOM private element Tag(0x0009, 0x1010) of 9437184 bytes exceeds 8388608 bytes and was skipped"
+    assert report["warnings"][-1] == notice and notice in page_warnings(page)
+
+
+def test_icc_profile_and_plus_sign_frames(tmp_path):
+    icc = el(0x28, 0x2000, "OB", b"")
+    report, pages = convert(tmp_path, "icc.dcm", image(1, 1, b"\1\2\3", frames="+3", extra_after=icc))
+    assert len(pages) == 3 and report["warnings"][-1] == "DICOM ICC color profile is not applied"
+
+
+def test_jpeg2000_frames(tmp_path):
+    stream = opj_compress(tmp_path, "f.j2k", 4, 2, [0, 40, 80, 120, 160, 200, 240, 255])
+    ts = "1.2.840.10008.1.2.4.90"
+    _, (page,) = convert(tmp_path, "j.dcm", image(2, 4, b"", transfer_syntax=ts,
+                                                  pixel_element=encapsulated_pixels([stream])))
+    assert flat(page) == [0, 40, 80, 120, 160, 200, 240, 255]
+    message = error_of(tmp_path, "k.dcm", image(2, 5, b"", transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([stream])))
+    assert message == "invalid input: DICOM JPEG 2000 frame 1 dimensions 4x2 do not match declared 5x2"
+    message = error_of(tmp_path, "l.dcm", image(2, 4, b"", frames="2", transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([stream, b"ab", b"cd"])))
+    assert message == "invalid input: DICOM JPEG 2000 frame 2 could not be assembled from its fragments"
+    # A 16-bit codestream of 12-bit samples (as encoders write them) renders; a 12-bit codestream
+    # in data declaring 16 bits stored does not.
+    wide = opj_compress(tmp_path, "w.j2k", 2, 1, [0, 4095], maxval=65535)
+    _, (page,) = convert(tmp_path, "w.dcm", image(1, 2, b"", bits=16, stored=12, transfer_syntax=ts,
+                                                  pixel_element=encapsulated_pixels([wide])))
+    assert flat(page) == [0, 255]
+    narrow = opj_compress(tmp_path, "n.j2k", 2, 1, [0, 4095], maxval=4095)
+    message = error_of(tmp_path, "n.dcm", image(1, 2, b"", bits=16, stored=16, transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([narrow])))
+    assert message == ("invalid input: DICOM JPEG 2000 component precision or signedness does not match Image Pixel "
+                       "attributes")
+    jp2 = opj_compress(tmp_path, "f.jp2", 4, 2, [0] * 8)
+    message = error_of(tmp_path, "m.dcm", image(2, 4, b"", transfer_syntax=ts,
+                                                pixel_element=encapsulated_pixels([jp2])))
+    assert message == "invalid input: JPEG 2000 frame does not begin with a raw codestream SOC marker"
+
+
+def nested(depth):
+    body = b""
+    for _ in range(depth):
+        body = seq(0x0008, 0x1115, [body])
+    return body
+
+
+ERROR_CASES = [
+    ("no-dicm", b"\0" * 200, {},
+     "unsupported input: only DICOM Part 10 files with the 128-byte preamble and DICM prefix are supported"),
+    ("short", b"\0" * 128 + b"DIC", {},
+     "unsupported input: only DICOM Part 10 files with the 128-byte preamble and DICM prefix are supported"),
+    ("no-sop", image(1, 1, b"\0")[:0] + part10("1.2.3", us(0x28, 2, 1), sop_in_data_set=False), {},
+     "unsupported input: DICOM data set does not contain a Pixel Data element"),
+    ("rows0", image(0, 512, b""), {}, "safety limit exceeded: DICOM image dimensions 512x0 are outside the supported range"),
+    ("samples4", image(1, 1, b"\0" * 4, samples=4), {},
+     "unsupported input: DICOM Samples per Pixel 4 is unsupported; only grayscale or RGB images are rendered"),
+    ("bits12", image(1, 1, b"\0\0", bits=12), {},
+     "unsupported input: DICOM pixel depth or representation is unsupported; expected 8/16-bit integer samples"),
+    ("lower-case", image(1, 1, b"\0", photometric="monochrome2"), {},
+     "unsupported input: DICOM Photometric Interpretation 'monochrome2' is unsupported"),
+    ("rgb-one-sample", image(1, 1, b"\0", photometric="RGB"), {},
+     "invalid input: DICOM Samples per Pixel and Photometric Interpretation disagree"),
+    ("frames-real", image(1, 1, b"\0", frames="3.0"), {},
+     "invalid input: DICOM Number of Frames is invalid: '3.0' is not a whole number"),
+    ("frames-empty", image(1, 1, b"\0", frames=""), {}, "invalid input: DICOM Number of Frames is invalid: the value is empty"),
+    ("frames-large", image(1, 1, b"\0", frames="99999999999"), {},
+     "invalid input: DICOM Number of Frames is invalid: '99999999999' is too large"),
+    ("frames-2000", image(1, 1, b"\0", frames="2000"), {},
+     "safety limit exceeded: DICOM Number of Frames 2000 is outside the supported range: it must be between 1 and 1024"),
+    ("frames-0", image(1, 1, b"\0", frames="0"), {},
+     "safety limit exceeded: DICOM Number of Frames 0 is outside the supported range: it must be between 1 and 1024"),
+    ("frames-pages", image(1, 1, b"\0" * 11, frames="11"), {"max_pages": 10},
+     "safety limit exceeded: DICOM contains 11 frames, exceeding the page limit 10"),
+    ("frame-pixels", image(5000, 5000, b""), {},
+     "safety limit exceeded: DICOM frame contains 25000000 pixels; maximum is 20000000"),
+    ("htj2k", image(1, 1, b"", transfer_syntax="1.2.840.10008.1.2.4.201", pixel_element=encapsulated_pixels([b"x"])), {},
+     "unsupported input: DICOM JPEG 2000 Part 2 and High-Throughput JPEG 2000 transfer syntaxes are not supported "
+     "(1.2.840.10008.1.2.4.201)"),
+    ("deflated", part10("1.2.3", b"", transfer_syntax="1.2.840.10008.1.2.1.99"), {},
+     "unsupported input: Deflated Explicit VR Little Endian DICOM data sets are unsupported"),
+    ("short-pixels", image(4, 4, b"\0" * 6), {},
+     "unsupported input: DICOM pixel data cannot be decoded: the Pixel Data holds 6 bytes; the attributes require 16"),
+    ("nesting", image(1, 1, b"\0", extra=nested(33)), {}, "safety limit exceeded: DICOM sequence nesting exceeds 64"),
+    ("document", image(1, 1, b"\0", extra=el(0x42, 0x11, "OB", b"%PDF-")), {},
+     "unsupported input: Encapsulated Document is supported only for DICOM Encapsulated PDF Storage"),
+    ("public-blob", image(1, 1, b"\0", extra=el(0x0018, 0x9999, "OB", b"\0" * (9 * 1024 * 1024))), {},
+     "safety limit exceeded: DICOM metadata element Tag(0x0018, 0x9999) exceeds 8388608 bytes"),
+]
+
+
+@pytest.mark.parametrize("name, data, options, message", ERROR_CASES, ids=[c[0] for c in ERROR_CASES])
+def test_error_messages(tmp_path, name, data, options, message):
+    assert error_of(tmp_path, name + ".dcm", data, **options) == message
+
+
+def test_missing_sop_class_and_planar_configuration(tmp_path):
+    data = part10("1.2.840.10008.5.1.4.1.1.7", us(0x28, 2, 1) + el(0x7FE0, 0x10, "OB", b"\0\0"), sop_in_data_set=False)
+    assert error_of(tmp_path, "s.dcm", data) == ("invalid input: DICOM SOP Class UID (0x0008,0x0016) is missing: "
+                                                 "No such data element with tag (0008,0016)")
+    rgb = image(1, 1, b"\0\0\0", photometric="RGB").replace(us(0x28, 2, 1), us(0x28, 2, 3))
+    assert error_of(tmp_path, "r.dcm", rgb) == ("invalid input: DICOM Planar Configuration (0x0028,0x0006) is missing: "
+                                                "No such data element with tag (0028,0006)")
+
+
+def test_nested_depth_of_64_passes(tmp_path):
+    _, pages = convert(tmp_path, "n.dcm", image(1, 1, b"\0", extra=nested(32)))
+    assert len(pages) == 1

@@ -1,0 +1,55 @@
+"""Golden pages of the imaging converters, from inputs built here: a windowed 16-bit CT frame,
+a palette-colour frame, a Structured Report and a JPEG 2000 codestream."""
+
+import struct
+
+import pytest
+
+from dicom_fixture_writer import BASIC_TEXT_SR, CT_IMAGE, el, image, part10, seq
+from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
+
+# A 4 x 4 grey codestream as the codec writes it (fixed bytes, so the page does not follow the
+# encoder's version).
+J2K_4X4 = bytes.fromhex(
+    "ff4fff510029000000000004000000040000000000000000000000040000000400000000000000000001070101ff52000c0000000100"
+    "0004040001ff5c00044040ff640025000143726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a"
+    "00000000001d0001ff93df8060120f849642e1ba6df1cfbd07ffd9")
+
+
+def ct_window():
+    values = [(x * 97 + y * 301) % 2400 for y in range(8) for x in range(8)]
+    extra = (el(0x28, 0x1050, "DS", "40") + el(0x28, 0x1051, "DS", "400") + el(0x28, 0x1052, "DS", "-1024")
+             + el(0x28, 0x1053, "DS", "1"))
+    return image(8, 8, struct.pack("<64H", *values), bits=16, stored=12, extra_after=extra, sop_class=CT_IMAGE)
+
+
+def palette():
+    extra = b"".join(el(0x28, 0x1101 + k, "US", struct.pack("<3H", 4, 0, 8)) for k in range(3))
+    tables = ([0, 255, 0, 128], [0, 0, 255, 128], [255, 0, 0, 128])
+    extra += b"".join(el(0x28, 0x1201 + k, "OW", struct.pack("<4H", *tables[k])) for k in range(3))
+    return image(2, 2, bytes([0, 1, 2, 3]), photometric="PALETTE COLOR", extra_after=extra)
+
+
+def report():
+    def code(value, scheme, meaning):
+        return el(8, 0x100, "SH", value) + el(8, 0x102, "SH", scheme) + el(8, 0x104, "LO", meaning)
+    text = el(0x40, 0xA010, "CS", "CONTAINS") + el(0x40, 0xA040, "CS", "TEXT") + el(0x40, 0xA160, "UT", "No findings.")
+    num = (el(0x40, 0xA010, "CS", "CONTAINS") + el(0x40, 0xA040, "CS", "NUM") + el(0x40, 0xA30A, "DS", "12.5")
+           + seq(0x40, 0x08EA, [el(8, 0x100, "SH", "mm") + el(8, 0x102, "SH", "UCUM")]))
+    root = (el(0x40, 0xA040, "CS", "CONTAINER") + seq(0x40, 0xA043, [code("121111", "DCM", "Summary")])
+            + seq(0x40, 0xA730, [text, num]))
+    return part10(BASIC_TEXT_SR, el(0x40, 0xA491, "CS", "COMPLETE") + seq(0x40, 0xA730, [root]))
+
+
+CASES = [("ct_window", "dcm", ct_window), ("palette", "dcm", palette), ("sr_report", "dcm", report),
+         ("gray_codestream", "j2k", lambda: J2K_4X4)]
+
+
+@pytest.mark.parametrize("case, ext, build", CASES, ids=[c[0] for c in CASES])
+def test_golden_pages(tmp_path, case, ext, build, update_golden):
+    family = GOLDEN / "imaging"
+    family.mkdir(exist_ok=True)
+    source = tmp_path / f"{case}.{ext}"
+    source.write_bytes(build())
+    actual = convert_case(source, tmp_path / "out")
+    check_golden_files(family, actual, expected_files(family, case), update_golden)

@@ -1,0 +1,125 @@
+"""BibTeX databases: entries as paragraphs of their type, key and cleaned fields, @string
+macros expanded when defined, crossref parents' fields inherited, skipped records, the
+warnings, and the scanner's errors and limits."""
+
+import pytest
+
+from records_helpers import convert, failure
+
+HEADING = "BibTeX bibliography"
+LITERAL = "BibTeX string macros or concatenations were kept literal"
+EMPTY = "BibTeX input contains no supported entries"
+PREAMBLE = "BibTeX @preamble content was omitted"
+UNREAD_STRING = "BibTeX @string macros are not expanded"
+
+
+def lines(case):
+    texts = case.texts()
+    assert texts[0] == HEADING
+    return texts[1:]
+
+
+@pytest.mark.parametrize("source, shown, warnings", [
+    ("@Article{k, Title = {A {B} C}, Year = 2020,}\n", ["@article{k}", "title: A B C", "year: 2020"], []),
+    ("@misc{onlykey}\n", ["@misc{onlykey}"], []),
+    ('@misc(k, note = "a" # "b")', ["@misc{k}", "note: a b"], []),
+    ('@misc{k, note = "x, {y} \\"z\\"", t = {\\LaTeX\\ and \\&\\%\\~x \\\'e}}',
+     ["@misc{k}", 'note: x, y "z"', "t: LaTeX and &% x 'e"], []),
+    ("@misc{k, month = oct, n = 12}", ["@misc{k}", "month: October", "n: 12"], []),
+    ("@misc{k, a = undefined}", ["@misc{k}", "a: undefined"], [LITERAL]),
+    ('@misc{k, a = "q" # word}', ["@misc{k}", "a: q word"], [LITERAL]),
+    ("@misc{k, a = jan.}", ["@misc{k}", "a: January."], []),
+    ("@misc{k, a = {multi\n   line   value}}", ["@misc{k}", "a: multi line value"], []),
+    ("@misc{k, a = {x\r\ny}}\r\n", ["@misc{k}", "a: x\ufffd y"], []),
+    ("% @misc{hidden, a = 1}\n@misc{k, a = {50% off}}", ["@misc{k}", "a: 50% off"], []),
+    ("\ufeff@misc{k, a = 1}", ["@misc{k}", "a: 1"], []),
+    ("@preamble{\"\\newcommand{x}\"}@misc{k}", ["@misc{k}"], [PREAMBLE]),
+    ("@comment{anything @misc{no}} @misc{k}", ["@misc{k}"], []),
+    ("@string(s = {a)b}) @misc{k, t = s}", ["@misc{k}", "t: a)b"], []),
+    ("@string(s = {a) @misc{k}", ["@misc{k}"], [UNREAD_STRING]),
+])
+def test_entries(tmp_path, source, shown, warnings):
+    case = convert(tmp_path, "a.bib", source)
+    assert lines(case) == shown
+    assert case.warnings == warnings
+    assert case.report["source_format"] == "bib"
+
+
+@pytest.mark.parametrize("source, warnings", [
+    ("", [EMPTY]),
+    ("no records here\n", [EMPTY]),
+    ('@string{a = "x"}\n@comment{c}\n', [EMPTY]),
+])
+def test_files_without_entries_give_the_heading(tmp_path, source, warnings):
+    case = convert(tmp_path, "a.bib", source)
+    assert case.texts() == [HEADING]
+    assert case.warnings == warnings and len(case.pages) == 1
+
+
+def test_string_macros_expand_when_defined(tmp_path):
+    source = ('@string{acm = "ACM Press"}\n@string(pub = acm # " Books")\n@STRING{Acm = "later"}\n'
+              "@book{k, publisher = pub, p2 = ACM, year = 1990 # {s}}\n")
+    assert lines(convert(tmp_path, "a.bib", source)) == ["@book{k}", "publisher: ACM Press Books", "p2: later",
+                                                          "year: 1990 s"]
+    # A definition that names an earlier definition of itself extends it.
+    again = '@string{a = "x"} @string{a = a # "y"} @misc{k, t = a}'
+    assert lines(convert(tmp_path / "again", "a.bib", again)) == ["@misc{k}", "t: x y"]
+
+
+def test_macros_are_bounded(tmp_path):
+    assert "BibTeX @string macro loop refers to itself" in str(
+        failure(tmp_path / "self", "a.bib", "@string{loop = loop # x}\n@misc{k, t = loop}"))
+    # Each definition doubles the one before: the value limit stops the growth.
+    doubling = '@string{m0 = "' + "x" * 1024 + '"}\n' + "".join(
+        f"@string{{m{i} = m{i - 1} # m{i - 1}}}\n" for i in range(1, 16))
+    assert "BibTeX field value exceeds 2097152 bytes" in str(failure(tmp_path / "double", "a.bib", doubling))
+
+
+def test_crossref_fields_are_inherited(tmp_path):
+    source = ("@inproceedings{child, crossref = {Proc}, title = {Child}}\n"
+              "@proceedings{proc, crossref = {series}, title = {Proceedings}, year = 1999}\n"
+              "@book{series, publisher = {P}, year = 1}\n"
+              "@misc{loop1, crossref = {loop2}, a = 1}\n@misc{loop2, crossref = {loop1}, b = 2}\n"
+              "@misc{lost, crossref = {nowhere}}\n")
+    case = convert(tmp_path, "a.bib", source)
+    assert lines(case) == [
+        "@inproceedings{child}", "crossref: Proc", "title: Child", "year: 1999", "publisher: P",
+        "@proceedings{proc}", "crossref: series", "title: Proceedings", "year: 1999", "publisher: P",
+        "@book{series}", "publisher: P", "year: 1",
+        "@misc{loop1}", "crossref: loop2", "a: 1", "b: 2",
+        "@misc{loop2}", "crossref: loop1", "b: 2", "a: 1",
+        "@misc{lost}", "crossref: nowhere"]
+    assert case.warnings == ["1 BibTeX crossref(s) name no entry of the file; nothing was inherited"]
+
+
+@pytest.mark.parametrize("source, message", [
+    (b"@misc{k, a = \xff}", "BibTeX input is not valid UTF-8"),
+    ("@misc", "BibTeX record has no opening delimiter"),
+    ("@misc[k]", "BibTeX record @misc must use braces or parentheses"),
+    ("@string{a = {", "BibTeX ignored record is not terminated"),
+    ("@comment{open", "BibTeX ignored record is not terminated"),
+    ("@comment" + "{" * 65 + "}" * 65, "BibTeX skipped record exceeds nesting depth 64"),
+    ("@misc{onlykey", "BibTeX entry @misc is missing its key separator"),
+    ("@misc{k, a = 1", "BibTeX field value is not terminated"),
+    ("@misc{k, a = 1,", "BibTeX entry @misc has no closing delimiter"),
+    ("@misc{k, = 1}", "BibTeX entry @misc contains an invalid field name"),
+    ("@misc{k, title {x}}", "BibTeX field title has no equals sign"),
+    ("@misc{k, a = " + "{" * 65 + "}" * 65 + "}", "BibTeX value exceeds nesting depth 64"),
+    ("@" + "t" * 129 + "{k}", "BibTeX entry type exceeds 128 bytes"),
+    ("@misc{" + "k" * 1025 + "}", "BibTeX entry key exceeds 1024 bytes"),
+    ("@misc{k, " + "n" * 129 + " = 1}", "BibTeX field name exceeds 128 bytes"),
+    ("@misc{k, " + ", ".join(f"f{i} = 1" for i in range(129)) + "}", "BibTeX entry @misc exceeds 128 fields"),
+])
+def test_errors(tmp_path, source, message):
+    assert message in str(failure(tmp_path, "a.bib", source))
+
+
+def test_limits(tmp_path):
+    deep = "@misc{k, a = " + "{" * 64 + "x" + "}" * 64 + "}"
+    assert lines(convert(tmp_path / "deep", "a.bib", deep)) == ["@misc{k}", "a: x"]
+    assert len(convert(tmp_path / "lines", "a.bib", "\n" * 999999 + "@misc{k}").texts()) == 2
+    assert "BibTeX input exceeds 1000000 lines" in str(failure(tmp_path / "more", "a.bib", "\n" * 1000000 + "@misc{k}"))
+    assert "BibTeX line exceeds 1048576 bytes" in str(failure(tmp_path / "line", "a.bib", "%" + "x" * 1048576))
+    assert "BibTeX field value exceeds 2097152 bytes" in str(
+        failure(tmp_path / "value", "a.bib", "@misc{k, a = {" + ("x" * 999 + "\n") * 2100 + "}}"))
+    assert "BibTeX input exceeds 100000 records" in str(failure(tmp_path / "records", "a.bib", "@misc{k}" * 100001))

@@ -1,0 +1,97 @@
+"""RIS citation files: records as table rows (type, title, authors, year, journal, pages,
+DOI, URL, keywords, abstract), continuation lines, missing ER lines, unknown tags, a leading
+byte-order mark, and the reader's errors and limits."""
+
+import pytest
+
+from records_helpers import convert, failure
+
+HEADER = ["Record", "Type", "Title", "Authors", "Year", "Journal", "Pages", "DOI", "URL", "Keywords", "Abstract"]
+NOTICE = "RIS citation fields are displayed inertly without DOI or URL lookup"
+EOF_WARNING = "RIS final record was missing ER and was finalized at EOF"
+
+
+def cells(case, keep_empty=False):
+    """The texts of the pages after the header; empty cells are left out unless asked for."""
+    texts = case.texts()
+    assert texts[:11] == HEADER
+    return [t for t in texts[11:] if keep_empty or t]
+
+
+def test_a_full_record(tmp_path):
+    source = ("TY  - JOUR\nTI  - A study\n      of things\nAU  - Doe, J.\nA1  - Roe, R.\nPY  - 2020\n"
+              "JO  - Journal\nSP  - 10\nEP  - 20\nDO  - 10.1000/x\nUR  - https://example.org/a\nKW  - one\n"
+              "KW  - two\nAB  - Short.\nER  - \n")
+    case = convert(tmp_path, "a.ris", source)
+    assert cells(case, keep_empty=True) == ["1", "JOUR", "A study of things", "Doe, J.; Roe, R.", "2020", "Journal", "10-20",
+                           "10.1000/x", "https://example.org/a", "one; two", "Short."]
+    assert case.warnings == []
+    page = case.report["pages"][0]
+    assert case.report["source_format"] == "ris"
+    svg = case.pages[0]
+    assert "RIS bibliography" in svg and NOTICE in svg
+    assert page["warnings"] == []
+
+
+@pytest.mark.parametrize("source, row, warnings", [
+    ("TY  - JOUR\n", ["1", "JOUR"], [EOF_WARNING]),
+    ("ty  - jour\nti  - x\ner  - \n", ["1", "jour", "x"], []),
+    ("TY  - BOOK\nTI  - a\nTI  - b\nAU  - x\n      ignored\nER  -\n", ["1", "BOOK", "a b", "x"], []),
+    ("TY  - BOOK\nEP  - 20\nER  - \n", ["1", "BOOK", "20"], []),
+    ("TY  - BOOK\nZZ  - hidden\nER  - \n", ["1", "BOOK"], ["unknown RIS fields in record 1 were kept inert"]),
+    ("TY  - BOOK\nAU  - a\nAU  - \nAU  - b\nER  - \n", ["1", "BOOK", "a; ; b"], []),
+    ("\ufeffTY  - BOOK\nER  - \n", ["1", "BOOK"], []),
+    ("\n   \nTY  - BOOK\r\nTI  - crlf\r\r\nER  - \r\n\n\n", ["1", "BOOK", "crlf"], []),
+])
+def test_records(tmp_path, source, row, warnings):
+    case = convert(tmp_path, "a.ris", source)
+    assert cells(case) == row
+    assert case.warnings == warnings
+
+
+def test_missing_er_before_the_next_record(tmp_path):
+    case = convert(tmp_path, "a.ris", "TY  - A\nTI  - one\nTY  - B\nTI  - two\nER  - \n")
+    assert cells(case) == ["1", "A", "one", "2", "B", "two"]
+    assert case.warnings == ["RIS record before line 3 was missing ER; it was finalized at the next TY"]
+
+
+def test_abstracts_are_cut_at_512_bytes(tmp_path):
+    case = convert(tmp_path, "a.ris", "TY  - A\nAB  - " + "x" * 600 + "\nER  - \n")
+    assert "".join(cells(case)[2:]).startswith("x" * 100)
+    assert "".join(case.texts()).count("x") <= 512
+    straddle = convert(tmp_path / "s", "a.ris", "TY  - A\nAB  - " + "x" * 511 + "\u00e9tail\nER  - \n")
+    assert "\u00e9" not in "".join(straddle.texts())
+
+
+def test_the_byte_order_mark_is_sniffed(tmp_path):
+    # No .ris name: detection must recognise the content.
+    case = convert(tmp_path, "citations", "\ufeffTY  - JOUR\nTI  - t\nER  - \n")
+    assert case.report["source_format"] == "ris"
+
+
+@pytest.mark.parametrize("source, message", [
+    ("", "RIS input contains no records"),
+    ("\n  \n", "RIS input contains no records"),
+    ("stray\nTY  - A\n", "RIS line 1 appeared before TY"),
+    ("  TY  - A\n", "RIS line 1 appeared before TY"),
+    ("TY  - A\nxx\n", "RIS line 2 is not a canonical XX  - value field"),
+    ("TY  - A\nTI  -\n", "RIS line 2 is not a canonical XX  - value field"),
+    ("TY  - A\nTI - x\n", "RIS line 2 is not a canonical XX  - value field"),
+    ("TY  - \n", "RIS line 1 TY has an empty reference type"),
+    ("TY  - A\nTI  - a\tb\n", "RIS field contains a control character"),
+    ("TY  - A\nTI  - " + "x" * 65537 + "\n", "RIS field exceeds 65536 bytes"),
+    ("TY  - A\n" + "TI  - " + "x" * 40000 + "\nTI  - " + "y" * 40000 + "\n", "RIS title exceeds 65536 bytes"),
+    ("TY  - A\n" + "AU  - a\n" * 513, "RIS exceeds 512 authors per record"),
+    ("TY  - A\n" + "KW  - a\n" * 513, "RIS exceeds 512 keywords per record"),
+    ("TY  - A\nTI  - " + "x" * 1048577, "RIS line 2 exceeds 1048576 bytes"),
+    (b"TY  - A\nTI  - \xff\n", "RIS input must be UTF-8/ASCII"),
+])
+def test_errors(tmp_path, source, message):
+    assert message in str(failure(tmp_path, "a.ris", source))
+
+
+def test_record_and_line_limits(tmp_path):
+    records = "TY  - A\nER  - \n" * 100000
+    assert convert(tmp_path / "ok", "a.ris", records).report["page_count"] == 1000
+    assert "RIS exceeds 100000 records" in str(failure(tmp_path / "more", "a.ris", records + "TY  - A\n"))
+    assert "RIS input exceeds 2000000 lines" in str(failure(tmp_path / "lines", "a.ris", "TY  - A\n" + "\n" * 2000000))
