@@ -543,6 +543,87 @@ TARGETS = {
 }
 
 
+def raster_seeds():
+    """One small image per decoder path, led by the extension byte (0: none, the signature
+    decides; 7: pgm; 8: pam)."""
+    from raster_image_builder import bmp, gif, png, tiff  # noqa: E402
+
+    card = [[(0, 0, 0), (255, 255, 255)], [(255, 0, 0), (0, 0, 0)]]
+    palette = [(0, 0, 0), (255, 255, 255)]
+    colormap = b"".join(v.to_bytes(2, "little") for v in [0, 65535] + [0] * 254 + [0, 65535] + [0] * 254 +
+                        [0, 65535] + [0] * 254)
+    return {
+        "rgb.png": b"\0" + png(card),
+        "palette.png": b"\0" + png([[0, 1], [1, 0]], color_type=3, palette=palette, trns=b"\0\xff"),
+        "anim.gif": b"\0" + gif((3, 2), palette, [{"rows": [[0, 1], [1, 0]], "transparent": 1}, {"rows": [[0]]}]),
+        "card.bmp": b"\0" + bmp(card),
+        "alpha.bmp": b"\0" + bmp([[(0, 0, 0, 200), (0, 0, 0, 0)]], bpp=32),
+        "rgb.tif": b"\0" + tiff(card),
+        "palette.tif": b"\0" + tiff([[0, 1], [1, 0]], photometric=3, samples=1, colormap=colormap),
+        "gray16.tif": b"\0" + tiff([[0, 65535]], photometric=1, bits=16, samples=1),
+        "card.pgm": b"\7P5 2 2 65535\n" + bytes(8),
+        "card.pam": b"\x08P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\0\x80\0\x7f",
+    }
+
+
+TARGETS["raster_fuzz"] = raster_seeds
+
+
+def fits_seeds():
+    """A small cube of every sample type, one with infinities, one with its END card in the
+    second block."""
+    from fits_image_builder import fits  # noqa: E402
+
+    seeds = {f"bitpix{abs(b)}{'f' if b < 0 else ''}.fits": fits([0, 1, 2, 3, 4, 5, 6, 7], (2, 2, 2), bitpix=b)
+             for b in (8, 16, 32, 64, -32, -64)}
+    seeds["inf.fits"] = fits([0.0, float("inf"), float("nan"), 1.0], (4,), extra=[("BSCALE", "2.0D0"), ("BZERO", "1")])
+    seeds["second-block.fits"] = fits([1, 2], (2, 1), bitpix=8, pad_header_blocks=1)
+    return seeds
+
+
+TARGETS["fits_fuzz"] = fits_seeds
+
+
+def mrc_seeds():
+    """Maps of every mode, both byte orders and an extended header."""
+    from mrc_image_builder import mrc  # noqa: E402
+
+    seeds = {f"mode{m}.mrc": mrc([0, 1, 2, 3, 4, 5, 6, 7], 2, 2, 2, mode=m) for m in (0, 1, 2, 6)}
+    seeds["big.mrc"] = mrc([-1.0, 1.0], 2, 1, 1, big_endian=True)
+    seeds["ext.mrc"] = mrc([1, 2], 2, 1, 1, mode=1, nsymbt=80)
+    return seeds
+
+
+TARGETS["mrc_fuzz"] = mrc_seeds
+
+
+def nifti_seeds():
+    """Images of every datatype, both byte orders, slope and offset fields."""
+    from nifti_image_builder import nifti  # noqa: E402
+
+    seeds = {f"type{t}.nii": nifti([0, 1, 2, 3, 4, 5, 6, 7], (2, 2, 2), datatype=t)
+             for t in (2, 256, 4, 512, 8, 768, 16, 64)}
+    seeds["big.nii"] = nifti([-1.0, 1.0], (2, 1, 1, 1), big_endian=True, slope=2.0, inter=1.0)
+    seeds["offset.nii"] = nifti([1, 2], (2,), datatype=2, vox_offset=400.0)
+    return seeds
+
+
+TARGETS["nifti_fuzz"] = nifti_seeds
+
+
+def hdf5_superblock_seeds():
+    """Superblocks of versions 0, 2 and 4, one after a 512-byte user block."""
+    sig = b"\x89HDF\r\n\x1a\n"
+    return {
+        "v0.h5": sig + bytes([0, 0, 0, 0, 0, 8, 8, 0]) + struct.pack("<HHI", 4, 16, 0) + bytes(40),
+        "v2-user-block.h5": bytes(512) + sig + bytes([2, 8, 8, 0]) + bytes(36),
+        "v4.h5": sig + bytes([4]) + bytes(20),
+    }
+
+
+TARGETS["hdf5_superblock_fuzz"] = hdf5_superblock_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

@@ -123,4 +123,5 @@ def test_mrc_files_holding_marc_records(tmp_path):
     # leader decides for MARC21, while a binary map header still goes to the map format.
     assert convert(tmp_path / "m", "records.mrc", sample() + b"\n").texts()[1] == "Records: 1"
     density_map = b"\x04\x00\x00\x00" * 3 + b"\x02\x00\x00\x00" + b"\x00" * 1020
-    assert "'mrc'" in str(failure(tmp_path / "d", "map.mrc", density_map))
+    # (The map reader then refuses this header, which lacks the "MAP " stamp.)
+    assert "MRC header lacks a valid MAP signature" in str(failure(tmp_path / "d", "map.mrc", density_map))

@@ -1,0 +1,27 @@
+// Runs the raster decoders and the rectangle tracer over arbitrary bytes. The first byte
+// picks the extension the decoder choice sees (none, or one of the decoder paths'), so that
+// a signature-less input still reaches every reader. Every input must end in a buffer of
+// exactly width x height bytes within the limits, traced into a page, or an error.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "document/imaging/raster_luma.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static constexpr std::string_view kExtensions[] = {"", "png", "jpg", "bmp", "gif", "tif", "webp", "pgm", "pam"};
+  const std::string_view ext = kExtensions[data[0] % std::size(kExtensions)];
+  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
+  auto decoded = lq::decode_raster_bytes(bytes, ext);
+  if (!decoded.ok()) return 0;
+  const lq::LumaRaster& raster = decoded->raster;
+  lq::fuzz::check(raster.width >= 1 && raster.height >= 1 && raster.width * raster.height <= lq::kRasterMaxPixels);
+  lq::fuzz::check(raster.pixels.size() == raster.width * raster.height);
+  lq::fuzz::WritingSink sink;
+  auto page = lq::vectorize_luma(raster.width, raster.height, raster.pixels, 128);
+  if (page.ok()) (void)sink.emit_page(std::move(page).value());
+  return 0;
+}

@@ -1,0 +1,160 @@
+// The plane document of the image-volume converters.
+#include "document/imaging/plane_document.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base64.hpp"
+#include "core/page_sink.hpp"
+#include "document/html/document_blocks.hpp"
+#include "geospatial/map_png.hpp"
+#include "inflate.hpp"
+#include "path_names.hpp"
+#include "text_utf8.hpp"
+
+namespace lq {
+
+Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::vector<std::uint8_t> bytes,
+                                                 const PlaneDocumentTexts& texts) {
+  const auto name = last_path_component(input_path);
+  if (!name || *name == "." || *name == ".." || !is_valid_utf8(*name) || name->size() < texts.gzip_suffix.size()) {
+    return bytes;
+  }
+  const std::string_view tail = name->substr(name->size() - texts.gzip_suffix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != texts.gzip_suffix[i]) return bytes;
+  }
+  InflateOptions options;
+  options.format = InflateFormat::Gzip;
+  options.members = InflateMembers::All;
+  options.max_output = kPlaneGzipMaxBytes + 1;
+  std::vector<std::uint8_t> out;
+  const InflateOutcome outcome = inflate_bounded(bytes, options, out);
+  if (out.size() > kPlaneGzipMaxBytes) {
+    return ConvertError::limit(std::string(texts.format) + " gzip stream exceeds " +
+                               std::to_string(kPlaneGzipMaxBytes) + " decompressed bytes");
+  }
+  if (outcome.stop != InflateStop::Ended) {
+    const std::string why = outcome.message.empty() ? std::string("invalid gzip stream") : outcome.message;
+    return ConvertError::io(why);
+  }
+  return out;
+}
+
+namespace {
+
+// The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
+template <class T>
+std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
+  std::vector<std::uint8_t> out(values.size(), 0);
+  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
+  const T span = hi - lo;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const T v = values[i];
+    if (!std::isfinite(v)) continue;
+    T t = (v - lo) / span;
+    t = t < 0 ? T(0) : (t > 1 ? T(1) : t);
+    const T scaled = std::round(t * T(255));
+    out[i] = static_cast<std::uint8_t>(scaled < 0 ? 0 : (scaled > 255 ? 255 : scaled));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi) {
+  return scale_plane<double>(values, lo, hi);
+}
+
+std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi) {
+  return scale_plane<float>(values, lo, hi);
+}
+
+Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
+                                    std::string_view format) {
+  PngPixels pixels;
+  pixels.samples.assign(gray.begin(), gray.end());
+  pixels.width = width;
+  pixels.height = height;
+  pixels.color_type = 0;
+  pixels.bit_depth = 8;
+  PngOutcome outcome = encode_png_fast(pixels);
+  if (!outcome.error.empty()) {
+    return ConvertError::invalid("cannot encode " + std::string(format) + " PNG: " + outcome.error);
+  }
+  return std::move(outcome.png);
+}
+
+namespace {
+
+template <class T>
+ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+  // The range over finite values only: one infinity would otherwise flatten every plane.
+  // Infinities still draw at the ends of the scale (see the clamp below).
+  T lo = std::numeric_limits<T>::infinity();
+  T hi = -lo;
+  bool neg_inf = false, pos_inf = false;
+  for (const T v : values) {
+    if (std::isnan(v)) continue;
+    if (std::isinf(v)) {
+      (v < 0 ? neg_inf : pos_inf) = true;
+      continue;
+    }
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  const Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
+  const std::uint64_t plane_size = std::uint64_t{width} * height;
+  std::vector<DocumentBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(planes * 3));
+  std::uint64_t uri_total = 0;
+  for (std::uint64_t k = 1; k <= planes; ++k) {
+    const auto plane =
+        values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
+    std::vector<std::uint8_t> gray = scale_plane<T>(plane, lo, hi);
+    if (lo < hi && std::isfinite(lo) && std::isfinite(hi) && (neg_inf || pos_inf)) {
+      for (std::size_t i = 0; i < plane.size(); ++i) {
+        if (std::isinf(plane[i])) gray[i] = plane[i] > 0 ? 255 : 0;
+      }
+    }
+    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
+    if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
+    std::string uri = "data:image/png;base64,";
+    append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    uri_total += uri.size();
+    if (uri_total > kPlaneUriMaxBytes) return ConvertError::limit(std::string(texts.uri_message));
+    const std::string number = std::to_string(k);
+    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number, 2}});
+    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, width, height}});
+    if (k < planes) blocks.push_back({DocumentBlock::PageBreak{}});
+  }
+  FormatNotice wrapper(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, notices);
+  LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
+  return notices;
+}
+
+}  // namespace
+
+ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<double>(values, width, height, planes, texts, options, sink);
+}
+
+ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<float>(values, width, height, planes, texts, options, sink);
+}
+
+}  // namespace lq

@@ -1,0 +1,69 @@
+// The plane document shared by the image-volume converters (FITS, and the NIfTI and MRC
+// readers that reuse it): optional gzip by file name, the value range over the whole volume,
+// each plane scaled to gray and embedded as a PNG data URI under a heading, one plane per page.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/converter.hpp"
+#include "core/error.hpp"
+#include "core/options.hpp"
+#include "core/page_sink.hpp"
+
+namespace lq {
+
+// The per-format texts of a plane document; "{k}" in the titles stands for the plane number.
+struct PlaneDocumentTexts {
+  std::string_view format;        // FITS, NIfTI, MRC
+  std::string_view gzip_suffix;   // ".fits.gz"
+  std::string_view title_prefix;  // "FITS image plane "
+  std::string_view alt_prefix;    // "FITS grayscale plane "
+  std::string_view png_message;
+  std::string_view uri_message;
+  std::string_view notice_a;
+  std::string_view notice_b;
+};
+
+inline constexpr std::uint64_t kPlaneGzipMaxBytes = 268435456;
+inline constexpr std::uint64_t kPlanePngMaxBytes = 16777216;
+inline constexpr std::uint64_t kPlaneUriMaxBytes = 536870912;
+
+// The bytes as read, or their gzip decompression when the path's file name ends with the
+// format's suffix (ASCII letters compared without case).
+Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::vector<std::uint8_t> bytes,
+                                                 const PlaneDocumentTexts& texts);
+
+// One gray byte per value: 0 for a degenerate or non-finite range and for non-finite values,
+// else the position in [lo, hi] times 255, rounded half away from zero.
+std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi);
+// The same in single precision, for single-precision volumes.
+std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi);
+
+// An 8-bit grayscale PNG, or the encoder's error text.
+Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
+                                    std::string_view format);
+
+// Renders the planes (width x height values each, `planes` of them in storage order) as
+// the plane document and returns the two notices.
+ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink);
+// The same over single-precision values, range and scaling in single precision.
+ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink);
+
+// The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+// The MRC converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_mrc_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+// The NIfTI converter over bytes already read (and decompressed); the fuzz target's entry.
+ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq

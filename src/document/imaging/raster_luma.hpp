@@ -1,0 +1,58 @@
+// The raster converter's common pixel buffer and its decoders: every raster input (PNG, JPEG,
+// GIF, TIFF, WebP through their libraries, BMP and Netpbm through readers of our own) is
+// reduced to 8-bit luminance, one byte per pixel, before it is traced into rectangles.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/page.hpp"
+
+namespace lq {
+
+inline constexpr std::uint64_t kRasterMaxSide = 100000;
+inline constexpr std::uint64_t kRasterMaxPixels = 20000000;
+
+// Row-major luminance, top row first; 0 is black and 255 white.
+struct LumaRaster {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Decoding warnings in the order they were produced.
+using RasterWarnings = std::vector<std::string>;
+
+struct DecodedRaster {
+  LumaRaster raster;
+  RasterWarnings warnings;
+};
+
+// The pixel count of a declared size, or the error of a side of 0, a side above 100000 or a
+// product above 20000000 (tested in that order, so the product never overflows).
+Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t height);
+
+constexpr std::uint8_t rgb_to_luma(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<std::uint8_t>((299u * r + 587u * g + 114u * b) / 1000u);
+}
+
+// Transparent pixels (alpha below 128) are white, whatever their colour.
+constexpr std::uint8_t luma_with_alpha(std::uint8_t luma, std::uint8_t alpha) { return alpha < 128 ? 255 : luma; }
+
+// Picks the decoder from the lower-cased extension and the leading bytes and decodes the
+// input into luminance.
+Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, std::string_view lower_extension);
+
+Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes);
+Result<LumaRaster> parse_netpbm(std::span<const std::uint8_t> bytes);
+
+// Traces the pixels darker than the threshold into non-overlapping rectangles: one page of
+// one point per pixel with a single black even-odd path.
+Result<Page> vectorize_luma(std::uint64_t width, std::uint64_t height, std::span<const std::uint8_t> pixels,
+                            std::uint8_t threshold);
+
+}  // namespace lq

@@ -1,0 +1,69 @@
+"""FITS primary images end to end: header cards, axes and planes, value scaling over the
+whole volume, the two notices, gzip by name and the refusals."""
+
+import pytest
+
+from fits.fits_case_helpers import card, convert, fits, headings, planes
+
+NOTICES = ["FITS extension HDUs, tables, WCS, provenance, and instrument metadata are omitted",
+           "FITS image planes are rendered as grayscale PNG images"]
+
+
+def test_cube_planes_scale_over_the_volume(tmp_path):
+    """Two 3 x 2 planes share one range: 0..11 maps to 0..255 across both."""
+    report, pages = convert(tmp_path, "c.fits", fits(list(range(12)), (3, 2, 2), bitpix=16))
+    assert report["warnings"] == NOTICES
+    assert [p["warnings"] for p in report["pages"]] == [NOTICES, NOTICES]
+    assert [headings(s) for s in pages] == [["FITS image plane 1"], ["FITS image plane 2"]]
+    (alt1, w, h, g1), = planes(pages[0])
+    (alt2, _, _, g2), = planes(pages[1])
+    assert (alt1, alt2, w, h) == ("FITS grayscale plane 1", "FITS grayscale plane 2", 3, 2)
+    assert list(g1 + g2) == [int(v * 255 / 11 + 0.5) for v in range(12)]
+
+
+def test_infinities_keep_the_other_values_graded(tmp_path):
+    """The range is taken over finite values; +inf draws white, -inf and NaN black."""
+    values = [0.0, 1.0, 2.0, float("inf"), float("-inf"), float("nan")]
+    _, [page] = convert(tmp_path, "i.fits", fits(values, (6, 1)))
+    (_, _, _, gray), = planes(page)
+    assert list(gray) == [0, 128, 255, 255, 0, 0]
+
+
+def test_bscale_bzero_and_comments(tmp_path):
+    """BSCALE 2.0D0 and a commented BZERO; constant planes are black."""
+    extra = [b"BSCALE  =                2.0D0 / doubled".ljust(80), ("BZERO", "-1 / shifted")]
+    _, [page] = convert(tmp_path, "s.fits", fits([1, 2, 3], (3,), bitpix=8, extra=extra))
+    (_, w, h, gray), = planes(page)
+    assert (w, h, list(gray)) == (3, 1, [0, 128, 255])
+    _, [page] = convert(tmp_path, "k.fits", fits([7, 7], (2, 1), bitpix=32))
+    assert list(planes(page)[0][3]) == [0, 0]
+
+
+def test_end_card_in_second_block_and_gzip(tmp_path):
+    data = fits([0.0, 1.0], (2, 1), bitpix=-64, pad_header_blocks=1)
+    assert len(data) == 5760 + 2880
+    for name in ("two.fits", "two.FITS.GZ"):
+        _, [page] = convert(tmp_path, name, data)
+        assert list(planes(page)[0][3]) == [0, 255]
+
+
+@pytest.mark.parametrize("data, options, message", [
+    (b"SIMPLE  " + b" " * 2871, {}, "invalid input: FITS input is missing a SIMPLE primary header"),
+    (b"SIMPLE =" + b" " * 2872, {}, "invalid input: FITS input is missing a SIMPLE primary header"),
+    (card("SIMPLE", "T") * 36, {}, "invalid input: FITS header has no END card"),
+    (fits([0], (1,))[:2880].replace(card("BITPIX", -32), card("BITPIX", "x")), {}, "invalid input: FITS BITPIX is invalid"),
+    (fits([0], (1,)).replace(card("NAXIS", 1), card("NAXIS", 0)), {},
+     "unsupported input: FITS NAXIS 0 is unsupported; expected 1 through 4"),
+    (fits([0], (1, 1)).replace(card("NAXIS2", 1), card("NAXIS2", 0)), {}, "safety limit exceeded: FITS NAXIS2 exceeds 8192"),
+    (fits([0] * 4, (1, 1, 4)), {"max_pages": 3}, "safety limit exceeded: FITS contains 4 image planes but max_pages is 3"),
+    (fits([0], (1,), bitpix=16).replace(card("BITPIX", 16), card("BITPIX", 12)), {},
+     "unsupported input: FITS BITPIX 12 is unsupported"),
+    (fits([0] * 2000, (2000,), bitpix=-64)[:5760], {}, "invalid input: FITS primary image data is truncated"),
+    (fits([0], (1,)).replace(card("NAXIS1", 1), card("NAXIS1", 8192)).replace(card("NAXIS", 1), card("NAXIS", 4))
+     .replace(card("END"), card("NAXIS2", 8192) + card("NAXIS3", 5) + card("NAXIS4", 1) + card("END"))[:2880 * 2],
+     {}, "safety limit exceeded: FITS image pixels exceed 300000000"),
+])
+def test_refusals(tmp_path, data, options, message):
+    with pytest.raises((ValueError, OSError)) as caught:
+        convert(tmp_path, "x.fits", data, **options)
+    assert str(caught.value) == message

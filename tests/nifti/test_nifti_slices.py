@@ -1,0 +1,63 @@
+"""NIfTI-1 images end to end: byte order, datatypes, slices of every volume, scaling, the
+voxel offset, the notices and the refusals (a .hdr/.img pair included)."""
+
+import pytest
+
+from fits.fits_case_helpers import convert, headings, planes
+from nifti_image_builder import nifti
+
+NOTICES = ["NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
+           "NIfTI slices are rendered as grayscale PNG images"]
+
+
+@pytest.mark.parametrize("big_endian", [False, True])
+def test_slices_of_every_volume(tmp_path, big_endian):
+    """dim[3] = 2, dim[4] = 2: four 2 x 1 slices, the first two from the first volume."""
+    report, pages = convert(tmp_path, "v.nii", nifti(list(range(8)), (2, 1, 2, 2), datatype=4, big_endian=big_endian))
+    assert report["warnings"] == NOTICES
+    assert [headings(p) for p in pages] == [[f"NIfTI slice {k}"] for k in range(1, 5)]
+    assert [list(planes(p)[0][3]) for p in pages] == [[0, 36], [73, 109], [146, 182], [219, 255]]
+    assert planes(pages[0])[0][0] == "NIfTI grayscale slice 1"
+
+
+@pytest.mark.parametrize("datatype, values", [(2, [0, 255]), (256, [-128, 127]), (512, [0, 65535]),
+                                               (8, [-(2**31), 2**31 - 1]), (768, [0, 2**32 - 1]), (16, [-1.5, 2.5]),
+                                               (64, [-1e30, 1e30])])
+def test_datatypes(tmp_path, datatype, values):
+    _, [page] = convert(tmp_path, "d.nii", nifti(values, (2,), datatype=datatype))
+    assert list(planes(page)[0][3]) == [0, 255]
+
+
+def test_slope_intercept_offset_and_gzip(tmp_path):
+    """Slope 0 falls back to 1 and the intercept still applies; vox_offset 0 reads from 352."""
+    data = nifti([1, 2, 3], (3,), datatype=2, slope=0.0, inter=5.0, vox_offset=0.0)
+    _, [page] = convert(tmp_path, "s.nii.gz", data)
+    assert list(planes(page)[0][3]) == [0, 128, 255]
+    _, [page] = convert(tmp_path, "o.nii", nifti([0, 9], (2,), datatype=2, vox_offset=400.0))
+    assert list(planes(page)[0][3]) == [0, 255]
+
+
+@pytest.mark.parametrize("data, options, kind, message", [
+    (b"\0" * 351, {}, ValueError, "invalid input: NIfTI header is shorter than 352 bytes"),
+    (b"\1" + nifti([0], (1,))[1:], {}, ValueError, "invalid input: NIfTI sizeof_hdr is not 348"),
+    (nifti([0], (1,), magic=b"nx1\0"), {}, ValueError, "invalid input: NIfTI magic is not n+1 or ni1"),
+    (nifti([0], (1,), magic=b"ni1\0"), {}, ValueError,
+     "invalid input: NIfTI magic ni1 marks a .hdr/.img pair whose voxels are in the separate .img file; "
+     "only single-file n+1 images are read"),
+    (nifti([0], (-1,)), {}, ValueError, "invalid input: NIfTI dimensions cannot be negative"),
+    (nifti([0], (4097,)), {}, ValueError, "safety limit exceeded: NIfTI dimension exceeds 4096"),
+    (nifti([0], (1, 1, 1, 1001)), {}, ValueError, "safety limit exceeded: NIfTI frame count exceeds 1000"),
+    (nifti([0], (1, 1, 10, 3)), {"max_pages": 29}, ValueError,
+     "safety limit exceeded: NIfTI has 30 slices/frames but max_pages is 29"),
+    (nifti([0], (4096, 4096, 13)), {}, ValueError, "safety limit exceeded: NIfTI voxel count exceeds 200000000"),
+    (nifti([0], (1,), datatype=16, bitpix=8), {}, ValueError,
+     "unsupported input: NIfTI datatype 16 or bitpix 8 is unsupported"),
+    (nifti([0], (1,), datatype=128, bitpix=24), {}, ValueError,
+     "unsupported input: NIfTI datatype 128 or bitpix 24 is unsupported"),
+    (nifti([0], (1,), vox_offset=1e30), {}, ValueError, "safety limit exceeded: NIfTI data range overflowed"),
+    (nifti([], (2,), datatype=2, vox_offset=0.0), {}, ValueError, "invalid input: NIfTI voxel data is truncated"),
+])
+def test_refusals(tmp_path, data, options, kind, message):
+    with pytest.raises(kind) as caught:
+        convert(tmp_path, "x.nii", data, **options)
+    assert str(caught.value) == message
