@@ -8,6 +8,7 @@
 
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers.hpp"
+#include "document/xml_summary_readers_more.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::tbx_reader,         lq::pvd_reader,        lq::xdmf_reader, lq::wadl_reader,          lq::b2mml_reader,
       lq::gbxml_reader,       lq::xpdl_reader,       lq::saml_reader, lq::xdp_reader,           lq::jdf_reader,
       lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader};
-  (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[data[0] % std::size(kReaders)](), bytes, options, sink);
+  static constexpr Reader kMoreReaders[] = {
+      lq::junit_reader,
+  };
+  constexpr std::size_t kAll = std::size(kReaders) + std::size(kMoreReaders);
+  const std::size_t pick = data[0] % kAll;
+  const Reader reader = pick < std::size(kReaders) ? kReaders[pick] : kMoreReaders[pick - std::size(kReaders)];
+  (void)lq::xml_kit::convert_xml_summary_bytes(reader(), bytes, options, sink);
   return 0;
 }

@@ -1,0 +1,13 @@
+// The summary readers of the later XML vocabularies (test reports, library and archive
+// records, policies, pipelines, models and messages), each as its reader record, for the
+// callers that run the kit's entry over bytes (the fuzz target over the kit).
+#pragma once
+
+namespace lq {
+namespace xml_kit {
+struct XmlSummaryReader;
+}  // namespace xml_kit
+
+const xml_kit::XmlSummaryReader& junit_reader();
+
+}  // namespace lq
