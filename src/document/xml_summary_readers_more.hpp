@@ -9,5 +9,8 @@ struct XmlSummaryReader;
 }  // namespace xml_kit
 
 const xml_kit::XmlSummaryReader& junit_reader();
+const xml_kit::XmlSummaryReader& oaipmh_reader();
+const xml_kit::XmlSummaryReader& premis_reader();
+const xml_kit::XmlSummaryReader& eac_cpf_reader();
 
 }  // namespace lq
