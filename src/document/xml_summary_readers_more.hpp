@@ -12,5 +12,6 @@ const xml_kit::XmlSummaryReader& junit_reader();
 const xml_kit::XmlSummaryReader& oaipmh_reader();
 const xml_kit::XmlSummaryReader& premis_reader();
 const xml_kit::XmlSummaryReader& eac_cpf_reader();
+const xml_kit::XmlSummaryReader& marcxml_reader();
 
 }  // namespace lq

@@ -101,3 +101,39 @@ def test_eac_cpf_errors(fails):
                  '</cpfDescription></eac-cpf>', "a.eac-cpf.xml") == \
         "invalid input: EAC-CPF document contains no cpfDescription identity"
     assert fails('<eac/>', "a.eac-cpf.xml") == "invalid input: EAC-CPF XML root must eac-cpf"
+
+
+MARC = "http://www.loc.gov/MARC21/slim"
+
+
+def test_marcxml_rows_mask_identifiers_and_links(convert):
+    c = convert(f'<collection xmlns="{MARC}"><record><leader>00000nam a2200000 a 4500</leader>'
+                '<controlfield tag="001">ocm12345</controlfield><controlfield tag="008"> 850101s1984 </controlfield>'
+                '<datafield tag="020" ind1=" " ind2=" "><subfield code="a">9780262510875</subfield></datafield>'
+                '<datafield tag="035"><subfield code="a">(OCoLC)777</subfield></datafield>'
+                '<datafield tag="245" ind1="1" ind2="0"><subfield code="a">Structure and Interpretation</subfield>'
+                '</datafield><datafield tag="856"><subfield code="u">catalog.example/x</subfield></datafield>'
+                '<datafield tag="500"><subfield code="a">see https://example.org</subfield></datafield>'
+                '<datafield tag="999" ind1="x"/></record><record/><Record/></collection>', "m.marcxml")
+    assert c.report["source_format"] == "marcxml"
+    assert paragraph(c) == ["Records: 2", "Leaders: 1", "Control fields: 2", "Data fields: 6", "Subfields: 5"]
+    assert c.rows("Value", 4) == [["1", "leader", DASH, "00000nam a2200000 a 4500"],
+                                  ["1", "001", DASH, "[identifier omitted]"],
+                                  ["1", "008", DASH, "850101s1984"],
+                                  ["1", "020", "a", "[identifier omitted]"],
+                                  ["1", "035", "a", "[identifier omitted]"],
+                                  ["1", "245", "a", "Structure and Interpretation"],
+                                  ["1", "856", "u", "[URL omitted]"],
+                                  ["1", "500", "a", "[URL omitted]"],
+                                  ["1", "999", f"x{DASH}", "no subfields"]]
+    for secret in ("ocm12345", "9780262510875", "OCoLC", "catalog.example"):
+        assert secret not in c.joined()
+
+
+def test_marcxml_single_record_and_errors(convert, fails):
+    c = convert(f'<marc:record xmlns:marc="{MARC}"><marc:controlfield tag="003">DLC</marc:controlfield>'
+                '</marc:record>', "m.marcxml")
+    assert c.rows("Value", 4) == [["1", "003", DASH, "DLC"]]
+    assert fails(f'<collection xmlns="{MARC}"><Record/></collection>', "m.marcxml") == \
+        "invalid input: MARCXML collection contains no records"
+    assert fails('<marc/>', "m.marcxml") == "invalid input: MARCXML root must be collection or record"
