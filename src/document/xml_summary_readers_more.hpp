@@ -13,5 +13,7 @@ const xml_kit::XmlSummaryReader& oaipmh_reader();
 const xml_kit::XmlSummaryReader& premis_reader();
 const xml_kit::XmlSummaryReader& eac_cpf_reader();
 const xml_kit::XmlSummaryReader& marcxml_reader();
+const xml_kit::XmlSummaryReader& xacml_reader();
+const xml_kit::XmlSummaryReader& xproc_reader();
 
 }  // namespace lq
