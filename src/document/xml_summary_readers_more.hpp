@@ -15,5 +15,9 @@ const xml_kit::XmlSummaryReader& eac_cpf_reader();
 const xml_kit::XmlSummaryReader& marcxml_reader();
 const xml_kit::XmlSummaryReader& xacml_reader();
 const xml_kit::XmlSummaryReader& xproc_reader();
+const xml_kit::XmlSummaryReader& sedml_reader();
+const xml_kit::XmlSummaryReader& cellml_reader();
+const xml_kit::XmlSummaryReader& sbgnml_reader();
+const xml_kit::XmlSummaryReader& neuroml_reader();
 
 }  // namespace lq

@@ -1,6 +1,9 @@
 #include "document/xml_vocab3/summary_table.hpp"
 
+#include <optional>
 #include <utility>
+
+#include "document/xml_summary_kit.hpp"
 
 #include "document/api_config/summary_helpers.hpp"
 #include "text_utf8.hpp"
@@ -27,6 +30,18 @@ std::string child_text_redacted(const xml::XmlElement& element, std::string_view
     if (child.name == name) return redacted_text(child.text);
   }
   return {};
+}
+
+std::uint64_t count_sum(const xml::XmlElement& root, std::initializer_list<std::string_view> names) {
+  std::uint64_t total = 0;
+  for (const std::string_view name : names) xml_kit::bump(total, xml::count_named_descendants(root, name));
+  return total;
+}
+
+std::string attr_local_or_dash(const xml::XmlElement& element, std::string_view name) {
+  const std::optional<std::string_view> value = xml_kit::attr_local_ci(element, name);
+  if (!value || value->empty()) return std::string(xml_kit::kDash);
+  return truncate_text_512(*value);
 }
 
 std::vector<const xml::XmlElement*> named_children(const xml::XmlElement& element, std::string_view name) {

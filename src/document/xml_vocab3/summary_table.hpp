@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,13 @@ std::string child_text_redacted(const xml::XmlElement& element, std::string_view
 
 // The same rule over a text already in hand.
 std::string redacted_text(std::string_view text);
+
+// The saturating sum of count_named_descendants over the names.
+std::uint64_t count_sum(const xml::XmlElement& root, std::initializer_list<std::string_view> names);
+
+// The value of the attribute of local name `name` (ASCII case folded), cut to 512 bytes;
+// the dash when it is absent or empty.
+std::string attr_local_or_dash(const xml::XmlElement& element, std::string_view name);
 
 // The direct children whose local name equals `name` byte for byte.
 std::vector<const xml::XmlElement*> named_children(const xml::XmlElement& element, std::string_view name);
