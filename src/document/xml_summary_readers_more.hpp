@@ -19,5 +19,6 @@ const xml_kit::XmlSummaryReader& sedml_reader();
 const xml_kit::XmlSummaryReader& cellml_reader();
 const xml_kit::XmlSummaryReader& sbgnml_reader();
 const xml_kit::XmlSummaryReader& neuroml_reader();
+const xml_kit::XmlSummaryReader& coverage_reader();
 
 }  // namespace lq

@@ -99,8 +99,8 @@ const std::vector<test::SniffCase>& cases() {
       {"ttml", sniff_ttml, "", false},
 
       // XLIFF: an xliff root in the 1.2 or 2.0 namespace.
-      {"xliff", sniff_xliff, "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">",
-       true},
+      {"xliff", sniff_xliff,
+       "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">", true},
       {"xliff", sniff_xliff, "<x:xliff xmlns:x=\"urn:oasis:names:tc:xliff:document:2.0\"/>", true},
       {"xliff", sniff_xliff, "<xliff version=\"1.2\">", false},
       {"xliff", sniff_xliff, "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:1.1\">", false},
