@@ -12,5 +12,6 @@
 namespace lq {
 
 ConvertResult convert_turtle_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
+ConvertResult convert_openscad_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink);
 
 }  // namespace lq
