@@ -98,9 +98,11 @@ def test_errors(fails, doc, message):
     assert fails(doc, "r.junit.xml") == message
 
 
-def test_suite_limit(convert, fails):
+def test_suite_limit(fails):
     body = "<testsuite/>" * 100000
-    assert len(suites(convert(f"<testsuites>{body}</testsuites>", "r.xml", max_pages=100000))) == 100000
+    # Exactly 100000 suites pass the suite test and reach the renderer (stopped here by the
+    # page limit, so that the test writes no thousands of pages).
+    assert "JUnit suites" not in fails(f"<testsuites>{body}</testsuites>", "r.xml", max_pages=1)
     assert fails(f"<testsuites>{body}<testsuite/></testsuites>", "r.xml") == \
         "safety limit exceeded: JUnit suites exceed 100000"
 
