@@ -85,6 +85,13 @@ def test_cobertura_system_doctype_same_rows(convert):
         rows(convert(cobertura(LINES), "coverage.xml"))
 
 
+def test_empty_lines_list_is_a_real_zero(convert):
+    # coverage.py gives an empty module line-rate 1 and an empty lines list: 0 lines, not 1000.
+    c = convert(cobertura('<package name="e" line-rate="1"><classes><class name="i.py"><methods/><lines/>'
+                          '</class></classes></package>'), "coverage.xml")
+    assert rows(c) == [["e", "1", "0/0", "0/0", "0/0", DASH]]
+
+
 @pytest.mark.parametrize("attrs, cells", [
     ('line-rate="0.5" branch-rate="1"', ["500/500", "1000/0", "0/0", "50.0%"]),
     ('line-rate="0.8333"', ["833/167", "0/0", "0/0", "83.3%"]),

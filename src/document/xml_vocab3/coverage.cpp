@@ -138,7 +138,8 @@ std::optional<Pair> read_condition_coverage(std::string_view text) {
 
 // Cobertura line counts: the line elements of each class's own lines list (a method's
 // lines repeat its class's), a line with hits above 0 being covered; branches from the
-// condition-coverage of branch lines. Nothing when the package holds no such line.
+// condition-coverage of branch lines. Nothing when no class of the package has a lines list
+// (an empty list, as an empty module gets, is a real count of 0).
 std::optional<PackageCounts> count_cobertura_lines(const xml::XmlElement& package) {
   PackageCounts counts;
   bool any = false;
@@ -148,8 +149,8 @@ std::optional<PackageCounts> count_cobertura_lines(const xml::XmlElement& packag
     stack.pop_back();
     if (current->name == "class") {
       for (const xml::XmlElement* lines : xml::children_named(*current, "lines")) {
+        any = true;
         for (const xml::XmlElement* line : xml::children_named(*lines, "line")) {
-          any = true;
           if (read_count(xml::element_attr(*line, "hits")) > 0) {
             xml_kit::bump(counts.lines.covered);
           } else {
