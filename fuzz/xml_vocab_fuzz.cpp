@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::gbxml_reader,       lq::xpdl_reader,       lq::saml_reader, lq::xdp_reader,           lq::jdf_reader,
       lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader};
   static constexpr Reader kMoreReaders[] = {
-      lq::junit_reader,   lq::oaipmh_reader, lq::premis_reader,  lq::eac_cpf_reader,
-      lq::marcxml_reader, lq::xacml_reader,  lq::xproc_reader,   lq::sedml_reader,
-      lq::cellml_reader,  lq::sbgnml_reader, lq::neuroml_reader, lq::coverage_reader,
+      lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
+      lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
+      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader,
   };
   constexpr std::size_t kAll = std::size(kReaders) + std::size(kMoreReaders);
   const std::size_t pick = data[0] % kAll;

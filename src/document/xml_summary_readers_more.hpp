@@ -20,5 +20,6 @@ const xml_kit::XmlSummaryReader& cellml_reader();
 const xml_kit::XmlSummaryReader& sbgnml_reader();
 const xml_kit::XmlSummaryReader& neuroml_reader();
 const xml_kit::XmlSummaryReader& coverage_reader();
+const xml_kit::XmlSummaryReader& iso20022_reader();
 
 }  // namespace lq
