@@ -21,5 +21,6 @@ const xml_kit::XmlSummaryReader& sbgnml_reader();
 const xml_kit::XmlSummaryReader& neuroml_reader();
 const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
+const xml_kit::XmlSummaryReader& abiword_reader();
 
 }  // namespace lq

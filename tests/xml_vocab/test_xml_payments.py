@@ -45,3 +45,24 @@ def test_any_root_in_the_namespace(convert, doc):
 def test_other_namespace_fails(fails):
     assert fails('<Document xmlns="urn:example"/>', "m.iso20022.xml") == \
         "invalid input: ISO 20022 root uses an unsupported namespace"
+
+
+ABIWORD = "http://www.abisource.com/awml.dtd"
+
+
+@pytest.mark.parametrize("attrs, value", [('fileformat="1.1" version="3.0.4"', "1.1"), ('version="3.0.4"', "3.0.4"),
+                                          ("", "")])
+def test_abiword_counts_without_text(convert, attrs, value):
+    c = convert(f'<abiword xmlns="{ABIWORD}" {attrs}><section><p><c props="font-weight:bold">Secret words</c></p>'
+                '<p><a xlink:href="http://x.example/" xmlns:xlink="http://www.w3.org/1999/xlink">l</a>'
+                '<field type="date"/><image dataid="i1"/><bookmark/><hyperlink/></p><table><cell><p/></cell>'
+                '<cell/></table></section><data><d name="i1">AAAA</d></data></abiword>', "d.abw")
+    assert c.report["source_format"] == "abiword"
+    assert c.rows("Detail", 3) == [["Document", value, "sections=1 paragraphs=3"], ["Text", "1", "tables=1 cells=2"],
+                                   ["Resources", "1", "bookmarks=1 hyperlinks=1 fields=1"],
+                                   ["Equations", "0", "text and field values omitted"]]
+    assert "Secret words" not in c.joined() and "x.example" not in c.joined()
+
+
+def test_abiword_root(fails):
+    assert fails('<awml/>', "d.abw") == "invalid input: AbiWord root must be <abiword>"
