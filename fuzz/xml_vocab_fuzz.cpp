@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr Reader kMoreReaders[] = {
       lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
       lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
-      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader,
+      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
   };
   constexpr std::size_t kAll = std::size(kReaders) + std::size(kMoreReaders);
   const std::size_t pick = data[0] % kAll;

@@ -22,5 +22,6 @@ const xml_kit::XmlSummaryReader& neuroml_reader();
 const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
 const xml_kit::XmlSummaryReader& abiword_reader();
+const xml_kit::XmlSummaryReader& s1000d_reader();
 
 }  // namespace lq
