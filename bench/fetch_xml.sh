@@ -2,10 +2,12 @@
 # Fetches real XML vocabulary files for bench/xml_vocab_bench.py, laid out under
 # ~/.cache/lanternquill-bench/xml/<package>/ (the path inside the package flattened into the
 # name): XSLT stylesheets and XML Schemas, WSDL descriptions, OPML outlines and plain XML
-# data files that Debian packages ship, MODS collections and XMI models, and the files that
-# two real writers make from real inputs: MODS from the bibliographies of r-cran-rbibutils
-# (bibutils' bib2xml) and ALTO from the OCR of rasterised pages (tesseract). Nothing fetched
-# here is committed. Re-running skips what is already there.
+# data files that Debian packages ship, MODS collections and XMI models, Turtle files (lv2-dev)
+# and OpenSCAD sources (openscad-testing-data), and the files that real writers make from real
+# inputs: MODS from the bibliographies of r-cran-rbibutils (bibutils' bib2xml), ALTO from the
+# OCR of rasterised pages (tesseract), and JUnit and Cobertura reports that pytest and
+# coverage.py (python3-pytest, python3-coverage) write over a run of this tree's own test
+# modules. Nothing fetched here is committed. Re-running skips what is already there.
 set -euo pipefail
 root="${HOME}/.cache/lanternquill-bench/xml"
 mkdir -p "$root"
@@ -72,6 +74,23 @@ if [[ ! -d "$root/tesseract" ]] && command -v tesseract >/dev/null && command -v
       rm -f "$png"
     done
     [[ $(find "$root/tesseract" -name '*.xml' | wc -l) -ge 12 ]] && break
+  done
+fi
+
+fetch lv2-dev -iname '*.ttl'
+fetch openscad-testing-data -iname '*.scad'
+
+# Reports written by the Debian test tools themselves (not by us) over a short test run.
+reports="$root/generated-reports"
+if [[ ! -d "$reports" ]]; then
+  mkdir -p "$reports"
+  repo=$(cd "$(dirname "$0")/.." && pwd)
+  for module in tests/xml_vocab tests/json_data; do
+    name=$(basename "$module")
+    (cd "$repo" && PYTHONPATH=python /usr/bin/python3 -m coverage run --data-file="$work/cov-$name" \
+      -m pytest -q -p no:cacheprovider "$module" --junitxml="$reports/junit-$name.xml" >/dev/null || true)
+    (cd "$repo" && /usr/bin/python3 -m coverage xml --data-file="$work/cov-$name" -o "$reports/cobertura-$name.xml" \
+      >/dev/null || true)
   done
 fi
 find "$root" -type f | sed "s|$root/||" | cut -d/ -f1 | sort | uniq -c

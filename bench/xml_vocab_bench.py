@@ -4,10 +4,14 @@ For every file: the format detection chose, the failure message if any, our conv
 (pages written to a scratch folder) and the time of `xmllint --noout` on the same file, and
 a count that both sides should agree on: for XSD the element declarations, for XSLT the
 templates, for WSDL the port type operations, for OPML the outlines, for MODS the records,
-for ALTO the OCR strings, for METS the files, for XBRL the facts, and for the generic outline
-the unique element paths it lists against `xmlstarlet el -u`.
+for ALTO the OCR strings, for METS the files, for XBRL the facts, for JUnit the test cases,
+for coverage reports the covered lines, for MARCXML the subfields, and for the generic outline
+the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Triples files are
+compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
+their module count against a plain line search (the peer, openscad, evaluates files, which
+this system never does).
 
-    PYTHONPATH=python /usr/bin/python3 bench/xml_vocab_bench.py [--scratch DIR] [--worst N]
+    PYTHONPATH=python /usr/bin/python3 bench/xml_vocab_bench.py [--scratch DIR] [--worst N] [--package P]
 
 Prints a table per vocabulary and the totals; nothing is written outside the scratch folder,
 which is removed at the end."""
@@ -27,7 +31,7 @@ from lanternquill import _native
 
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
-SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn"}
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml"}
 
 # Per format: the xmllint XPath count and how to read the same figure from our page texts.
 PEER_COUNTS = {
@@ -42,7 +46,44 @@ PEER_COUNTS = {
     "alto": ('count(//*[local-name()="String"])', lambda t: line_value(t, "OCR strings: ")),
     "mets": ('count(//*[local-name()="file"])', lambda t: line_value(t, "Files: ")),
     "xbrl": ('count(/*/*[@contextRef])', lambda t: line_value(t, "Facts: ")),
+    "junit": ("count(//testcase)", lambda t: line_value(t, "Tests: ")),
+    # JaCoCo package LINE counters, or Cobertura lines with hits (one of the two is 0).
+    "coverage": ('sum(//package/counter[@type="LINE"]/@covered) + count(//class/lines/line[@hits>0])',
+                 lambda t: line_value(t, "Lines covered/missed: ")),
+    "marcxml": ('count(//*[local-name()="datafield"]/*[local-name()="subfield"])',
+                lambda t: line_value(t, "Subfields: ")),
 }
+
+
+def table_rows(folder, report):
+    """The rows of the pages' tables: a row starts at a first-column cell whose previous
+    cell text lay in another column (the lines of a wrapped cell follow one another)."""
+    rows = 0
+    for page in report["pages"]:
+        root = ET.parse(folder / page["svg"]).getroot()
+        cells = [t for t in root.iter(SVG + "text") if t.get("data-semantic-role") == "table-cell"]
+        if not cells:
+            continue
+        first = min(float(t.get("x")) for t in cells)
+        previous = None
+        for t in cells:
+            at_first = float(t.get("x")) == first
+            if at_first and previous is not True:
+                rows += 1
+            previous = at_first
+    return rows
+
+
+def rapper_count(path):
+    syntax = {".ttl": "turtle", ".nt": "ntriples", ".nq": "nquads"}[path.suffix.lower()]
+    out = subprocess.run(["rapper", "-q", "-i", syntax, "-o", "ntriples", str(path)], capture_output=True,
+                         text=True, timeout=300)
+    return sum(1 for line in out.stdout.splitlines() if line.strip())
+
+
+def scad_modules(path):
+    text = path.read_text(encoding="utf-8", errors="replace")
+    return sum(1 for line in text.splitlines() if re.match(r"\s*module\s", line))
 
 
 def cell_after(texts, kind):
@@ -103,10 +144,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scratch", default=None)
     parser.add_argument("--worst", type=int, default=5)
+    parser.add_argument("--package", action="append", default=None,
+                        help="only the files fetched from this package folder (repeatable)")
     args = parser.parse_args()
     scratch = pathlib.Path(args.scratch or tempfile.mkdtemp(prefix="xml-vocab-bench-"))
     scratch.mkdir(parents=True, exist_ok=True)
-    files = sorted(p for p in ROOT.rglob("*") if p.is_file() and p.suffix.lower() in SUFFIXES)
+    roots = [ROOT / name for name in args.package] if args.package else [ROOT]
+    files = sorted(p for r in roots for p in r.rglob("*") if p.is_file() and p.suffix.lower() in SUFFIXES)
     by_format = collections.defaultdict(lambda: {"files": 0, "ok": 0, "pages": 0, "ours": 0.0, "peer": 0.0,
                                                  "agree": 0, "compared": 0})
     failures = collections.Counter()
@@ -121,7 +165,14 @@ def main():
         except Exception as exc:  # the message is the figure
             report, error = None, str(exc)
         ours = time.perf_counter() - start
-        peer_time, _ = timed(["xmllint", "--noout", str(path)])
+        suffix = path.suffix.lower()
+        if suffix in (".ttl", ".nt", ".nq"):
+            peer_time, _ = timed(["rapper", "-q", "-c", "-i", {".ttl": "turtle", ".nt": "ntriples",
+                                                                ".nq": "nquads"}[suffix], str(path)])
+        elif suffix == ".scad":
+            peer_time, _ = timed(["grep", "-c", "module", str(path)])
+        else:
+            peer_time, _ = timed(["xmllint", "--noout", str(path)])
         fmt = report["source_format"] if report else "failed"
         row = by_format[fmt]
         row["files"] += 1
@@ -147,6 +198,20 @@ def main():
                     row["agree"] += 1
                 else:
                     worst.append((abs((got or 0) - (expected or 0)), path.name, f"{fmt}: ours {got} peer {expected}"))
+            elif fmt == "turtle":
+                expected, got = rapper_count(path), table_rows(out, report)
+                row["compared"] += 1
+                if expected == got:
+                    row["agree"] += 1
+                else:
+                    worst.append((abs(got - expected), path.name, f"turtle: ours {got} rapper {expected}"))
+            elif fmt == "openscad":
+                expected, got = scad_modules(path), cell_after(texts, "Declarations")
+                row["compared"] += 1
+                if expected == got:
+                    row["agree"] += 1
+                else:
+                    worst.append((abs((got or 0) - expected), path.name, f"openscad: ours {got} grep {expected}"))
             elif fmt == "xml":
                 listed, expected = outline_paths(texts), peer_paths(path)
                 row["compared"] += 1

@@ -10,6 +10,7 @@
 
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers.hpp"
+#include "document/xml_summary_readers_more.hpp"
 #include "document/xml_vocab1/xml_vocab1.hpp"
 #include "document/xml_vocab2/xml_vocab2.hpp"
 #include "fuzz_support.hpp"
@@ -30,14 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader,           lq::ead_reader,
       lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
       lq::xmi_reader};
+  static constexpr Reader kMoreReaders[] = {
+      lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
+      lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
+      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
+  };
   // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);
   static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes};
-  const std::size_t pick = data[0] % (std::size(kReaders) + std::size(kPackages));
-  if (pick >= std::size(kReaders)) {
-    (void)kPackages[pick - std::size(kReaders)](std::vector<std::uint8_t>(data + 1, data + size), options, sink);
+  constexpr std::size_t kTrees = std::size(kReaders) + std::size(kMoreReaders);
+  const std::size_t pick = data[0] % (kTrees + std::size(kPackages));
+  if (pick >= kTrees) {
+    (void)kPackages[pick - kTrees](std::vector<std::uint8_t>(data + 1, data + size), options, sink);
     return 0;
   }
-  (void)lq::xml_kit::convert_xml_summary_bytes(kReaders[pick](), bytes, options, sink);
+  const Reader reader = pick < std::size(kReaders) ? kReaders[pick] : kMoreReaders[pick - std::size(kReaders)];
+  (void)lq::xml_kit::convert_xml_summary_bytes(reader(), bytes, options, sink);
   return 0;
 }

@@ -189,8 +189,8 @@ ConvertResult convert_xml_summary_bytes(const XmlSummaryReader& reader, std::str
                                ")");
   }
   if (reader.pre_scan != nullptr) LQ_TRY(reader.pre_scan(bytes));
-  LQ_ASSIGN_OR_RETURN(const XmlElement root,
-                      xml::parse_xml_tree(bytes, effective_limits(reader, options), reader.xml_label));
+  LQ_ASSIGN_OR_RETURN(const XmlElement root, xml::parse_xml_tree(bytes, effective_limits(reader, options),
+                                                                 reader.xml_label, reader.tree_options));
   LQ_ASSIGN_OR_RETURN(SummaryPages pages, reader.build(root, options));
   return render_summary(reader, std::move(pages), options, sink);
 }

@@ -153,6 +153,9 @@ struct XmlSummaryReader {
   // The event figure is a cap that max_xml_events lowers unless fixed_events holds.
   xml::XmlLimits limits;
   bool fixed_events = false;
+  // Tree rules beyond the default (a reader of a vocabulary whose writers emit an external
+  // document type declaration passes it over).
+  xml::XmlTreeOptions tree_options{};
   // Runs over the raw bytes before parsing (a line scan); may be none.
   Status (*pre_scan)(std::string_view bytes) = nullptr;
   // Checks the root, counts and builds the document.

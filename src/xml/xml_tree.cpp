@@ -196,9 +196,30 @@ ConvertError too_many_events(std::string_view label, std::uint64_t max_events) {
   return ConvertError::limit(concat({label, " exceeds ", std::to_string(max_events), " XML events"}));
 }
 
+// Whether a declaration's content (the bytes after "<!DOCTYPE") holds an internal subset: a
+// '[' outside its quoted literals.
+bool has_internal_subset(std::string_view content) {
+  char quote = 0;
+  for (const char c : content) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label) {
+  return parse_xml_tree(bytes, limits, label, XmlTreeOptions{});
+}
+
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                  const XmlTreeOptions& tree_options) {
   if (limits.max_events == 0) return too_many_events(label, limits.max_events);
   XmlReaderOptions options;
   options.resolve_namespaces = true;
@@ -209,8 +230,12 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   for (;;) {
     LQ_ASSIGN_OR_RETURN(const XmlEvent ev, reader.next());
     switch (ev.kind) {
-      case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
-      case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
+      case XmlEventKind::Start:
+        LQ_TRY(builder.start_element(ev, false));
+        break;
+      case XmlEventKind::Empty:
+        LQ_TRY(builder.start_element(ev, true));
+        break;
       case XmlEventKind::End: LQ_TRY(builder.end_element()); break;
       case XmlEventKind::Text: LQ_TRY(builder.add_text(ev)); break;
       case XmlEventKind::CData: LQ_TRY(builder.add_cdata(ev)); break;
@@ -219,9 +244,12 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::Declaration:
       case XmlEventKind::ProcessingInstruction: break;
       case XmlEventKind::DocType:
-        // One inert declaration in the prolog is passed over; it defines nothing the tree
-        // would use. Every other declaration is refused.
-        if (doctype_seen || !builder.in_prolog() || !doctype_is_inert(ev.content)) {
+        // One declaration in the prolog is passed over when it defines nothing the tree would
+        // use: an inert one, or (where the reader asks for it) one naming only an external
+        // DTD, which is never fetched. Every other declaration is refused.
+        if (doctype_seen || !builder.in_prolog() ||
+            !(doctype_is_inert(ev.content) ||
+              (tree_options.skip_external_doctype && !has_internal_subset(ev.content)))) {
           return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
         }
         doctype_seen = true;

@@ -61,6 +61,19 @@ struct XmlLimits {
 // names `label`. The depth of the returned tree is at most limits.max_depth.
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label);
 
+// What a caller may allow beyond the default tree rules.
+struct XmlTreeOptions {
+  // A document type declaration before the root that holds only a name and an external ID
+  // (PUBLIC or SYSTEM literals) is passed over: nothing it names is fetched and no entity
+  // it could declare exists, so undeclared references still fail. One with an internal
+  // subset ('[' outside its literals), or one after the root has begun, is still refused.
+  bool skip_external_doctype = false;
+};
+
+// The same parse under the given options.
+Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label,
+                                  const XmlTreeOptions& tree_options);
+
 // Whether the document's first element has the local name `local` and, when `ns` is
 // given, that namespace URI. Never fails: malformed input gives false.
 bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns = std::nullopt);

@@ -1,0 +1,27 @@
+// The summary readers of the later XML vocabularies (test reports, library and archive
+// records, policies, pipelines, models and messages), each as its reader record, for the
+// callers that run the kit's entry over bytes (the fuzz target over the kit).
+#pragma once
+
+namespace lq {
+namespace xml_kit {
+struct XmlSummaryReader;
+}  // namespace xml_kit
+
+const xml_kit::XmlSummaryReader& junit_reader();
+const xml_kit::XmlSummaryReader& oaipmh_reader();
+const xml_kit::XmlSummaryReader& premis_reader();
+const xml_kit::XmlSummaryReader& eac_cpf_reader();
+const xml_kit::XmlSummaryReader& marcxml_reader();
+const xml_kit::XmlSummaryReader& xacml_reader();
+const xml_kit::XmlSummaryReader& xproc_reader();
+const xml_kit::XmlSummaryReader& sedml_reader();
+const xml_kit::XmlSummaryReader& cellml_reader();
+const xml_kit::XmlSummaryReader& sbgnml_reader();
+const xml_kit::XmlSummaryReader& neuroml_reader();
+const xml_kit::XmlSummaryReader& coverage_reader();
+const xml_kit::XmlSummaryReader& iso20022_reader();
+const xml_kit::XmlSummaryReader& abiword_reader();
+const xml_kit::XmlSummaryReader& s1000d_reader();
+
+}  // namespace lq
