@@ -230,12 +230,8 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   for (;;) {
     LQ_ASSIGN_OR_RETURN(const XmlEvent ev, reader.next());
     switch (ev.kind) {
-      case XmlEventKind::Start:
-        LQ_TRY(builder.start_element(ev, false));
-        break;
-      case XmlEventKind::Empty:
-        LQ_TRY(builder.start_element(ev, true));
-        break;
+      case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
+      case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
       case XmlEventKind::End: LQ_TRY(builder.end_element()); break;
       case XmlEventKind::Text: LQ_TRY(builder.add_text(ev)); break;
       case XmlEventKind::CData: LQ_TRY(builder.add_cdata(ev)); break;

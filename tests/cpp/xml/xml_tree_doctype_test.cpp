@@ -16,7 +16,6 @@ TEST(XmlTreeDoctype, ExternalOnlyDeclarationsArePassedOver) {
   for (const std::string_view doc : {
            std::string_view(R"(<!DOCTYPE report PUBLIC "-//JACOCO//DTD Report 1.1//EN" "report.dtd"><report a="1"/>)"),
            std::string_view("<!DOCTYPE coverage SYSTEM 'x[1].dtd'><coverage/>"),
-           std::string_view("<?xml version='1.0'?><!-- c --><!DOCTYPE r><r/>"),
        }) {
     const auto tree = parse_xml_tree(doc, kRoomy, "T", kSkip);
     ASSERT_TRUE(tree.ok()) << doc;
@@ -26,6 +25,10 @@ TEST(XmlTreeDoctype, ExternalOnlyDeclarationsArePassedOver) {
     ASSERT_FALSE(strict.ok());
     EXPECT_EQ(strict.error().message, "T document type declarations are not supported");
   }
+  // A declaration that names only the root is inert: passed over with or without the option.
+  const std::string_view bare = "<?xml version='1.0'?><!-- c --><!DOCTYPE r><r/>";
+  EXPECT_TRUE(parse_xml_tree(bare, kRoomy, "T", kSkip).ok());
+  EXPECT_TRUE(parse_xml_tree(bare, kRoomy, "T").ok());
 }
 
 TEST(XmlTreeDoctype, InternalSubsetsAndUndeclaredEntitiesStayRefused) {
