@@ -39,7 +39,7 @@ struct SchematicSceneSpec {
 };
 
 struct SchematicScene {
-  Page page;            // 842 × 595 points, number 1, with the spec's title and description
+  Page page;            // 842 × 595 points, number 1, with the reader's title and description
   Transform transform;  // model units to page points: uniform scale, 28-point margins
 };
 

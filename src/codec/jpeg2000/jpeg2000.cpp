@@ -10,6 +10,7 @@
 
 #include "byte_cursor.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
+#include "codec/jpeg2000/openjpeg_decode.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {
@@ -22,76 +23,6 @@ constexpr std::uint64_t kJpxPixelByteCap = 67108864;
 constexpr std::uint8_t kJp2Signature[12] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
 
 std::string str(std::uint64_t v) { return std::to_string(v); }
-
-struct MemoryStream {
-  std::span<const std::uint8_t> data;
-  std::size_t pos = 0;
-};
-
-OPJ_SIZE_T read_fn(void* buffer, OPJ_SIZE_T n, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  const std::size_t left = s->data.size() - s->pos;
-  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
-  const std::size_t take = std::min<std::size_t>(n, left);
-  std::copy_n(s->data.data() + s->pos, take, static_cast<std::uint8_t*>(buffer));
-  s->pos += take;
-  return take;
-}
-OPJ_OFF_T skip_fn(OPJ_OFF_T n, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  if (n < 0) {
-    const std::size_t back = std::min<std::size_t>(static_cast<std::size_t>(-n), s->pos);
-    s->pos -= back;
-    return -static_cast<OPJ_OFF_T>(back);
-  }
-  const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(n), s->data.size() - s->pos);
-  s->pos += step;
-  return static_cast<OPJ_OFF_T>(step);
-}
-OPJ_BOOL seek_fn(OPJ_OFF_T n, void* user) {
-  auto* s = static_cast<MemoryStream*>(user);
-  if (n < 0 || static_cast<std::uint64_t>(n) > s->data.size()) return OPJ_FALSE;
-  s->pos = static_cast<std::size_t>(n);
-  return OPJ_TRUE;
-}
-void quiet(const char*, void*) {}
-
-struct ImageDeleter {
-  void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
-using OpjImage = std::unique_ptr<opj_image_t, ImageDeleter>;
-
-// The whole codestream decoded by the codec; none on any decoder failure.
-OpjImage decode_with_codec(std::span<const std::uint8_t> data, bool jp2) {
-  std::unique_ptr<opj_codec_t, void (*)(opj_codec_t*)> codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K),
-                                                             opj_destroy_codec);
-  if (!codec) return nullptr;
-  opj_set_error_handler(codec.get(), quiet, nullptr);
-  opj_set_warning_handler(codec.get(), quiet, nullptr);
-  opj_set_info_handler(codec.get(), quiet, nullptr);
-  opj_dparameters_t params;
-  opj_set_default_decoder_parameters(&params);
-  if (!opj_setup_decoder(codec.get(), &params)) return nullptr;
-  MemoryStream mem{data, 0};
-  std::unique_ptr<opj_stream_t, void (*)(opj_stream_t*)> stream(opj_stream_create(64 * 1024, OPJ_TRUE),
-                                                                opj_stream_destroy);
-  if (!stream) return nullptr;
-  opj_stream_set_user_data(stream.get(), &mem, nullptr);
-  opj_stream_set_user_data_length(stream.get(), data.size());
-  opj_stream_set_read_function(stream.get(), read_fn);
-  opj_stream_set_skip_function(stream.get(), skip_fn);
-  opj_stream_set_seek_function(stream.get(), seek_fn);
-  opj_image_t* raw = nullptr;
-  if (!opj_read_header(stream.get(), codec.get(), &raw)) {
-    if (raw != nullptr) opj_image_destroy(raw);
-    return nullptr;
-  }
-  OpjImage image(raw);
-  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
-    return nullptr;
-  }
-  return image;
-}
 
 std::optional<std::size_t> expected_components(const std::optional<PdfObject>& cs) {
   if (!cs) return std::nullopt;
@@ -385,8 +316,9 @@ Result<EncodedImage> decode_jpx_image(PdfRenderContext& ctx, const PdfObject& im
   const std::uint64_t pixels = width * height;  // both below 2^32, checked by the header
   const std::size_t n = header.components.size();
   const std::uint32_t p = header.components[0].precision;
-  const bool jp2 = !(data.size() >= 2 && data[0] == 0xFF && data[1] == 0x4F);
-  OpjImage decoded = decode_with_codec(data, jp2);
+  // The codec's own reason is not shown: an image it cannot decode is embedded as it stands.
+  std::string codec_error;
+  OpjImagePtr decoded = decode_jpeg2000(data, codec_error);
   if (!decoded) return embed();
   if (decoded->numcomps != n || decoded->comps[0].w != width || decoded->comps[0].h != height) {
     return ConvertError::invalid("PDF JPX decoder dimensions/components do not match the validated header");
