@@ -204,4 +204,20 @@ ConvertResult convert_xml_summary(const XmlSummaryReader& reader, const Path& in
   return convert_xml_summary_bytes(reader, text, options, sink);
 }
 
+// An optional "+" and ASCII digits fitting 64 bits; anything else reads as 0.
+std::uint64_t read_count(std::optional<std::string_view> value) {
+  if (!value) return 0;
+  std::string_view text = *value;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  std::uint64_t out = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (out > (UINT64_MAX - digit) / 10) return 0;
+    out = out * 10 + digit;
+  }
+  return out;
+}
+
 }  // namespace lq::xml_kit

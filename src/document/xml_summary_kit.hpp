@@ -44,6 +44,10 @@ inline constexpr xml::XmlLimits kSmallTreeLimits{500000, 300000, 96, 16777216};
 inline constexpr std::string_view kDash = "\xE2\x80\x94";
 
 // Adds one to a counter that stops at the largest value instead of wrapping.
+// A count attribute: an optional "+" and ASCII digits fitting 64 bits; anything else, and an
+// absent attribute, reads as 0.
+std::uint64_t read_count(std::optional<std::string_view> value);
+
 inline void bump(std::uint64_t& counter, std::uint64_t by = 1) {
   counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
 }

@@ -66,22 +66,6 @@ Status collect_junit_suites(const xml::XmlElement& element, std::vector<SuiteEnt
   return {};
 }
 
-// An optional "+" and ASCII digits fitting 64 bits; anything else reads as 0.
-std::uint64_t read_count(std::optional<std::string_view> value) {
-  if (!value) return 0;
-  std::string_view text = *value;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t out = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (out > (UINT64_MAX - digit) / 10) return 0;
-    out = out * 10 + digit;
-  }
-  return out;
-}
-
 // A decimal floating-point number with an optional sign and nothing around it; nothing when
 // the text is not one.
 std::optional<double> read_time(std::string_view text) {
@@ -134,10 +118,10 @@ SuiteCounts own_counts(const xml::XmlElement& suite, bool has_child_suites) {
     }
   }
   if (!has_cases && !has_child_suites) {
-    counts.tests = read_count(xml::element_attr(suite, "tests"));
-    counts.failures = read_count(xml::element_attr(suite, "failures"));
-    counts.errors = read_count(xml::element_attr(suite, "errors"));
-    counts.skipped = read_count(xml::element_attr(suite, "skipped"));
+    counts.tests = xml_kit::read_count(xml::element_attr(suite, "tests"));
+    counts.failures = xml_kit::read_count(xml::element_attr(suite, "failures"));
+    counts.errors = xml_kit::read_count(xml::element_attr(suite, "errors"));
+    counts.skipped = xml_kit::read_count(xml::element_attr(suite, "skipped"));
     counts.passed = minus_floor(minus_floor(minus_floor(counts.tests, counts.failures), counts.errors), counts.skipped);
   }
   return counts;

@@ -78,22 +78,6 @@ std::uint64_t count_exact(const xml::XmlElement& element, std::string_view name)
   return count;
 }
 
-// An optional "+" and ASCII digits fitting 64 bits; anything else reads as 0.
-std::uint64_t read_count(std::optional<std::string_view> value) {
-  if (!value) return 0;
-  std::string_view text = *value;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return 0;
-  std::uint64_t out = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (out > (UINT64_MAX - digit) / 10) return 0;
-    out = out * 10 + digit;
-  }
-  return out;
-}
-
 // A rate as thousandths of the package; nothing when the text is not a finite number of at
 // least 0.
 std::optional<Pair> read_rate(std::optional<std::string_view> value) {
@@ -131,8 +115,8 @@ std::optional<Pair> read_condition_coverage(std::string_view text) {
   const std::string_view covered_text = text.substr(open + 1, slash - open - 1);
   const std::string_view total_text = text.substr(slash + 1, close - slash - 1);
   if (covered_text.empty() || total_text.empty()) return std::nullopt;
-  const std::uint64_t covered = read_count(covered_text);
-  const std::uint64_t total = read_count(total_text);
+  const std::uint64_t covered = xml_kit::read_count(covered_text);
+  const std::uint64_t total = xml_kit::read_count(total_text);
   return Pair{covered, total > covered ? total - covered : 0};
 }
 
@@ -151,7 +135,7 @@ std::optional<PackageCounts> count_cobertura_lines(const xml::XmlElement& packag
       for (const xml::XmlElement* lines : xml::children_named(*current, "lines")) {
         any = true;
         for (const xml::XmlElement* line : xml::children_named(*lines, "line")) {
-          if (read_count(xml::element_attr(*line, "hits")) > 0) {
+          if (xml_kit::read_count(xml::element_attr(*line, "hits")) > 0) {
             xml_kit::bump(counts.lines.covered);
           } else {
             xml_kit::bump(counts.lines.missed);
@@ -182,7 +166,8 @@ PackageCounts count_package(const xml::XmlElement& package) {
     has_counter = true;
     const std::optional<std::string_view> type = xml::element_attr(child, "type");
     if (!type || type->empty()) continue;
-    const Pair pair{read_count(xml::element_attr(child, "covered")), read_count(xml::element_attr(child, "missed"))};
+    const Pair pair{xml_kit::read_count(xml::element_attr(child, "covered")),
+                    xml_kit::read_count(xml::element_attr(child, "missed"))};
     const std::string kind = ascii_upper(*type);
     if (kind == "LINE") {
       counts.lines = pair;
