@@ -221,9 +221,23 @@ Status DirectoryPageSink::serialise_page(const Page& page, std::string& svg) {
   return {};
 }
 
+OutputDirectory* DirectoryPageSink::directory() {
+  if (!directory_tried_) {
+    directory_tried_ = true;
+    Result<OutputDirectory> opened = OutputDirectory::open(output_directory_);
+    if (opened.ok()) directory_.emplace(std::move(opened).value());
+  }
+  return directory_ ? &*directory_ : nullptr;
+}
+
+template <class Fill>
+Status DirectoryPageSink::write_file(const std::string& name, Fill&& fill) {
+  if (OutputDirectory* dir = directory()) return dir->write_new(name, fill);
+  return write_new_file(output_directory_, join_path(output_directory_, name), fill);
+}
+
 Status DirectoryPageSink::place_page(PendingPage& pending) {
-  const Path target = join_path(output_directory_, pending.summary.svg);
-  LQ_TRY(write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+  LQ_TRY(write_file(pending.summary.svg, [&](ByteTarget& file) -> Status {
     return file.write_all(pending.svg.data(), pending.svg.size());
   }));
   pages_.push_back(std::move(pending.summary));
@@ -231,11 +245,9 @@ Status DirectoryPageSink::place_page(PendingPage& pending) {
 }
 
 Status DirectoryPageSink::write_page(Page& page, std::uint64_t ir_bytes) {
-  const Path target = join_path(output_directory_, page_file_name(page.number));
-  // A failure removes the temporary file and leaves any existing page file of the same name
-  // untouched.
+  // A failure leaves no file behind and any existing page file of the same name untouched.
   std::uint64_t page_bytes = 0;
-  const Status written = write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+  const Status written = write_file(page_file_name(page.number), [&](ByteTarget& file) -> Status {
     LimitedTarget limited = budget_target(file, page.number);
     OutBuffer out(limited, kPageBufferBytes);
     LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));

@@ -13,6 +13,7 @@
 #include "core/limited_target.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/temp_file.hpp"
 
 namespace lq {
 
@@ -80,6 +81,11 @@ class DirectoryPageSink final : public PageSink {
   Status serialise_page(const Page& page, std::string& svg);
   Status place_page(PendingPage& pending);
   Status hand_over();
+  // The output directory held open, once it could be opened; null where it cannot (each page
+  // is then written by its path, which reports why).
+  OutputDirectory* directory();
+  template <class Fill>
+  Status write_file(const std::string& name, Fill&& fill);
 
   std::vector<PageSummary> pages_;
   std::uint64_t precision_;
@@ -92,6 +98,8 @@ class DirectoryPageSink final : public PageSink {
   std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way to the writer
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;
+  std::optional<OutputDirectory> directory_;
+  bool directory_tried_ = false;
   std::unique_ptr<Writer> writer_;
 };
 
