@@ -63,7 +63,6 @@ constexpr std::size_t kListCap = 200000;
 struct Wanted {
   std::unordered_set<const XmlElement*> set;
   void add(const Elements& elements) { set.insert(elements.begin(), elements.end()); }
-  void add(const XmlElement& element) { set.insert(&element); }
 };
 
 class Texts {
