@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
       lq::xmi_reader};
   static constexpr Reader kMoreReaders[] = {
-      lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
-      lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
-      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
+      lq::junit_reader,    lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
+      lq::xacml_reader,    lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
+      lq::neuroml_reader,  lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
+      lq::iso19115_reader, lq::citygml_reader,  lq::landxml_reader,
   };
   // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);

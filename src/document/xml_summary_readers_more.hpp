@@ -23,5 +23,8 @@ const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
 const xml_kit::XmlSummaryReader& abiword_reader();
 const xml_kit::XmlSummaryReader& s1000d_reader();
+const xml_kit::XmlSummaryReader& iso19115_reader();
+const xml_kit::XmlSummaryReader& citygml_reader();
+const xml_kit::XmlSummaryReader& landxml_reader();
 
 }  // namespace lq
