@@ -97,7 +97,12 @@ fi
 # mapfile: line, polygon, point and raster layers with and without abstracts, keywords,
 # extents and reference systems, and a service contact (its metadata request over the CGI
 # environment; nothing is served or fetched).
+# MapServer pulls in a large set of GIS libraries, so it is installed here, for the bench
+# only, rather than by scripts/setup.sh.
 iso="$root/mapserver-iso19139"
+if [[ ! -d "$iso" ]] && ! command -v mapserv >/dev/null; then
+  apt-get install -y --no-install-recommends cgi-mapserver >/dev/null 2>&1 || echo "skipped cgi-mapserver"
+fi
 if [[ ! -d "$iso" ]] && command -v mapserv >/dev/null; then
   mkdir -p "$iso"
   printf 'CONFIG\n  ENV\n    MS_MAP_PATTERN "."\n  END\nEND\n' >"$work/ms.conf"
