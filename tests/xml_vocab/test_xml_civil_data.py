@@ -93,7 +93,7 @@ def test_lower_case_root_is_not_recognised_by_content(convert):
     (doc("<Surfaces/>", ns='xmlns="http://www.landxml.org/schema/landxml-1.2"'),
      "invalid input: LandXML namespace is missing or unsupported"),
     (doc("<Units/><Pipe/><Pipe/><Struct/>"), "invalid input: LandXML contains no supported civil structures"),
-    (doc("<Surfaces/>", root="LandXMLs"), "invalid input: LandXML root must LandXML"),
+    (doc("<Surfaces/>", root="LandXMLs"), "invalid input: LandXML root must be <LandXML>"),
 ])
 def test_errors(fails, text, message):
     assert fails(text, "a.landxml") == message

@@ -198,7 +198,7 @@ def test_content_needs_a_section_word_in_the_head(convert):
     (record('<gmd:distributionInfo/><gmd:contact/>'),
      "invalid input: ISO 19115 metadata contains no identification, reference-system or quality information"),
     (f'<gmd:Metadata {GMD}><gmd:title>T</gmd:title></gmd:Metadata>',
-     "invalid input: ISO 19115 XML root must MD_Metadata"),
+     "invalid input: ISO 19115 XML root must be <MD_Metadata>"),
     ('<!DOCTYPE gmd:MD_Metadata [<!ENTITY x SYSTEM "file:///etc/passwd">]>' + record('<gmd:title>&x;</gmd:title>'),
      None),
 ])

@@ -119,7 +119,7 @@ std::string bound_text(double value) { return format_shortest_decimal(value); }
 
 Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
   if (root.name.size() != 11 || !equals_ascii_ci(root.name, "md_metadata")) {
-    return ConvertError::invalid("ISO 19115 XML root must MD_Metadata");
+    return ConvertError::invalid("ISO 19115 XML root must be <MD_Metadata>");
   }
   const std::uint64_t identification = xml::count_named_descendants(root, "identificationInfo");
   const std::uint64_t reference_systems = xml::count_named_descendants(root, "referenceSystemInfo");

@@ -64,7 +64,7 @@ std::string root_attr(const XmlElement& root, std::string_view name) {
 
 Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
   if (root.name.size() != 7 || !equals_ascii_ci(root.name, "landxml")) {
-    return ConvertError::invalid("LandXML root must LandXML");
+    return ConvertError::invalid("LandXML root must be <LandXML>");
   }
   if (!root.namespace_uri || !contains(*root.namespace_uri, kLandxmlNamespace)) {
     return ConvertError::invalid("LandXML namespace is missing or unsupported");
