@@ -23,5 +23,8 @@ const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
 const xml_kit::XmlSummaryReader& abiword_reader();
 const xml_kit::XmlSummaryReader& s1000d_reader();
+const xml_kit::XmlSummaryReader& plmxml_reader();
+const xml_kit::XmlSummaryReader& stepxml_reader();
+const xml_kit::XmlSummaryReader& ipc2581_reader();
 
 }  // namespace lq

@@ -98,5 +98,7 @@ std::string element_text_deep(const XmlElement& element);
 std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name);
 // The same operation under the name a second group of readers uses.
 std::uint64_t count_descendants_by_name(const XmlElement& element, std::string_view name);
+// The same count with the element itself included when its own name matches.
+std::uint64_t count_named_elements(const XmlElement& element, std::string_view name);
 
 }  // namespace lq::xml

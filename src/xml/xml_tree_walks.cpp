@@ -78,4 +78,8 @@ std::uint64_t count_descendants_by_name(const XmlElement& element, std::string_v
   return count_named_descendants(element, name);
 }
 
+std::uint64_t count_named_elements(const XmlElement& element, std::string_view name) {
+  return count_named_descendants(element, name) + (equals_ascii_ci(element.name, name) ? 1 : 0);
+}
+
 }  // namespace lq::xml

@@ -1,8 +1,17 @@
-// The "plmxml" format: its content sniffer and its converter entry.
+// The "plmxml" format: its content sniffer and its converter entry, the product structure,
+// representations and metadata of a PLMXML document as counts. Referenced geometry, part
+// files and external data are never opened; no identifier, attribute value or URL is shown.
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "ascii.hpp"
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers_more.hpp"
+#include "document/xml_vocab3/summary_table.hpp"
 #include "document/xml_vocab_support.hpp"
 #include "sniff_text.hpp"
 
@@ -11,6 +20,8 @@ namespace {
 
 using vocab_sniff::folded_head;
 
+// The schema namespace without its scheme and first host label, folded, as the sniffer
+// looks for it in the head.
 constexpr std::string_view kPlmxmlFragment = "plmxml.org/schemas/plmxmlschema";
 
 }  // namespace
@@ -20,8 +31,65 @@ bool sniff_plmxml(std::span<const std::uint8_t> head) {
   return contains(text, "<plmxml") && contains(text, kPlmxmlFragment);
 }
 
-ConvertResult convert_plmxml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagPlmxml);
+namespace plmxml_summary {
+namespace {
+
+using xml_vocab3::count_sum;
+
+// The PLMXML schema namespace; writers differ in its letter case, so it is compared with
+// ASCII case folded.
+constexpr std::string_view kPlmxmlUri = "http://www.plmxml.org/Schemas/PLMXMLSchema";
+
+Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
+  LQ_TRY(xml_kit::check_root(root, "plmxml", "PLMXML document must have a PLMXML root"));
+  if (!root.namespace_uri || !equals_ascii_ci(*root.namespace_uri, kPlmxmlUri)) {
+    return ConvertError::invalid("PLMXML root uses an unsupported namespace");
+  }
+  const std::optional<std::string_view> version = xml_kit::attr_local_ci(root, "schemaVersion");
+  const std::string shown_version = xml_kit::truncate_field_512(version.value_or(""));
+  const auto n = [&](std::string_view name) { return xml_kit::count_text(root, name); };
+  xml_kit::SummaryRows rows("PLMXML", 200000);
+  LQ_TRY(rows.push("Document", "PLMXML", "schemaVersion=" + shown_version + " units=metres"));
+  LQ_TRY(rows.push("Product structure", n("ProductDef"),
+                   "parts=" + n("Part") + " structures=" + n("Structure") + " instances=" + n("Instance")));
+  LQ_TRY(rows.push("Representations", n("Representation"),
+                   "geometry=" + n("Geometry") + " constructionGeometry=" + n("ConstructionGeometry")));
+  LQ_TRY(rows.push("Metadata", n("Attribute"),
+                   "externalReferences=" + std::to_string(count_sum(root, {"ExternalReference", "ExternalData"}))));
+  xml_kit::SummaryPages pages;
+  pages.blocks = xml_kit::summary_document("PLMXML product structure",
+                                           "PLMXML references product lifecycle and CAD data. This preview keeps the "
+                                           "structure inert and does not resolve referenced geometry.",
+                                           std::move(rows));
+  pages.notices = {
+      "PLMXML product/assembly structure and representation counts are shown; IDs, attribute values, URLs and "
+      "external reference payloads are omitted or redacted",
+      "PLMXML geometry, XT/Parasolid files, tessellation, formulas, signatures and network resources are never "
+      "opened or evaluated"};
+  return pages;
+}
+
+}  // namespace
+
+constexpr xml_kit::XmlSummaryReader kReader{
+    .format_id = "plmxml",
+    .kind_label = "PLMXML product structure",
+    .description =
+        "PLMXML product and assembly metadata are rendered as bounded inert rows; referenced CAD geometry and "
+        "external resources are not opened",
+    .input_label = "PLMXML input",
+    .xml_label = "PLMXML",
+    .input_cap = 134217728,
+    .limits = xml_kit::kLargeTreeLimits,
+    .build = build,
+};
+
+}  // namespace plmxml_summary
+
+const xml_kit::XmlSummaryReader& plmxml_reader() { return plmxml_summary::kReader; }
+
+ConvertResult convert_plmxml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return xml_kit::convert_xml_summary(plmxml_summary::kReader, input_path, options, sink);
 }
 
 }  // namespace lq
