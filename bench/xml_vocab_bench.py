@@ -5,7 +5,8 @@ For every file: the format detection chose, the failure message if any, our conv
 a count that both sides should agree on: for XSD the element declarations, for XSLT the
 templates, for WSDL the port type operations, for OPML the outlines, for MODS the records,
 for ALTO the OCR strings, for METS the files, for XBRL the facts, for JUnit the test cases,
-for coverage reports the covered lines, for MARCXML the subfields, and for the generic outline
+for coverage reports the covered lines, for MARCXML the subfields, for PLMXML the parts, for
+STEP-XML the cartesian points, for IPC-2581 the components, and for the generic outline
 the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Triples files are
 compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
 their module count against a plain line search (the peer, openscad, evaluates files, which
@@ -31,7 +32,17 @@ from lanternquill import _native
 
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
-SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml"}
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml",
+            ".plmxml", ".stpx", ".cvg"}
+
+
+def ci_count(name, below_root=True):
+    """An XPath count of the elements whose local name equals `name` in any ASCII case (the
+    root element itself left out unless `below_root` is false)."""
+    upper, lower = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"
+    test = f'[translate(local-name(),"{upper}","{lower}")="{name.lower()}"]'
+    return f"count(/*//*{test})" if below_root else f"count(//*{test})"
+
 
 # Per format: the xmllint XPath count and how to read the same figure from our page texts.
 PEER_COUNTS = {
@@ -52,6 +63,10 @@ PEER_COUNTS = {
                  lambda t: line_value(t, "Lines covered/missed: ")),
     "marcxml": ('count(//*[local-name()="datafield"]/*[local-name()="subfield"])',
                 lambda t: line_value(t, "Subfields: ")),
+    # Engineering documents: one count of each summary.
+    "plmxml": (ci_count("Part"), lambda t: field(t, "parts=")),
+    "stepxml": (ci_count("cartesian_point"), lambda t: field(t, "points=")),
+    "ipc2581": (ci_count("Component", below_root=False), lambda t: cell_after(t, "Components")),
 }
 
 

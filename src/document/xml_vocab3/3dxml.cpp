@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -34,21 +33,23 @@ constexpr std::size_t kMaxTargetBytes = 1024;
 constexpr xml::XmlLimits kLimits{1000000, 500000, 128, 33554432};
 constexpr std::string_view kManifestNames[] = {"Manifest.xml", "_3DXML/Manifest.xml", "manifest.xml"};
 
-// The summary rows after the manifest and the root target: the metric and the element
-// names whose counts (root element included) add up to it; unused name slots stay empty.
+// The counted element names of the product-structure document (root element included, any
+// letter case, whole names only), counted in one walk, and the summary rows after the
+// manifest and the root target: each metric with the first of its names and how many
+// consecutive names add up to it.
+constexpr std::string_view kCountedNames[] = {
+    "ProductStructure",  "Reference3D", "Instance3D", "ReferenceRep", "InstanceRep",  "Rep",
+    "Representation",    "3DRep",       "Polygon",    "Triangle",     "VertexBuffer", "PLMEntity",
+    "UserRefProperties",
+};
 struct CountedRow {
   std::string_view metric;
-  std::array<std::string_view, 3> names;
+  std::size_t first;
+  std::size_t names;
 };
 constexpr CountedRow kCountedRows[] = {
-    {"ProductStructure", {"ProductStructure"}},
-    {"Reference3D", {"Reference3D"}},
-    {"Instance3D", {"Instance3D"}},
-    {"ReferenceRep", {"ReferenceRep"}},
-    {"InstanceRep", {"InstanceRep"}},
-    {"Representations", {"Rep", "Representation", "3DRep"}},
-    {"Geometry markers", {"Polygon", "Triangle", "VertexBuffer"}},
-    {"Metadata markers", {"PLMEntity", "UserRefProperties"}},
+    {"ProductStructure", 0, 1}, {"Reference3D", 1, 1},     {"Instance3D", 2, 1},       {"ReferenceRep", 3, 1},
+    {"InstanceRep", 4, 1},      {"Representations", 5, 3}, {"Geometry markers", 8, 3}, {"Metadata markers", 11, 2},
 };
 
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
@@ -106,11 +107,10 @@ ConvertResult convert_package(const OpcPackage& package, const ConvertOptions& o
   table.alignments = {ColumnAlignment::Left, ColumnAlignment::Right};
   table.rows.push_back({"Manifest", "present"});
   table.rows.push_back({"Root target", *target});
+  const std::vector<std::uint64_t> counts = xml::count_names_in_one_walk(root, kCountedNames, true);
   for (const CountedRow& row : kCountedRows) {
     std::uint64_t total = 0;
-    for (const std::string_view name : row.names) {
-      if (!name.empty()) total += xml::count_named_elements(root, name);
-    }
+    for (std::size_t i = row.first; i < row.first + row.names; ++i) total += counts[i];
     table.rows.push_back({std::string(row.metric), std::to_string(total)});
   }
   table.rows.push_back({"ZIP entries", std::to_string(package.archive().entry_count())});

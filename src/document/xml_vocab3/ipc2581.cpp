@@ -4,6 +4,9 @@
 // or attachment is shown, and nothing in the document is run.
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,28 +39,18 @@ namespace {
 // the usual budget.
 constexpr xml::XmlLimits kLimits{1000000, 500000, 128, 67108864};
 
-// The counted rows: the metric text and the element name it counts (root included).
-struct CountedRow {
-  std::string_view metric;
-  std::string_view element;
+// The counted rows in table order: the metric texts and the element names they count (root
+// included, any letter case, whole names only), counted in one walk.
+constexpr std::string_view kCountedMetrics[] = {
+    "Content sections", "Logistic headers", "History records", "BOM items",  "ECAD sections",
+    "AVL items",        "Boards",           "Layers",          "Components", "Nets",
+    "Routes",           "Padstacks",        "Packages",        "Stackups",   "Features",
 };
-constexpr CountedRow kCountedRows[] = {
-    {"Content sections", "Content"},
-    {"Logistic headers", "LogisticHeader"},
-    {"History records", "HistoryRec"},
-    {"BOM items", "BomItem"},
-    {"ECAD sections", "Ecad"},
-    {"AVL items", "AvlItem"},
-    {"Boards", "Board"},
-    {"Layers", "Layer"},
-    {"Components", "Component"},
-    {"Nets", "Net"},
-    {"Routes", "Route"},
-    {"Padstacks", "PadstackDef"},
-    {"Packages", "Package"},
-    {"Stackups", "Stackup"},
-    {"Features", "Feature"},
+constexpr std::string_view kCountedNames[] = {
+    "Content", "LogisticHeader", "HistoryRec",  "BomItem", "Ecad",    "AvlItem", "Board", "Layer", "Component",
+    "Net",     "Route",          "PadstackDef", "Package", "Stackup", "Feature",
 };
+static_assert(std::size(kCountedMetrics) == std::size(kCountedNames));
 
 // The attribute of exactly this name (no prefix, case-sensitive), shown whole; a missing
 // one reads "unspecified" and an empty one stays empty.
@@ -71,11 +64,12 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   Table table;
   table.header = {"Metric", "Value"};
   table.alignments = {ColumnAlignment::Left, ColumnAlignment::Right};
-  table.rows.reserve(2 + std::size(kCountedRows));
+  table.rows.reserve(2 + std::size(kCountedNames));
   table.rows.push_back({"Revision", root_attribute(root, "revision")});
   table.rows.push_back({"Version", root_attribute(root, "version")});
-  for (const CountedRow& row : kCountedRows) {
-    table.rows.push_back({std::string(row.metric), std::to_string(xml::count_named_elements(root, row.element))});
+  const std::vector<std::uint64_t> counts = xml::count_names_in_one_walk(root, kCountedNames, true);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    table.rows.push_back({std::string(kCountedMetrics[i]), std::to_string(counts[i])});
   }
   xml_kit::SummaryPages pages;
   pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"IPC-2581 PCB exchange", 1}});

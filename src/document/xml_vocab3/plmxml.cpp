@@ -3,17 +3,20 @@
 // files and external data are never opened; no identifier, attribute value or URL is shown.
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers_more.hpp"
-#include "document/xml_vocab3/summary_table.hpp"
 #include "document/xml_vocab_support.hpp"
 #include "sniff_text.hpp"
+#include "xml/xml_tree.hpp"
 
 namespace lq {
 namespace {
@@ -34,7 +37,23 @@ bool sniff_plmxml(std::span<const std::uint8_t> head) {
 namespace plmxml_summary {
 namespace {
 
-using xml_vocab3::count_sum;
+// The counted element names (below the root, any letter case), counted in one walk.
+enum Counted : std::size_t {
+  kProductDef,
+  kPart,
+  kStructure,
+  kInstance,
+  kRepresentation,
+  kGeometry,
+  kConstructionGeometry,
+  kAttribute,
+  kExternalReference,
+  kExternalData,
+};
+constexpr std::string_view kCountedNames[] = {
+    "ProductDef",           "Part",      "Structure",         "Instance",     "Representation", "Geometry",
+    "ConstructionGeometry", "Attribute", "ExternalReference", "ExternalData",
+};
 
 // The PLMXML schema namespace; writers differ in its letter case, so it is compared with
 // ASCII case folded.
@@ -47,15 +66,17 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   }
   const std::optional<std::string_view> version = xml_kit::attr_local_ci(root, "schemaVersion");
   const std::string shown_version = xml_kit::truncate_field_512(version.value_or(""));
-  const auto n = [&](std::string_view name) { return xml_kit::count_text(root, name); };
+  const std::vector<std::uint64_t> c = xml::count_names_in_one_walk(root, kCountedNames, false);
+  const auto n = [&](Counted name) { return std::to_string(c[name]); };
+  std::uint64_t external = c[kExternalReference];
+  xml_kit::bump(external, c[kExternalData]);
   xml_kit::SummaryRows rows("PLMXML", 200000);
   LQ_TRY(rows.push("Document", "PLMXML", "schemaVersion=" + shown_version + " units=metres"));
-  LQ_TRY(rows.push("Product structure", n("ProductDef"),
-                   "parts=" + n("Part") + " structures=" + n("Structure") + " instances=" + n("Instance")));
-  LQ_TRY(rows.push("Representations", n("Representation"),
-                   "geometry=" + n("Geometry") + " constructionGeometry=" + n("ConstructionGeometry")));
-  LQ_TRY(rows.push("Metadata", n("Attribute"),
-                   "externalReferences=" + std::to_string(count_sum(root, {"ExternalReference", "ExternalData"}))));
+  LQ_TRY(rows.push("Product structure", n(kProductDef),
+                   "parts=" + n(kPart) + " structures=" + n(kStructure) + " instances=" + n(kInstance)));
+  LQ_TRY(rows.push("Representations", n(kRepresentation),
+                   "geometry=" + n(kGeometry) + " constructionGeometry=" + n(kConstructionGeometry)));
+  LQ_TRY(rows.push("Metadata", n(kAttribute), "externalReferences=" + std::to_string(external)));
   xml_kit::SummaryPages pages;
   pages.blocks = xml_kit::summary_document("PLMXML product structure",
                                            "PLMXML references product lifecycle and CAD data. This preview keeps the "

@@ -4,18 +4,21 @@
 // or URL is shown.
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ascii.hpp"
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers_more.hpp"
-#include "document/xml_vocab3/summary_table.hpp"
 #include "document/xml_vocab_support.hpp"
 #include "sniff_text.hpp"
+#include "xml/xml_tree.hpp"
 
 namespace lq {
 namespace {
@@ -34,7 +37,48 @@ bool sniff_stepxml(std::span<const std::uint8_t> head) {
 namespace stepxml_summary {
 namespace {
 
-using xml_vocab3::count_sum;
+// The counted entity element names (below the root, any letter case, whole names only),
+// counted in one walk.
+enum Counted : std::size_t {
+  kProduct,
+  kProductDefinition,
+  kFormation,
+  kNextAssemblyUsage,
+  kAssemblyComponent,
+  kDefinitionRelationship,
+  kComponentOccurrence,
+  kShapeRepresentation,
+  kRepresentation,
+  kGeometricItem,
+  kAdvancedBrep,
+  kManifoldSurface,
+  kCartesianPoint,
+  kDirection,
+  kPropertyDefinition,
+  kPropertyRepresentation,
+  kExternalReference,
+  kDocumentFile,
+};
+constexpr std::string_view kCountedNames[] = {
+    "product",
+    "product_definition",
+    "product_definition_formation",
+    "next_assembly_usage_occurrence",
+    "assembly_component",
+    "product_definition_relationship",
+    "component_occurrence",
+    "shape_representation",
+    "representation",
+    "geometric_representation_item",
+    "advanced_brep_shape_representation",
+    "manifold_surface_shape_representation",
+    "cartesian_point",
+    "direction",
+    "property_definition",
+    "property_definition_representation",
+    "external_reference",
+    "document_file",
+};
 
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
   if (!contains(ascii_lower(root.name), "iso_10303_28")) {
@@ -48,25 +92,27 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   }
   const std::optional<std::string_view> version = xml_kit::attr_local_ci(root, "version");
   const std::string shown_version = xml_kit::truncate_field_512(version.value_or(""));
-  const auto n = [&](std::initializer_list<std::string_view> names) { return std::to_string(count_sum(root, names)); };
+  const std::vector<std::uint64_t> c = xml::count_names_in_one_walk(root, kCountedNames, false);
+  // The saturating sum of the counts of the given names, as decimal text.
+  const auto n = [&](std::initializer_list<Counted> names) {
+    std::uint64_t total = 0;
+    for (const Counted name : names) xml_kit::bump(total, c[name]);
+    return std::to_string(total);
+  };
   xml_kit::SummaryRows rows("STEP-XML", 200000);
   LQ_TRY(rows.push("Document", "STEP-XML", "version=" + shown_version + " units/context=not evaluated"));
-  LQ_TRY(rows.push(
-      "Products", n({"product"}),
-      "product_definitions=" + n({"product_definition"}) + " formations=" + n({"product_definition_formation"})));
+  LQ_TRY(rows.push("Products", n({kProduct}),
+                   "product_definitions=" + n({kProductDefinition}) + " formations=" + n({kFormation})));
   // The row's value counts the assembly links; the detail names them as occurrences beside
   // the definition relationships and component occurrences.
-  const std::string links = n({"next_assembly_usage_occurrence", "assembly_component"});
-  LQ_TRY(rows.push(
-      "Assembly", links,
-      "occurrences=" + links + " relationships=" + n({"product_definition_relationship", "component_occurrence"})));
-  LQ_TRY(rows.push("Geometry", n({"shape_representation", "representation"}),
-                   "items=" +
-                       n({"geometric_representation_item", "advanced_brep_shape_representation",
-                          "manifold_surface_shape_representation"}) +
-                       " points=" + n({"cartesian_point"}) + " directions=" + n({"direction"})));
-  LQ_TRY(rows.push("Properties", n({"property_definition", "property_definition_representation"}),
-                   "externalReferences=" + n({"external_reference", "document_file"})));
+  const std::string links = n({kNextAssemblyUsage, kAssemblyComponent});
+  LQ_TRY(rows.push("Assembly", links,
+                   "occurrences=" + links + " relationships=" + n({kDefinitionRelationship, kComponentOccurrence})));
+  LQ_TRY(rows.push("Geometry", n({kShapeRepresentation, kRepresentation}),
+                   "items=" + n({kGeometricItem, kAdvancedBrep, kManifoldSurface}) + " points=" + n({kCartesianPoint}) +
+                       " directions=" + n({kDirection})));
+  LQ_TRY(rows.push("Properties", n({kPropertyDefinition, kPropertyRepresentation}),
+                   "externalReferences=" + n({kExternalReference, kDocumentFile})));
   xml_kit::SummaryPages pages;
   pages.blocks = xml_kit::summary_document("STEP-XML product data",
                                            "ISO 10303-28 XML represents EXPRESS product data. This preview reports "

@@ -1,10 +1,14 @@
 // The 3DXML package reader's root-target rule, its length test against the input cap (which
 // the convert driver's own test hides from Python), and the counting rule it shares with
-// the board reader (the element itself counted).
+// the engineering readers (one walk for many names, the element itself counted or not).
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../capture_sink.hpp"
@@ -98,6 +102,15 @@ TEST(NamedElementCount, IncludesTheElementItself) {
   EXPECT_EQ(xml::count_named_descendants(*root, "Net"), 2U);
   EXPECT_EQ(xml::count_named_elements(*root, "NetList"), 1U);
   EXPECT_EQ(xml::count_named_elements(*root, "Ne"), 0U);
+  // One walk gives each name's count, with or without the element itself, duplicates too.
+  const std::string_view names[] = {"net", "NetList", "Ne", "x", "NET"};
+  const std::vector<std::uint64_t> below = xml::count_names_in_one_walk(*root, names, false);
+  const std::vector<std::uint64_t> all = xml::count_names_in_one_walk(*root, names, true);
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_EQ(below[i], xml::count_named_descendants(*root, names[i])) << names[i];
+    EXPECT_EQ(all[i], xml::count_named_elements(*root, names[i])) << names[i];
+  }
+  EXPECT_TRUE(xml::count_names_in_one_walk(*root, {}, true).empty());
 }
 
 }  // namespace
