@@ -1,6 +1,7 @@
-// The 3DXML package reader's root-target rule, its length test against the input cap (which
-// the convert driver's own test hides from Python), and the counting rule it shares with
-// the engineering readers (one walk for many names, the element itself counted or not).
+// The engineering readers: the 3DXML root-target rule and its length test against the
+// input cap (which the convert driver's own test hides from Python), the board reader's text
+// budget, and the counting rule they share (one walk for many names, the element itself
+// counted or not).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include "../capture_sink.hpp"
 #include "../scratch_dir.hpp"
 #include "../zip_fixture.hpp"
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers_more.hpp"
 #include "document/xml_vocab3/3dxml.hpp"
 #include "document/xml_vocab3/xml_vocab3.hpp"
 #include "xml/xml_tree.hpp"
@@ -91,6 +94,26 @@ TEST(ThreeDxmlPackage, PathErrors) {
   const ConvertResult missing = convert_3dxml("/nonexistent/dir/m.3dxml", options, sink);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
+}
+
+// Board files get twice the usual text budget: a 40 MiB text converts as IPC-2581 and is
+// refused by a reader of the usual budget.
+TEST(EngineeringReaders, BoardTextBudgetIsSixtyFourMebibytes) {
+  const std::string text(40U << 20, 'x');
+  ConvertOptions options;
+  testing::CapturingSink sink;
+  const ConvertResult board = xml_kit::convert_xml_summary_bytes(
+      ipc2581_reader(), "<IPC-2581><Content>" + text + "</Content></IPC-2581>", options, sink);
+  ASSERT_TRUE(board.ok()) << board.error().message;
+  const ConvertResult product = xml_kit::convert_xml_summary_bytes(
+      plmxml_reader(), "<PLMXML xmlns='http://www.plmxml.org/Schemas/PLMXMLSchema'>" + text + "</PLMXML>", options,
+      sink);
+  ASSERT_FALSE(product.ok());
+  EXPECT_EQ(product.error().message, "PLMXML XML text/attributes exceed 33554432 bytes");
+  const ConvertResult over = xml_kit::convert_xml_summary_bytes(
+      ipc2581_reader(), "<IPC-2581>" + std::string(65U << 20, 'x') + "</IPC-2581>", options, sink);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "IPC-2581 XML text/attributes exceed 67108864 bytes");
 }
 
 TEST(NamedElementCount, IncludesTheElementItself) {
