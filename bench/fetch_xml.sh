@@ -78,6 +78,10 @@ if [[ ! -d "$root/tesseract" ]] && command -v tesseract >/dev/null && command -v
 fi
 
 fetch lv2-dev -iname '*.ttl'
+# PLMXML, STEP-XML (ISO 10303-28), IPC-2581 and 3DXML: no Debian or npm package found ships
+# such files or a writer of them (kicad 6 has no IPC-2581 export, pcb-rnd writes IPC-D-356
+# only); files put by hand under $root/<folder>/ with the suffixes .plmxml, .stpx and .cvg
+# are compared with xmllint by the bench.
 fetch openscad-testing-data -iname '*.scad'
 
 # Reports written by the Debian test tools themselves (not by us) over a short test run.

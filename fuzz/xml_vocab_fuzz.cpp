@@ -13,6 +13,7 @@
 #include "document/xml_summary_readers_more.hpp"
 #include "document/xml_vocab1/xml_vocab1.hpp"
 #include "document/xml_vocab2/xml_vocab2.hpp"
+#include "document/xml_vocab3/3dxml.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::junit_reader,    lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
       lq::xacml_reader,    lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
       lq::neuroml_reader,  lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
-      lq::iso19115_reader, lq::citygml_reader,  lq::landxml_reader,
+      lq::iso19115_reader, lq::citygml_reader,  lq::landxml_reader,  lq::plmxml_reader,  lq::stepxml_reader,
+      lq::ipc2581_reader,
   };
-  // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
+  // The package readers (BCFZIP, AASX, OMEX, 3DXML) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);
-  static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes};
+  static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes,
+                                          lq::convert_3dxml_bytes};
   constexpr std::size_t kTrees = std::size(kReaders) + std::size(kMoreReaders);
   const std::size_t pick = data[0] % (kTrees + std::size(kPackages));
   if (pick >= kTrees) {

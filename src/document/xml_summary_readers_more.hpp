@@ -26,5 +26,8 @@ const xml_kit::XmlSummaryReader& s1000d_reader();
 const xml_kit::XmlSummaryReader& iso19115_reader();
 const xml_kit::XmlSummaryReader& citygml_reader();
 const xml_kit::XmlSummaryReader& landxml_reader();
+const xml_kit::XmlSummaryReader& plmxml_reader();
+const xml_kit::XmlSummaryReader& stepxml_reader();
+const xml_kit::XmlSummaryReader& ipc2581_reader();
 
 }  // namespace lq
