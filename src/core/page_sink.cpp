@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -39,7 +40,9 @@ std::string page_file_name(std::uint64_t number) {
 // processes each one in order with `process`. A batch is handed over only when the thread is
 // idle, so at most one batch is in flight; pages go in batches because waking a thread for
 // every page costs more than a small page takes to write. The first failure of `process` is
-// kept; after it the step takes no more batches.
+// kept; after it the step takes no more batches. An exception escaping `process` (an
+// allocation failure) is a failure too, and is thrown again on the thread that asks for the
+// step's failure, where the module's boundary turns it into a fault as it would any other.
 template <class Item>
 class DirectoryPageSink::Stage {
  public:
@@ -68,15 +71,15 @@ class DirectoryPageSink::Stage {
 
   // The first failure of the step so far, without waiting.
   Status failure() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failure_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return failure_locked(lock);
   }
 
   // Waits until no batch is in flight; returns the first failure of the step.
   Status wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
-    return failure_;
+    return failure_locked(lock);
   }
 
   // Hands a batch over once the batch in flight is done. After a failure the batch is dropped
@@ -105,13 +108,33 @@ class DirectoryPageSink::Stage {
       work.swap(batch_);
       busy_ = true;
       lock.unlock();
-      Status done = (sink_.*process_)(work);
-      work.clear();
+      Status done = ok_status();
+      std::exception_ptr fault;
+      try {
+        done = (sink_.*process_)(work);
+        work.clear();
+      } catch (...) {
+        fault = std::current_exception();
+        done = ConvertError::invalid("page writing failed");
+        work.clear();
+      }
       lock.lock();
       busy_ = false;
-      if (!done.ok() && failure_.ok()) failure_ = std::move(done);
+      if (!done.ok() && failure_.ok()) {
+        failure_ = std::move(done);
+        fault_ = fault;
+      }
       idle_.notify_all();
     }
+  }
+
+  Status failure_locked(std::unique_lock<std::mutex>& lock) {
+    if (fault_) {
+      const std::exception_ptr fault = fault_;
+      lock.unlock();
+      std::rethrow_exception(fault);
+    }
+    return failure_;
   }
 
   DirectoryPageSink& sink_;
@@ -123,6 +146,7 @@ class DirectoryPageSink::Stage {
   bool busy_ = false;
   bool stop_ = false;
   Status failure_ = ok_status();
+  std::exception_ptr fault_;
   std::thread thread_;
 };
 
@@ -136,7 +160,12 @@ DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions
 }
 
 // Every page emitted is written, also when nobody asked for the result.
-DirectoryPageSink::~DirectoryPageSink() { (void)finish(); }
+DirectoryPageSink::~DirectoryPageSink() {
+  try {
+    (void)finish();
+  } catch (...) {  // a fault of the pipeline nobody asked about any more
+  }
+}
 
 bool DirectoryPageSink::start_pipeline() {
   if (!pipeline_tried_) {
