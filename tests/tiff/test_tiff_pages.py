@@ -78,13 +78,16 @@ def test_fax_bilevel(tmp_path, scheme):
 
 
 def test_jpeg_ycbcr_in_colour(tmp_path):
-    """A JPEG-compressed YCbCr TIFF comes out in colour, close to its source."""
+    """A JPEG-compressed YCbCr TIFF comes out in colour, close to its source, in stored order
+    with its orientation (turned 180 degrees) left to the transform."""
     rows = [[(200, 30, 30)] * 16 + [(30, 30, 200)] * 16 for _ in range(16)]
-    data = tiffcp(tmp_path, tiff_bytes([Image(rows, photometric=2)]), "-c", "jpeg", "-r", "16")
+    source = tiff_bytes([Image(rows, photometric=2, tags={274: (SHORT, [3])})])
+    data = tiffcp(tmp_path, source, "-c", "jpeg", "-r", "16")
     assert struct.pack("<HHI", 262, 3, 1) + struct.pack("<H", 6) in data  # photometric YCbCr
     _, (page,) = convert_tiff(tmp_path, data)
     colour, got = pixels(page)
     assert colour == 2 and page_warnings(page) == []
+    assert transform(page) == (-1, 0, 0, -1, 32, 16)
     for y in (2, 13):
         for x, want in ((3, (200, 30, 30)), (28, (30, 30, 200))):
             assert all(abs(a - b) <= 12 for a, b in zip(got[y][x], want)), (x, y, got[y][x])

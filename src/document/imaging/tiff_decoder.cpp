@@ -1,6 +1,6 @@
 // libtiff behind the TIFF converter's decoder boundary (see tiff_decoder.hpp). libtiff reads
 // through the byte source's callbacks and reports through a per-handle error handler, whose
-// first message of each operation becomes the fault's text. Before libtiff reads an image
+// last message of each operation becomes the fault's text. Before libtiff reads an image
 // directory, the directory's entries are checked here against the tag-value limit, so that
 // no tag of the image structure reaches an allocation above it; libtiff's single-allocation
 // limit bounds what it allocates for compressed chunks.
@@ -112,7 +112,7 @@ struct TiffDecoder::State {
   TiffByteSource* source = nullptr;
   TiffLimits limits;
   TIFF* tif = nullptr;
-  // The first message libtiff reported since the last reset, and whether the source failed.
+  // The last message libtiff reported since the last reset, and whether the source failed.
   std::string message;
   bool io_failed = false;
   // The byte order and form of the file, and the offset of the next directory, read here for
@@ -167,14 +167,14 @@ void source_unmap(thandle_t, tdata_t, toff_t) {}
 
 int keep_error(TIFF*, void* user, const char* /*module*/, const char* fmt, va_list ap) {
   auto* st = static_cast<TiffDecoder::State*>(user);
-  if (st->message.empty()) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    // Many messages start with the handle's name, which says nothing here.
-    std::string_view view(text);
-    if (view.starts_with("input: ")) view.remove_prefix(7);
-    st->message = view;
-  }
+  // The last message of an operation is kept: libtiff reports what it passes over (tags it
+  // cannot use) before the fault that ends the operation.
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  // Many messages start with the handle's name, which says nothing here.
+  std::string_view view(text);
+  if (view.starts_with("input: ")) view.remove_prefix(7);
+  if (!st->io_failed) st->message = view;
   return 1;
 }
 
