@@ -370,6 +370,16 @@ def test_decoder_budgets_before_decoding(tmp_path, data, message):
     assert error_of(tmp_path, "x.tif", data) == message
 
 
+def test_private_blobs_are_not_held_to_the_tag_value_limit(tmp_path):
+    """An ICC profile and a private tag above 1048576 bytes are carried, not refused; the
+    same size in a structural tag is."""
+    big = (UNDEFINED, b"\0" * 1100000)
+    report, (page,) = convert_tiff(tmp_path / "a", [Image([[1, 2]], tags={34675: big, 50000: big})])
+    assert page_warnings(page) == ["TIFF page 1 embeds an ICC profile that was not applied"]
+    text = error_of(tmp_path, "x.tif", tiff_bytes([Image([[1, 2]], tags={700: big})]))
+    assert text == "safety limit exceeded: TIFF header: decoder limits exceeded"
+
+
 @pytest.mark.slow
 def test_total_pixel_budget(tmp_path):
     """Five directories of 20000000 pixels fill the budget; the sixth is refused before it is
