@@ -624,6 +624,37 @@ def hdf5_superblock_seeds():
 TARGETS["hdf5_superblock_fuzz"] = hdf5_superblock_seeds
 
 
+def tiff_seeds():
+    """One small file per layout the TIFF walk reads: gray depths, RGB chunky and planar,
+    strips and tiles, both byte orders, BigTIFF, Deflate and PackBits, palette, CMYK with
+    alpha, YCbCr, orientation and resolution tags, and two directories."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tiff"))
+    from tiff_file_builder import RATIONAL, SHORT, Image, tiff_bytes  # noqa: E402
+
+    rgb = [[(x * 60, y * 80, 90) for x in range(5)] for y in range(3)]
+    tags = {274: (SHORT, [6]), 282: (RATIONAL, [(300, 1)]), 283: (RATIONAL, [(150, 1)]), 296: (SHORT, [3])}
+    seeds = {f"gray{b}.tif": tiff_bytes([Image([[v % (1 << min(b, 16)) for v in range(7)]] * 2, bits=b)])
+             for b in (1, 2, 4, 8, 16, 32, 64)}
+    seeds.update({
+        "white-is-zero.tif": tiff_bytes([Image([[0, 1, 0]], photometric=0, bits=1)]),
+        "rgb-strips.tif": tiff_bytes([Image(rgb, photometric=2, rows_per_strip=1, tags=tags)]),
+        "rgb-planar-deflate.tif": tiff_bytes([Image(rgb, photometric=2, planar=True, compression=8)], big_endian=True),
+        "rgb-tiles-bigtiff.tif": tiff_bytes([Image(rgb, photometric=2, tile=(16, 16), compression=32773)], bigtiff=True),
+        "palette4.tif": tiff_bytes([Image([[0, 1, 2, 3]], photometric=3, bits=4,
+                                          tags={320: (SHORT, list(range(0, 65536, 4096)) * 3)})]),
+        "cmyka.tif": tiff_bytes([Image([[(0, 0, 0, 0, 255), (10, 20, 30, 40, 50)]], photometric=5, extra_samples=[1])]),
+        "rgba16.tif": tiff_bytes([Image([[(1, 2, 3, 65535)]], photometric=2, bits=16, extra_samples=[2])]),
+        "ycbcr.tif": tiff_bytes([Image([[(128, 128, 128), (76, 85, 255)]], photometric=6,
+                                       tags={530: (SHORT, [1, 1])})]),
+        "two-directories.tif": tiff_bytes([Image([[1, 2]]), Image(rgb, photometric=2)]),
+        "float.tif": tiff_bytes([Image([[(0.5,)]], bits=32, sample_format=3)]),
+    })
+    return seeds
+
+
+TARGETS["tiff_fuzz"] = tiff_seeds
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)

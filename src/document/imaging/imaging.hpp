@@ -48,6 +48,8 @@ ConvertResult convert_cif(const Path& input_path, const ConvertOptions& options,
 ConvertResult convert_cif_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_tiff(const Path& input_path, const ConvertOptions& options, PageSink& sink);
+// The TIFF converter over bytes in memory (the fuzz target's entry).
+ConvertResult convert_tiff_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicom(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 ConvertResult convert_dicomdir(const Path& input_path, const ConvertOptions& options, PageSink& sink);
 // The DICOMDIR converter over bytes already read, its referenced files opened below the open
