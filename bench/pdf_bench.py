@@ -4,7 +4,7 @@ converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg
 `pdftocairo -svg`, each conversion in its own process so that peak memory is its own.
 Prints pages/s, peak RSS and our ratio to each peer.
 
-Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
+Run: bench/fetch_pdfs.sh; [LQ_BENCH_PDF_DIR=dir] PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
      --set gradients: generated pages of axial, radial, function-based and non-nesting radial
      shadings, and real slide and figure documents that paint shadings on most pages
 """
@@ -24,7 +24,8 @@ from pdf_builder import PdfBuilder  # noqa: E402
 
 # Real documents: those bench/fetch_pdfs.sh collected (a fixed, varied choice of producers
 # and sizes), else the PDFs installed under /usr/share/doc.
-FETCHED = os.path.expanduser("~/.cache/lanternquill-bench/pdf/files")
+FETCHED = os.path.join(os.environ.get("LQ_BENCH_PDF_DIR", os.path.expanduser("~/.cache/lanternquill-bench/pdf")),
+                       "files")
 REAL_CHOICE = [
     "texlive-pictures-doc--pgfmanual.pdf",          # pdfTeX, 1321 vector-heavy pages
     "texlive-pictures-doc--tikz-among-us.pdf",      # pdfTeX, TikZ drawings
@@ -58,6 +59,8 @@ CLASS_CHOICE = [
     ("pdfTeX (outlines)", "libtasn1-doc--libtasn1.pdf"),
     ("dvipdfm (outlines)", "texlive-doc--etex_man.pdf"),
     ("LuaTeX (outlines)", "texlive-doc--luatex-hyphen.pdf"),
+    ("LuaTeX (outlines)", "texlive-pictures-doc--tikz-cd-doc.pdf"),
+    ("dvips and Distiller (outlines)", "texlive-fonts-recommended-doc--txfontsdoc.pdf"),
     ("FOP", "fop-doc--cid-fonts.pdf"),
     ("FOP", "valgrind--valgrind_manual.pdf"),
     ("ReportLab", "python-reportlab-doc--reportlab-userguide.pdf"),
@@ -66,6 +69,7 @@ CLASS_CHOICE = [
     ("Ghostscript Type3", "texlive-latex-recommended-doc--anysize.pdf"),
     ("Ghostscript Type3", "texlive-doc--dvips.pdf"),
     ("htmldoc", "xfig-doc--xfig_ref_en.pdf"),
+    ("Distiller", "gerbv--Final_Artwork_Prints.pdf"),
     ("LibreOffice", "libreoffice--impress--debian-presentation.pdf"),
     ("LibreOffice", "libreoffice--r-cran-officer--example.pdf"),
 ]
