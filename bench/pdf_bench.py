@@ -161,6 +161,8 @@ def measure(argv):
     for line in out.splitlines():
         if line.startswith("VmHWM:"):
             peak = max(peak, int(line.split()[1]))
+        elif line.startswith("elapsed:"):
+            seconds = float(line.split()[1])  # our conversion's own time, start-up left out
     return seconds, peak / 1024.0, proc.returncode
 
 
@@ -168,8 +170,9 @@ def ours(path, out, jobs, module_dir=None):
     """Our conversion in a fresh interpreter; `module_dir` runs another build of the module
     (a baseline placed with scripts/setup.sh elsewhere) side by side with this one."""
     prefix = [] if module_dir is None else ["env", f"PYTHONPATH={module_dir}"]
-    code = ("import sys; from lanternquill import _native; "
+    code = ("import sys, time; from lanternquill import _native; start = time.perf_counter(); "
             f"_native._convert_json({path!r}, {out!r}, jobs={jobs}); "
+            "print('elapsed:', time.perf_counter() - start); "
             "print([l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())")
     return prefix + [sys.executable, "-c", code]
 
@@ -221,10 +224,10 @@ def main():
         tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))
     if shutil.which("pdftocairo"):
         tools.append(("pdftocairo", lambda p, o: ["pdftocairo", "-svg", p, os.path.join(o, "all.svg")]))
-    # The interpreter's start-up is not conversion time: it is measured once and taken off.
-    startup = min(measure([sys.executable, "-c", "from lanternquill import _native"])[0] for _ in range(3))
+    # The interpreter's start-up and the module's import are not conversion time: our runs
+    # time the conversion call itself (the peers' times are of their whole process).
     totals = {}
-    print(f"python start-up {startup * 1000:.0f} ms is subtracted from our runs")
+    print("our runs are timed in-process (without interpreter start-up and import)")
     print(f"{'input':40} {'tool':12} {'pages/s':>9} {'peak MiB':>9}")
     for path in inputs:
         pages = page_count(path)
@@ -239,8 +242,6 @@ def main():
             for _ in range(args.repeat):
                 out = tempfile.mkdtemp(dir=work)
                 seconds, rss, status = measure(argv_of(path, out))
-                if name.startswith(("ours", "base")):
-                    seconds = max(seconds - startup, 1e-6)
                 shutil.rmtree(out, ignore_errors=True)
                 if status != 0:
                     break
