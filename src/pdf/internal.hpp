@@ -682,6 +682,14 @@ class GlyphPathPen {
   void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
   void close();
   void set_shift(double shift) { shift_ = shift; }
+  bool moves_glyphs() const { return moved_; }
+  double divisor() const { return divisor_; }
+  // A segment of a pen that does not move glyphs, whose y coordinates come as their texts
+  // (of y / divisor, in this pen's number form): the x coordinates of its `points` points
+  // are xy[0], xy[2], ...; the y texts are taken from `y_text`, one per point, with their
+  // lengths from `y_length`, and both are moved past them.
+  void segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
+                            const std::uint16_t*& y_length);
 
  private:
   // A segment: its letter and up to three points (x, y pairs).

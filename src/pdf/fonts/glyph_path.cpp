@@ -1,5 +1,8 @@
 // Glyph outlines as SVG path data. Both writers append to one growing text for a whole run
 // of glyphs and format every number once, with format_pdf_number's five decimals.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -24,6 +27,25 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
     p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ + shift_);
     *p++ = ' ';
     p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_);
+  }
+  out_.append(buffer, p);
+}
+
+void GlyphPathPen::segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
+                                        const std::uint16_t*& y_length) {
+  char buffer[2 + 6 * (kPdfNumberCapacity + 1)];
+  char* p = buffer;
+  if (!out_.empty()) *p++ = ' ';
+  *p++ = letter;
+  for (int i = 0; i < points && i < 3; ++i) {
+    *p++ = ' ';
+    p = write_pdf_number(p, static_cast<double>(xy[2 * i]) / divisor_ + shift_);
+    *p++ = ' ';
+    const std::size_t length = std::min<std::size_t>(*y_length, kPdfNumberCapacity);
+    std::memcpy(p, y_text, length);
+    p += length;
+    y_text += *y_length;
+    ++y_length;
   }
   out_.append(buffer, p);
 }
