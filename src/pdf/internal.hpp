@@ -657,6 +657,18 @@ struct GlyphPathElement {
 // Appends the elements as path commands ("M", "L", "C", "Z"), one space before each when the
 // text is not empty; each point goes through `m` and then `shift` is added to x.
 void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift);
+// The y texts of the elements' points through `m` (b·x + d·y + f, written as
+// append_glyph_path writes them), one after the other with their lengths: a glyph drawn
+// many times under one matrix has them written once, as they do not depend on its shift.
+struct GlyphYTexts {
+  Matrix matrix{};
+  std::string texts;
+  std::vector<std::uint16_t> lengths;
+};
+void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Matrix& m);
+// append_glyph_path with the y texts made for the same elements and matrix.
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift,
+                       const GlyphYTexts& y);
 inline void append_outline_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m,
                                 double shift) {
   append_glyph_path(out, elements, m, shift);

@@ -331,10 +331,33 @@ class CffGlyphs {
     return kept_.emplace(glyph, scratch_).first->second;
   }
 
+  // Appends a glyph through the matrix; a kept glyph writes the y texts it has for that
+  // matrix (made at its first use under it, within a bound of bytes per program).
+  void append(std::string& path, const Glyph& glyph, const Matrix& matrix, double shift) {
+    if (&glyph != &scratch_) {
+      auto it = y_texts_.find(&glyph);
+      if (it != y_texts_.end() && it->second.matrix == matrix) {
+        append_glyph_path(path, glyph.elements, matrix, shift, it->second);
+        return;
+      }
+      if (y_bytes_ < kMaxYTextBytes) {
+        GlyphYTexts& y = y_texts_[&glyph];
+        make_glyph_y_texts(y, glyph.elements, matrix);
+        y_bytes_ += y.texts.size() + sizeof(std::uint16_t) * y.lengths.size();
+        append_glyph_path(path, glyph.elements, matrix, shift, y);
+        return;
+      }
+    }
+    append_glyph_path(path, glyph.elements, matrix, shift);
+  }
+
  private:
   static constexpr std::size_t kMaxElements = std::size_t{1} << 20;
-  std::unordered_map<std::uint32_t, Glyph> kept_;
+  static constexpr std::size_t kMaxYTextBytes = std::size_t{16} << 20;
+  std::unordered_map<std::uint32_t, Glyph> kept_;  // its entries stay where they are
+  std::unordered_map<const Glyph*, GlyphYTexts> y_texts_;
   std::size_t elements_ = 0;
+  std::size_t y_bytes_ = 0;
   Glyph scratch_;
 };
 
@@ -392,7 +415,7 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
     const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, *glyph);
     if (!decoded.decoded) return failed("CFF Type2 glyph outline could not be decoded");
     if (!decoded.seac) {
-      append_glyph_path(path, decoded.elements, matrix, walk.pen());
+      glyphs.append(path, decoded, matrix, walk.pen());
       continue;
     }
     const CffSeac seac = *decoded.seac;
