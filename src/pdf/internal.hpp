@@ -387,6 +387,10 @@ Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& image, std
 // is given). load_pdf_font always returns a record: problems become page warnings.
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache = nullptr);
+// Drops the font records the document keeps for later pages when they hold more than
+// their bound now (their parsed programs grow as the pages outline text); called before
+// each page.
+void trim_document_font_cache(PdfDocument& document);
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
                          PageResourceCache* cache = nullptr);
 // Colour spaces: red, green, blue in 0..1, or none.
@@ -646,6 +650,9 @@ struct PdfGlyphOutline {
 // run's start.
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  const GlyphPlacement& placement = {});
+// What the font record's parsed program cache holds so far, roughly (its recorded and
+// decoded glyphs grow as strings are outlined): 0 before the first outline.
+std::uint64_t parsed_program_bytes(const PdfFont& font);
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {

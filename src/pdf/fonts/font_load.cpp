@@ -369,12 +369,21 @@ constexpr std::uint64_t kDocumentFontCacheBytes = std::uint64_t{64} << 20;
 struct DocumentFontCache {
   std::unordered_map<PdfObjectId, std::shared_ptr<PdfFont>, PdfObjectIdHash> fonts;
   std::uint64_t bytes = 0;
+  std::uint64_t content_limit = 0;  // the records were loaded under this stream limit
 };
 
 DocumentFontCache& document_font_cache(PdfDocument& document) {
   std::shared_ptr<void>& slot = document.font_cache();
   if (!slot) slot = std::make_shared<DocumentFontCache>();
   return *static_cast<DocumentFontCache*>(slot.get());
+}
+
+// The document's records for loads under this stream limit (a conversion uses one; a load
+// under another reads its streams anew and is not kept).
+DocumentFontCache* document_font_cache(PdfDocument& document, std::uint64_t content_limit) {
+  DocumentFontCache& kept = document_font_cache(document);
+  if (kept.fonts.empty()) kept.content_limit = content_limit;
+  return kept.content_limit == content_limit ? &kept : nullptr;
 }
 
 // What a record holds, roughly: its program and maps, their nodes counted at a few words
@@ -406,7 +415,7 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
       return it->second;
     }
   }
-  DocumentFontCache* kept = id ? &document_font_cache(document) : nullptr;
+  DocumentFontCache* kept = id ? document_font_cache(document, content_limit) : nullptr;
   if (kept != nullptr) {
     if (auto it = kept->fonts.find(*id); it != kept->fonts.end()) {
       type0_warnings(*it->second);
@@ -433,6 +442,14 @@ std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view r
     }
   }
   return loaded;
+}
+
+void trim_document_font_cache(PdfDocument& document) {
+  if (!document.font_cache()) return;
+  const DocumentFontCache& kept = document_font_cache(document);
+  std::uint64_t total = kept.bytes;
+  for (const auto& [id, font] : kept.fonts) total += parsed_program_bytes(*font);
+  if (total > kDocumentFontCacheBytes) document.font_cache().reset();
 }
 
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,

@@ -331,6 +331,10 @@ class CffGlyphs {
     return kept_.emplace(glyph, scratch_).first->second;
   }
 
+  std::size_t bytes() const {
+    return elements_ * sizeof(GlyphPathElement) + y_bytes_ + 96 * (kept_.size() + y_texts_.size());
+  }
+
   // Appends a glyph through the matrix; a kept glyph writes the y texts it has for that
   // matrix (made at its first use under it, within a bound of bytes per program).
   void append(std::string& path, const Glyph& glyph, const Matrix& matrix, double shift) {
@@ -473,6 +477,14 @@ const ParsedProgram* parsed_program(const PdfFont& font) {
 }
 
 }  // namespace
+
+std::uint64_t parsed_program_bytes(const PdfFont& font) {
+  if (!font.program_cache) return 0;
+  const auto* program = static_cast<const ParsedProgram*>(font.program_cache.get());
+  std::uint64_t bytes = program->cff_glyphs.bytes();
+  if (program->face) bytes += program->face->recorded_bytes();
+  return bytes;
+}
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  const GlyphPlacement& pen_origin) {

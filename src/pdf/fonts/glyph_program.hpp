@@ -65,6 +65,10 @@ class FreeTypeFace {
   // the program once: its outline is kept (up to kMaxRecordedGlyphCoords coordinates per
   // face) and replayed when the glyph comes again.
   GlyphDrawStatus draw(std::uint32_t glyph, GlyphPathPen& pen) const;
+  // Bytes of the recorded glyphs kept so far, roughly.
+  std::size_t recorded_bytes() const {
+    return recorded_coords_ * (sizeof(float) + 1) + recorded_y_bytes_ + 64 * recorded_.size();
+  }
 
   // One glyph's outline as the pen received it: commands 'M', 'L', 'Q', 'C' and 'Z' with
   // their coordinates in order.
