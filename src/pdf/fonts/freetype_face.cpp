@@ -175,13 +175,19 @@ std::optional<std::string> FreeTypeFace::glyph_name(std::uint32_t glyph) const {
 
 std::optional<std::uint32_t> FreeTypeFace::glyph_by_name(const std::string& name) const {
   if (!FT_HAS_GLYPH_NAMES(face_) || name.empty()) return std::nullopt;
+  // The library compares the name with every glyph's in turn; a face's strings ask for the
+  // same few names again and again, so the answers are kept (a bounded number of them).
+  if (auto it = names_.find(name); it != names_.end()) return it->second;
+  std::optional<std::uint32_t> found;
   const FT_UInt glyph = FT_Get_Name_Index(face_, name.c_str());
   // Index 0 also means "not found": it counts only when glyph 0 really has that name.
-  if (glyph == 0) {
-    std::optional<std::string> first = glyph_name(0);
-    if (!first || *first != name) return std::nullopt;
+  if (glyph != 0) {
+    found = glyph;
+  } else if (std::optional<std::string> first = glyph_name(0); first && *first == name) {
+    found = 0;
   }
-  return glyph;
+  if (names_.size() < kMaxKeptGlyphNames) names_.emplace(name, found);
+  return found;
 }
 
 bool FreeTypeFace::type1_standard_encoding() const {

@@ -67,7 +67,7 @@ class FreeTypeFace {
   GlyphDrawStatus draw(std::uint32_t glyph, GlyphPathPen& pen) const;
   // Bytes of the recorded glyphs kept so far, roughly.
   std::size_t recorded_bytes() const {
-    return recorded_coords_ * (sizeof(float) + 1) + recorded_y_bytes_ + 64 * recorded_.size();
+    return recorded_coords_ * (sizeof(float) + 1) + recorded_y_bytes_ + 64 * (recorded_.size() + names_.size());
   }
 
   // One glyph's outline as the pen received it: commands 'M', 'L', 'Q', 'C' and 'Z' with
@@ -90,6 +90,8 @@ class FreeTypeFace {
   mutable std::unordered_map<std::uint32_t, RecordedGlyph> recorded_;
   mutable std::size_t recorded_coords_ = 0;
   mutable std::size_t recorded_y_bytes_ = 0;  // of the y texts made, at most kMaxRecordedYTextBytes
+  static constexpr std::size_t kMaxKeptGlyphNames = 4096;
+  mutable std::unordered_map<std::string, std::optional<std::uint32_t>> names_;  // glyph_by_name's answers
   std::shared_ptr<void> library_;
   std::shared_ptr<const Bytes> program_;
   FT_FaceRec_* face_ = nullptr;
