@@ -107,7 +107,7 @@ fi
 
 # LibreOffice output: a few real presentations (those bench/fetch_pptx.sh collected)
 # exported to PDF by LibreOffice, when it is installed.
-pptx_files=${LQ_BENCH_PPTX_DIR:-$HOME/.cache/lanternquill-bench/pptx/files}
+pptx_files=${LQ_BENCH_PPTX_DIR:-$HOME/.cache/lanternquill-bench/pptx}/files
 if command -v soffice >/dev/null && [ -d "$pptx_files" ]; then
   for src in impress--Beehive.pptx impress--Focus.pptx impress--debian-presentation.pptx r-cran-officer--example.pptx; do
     dest="$files/libreoffice--${src%.pptx}.pdf"

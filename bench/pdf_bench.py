@@ -4,7 +4,7 @@ converted by us at jobs=1 and jobs=4 and, when installed, by `mutool draw -F svg
 `pdftocairo -svg`, each conversion in its own process so that peak memory is its own.
 Prints pages/s, peak RSS and our ratio to each peer.
 
-Run: bench/fetch_pdfs.sh; PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
+Run: bench/fetch_pdfs.sh; [LQ_BENCH_PDF_DIR=dir] PYTHONPATH=python:tests python3 bench/pdf_bench.py [--pages N] [--repeat N] [--set text]
      --set gradients: generated pages of axial, radial, function-based and non-nesting radial
      shadings, and real slide and figure documents that paint shadings on most pages
 """
@@ -24,7 +24,8 @@ from pdf_builder import PdfBuilder  # noqa: E402
 
 # Real documents: those bench/fetch_pdfs.sh collected (a fixed, varied choice of producers
 # and sizes), else the PDFs installed under /usr/share/doc.
-FETCHED = os.path.expanduser("~/.cache/lanternquill-bench/pdf/files")
+FETCHED = os.path.join(os.environ.get("LQ_BENCH_PDF_DIR", os.path.expanduser("~/.cache/lanternquill-bench/pdf")),
+                       "files")
 REAL_CHOICE = [
     "texlive-pictures-doc--pgfmanual.pdf",          # pdfTeX, 1321 vector-heavy pages
     "texlive-pictures-doc--tikz-among-us.pdf",      # pdfTeX, TikZ drawings
@@ -58,6 +59,8 @@ CLASS_CHOICE = [
     ("pdfTeX (outlines)", "libtasn1-doc--libtasn1.pdf"),
     ("dvipdfm (outlines)", "texlive-doc--etex_man.pdf"),
     ("LuaTeX (outlines)", "texlive-doc--luatex-hyphen.pdf"),
+    ("LuaTeX (outlines)", "texlive-pictures-doc--tikz-cd-doc.pdf"),
+    ("dvips and Distiller (outlines)", "texlive-fonts-recommended-doc--txfontsdoc.pdf"),
     ("FOP", "fop-doc--cid-fonts.pdf"),
     ("FOP", "valgrind--valgrind_manual.pdf"),
     ("ReportLab", "python-reportlab-doc--reportlab-userguide.pdf"),
@@ -66,6 +69,7 @@ CLASS_CHOICE = [
     ("Ghostscript Type3", "texlive-latex-recommended-doc--anysize.pdf"),
     ("Ghostscript Type3", "texlive-doc--dvips.pdf"),
     ("htmldoc", "xfig-doc--xfig_ref_en.pdf"),
+    ("Distiller", "gerbv--Final_Artwork_Prints.pdf"),
     ("LibreOffice", "libreoffice--impress--debian-presentation.pdf"),
     ("LibreOffice", "libreoffice--r-cran-officer--example.pdf"),
 ]
@@ -157,6 +161,8 @@ def measure(argv):
     for line in out.splitlines():
         if line.startswith("VmHWM:"):
             peak = max(peak, int(line.split()[1]))
+        elif line.startswith("elapsed:"):
+            seconds = float(line.split()[1])  # our conversion's own time, start-up left out
     return seconds, peak / 1024.0, proc.returncode
 
 
@@ -164,8 +170,9 @@ def ours(path, out, jobs, module_dir=None):
     """Our conversion in a fresh interpreter; `module_dir` runs another build of the module
     (a baseline placed with scripts/setup.sh elsewhere) side by side with this one."""
     prefix = [] if module_dir is None else ["env", f"PYTHONPATH={module_dir}"]
-    code = ("import sys; from lanternquill import _native; "
+    code = ("import sys, time; from lanternquill import _native; start = time.perf_counter(); "
             f"_native._convert_json({path!r}, {out!r}, jobs={jobs}); "
+            "print('elapsed:', time.perf_counter() - start); "
             "print([l for l in open('/proc/self/status') if l.startswith('VmHWM:')][0].strip())")
     return prefix + [sys.executable, "-c", code]
 
@@ -217,10 +224,10 @@ def main():
         tools.append(("mutool", lambda p, o: ["mutool", "draw", "-q", "-F", "svg", "-o", os.path.join(o, "p%d.svg"), p]))
     if shutil.which("pdftocairo"):
         tools.append(("pdftocairo", lambda p, o: ["pdftocairo", "-svg", p, os.path.join(o, "all.svg")]))
-    # The interpreter's start-up is not conversion time: it is measured once and taken off.
-    startup = min(measure([sys.executable, "-c", "from lanternquill import _native"])[0] for _ in range(3))
+    # The interpreter's start-up and the module's import are not conversion time: our runs
+    # time the conversion call itself (the peers' times are of their whole process).
     totals = {}
-    print(f"python start-up {startup * 1000:.0f} ms is subtracted from our runs")
+    print("our runs are timed in-process (without interpreter start-up and import)")
     print(f"{'input':40} {'tool':12} {'pages/s':>9} {'peak MiB':>9}")
     for path in inputs:
         pages = page_count(path)
@@ -235,8 +242,6 @@ def main():
             for _ in range(args.repeat):
                 out = tempfile.mkdtemp(dir=work)
                 seconds, rss, status = measure(argv_of(path, out))
-                if name.startswith(("ours", "base")):
-                    seconds = max(seconds - startup, 1e-6)
                 shutil.rmtree(out, ignore_errors=True)
                 if status != 0:
                     break

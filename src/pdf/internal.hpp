@@ -387,6 +387,10 @@ Status draw_pdf_image_or_warn(PdfRenderContext& ctx, const PdfObject& image, std
 // is given). load_pdf_font always returns a record: problems become page warnings.
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache = nullptr);
+// Drops the font records the document keeps for later pages when they hold more than
+// their bound now (their parsed programs grow as the pages outline text); called before
+// each page.
+void trim_document_font_cache(PdfDocument& document);
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,
                          PageResourceCache* cache = nullptr);
 // Colour spaces: red, green, blue in 0..1, or none.
@@ -646,6 +650,9 @@ struct PdfGlyphOutline {
 // run's start.
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  const GlyphPlacement& placement = {});
+// What the font record's parsed program cache holds so far, roughly (its recorded and
+// decoded glyphs grow as strings are outlined): 0 before the first outline.
+std::uint64_t parsed_program_bytes(const PdfFont& font);
 
 // One element of a ready-made glyph outline, in glyph space.
 struct GlyphPathElement {
@@ -657,6 +664,18 @@ struct GlyphPathElement {
 // Appends the elements as path commands ("M", "L", "C", "Z"), one space before each when the
 // text is not empty; each point goes through `m` and then `shift` is added to x.
 void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift);
+// The y texts of the elements' points through `m` (b·x + d·y + f, written as
+// append_glyph_path writes them), one after the other with their lengths: a glyph drawn
+// many times under one matrix has them written once, as they do not depend on its shift.
+struct GlyphYTexts {
+  Matrix matrix{};
+  std::string texts;
+  std::vector<std::uint16_t> lengths;
+};
+void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Matrix& m);
+// append_glyph_path with the y texts made for the same elements and matrix.
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift,
+                       const GlyphYTexts& y);
 inline void append_outline_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m,
                                 double shift) {
   append_glyph_path(out, elements, m, shift);
@@ -682,6 +701,14 @@ class GlyphPathPen {
   void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
   void close();
   void set_shift(double shift) { shift_ = shift; }
+  bool moves_glyphs() const { return moved_; }
+  double divisor() const { return divisor_; }
+  // A segment of a pen that does not move glyphs, whose y coordinates come as their texts
+  // (of y / divisor, in this pen's number form): the x coordinates of its `points` points
+  // are xy[0], xy[2], ...; the y texts are taken from `y_text`, one per point, with their
+  // lengths from `y_length`, and both are moved past them.
+  void segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
+                            const std::uint16_t*& y_length);
 
  private:
   // A segment: its letter and up to three points (x, y pairs).

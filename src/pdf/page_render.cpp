@@ -159,6 +159,7 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
                              std::uint64_t content_limit, bool outline_embedded_pdf_text, bool document_was_encrypted) {
   // Function records are kept for one page: its shadings and colour spaces share them.
   clear_pdf_function_cache(document);
+  trim_document_font_cache(document);
   PdfObject page_dict = document.object(page_id);
 
   // Geometry.

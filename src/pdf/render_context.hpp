@@ -126,6 +126,7 @@ struct Type3Font {
   // Thousandths of text space per glyph-space unit of width: FontMatrix a × 1000, taken at
   // the single precision PDF reals are read with (0.001 gives exactly 1).
   double width_scale = 1;
+  std::uint64_t procedure_bytes = 0;  // encoded bytes of the glyph procedures held
 };
 
 struct PdfFont {
@@ -153,7 +154,7 @@ struct PdfFont {
   bool identity_encoding = false;  // Type0 with Encoding /Identity-H or /Identity-V
   // Parsed program cache of the outline code: filled on first use, one parse per record.
   // Mutable: the outline code fills it through the const record the text code holds (a
-  // record belongs to one page, and a page is drawn on one thread).
+  // record belongs to one document, which one thread draws with).
   mutable std::shared_ptr<void> program_cache;
   mutable bool program_parse_failed = false;
 };

@@ -105,3 +105,63 @@ def test_crafted_width_array_is_capped(tmp_path):
     assert font_warnings(convert(tmp_path, pdf.build())) == [
         "PDF font F1 has more than 262144 width entries; the rest take the default width"
     ]
+
+
+def page_font_warnings(tmp_path, data, jobs):
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(data)
+    out = tmp_path / f"out{jobs}"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), jobs=jobs))
+    return [[w for w in page["warnings"] if w.startswith(("Type0 font", "PDF font"))] for page in report["pages"]]
+
+
+@pytest.mark.parametrize("jobs", [1, 2])
+def test_font_warnings_are_said_on_every_page_under_its_name(tmp_path, jobs):
+    # A font loaded for one page is kept for the pages after it: each page still says the
+    # warnings of the fonts it uses, under the resource name it uses them by.
+    lines = b"".join(b"<000000> <010000> <0041>\n" for _ in range(6))
+    pdf = PdfBuilder()
+    plain = type0(pdf)
+    capped = type0(pdf, to_unicode=b"beginbfrange\n" + lines + b"endbfrange\n")
+    text = b"BT /%s 12 Tf 10 10 Td <0001> Tj ET"
+    pdf.page(text % b"F1", resources=f"<< /Font << /F1 {ref(plain)} >> >>")
+    pdf.page(text % b"F1", resources=f"<< /Font << /F1 {ref(plain)} /C {ref(capped)} >> >>")
+    pdf.page(text % b"F2", resources=f"<< /Font << /F2 {ref(plain)} >> >>")
+    pdf.page(text % b"D", resources=f"<< /Font << /D {ref(capped)} >> >>")
+    cap = "PDF font {} has more than 262144 ToUnicode entries; the rest are ignored"
+    assert page_font_warnings(tmp_path, pdf.build(), jobs) == [
+        [NO_MAP.format("F1")],
+        [cap.format("C"), NO_MAP.format("F1")],
+        [NO_MAP.format("F2")],
+        [cap.format("D")],
+    ]
+
+
+def test_a_font_kept_for_later_pages_draws_them_as_the_first(tmp_path):
+    # The same page content with the same fonts (a standard font and an embedded Type3
+    # one) gives the same page bytes on every page, whichever page loaded the fonts.
+    pdf = PdfBuilder()
+    helvetica = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    glyph = pdf.stream(b"500 0 d0 0 0 400 700 re f")
+    type3 = pdf.add(f"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 500 700] "
+                    f"/CharProcs << /A {ref(glyph)} >> /Encoding << /Differences [65 /A] >> "
+                    f"/FirstChar 65 /LastChar 65 /Widths [500] >>")
+    content = b"BT /H 12 Tf 10 700 Td (Kept fonts) Tj /T 20 Tf 0 -40 Td (AAA) Tj ET"
+    resources = f"<< /Font << /H {ref(helvetica)} /T {ref(type3)} >> >>"
+    for _ in range(3):
+        pdf.page(content, resources=resources)
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(pdf.build())
+    out = tmp_path / "out"
+    out.mkdir()
+    report = json.loads(_native._convert_json(str(source), str(out), jobs=1))
+    def numbered(page):
+        text, n = (out / page["svg"]).read_text(), page["number"]
+        for spelled in ('page="{}"', '"page":{}', "PDF page {} ", "-{}-", "page:{}:"):
+            text = text.replace(spelled.format(n), spelled.format("N"))
+        return text
+
+    pages = [numbered(page) for page in report["pages"]]
+    assert "Kept fonts" in pages[0] and pages[0].count("<path") == 3
+    assert pages[1] == pages[0] and pages[2] == pages[0]

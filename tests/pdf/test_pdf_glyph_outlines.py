@@ -277,3 +277,64 @@ def test_bare_cff_blank_glyph_named_by_the_encoding_draws_nothing(tmp_path):
     assert [p.get("aria-label") for p in outline_paths(svg)] == ["A"] and not text_nodes(svg)
     assert not any("no visible glyph outlines" in w for w in warnings)
     assert outline_paths(svg)[0].get("transform").startswith("matrix(20 0 0 -20 34 ")
+
+
+# A glyph with a curve and y coordinates of several decimals, for the outline writer's
+# repeated glyphs (their y texts are written once and reused).
+BOWL = [0, 600, "hsbw", 101, -13, "rmoveto", 397, 0, 1, 333, -7, 371, "rrcurveto", -391, 9, "rlineto",
+        "closepath", "endchar"]
+BOWL_T1 = type1_font("Lanternish-Bowl", {"A": BOWL}, {65: "A"})
+
+
+def glyph_pieces(d):
+    """The path data split where each glyph's outline starts (at each M)."""
+    return ["M " + piece.strip() for piece in d.split("M")[1:]]
+
+
+def repeated_glyph_pages(tmp_path, program, file_key, stream_extra=""):
+    """Two pages of "A" and then "AAA" in an embedded font (widths 600): the outline paths of
+    each page's two strings."""
+    pdf = PdfBuilder()
+    program_ref = pdf.stream(program, stream_extra)
+    descriptor = pdf.add(f"<< /Type /FontDescriptor /FontName /QZXWVU+Lanternish-Bowl /Flags 32 "
+                         f"/{file_key} {ref(program_ref)} >>")
+    font = pdf.add(f"<< /Type /Font /Subtype /Type1 /BaseFont /QZXWVU+Lanternish-Bowl /FirstChar 65 /LastChar 65 "
+                   f"/Widths [600] /Encoding << /Differences [65 /A] >> /FontDescriptor {ref(descriptor)} >>")
+    for _ in range(2):
+        pdf.page(b"BT /F1 20 Tf 10 40 Td (A) Tj 0 -20 Td (AAA) Tj ET", media_box=(0, 0, 200, 100),
+                 resources=f"<< /Font << /F1 {ref(font)} >> >>")
+    source = tmp_path / "doc.pdf"
+    source.write_bytes(pdf.build())
+    out = tmp_path / "out"
+    out.mkdir()
+    json.loads(_native._convert_json(str(source), str(out)))
+    return [outline_paths((out / page).read_text()) for page in ("page-0001.svg", "page-0002.svg")]
+
+
+@pytest.mark.parametrize("kind", ["Type1", "bare CFF"])
+def test_a_glyph_drawn_again_writes_the_outline_of_its_first_use(tmp_path, kind):
+    # The first "A" is read from the program; the others, on this page and the next (which
+    # takes the document's font record), replay it: each must be the first moved by its
+    # advance (0.6 em), with the same commands and the same y texts.
+    if kind == "Type1":
+        pages = repeated_glyph_pages(tmp_path, BOWL_T1, "FontFile")
+    else:
+        pages = repeated_glyph_pages(tmp_path, cff_table(require(NIMBUS_OTF)), "FontFile3", "/Subtype /Type1C")
+    first = None
+    for paths in pages:
+        assert [p.get("aria-label") for p in paths] == ["A", "AAA"]
+        single = glyph_pieces(paths[0].get("d"))
+        first = first or single
+        assert single == first
+        if kind == "Type1":
+            assert first == ["M 0.101 -0.013 C 0.498 -0.013 0.499 0.32 0.492 0.691 L 0.101 0.7 L 0.101 -0.013 Z"]
+        pieces = glyph_pieces(paths[1].get("d"))
+        assert len(pieces) == 3 * len(first)
+        for k, piece in enumerate(pieces):
+            words, expected = piece.split(), first[k % len(first)].split()
+            assert [w for w in words if w.isalpha()] == [w for w in expected if w.isalpha()]
+            numbers = [w for w in words if not w.isalpha()]
+            reference = [w for w in expected if not w.isalpha()]
+            assert numbers[1::2] == reference[1::2]  # the y texts, as written the first time
+            advance = 0.6 * (k // len(first))
+            assert [float(x) for x in numbers[0::2]] == pytest.approx([float(x) + advance for x in reference[0::2]])

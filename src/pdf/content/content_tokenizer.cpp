@@ -9,6 +9,7 @@
 // open at an operator or at the end are closed, and operands left without an operator at
 // the end are dropped.
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "core/conversion_budget.hpp"
@@ -20,11 +21,23 @@ namespace lq::pdf {
 
 namespace {
 
-bool is_delimiter(std::uint8_t c) {
+constexpr bool is_delimiter(std::uint8_t c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
          c == '%';
 }
-bool is_regular(std::uint8_t c) { return !is_pdf_white_space(c) && !is_delimiter(c); }
+
+// Regular bytes (neither white space nor a delimiter) by table: the tokenizer asks for
+// every byte of every number and operator.
+constexpr std::array<bool, 256> kRegular = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    table[byte] = !is_pdf_white_space(static_cast<char>(byte)) && !is_delimiter(byte);
+  }
+  return table;
+}();
+
+inline bool is_regular(std::uint8_t c) { return kRegular[c]; }
 
 struct Container {
   bool is_dict = false;
@@ -114,9 +127,16 @@ class ContentTokenizer {
       while (!stack_.empty()) close();
       const std::uint64_t held = held_ + (w.size() > 15 ? w.size() + 1 : 0);
       held_ = 0;
-      PdfOperation operation{std::string(w), std::move(operands_)};
+      // The operation and its operand list are handed to the sink and taken back after it,
+      // so that a stream of operations allocates no new list per operation (a sink that
+      // keeps the operation moves them away, and the next list grows anew).
+      operation_.op.assign(w);
+      operation_.operands.swap(operands_);
+      Result<bool> more = sink_(std::move(operation_), held);
+      operands_.swap(operation_.operands);
       operands_.clear();
-      return sink_(std::move(operation), held);
+      operation_.operands.clear();
+      return more;
     }
     return true;
   }
@@ -260,6 +280,7 @@ class ContentTokenizer {
   std::size_t p_ = 0;
   std::uint64_t held_ = 0;  // memory of the operands read since the last operator
   std::vector<PdfObject> operands_;
+  PdfOperation operation_;  // the one handed to the sink, reused
   std::vector<Container> stack_;
 };
 

@@ -4,6 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "font_family.hpp"
 #include "pdf/internal.hpp"
@@ -159,6 +165,7 @@ std::shared_ptr<const Type3Font> load_type3(const PdfObject& font, const GlyphNa
     if (!proc.is_stream()) continue;
     Result<Bytes> raw = proc.raw_bytes();
     if (!raw) continue;
+    type3->procedure_bytes += raw->size();
     type3->char_procs.emplace(code, PdfObject::stream(proc.stream_dict(), std::move(*raw)));
   }
   if (type3->char_procs.empty()) return nullptr;
@@ -340,9 +347,8 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   // 12: Type3 glyph procedures.
   if (type3) f.type3 = load_type3(font, f.glyph_names);
 
-  // 13-14: Type0 warnings and the identity flag.
+  // 13-14: the identity flag (the Type0 warnings are said by load_pdf_font at every use).
   if (type0) {
-    add_type0_warnings(f, encoding, name, page);
     f.identity_encoding = encoding.is_name("Identity-H") || encoding.is_name("Identity-V");
 
     // 15: CID to glyph map.
@@ -352,23 +358,98 @@ void fill_font(PdfFont& f, PdfDocument& /*document*/, std::string_view resource_
   }
 }
 
+// The font records a document keeps for the pages after the one that loaded them: a
+// long document names the same few fonts on every page, and reading their widths, glyph
+// names, text maps and programs again cost most of a text page's time. Only records whose
+// loading said no warning are kept (a warning names the resource name, which another page
+// may spell otherwise); the Type0 warnings are said again at every use. Bounded by an
+// estimate of what the records hold.
+constexpr std::uint64_t kDocumentFontCacheBytes = std::uint64_t{64} << 20;
+
+struct DocumentFontCache {
+  std::unordered_map<PdfObjectId, std::shared_ptr<PdfFont>, PdfObjectIdHash> fonts;
+  std::uint64_t bytes = 0;
+  std::uint64_t content_limit = 0;  // the records were loaded under this stream limit
+};
+
+DocumentFontCache& document_font_cache(PdfDocument& document) {
+  std::shared_ptr<void>& slot = document.font_cache();
+  if (!slot) slot = std::make_shared<DocumentFontCache>();
+  return *static_cast<DocumentFontCache*>(slot.get());
+}
+
+// The document's records for loads under this stream limit (a conversion uses one; a load
+// under another reads its streams anew and is not kept).
+DocumentFontCache* document_font_cache(PdfDocument& document, std::uint64_t content_limit) {
+  DocumentFontCache& kept = document_font_cache(document);
+  if (kept.fonts.empty()) kept.content_limit = content_limit;
+  return kept.content_limit == content_limit ? &kept : nullptr;
+}
+
+// What a record holds, roughly: its program and maps, their nodes counted at a few words
+// each, and the parsed program the outline code makes from it counted as the program again.
+std::uint64_t estimated_font_bytes(const PdfFont& f) {
+  std::uint64_t bytes = 1024 + f.family.size() + f.css_families.size();
+  if (f.font_program) bytes += 2 * std::uint64_t{f.font_program->size()};
+  if (f.cid_to_gid) bytes += f.cid_to_gid->size();
+  if (f.type3) bytes += f.type3->procedure_bytes + 128 * std::uint64_t{f.type3->char_procs.size()};
+  for (const auto& [code, text] : f.to_unicode) bytes += 96 + code.size() + text.size();
+  for (const auto& [code, glyph] : f.glyph_names) bytes += 80 + glyph.size();
+  bytes += 32 * std::uint64_t{f.widths.size()};
+  return bytes;
+}
+
 }  // namespace
 
 std::shared_ptr<PdfFont> load_pdf_font(PdfDocument& document, std::string_view resource_name, const PdfObject& font,
                                        std::uint64_t content_limit, Page& page, PageResourceCache* cache) {
   auto id = font.object_id();
+  auto type0_warnings = [&](const PdfFont& f) {
+    if (f.composite) add_type0_warnings(f, font.get("Encoding"), utf8_lossy(resource_name), page);
+  };
   if (cache != nullptr && id) {
     if (auto it = cache->fonts.find(*id); it != cache->fonts.end()) {
       // Loaded already for this page: the record is shared, its warnings still name this
       // resource name.
-      if (it->second->composite) add_type0_warnings(*it->second, font.get("Encoding"), utf8_lossy(resource_name), page);
+      type0_warnings(*it->second);
       return it->second;
     }
   }
+  DocumentFontCache* kept = id ? document_font_cache(document, content_limit) : nullptr;
+  if (kept != nullptr) {
+    if (auto it = kept->fonts.find(*id); it != kept->fonts.end()) {
+      type0_warnings(*it->second);
+      if (cache != nullptr) cache->fonts.emplace(*id, it->second);
+      return it->second;
+    }
+  }
+  // The loading says its warnings into an empty list (and index), so that those the page
+  // already holds are caught too.
+  std::vector<std::string> earlier = std::exchange(page.warnings, {});
+  auto earlier_index = std::exchange(page.warning_index, {});
   auto loaded = std::make_shared<PdfFont>();
   fill_font(*loaded, document, resource_name, font, content_limit, page);
+  std::vector<std::string> said = std::exchange(page.warnings, std::move(earlier));
+  page.warning_index = std::move(earlier_index);
+  for (const std::string& warning : said) add_warning_str(page, warning);
+  type0_warnings(*loaded);
   if (cache != nullptr && id) cache->fonts.emplace(*id, loaded);
+  if (kept != nullptr && said.empty()) {
+    const std::uint64_t size = estimated_font_bytes(*loaded);
+    if (size <= kDocumentFontCacheBytes - kept->bytes) {
+      kept->bytes += size;
+      kept->fonts.emplace(*id, loaded);
+    }
+  }
   return loaded;
+}
+
+void trim_document_font_cache(PdfDocument& document) {
+  if (!document.font_cache()) return;
+  const DocumentFontCache& kept = document_font_cache(document);
+  std::uint64_t total = kept.bytes;
+  for (const auto& [id, font] : kept.fonts) total += parsed_program_bytes(*font);
+  if (total > kDocumentFontCacheBytes) document.font_cache().reset();
 }
 
 FontTable load_pdf_fonts(PdfDocument& document, const PdfObject* resources, std::uint64_t content_limit, Page& page,

@@ -78,6 +78,41 @@ void replay(const Recorded& r, GlyphPathPen& pen) {
   }
 }
 
+int points_of(char command) {
+  switch (command) {
+    case 'M':
+    case 'L': return 1;
+    case 'Q': return 2;
+    case 'C': return 3;
+    default: return 0;
+  }
+}
+
+// The y texts of a recorded glyph for a pen of this divisor, as the pen would write them.
+void make_y_texts(Recorded& r, double divisor) {
+  r.y_texts.clear();
+  r.y_lengths.clear();
+  r.y_lengths.reserve(r.coords.size() / 2);
+  char buffer[kPdfNumberCapacity];
+  for (std::size_t i = 1; i < r.coords.size(); i += 2) {
+    char* end = write_pdf_number(buffer, static_cast<double>(r.coords[i]) / divisor);
+    r.y_lengths.push_back(static_cast<std::uint16_t>(end - buffer));
+    r.y_texts.append(buffer, end);
+  }
+  r.y_divisor = divisor;
+}
+
+void replay_with_y_texts(const Recorded& r, GlyphPathPen& pen) {
+  const float* c = r.coords.data();
+  const char* y_text = r.y_texts.data();
+  const std::uint16_t* y_length = r.y_lengths.data();
+  for (char command : r.commands) {
+    const int points = points_of(command);
+    pen.segment_with_y_texts(points == 0 ? 'Z' : command, c, points, y_text, y_length);
+    c += 2 * points;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<FreeTypeFace> FreeTypeFace::open(std::shared_ptr<const Bytes> program) {
@@ -140,13 +175,19 @@ std::optional<std::string> FreeTypeFace::glyph_name(std::uint32_t glyph) const {
 
 std::optional<std::uint32_t> FreeTypeFace::glyph_by_name(const std::string& name) const {
   if (!FT_HAS_GLYPH_NAMES(face_) || name.empty()) return std::nullopt;
+  // The library compares the name with every glyph's in turn; a face's strings ask for the
+  // same few names again and again, so the answers are kept (a bounded number of them).
+  if (auto it = names_.find(name); it != names_.end()) return it->second;
+  std::optional<std::uint32_t> found;
   const FT_UInt glyph = FT_Get_Name_Index(face_, name.c_str());
   // Index 0 also means "not found": it counts only when glyph 0 really has that name.
-  if (glyph == 0) {
-    std::optional<std::string> first = glyph_name(0);
-    if (!first || *first != name) return std::nullopt;
+  if (glyph != 0) {
+    found = glyph;
+  } else if (std::optional<std::string> first = glyph_name(0); first && *first == name) {
+    found = 0;
   }
-  return glyph;
+  if (names_.size() < kMaxKeptGlyphNames) names_.emplace(name, found);
+  return found;
 }
 
 bool FreeTypeFace::type1_standard_encoding() const {
@@ -206,8 +247,19 @@ FreeTypeFace::RecordedGlyph FreeTypeFace::record(std::uint32_t glyph) const {
 
 GlyphDrawStatus FreeTypeFace::draw(std::uint32_t glyph, GlyphPathPen& pen) const {
   if (auto it = recorded_.find(glyph); it != recorded_.end()) {
-    replay(it->second, pen);
-    return it->second.status;
+    RecordedGlyph& r = it->second;
+    if (!pen.moves_glyphs() && pen.divisor() > 0) {
+      if (r.y_divisor != pen.divisor() && recorded_y_bytes_ < kMaxRecordedYTextBytes) {
+        make_y_texts(r, pen.divisor());
+        recorded_y_bytes_ += r.y_texts.size() + sizeof(std::uint16_t) * r.y_lengths.size();
+      }
+      if (r.y_divisor == pen.divisor()) {
+        replay_with_y_texts(r, pen);
+        return r.status;
+      }
+    }
+    replay(r, pen);
+    return r.status;
   }
   RecordedGlyph r = record(glyph);
   replay(r, pen);

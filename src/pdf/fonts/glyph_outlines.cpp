@@ -331,10 +331,37 @@ class CffGlyphs {
     return kept_.emplace(glyph, scratch_).first->second;
   }
 
+  std::size_t bytes() const {
+    return elements_ * sizeof(GlyphPathElement) + y_bytes_ + 96 * (kept_.size() + y_texts_.size());
+  }
+
+  // Appends a glyph through the matrix; a kept glyph writes the y texts it has for that
+  // matrix (made at its first use under it, within a bound of bytes per program).
+  void append(std::string& path, const Glyph& glyph, const Matrix& matrix, double shift) {
+    if (&glyph != &scratch_) {
+      auto it = y_texts_.find(&glyph);
+      if (it != y_texts_.end() && it->second.matrix == matrix) {
+        append_glyph_path(path, glyph.elements, matrix, shift, it->second);
+        return;
+      }
+      if (y_bytes_ < kMaxYTextBytes) {
+        GlyphYTexts& y = y_texts_[&glyph];
+        make_glyph_y_texts(y, glyph.elements, matrix);
+        y_bytes_ += y.texts.size() + sizeof(std::uint16_t) * y.lengths.size();
+        append_glyph_path(path, glyph.elements, matrix, shift, y);
+        return;
+      }
+    }
+    append_glyph_path(path, glyph.elements, matrix, shift);
+  }
+
  private:
   static constexpr std::size_t kMaxElements = std::size_t{1} << 20;
-  std::unordered_map<std::uint32_t, Glyph> kept_;
+  static constexpr std::size_t kMaxYTextBytes = std::size_t{16} << 20;
+  std::unordered_map<std::uint32_t, Glyph> kept_;  // its entries stay where they are
+  std::unordered_map<const Glyph*, GlyphYTexts> y_texts_;
   std::size_t elements_ = 0;
+  std::size_t y_bytes_ = 0;
   Glyph scratch_;
 };
 
@@ -392,7 +419,7 @@ PdfGlyphOutline outline_cff(const PdfFont& font, const CffFontSet& set, CffNames
     const CffGlyphs::Glyph& decoded = glyphs.get(set, cff, *glyph);
     if (!decoded.decoded) return failed("CFF Type2 glyph outline could not be decoded");
     if (!decoded.seac) {
-      append_glyph_path(path, decoded.elements, matrix, walk.pen());
+      glyphs.append(path, decoded, matrix, walk.pen());
       continue;
     }
     const CffSeac seac = *decoded.seac;
@@ -450,6 +477,14 @@ const ParsedProgram* parsed_program(const PdfFont& font) {
 }
 
 }  // namespace
+
+std::uint64_t parsed_program_bytes(const PdfFont& font) {
+  if (!font.program_cache) return 0;
+  const auto* program = static_cast<const ParsedProgram*>(font.program_cache.get());
+  std::uint64_t bytes = program->cff_glyphs.bytes();
+  if (program->face) bytes += program->face->recorded_bytes();
+  return bytes;
+}
 
 PdfGlyphOutline outline_pdf_text(const PdfFont& font, std::string_view bytes, double tfs, double tc, double tw,
                                  const GlyphPlacement& pen_origin) {

@@ -1,7 +1,12 @@
 // Glyph outlines as SVG path data. Both writers append to one growing text for a whole run
 // of glyphs and format every number once, with format_pdf_number's five decimals.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "pdf/internal.hpp"
 
@@ -24,6 +29,25 @@ void GlyphPathPen::segment(char letter, std::initializer_list<float> xy) {
     p = write_pdf_number(p, static_cast<double>(it[0]) / divisor_ + shift_);
     *p++ = ' ';
     p = write_pdf_number(p, static_cast<double>(it[1]) / divisor_);
+  }
+  out_.append(buffer, p);
+}
+
+void GlyphPathPen::segment_with_y_texts(char letter, const float* xy, int points, const char*& y_text,
+                                        const std::uint16_t*& y_length) {
+  char buffer[2 + 6 * (kPdfNumberCapacity + 1)];
+  char* p = buffer;
+  if (!out_.empty()) *p++ = ' ';
+  *p++ = letter;
+  for (int i = 0; i < points && i < 3; ++i) {
+    *p++ = ' ';
+    p = write_pdf_number(p, static_cast<double>(xy[2 * i]) / divisor_ + shift_);
+    *p++ = ' ';
+    const std::size_t length = std::min<std::size_t>(*y_length, kPdfNumberCapacity);
+    std::memcpy(p, y_text, length);
+    p += length;
+    y_text += *y_length;
+    ++y_length;
   }
   out_.append(buffer, p);
 }
@@ -71,6 +95,73 @@ void append_glyph_path(std::string& out, std::span<const GlyphPathElement> eleme
         break;
       case GlyphPathElement::Kind::ClosePath: out.push_back('Z'); break;
     }
+  }
+}
+
+void make_glyph_y_texts(GlyphYTexts& out, std::span<const GlyphPathElement> elements, const Matrix& m) {
+  out.matrix = m;
+  out.texts.clear();
+  out.lengths.clear();
+  char buffer[kPdfNumberCapacity];
+  auto put = [&](double x, double y) {
+    char* end = write_pdf_number(buffer, m[1] * x + m[3] * y + m[5]);
+    out.lengths.push_back(static_cast<std::uint16_t>(end - buffer));
+    out.texts.append(buffer, end);
+  };
+  for (const GlyphPathElement& e : elements) {
+    switch (e.kind) {
+      case GlyphPathElement::Kind::MoveTo:
+      case GlyphPathElement::Kind::LineTo: put(e.x, e.y); break;
+      case GlyphPathElement::Kind::CurveTo:
+        put(e.x1, e.y1);
+        put(e.x2, e.y2);
+        put(e.x, e.y);
+        break;
+      case GlyphPathElement::Kind::ClosePath: break;
+    }
+  }
+}
+
+void append_glyph_path(std::string& out, std::span<const GlyphPathElement> elements, const Matrix& m, double shift,
+                       const GlyphYTexts& y) {
+  const char* y_text = y.texts.data();
+  const std::uint16_t* y_length = y.lengths.data();
+  const std::uint16_t* y_end = y_length + y.lengths.size();
+  // One element at a time into a buffer of room for its three points, then one append.
+  char buffer[2 + 3 * (2 * kPdfNumberCapacity + 2)];
+  auto point = [&](char* p, double px, double py) {
+    *p++ = ' ';
+    p = write_pdf_number(p, m[0] * px + m[2] * py + m[4] + shift);
+    *p++ = ' ';
+    if (y_length != y_end) {
+      std::memcpy(p, y_text, *y_length);
+      p += *y_length;
+      y_text += *y_length;
+      ++y_length;
+    }
+    return p;
+  };
+  for (const GlyphPathElement& e : elements) {
+    char* p = buffer;
+    if (!out.empty()) *p++ = ' ';
+    switch (e.kind) {
+      case GlyphPathElement::Kind::MoveTo:
+        *p++ = 'M';
+        p = point(p, e.x, e.y);
+        break;
+      case GlyphPathElement::Kind::LineTo:
+        *p++ = 'L';
+        p = point(p, e.x, e.y);
+        break;
+      case GlyphPathElement::Kind::CurveTo:
+        *p++ = 'C';
+        p = point(p, e.x1, e.y1);
+        p = point(p, e.x2, e.y2);
+        p = point(p, e.x, e.y);
+        break;
+      case GlyphPathElement::Kind::ClosePath: *p++ = 'Z'; break;
+    }
+    out.append(buffer, p);
   }
 }
 

@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxFontProgramBytes = 64u << 20;
 inline constexpr std::size_t kMaxSfntTableBytes = 16u << 20;
 // Coordinates of recorded glyph outlines one face keeps for replay (16 MiB of floats).
 inline constexpr std::size_t kMaxRecordedGlyphCoords = 4u << 20;
+// Bytes of the y coordinate texts kept with the recorded glyphs of one face.
+inline constexpr std::size_t kMaxRecordedYTextBytes = 16u << 20;
 
 enum class GlyphDrawStatus { Ok, Missing, Failed };
 
@@ -63,6 +65,10 @@ class FreeTypeFace {
   // the program once: its outline is kept (up to kMaxRecordedGlyphCoords coordinates per
   // face) and replayed when the glyph comes again.
   GlyphDrawStatus draw(std::uint32_t glyph, GlyphPathPen& pen) const;
+  // Bytes of the recorded glyphs kept so far, roughly.
+  std::size_t recorded_bytes() const {
+    return recorded_coords_ * (sizeof(float) + 1) + recorded_y_bytes_ + 64 * (recorded_.size() + names_.size());
+  }
 
   // One glyph's outline as the pen received it: commands 'M', 'L', 'Q', 'C' and 'Z' with
   // their coordinates in order.
@@ -70,6 +76,12 @@ class FreeTypeFace {
     GlyphDrawStatus status = GlyphDrawStatus::Ok;
     std::vector<char> commands;
     std::vector<float> coords;
+    // The texts of its y coordinates over `y_divisor` (the pen's number form), one after
+    // the other, and their lengths: made when the glyph comes again, for pens that do not
+    // move glyphs, so that a glyph drawn a thousand times has its y texts written once.
+    double y_divisor = 0;
+    std::string y_texts;
+    std::vector<std::uint16_t> y_lengths;
   };
 
  private:
@@ -77,6 +89,9 @@ class FreeTypeFace {
   RecordedGlyph record(std::uint32_t glyph) const;
   mutable std::unordered_map<std::uint32_t, RecordedGlyph> recorded_;
   mutable std::size_t recorded_coords_ = 0;
+  mutable std::size_t recorded_y_bytes_ = 0;  // of the y texts made, at most kMaxRecordedYTextBytes
+  static constexpr std::size_t kMaxKeptGlyphNames = 4096;
+  mutable std::unordered_map<std::string, std::optional<std::uint32_t>> names_;  // glyph_by_name's answers
   std::shared_ptr<void> library_;
   std::shared_ptr<const Bytes> program_;
   FT_FaceRec_* face_ = nullptr;

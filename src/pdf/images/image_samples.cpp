@@ -111,6 +111,15 @@ std::optional<Bytes> unpack_image_samples(const PdfObject& image_dict, std::span
     for (std::uint64_t r = 0; r < height; ++r) {
       const std::uint64_t base = r * row_bytes * 8;
       std::uint64_t k = 0;
+      if (b == 8) {
+        // Whole bytes: a row is row_samples bytes, all within `data` (checked above).
+        const std::uint8_t* row = data.data() + r * row_bytes;
+        for (std::uint64_t t = 0; t < row_samples; ++t) {
+          out[o++] = table[k * codes + row[t]];
+          if (++k == components) k = 0;
+        }
+        continue;
+      }
       for (std::uint64_t t = 0; t < row_samples; ++t) {
         auto s = read_bits(data, base + t * b, b);
         if (!s) return std::nullopt;

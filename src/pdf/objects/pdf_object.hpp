@@ -281,6 +281,9 @@ class PdfDocument {
   // Images prepared for one page that later pages may take as they are (image_xobject.cpp);
   // the thread using the document owns them, and a fresh load starts without them.
   std::shared_ptr<void>& image_cache() const { return image_cache_; }
+  // Font records loaded for one page that later pages take as they are (font_load.cpp);
+  // owned likewise by the thread using the document, and gone with a fresh load.
+  std::shared_ptr<void>& font_cache() const { return font_cache_; }
 
  private:
   PdfDocument() = default;
@@ -295,6 +298,7 @@ class PdfDocument {
   mutable std::uint64_t objects_reached_base_ = 0;
   mutable std::shared_ptr<void> function_cache_;
   mutable std::shared_ptr<void> image_cache_;
+  mutable std::shared_ptr<void> font_cache_;
 };
 
 }  // namespace lq::pdf

@@ -734,9 +734,43 @@ TEST(PdfFontLoad, TablesAndThePageCache) {
   PdfObject no_font = PdfObject::dictionary();
   no_font.set("Font", PdfObject::integer(1));
   EXPECT_TRUE(load_pdf_fonts(*doc.document, &no_font, 1 << 20, doc.page).empty());
-  // Without a cache, each name gets its own record.
+  // Without a page cache the records come from the document, which keeps them for later
+  // pages.
   FontTable uncached = load_pdf_fonts(*doc.document, &resources, 1 << 20, doc.page);
-  EXPECT_NE(uncached.at("F1"), uncached.at("F2"));
+  EXPECT_EQ(uncached.at("F1"), table.at("F1"));
+  EXPECT_EQ(uncached.at("H"), table.at("H"));
+}
+
+TEST(PdfFontLoad, LaterPagesTakeTheDocumentsRecordsUnlessTheirLoadingWarned) {
+  // Object 4: a Type0 font (its warnings are said at every use); 5: Helvetica; 6: a Type0
+  // font whose ToUnicode map reaches its cap, a warning of the loading itself.
+  std::string lines;
+  for (int i = 0; i < 6; ++i) lines += "<000000> <010000> <0041>\n";
+  FontDoc doc({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /ToUnicode 7 0 R >>",
+               pdf_test::stream_object("beginbfrange\n" + lines + "endbfrange\n")});
+  auto on_page = [&](Page& page, std::uint32_t n, const std::string& name) {
+    PageResourceCache cache;
+    return load_pdf_font(*doc.document, name, doc.object(n), 1 << 20, page, &cache);
+  };
+  Page first = new_page(1, "pdf", 200, 100);
+  Page second = new_page(2, "pdf", 200, 100);
+  auto type0 = on_page(first, 4, "F1");
+  auto helvetica = on_page(first, 5, "H");
+  auto capped = on_page(first, 6, "C");
+  EXPECT_EQ(on_page(second, 4, "G"), type0);
+  EXPECT_EQ(on_page(second, 5, "H"), helvetica);
+  EXPECT_NE(on_page(second, 6, "D"), capped);
+  EXPECT_EQ(first.warnings,
+            (std::vector<std::string>{"Type0 font F1 has no usable ToUnicode map; text may require replacement glyphs",
+                                      "PDF font C has more than 262144 ToUnicode entries; the rest are ignored"}));
+  EXPECT_EQ(second.warnings,
+            (std::vector<std::string>{"Type0 font G has no usable ToUnicode map; text may require replacement glyphs",
+                                      "PDF font D has more than 262144 ToUnicode entries; the rest are ignored"}));
+  // Within their bound the records stay when a page starts.
+  trim_document_font_cache(*doc.document);
+  EXPECT_EQ(on_page(second, 5, "H"), helvetica);
 }
 
 }  // namespace
