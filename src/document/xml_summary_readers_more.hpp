@@ -23,5 +23,7 @@ const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
 const xml_kit::XmlSummaryReader& abiword_reader();
 const xml_kit::XmlSummaryReader& s1000d_reader();
+const xml_kit::XmlSummaryReader& reqif_reader();
+const xml_kit::XmlSummaryReader& mathml_reader();
 
 }  // namespace lq
