@@ -5,7 +5,7 @@ For every file: the format detection chose, the failure message if any, our conv
 a count that both sides should agree on: for XSD the element declarations, for XSLT the
 templates, for WSDL the port type operations, for OPML the outlines, for MODS the records,
 for ALTO the OCR strings, for METS the files, for XBRL the facts, for JUnit the test cases,
-for coverage reports the covered lines, for MARCXML the subfields, and for the generic outline
+for coverage reports the covered lines, for MARCXML the subfields, for MathML the presentation tokens, and for the generic outline
 the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Triples files are
 compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
 their module count against a plain line search (the peer, openscad, evaluates files, which
@@ -31,7 +31,7 @@ from lanternquill import _native
 
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
-SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml"}
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml", ".mml"}
 
 # Per format: the xmllint XPath count and how to read the same figure from our page texts.
 PEER_COUNTS = {
@@ -52,6 +52,9 @@ PEER_COUNTS = {
                  lambda t: line_value(t, "Lines covered/missed: ")),
     "marcxml": ('count(//*[local-name()="datafield"]/*[local-name()="subfield"])',
                 lambda t: line_value(t, "Subfields: ")),
+    # All six presentation token elements (mi, mn and mo are most of them).
+    "mathml": ('count(//*[local-name()="mi" or local-name()="mn" or local-name()="mo" or local-name()="ms"'
+               ' or local-name()="mtext" or local-name()="mspace"])', lambda t: line_value(t, "Tokens: ")),
 }
 
 

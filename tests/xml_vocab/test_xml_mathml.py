@@ -129,3 +129,19 @@ def test_refused_documents(fails, doc, message):
 def test_detection_by_content(convert):
     assert convert(math("<mi>x</mi>"), "f.xml").report["source_format"] == "mathml"
     assert convert(math("<mi>x</mi>"), "f.mathml").report["source_format"] == "mathml"
+
+
+def test_external_dtd_is_passed_over_never_fetched(convert, fails):
+    # As formula editors write it: a prefixed root naming the MathML DTD by a public id.
+    doc = ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE math:math PUBLIC "-//W3C//DTD MathML 2.0//EN" '
+           '"http://www.w3.org/Math/DTD/mathml2/mathml2.dtd"><math:math xmlns:math="http://www.w3.org/1998/Math/MathML">'
+           '<math:semantics><math:mfrac><math:mi>a</math:mi><math:mn>2</math:mn></math:mfrac>'
+           '<math:annotation math:encoding="StarMath 5.0">a over 2</math:annotation></math:semantics></math:math>')
+    c = convert(doc, "f.mml")
+    assert c.rows("Detail", 3) == [["Formula", "(a)/(2)", "presentation tree"], ["mfrac", "1", "element count"]]
+    assert c.texts()[1:3] == ["Tokens: 2", "Annotations skipped: 1"]
+    # An internal subset stays refused, and an entity the external DTD would declare is unknown.
+    assert fails(f'<!DOCTYPE math [<!ENTITY x "y">]><math xmlns="{NS}"><mi>&x;</mi></math>', "s.mml") == \
+        "invalid input: MathML document type declarations are not supported"
+    assert fails(f'<!DOCTYPE math SYSTEM "mathml2.dtd"><math xmlns="{NS}"><mi>&alpha;</mi></math>',
+                 "e.mml") == "invalid input: invalid XML reference in MathML: unknown entity reference '&alpha;'"

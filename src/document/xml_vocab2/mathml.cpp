@@ -80,6 +80,9 @@ const xml_kit::XmlSummaryReader& mathml_reader() {
         .xml_label = "MathML",
         .input_cap = 33554432,
         .limits = {500000, 300000, 96, 25165824},
+        // Formula editors and MathML 2 documents name the MathML DTD; it is passed over,
+        // never fetched, and no entity it could declare is expanded.
+        .tree_options = {.skip_external_doctype = true},
         .build = mathml::build,
     };
   }();
