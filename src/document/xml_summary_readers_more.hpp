@@ -25,5 +25,7 @@ const xml_kit::XmlSummaryReader& abiword_reader();
 const xml_kit::XmlSummaryReader& s1000d_reader();
 const xml_kit::XmlSummaryReader& reqif_reader();
 const xml_kit::XmlSummaryReader& mathml_reader();
+// The record of the COMBINE/OMEX manifest (its package entry reads the archive).
+const xml_kit::XmlSummaryReader& omex_reader();
 
 }  // namespace lq
