@@ -37,7 +37,8 @@ def spec(name, hierarchies):
 
 TYPES = ('<SPEC-TYPES><SPEC-OBJECT-TYPE IDENTIFIER="t1" LONG-NAME="Requirement"><SPEC-ATTRIBUTES>'
          '<ATTRIBUTE-DEFINITION-STRING IDENTIFIER="a1" LONG-NAME="Text"/>'
-         '<ATTRIBUTE-DEFINITION-STRING IDENTIFIER="a2" NAME="Owner"/></SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE>'
+         '<ATTRIBUTE-DEFINITION-STRING IDENTIFIER="a2" NAME="Owner"/>'
+         '<ATTRIBUTE-DEFINITION-XHTML IDENTIFIER="ax" LONG-NAME="Description"/></SPEC-ATTRIBUTES></SPEC-OBJECT-TYPE>'
          '<SPEC-RELATION-TYPE IDENTIFIER="rt" LONG-NAME="satisfies"/></SPEC-TYPES>')
 
 XHTML_VALUE = ('<ATTRIBUTE-VALUE-XHTML><DEFINITION><ATTRIBUTE-DEFINITION-XHTML-REF>ax</ATTRIBUTE-DEFINITION-XHTML-REF>'
@@ -71,9 +72,9 @@ def test_listing_details_and_relations(convert):
                           "0", "R3", "Loose", "unknown-type"]
     assert cells[16:] == ["rel1", "satisfies", "R2", "R1",
                           "relation", "", "R1", ""]
-    # The XHTML definition reference is none of the five kinds looked for: its name is empty.
+    # An XHTML value is named by its definition like the plain kinds.
     for line in [f"R1 {DASH} First: The first one", "R1 attributes: Text: hello; Owner: ann",
-                 f"R2 {DASH} R2", "R2 attributes: : two words third", f"R3 {DASH} Loose",
+                 f"R2 {DASH} R2", "R2 attributes: Description: two words third", f"R3 {DASH} Loose",
                  "Requirement details", "Relations"]:
         assert line in texts
     assert c.warnings == ["ReqIF XHTML attribute values are flattened to inert text",
@@ -102,8 +103,22 @@ def test_duplicates_names_and_enumerations(convert):
     texts = c.texts()
     assert texts[0] == "ReqIF requirements"
     assert f"A {DASH} New" in texts and "old text" not in c.joined()
-    assert "A attributes: Priority: high, safety; Priority: ; : true" in texts
+    assert "A attributes: Priority: high, safety; Priority: ; Done: true" in texts
     assert c.warnings == ["ReqIF SPEC-OBJECT without IDENTIFIER was omitted"]
+
+
+def test_definition_reference_kinds(convert):
+    both = ('<ATTRIBUTE-VALUE-STRING THE-VALUE="s"><DEFINITION><ATTRIBUTE-DEFINITION-XHTML-REF>ax'
+            '</ATTRIBUTE-DEFINITION-XHTML-REF><ATTRIBUTE-DEFINITION-STRING-REF>a1</ATTRIBUTE-DEFINITION-STRING-REF>'
+            '</DEFINITION></ATTRIBUTE-VALUE-STRING>')
+    unnamed = '<ATTRIBUTE-VALUE-STRING THE-VALUE="u"/>'
+    unknown = ('<ATTRIBUTE-VALUE-DATE THE-VALUE="2024-01-01"><DEFINITION><ATTRIBUTE-DEFINITION-DATE-REF>d9'
+               '</ATTRIBUTE-DEFINITION-DATE-REF></DEFINITION></ATTRIBUTE-VALUE-DATE>')
+    c = convert(reqif(TYPES + "<SPEC-OBJECTS>" + obj("K", values=both + unnamed + unknown) + "</SPEC-OBJECTS>"),
+                "k.reqif")
+    # A plain kind wins over the XHTML one; no reference gives an empty name; an unknown
+    # definition shows its reference.
+    assert "K attributes: Text: s; : u; d9: 2024-01-01" in c.texts()
 
 
 def test_empty_identifier_name_and_description_give_no_detail(convert):

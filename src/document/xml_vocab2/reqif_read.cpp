@@ -18,10 +18,13 @@ namespace {
 using xml::XmlElement;
 using xml_vocab_notices::reqif_value_text;
 
-// The five kinds of definition reference an attribute value is looked up by, in this order.
-constexpr std::array<std::string_view, 5> kDefinitionRefs = {
+// The kinds of definition reference an attribute value is looked up by, in this order: the
+// five plain kinds, then the boolean and XHTML kinds, so that those values (an XHTML text is
+// most documents' main requirement text) are shown under their definition's name too.
+constexpr std::array<std::string_view, 7> kDefinitionRefs = {
     "ATTRIBUTE-DEFINITION-STRING-REF", "ATTRIBUTE-DEFINITION-ENUMERATION-REF", "ATTRIBUTE-DEFINITION-INTEGER-REF",
-    "ATTRIBUTE-DEFINITION-REAL-REF", "ATTRIBUTE-DEFINITION-DATE-REF"};
+    "ATTRIBUTE-DEFINITION-REAL-REF",   "ATTRIBUTE-DEFINITION-DATE-REF",        "ATTRIBUTE-DEFINITION-BOOLEAN-REF",
+    "ATTRIBUTE-DEFINITION-XHTML-REF"};
 
 std::string rendered_text_message() {
   return "ReqIF rendered text exceeds " + std::to_string(kMaxRenderedText) + " bytes";
