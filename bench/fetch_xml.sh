@@ -7,7 +7,8 @@
 # inputs: MODS from the bibliographies of r-cran-rbibutils (bibutils' bib2xml), ALTO from the
 # OCR of rasterised pages (tesseract), and JUnit and Cobertura reports that pytest and
 # coverage.py (python3-pytest, python3-coverage) write over a run of this tree's own test
-# modules. Nothing fetched here is committed. Re-running skips what is already there.
+# modules, and MathML formula objects of LibreOffice documents (libreoffice-dmaths). Nothing
+# fetched here is committed. Re-running skips what is already there.
 set -euo pipefail
 root="${HOME}/.cache/lanternquill-bench/xml"
 mkdir -p "$root"
@@ -138,4 +139,29 @@ if [[ ! -d "$iso" ]] && command -v mapserv >/dev/null; then
     grep -q MD_Metadata "$iso/layer-$layer.xml" || rm -f "$iso/layer-$layer.xml"
   done
 fi
+# MathML formulas as LibreOffice Math writes them: the formula objects (Object N/content.xml)
+# of the ODF guides and worksheets of libreoffice-dmaths, one .mml file per object.
+if [[ ! -d "$root/dmaths-mathml" ]]; then
+  (cd "$work" && apt-get download libreoffice-dmaths >/dev/null && dpkg-deb -x libreoffice-dmaths_*.deb dmaths)
+  mkdir -p "$root/dmaths-mathml"
+  /usr/bin/python3 - "$work/dmaths" "$root/dmaths-mathml" <<'PY'
+import pathlib, re, sys, zipfile
+source, target = map(pathlib.Path, sys.argv[1:])
+for path in sorted(source.rglob("*.od?")):
+    try:
+        archive = zipfile.ZipFile(path)
+    except zipfile.BadZipFile:
+        continue
+    for name in archive.namelist():
+        if re.fullmatch(r"Object[^/]*/content\.xml", name):
+            data = archive.read(name)
+            if b"1998/Math/MathML" in data:
+                stem = path.name.replace(".", "_") + "_" + name.split("/")[0].replace(" ", "_")
+                (target / (stem + ".mml")).write_bytes(data)
+PY
+  rm -rf "$work/dmaths" "$work"/libreoffice-dmaths_*.deb
+fi
+# MathML 2 test documents of the markup validator (no namespace: refused by design).
+fetch w3c-markup-validator -iname '*.mml'
+
 find "$root" -type f | sed "s|$root/||" | cut -d/ -f1 | sort | uniq -c

@@ -8,7 +8,7 @@ for ALTO the OCR strings, for METS the files, for XBRL the facts, for JUnit the 
 for coverage reports the covered lines, for MARCXML the subfields, for ISO 19115 records the
 identification, reference-system, quality and distribution sections, for CityGML the city
 objects, for LandXML the surface points, for PLMXML the parts, for STEP-XML the cartesian
-points, for IPC-2581 the components, and for the generic outline
+points, for IPC-2581 the components, for MathML the presentation tokens, and for the generic outline
 the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Triples files are
 compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
 their module count against a plain line search (the peer, openscad, evaluates files, which
@@ -35,7 +35,7 @@ from lanternquill import _native
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
 SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml",
-            ".plmxml", ".stpx", ".cvg"}
+            ".plmxml", ".stpx", ".cvg", ".mml"}
 
 
 def ci_count(name, below_root=True):
@@ -81,6 +81,9 @@ PEER_COUNTS = {
     "plmxml": (ci_count("Part"), lambda t: field(t, "parts=")),
     "stepxml": (ci_count("cartesian_point"), lambda t: field(t, "points=")),
     "ipc2581": (ci_count("Component", below_root=False), lambda t: cell_after(t, "Components")),
+    # All six presentation token elements (mi, mn and mo are most of them).
+    "mathml": ('count(//*[local-name()="mi" or local-name()="mn" or local-name()="mo" or local-name()="ms"'
+               ' or local-name()="mtext" or local-name()="mspace"])', lambda t: line_value(t, "Tokens: ")),
 }
 
 

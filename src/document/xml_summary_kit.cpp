@@ -171,12 +171,16 @@ xml::XmlLimits effective_limits(const XmlSummaryReader& reader, const ConvertOpt
   return limits;
 }
 
-ConvertResult render_summary(const XmlSummaryReader& reader, SummaryPages&& pages, const ConvertOptions& options,
-                             PageSink& sink) {
+FormatNotice notice_wrapper(const XmlSummaryReader& reader, PageSink& sink, const std::vector<std::string>& notices) {
   std::optional<std::string> description;
   if (!reader.description.empty()) description = std::string(reader.description);
-  FormatNotice notice(sink, std::string(reader.format_id), std::string(reader.kind_label), LabelRule::WhenTitleEmpty,
-                      std::move(description), pages.notices);
+  return FormatNotice(sink, std::string(reader.format_id), std::string(reader.kind_label), LabelRule::WhenTitleEmpty,
+                      std::move(description), notices);
+}
+
+ConvertResult render_summary(const XmlSummaryReader& reader, SummaryPages&& pages, const ConvertOptions& options,
+                             PageSink& sink) {
+  FormatNotice notice = notice_wrapper(reader, sink, pages.notices);
   LQ_TRY(render_document_blocks(std::move(pages.blocks), notice, options));
   return std::move(pages.notices);
 }

@@ -169,6 +169,11 @@ struct XmlSummaryReader {
 // The reader's limits with its event budget lowered to max_xml_events where it may be.
 xml::XmlLimits effective_limits(const XmlSummaryReader& reader, const ConvertOptions& options);
 
+// The reader's notice wrapper around `sink`: every page leaves with the reader's format id,
+// its kind label when the page has no title, its description (when it has one) and each
+// notice once.
+FormatNotice notice_wrapper(const XmlSummaryReader& reader, PageSink& sink, const std::vector<std::string>& notices);
+
 // Renders the blocks through the reader's notice wrapper and returns the notices as the
 // converter's warnings.
 ConvertResult render_summary(const XmlSummaryReader& reader, SummaryPages&& pages, const ConvertOptions& options,

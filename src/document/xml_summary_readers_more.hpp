@@ -29,5 +29,9 @@ const xml_kit::XmlSummaryReader& landxml_reader();
 const xml_kit::XmlSummaryReader& plmxml_reader();
 const xml_kit::XmlSummaryReader& stepxml_reader();
 const xml_kit::XmlSummaryReader& ipc2581_reader();
+const xml_kit::XmlSummaryReader& reqif_reader();
+const xml_kit::XmlSummaryReader& mathml_reader();
+// The record of the COMBINE/OMEX manifest (its package entry reads the archive).
+const xml_kit::XmlSummaryReader& omex_reader();
 
 }  // namespace lq

@@ -70,7 +70,7 @@ def test_premis_url_type_and_errors(convert, fails):
     assert paragraph(c)[0] == f"Version: {DASH}"
     assert fails(f'<premis xmlns="{PREMIS}"><note/></premis>', "p.premis.xml") == \
         "invalid input: PREMIS document contains no object, event, agent or rightsStatement entities"
-    assert fails('<premisx/>', "p.premis.xml") == "invalid input: PREMIS XML root must premis"
+    assert fails('<premisx/>', "p.premis.xml") == "invalid input: PREMIS XML root must be <premis>"
 
 
 EAC = "urn:isbn:1-931666-33-4"
@@ -100,7 +100,7 @@ def test_eac_cpf_errors(fails):
     assert fails(f'<eac-cpf xmlns="{EAC}"><cpfDescription><relations><cpfRelation/></relations>'
                  '</cpfDescription></eac-cpf>', "a.eac-cpf.xml") == \
         "invalid input: EAC-CPF document contains no cpfDescription identity"
-    assert fails('<eac/>', "a.eac-cpf.xml") == "invalid input: EAC-CPF XML root must eac-cpf"
+    assert fails('<eac/>', "a.eac-cpf.xml") == "invalid input: EAC-CPF XML root must be <eac-cpf>"
 
 
 MARC = "http://www.loc.gov/MARC21/slim"

@@ -35,4 +35,4 @@ def test_title_only_and_errors(convert, fails):
         [f"DMC: {DASH}", f"Issue: {DASH}", f"Security classification: {DASH}"]
     assert fails('<dmodule><content/></dmodule>', "DMC-X.s1000d") == \
         "invalid input: S1000D data module contains no renderable content"
-    assert fails('<pm><content/></pm>', "DMC-X.s1000d") == "invalid input: S1000D XML root must dmodule"
+    assert fails('<pm><content/></pm>', "DMC-X.s1000d") == "invalid input: S1000D XML root must be <dmodule>"

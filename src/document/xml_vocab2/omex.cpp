@@ -14,6 +14,7 @@
 #include "ascii.hpp"
 #include "document/xml_package.hpp"
 #include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers_more.hpp"
 #include "read_input.hpp"
 #include "sniff_text.hpp"
 
@@ -89,7 +90,22 @@ bool escapes_root(std::string_view name) {
   }
 }
 
+// The manifest's reader record: its page constants and budgets (the archive is read here).
+constexpr xml_kit::XmlSummaryReader kOmexReader{
+    .format_id = "omex",
+    .kind_label = "COMBINE/OMEX archive",
+    .description =
+        "COMBINE/OMEX archive structure is rendered as bounded inert metadata; models and simulations are not "
+        "extracted or executed",
+    .input_label = "OMEX input",
+    .xml_label = "OMEX manifest",
+    .input_cap = kOmexInputCap,
+    .limits = {500000, 300000, 128, 33554432},
+};
+
 }  // namespace
+
+const xml_kit::XmlSummaryReader& omex_reader() { return kOmexReader; }
 
 ConvertResult convert_omex_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(const ZipArchive archive,
@@ -135,17 +151,6 @@ ConvertResult convert_omex_bytes(std::vector<std::uint8_t> bytes, const ConvertO
                    "models=" + n(counts.models) + " SED-ML=" + n(counts.sedml) + " metadata=" + n(counts.metadata)));
   LQ_TRY(rows.push("Model formats", "SBML=" + n(counts.sbml) + " CellML=" + n(counts.cellml),
                    "external references=" + n(counts.external) + " targets unopened"));
-  static constexpr xml_kit::XmlSummaryReader kReader{
-      .format_id = "omex",
-      .kind_label = "COMBINE/OMEX archive",
-      .description =
-          "COMBINE/OMEX archive structure is rendered as bounded inert metadata; models and simulations are not "
-          "extracted or executed",
-      .input_label = "OMEX input",
-      .xml_label = "OMEX manifest",
-      .input_cap = kOmexInputCap,
-      .limits = {500000, 300000, 128, 33554432},
-  };
   xml_kit::SummaryPages pages;
   pages.blocks = xml_kit::summary_document("COMBINE/OMEX archive",
                                            "OMEX scientific-model package structure is summarized without extracting "
@@ -156,7 +161,7 @@ ConvertResult convert_omex_bytes(std::vector<std::uint8_t> bytes, const ConvertO
       "redacted; only bounded package counts are shown",
       "OMEX archive extraction, SBML/CellML/SED-ML execution, external references, scripts, network resources and "
       "simulation engines never run"};
-  return xml_kit::render_summary(kReader, std::move(pages), options, sink);
+  return xml_kit::render_summary(omex_reader(), std::move(pages), options, sink);
 }
 
 ConvertResult convert_omex(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

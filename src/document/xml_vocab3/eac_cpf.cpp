@@ -33,7 +33,7 @@ namespace {
 using xml_vocab3::child_text_redacted;
 
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
-  LQ_TRY(xml_kit::check_root(root, "eac-cpf", "EAC-CPF XML root must eac-cpf"));
+  LQ_TRY(xml_kit::check_root(root, "eac-cpf", "EAC-CPF XML root must be <eac-cpf>"));
   // Kind and Detail are fixed texts; Type and Name/Count are cut.
   xml_vocab3::WideRows rows("EAC-CPF rendered rows exceed 200000", 200000, 0b0110);
   std::string entity_type;

@@ -35,7 +35,7 @@ using xml_vocab3::child_text_redacted;
 constexpr std::string_view kIdentifierMask = "[identifier omitted]";
 
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
-  LQ_TRY(xml_kit::check_root(root, "premis", "PREMIS XML root must premis"));
+  LQ_TRY(xml_kit::check_root(root, "premis", "PREMIS XML root must be <premis>"));
   std::string version(xml_kit::kDash);
   if (auto v = xml::element_attr(root, "version")) {
     version = std::string(*v);

@@ -105,7 +105,7 @@ Status walk_content_rows(const xml::XmlElement& content, xml_vocab3::WideRows& r
 std::string or_dash(const std::string& text) { return text.empty() ? std::string(xml_kit::kDash) : text; }
 
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
-  LQ_TRY(xml_kit::check_root(root, "dmodule", "S1000D XML root must dmodule"));
+  LQ_TRY(xml_kit::check_root(root, "dmodule", "S1000D XML root must be <dmodule>"));
   std::string dmc;
   std::string issue;
   const std::vector<const xml::XmlElement*> idents = xml_kit::find_named_descendants(root, "dmIdent");

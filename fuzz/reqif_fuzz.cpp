@@ -1,0 +1,19 @@
+// Feeds arbitrary bytes to the ReqIF reader through the summary kit's entry over memory: each
+// input must end in pages or an error without faults, whatever its hierarchy, references or
+// values hold.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers_more.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lq::ConvertOptions options;
+  options.max_pages = 4;
+  lq::fuzz::WritingSink sink;
+  (void)lq::xml_kit::convert_xml_summary_bytes(
+      lq::reqif_reader(), std::string_view(reinterpret_cast<const char*>(data), size), options, sink);
+  return 0;
+}
