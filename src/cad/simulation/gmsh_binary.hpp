@@ -70,8 +70,8 @@ Status read_gmsh_binary_data_section(GmshBinaryCursor& cursor, std::string_view 
 Status read_gmsh_binary_element_node_data(GmshBinaryCursor& cursor, GmshScalarViews& views);
 
 // Assembly: the collected elements as drawable cells, under the cell cap.
-Result<std::vector<MeshCell>> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
-                                                     const std::unordered_map<std::uint64_t, double>& element_scalars);
+Result<MeshCells> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars);
 
 // The whole-file readers and the probe of the entry.
 struct BinaryMshHeader {

@@ -202,7 +202,7 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
   }
   Mesh mesh;
   mesh.points = std::move(state.points);
-  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(state.elements_read, state.views.element_scalars);
+  Result<MeshCells> cells = gmsh_elements_to_cells(state.elements_read, state.views.element_scalars);
   if (!cells) return std::move(cells).error();
   mesh.cells = std::move(*cells);
   mesh.name = version == MshBinaryVersion::V22   ? "Gmsh MSH 2.2 Binary FEA Mesh"
@@ -213,9 +213,9 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 
 }  // namespace
 
-Result<std::vector<MeshCell>> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
-                                                     const std::unordered_map<std::uint64_t, double>& element_scalars) {
-  std::vector<MeshCell> cells;
+Result<MeshCells> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars) {
+  MeshCells cells;
   for (const GmshElement& element : elements) {
     const auto scalar = element_scalars.find(element.tag);
     const std::span<const std::uint64_t> corners(element.node_tags.data(),
