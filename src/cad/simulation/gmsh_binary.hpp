@@ -29,12 +29,14 @@ struct GmshBinaryCursor {
   bool swap = false;
 };
 
-// One element as a binary element section lists it: all its node tags in file order.
+// One element as a binary element section lists it: its tag, its drawn shape and its corner
+// node tags in file order (every node tag of the element is checked; only the corners, at
+// most 8, are drawn and kept).
 struct GmshElement {
   std::uint64_t tag = 0;
   std::uint8_t shape = 0;
   std::uint64_t corner_count = 0;
-  std::vector<std::uint64_t> node_tags;
+  std::array<std::uint64_t, 8> corners{};
 };
 
 // Fixed-width fields, checked against the end of the data first.

@@ -3,7 +3,6 @@
 // collect element records for the assembly.
 #include <cmath>
 #include <string>
-#include <unordered_set>
 
 #include "cad/simulation/gmsh_binary.hpp"
 
@@ -189,7 +188,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
   elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  std::unordered_set<std::uint64_t> seen;
+  GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t b = 0; b < *blocks; ++b) {
     std::int32_t entity = 0, dimension = 0;
@@ -235,7 +234,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       if (v41) {
         Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "element tag");
         if (!tag) return std::move(tag).error();
-        if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag).second) {
+        if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
         }
         element.tag = *tag;
@@ -243,14 +242,13 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-        if (!seen.insert(static_cast<std::uint64_t>(*tag)).second) {
+        if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
         element.tag = static_cast<std::uint64_t>(*tag);
       }
       element.shape = shape->shape;
       element.corner_count = shape->corner_count;
-      element.node_tags.reserve(static_cast<std::size_t>(shape->node_count));
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
@@ -271,7 +269,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                                          std::to_string(node));
           }
         }
-        element.node_tags.push_back(node);
+        if (k < element.corner_count) element.corners[k] = node;
       }
       elements.push_back(std::move(element));
     }
@@ -309,7 +307,7 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kBlockCountLimit));
   }
   elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  std::unordered_set<std::uint64_t> seen;
+  GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   std::uint64_t done = 0;
   while (done < *count) {
@@ -332,14 +330,13 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
       if (!tag) return std::move(tag).error();
       if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-      if (!seen.insert(static_cast<std::uint64_t>(*tag)).second) {
+      if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
         return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
       }
       if (Status s = skip_gmsh_bytes(cursor, static_cast<std::uint64_t>(*tag_count), 4, "element metadata tag"); !s) {
         return s;
       }
       GmshElement element{static_cast<std::uint64_t>(*tag), shape->shape, shape->corner_count, {}};
-      element.node_tags.reserve(static_cast<std::size_t>(shape->node_count));
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
         if (!n) return std::move(n).error();
@@ -348,7 +345,7 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           return ConvertError::invalid("Gmsh element " + std::to_string(*tag) + " references unknown node " +
                                        std::to_string(*n));
         }
-        element.node_tags.push_back(static_cast<std::uint64_t>(*n));
+        if (k < element.corner_count) element.corners[k] = static_cast<std::uint64_t>(*n);
       }
       elements.push_back(std::move(element));
     }

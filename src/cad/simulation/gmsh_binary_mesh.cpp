@@ -218,7 +218,7 @@ Result<MeshCells> gmsh_elements_to_cells(const std::vector<GmshElement>& element
   MeshCells cells;
   for (const GmshElement& element : elements) {
     const auto scalar = element_scalars.find(element.tag);
-    const std::span<const std::uint64_t> corners(element.node_tags.data(),
+    const std::span<const std::uint64_t> corners(element.corners.data(),
                                                  static_cast<std::size_t>(element.corner_count));
     if (cells.size() + cell_edge_count(element.shape, corners.size()) > kGmshMaxCells) return gmsh_cell_cap_error();
     append_cell_edges(cells, element.shape, corners,
