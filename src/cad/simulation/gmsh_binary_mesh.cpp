@@ -216,6 +216,13 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 Result<MeshCells> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars) {
   MeshCells cells;
+  std::size_t cell_total = 0, id_total = 0;
+  for (const GmshElement& element : elements) {
+    const auto corners = static_cast<std::size_t>(element.corner_count);
+    cell_total += cell_edge_count(element.shape, corners);
+    id_total += cell_edge_id_count(element.shape, corners);
+  }
+  if (cell_total <= kGmshMaxCells) cells.reserve(cell_total, id_total);
   for (const GmshElement& element : elements) {
     const auto scalar = element_scalars.find(element.tag);
     const std::span<const std::uint64_t> corners(element.corners.data(),

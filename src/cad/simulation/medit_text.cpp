@@ -1,6 +1,7 @@
 // MEDIT text meshes: a free-format stream of keywords, each followed by its numbers.
 // Vertices and the seven element sections are kept; reference lists, the corner-angle
 // bound and solution sections are checked and skipped.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -273,6 +274,14 @@ class MeditTextReader {
     const std::string connectivity = name + " connectivity";
     const std::string reference_label = name + " reference";
     std::array<std::uint64_t, 8> ids{};
+    // Room for the section's cells, within the cell cap (the count is the file's word).
+    const std::size_t per_element = cell_edge_count(kind.cell_type, kind.nodes);
+    if (per_element > 0) {
+      const std::uint64_t room = std::min<std::uint64_t>(n, kMeditMaxCells / per_element);
+      mesh_.cells.reserve(
+          mesh_.cells.size() + static_cast<std::size_t>(room) * per_element,
+          mesh_.cells.id_count() + static_cast<std::size_t>(room) * cell_edge_id_count(kind.cell_type, kind.nodes));
+    }
     for (std::uint64_t e = 1; e <= n; ++e) {
       for (std::size_t k = 0; k < kind.nodes; ++k) {
         LQ_ASSIGN_OR_RETURN(const MeditToken token, take(connectivity));

@@ -108,11 +108,21 @@ void MeshPointTable::merge(const MeshPointTable& other) {
   for (std::size_t i = 0; i < other.size(); ++i) emplace(other.ids_[i], other.points_[i]);
 }
 
+namespace {
+
+// Grows at least geometrically, so that readers reserving section by section stay linear.
+template <typename T>
+void grow_to(std::vector<T>& v, std::size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
+}
+
+}  // namespace
+
 void MeshCells::reserve(std::size_t cells, std::size_t ids) {
-  ends_.reserve(cells);
-  scalars_.reserve(cells);
-  has_scalar_.reserve(cells);
-  ids_.reserve(ids);
+  grow_to(ends_, cells);
+  grow_to(scalars_, cells);
+  grow_to(has_scalar_, cells);
+  grow_to(ids_, ids);
 }
 
 void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar) {

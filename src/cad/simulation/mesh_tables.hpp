@@ -107,6 +107,7 @@ class MeshCells {
   bool empty() const { return ends_.empty(); }
   // The number of node ids over all cells.
   std::size_t id_count() const { return ids_.size(); }
+  // Room for `cells` cells holding `ids` ids in all (growing at least geometrically).
   void reserve(std::size_t cells, std::size_t ids = 0);
 
   void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar);

@@ -35,6 +35,8 @@ void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const 
                        std::optional<double> scalar);
 // The number of cells cell_edges makes for a cell, so that readers can test their caps first.
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t id_count);
+// The number of node ids those cells hold together, so that readers can size their tables.
+std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t id_count);
 
 // The cells of one VTK cell as the VTK readers draw it: a triangle strip of three or more
 // ids becomes its triangles (every other one turned back to keep the winding), a poly-line

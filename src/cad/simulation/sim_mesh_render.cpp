@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
@@ -139,6 +140,13 @@ std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
   if (const std::uint64_t take = outline_ids(cell_type); take != 0) return 1;
   if (const auto table = edge_table(cell_type); table && n >= table->needs) return table->pairs.size();
   return 1;
+}
+
+std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || n < 2) return 0;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) return take;
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) return 2 * table->pairs.size();
+  return n;
 }
 
 void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
@@ -289,8 +297,11 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   cells.line_join = LineJoin::Round;
   cells.miter_limit = 4;
   cells.items.reserve(mesh.cells.size());
-  // About 18 bytes per point ("L 1234.567 890.123") and the closing " Z".
-  cells.d_text.reserve(mesh.cells.id_count() * 18 + mesh.cells.size() * 2);
+  // Placed coordinates lie on the page, so each is at most "9999.999": a point costs at most
+  // " L " and 17 bytes, and a cell "M " and " Z" more. Reserved room that is never written
+  // costs no memory.
+  constexpr std::size_t kPointText = 17;
+  cells.d_text.reserve(mesh.cells.id_count() * (kPointText + 3) + mesh.cells.size() * 2);
   std::array<std::uint32_t, kCellStyleCount> style_slot;
   style_slot.fill(UINT32_MAX);
   std::string& d = cells.d_text;
@@ -302,7 +313,8 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   };
   std::vector<CoordText> coord_at(points.size());
   std::string coords;
-  const auto coord_text = [&](std::uint32_t slot) -> std::string_view {
+  coords.reserve(points.size() * kPointText);
+  const auto coord_text = [&](std::uint32_t slot) -> CoordText {
     CoordText& t = coord_at[slot];
     if (t.start == SIZE_MAX) {
       t.start = coords.size();
@@ -311,31 +323,46 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
       put_number(coords, map_y(points[slot].y));
       t.length = coords.size() - t.start;
     }
-    return std::string_view(coords).substr(t.start, t.length);
+    return t;
   };
+  std::vector<CoordText> corners;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
-    const std::size_t start = d.size();
-    std::size_t found = 0;
+    corners.clear();
     double mean = 0;
     std::size_t mean_count = 0;
     for (const std::uint64_t id : cell.node_ids) {
       const std::uint32_t slot = mesh.points.slot_of(id);
       if (slot == MeshPointTable::kAbsent) continue;
+      corners.push_back(coord_text(slot));
       const MeshPoint& point = points[slot];
-      d += found == 0 ? "M " : " L ";
-      d += coord_text(slot);
-      ++found;
       if (!cell_mode && point.scalar) {
         ++mean_count;
         const double i = static_cast<double>(mean_count);
         mean = mean * (i - 1) / i + *point.scalar / i;
       }
     }
-    if (found < 2) {
-      d.resize(start);
-      continue;
+    const std::size_t found = corners.size();
+    if (found < 2) continue;
+    // "M x y L x y … Z", written in one piece.
+    std::size_t length = 2 + 3 * (found - 1) + (found >= 3 ? 2 : 0);
+    for (const CoordText& t : corners) length += t.length;
+    const std::size_t start = d.size();
+    d.resize(start + length);
+    char* out = d.data() + start;
+    const auto put = [&out](const char* text, std::size_t n) {
+      std::memcpy(out, text, n);
+      out += n;
+    };
+    for (std::size_t k = 0; k < found; ++k) {
+      if (k == 0) {
+        put("M ", 2);
+      } else {
+        put(" L ", 3);
+      }
+      put(coords.data() + corners[k].start, corners[k].length);
     }
+    if (found >= 3) put(" Z", 2);
     std::optional<double> value;
     if (cell_mode) {
       value = cell.scalar;
@@ -344,7 +371,6 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     std::size_t key;
     if (found >= 3) {
-      d += " Z";
       key = kPolygonStyles + (value ? scalar_color_index(*value, m0, m1) : 16);
     } else {
       key = value ? kLineStyles + scalar_color_index(*value, m0, m1) : kPlainLineStyle;

@@ -342,6 +342,8 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
     if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
       return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
     }
+    // Room for one drawn cell per cell and every listed id (exact for surface cells).
+    mesh.cells.reserve(mesh.cells.size() + offs.size(), mesh.cells.id_count() + conn.size());
     std::uint64_t previous = 0;
     for (std::size_t i = 0; i < offs.size(); ++i) {
       if (offs[i] < previous || offs[i] > conn.size()) {
