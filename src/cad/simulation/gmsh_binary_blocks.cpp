@@ -167,8 +167,8 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
   return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
 }
 
-Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                 std::vector<GmshElement>& elements, std::uint64_t& connectivity_total, bool v41) {
+Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                 std::uint64_t& connectivity_total, bool v41) {
   const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
   Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "element block count");
   if (!blocks) return std::move(blocks).error();
@@ -187,7 +187,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
   GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t b = 0; b < *blocks; ++b) {
@@ -230,14 +230,14 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                                  " node references");
     }
     for (std::uint64_t e = 0; e < *size; ++e) {
-      GmshElement element;
+      std::uint64_t element_tag = 0;
       if (v41) {
         Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
         }
-        element.tag = *tag;
+        element_tag = *tag;
       } else {
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
@@ -245,17 +245,16 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
         if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
-        element.tag = static_cast<std::uint64_t>(*tag);
+        element_tag = static_cast<std::uint64_t>(*tag);
       }
-      element.shape = shape->shape;
-      element.corner_count = shape->corner_count;
+      elements.begin(element_tag, shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
           Result<std::uint64_t> n = read_gmsh_size_t(cursor, "element node tag");
           if (!n) return std::move(n).error();
           if (*n == 0 || !points.contains(*n)) {
-            return ConvertError::invalid("Gmsh element " + std::to_string(element.tag) +
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
                                          " references invalid or unknown node " + std::to_string(*n));
           }
           node = *n;
@@ -265,13 +264,12 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           if (*n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
           node = static_cast<std::uint64_t>(*n);
           if (!points.contains(node)) {
-            return ConvertError::invalid("Gmsh element " + std::to_string(element.tag) + " references unknown node " +
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
                                          std::to_string(node));
           }
         }
-        if (k < element.corner_count) element.corners[k] = node;
+        if (k < shape->corner_count) elements.add_corner(node);
       }
-      elements.push_back(std::move(element));
     }
   }
   if (seen.size() != *count) return ConvertError::invalid(version + " element blocks do not match the declared total");
@@ -290,23 +288,22 @@ Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& poin
   return read_binary_msh4_nodes(cursor, points, true);
 }
 
-Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total) {
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
   return read_binary_msh4_elements(cursor, points, elements, connectivity_total, false);
 }
-Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total) {
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
   return read_binary_msh4_elements(cursor, points, elements, connectivity_total, true);
 }
 
-Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                 std::vector<GmshElement>& elements) {
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements) {
   Result<std::uint64_t> count = read_gmsh_count_line(cursor, "element");
   if (!count) return std::move(count).error();
   if (*count > kBlockCountLimit) {
     return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kBlockCountLimit));
   }
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
   GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   std::uint64_t done = 0;
@@ -336,7 +333,7 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       if (Status s = skip_gmsh_bytes(cursor, static_cast<std::uint64_t>(*tag_count), 4, "element metadata tag"); !s) {
         return s;
       }
-      GmshElement element{static_cast<std::uint64_t>(*tag), shape->shape, shape->corner_count, {}};
+      elements.begin(static_cast<std::uint64_t>(*tag), shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
         if (!n) return std::move(n).error();
@@ -345,9 +342,8 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           return ConvertError::invalid("Gmsh element " + std::to_string(*tag) + " references unknown node " +
                                        std::to_string(*n));
         }
-        if (k < element.corner_count) element.corners[k] = static_cast<std::uint64_t>(*n);
+        if (k < shape->corner_count) elements.add_corner(static_cast<std::uint64_t>(*n));
       }
-      elements.push_back(std::move(element));
     }
     done += size;
   }

@@ -22,7 +22,7 @@ struct MshWalkState {
   bool element_view_taken = false;
   GmshScalarViews views;
   GmshPointMap points;
-  std::vector<GmshElement> elements_read;
+  GmshElementList elements_read;
   std::uint64_t connectivity_total = 0;
 };
 
@@ -213,24 +213,21 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 
 }  // namespace
 
-Result<MeshCells> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
+Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
                                          const std::unordered_map<std::uint64_t, double>& element_scalars) {
   MeshCells cells;
   std::size_t cell_total = 0, id_total = 0;
-  for (const GmshElement& element : elements) {
-    const auto corners = static_cast<std::size_t>(element.corner_count);
-    cell_total += cell_edge_count(element.shape, corners);
-    id_total += cell_edge_id_count(element.shape, corners);
-  }
-  if (cell_total <= kGmshMaxCells) cells.reserve(cell_total, id_total);
-  for (const GmshElement& element : elements) {
+  elements.for_each([&](const GmshElementList::Element& element) {
+    cell_total += cell_edge_count(element.shape, element.corners.size());
+    id_total += cell_edge_id_count(element.shape, element.corners.size());
+  });
+  if (cell_total > kGmshMaxCells) return gmsh_cell_cap_error();
+  cells.reserve(cell_total, id_total);
+  elements.for_each([&](const GmshElementList::Element& element) {
     const auto scalar = element_scalars.find(element.tag);
-    const std::span<const std::uint64_t> corners(element.corners.data(),
-                                                 static_cast<std::size_t>(element.corner_count));
-    if (cells.size() + cell_edge_count(element.shape, corners.size()) > kGmshMaxCells) return gmsh_cell_cap_error();
-    append_cell_edges(cells, element.shape, corners,
+    append_cell_edges(cells, element.shape, element.corners,
                       scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
-  }
+  });
   return cells;
 }
 
