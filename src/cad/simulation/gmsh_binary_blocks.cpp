@@ -2,6 +2,7 @@
 // MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
 // collect element records for the assembly.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "cad/simulation/gmsh_binary.hpp"
@@ -15,6 +16,46 @@ constexpr std::uint64_t kEntityTagLimit = 1000000;
 constexpr std::uint64_t kConnectivityLimit = 16000000;
 constexpr std::uint64_t kLegacyTagLimit = 64;
 constexpr double kBlockCoordinateLimit = 1e12;
+
+// The hot reads of the node and element loops, inline: the next size_t or real when the
+// data holds it; false leaves the cursor where it was, so that the checked read that follows
+// gives the exact message.
+template <typename T>
+T load_swapped(const std::uint8_t* at, bool swap) {
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, at, sizeof(T));
+  if (swap) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  }
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+bool quick_size_t(GmshBinaryCursor& cursor, std::uint64_t& out) {
+  const std::uint64_t w = cursor.size_t_width;
+  if ((w != 4 && w != 8) || cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < w) return false;
+  const std::uint8_t* at = cursor.data.data() + cursor.pos;
+  out = w == 4 ? load_swapped<std::uint32_t>(at, cursor.swap) : load_swapped<std::uint64_t>(at, cursor.swap);
+  cursor.pos += static_cast<std::size_t>(w);
+  return true;
+}
+
+// A finite real only: a non-finite one is left to the checked read and its message.
+bool quick_f64(GmshBinaryCursor& cursor, double& out) {
+  if (cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < 8) return false;
+  const double v = load_swapped<double>(cursor.data.data() + cursor.pos, cursor.swap);
+  if (!std::isfinite(v)) return false;
+  out = v;
+  cursor.pos += 8;
+  return true;
+}
+
+Result<std::uint64_t> next_size_t(GmshBinaryCursor& cursor, std::string_view label) {
+  std::uint64_t value = 0;
+  if (quick_size_t(cursor, value)) return value;
+  return read_gmsh_size_t(cursor, label);
+}
 
 Status skip_binary_entities(GmshBinaryCursor& cursor, bool v41) {
   static constexpr const char* kCountLabels[4] = {"point entity count", "curve entity count", "surface entity count",
@@ -63,6 +104,7 @@ Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* ve
   double xyz[3];
   static constexpr const char* kLabels[3] = {"node x coordinate", "node y coordinate", "node z coordinate"};
   for (int k = 0; k < 3; ++k) {
+    if (quick_f64(cursor, xyz[k])) continue;
     Result<double> v = read_gmsh_f64(cursor, kLabels[k]);
     if (!v) return std::move(v).error();
     xyz[k] = *v;
@@ -148,7 +190,7 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
     block_tags.clear();
     block_tags.reserve(static_cast<std::size_t>(*size));
     for (std::uint64_t n = 0; n < *size; ++n) {
-      Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "node tag");
+      Result<std::uint64_t> tag = next_size_t(cursor, "node tag");
       if (!tag) return std::move(tag).error();
       if (*tag < min_tag || *tag > max_tag || points.contains(*tag)) {
         return ConvertError::invalid("invalid or duplicate Gmsh node tag " + std::to_string(*tag));
@@ -232,7 +274,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     for (std::uint64_t e = 0; e < *size; ++e) {
       std::uint64_t element_tag = 0;
       if (v41) {
-        Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "element tag");
+        Result<std::uint64_t> tag = next_size_t(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
@@ -251,7 +293,7 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
-          Result<std::uint64_t> n = read_gmsh_size_t(cursor, "element node tag");
+          Result<std::uint64_t> n = next_size_t(cursor, "element node tag");
           if (!n) return std::move(n).error();
           if (*n == 0 || !points.contains(*n)) {
             return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
