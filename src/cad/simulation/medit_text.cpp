@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -51,6 +52,7 @@ class MeditTokenizer {
   // The next token, nothing at the end of the text, or a line limit error.
   Result<std::optional<MeditToken>> next() {
     for (;;) {
+      if (std::optional<MeditToken> token = next_ascii()) return token;
       const std::string_view line = trim_start_unicode_white_space(line_);
       if (!line.empty()) {
         std::size_t end = 0;
@@ -71,6 +73,22 @@ class MeditTokenizer {
   std::uint64_t line() const { return line_number_; }
 
  private:
+  static bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+  // The next token of the current line when it and the white space before it are ASCII (the
+  // usual case), found without decoding; nothing otherwise, for the general walk to decide.
+  std::optional<MeditToken> next_ascii() {
+    const std::string_view line = line_;
+    std::size_t at = 0;
+    while (at < line.size() && ascii_space(line[at])) ++at;
+    if (at == line.size() || static_cast<unsigned char>(line[at]) >= 0x80) return std::nullopt;
+    std::size_t end = at;
+    while (end < line.size() && static_cast<unsigned char>(line[end]) < 0x80 && !ascii_space(line[end])) ++end;
+    if (end < line.size() && !ascii_space(line[end])) return std::nullopt;
+    line_ = line.substr(end);
+    return MeditToken{line.substr(at, end - at), line_number_};
+  }
+
   Status next_line() {
     std::size_t end = rest_.find('\n');
     std::string_view line = rest_.substr(0, end);
