@@ -56,9 +56,23 @@ bool MeshPointTable::widen_dense(std::uint64_t id) {
 
 void MeshPointTable::go_sparse() {
   is_dense_ = false;
+  next_dense_check_ = 2 * ids_.size() + 64;
   std::vector<std::uint32_t>().swap(dense_);
   sparse_.reserve(std::max(ids_.capacity(), ids_.size() + 1));
   for (std::size_t i = 0; i < ids_.size(); ++i) sparse_.emplace(ids_[i], static_cast<std::uint32_t>(i));
+}
+
+void MeshPointTable::try_dense() {
+  next_dense_check_ = 2 * ids_.size() + 64;
+  const std::uint64_t span = max_id_ - min_id_;
+  if (span >= kDenseSpread * ids_.size() + kDenseAllowance) return;
+  std::vector<std::uint32_t> dense(static_cast<std::size_t>(span + 1), 0);
+  for (std::size_t i = 0; i < ids_.size(); ++i)
+    dense[static_cast<std::size_t>(ids_[i] - min_id_)] = static_cast<std::uint32_t>(i) + 1;
+  dense_ = std::move(dense);
+  lo_ = min_id_;
+  is_dense_ = true;
+  std::unordered_map<std::uint64_t, std::uint32_t>().swap(sparse_);
 }
 
 bool MeshPointTable::index(std::uint64_t id, std::uint32_t slot) {
@@ -82,6 +96,9 @@ std::pair<MeshPoint*, bool> MeshPointTable::emplace(std::uint64_t id, const Mesh
   index(id, slot);
   points_.push_back(point);
   ids_.push_back(id);
+  min_id_ = std::min(min_id_, id);
+  max_id_ = std::max(max_id_, id);
+  if (!is_dense_ && ids_.size() >= next_dense_check_) try_dense();
   return {&points_.back(), true};
 }
 

@@ -53,12 +53,17 @@ class MeshPointTable {
   const MeshPoint& point_at(std::size_t slot) const { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
   std::span<const std::uint64_t> ids() const { return ids_; }
+  // Whether ids are found through the slot array (else through the hash index).
+  bool dense() const { return is_dense_; }
 
  private:
   // Records `slot` as the position of `id`; false when the id is already taken.
   bool index(std::uint64_t id, std::uint32_t slot);
   bool widen_dense(std::uint64_t id);
   void go_sparse();
+  // Back to the slot array once the ids met so far turn out dense after all (ids that came
+  // in scattered order), checked each time the table doubles.
+  void try_dense();
 
   std::vector<MeshPoint> points_;
   std::vector<std::uint64_t> ids_;
@@ -67,6 +72,8 @@ class MeshPointTable {
   std::uint64_t lo_ = 0;
   std::vector<std::uint32_t> dense_;
   std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+  std::uint64_t min_id_ = UINT64_MAX, max_id_ = 0;
+  std::size_t next_dense_check_ = 0;
 };
 
 // One cell as the table hands it out.

@@ -1,6 +1,7 @@
 // The flat point and cell tables of the simulation mesh model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -69,10 +70,32 @@ TEST(MeshPointTable, BehavesAsAMapForEveryIdLayout) {
     for (int i = 0; i < 6000; ++i) ids.push_back(random() % range + (range == UINT64_MAX ? 0 : 1));
     cases.push_back(ids);
   }
+  // A dense numbering listed in scattered order: the first ids look sparse.
+  std::vector<std::uint64_t> scattered;
+  for (std::uint64_t i = 1; i <= 100000; ++i) scattered.push_back(i);
+  std::shuffle(scattered.begin(), scattered.end(), random);
+  cases.push_back(scattered);
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
     expect_like_a_map(cases[c]);
   }
+}
+
+TEST(MeshPointTable, IndexKindFollowsTheSpreadOfIds) {
+  MeshPointTable in_order, scattered, spread;
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t i = 1; i <= 100000; ++i) ids.push_back(i);
+  for (const std::uint64_t id : ids) in_order.emplace(id, at_x(1));
+  EXPECT_TRUE(in_order.dense());
+  std::mt19937_64 random(7);
+  std::shuffle(ids.begin(), ids.end(), random);
+  for (const std::uint64_t id : ids) scattered.emplace(id, at_x(1));
+  EXPECT_TRUE(scattered.dense());  // back to the slot array once the ids show they are dense
+  EXPECT_EQ(scattered.size(), 100000u);
+  for (std::uint64_t i = 0; i < 100000; ++i) spread.emplace(i * 1000003, at_x(1));
+  EXPECT_FALSE(spread.dense());
+  EXPECT_TRUE(spread.contains(99999ULL * 1000003));
+  EXPECT_FALSE(spread.contains(1000002));
 }
 
 TEST(MeshPointTable, AssignsMergesAndRefusesAbsentIds) {
