@@ -24,9 +24,7 @@ Status expand_abaqus_scope(AbaqusScope& out, const AbaqusScope& source, const Ab
   if (source.points.size() + out.points.size() > kAbaqusMaxOutputPoints) {
     return ConvertError::limit("Abaqus expanded instance nodes exceed " + std::to_string(kAbaqusMaxOutputPoints));
   }
-  std::vector<std::uint64_t> labels;
-  labels.reserve(source.points.size());
-  for (const auto& [node, point] : source.points) labels.push_back(node);
+  std::vector<std::uint64_t> labels(source.points.ids().begin(), source.points.ids().end());
   std::sort(labels.begin(), labels.end());
 
   double u[3] = {0, 0, 0};
@@ -70,15 +68,14 @@ Status expand_abaqus_scope(AbaqusScope& out, const AbaqusScope& source, const Ab
     out.z_values.emplace(id, p[2]);
     ids.emplace(node, id);
   }
-  for (const MeshCell& cell : source.cells) {
+  std::vector<std::uint64_t> copy;
+  for (const MeshCellView cell : source.cells) {
     if (out.cells.size() >= kAbaqusMaxOutputCells) {
       return ConvertError::limit("Abaqus expanded primitive count exceeds " + std::to_string(kAbaqusMaxOutputCells));
     }
-    MeshCell copy;
-    copy.scalar = cell.scalar;
-    copy.node_ids.reserve(cell.node_ids.size());
-    for (const std::uint64_t node : cell.node_ids) copy.node_ids.push_back(ids.at(node));
-    out.cells.push_back(std::move(copy));
+    copy.clear();
+    for (const std::uint64_t node : cell.node_ids) copy.push_back(ids.at(node));
+    out.cells.push_back(copy, cell.scalar);
   }
   return {};
 }

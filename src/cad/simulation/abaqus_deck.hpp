@@ -17,8 +17,8 @@ namespace lq {
 
 // The mesh collected in one scope: the top level, a part, or an instance's own records.
 struct AbaqusScope {
-  std::vector<MeshCell> cells;
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshCells cells;
+  MeshPointTable points;
   std::unordered_map<std::uint64_t, double> z_values;
   std::unordered_set<std::uint64_t> element_labels;
 

@@ -24,9 +24,9 @@ constexpr std::size_t kCdbMaxCells = 1000000;
 constexpr std::size_t kCdbMaxRecordValues = 256;
 
 struct CdbReadState {
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshPointTable points;
   std::unordered_set<std::int64_t> element_ids;
-  std::vector<MeshCell> cells;
+  MeshCells cells;
   bool nblock_seen = false;
   bool eblock_seen = false;
   std::uint64_t input_command_count = 0;

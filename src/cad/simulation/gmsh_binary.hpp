@@ -29,12 +29,52 @@ struct GmshBinaryCursor {
   bool swap = false;
 };
 
-// One element as a binary element section lists it: all its node tags in file order.
-struct GmshElement {
-  std::uint64_t tag = 0;
-  std::uint8_t shape = 0;
-  std::uint64_t corner_count = 0;
-  std::vector<std::uint64_t> node_tags;
+// The elements binary element sections list, in file order: per element its tag, drawn
+// shape and corner node tags (every node tag of an element is checked; only the corners, at
+// most 8, are drawn and kept), the corners of all elements in one array.
+class GmshElementList {
+ public:
+  struct Element {
+    std::uint64_t tag = 0;
+    std::uint8_t shape = 0;
+    std::span<const std::uint64_t> corners;
+  };
+  std::size_t size() const { return tags_.size(); }
+  void reserve(std::size_t elements, std::size_t corners) {
+    tags_.reserve(elements);
+    shapes_.reserve(elements);
+    counts_.reserve(elements);
+    corners_.reserve(corners);
+  }
+  // Starts an element whose corners follow through add_corner.
+  void begin(std::uint64_t tag, std::uint8_t shape) {
+    tags_.push_back(tag);
+    shapes_.push_back(shape);
+    counts_.push_back(0);
+  }
+  void add_corner(std::uint64_t node) {
+    corners_.push_back(node);
+    ++counts_.back();
+  }
+  void push_back(std::uint64_t tag, std::uint8_t shape, std::span<const std::uint64_t> corners) {
+    begin(tag, shape);
+    for (const std::uint64_t node : corners) add_corner(node);
+  }
+  // Calls visit(Element) for each element in order.
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+      visit(Element{tags_[i], shapes_[i], std::span<const std::uint64_t>(corners_.data() + at, counts_[i])});
+      at += counts_[i];
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> tags_;
+  std::vector<std::uint8_t> shapes_;
+  std::vector<std::uint8_t> counts_;
+  std::vector<std::uint64_t> corners_;
 };
 
 // Fixed-width fields, checked against the end of the data first.
@@ -59,19 +99,18 @@ Status skip_gmsh_msh40_binary_entities(GmshBinaryCursor& cursor);
 Status skip_gmsh_msh41_binary_entities(GmshBinaryCursor& cursor);
 Status read_gmsh_msh40_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
 Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
-Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                 std::vector<GmshElement>& elements);
-Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total);
-Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total);
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements);
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total);
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total);
 Status read_gmsh_binary_data_section(GmshBinaryCursor& cursor, std::string_view kind, bool is_node_data,
                                      bool first_view, GmshScalarViews& views);
 Status read_gmsh_binary_element_node_data(GmshBinaryCursor& cursor, GmshScalarViews& views);
 
 // Assembly: the collected elements as drawable cells, under the cell cap.
-Result<std::vector<MeshCell>> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
-                                                     const std::unordered_map<std::uint64_t, double>& element_scalars);
+Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars);
 
 // The whole-file readers and the probe of the entry.
 struct BinaryMshHeader {

@@ -2,8 +2,8 @@
 // MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
 // collect element records for the assembly.
 #include <cmath>
+#include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "cad/simulation/gmsh_binary.hpp"
 
@@ -16,6 +16,46 @@ constexpr std::uint64_t kEntityTagLimit = 1000000;
 constexpr std::uint64_t kConnectivityLimit = 16000000;
 constexpr std::uint64_t kLegacyTagLimit = 64;
 constexpr double kBlockCoordinateLimit = 1e12;
+
+// The hot reads of the node and element loops, inline: the next size_t or real when the
+// data holds it; false leaves the cursor where it was, so that the checked read that follows
+// gives the exact message.
+template <typename T>
+T load_swapped(const std::uint8_t* at, bool swap) {
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, at, sizeof(T));
+  if (swap) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  }
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+bool quick_size_t(GmshBinaryCursor& cursor, std::uint64_t& out) {
+  const std::uint64_t w = cursor.size_t_width;
+  if ((w != 4 && w != 8) || cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < w) return false;
+  const std::uint8_t* at = cursor.data.data() + cursor.pos;
+  out = w == 4 ? load_swapped<std::uint32_t>(at, cursor.swap) : load_swapped<std::uint64_t>(at, cursor.swap);
+  cursor.pos += static_cast<std::size_t>(w);
+  return true;
+}
+
+// A finite real only: a non-finite one is left to the checked read and its message.
+bool quick_f64(GmshBinaryCursor& cursor, double& out) {
+  if (cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < 8) return false;
+  const double v = load_swapped<double>(cursor.data.data() + cursor.pos, cursor.swap);
+  if (!std::isfinite(v)) return false;
+  out = v;
+  cursor.pos += 8;
+  return true;
+}
+
+Result<std::uint64_t> next_size_t(GmshBinaryCursor& cursor, std::string_view label) {
+  std::uint64_t value = 0;
+  if (quick_size_t(cursor, value)) return value;
+  return read_gmsh_size_t(cursor, label);
+}
 
 Status skip_binary_entities(GmshBinaryCursor& cursor, bool v41) {
   static constexpr const char* kCountLabels[4] = {"point entity count", "curve entity count", "surface entity count",
@@ -64,6 +104,7 @@ Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* ve
   double xyz[3];
   static constexpr const char* kLabels[3] = {"node x coordinate", "node y coordinate", "node z coordinate"};
   for (int k = 0; k < 3; ++k) {
+    if (quick_f64(cursor, xyz[k])) continue;
     Result<double> v = read_gmsh_f64(cursor, kLabels[k]);
     if (!v) return std::move(v).error();
     xyz[k] = *v;
@@ -149,7 +190,7 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
     block_tags.clear();
     block_tags.reserve(static_cast<std::size_t>(*size));
     for (std::uint64_t n = 0; n < *size; ++n) {
-      Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "node tag");
+      Result<std::uint64_t> tag = next_size_t(cursor, "node tag");
       if (!tag) return std::move(tag).error();
       if (*tag < min_tag || *tag > max_tag || points.contains(*tag)) {
         return ConvertError::invalid("invalid or duplicate Gmsh node tag " + std::to_string(*tag));
@@ -168,8 +209,8 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
   return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
 }
 
-Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                 std::vector<GmshElement>& elements, std::uint64_t& connectivity_total, bool v41) {
+Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                 std::uint64_t& connectivity_total, bool v41) {
   const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
   Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "element block count");
   if (!blocks) return std::move(blocks).error();
@@ -188,8 +229,8 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
     return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
   }
   if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  std::unordered_set<std::uint64_t> seen;
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   for (std::uint64_t b = 0; b < *blocks; ++b) {
     std::int32_t entity = 0, dimension = 0;
@@ -231,33 +272,31 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
                                  " node references");
     }
     for (std::uint64_t e = 0; e < *size; ++e) {
-      GmshElement element;
+      std::uint64_t element_tag = 0;
       if (v41) {
-        Result<std::uint64_t> tag = read_gmsh_size_t(cursor, "element tag");
+        Result<std::uint64_t> tag = next_size_t(cursor, "element tag");
         if (!tag) return std::move(tag).error();
-        if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag).second) {
+        if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag)) {
           return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
         }
-        element.tag = *tag;
+        element_tag = *tag;
       } else {
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
         if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-        if (!seen.insert(static_cast<std::uint64_t>(*tag)).second) {
+        if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
           return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
         }
-        element.tag = static_cast<std::uint64_t>(*tag);
+        element_tag = static_cast<std::uint64_t>(*tag);
       }
-      element.shape = shape->shape;
-      element.corner_count = shape->corner_count;
-      element.node_tags.reserve(static_cast<std::size_t>(shape->node_count));
+      elements.begin(element_tag, shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
-          Result<std::uint64_t> n = read_gmsh_size_t(cursor, "element node tag");
+          Result<std::uint64_t> n = next_size_t(cursor, "element node tag");
           if (!n) return std::move(n).error();
           if (*n == 0 || !points.contains(*n)) {
-            return ConvertError::invalid("Gmsh element " + std::to_string(element.tag) +
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
                                          " references invalid or unknown node " + std::to_string(*n));
           }
           node = *n;
@@ -267,13 +306,12 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           if (*n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
           node = static_cast<std::uint64_t>(*n);
           if (!points.contains(node)) {
-            return ConvertError::invalid("Gmsh element " + std::to_string(element.tag) + " references unknown node " +
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
                                          std::to_string(node));
           }
         }
-        element.node_tags.push_back(node);
+        if (k < shape->corner_count) elements.add_corner(node);
       }
-      elements.push_back(std::move(element));
     }
   }
   if (seen.size() != *count) return ConvertError::invalid(version + " element blocks do not match the declared total");
@@ -292,24 +330,23 @@ Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& poin
   return read_binary_msh4_nodes(cursor, points, true);
 }
 
-Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total) {
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
   return read_binary_msh4_elements(cursor, points, elements, connectivity_total, false);
 }
-Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                       std::vector<GmshElement>& elements, std::uint64_t& connectivity_total) {
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
   return read_binary_msh4_elements(cursor, points, elements, connectivity_total, true);
 }
 
-Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points,
-                                 std::vector<GmshElement>& elements) {
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements) {
   Result<std::uint64_t> count = read_gmsh_count_line(cursor, "element");
   if (!count) return std::move(count).error();
   if (*count > kBlockCountLimit) {
     return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kBlockCountLimit));
   }
-  elements.reserve(elements.size() + static_cast<std::size_t>(*count));
-  std::unordered_set<std::uint64_t> seen;
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  GmshTagSet seen;
   seen.reserve(static_cast<std::size_t>(*count));
   std::uint64_t done = 0;
   while (done < *count) {
@@ -332,14 +369,13 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
       if (!tag) return std::move(tag).error();
       if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
-      if (!seen.insert(static_cast<std::uint64_t>(*tag)).second) {
+      if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
         return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
       }
       if (Status s = skip_gmsh_bytes(cursor, static_cast<std::uint64_t>(*tag_count), 4, "element metadata tag"); !s) {
         return s;
       }
-      GmshElement element{static_cast<std::uint64_t>(*tag), shape->shape, shape->corner_count, {}};
-      element.node_tags.reserve(static_cast<std::size_t>(shape->node_count));
+      elements.begin(static_cast<std::uint64_t>(*tag), shape->shape);
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
         if (!n) return std::move(n).error();
@@ -348,9 +384,8 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
           return ConvertError::invalid("Gmsh element " + std::to_string(*tag) + " references unknown node " +
                                        std::to_string(*n));
         }
-        element.node_tags.push_back(static_cast<std::uint64_t>(*n));
+        if (k < shape->corner_count) elements.add_corner(static_cast<std::uint64_t>(*n));
       }
-      elements.push_back(std::move(element));
     }
     done += size;
   }

@@ -22,7 +22,7 @@ struct MshWalkState {
   bool element_view_taken = false;
   GmshScalarViews views;
   GmshPointMap points;
-  std::vector<GmshElement> elements_read;
+  GmshElementList elements_read;
   std::uint64_t connectivity_total = 0;
 };
 
@@ -202,7 +202,7 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
   }
   Mesh mesh;
   mesh.points = std::move(state.points);
-  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(state.elements_read, state.views.element_scalars);
+  Result<MeshCells> cells = gmsh_elements_to_cells(state.elements_read, state.views.element_scalars);
   if (!cells) return std::move(cells).error();
   mesh.cells = std::move(*cells);
   mesh.name = version == MshBinaryVersion::V22   ? "Gmsh MSH 2.2 Binary FEA Mesh"
@@ -213,17 +213,21 @@ Result<Mesh> read_binary_msh(std::span<const std::uint8_t> content, MshBinaryVer
 
 }  // namespace
 
-Result<std::vector<MeshCell>> gmsh_elements_to_cells(const std::vector<GmshElement>& elements,
-                                                     const std::unordered_map<std::uint64_t, double>& element_scalars) {
-  std::vector<MeshCell> cells;
-  for (const GmshElement& element : elements) {
+Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars) {
+  MeshCells cells;
+  std::size_t cell_total = 0, id_total = 0;
+  elements.for_each([&](const GmshElementList::Element& element) {
+    cell_total += cell_edge_count(element.shape, element.corners.size());
+    id_total += cell_edge_id_count(element.shape, element.corners.size());
+  });
+  if (cell_total > kGmshMaxCells) return gmsh_cell_cap_error();
+  cells.reserve(cell_total, id_total);
+  elements.for_each([&](const GmshElementList::Element& element) {
     const auto scalar = element_scalars.find(element.tag);
-    const std::span<const std::uint64_t> corners(element.node_tags.data(),
-                                                 static_cast<std::size_t>(element.corner_count));
-    if (cells.size() + cell_edge_count(element.shape, corners.size()) > kGmshMaxCells) return gmsh_cell_cap_error();
-    append_cell_edges(cells, element.shape, corners,
+    append_cell_edges(cells, element.shape, element.corners,
                       scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
-  }
+  });
   return cells;
 }
 

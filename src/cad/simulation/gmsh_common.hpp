@@ -23,7 +23,7 @@
 
 namespace lq {
 
-using GmshPointMap = std::unordered_map<std::uint64_t, MeshPoint>;
+using GmshPointMap = MeshPointTable;
 
 struct GmshElementShape {
   std::uint64_t node_count = 0;

@@ -127,8 +127,7 @@ Result<GmshPointMap> read_msh4_text_nodes(std::span<const std::string_view> line
 
 Status read_msh4_text_elements(std::span<const std::string_view> lines, const Msh4TextVersion& version,
                                const GmshPointMap& points,
-                               const std::unordered_map<std::uint64_t, double>& element_scalars,
-                               std::vector<MeshCell>& cells) {
+                               const std::unordered_map<std::uint64_t, double>& element_scalars, MeshCells& cells) {
   Result<std::span<const std::string_view>> section = find_gmsh_section(lines, "Elements");
   if (!section) return std::move(section).error();
   GmshTokenStream tokens(*section);

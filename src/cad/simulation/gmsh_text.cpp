@@ -350,7 +350,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
 
 Mesh apply_gmsh_scalar_views(Mesh mesh, GmshScalarViews views) {
   for (const auto& [tag, value] : views.node_scalars) {
-    if (const auto it = mesh.points.find(tag); it != mesh.points.end()) it->second.scalar = value;
+    if (MeshPoint* point = mesh.points.find(tag)) point->scalar = value;
   }
   if (views.name) mesh.name += ": " + *views.name;
   for (std::string& warning : views.warnings) mesh.warnings.push_back(std::move(warning));

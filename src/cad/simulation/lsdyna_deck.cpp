@@ -191,9 +191,9 @@ Result<std::optional<std::string_view>> lsdyna_content_line(std::string_view raw
 
 struct LsDynaDeckState {
   std::optional<std::string> title;
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshPointTable points;
   std::unordered_set<std::uint64_t> element_ids;
-  std::vector<MeshCell> cells;
+  MeshCells cells;
   std::uint64_t include_count = 0;
   LsDynaExamples unsupported_elements;
   LsDynaExamples unsupported_nodes;

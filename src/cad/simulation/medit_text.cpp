@@ -1,9 +1,11 @@
 // MEDIT text meshes: a free-format stream of keywords, each followed by its numbers.
 // Vertices and the seven element sections are kept; reference lists, the corner-angle
 // bound and solution sections are checked and skipped.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -50,6 +52,7 @@ class MeditTokenizer {
   // The next token, nothing at the end of the text, or a line limit error.
   Result<std::optional<MeditToken>> next() {
     for (;;) {
+      if (std::optional<MeditToken> token = next_ascii()) return token;
       const std::string_view line = trim_start_unicode_white_space(line_);
       if (!line.empty()) {
         std::size_t end = 0;
@@ -70,6 +73,22 @@ class MeditTokenizer {
   std::uint64_t line() const { return line_number_; }
 
  private:
+  static bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+  // The next token of the current line when it and the white space before it are ASCII (the
+  // usual case), found without decoding; nothing otherwise, for the general walk to decide.
+  std::optional<MeditToken> next_ascii() {
+    const std::string_view line = line_;
+    std::size_t at = 0;
+    while (at < line.size() && ascii_space(line[at])) ++at;
+    if (at == line.size() || static_cast<unsigned char>(line[at]) >= 0x80) return std::nullopt;
+    std::size_t end = at;
+    while (end < line.size() && static_cast<unsigned char>(line[end]) < 0x80 && !ascii_space(line[end])) ++end;
+    if (end < line.size() && !ascii_space(line[end])) return std::nullopt;
+    line_ = line.substr(end);
+    return MeditToken{line.substr(at, end - at), line_number_};
+  }
+
   Status next_line() {
     std::size_t end = rest_.find('\n');
     std::string_view line = rest_.substr(0, end);
@@ -273,6 +292,14 @@ class MeditTextReader {
     const std::string connectivity = name + " connectivity";
     const std::string reference_label = name + " reference";
     std::array<std::uint64_t, 8> ids{};
+    // Room for the section's cells, within the cell cap (the count is the file's word).
+    const std::size_t per_element = cell_edge_count(kind.cell_type, kind.nodes);
+    if (per_element > 0) {
+      const std::uint64_t room = std::min<std::uint64_t>(n, kMeditMaxCells / per_element);
+      mesh_.cells.reserve(
+          mesh_.cells.size() + static_cast<std::size_t>(room) * per_element,
+          mesh_.cells.id_count() + static_cast<std::size_t>(room) * cell_edge_id_count(kind.cell_type, kind.nodes));
+    }
     for (std::uint64_t e = 1; e <= n; ++e) {
       for (std::size_t k = 0; k < kind.nodes; ++k) {
         LQ_ASSIGN_OR_RETURN(const MeditToken token, take(connectivity));

@@ -113,10 +113,10 @@ Result<Plot3dLayout> decide_plot3d_header(std::span<const double> numbers) {
   return ConvertError::invalid("PLOT3D dimensions or coordinate arrays are invalid");
 }
 
-void append_plot3d_cells(std::vector<MeshCell>& cells, const Plot3dBlock& b, std::uint64_t offset) {
+void append_plot3d_cells(MeshCells& cells, const Plot3dBlock& b, std::uint64_t offset) {
   auto id = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return offset + i + b.ni * (j + b.nj * k) + 1; };
   auto quad = [&](std::uint64_t a, std::uint64_t p, std::uint64_t q, std::uint64_t r) {
-    cells.push_back(MeshCell{{a, p, q, r}, std::nullopt});
+    cells.push_back({a, p, q, r}, std::nullopt);
   };
   if (b.nk == 1) {
     for (std::uint64_t j = 0; j + 1 < b.nj; ++j) {

@@ -101,9 +101,7 @@ Mesh read_ply_text_mesh(std::string_view text) {
     if (ids.size() < 2) continue;
     const std::uint64_t n = ids[0];
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, ids.size() - 1));
-    mesh.cells.push_back(
-        MeshCell{std::vector<std::uint64_t>(ids.begin() + 1, ids.begin() + 1 + static_cast<std::ptrdiff_t>(take)),
-                 std::nullopt});
+    mesh.cells.push_back(std::span<const std::uint64_t>(ids).subspan(1, take), std::nullopt);
   }
   return mesh;
 }

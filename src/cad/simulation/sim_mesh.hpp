@@ -9,29 +9,18 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "cad/simulation/mesh_tables.hpp"
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
 
 namespace lq {
 
-struct MeshPoint {
-  double x = 0;
-  double y = 0;  // grows upward
-  std::optional<double> scalar;
-};
-
-struct MeshCell {
-  std::vector<std::uint64_t> node_ids;
-  std::optional<double> scalar;
-};
-
 struct Mesh {
-  std::vector<MeshCell> cells;
+  MeshCells cells;
   std::string name;
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshPointTable points;
   std::vector<std::string> warnings;
 };
 
@@ -40,18 +29,19 @@ struct Mesh {
 ConvertResult render_mesh(Mesh mesh, PageSink& sink);
 
 // The drawable cells of one VTK cell; every produced cell carries a copy of `scalar`.
-std::vector<MeshCell> cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids,
-                                 std::optional<double> scalar);
+MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids, std::optional<double> scalar);
 // The same, appending to `out`, for readers that build long cell lists.
-void append_cell_edges(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                        std::optional<double> scalar);
 // The number of cells cell_edges makes for a cell, so that readers can test their caps first.
 std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t id_count);
+// The number of node ids those cells hold together, so that readers can size their tables.
+std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t id_count);
 
 // The cells of one VTK cell as the VTK readers draw it: a triangle strip of three or more
 // ids becomes its triangles (every other one turned back to keep the winding), a poly-line
 // of two or more ids its segments, and every other cell goes through cell_edges.
-void append_vtk_cell(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+void append_vtk_cell(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                      std::optional<double> scalar);
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t id_count);
 

@@ -3,7 +3,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "cad/simulation/sim_mesh.hpp"
 #include "svg/svg_numbers.hpp"
@@ -66,8 +71,8 @@ std::uint64_t outline_ids(std::uint64_t type) {
 
 double round_half_away(double v) { return std::round(v); }
 
-void push_cell(std::vector<MeshCell>& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
-  out.push_back(MeshCell{std::vector<std::uint64_t>(ids), scalar});
+void push_cell(MeshCells& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
+  out.push_back(ids, scalar);
 }
 
 // The palette entries of the cells: a filled polygon in each map colour or the no-value
@@ -137,7 +142,14 @@ std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
   return 1;
 }
 
-void append_cell_edges(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || n < 2) return 0;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) return take;
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) return 2 * table->pairs.size();
+  return n;
+}
+
+void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                        std::optional<double> scalar) {
   const std::size_t n = ids.size();
   if (cell_type == 1 || n < 2) return;
@@ -145,8 +157,7 @@ void append_cell_edges(std::vector<MeshCell>& out, std::uint64_t cell_type, std:
     if (cell_type == 8) {
       push_cell(out, {ids[0], ids[1], ids[3], ids[2]}, scalar);
     } else {
-      out.push_back(
-          MeshCell{std::vector<std::uint64_t>(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(take)), scalar});
+      out.push_back(ids.first(static_cast<std::size_t>(take)), scalar);
     }
     return;
   }
@@ -154,7 +165,7 @@ void append_cell_edges(std::vector<MeshCell>& out, std::uint64_t cell_type, std:
     for (const auto& pair : table->pairs) push_cell(out, {ids[pair[0]], ids[pair[1]]}, scalar);
     return;
   }
-  out.push_back(MeshCell{std::vector<std::uint64_t>(ids.begin(), ids.end()), scalar});
+  out.push_back(ids, scalar);
 }
 
 std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
@@ -163,7 +174,7 @@ std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
   return cell_edge_count(cell_type, n);
 }
 
-void append_vtk_cell(std::vector<MeshCell>& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+void append_vtk_cell(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
                      std::optional<double> scalar) {
   const std::size_t n = ids.size();
   if (cell_type == 6 && n >= 3) {
@@ -183,9 +194,8 @@ void append_vtk_cell(std::vector<MeshCell>& out, std::uint64_t cell_type, std::s
   append_cell_edges(out, cell_type, ids, scalar);
 }
 
-std::vector<MeshCell> cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids,
-                                 std::optional<double> scalar) {
-  std::vector<MeshCell> out;
+MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+  MeshCells out;
   append_cell_edges(out, cell_type, ids, scalar);
   return out;
 }
@@ -193,15 +203,16 @@ std::vector<MeshCell> cell_edges(std::uint64_t cell_type, std::span<const std::u
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   // 1. Mode and warning.
   bool cell_mode = false;
-  for (const MeshCell& cell : mesh.cells) {
+  for (const MeshCellView cell : mesh.cells) {
     if (cell.scalar) {
       cell_mode = true;
       break;
     }
   }
+  const std::span<const MeshPoint> points = mesh.points.points();
   bool point_values = false;
-  for (const auto& entry : mesh.points) {
-    if (entry.second.scalar) {
+  for (const MeshPoint& point : points) {
+    if (point.scalar) {
       point_values = true;
       break;
     }
@@ -218,7 +229,7 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     if (v < m0) m0 = v;
     if (v > m1) m1 = v;
   };
-  for (const auto& [id, point] : mesh.points) {
+  for (const MeshPoint& point : points) {
     if (point.x < min_x) min_x = point.x;
     if (point.x > max_x) max_x = point.x;
     if (point.y < min_y) min_y = point.y;
@@ -226,7 +237,7 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     if (!cell_mode && point.scalar) take_value(*point.scalar);
   }
   if (cell_mode) {
-    for (const MeshCell& cell : mesh.cells) {
+    for (const MeshCellView cell : mesh.cells) {
       if (cell.scalar) take_value(*cell.scalar);
     }
   }
@@ -285,39 +296,73 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   cells.line_cap = LineCap::Round;
   cells.line_join = LineJoin::Round;
   cells.miter_limit = 4;
-  std::size_t total_ids = 0;
-  for (const MeshCell& cell : mesh.cells) total_ids += cell.node_ids.size();
   cells.items.reserve(mesh.cells.size());
-  // About 18 bytes per point ("L 1234.567 890.123") and the closing " Z".
-  cells.d_text.reserve(total_ids * 18 + mesh.cells.size() * 2);
+  // Placed coordinates lie on the page, so each is at most "9999.999": a point costs at most
+  // " L " and 17 bytes, and a cell "M " and " Z" more. Reserved room that is never written
+  // costs no memory.
+  constexpr std::size_t kPointText = 17;
+  cells.d_text.reserve(mesh.cells.id_count() * (kPointText + 3) + mesh.cells.size() * 2);
   std::array<std::uint32_t, kCellStyleCount> style_slot;
   style_slot.fill(UINT32_MAX);
   std::string& d = cells.d_text;
-  for (const MeshCell& cell : mesh.cells) {
+  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
+  // when a cell first reaches it, and copied from then on.
+  struct CoordText {
+    std::size_t start = SIZE_MAX;
+    std::size_t length = 0;
+  };
+  std::vector<CoordText> coord_at(points.size());
+  std::string coords;
+  coords.reserve(points.size() * kPointText);
+  const auto coord_text = [&](std::uint32_t slot) -> CoordText {
+    CoordText& t = coord_at[slot];
+    if (t.start == SIZE_MAX) {
+      t.start = coords.size();
+      put_number(coords, map_x(points[slot].x));
+      coords += ' ';
+      put_number(coords, map_y(points[slot].y));
+      t.length = coords.size() - t.start;
+    }
+    return t;
+  };
+  std::vector<CoordText> corners;
+  for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
-    const std::size_t start = d.size();
-    std::size_t found = 0;
+    corners.clear();
     double mean = 0;
     std::size_t mean_count = 0;
     for (const std::uint64_t id : cell.node_ids) {
-      const auto it = mesh.points.find(id);
-      if (it == mesh.points.end()) continue;
-      const MeshPoint& point = it->second;
-      d += found == 0 ? "M " : " L ";
-      put_number(d, map_x(point.x));
-      d += ' ';
-      put_number(d, map_y(point.y));
-      ++found;
+      const std::uint32_t slot = mesh.points.slot_of(id);
+      if (slot == MeshPointTable::kAbsent) continue;
+      corners.push_back(coord_text(slot));
+      const MeshPoint& point = points[slot];
       if (!cell_mode && point.scalar) {
         ++mean_count;
         const double i = static_cast<double>(mean_count);
         mean = mean * (i - 1) / i + *point.scalar / i;
       }
     }
-    if (found < 2) {
-      d.resize(start);
-      continue;
+    const std::size_t found = corners.size();
+    if (found < 2) continue;
+    // "M x y L x y … Z", written in one piece.
+    std::size_t length = 2 + 3 * (found - 1) + (found >= 3 ? 2 : 0);
+    for (const CoordText& t : corners) length += t.length;
+    const std::size_t start = d.size();
+    d.resize(start + length);
+    char* out = d.data() + start;
+    const auto put = [&out](const char* text, std::size_t n) {
+      std::memcpy(out, text, n);
+      out += n;
+    };
+    for (std::size_t k = 0; k < found; ++k) {
+      if (k == 0) {
+        put("M ", 2);
+      } else {
+        put(" L ", 3);
+      }
+      put(coords.data() + corners[k].start, corners[k].length);
     }
+    if (found >= 3) put(" Z", 2);
     std::optional<double> value;
     if (cell_mode) {
       value = cell.scalar;
@@ -326,7 +371,6 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     std::size_t key;
     if (found >= 3) {
-      d += " Z";
       key = kPolygonStyles + (value ? scalar_color_index(*value, m0, m1) : 16);
     } else {
       key = value ? kLineStyles + scalar_color_index(*value, m0, m1) : kPlainLineStyle;

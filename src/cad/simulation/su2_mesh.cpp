@@ -442,7 +442,7 @@ Result<Mesh> build_su2_mesh(const Su2Mesh& su2, std::vector<std::string>& notice
         continue;
       }
       if (mesh.cells.size() >= kSu2MaxPrimitives) return primitives_exceeded();
-      mesh.cells.push_back(MeshCell{element.nodes, std::nullopt});
+      mesh.cells.push_back(element.nodes, std::nullopt);
     }
   } else {
     Su2EdgeSet edges;
@@ -462,8 +462,8 @@ Result<Mesh> build_su2_mesh(const Su2Mesh& su2, std::vector<std::string>& notice
     }
     std::vector<Edge> sorted(edges.begin(), edges.end());
     std::sort(sorted.begin(), sorted.end());
-    mesh.cells.reserve(sorted.size());
-    for (const auto& [a, b] : sorted) mesh.cells.push_back(MeshCell{{a, b}, std::nullopt});
+    mesh.cells.reserve(sorted.size(), sorted.size() * 2);
+    for (const auto& [a, b] : sorted) mesh.cells.push_back({a, b}, std::nullopt);
   }
   if (mesh.cells.empty()) {
     return ConvertError::unsupported("SU2 mesh contains no supported line, surface, or volume elements");

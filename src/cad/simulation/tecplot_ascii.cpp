@@ -450,7 +450,7 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
     return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
   };
   if (centred[0] || centred[1]) return ConvertError::invalid("Tecplot zone " + n_text + " has cell-centred X or Y");
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshPointTable points;
   points.reserve(nodes);
   for (std::uint64_t node = 0; node < nodes; ++node) {
     MeshPoint point{value_of(node, 0), value_of(node, 1), std::nullopt};
@@ -461,7 +461,7 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
     points.emplace(offset + node + 1, point);
   }
 
-  std::vector<MeshCell> cells;
+  MeshCells cells;
   std::vector<std::string> notices;
   if (!ordered) {
     cells.reserve(elements);
@@ -487,7 +487,7 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
         }
         append_cell_edges(cells, vtk_type, ids, cell_value(e));
       } else {
-        cells.push_back(MeshCell{ids, cell_value(e)});
+        cells.push_back(ids, cell_value(e));
       }
     }
   } else {
@@ -501,8 +501,8 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
     for (std::uint64_t j = 0; j + 1 < nj; ++j) {
       const std::uint64_t base = offset + j * ni;
       for (std::uint64_t c = 0; c + 1 < ni; ++c) {
-        cells.push_back(
-            MeshCell{{base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1}, cell_value(j * (ni - 1) + c)});
+        cells.push_back({base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1},
+                        cell_value(j * (ni - 1) + c));
       }
     }
   }
@@ -517,7 +517,7 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
     return ConvertError::limit("Tecplot input exceeds " + std::to_string(kTecplotMaxCells) + " cells");
   }
   mesh.points.merge(points);
-  std::move(cells.begin(), cells.end(), std::back_inserter(mesh.cells));
+  mesh.cells.append(cells);
   std::move(notices.begin(), notices.end(), std::back_inserter(mesh.warnings));
   return {};
 }

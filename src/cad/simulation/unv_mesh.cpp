@@ -115,7 +115,7 @@ Result<std::vector<std::string_view>> split_unv_real_fields(std::string_view lin
 std::int64_t unv_integer(std::string_view field) { return *parse_signed_token(field); }
 
 struct UnvReader {
-  std::unordered_map<std::uint64_t, MeshPoint> points;
+  MeshPointTable points;
   std::vector<UnvElementRecord> elements;
   std::unordered_set<std::int64_t> element_ids;
   std::uint64_t connectivity_total = 0;
@@ -305,7 +305,7 @@ const UnvDescriptorRow* unv_descriptor(std::int64_t descriptor) {
   return nullptr;
 }
 
-Status build_unv_cells(UnvReader& r, std::vector<MeshCell>& cells) {
+Status build_unv_cells(UnvReader& r, MeshCells& cells) {
   bool drawn = false;
   for (const UnvElementRecord& record : r.elements) {
     const UnvDescriptorRow* row = unv_descriptor(record.descriptor);
@@ -341,7 +341,7 @@ Status build_unv_cells(UnvReader& r, std::vector<MeshCell>& cells) {
     }
     switch (row->shape) {
       case UnvShape::Line:
-      case UnvShape::Face: cells.push_back(MeshCell{{ids.begin(), ids.end()}, std::nullopt}); break;
+      case UnvShape::Face: cells.push_back(ids, std::nullopt); break;
       case UnvShape::Tetrahedron: append_cell_edges(cells, 10, ids, std::nullopt); break;
       case UnvShape::Wedge: append_cell_edges(cells, 13, ids, std::nullopt); break;
       case UnvShape::Hexahedron: append_cell_edges(cells, 12, ids, std::nullopt); break;

@@ -1,6 +1,7 @@
 // The legacy VTK binary reader: walks the sections, decodes the big-endian payloads that
 // the mesh needs into the ASCII form of the same file, skips the rest, and hands the text
 // to the legacy text reader, which applies every dataset rule once for both encodings.
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -155,7 +156,8 @@ Status LegacyBinaryReader::indices(std::uint64_t n, VtkNumberType type, std::str
     pos_ += w;
     if (negative) return ConvertError::invalid("invalid VTK legacy " + name + " index");
     if (!line_text.empty()) line_text.push_back(' ');
-    line_text += std::to_string(v);
+    char digits[24];
+    line_text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
     if (i % 16 == 15 || i + 1 == n) {
       if (Status status = write_line(line_text); !status) return status;
       line_text.clear();

@@ -1,8 +1,11 @@
 #include "cad/simulation/vtk_numbers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
+#include <type_traits>
 
 namespace lq {
 
@@ -17,7 +20,74 @@ std::uint64_t load_unsigned(const std::uint8_t* bytes, std::size_t width, bool b
   return value;
 }
 
+template <typename T>
+T load_as(const std::uint8_t* at, bool swap) {
+  std::array<std::uint8_t, sizeof(T)> bytes;
+  std::memcpy(bytes.data(), at, sizeof(T));
+  if (swap) std::reverse(bytes.begin(), bytes.end());
+  return std::bit_cast<T>(bytes);
+}
+
+// The numbers of one stored type, converted as the one-number readers convert them.
+template <typename Stored, typename Out>
+void load_all(const std::uint8_t* bytes, bool swap, std::span<Out> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<Out>(load_as<Stored>(bytes + i * sizeof(Stored), swap));
+  }
+}
+
+// Integers: false when any is negative; the stored values are the sign-extended bits.
+template <typename Stored>
+bool load_integers(const std::uint8_t* bytes, bool swap, std::span<std::uint64_t> out) {
+  bool negative = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Stored v = load_as<Stored>(bytes + i * sizeof(Stored), swap);
+    if constexpr (std::is_signed_v<Stored>) negative |= v < 0;
+    out[i] = static_cast<std::uint64_t>(
+        static_cast<std::conditional_t<std::is_signed_v<Stored>, std::int64_t, std::uint64_t>>(v));
+  }
+  return !negative;
+}
+
 }  // namespace
+
+void decode_vtk_numbers(VtkNumberType type, const std::uint8_t* bytes, bool big_endian, std::span<double> out) {
+  const bool swap = big_endian != (std::endian::native == std::endian::big);
+  switch (type) {
+    case VtkNumberType::Int8: return load_all<std::int8_t>(bytes, false, out);
+    case VtkNumberType::UInt8: return load_all<std::uint8_t>(bytes, false, out);
+    case VtkNumberType::Int16: return load_all<std::int16_t>(bytes, swap, out);
+    case VtkNumberType::UInt16: return load_all<std::uint16_t>(bytes, swap, out);
+    case VtkNumberType::Int32: return load_all<std::int32_t>(bytes, swap, out);
+    case VtkNumberType::UInt32: return load_all<std::uint32_t>(bytes, swap, out);
+    case VtkNumberType::Int64: return load_all<std::int64_t>(bytes, swap, out);
+    case VtkNumberType::UInt64: return load_all<std::uint64_t>(bytes, swap, out);
+    case VtkNumberType::Float32: return load_all<float>(bytes, swap, out);
+    case VtkNumberType::Float64: return load_all<double>(bytes, swap, out);
+  }
+}
+
+bool decode_vtk_integers(VtkNumberType type, const std::uint8_t* bytes, bool big_endian, std::span<std::uint64_t> out) {
+  const bool swap = big_endian != (std::endian::native == std::endian::big);
+  switch (type) {
+    case VtkNumberType::Int8: return load_integers<std::int8_t>(bytes, false, out);
+    case VtkNumberType::UInt8: return load_integers<std::uint8_t>(bytes, false, out);
+    case VtkNumberType::Int16: return load_integers<std::int16_t>(bytes, swap, out);
+    case VtkNumberType::UInt16: return load_integers<std::uint16_t>(bytes, swap, out);
+    case VtkNumberType::Int32: return load_integers<std::int32_t>(bytes, swap, out);
+    case VtkNumberType::UInt32: return load_integers<std::uint32_t>(bytes, swap, out);
+    case VtkNumberType::Int64: return load_integers<std::int64_t>(bytes, swap, out);
+    case VtkNumberType::UInt64: return load_integers<std::uint64_t>(bytes, swap, out);
+    case VtkNumberType::Float32:
+    case VtkNumberType::Float64: break;
+  }
+  bool negative = false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = decode_vtk_integer_bits(type, bytes + i * vtk_number_width(type), big_endian, negative);
+    if (negative) return false;
+  }
+  return true;
+}
 
 std::size_t vtk_number_width(VtkNumberType type) {
   switch (type) {

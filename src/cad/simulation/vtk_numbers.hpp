@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace lq {
@@ -22,5 +23,11 @@ std::optional<double> decode_vtk_number(VtkNumberType type, const std::uint8_t* 
                                         bool big_endian);
 // One integer number as a signed 64-bit value when signed, else as its unsigned bits.
 std::uint64_t decode_vtk_integer_bits(VtkNumberType type, const std::uint8_t* bytes, bool big_endian, bool& negative);
+
+// Whole arrays: `out.size()` numbers read from `bytes` (which holds at least that many), each
+// exactly as the one-number forms above read it, in one loop per type.
+void decode_vtk_numbers(VtkNumberType type, const std::uint8_t* bytes, bool big_endian, std::span<double> out);
+// Integers as decode_vtk_integer_bits gives them; false when any of them is negative.
+bool decode_vtk_integers(VtkNumberType type, const std::uint8_t* bytes, bool big_endian, std::span<std::uint64_t> out);
 
 }  // namespace lq

@@ -44,11 +44,10 @@ Result<std::vector<double>> decode_real_values(const VtkDataArray& array,
     }
     const std::size_t n = bytes->size() / w;
     if (n > kMaxArrayValues) return ConvertError::limit("binary VTK XML " + name + " exceeds 8000000 values");
-    values.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const double v = *decode_vtk_number(array.number_type, bytes->data() + i * w, w, big_endian);
+    values.resize(n);
+    decode_vtk_numbers(array.number_type, bytes->data(), big_endian, values);
+    for (const double v : values) {
       if (!std::isfinite(v)) return ConvertError::invalid("binary VTK XML " + name + " contains a non-finite value");
-      values.push_back(v);
     }
     return values;
   }
@@ -77,12 +76,9 @@ Result<std::vector<std::uint64_t>> decode_index_values(const VtkDataArray& array
     }
     const std::size_t n = bytes->size() / w;
     if (n > kMaxArrayValues) return ConvertError::limit("binary VTK XML " + name + " exceeds 8000000 indices");
-    values.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      bool negative = false;
-      const std::uint64_t v = decode_vtk_integer_bits(array.number_type, bytes->data() + i * w, big_endian, negative);
-      if (negative) return ConvertError::invalid("invalid binary VTK XML " + name + " index");
-      values.push_back(v);
+    values.resize(n);
+    if (!decode_vtk_integers(array.number_type, bytes->data(), big_endian, values)) {
+      return ConvertError::invalid("invalid binary VTK XML " + name + " index");
     }
     return values;
   }
@@ -280,27 +276,29 @@ Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> byt
   }
   if (header + sum > bytes.size()) return ConvertError::invalid("VTK XML compressed payload is truncated");
   VtkBinaryBlock block;
-  block.data.reserve(static_cast<std::size_t>(total));
+  block.data.reserve(static_cast<std::size_t>(total) + 1);  // room for the byte that tells a long block
   std::size_t at = static_cast<std::size_t>(header);
-  std::vector<std::uint8_t> out;
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::uint64_t expected = i + 1 == n && l != 0 ? l : b;
-    out.clear();
+    // Each block is inflated straight onto the end of the data, one byte past its expected
+    // size at most, so that a longer block is still told apart.
+    const std::size_t before = block.data.size();
     InflateOptions options;
     options.format = InflateFormat::Zlib;
-    options.max_output = expected + 1;
+    options.max_output = before + expected + 1;
     options.cut_short = InflateCutShort::Fail;
-    const InflateOutcome outcome = inflate_bounded(bytes.subspan(at, static_cast<std::size_t>(sizes[i])), options, out);
+    const InflateOutcome outcome =
+        inflate_bounded(bytes.subspan(at, static_cast<std::size_t>(sizes[i])), options, block.data);
     if (!outcome.full && outcome.stop != InflateStop::Ended) {
       std::string message = outcome.message.empty() ? "invalid zlib stream" : outcome.message;
       if (outcome.stop == InflateStop::CutShort) message = "unexpected end of zlib stream";
       return ConvertError::io(message);
     }
-    if (out.size() != expected) {
+    if (block.data.size() - before != expected) {
       return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
-                                   std::to_string(out.size()) + " bytes; expected " + std::to_string(expected));
+                                   std::to_string(block.data.size() - before) + " bytes; expected " +
+                                   std::to_string(expected));
     }
-    block.data.insert(block.data.end(), out.begin(), out.end());
     at += static_cast<std::size_t>(sizes[i]);
   }
   block.consumed = static_cast<std::size_t>(header + sum);

@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint64_t kPiecePoints = 1000000;
 constexpr std::uint64_t kPieceCells = 1000000;
 constexpr std::size_t kPiecePrimitives = 2000000;
+// Cells of up to this many ids are shifted on the stack.
+constexpr std::size_t kInlineIds = 16;
 
 std::optional<std::int64_t> parse_i64(std::string_view token) {
   bool negative = false;
@@ -43,26 +45,31 @@ Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t of
   if (mesh.cells.size() >= kPiecePrimitives) {
     return ConvertError::limit("VTK XML rendered primitive count exceeds 2000000");
   }
-  MeshCell cell;
-  cell.scalar = scalar;
-  cell.node_ids.reserve(indices.size());
-  for (const std::uint64_t index : indices) {
+  std::uint64_t ids[kInlineIds];
+  std::vector<std::uint64_t> long_ids;
+  std::uint64_t* out = ids;
+  if (indices.size() > kInlineIds) {
+    long_ids.resize(indices.size());
+    out = long_ids.data();
+  }
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint64_t index = indices[i];
     if (index >= point_count) {
       return ConvertError::invalid("VTK XML cell refers to point " + std::to_string(index) + ", but its Piece has " +
                                    std::to_string(point_count) + " points");
     }
-    cell.node_ids.push_back(offset + index);
+    out[i] = offset + index;
   }
-  mesh.cells.push_back(std::move(cell));
+  mesh.cells.push_back(std::span<const std::uint64_t>(out, indices.size()), scalar);
   return {};
 }
 
 // The drawable cells of one VTK cell, pushed one by one.
 Status push_expanded(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset, std::uint64_t type,
-                     std::span<const std::uint64_t> ids, std::optional<double> scalar, std::vector<MeshCell>& scratch) {
+                     std::span<const std::uint64_t> ids, std::optional<double> scalar, MeshCells& scratch) {
   scratch.clear();
   append_vtk_cell(scratch, type, ids, scalar);
-  for (const MeshCell& cell : scratch) {
+  for (const MeshCellView cell : scratch) {
     if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar); !status) {
       return status;
     }
@@ -205,7 +212,7 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
     mesh.points.emplace(offset + i, point);
   }
 
-  std::vector<MeshCell> scratch;
+  MeshCells scratch;
   const auto cell_scalar = [&](std::uint64_t i) -> std::optional<double> {
     if (piece.cell_scalars && i < piece.cell_scalars->size()) return (*piece.cell_scalars)[i];
     return std::nullopt;
@@ -335,6 +342,8 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
     if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
       return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
     }
+    // Room for one drawn cell per cell and every listed id (exact for surface cells).
+    mesh.cells.reserve(mesh.cells.size() + offs.size(), mesh.cells.id_count() + conn.size());
     std::uint64_t previous = 0;
     for (std::size_t i = 0; i < offs.size(); ++i) {
       if (offs[i] < previous || offs[i] > conn.size()) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cad/simulation/abaqus_deck.hpp"
 
 namespace lq {
 namespace {
+
+std::vector<std::uint64_t> ids_of(const MeshCellView& cell) { return {cell.node_ids.begin(), cell.node_ids.end()}; }
 
 const std::string kPart =
     "*PART, NAME=P\n*NODE\n1, 1, 0, 0\n2, 2, 0, 0\n*ELEMENT, TYPE=T3D2\n1, 1, 2\n*END PART\n*ASSEMBLY, NAME=A\n";
@@ -19,7 +22,7 @@ TEST(AbaqusDeck, TopLevelDeckKeepsTheFileLabels) {
   ASSERT_EQ(mesh->points.size(), 3u);
   EXPECT_TRUE(mesh->points.contains(101) && mesh->points.contains(103));
   ASSERT_EQ(mesh->cells.size(), 1u);
-  EXPECT_EQ(mesh->cells[0].node_ids, (std::vector<std::uint64_t>{101, 102, 103}));
+  EXPECT_EQ(ids_of(mesh->cells[0]), (std::vector<std::uint64_t>{101, 102, 103}));
 }
 
 TEST(AbaqusDeck, InstancesGetFreshIdsInInstanceOrder) {
@@ -32,7 +35,7 @@ TEST(AbaqusDeck, InstancesGetFreshIdsInInstanceOrder) {
   EXPECT_DOUBLE_EQ(mesh->points.at(3).x, 11);
   EXPECT_DOUBLE_EQ(mesh->points.at(4).x, 12);
   ASSERT_EQ(mesh->cells.size(), 2u);
-  EXPECT_EQ(mesh->cells[1].node_ids, (std::vector<std::uint64_t>{3, 4}));
+  EXPECT_EQ(ids_of(mesh->cells[1]), (std::vector<std::uint64_t>{3, 4}));
 }
 
 TEST(AbaqusDeck, TranslationComesBeforeTheRotation) {

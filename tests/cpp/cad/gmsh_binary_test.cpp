@@ -56,20 +56,24 @@ TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
 
 TEST(GmshAssembly, CellCapCountsDrawnEdgesOfSolidElements) {
   // A hexahedron draws 12 edges: 166666 of them stay under 2000000 cells, one more crosses.
-  std::vector<GmshElement> elements(166666, GmshElement{1, 12, 8, {1, 2, 3, 4, 5, 6, 7, 8}});
-  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(elements, {});
+  GmshElementList elements;
+  const std::vector<std::uint64_t> hexahedron = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int i = 0; i < 166666; ++i) elements.push_back(1, 12, hexahedron);
+  Result<MeshCells> cells = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(cells);
   EXPECT_EQ(cells->size(), 1999992u);
-  elements.push_back(elements.back());
-  Result<std::vector<MeshCell>> over = gmsh_elements_to_cells(elements, {});
+  elements.push_back(1, 12, hexahedron);
+  Result<MeshCells> over = gmsh_elements_to_cells(elements, {});
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message, "Gmsh rendered primitive count exceeds 2000000");
   EXPECT_EQ(over.error().kind, ErrorKind::LimitExceeded);
 }
 
 TEST(GmshAssembly, ElementScalarsFollowTheirTags) {
-  const std::vector<GmshElement> elements = {{4, 5, 3, {1, 2, 3}}, {9, 3, 2, {1, 2}}};
-  Result<std::vector<MeshCell>> cells = gmsh_elements_to_cells(elements, {{9, -2.5}});
+  GmshElementList elements;
+  elements.push_back(4, 5, std::vector<std::uint64_t>{1, 2, 3});
+  elements.push_back(9, 3, std::vector<std::uint64_t>{1, 2});
+  Result<MeshCells> cells = gmsh_elements_to_cells(elements, {{9, -2.5}});
   ASSERT_TRUE(cells);
   ASSERT_EQ(cells->size(), 2u);
   EXPECT_FALSE((*cells)[0].scalar);

@@ -1,0 +1,144 @@
+// The two tables of the simulation mesh model, kept flat so that a mesh of a million cells
+// costs a few arrays rather than a million small allocations:
+// - MeshPointTable: the points by id, in the order they were added. Ids in a dense range
+//   (the usual 0..n or 1..n numbering, in any order) are found through a flat slot array;
+//   ids spread too thinly for that are found through a hash index instead.
+// - MeshCells: the cells in order, their node ids in one shared array with an end offset per
+//   cell, and an optional scalar per cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace lq {
+
+struct MeshPoint {
+  double x = 0;
+  double y = 0;  // grows upward
+  std::optional<double> scalar;
+};
+
+class MeshPointTable {
+ public:
+  std::size_t size() const { return points_.size(); }
+  bool empty() const { return points_.empty(); }
+  void reserve(std::size_t n);
+
+  // Adds the point under `id` unless the id is taken: the stored point and whether it was added.
+  std::pair<MeshPoint*, bool> emplace(std::uint64_t id, const MeshPoint& point);
+  bool contains(std::uint64_t id) const { return slot_of(id) != kAbsent; }
+  // The point of `id`, or null.
+  const MeshPoint* find(std::uint64_t id) const;
+  MeshPoint* find(std::uint64_t id);
+  // The point of an id that is known to be present; std::out_of_range otherwise.
+  const MeshPoint& at(std::uint64_t id) const;
+  // The point of `id`, added as a default point when absent.
+  MeshPoint& operator[](std::uint64_t id);
+  // Sets the point of `id`, adding it when absent.
+  void insert_or_assign(std::uint64_t id, const MeshPoint& point) { (*this)[id] = point; }
+  // Adds every point of `other` whose id is not taken yet, in `other`'s order.
+  void merge(const MeshPointTable& other);
+
+  // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
+  static constexpr std::uint32_t kAbsent = UINT32_MAX;
+  std::uint32_t slot_of(std::uint64_t id) const;
+  std::uint64_t id_at(std::size_t slot) const { return ids_[slot]; }
+  const MeshPoint& point_at(std::size_t slot) const { return points_[slot]; }
+  std::span<const MeshPoint> points() const { return points_; }
+  std::span<const std::uint64_t> ids() const { return ids_; }
+  // Whether ids are found through the slot array (else through the hash index).
+  bool dense() const { return is_dense_; }
+
+ private:
+  // Records `slot` as the position of `id`; false when the id is already taken.
+  bool index(std::uint64_t id, std::uint32_t slot);
+  bool widen_dense(std::uint64_t id);
+  void go_sparse();
+  // Back to the slot array once the ids met so far turn out dense after all (ids that came
+  // in scattered order), checked each time the table doubles.
+  void try_dense();
+
+  std::vector<MeshPoint> points_;
+  std::vector<std::uint64_t> ids_;
+  // Dense index: position + 1 of id `lo_ + k` at dense_[k], 0 where absent.
+  bool is_dense_ = true;
+  std::uint64_t lo_ = 0;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+  std::uint64_t min_id_ = UINT64_MAX, max_id_ = 0;
+  std::size_t next_dense_check_ = 0;
+};
+
+// One cell as the table hands it out.
+struct MeshCellView {
+  std::span<const std::uint64_t> node_ids;
+  std::optional<double> scalar;
+};
+
+// A cell built piece by piece before it joins a table.
+struct MeshCell {
+  std::vector<std::uint64_t> node_ids;
+  std::optional<double> scalar;
+};
+
+class MeshCells {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = MeshCellView;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = MeshCellView;
+    iterator(const MeshCells* table, std::size_t i) : table_(table), i_(i) {}
+    MeshCellView operator*() const { return (*table_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const MeshCells* table_;
+    std::size_t i_;
+  };
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // The number of node ids over all cells.
+  std::size_t id_count() const { return ids_.size(); }
+  // Room for `cells` cells holding `ids` ids in all (growing at least geometrically).
+  void reserve(std::size_t cells, std::size_t ids = 0);
+
+  void push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar);
+  void push_back(std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
+    push_back(std::span<const std::uint64_t>(ids.begin(), ids.size()), scalar);
+  }
+  void push_back(const MeshCell& cell) { push_back(cell.node_ids, cell.scalar); }
+  void append(const MeshCells& other);
+  // Empties the table, keeping its storage.
+  void clear();
+
+  MeshCellView operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
+            has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
+  }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+ private:
+  std::vector<std::uint64_t> ids_;
+  std::vector<std::size_t> ends_;
+  std::vector<double> scalars_;
+  std::vector<std::uint8_t> has_scalar_;
+};
+
+}  // namespace lq

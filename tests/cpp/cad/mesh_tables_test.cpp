@@ -1,0 +1,163 @@
+// The flat point and cell tables of the simulation mesh model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/simulation/mesh_tables.hpp"
+
+namespace lq {
+namespace {
+
+MeshPoint at_x(double x) { return MeshPoint{x, -x, std::nullopt}; }
+
+// Every id sequence must behave as a hash map would: the same ids accepted and refused,
+// the first point of an id kept, every id found afterwards, and the order of insertion kept.
+void expect_like_a_map(const std::vector<std::uint64_t>& sequence) {
+  MeshPointTable table;
+  std::unordered_map<std::uint64_t, double> reference;
+  std::vector<std::uint64_t> order;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    const std::uint64_t id = sequence[i];
+    const bool added = table.emplace(id, at_x(static_cast<double>(i))).second;
+    const bool expected = reference.emplace(id, static_cast<double>(i)).second;
+    ASSERT_EQ(added, expected) << "id " << id << " at step " << i;
+    if (expected) order.push_back(id);
+  }
+  ASSERT_EQ(table.size(), reference.size());
+  for (const auto& [id, x] : reference) {
+    ASSERT_TRUE(table.contains(id)) << id;
+    ASSERT_EQ(table.at(id).x, x) << id;
+    const std::uint32_t slot = table.slot_of(id);
+    ASSERT_NE(slot, MeshPointTable::kAbsent);
+    EXPECT_EQ(table.id_at(slot), id);
+  }
+  EXPECT_EQ(std::vector<std::uint64_t>(table.ids().begin(), table.ids().end()), order);
+  for (const std::uint64_t probe : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{999999999}, UINT64_MAX,
+                                    UINT64_MAX - 1, std::uint64_t{1} << 40}) {
+    EXPECT_EQ(table.contains(probe), reference.contains(probe)) << probe;
+    EXPECT_EQ(table.find(probe) != nullptr, reference.contains(probe)) << probe;
+  }
+}
+
+TEST(MeshPointTable, BehavesAsAMapForEveryIdLayout) {
+  std::vector<std::vector<std::uint64_t>> cases;
+  std::vector<std::uint64_t> up, down, zero_based;
+  for (std::uint64_t i = 1; i <= 5000; ++i) up.push_back(i);
+  for (std::uint64_t i = 5000; i >= 1; --i) down.push_back(i);
+  for (std::uint64_t i = 0; i < 5000; ++i) zero_based.push_back(i);
+  cases.push_back(up);
+  cases.push_back(down);
+  cases.push_back(zero_based);
+  // Far-apart ids, the largest ids and a dense run that starts high.
+  cases.push_back({5, 1000000000000ULL, 6, UINT64_MAX, 0, UINT64_MAX - 1, 5, UINT64_MAX});
+  std::vector<std::uint64_t> high;
+  for (std::uint64_t i = 0; i < 3000; ++i) high.push_back(UINT64_MAX - 3000 + i);
+  cases.push_back(high);
+  // Dense for a while, then one id far out, then dense again (the index changes kind midway).
+  std::vector<std::uint64_t> mixed = up;
+  mixed.push_back(1ULL << 50);
+  for (std::uint64_t i = 4000; i <= 9000; ++i) mixed.push_back(i);
+  cases.push_back(mixed);
+  // Shuffled dense ids with repeats, and random ids over growing ranges.
+  std::mt19937_64 random(49);
+  for (const std::uint64_t range : {std::uint64_t{3000}, std::uint64_t{40000}, std::uint64_t{1} << 32, UINT64_MAX}) {
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 6000; ++i) ids.push_back(random() % range + (range == UINT64_MAX ? 0 : 1));
+    cases.push_back(ids);
+  }
+  // A dense numbering listed in scattered order: the first ids look sparse.
+  std::vector<std::uint64_t> scattered;
+  for (std::uint64_t i = 1; i <= 100000; ++i) scattered.push_back(i);
+  std::shuffle(scattered.begin(), scattered.end(), random);
+  cases.push_back(scattered);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    expect_like_a_map(cases[c]);
+  }
+}
+
+TEST(MeshPointTable, IndexKindFollowsTheSpreadOfIds) {
+  MeshPointTable in_order, scattered, spread;
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t i = 1; i <= 100000; ++i) ids.push_back(i);
+  for (const std::uint64_t id : ids) in_order.emplace(id, at_x(1));
+  EXPECT_TRUE(in_order.dense());
+  std::mt19937_64 random(7);
+  std::shuffle(ids.begin(), ids.end(), random);
+  for (const std::uint64_t id : ids) scattered.emplace(id, at_x(1));
+  EXPECT_TRUE(scattered.dense());  // back to the slot array once the ids show they are dense
+  EXPECT_EQ(scattered.size(), 100000u);
+  for (std::uint64_t i = 0; i < 100000; ++i) spread.emplace(i * 1000003, at_x(1));
+  EXPECT_FALSE(spread.dense());
+  EXPECT_TRUE(spread.contains(99999ULL * 1000003));
+  EXPECT_FALSE(spread.contains(1000002));
+}
+
+TEST(MeshPointTable, AssignsMergesAndRefusesAbsentIds) {
+  MeshPointTable table;
+  table.emplace(2, at_x(2));
+  table.emplace(7, at_x(7));
+  table.insert_or_assign(2, at_x(20));
+  table.insert_or_assign(3, at_x(3));
+  table[9].scalar = 1.5;
+  EXPECT_EQ(table.at(2).x, 20);
+  EXPECT_EQ(table.at(9).x, 0);
+  EXPECT_EQ(table.at(9).scalar, 1.5);
+  EXPECT_EQ(std::vector<std::uint64_t>(table.ids().begin(), table.ids().end()),
+            (std::vector<std::uint64_t>{2, 7, 3, 9}));
+  EXPECT_THROW((void)table.at(4), std::out_of_range);
+
+  MeshPointTable other;
+  other.emplace(8, at_x(8));
+  other.emplace(7, at_x(70));
+  other.emplace(1ULL << 60, at_x(60));
+  table.merge(other);
+  EXPECT_EQ(table.size(), 6u);
+  EXPECT_EQ(table.at(7).x, 7);  // the id was taken: the table's own point stays
+  EXPECT_EQ(table.at(8).x, 8);
+  EXPECT_EQ(table.at(1ULL << 60).x, 60);
+}
+
+TEST(MeshCells, KeepCellsIdsAndScalarsInOrder) {
+  MeshCells cells;
+  EXPECT_TRUE(cells.empty());
+  const std::vector<std::uint64_t> quad = {1, 2, 3, 4};
+  cells.push_back(quad, 0.5);
+  cells.push_back({7, 8}, std::nullopt);
+  cells.push_back(std::span<const std::uint64_t>(), -2.0);
+  MeshCell built{{5, 6, 7}, 3.0};
+  cells.push_back(built);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells.id_count(), 9u);
+
+  MeshCells more;
+  more.push_back({10, 11, 12}, std::nullopt);
+  cells.append(more);
+  cells.append(MeshCells());
+
+  const std::vector<std::vector<std::uint64_t>> ids = {{1, 2, 3, 4}, {7, 8}, {}, {5, 6, 7}, {10, 11, 12}};
+  const std::vector<std::optional<double>> scalars = {0.5, std::nullopt, -2.0, 3.0, std::nullopt};
+  ASSERT_EQ(cells.size(), ids.size());
+  std::size_t i = 0;
+  for (const MeshCellView cell : cells) {
+    EXPECT_EQ(std::vector<std::uint64_t>(cell.node_ids.begin(), cell.node_ids.end()), ids[i]) << i;
+    EXPECT_EQ(cell.scalar, scalars[i]) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, ids.size());
+
+  cells.clear();
+  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(cells.id_count(), 0u);
+  cells.push_back({3, 4}, 1.0);
+  EXPECT_EQ(cells[0].node_ids.size(), 2u);
+  EXPECT_EQ(cells[0].scalar, 1.0);
+}
+
+}  // namespace
+}  // namespace lq
