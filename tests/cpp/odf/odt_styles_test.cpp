@@ -118,17 +118,17 @@ std::string list_style(const std::string& name, const std::string& levels) {
 }
 
 TEST(OdtListStyles, LevelsBulletsAndLabels) {
-  OdtStyleSheet sheet = scan(list_style(
-      "L",
-      "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
-      "<text:list-level-style-number text:level=\"2\" style:num-format=\"I\" text:display-levels=\"9\"/>"
-      "<text:list-level-style-bullet text:level=\"3\" text:bullet-char=\"\xEF\x82\xB7\"/>"
-      "<text:list-level-style-bullet text:level=\"4\" text:bullet-char=\"ab cd\"/>"
-      "<text:list-level-style-bullet text:level=\"5\" text:bullet-char=\"\xE2\x80\x93\"/>"
-      "<text:list-level-style-image text:level=\"6\"/>"
-      "<text:list-level-style-number text:level=\"7\" style:num-format=\"\" style:num-prefix=\"(\"/>"
-      "<text:list-level-style-number text:level=\"11\" style:num-format=\"a\"/>"
-      "<text:list-level-style-number text:level=\"0\" style:num-format=\"a\"/>"));
+  OdtStyleSheet sheet = scan(
+      list_style("L",
+                 "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+                 "<text:list-level-style-number text:level=\"2\" style:num-format=\"I\" text:display-levels=\"9\"/>"
+                 "<text:list-level-style-bullet text:level=\"3\" text:bullet-char=\"\xEF\x82\xB7\"/>"
+                 "<text:list-level-style-bullet text:level=\"4\" text:bullet-char=\"ab cd\"/>"
+                 "<text:list-level-style-bullet text:level=\"5\" text:bullet-char=\"\xE2\x80\x93\"/>"
+                 "<text:list-level-style-image text:level=\"6\"/>"
+                 "<text:list-level-style-number text:level=\"7\" style:num-format=\"\" style:num-prefix=\"(\"/>"
+                 "<text:list-level-style-number text:level=\"11\" style:num-format=\"a\"/>"
+                 "<text:list-level-style-number text:level=\"0\" style:num-format=\"a\"/>"));
   ASSERT_TRUE(sheet.list_styles.contains("L"));
   EXPECT_EQ(sheet.style_count, 1u);
   const OdtListStyle& style = sheet.list_styles.at("L");
@@ -150,12 +150,12 @@ TEST(OdtListStyles, LevelsBulletsAndLabels) {
 }
 
 TEST(OdtListStyles, ParagraphStylesNameThemAlongTheirChain) {
-  OdtStyleSheet sheet = scan(
-      list_style("L", "<text:list-level-style-number text:level=\"1\" style:num-format=\"a\"/>") +
-      "<style:style style:name=\"Base\" style:family=\"paragraph\" style:list-style-name=\"L\"/>"
-      "<style:style style:name=\"Child\" style:family=\"paragraph\" style:parent-style-name=\"Base\"/>"
-      "<style:style style:name=\"Loop\" style:family=\"paragraph\" style:parent-style-name=\"Loop\"/>"
-      "<style:style style:name=\"Other\" style:family=\"paragraph\" style:list-style-name=\"Missing\"/>");
+  OdtStyleSheet sheet =
+      scan(list_style("L", "<text:list-level-style-number text:level=\"1\" style:num-format=\"a\"/>") +
+           "<style:style style:name=\"Base\" style:family=\"paragraph\" style:list-style-name=\"L\"/>"
+           "<style:style style:name=\"Child\" style:family=\"paragraph\" style:parent-style-name=\"Base\"/>"
+           "<style:style style:name=\"Loop\" style:family=\"paragraph\" style:parent-style-name=\"Loop\"/>"
+           "<style:style style:name=\"Other\" style:family=\"paragraph\" style:list-style-name=\"Missing\"/>");
   EXPECT_EQ(paragraph_list_style(sheet, std::string("Child")), &sheet.list_styles.at("L"));
   EXPECT_EQ(paragraph_list_style(sheet, std::string("Loop")), nullptr);
   EXPECT_EQ(paragraph_list_style(sheet, std::string("Other")), nullptr);
@@ -163,8 +163,9 @@ TEST(OdtListStyles, ParagraphStylesNameThemAlongTheirChain) {
   // A list style of the content with the same name replaces the one of styles.xml.
   ASSERT_TRUE(parse_odt_styles(sheet,
                                "<x xmlns:style=\"s\">" +
-                                   list_style("L", "<text:list-level-style-bullet text:level=\"1\" "
-                                                   "text:bullet-char=\"*\"/>") +
+                                   list_style("L",
+                                              "<text:list-level-style-bullet text:level=\"1\" "
+                                              "text:bullet-char=\"*\"/>") +
                                    "</x>",
                                1000, kDoctype)
                   .ok());
@@ -174,7 +175,8 @@ TEST(OdtListStyles, ParagraphStylesNameThemAlongTheirChain) {
 
 TEST(OdtListStyles, CountTowardTheStyleLimit) {
   std::string many;
-  for (std::size_t i = 0; i <= kMaxOdtStyles; ++i) many += "<text:list-style style:name=\"L" + std::to_string(i) + "\"/>";
+  for (std::size_t i = 0; i <= kMaxOdtStyles; ++i)
+    many += "<text:list-style style:name=\"L" + std::to_string(i) + "\"/>";
   OdtStyleSheet sheet;
   const Status status =
       parse_odt_styles(sheet, "<x xmlns:style=\"s\" xmlns:text=\"t\">" + many + "</x>", 10000000, kDoctype);
