@@ -23,7 +23,7 @@ of their own (LibreOffice's templates keep theirs on the masters) is refused on 
 counted apart. Totals give the throughput ratio, the mean scores and the worst files.
 
 Run: bench/fetch_docx.sh; bench/fetch_pptx.sh; bench/fetch_legacy.sh;
-     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR] [--scaling]
+     PYTHONPATH=python:tests /usr/bin/python3 bench/legacy_bench.py [--no-peer] [--keep DIR] [--scaling] [--work DIR]
 """
 
 import argparse
@@ -161,8 +161,14 @@ def main():
     parser.add_argument("--long-paragraphs", type=int, default=4000)
     parser.add_argument("--long-slides", type=int, default=300)
     parser.add_argument("--scaling", action="store_true", help="also time inputs grown tenfold")
+    parser.add_argument("--work", help="directory that keeps our pages (ours/) and LibreOffice's PDFs (peer/) "
+                        "for reading side by side; it must not exist yet")
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="legacy-bench-")
+    if args.work:
+        os.makedirs(args.work)
+        work = args.work
+    else:
+        work = tempfile.mkdtemp(prefix="legacy-bench-")
     files = sorted(glob.glob(os.path.join(FETCHED, "*.doc")) + glob.glob(os.path.join(FETCHED, "*.dot")) +
                    glob.glob(os.path.join(FETCHED, "*.ppt")) +
                    glob.glob(os.path.join(FETCHED, "*.vsd")))
@@ -197,8 +203,8 @@ def main():
                         "--outdir", peer_dir] + files, capture_output=True, timeout=3600)
         peer_seconds = time.perf_counter() - start
 
-    print(f"{'file':44} {'pages':>5} {'ms':>7} {'LO p':>5} {'vs LO':>6} {'bag':>6} {'ink':>6}  extractors")
-    t = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "lo": [], "bag": [], "ink": [], "tools": {}, "failures": {},
+    print(f"{'file':44} {'pages':>5} {'ms':>7} {'LO p':>5} {'vs LO':>6} {'raw':>6} {'bag':>6} {'ink':>6}  extractors")
+    t = {"pages": 0, "seconds": 0.0, "peer_pages": 0, "lo": [], "raw": [], "bag": [], "ink": [], "tools": {}, "failures": {},
          "no_text": [], "scored": []}
     for path in files:
         r = ours[path]
@@ -217,7 +223,7 @@ def main():
         t["pages"] += r["pages"]
         t["seconds"] += r["seconds"]
         got = svg_words(outs[path])
-        peer_p, lo_text, bag_text, ink_text = "", "", "", ""
+        peer_p, lo_text, raw_text, bag_text, ink_text = "", "", "", "", ""
         recall = ink = None
         if peer_seconds is not None and os.path.exists(pdf):
             peer_p = str(pdf_pages(pdf))
@@ -227,6 +233,13 @@ def main():
             if recall is not None:
                 t["lo"].append(recall)
                 lo_text = f"{recall:.3f}"
+            # pdftotext's raw mode: the order LibreOffice drew the text in (a slide's boxes and a
+            # table's rows as written), where the default mode regroups text by geometry.
+            raw = word_recall(WORD.findall(subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True,
+                                                          text=True).stdout.lower()), got)
+            if raw is not None:
+                t["raw"].append(raw)
+                raw_text = f"{raw:.3f}"
             bag = bag_recall(reference, got)
             if bag is not None:
                 t["bag"].append(bag)
@@ -245,7 +258,7 @@ def main():
                 tools.append(f"{tool} {score:.3f}")
         if recall is not None:
             t["scored"].append((recall, name))
-        print(f"{name[:44]:44} {r['pages']:>5} {r['seconds'] * 1000:>7.1f} {peer_p:>5} {lo_text:>6} {bag_text:>6} {ink_text:>6}  "
+        print(f"{name[:44]:44} {r['pages']:>5} {r['seconds'] * 1000:>7.1f} {peer_p:>5} {lo_text:>6} {raw_text:>6} {bag_text:>6} {ink_text:>6}  "
               + ", ".join(tools))
 
     rate = t["pages"] / t["seconds"] if t["seconds"] else 0
@@ -260,6 +273,8 @@ def main():
         print(f"throughput ratio (ours / LibreOffice): {rate / peer_rate:.1f}x")
     if t["lo"]:
         print(f"text recall vs LibreOffice PDF text, mean {mean(t['lo']):.3f} over {len(t['lo'])} files")
+    if t["raw"]:
+        print(f"text recall vs LibreOffice PDF text in its raw order, mean {mean(t['raw']):.3f} over {len(t['raw'])} files")
     if t["bag"]:
         print(f"words of LibreOffice's PDF text shown in any order, mean {mean(t['bag']):.3f} over {len(t['bag'])} files")
     for tool, scores in sorted(t["tools"].items()):
@@ -272,7 +287,8 @@ def main():
             print(f"  {score:.3f}  {name}")
     if args.scaling:
         scaling(work)
-    shutil.rmtree(work, ignore_errors=True)
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

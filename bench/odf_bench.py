@@ -10,11 +10,12 @@ Each of our conversions runs in its own process; LibreOffice converts the whole 
 in one call, so its start-up is shared. Printed per file: our pages and time, and where
 LibreOffice converted the file, its pages and the two fidelity scores of the DOCX bench:
 text recall (the share of LibreOffice's words, pdftotext of its PDF in reading order, that
-our pages show in the same order) and first-page ink agreement, scored only where the first
-pages have the same size. Totals per format and overall give the throughput ratio, the
+our pages show in the same order; also against pdftotext's raw mode, LibreOffice's own order
+of drawing, which reads a sheet row by row where the default mode reads it column by column)
+and first-page ink agreement, scored only where the first pages have the same size. Totals per format and overall give the throughput ratio, the
 means of both scores, the failures by message and the five worst files.
 
-Run: bench/fetch_odf.sh [--convert-office]; PYTHONPATH=python:tests /usr/bin/python3 bench/odf_bench.py [--no-peer] [--keep DIR]
+Run: bench/fetch_odf.sh [--convert-office]; PYTHONPATH=python:tests /usr/bin/python3 bench/odf_bench.py [--no-peer] [--keep DIR] [--work DIR]
 """
 
 import argparse
@@ -94,8 +95,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--keep", help="directory that keeps the rasterised first pages")
+    parser.add_argument("--work", help="directory that keeps our pages (ours/) and LibreOffice's PDFs (peer/) "
+                        "for reading side by side; it must not exist yet")
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="odf-bench-")
+    if args.work:
+        os.makedirs(args.work)
+        work = args.work
+    else:
+        work = tempfile.mkdtemp(prefix="odf-bench-")
     files = sorted(p for p in glob.glob(os.path.join(FETCHED, "*")) if p.rsplit(".", 1)[-1].lower() in KINDS)
     generated = {"generated-text-100.odt": long_text(800), "generated-text-1000.odt": long_text(8000),
                  "generated-sheet-20000.ods": long_sheet(20000), "generated-padded-sheet.ods": padded_sheet()}
@@ -122,13 +129,14 @@ def main():
             group = [p for p in files if p.lower().endswith("." + kind)]
             if not group:
                 continue
+            # One folder per kind: a document and a presentation of the same name must not share a PDF.
             start = time.perf_counter()
             subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
-                            "--outdir", peer_dir] + group, capture_output=True, timeout=3600)
+                            "--outdir", os.path.join(peer_dir, kind)] + group, capture_output=True, timeout=3600)
             peer_seconds[kind] = time.perf_counter() - start
 
-    print(f"{'file':56} {'pages':>5} {'ms':>8} {'LO p':>5} {'recall':>6} {'bag':>6} {'ink':>6}")
-    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "bags": [], "inks": []}
+    print(f"{'file':56} {'pages':>5} {'ms':>8} {'LO p':>5} {'recall':>6} {'raw':>6} {'bag':>6} {'ink':>6}")
+    stats = {kind: {"pages": 0, "seconds": 0.0, "peer_pages": 0, "recalls": [], "raws": [], "bags": [], "inks": []}
              for kind in KINDS}
     failures, scored = {}, []
     for path in files:
@@ -136,7 +144,7 @@ def main():
         name = os.path.basename(path)
         kind = name.rsplit(".", 1)[-1].lower()
         s = stats[kind]
-        pdf = os.path.join(peer_dir, os.path.splitext(name)[0] + ".pdf")
+        pdf = os.path.join(peer_dir, kind, os.path.splitext(name)[0] + ".pdf")
         peer_n = pdf_pages(pdf) if kind in peer_seconds and os.path.exists(pdf) else None
         if peer_n is not None:
             s["peer_pages"] += peer_n
@@ -146,12 +154,21 @@ def main():
             continue
         s["pages"] += r["pages"]
         s["seconds"] += r["seconds"]
-        recall_text, bag_text, ink_text = "", "", ""
+        recall_text, raw_text, bag_text, ink_text = "", "", "", ""
         if peer_n is not None:
             text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout.lower()
             reference, got = WORD.findall(text), svg_words(r["out"])
             recall = word_recall(reference, got)
             bag = bag_recall(reference, got)
+            # pdftotext's default mode regroups text by geometry: a sheet's number columns come out one
+            # column after another. Its raw mode keeps the order LibreOffice drew the text in (row by
+            # row for a sheet), scored as a second in-order figure.
+            raw_text_words = WORD.findall(
+                subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True, text=True).stdout.lower())
+            raw = word_recall(raw_text_words, got)
+            if raw is not None:
+                s["raws"].append(raw)
+                raw_text = f"{raw:.3f}"
             if recall is not None:
                 s["recalls"].append(recall)
                 recall_text = f"{recall:.3f}"
@@ -171,7 +188,7 @@ def main():
             if recall is not None:
                 scored.append(((recall + ink) / 2 if ink is not None else recall, recall, ink, name))
         print(f"{name[-56:]:56} {r['pages']:>5} {r['seconds'] * 1000:>8.1f} {peer_n if peer_n is not None else '':>5} "
-              f"{recall_text:>6} {bag_text:>6} {ink_text:>6}")
+              f"{recall_text:>6} {raw_text:>6} {bag_text:>6} {ink_text:>6}")
 
     print(f"\nfiles {len(files)}, failures {sum(len(v) for v in failures.values())}")
     for message, names in failures.items():
@@ -182,6 +199,7 @@ def main():
     for kind, s in list(stats.items()) + [("all", {"pages": all_pages, "seconds": all_seconds,
                                                   "peer_pages": all_peer_pages,
                                                   "recalls": [x for v in stats.values() for x in v["recalls"]],
+                                                  "raws": [x for v in stats.values() for x in v["raws"]],
                                                   "bags": [x for v in stats.values() for x in v["bags"]],
                                                   "inks": [x for v in stats.values() for x in v["inks"]]})]:
         if not s["pages"]:
@@ -196,6 +214,8 @@ def main():
         if s["recalls"]:
             line += f"; recall mean {sum(s['recalls']) / len(s['recalls']):.3f} over {len(s['recalls'])}"
             line += f", min {min(s['recalls']):.3f}"
+        if s["raws"]:
+            line += f"; raw-order recall mean {sum(s['raws']) / len(s['raws']):.3f}"
         if s["bags"]:
             line += f"; any-order recall mean {sum(s['bags']) / len(s['bags']):.3f}"
         if s["inks"]:
@@ -206,7 +226,8 @@ def main():
         for score, recall, ink, name in sorted(scored, key=lambda item: item[0])[:5]:
             ink_part = f"ink {ink:.3f}" if ink is not None else "ink -"
             print(f"  {score:.3f}  recall {recall:.3f}  {ink_part}  {name}")
-    shutil.rmtree(work, ignore_errors=True)
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

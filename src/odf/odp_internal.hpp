@@ -2,6 +2,7 @@
 // their drawing, and the page walker. Private to this folder.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
 #include "odf/internal.hpp"
+#include "odf/odt_internal.hpp"
 #include "xml/xml_attributes.hpp"
 #include "zip/opc_package.hpp"
 
@@ -95,7 +97,46 @@ struct OdpStyleTables {
   std::unordered_map<std::string, OdpPageDisplay> page_displays;
   // Declared header, footer and fixed date texts, by name.
   std::unordered_map<std::string, std::string> declarations;
+  // Named list styles (at most 100000), for the numbers of numbered lists.
+  std::unordered_map<std::string, OdtListStyle> list_styles;
 };
+
+// The numbers of the list items in one shape's text (odp_lists.cpp): the list style each
+// list follows (its own, or the list it is nested in), counters per level, lists that
+// continue the one before them, and the number a numbered item's first paragraph shows.
+// Bullets are not drawn on slides, so bullet levels give no label.
+class OdpListNumbers {
+ public:
+  void list_start(const xml::XmlTag& tag, const OdpStyleTables& tables);
+  void list_end();
+  void item_start(const xml::XmlTag& tag, bool header);
+  void item_end();
+  // The label of a paragraph that starts now ("1. "); empty when it shows none.
+  std::string paragraph_label();
+  void reset() { *this = OdpListNumbers(); }
+
+ private:
+  struct Item {
+    bool header = false;
+    bool labelled = false;
+    std::optional<std::uint64_t> start;
+  };
+  std::vector<const OdtListStyle*> lists_;
+  std::vector<Item> items_;
+  std::array<std::uint64_t, kOdtListLevels> counts_{};
+  std::array<std::uint64_t, kOdtListLevels> last_counts_{};
+};
+
+// A named list style of a styles or content text (the list-style element and its level
+// styles), while it is read.
+struct OdpPendingListStyle {
+  std::string name;
+  std::size_t depth = 0;
+  OdtListStyle style;
+};
+
+// Keeps a finished list style; past 100000 names further ones are not kept.
+void store_odp_list_style(OdpStyleTables& tables, OdpPendingListStyle& pending);
 
 bool is_odp_shape_element(std::string_view local);
 // The shape of an element, nothing for a non-positive size, or a geometry error.

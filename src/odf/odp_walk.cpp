@@ -97,6 +97,8 @@ class OdpWalker {
   std::optional<std::string> display_style_;  // the drawing-page style being read
   std::optional<std::pair<std::string, std::string>> declaration_;
   std::size_t field_open_ = 0;  // fields whose saved text gives way to the page's value
+  std::optional<OdpPendingListStyle> list_style_;  // the named list style being read
+  OdpListNumbers list_numbers_;                    // the open shape's list items
   std::optional<std::string> pending_reference_;
   std::optional<std::string> capture_;
   bool notes_warned_ = false;
@@ -174,6 +176,14 @@ void OdpWalker::collect_style(const xml::XmlTag& tag, std::string_view local, bo
       if (page_layout_) a_.tables->page_layouts[*page_layout_] = {width, height};
       if (!a_.tables->default_page_size) a_.tables->default_page_size = std::pair<double, double>{width, height};
     }
+  } else if (local == "list-style" && !empty && !list_style_) {
+    if (std::optional<std::string> name = xml::attr_local(tag, "name"); name && !name->empty()) {
+      list_style_.emplace(OdpPendingListStyle{std::move(*name), stack_.size() + 1, {}});
+    }
+  } else if ((local == "list-level-style-number" || local == "list-level-style-bullet" ||
+              local == "list-level-style-image") &&
+             list_style_ && stack_.size() == list_style_->depth) {
+    record_list_level(list_style_->style, tag, local);
   } else if (local == "text-properties" && style_) {
     merge_odp_style_props(style_->props, parse_odp_style_props(tag, OdpPropertySet::Text));
   } else if (local == "graphic-properties" && style_) {
@@ -258,9 +268,18 @@ Status OdpWalker::on_start(const xml::XmlTag& tag, bool empty) {
       if (!capture_) capture_.emplace();
     }
   }
+  if (drawing() && shape_) {
+    if (local == "list") {
+      list_numbers_.list_start(tag, *a_.tables);
+    } else if (local == "list-item" || local == "list-header") {
+      list_numbers_.item_start(tag, local == "list-header");
+    }
+  }
   if (local == "p" && drawing() && shape_) {
     if (!shape_->text.empty() && shape_->text.back() != '\n') LQ_TRY(append_shape_text("\n"));
     ++shape_->paragraph_depth;
+    // A numbered list item's first paragraph starts with its number.
+    if (const std::string label = list_numbers_.paragraph_label(); !label.empty()) LQ_TRY(append_shape_text(label));
   }
   if (page_element) LQ_TRY(start_page(tag, false));
   // A custom shape's outline is not rebuilt, but its text is the slide's text: it is read
@@ -293,6 +312,10 @@ Status OdpWalker::on_end(std::string_view local) {
   } else if (local == "style") {
     display_style_.reset();
   }
+  if (local == "list-style" && list_style_ && stack_.size() == list_style_->depth) {
+    store_odp_list_style(*a_.tables, *list_style_);
+    list_style_.reset();
+  }
   if (field_open_ > 0 && (local == "page-number" || local == "footer" || local == "date-time" || local == "header")) {
     --field_open_;
   }
@@ -305,6 +328,10 @@ Status OdpWalker::on_end(std::string_view local) {
       LQ_TRY(finish_inline_image());
     } else if (local == "p" && shape_) {
       if (shape_->paragraph_depth > 0) --shape_->paragraph_depth;
+    } else if (local == "list" && shape_) {
+      list_numbers_.list_end();
+    } else if ((local == "list-item" || local == "list-header") && shape_) {
+      list_numbers_.item_end();
     } else if (shape_ && local == shape_->element) {
       finish_shape();
     } else if (local == "page" && page_) {
@@ -351,6 +378,7 @@ Status OdpWalker::on_text(std::string_view text, bool binary) {
 void OdpWalker::finish_shape() {
   OdpShape shape = std::move(*shape_);
   shape_.reset();
+  list_numbers_.reset();
   if (!master_) {
     for (Node& node : emit_odp_shape(shape, *a_.tables)) page_->nodes.push_back(std::move(node));
     return;
@@ -485,6 +513,7 @@ Status OdpWalker::shape_start(const xml::XmlTag& tag, std::string_view local, bo
               "some ODP named graphic or text styles were not found; default visual properties were used");
   }
   shape_ = std::move(shape);
+  list_numbers_.reset();
   if (empty) finish_shape();
   return ok_status();
 }

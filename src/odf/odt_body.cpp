@@ -94,7 +94,7 @@ Result<OdtBody> OdtBodyWalker::run() {
       case xml::XmlEventKind::Reference:
         if (in_body_ && binary_data_open_ == 0) {
           LQ_ASSIGN_OR_RETURN(const std::string text, xml::resolve_entity_ref(event.content, "ODT text"));
-          LQ_TRY(append_text(text));
+          LQ_TRY(body_text(text));
         }
         break;
       case xml::XmlEventKind::DocType:
@@ -137,7 +137,18 @@ Status OdtBodyWalker::on_start(const xml::XmlTag& tag, bool empty) {
     } else if (local == "h" || local == "p") {
       if (!empty) LQ_TRY(begin_paragraph(tag, local == "h"));
     } else if (local == "list") {
-      if (!empty && list_depth_ < UINT64_MAX) ++list_depth_;
+      if (!empty) {
+        if (list_depth_ < UINT64_MAX) ++list_depth_;
+        LQ_TRY(list_start(tag));
+      }
+    } else if (local == "list-item" || local == "list-header") {
+      if (!empty) LQ_TRY(list_item_start(tag, local == "list-header"));
+    } else if (local == "note-citation") {
+      // The citation mark stands in the citing paragraph and before the note's own text.
+      if (!empty && !nested_.empty() && citation_depth_ == 0) {
+        citation_depth_ = stack_.size() + 1;
+        note_label_.clear();
+      }
     } else if (local == "span") {
       if (!empty) LQ_TRY(begin_span(tag));
     } else if (local == "number") {
@@ -199,6 +210,11 @@ Status OdtBodyWalker::on_end(std::string_view local) {
     flush_paragraph();
   } else if (local == "list") {
     if (list_depth_ > 0) --list_depth_;
+    list_end();
+  } else if (local == "list-item" || local == "list-header") {
+    if (!list_items_.empty()) list_items_.pop_back();
+  } else if (local == "note-citation") {
+    if (citation_depth_ == stack_.size()) citation_depth_ = 0;
   } else if (local == "span") {
     end_span();
   } else if ((local == "text" && stack_.size() > 1 && stack_[stack_.size() - 2] == "body") ||
@@ -228,7 +244,27 @@ Status OdtBodyWalker::on_end(std::string_view local) {
 
 Status OdtBodyWalker::on_text(std::string_view text) {
   if (binary_data_open_ > 0) return binary_data_text(text);
-  return append_text(text);
+  return body_text(text);
+}
+
+Status OdtBodyWalker::body_text(std::string_view text) {
+  if (citation_depth_ == 0 || nested_.empty()) return append_text(text);
+  // A note's citation: its text goes to the paragraph that holds the note, and is kept as
+  // the mark of the note's first paragraph.
+  std::swap(paragraph_, nested_.back().paragraph);
+  const Status status = append_text(text);
+  std::swap(paragraph_, nested_.back().paragraph);
+  LQ_TRY(status);
+  if (note_label_.size() + text.size() <= kMaxOdtIdentifierBytes) note_label_ += text;
+  return ok_status();
+}
+
+Status OdtBodyWalker::count_label_bytes(std::string_view label) {
+  text_bytes_ = text_bytes_ > UINT64_MAX - label.size() ? UINT64_MAX : text_bytes_ + label.size();
+  if (text_bytes_ > kMaxOdtTextBytes) {
+    return ConvertError::limit(odf_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
+  }
+  return ok_status();
 }
 
 void OdtBodyWalker::record_once(bool& switch_on, std::string_view text) {
@@ -259,8 +295,18 @@ Status OdtBodyWalker::begin_paragraph(const xml::XmlTag& tag, bool heading) {
         "some ODT paragraph styles were missing or had cyclic/deep inheritance; default text properties were used");
   }
   OdtParagraphBuilder builder;
+  // In a note, annotation or text box, only lists opened there make list items.
+  const std::uint64_t outer_lists = nested_.empty() ? 0 : nested_.back().list_depth;
   builder.kind = heading ? OdtParagraphKind::Heading
-                         : (list_depth_ > 0 ? OdtParagraphKind::ListItem : OdtParagraphKind::Paragraph);
+                         : (list_depth_ > outer_lists ? OdtParagraphKind::ListItem : OdtParagraphKind::Paragraph);
+  if (builder.kind == OdtParagraphKind::ListItem) {
+    LQ_ASSIGN_OR_RETURN(builder.marker, next_list_marker(style));
+  }
+  if (!heading && !nested_.empty() && !note_label_.empty()) {
+    label = note_label_ + ' ';
+    note_label_.clear();
+    LQ_TRY(count_label_bytes(label));
+  }
   builder.level = level;
   builder.label = std::move(label);
   builder.base_props = resolved.props;
@@ -282,10 +328,7 @@ Result<std::string> OdtBodyWalker::count_heading(const xml::XmlTag& tag, std::si
   }
   for (std::size_t deeper = outline_level; deeper < kOdtOutlineLevels; ++deeper) outline_counts_[deeper] = 0;
   std::string label = outline_label(sheet_, outline_counts_, outline_level);
-  text_bytes_ = text_bytes_ > UINT64_MAX - label.size() ? UINT64_MAX : text_bytes_ + label.size();
-  if (text_bytes_ > kMaxOdtTextBytes) {
-    return ConvertError::limit(odf_limit_text("ODT rendered text exceeds ", kMaxOdtTextBytes, " bytes"));
-  }
+  LQ_TRY(count_label_bytes(label));
   return label;
 }
 
@@ -377,7 +420,7 @@ void OdtBodyWalker::flush_paragraph() {
       if (para.kind == OdtParagraphKind::Heading) {
         emit_block(DocumentBlock{DocumentBlock::Heading{std::move(joined), para.level}});
       } else if (para.kind == OdtParagraphKind::ListItem) {
-        emit_block(DocumentBlock{DocumentBlock::ListItem{"\u2022", std::move(joined)}});
+        emit_block(DocumentBlock{DocumentBlock::ListItem{std::move(para.marker), std::move(joined)}});
       } else {
         emit_block(DocumentBlock{DocumentBlock::Paragraph{std::move(joined)}});
       }
@@ -387,7 +430,7 @@ void OdtBodyWalker::flush_paragraph() {
       if (para.kind == OdtParagraphKind::Heading) {
         rich.kind.v = RichTextKind::Heading{para.level};
       } else if (para.kind == OdtParagraphKind::ListItem) {
-        rich.kind.v = RichTextKind::ListItem{"\u2022"};
+        rich.kind.v = RichTextKind::ListItem{std::move(para.marker)};
       }
       emit_block(DocumentBlock{std::move(rich)});
     }
@@ -399,13 +442,14 @@ void OdtBodyWalker::flush_paragraph() {
 }
 
 void OdtBodyWalker::begin_nested() {
-  nested_.push_back(OdtNestedContext{std::move(paragraph_), std::move(spans_)});
+  nested_.push_back(OdtNestedContext{std::move(paragraph_), std::move(spans_), list_depth_});
   paragraph_.reset();
   spans_.clear();
 }
 
 void OdtBodyWalker::end_nested() {
   flush_paragraph();
+  note_label_.clear();
   OdtNestedContext context = std::move(nested_.back());
   nested_.pop_back();
   paragraph_ = std::move(context.paragraph);

@@ -40,6 +40,7 @@ void merge_text_props(OdtTextProps& target, const OdtTextProps& source);
 struct OdtStyle {
   OdtTextProps props;
   std::optional<std::string> parent_style_name;
+  std::optional<std::string> list_style_name;  // a paragraph style's list style
 };
 
 inline constexpr std::size_t kOdtOutlineLevels = 10;
@@ -54,6 +55,19 @@ struct OdtOutlineLevel {
   std::uint64_t start = 1;
 };
 
+// How the items of one list level are marked: a bullet character, a number built like a
+// heading's (format, prefix, suffix, display levels, start value), or nothing.
+enum class OdtListMark : std::uint8_t { Bullet, Number };
+
+inline constexpr std::size_t kOdtListLevels = kOdtOutlineLevels;
+
+// Per level (index 0 is level 1): the kind of mark, the bullet character, the numbering.
+struct OdtListStyle {
+  std::array<OdtListMark, kOdtListLevels> marks{};
+  std::array<std::string, kOdtListLevels> bullets;
+  std::array<OdtOutlineLevel, kOdtListLevels> numbers;
+};
+
 struct OdtStyleSheet {
   OdtTextProps default_paragraph_props;
   OdtTextProps default_text_props;
@@ -61,6 +75,7 @@ struct OdtStyleSheet {
   std::unordered_map<std::string, OdtStyle> text_styles;
   std::unordered_map<std::string, std::string> font_faces;
   std::array<OdtOutlineLevel, kOdtOutlineLevels> outline;
+  std::unordered_map<std::string, OdtListStyle> list_styles;
   std::uint64_t style_count = 0;
   bool has_unrendered_character_props = false;
   bool has_paragraph_layout_props = false;
@@ -83,6 +98,13 @@ ResolvedProps resolve_text_style(const OdtStyleSheet& sheet, const std::optional
 // The text properties of one text-properties tag; may set has_unrendered_character_props.
 OdtTextProps parse_odt_text_props(const xml::XmlTag& tag, OdtStyleSheet& sheet);
 
+// The `level` of an outline or list level style tag, 1 to 10; none otherwise.
+std::optional<std::size_t> read_numbering_level(const xml::XmlTag& tag);
+
+// The numbering a level style tag of `level` gives: format, prefix, suffix, display levels
+// (at most `level`), start value.
+void read_numbering(OdtOutlineLevel& out, const xml::XmlTag& tag, std::size_t level);
+
 // One outline level's numbering style, from an outline-level-style tag.
 void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag);
 
@@ -90,6 +112,26 @@ void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag);
 // when the level is unnumbered.
 std::string outline_label(const OdtStyleSheet& sheet, const std::array<std::uint64_t, kOdtOutlineLevels>& counts,
                           std::size_t level);
+
+// A count in the digits, letters ("a", "A") or roman numerals ("i", "I") a format names.
+std::string format_odt_count(std::uint64_t value, std::string_view format);
+
+// The number of an item at `level` (1-based) of levels numbered as `levels` say, with the
+// counters `counts`: prefix, the shown levels' counts joined by dots, suffix.
+std::string numbered_label(const std::array<OdtOutlineLevel, kOdtOutlineLevels>& levels,
+                           const std::array<std::uint64_t, kOdtOutlineLevels>& counts, std::size_t level);
+
+// One level of a list style, from a list-level-style-number, -bullet or -image tag.
+void record_list_level(OdtListStyle& style, const xml::XmlTag& tag, std::string_view local);
+
+// The mark of an item at `level` (1-based) of `style` whose list counters are `counts`,
+// followed by a space; empty when the level shows nothing.
+std::string list_item_label(const OdtListStyle& style, const std::array<std::uint64_t, kOdtListLevels>& counts,
+                            std::size_t level);
+
+// The list style a paragraph style names, along its parent chain; none when no style in
+// the chain names one.
+const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);
 
 struct OdtBody {
   std::vector<DocumentBlock> blocks;

@@ -49,13 +49,6 @@ std::string roman(std::uint64_t value, bool upper) {
   return out;
 }
 
-std::string format_count(std::uint64_t value, std::string_view format) {
-  if (value == 0 || value > kMaxLetteredCount) return std::to_string(value);
-  if (format == "a" || format == "A") return letters(value, format == "A");
-  if (format == "i" || format == "I") return roman(value, format == "I");
-  return std::to_string(value);
-}
-
 // A prefix or suffix longer than any identifier is not a label's.
 std::string short_attr(const xml::XmlTag& tag, std::string_view local) {
   std::string value = xml::attr_local(tag, local).value_or(std::string());
@@ -65,18 +58,28 @@ std::string short_attr(const xml::XmlTag& tag, std::string_view local) {
 
 }  // namespace
 
-void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
+std::string format_odt_count(std::uint64_t value, std::string_view format) {
+  if (value == 0 || value > kMaxLetteredCount) return std::to_string(value);
+  if (format == "a" || format == "A") return letters(value, format == "A");
+  if (format == "i" || format == "I") return roman(value, format == "I");
+  return std::to_string(value);
+}
+
+std::optional<std::size_t> read_numbering_level(const xml::XmlTag& tag) {
   const std::optional<std::string> level_text = xml::attr_local(tag, "level");
   const std::optional<std::uint64_t> level = level_text ? parse_odf_u64(*level_text) : std::nullopt;
-  if (!level || *level == 0 || *level > kOdtOutlineLevels) return;
-  OdtOutlineLevel& out = sheet.outline[*level - 1];
+  if (!level || *level == 0 || *level > kOdtOutlineLevels) return std::nullopt;
+  return static_cast<std::size_t>(*level);
+}
+
+void read_numbering(OdtOutlineLevel& out, const xml::XmlTag& tag, std::size_t level) {
   out.format = short_attr(tag, "num-format");
   out.prefix = short_attr(tag, "num-prefix");
   out.suffix = short_attr(tag, "num-suffix");
   out.display_levels = 1;
   if (const auto shown = xml::attr_local(tag, "display-levels")) {
     if (const auto value = parse_odf_u64(*shown); value && *value > 0) {
-      out.display_levels = static_cast<std::size_t>(std::min<std::uint64_t>(*value, *level));
+      out.display_levels = static_cast<std::size_t>(std::min<std::uint64_t>(*value, level));
     }
   }
   out.start = 1;
@@ -85,23 +88,36 @@ void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
   }
 }
 
+void record_outline_level(OdtStyleSheet& sheet, const xml::XmlTag& tag) {
+  if (const std::optional<std::size_t> level = read_numbering_level(tag)) {
+    read_numbering(sheet.outline[*level - 1], tag, *level);
+  }
+}
+
 std::string outline_label(const OdtStyleSheet& sheet, const std::array<std::uint64_t, kOdtOutlineLevels>& counts,
                           std::size_t level) {
-  if (level == 0 || level > kOdtOutlineLevels) return {};
-  const OdtOutlineLevel& style = sheet.outline[level - 1];
-  if (style.format.empty()) return {};
-  std::string number;
-  for (std::size_t at = level - style.display_levels; at < level; ++at) {
-    const OdtOutlineLevel& shown = sheet.outline[at];
-    // A level above that no heading has counted yet shows its first value.
-    const std::uint64_t value = counts[at] != 0 ? counts[at] : shown.start;
-    if (!number.empty()) number += '.';
-    number += format_count(value, shown.format.empty() ? style.format : shown.format);
-  }
-  std::string label = style.prefix + number + style.suffix;
+  if (level == 0 || level > kOdtOutlineLevels || sheet.outline[level - 1].format.empty()) return {};
+  std::string label = numbered_label(sheet.outline, counts, level);
   // The number is set apart from the heading's text, as its tab stop sets it apart on the page.
   if (label.back() != ' ') label += ' ';
   return label;
+}
+
+std::string numbered_label(const std::array<OdtOutlineLevel, kOdtOutlineLevels>& levels,
+                           const std::array<std::uint64_t, kOdtOutlineLevels>& counts, std::size_t level) {
+  if (level == 0 || level > kOdtOutlineLevels) return {};
+  const OdtOutlineLevel& style = levels[level - 1];
+  // An unnumbered level shows only what stands around its number.
+  if (style.format.empty()) return style.prefix + style.suffix;
+  std::string number;
+  for (std::size_t at = level - style.display_levels; at < level; ++at) {
+    const OdtOutlineLevel& shown = levels[at];
+    // A level above that no heading has counted yet shows its first value.
+    const std::uint64_t value = counts[at] != 0 ? counts[at] : shown.start;
+    if (!number.empty()) number += '.';
+    number += format_odt_count(value, shown.format.empty() ? style.format : shown.format);
+  }
+  return style.prefix + number + style.suffix;
 }
 
 }  // namespace lq::odf

@@ -102,9 +102,35 @@ struct PendingStyle {
   bool is_default = false;
   std::optional<std::string> name;
   std::optional<std::string> parent;
+  std::optional<std::string> list_style;
   std::size_t depth = 0;
   OdtTextProps props;
 };
+
+struct PendingListStyle {
+  std::string name;
+  std::size_t depth = 0;
+  OdtListStyle style;
+};
+
+Status count_style(OdtStyleSheet& sheet) {
+  if (sheet.style_count < UINT64_MAX) ++sheet.style_count;
+  if (sheet.style_count > kMaxOdtStyles) {
+    return ConvertError::limit(odf_limit_text("ODT style count exceeds ", kMaxOdtStyles, ""));
+  }
+  return ok_status();
+}
+
+Status commit_list_style(OdtStyleSheet& sheet, PendingListStyle& pending) {
+  auto found = sheet.list_styles.find(pending.name);
+  if (found != sheet.list_styles.end()) {
+    found->second = std::move(pending.style);
+    return ok_status();
+  }
+  LQ_TRY(count_style(sheet));
+  sheet.list_styles.emplace(std::move(pending.name), std::move(pending.style));
+  return ok_status();
+}
 
 Status commit_odt_style(OdtStyleSheet& sheet, PendingStyle& style) {
   if (style.is_default) {
@@ -114,14 +140,12 @@ Status commit_odt_style(OdtStyleSheet& sheet, PendingStyle& style) {
   if (!style.name) return ok_status();
   auto& map = style.is_paragraph ? sheet.paragraph_styles : sheet.text_styles;
   auto found = map.find(*style.name);
+  OdtStyle entry{std::move(style.props), std::move(style.parent), std::move(style.list_style)};
   if (found == map.end()) {
-    if (sheet.style_count < UINT64_MAX) ++sheet.style_count;
-    if (sheet.style_count > kMaxOdtStyles) {
-      return ConvertError::limit(odf_limit_text("ODT style count exceeds ", kMaxOdtStyles, ""));
-    }
-    map.emplace(std::move(*style.name), OdtStyle{std::move(style.props), std::move(style.parent)});
+    LQ_TRY(count_style(sheet));
+    map.emplace(std::move(*style.name), std::move(entry));
   } else {
-    found->second = OdtStyle{std::move(style.props), std::move(style.parent)};
+    found->second = std::move(entry);
   }
   return ok_status();
 }
@@ -228,6 +252,7 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
   xml::XmlReader reader(text);
   std::vector<std::string_view> stack;
   std::optional<PendingStyle> pending;
+  std::optional<PendingListStyle> pending_list;
   std::uint64_t events = 0;
   while (true) {
     if (events >= max_events) {
@@ -248,6 +273,9 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
             style.is_default = local == "default-style";
             LQ_ASSIGN_OR_RETURN(style.name, read_identifier(event.tag, "name"));
             LQ_ASSIGN_OR_RETURN(style.parent, read_identifier(event.tag, "parent-style-name"));
+            if (style.is_paragraph) {
+              LQ_ASSIGN_OR_RETURN(style.list_style, read_identifier(event.tag, "list-style-name"));
+            }
             style.depth = stack.size() + 1;
             if (empty) {
               LQ_TRY(commit_odt_style(sheet, style));
@@ -259,6 +287,20 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           merge_text_props(pending->props, parse_odt_text_props(event.tag, sheet));
         } else if (local == "paragraph-properties" && pending) {
           if (has_any_attribute(event.tag)) sheet.has_paragraph_layout_props = true;
+        } else if (local == "list-style" && !pending && !pending_list) {
+          LQ_ASSIGN_OR_RETURN(const std::optional<std::string> name, read_identifier(event.tag, "name"));
+          if (name) {
+            PendingListStyle list{*name, stack.size() + 1, {}};
+            if (empty) {
+              LQ_TRY(commit_list_style(sheet, list));
+            } else {
+              pending_list = std::move(list);
+            }
+          }
+        } else if ((local == "list-level-style-number" || local == "list-level-style-bullet" ||
+                    local == "list-level-style-image") &&
+                   pending_list && stack.size() == pending_list->depth) {
+          record_list_level(pending_list->style, event.tag, local);
         } else if (local == "font-face") {
           LQ_TRY(record_font_face(sheet, event.tag));
         } else if (local == "outline-level-style" && !stack.empty() && stack.back() == "outline-style") {
@@ -279,6 +321,11 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
           pending.reset();
           LQ_TRY(commit_odt_style(sheet, style));
         }
+        if (local == "list-style" && pending_list && stack.size() == pending_list->depth) {
+          PendingListStyle list = std::move(*pending_list);
+          pending_list.reset();
+          LQ_TRY(commit_list_style(sheet, list));
+        }
         if (stack.empty() || stack.back() != local) {
           return ConvertError::invalid("mismatched ODT style XML end tag '" + utf8_lossy(local) + "'");
         }
@@ -287,7 +334,8 @@ Status parse_odt_styles(OdtStyleSheet& sheet, std::string_view text, std::uint64
       }
       case xml::XmlEventKind::DocType: return ConvertError::invalid(std::string(doctype_message));
       case xml::XmlEventKind::Eof:
-        if (pending || !stack.empty()) return ConvertError::invalid("ODT style XML ended with an incomplete element");
+        if (pending || pending_list || !stack.empty())
+          return ConvertError::invalid("ODT style XML ended with an incomplete element");
         return ok_status();
       default: break;
     }

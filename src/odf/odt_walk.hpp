@@ -32,7 +32,8 @@ struct OdtParagraphBuilder {
   OdtTextProps current_props;
   std::vector<StyledRun> runs;
   bool reopened = false;  // restarted after an image
-  std::string label;      // a heading's outline number, put before its text
+  std::string label;      // a heading's outline number or a note's mark, put before its text
+  std::string marker = "\u2022";  // a list item's bullet or number
   bool has_number = false;  // the heading writes its number itself
 };
 
@@ -40,7 +41,18 @@ struct OdtParagraphBuilder {
 struct OdtNestedContext {
   std::optional<OdtParagraphBuilder> paragraph;
   std::vector<OdtTextProps> spans;
+  std::uint64_t list_depth = 0;  // paragraphs in lists opened inside the context are list items
 };
+
+// An open list item: a list header's paragraphs are not counted and show no mark; only
+// the item's first paragraph shows the item's mark.
+struct OdtOpenListItem {
+  bool header = false;
+  bool labelled = false;
+  std::optional<std::uint64_t> start;  // the item's own start value
+};
+
+inline constexpr std::size_t kMaxOdtListIds = 4096;
 
 struct OdtTableBuilder {
   std::vector<std::string> header;
@@ -95,11 +107,19 @@ class OdtBodyWalker {
   Status begin_span(const xml::XmlTag& tag);
   void end_span();
   Status append_text(std::string_view text, bool to_paragraph = true);
+  Status body_text(std::string_view text);
+  Status count_label_bytes(std::string_view label);
   void flush_paragraph();
   void emit_block(DocumentBlock block);
   void begin_nested();
   void end_nested();
   void record_once(bool& switch_on, std::string_view text);
+
+  // Lists and their item labels (odt_list_walk.cpp).
+  Status list_start(const xml::XmlTag& tag);
+  void list_end();
+  Status list_item_start(const xml::XmlTag& tag, bool header);
+  Result<std::string> next_list_marker(const std::optional<std::string>& paragraph_style);
 
   // Tables (odt_tables.cpp).
   Status table_start(const xml::XmlTag& tag, std::string_view local, bool empty);
@@ -134,6 +154,14 @@ class OdtBodyWalker {
   std::size_t binary_data_open_ = 0;
   bool in_body_ = false;
   std::uint64_t list_depth_ = 0;
+  std::vector<const OdtListStyle*> lists_;  // per open list: its style, or none
+  std::vector<OdtOpenListItem> list_items_;
+  std::array<std::uint64_t, kOdtListLevels> list_counts_{};  // 0: not counted yet
+  std::array<std::uint64_t, kOdtListLevels> last_list_counts_{};
+  std::optional<std::string> list_id_;  // the open outermost list's id
+  std::unordered_map<std::string, std::array<std::uint64_t, kOdtListLevels>> list_counts_by_id_;
+  std::size_t citation_depth_ = 0;  // stack depth of an open note citation, 0 none
+  std::string note_label_;          // the citation of the open note, put before its first paragraph
   std::array<std::uint64_t, kOdtOutlineLevels> outline_counts_{};  // 0: not counted yet
   std::optional<OdtParagraphBuilder> paragraph_;
   std::vector<OdtTextProps> spans_;

@@ -191,3 +191,34 @@ def test_custom_shape_text_is_drawn_in_its_box_without_an_outline(tmp_path):
     outline = paths(svgs[0])["odp-shape-1"]
     assert (outline.get("fill"), outline.get("stroke")) == ("none", "none")
     assert "ODP custom paths, connectors, and polygons are not reconstructed" in report["warnings"]
+
+
+NUMBERED = ('<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" '
+            'style:num-suffix="."/><text:list-level-style-number text:level="2" style:num-format="a" '
+            'style:num-suffix=")"/></text:list-style>'
+            '<text:list-style style:name="B"><text:list-level-style-bullet text:level="1" text:bullet-char="*"/>'
+            '</text:list-style>')
+
+
+def listed(style, *items, attrs=""):
+    body = "".join(f"<text:list-item><text:p>{i}</text:p></text:list-item>" if isinstance(i, str) else
+                   f"<text:list-item><text:p>{i[0]}</text:p>{listed(None, *i[1])}</text:list-item>" for i in items)
+    style_attr = f' text:style-name="{style}"' if style else ""
+    return f"<text:list{style_attr}{attrs}>{body}</text:list>"
+
+
+@pytest.mark.parametrize("lists, expected", [
+    # A numbered list shows its numbers by level; a nested list follows the outer list's style.
+    (listed("N", "One", ("Two", ["x", "y"]), "Three"), ["1. One", "2. Two", "a) x", "b) y", "3. Three"]),
+    # A list that continues the one before it goes on counting; another restarts.
+    (listed("N", "A") + listed("N", "B", attrs=' text:continue-numbering="true"') + listed("N", "C"),
+     ["1. A", "2. B", "1. C"]),
+    # Bullets are not drawn on slides, nor are lists without a style.
+    (listed("B", "Dot") + listed(None, "Plain"), ["Dot", "Plain"]),
+])
+def test_numbered_lists_on_slides_show_their_numbers(tmp_path, lists, expected):
+    styles = styles_xml(automatic=LAYOUT, master=MASTER)
+    page = (f'<draw:page draw:name="P" draw:master-page-name="M"><draw:frame svg:x="1cm" svg:y="1cm" '
+            f'svg:width="20cm" svg:height="10cm"><draw:text-box>{lists}</draw:text-box></draw:frame></draw:page>')
+    _, svgs = convert(tmp_path, deck(page, styles, automatic=NUMBERED), "deck.odp")
+    assert [t[3] for t in text_nodes(svgs[0])] == expected

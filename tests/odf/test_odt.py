@@ -71,7 +71,9 @@ def test_footnote_keeps_the_paragraph_whole_and_shows_the_note_after_it(tmp_path
             '<text:note-body><text:p>The note says this.</text:p></text:note-body></text:note> after note.</text:p>'
             '<text:p>Next paragraph<office:annotation><text:p>A comment</text:p></office:annotation> goes on.</text:p>')
     _, pages = convert(tmp_path, odt(body), "doc.odt")
-    assert lines(pages) == ["Before note after note.", "The note says this.", "Next paragraph goes on.", "A comment"]
+    # The citation mark stands where the note is cited and before the note's own text.
+    assert lines(pages) == ["Before note1 after note.", "1 The note says this.", "Next paragraph goes on.",
+                            "A comment"]
 
 
 def test_text_box_and_shape_text_inside_a_paragraph_do_not_swallow_its_text(tmp_path):

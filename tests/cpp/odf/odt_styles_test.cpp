@@ -2,6 +2,7 @@
 // scan's limits, checked on the sheet itself.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "odf/odt_internal.hpp"
@@ -110,6 +111,77 @@ TEST(OdtStyleSheet, FontFacesDefaultsAndReplacedStyles) {
   resolved = resolve_paragraph_style(sheet, std::string("P"));
   EXPECT_EQ(resolved.props.bold, true);
   EXPECT_FALSE(resolved.props.font_family.has_value());
+}
+
+std::string list_style(const std::string& name, const std::string& levels) {
+  return "<text:list-style xmlns:text=\"t\" style:name=\"" + name + "\">" + levels + "</text:list-style>";
+}
+
+TEST(OdtListStyles, LevelsBulletsAndLabels) {
+  OdtStyleSheet sheet = scan(
+      list_style("L",
+                 "<text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\"/>"
+                 "<text:list-level-style-number text:level=\"2\" style:num-format=\"I\" text:display-levels=\"9\"/>"
+                 "<text:list-level-style-bullet text:level=\"3\" text:bullet-char=\"\xEF\x82\xB7\"/>"
+                 "<text:list-level-style-bullet text:level=\"4\" text:bullet-char=\"ab cd\"/>"
+                 "<text:list-level-style-bullet text:level=\"5\" text:bullet-char=\"\xE2\x80\x93\"/>"
+                 "<text:list-level-style-image text:level=\"6\"/>"
+                 "<text:list-level-style-number text:level=\"7\" style:num-format=\"\" style:num-prefix=\"(\"/>"
+                 "<text:list-level-style-number text:level=\"11\" style:num-format=\"a\"/>"
+                 "<text:list-level-style-number text:level=\"0\" style:num-format=\"a\"/>"));
+  ASSERT_TRUE(sheet.list_styles.contains("L"));
+  EXPECT_EQ(sheet.style_count, 1u);
+  const OdtListStyle& style = sheet.list_styles.at("L");
+  const std::array<std::uint64_t, kOdtListLevels> counts{3, 4, 1, 1, 1, 1, 2, 0, 0, 0};
+  EXPECT_EQ(list_item_label(style, counts, 1), "3. ");
+  // Display levels are cut to the level's own depth; each level shows its own format.
+  EXPECT_EQ(style.numbers[1].display_levels, 2u);
+  EXPECT_EQ(list_item_label(style, counts, 2), "3.IV ");
+  // A symbol font's private-use dot and a value that is no single character show the usual
+  // bullet; a picture bullet too.
+  EXPECT_EQ(list_item_label(style, counts, 3), "\u2022 ");
+  EXPECT_EQ(list_item_label(style, counts, 4), "\u2022 ");
+  EXPECT_EQ(list_item_label(style, counts, 5), "\u2013 ");
+  EXPECT_EQ(list_item_label(style, counts, 6), "\u2022 ");
+  // An unnumbered level shows only what stands around the number; levels not given bullets.
+  EXPECT_EQ(list_item_label(style, counts, 7), "( ");
+  EXPECT_EQ(list_item_label(style, counts, 8), "\u2022 ");
+  EXPECT_EQ(list_item_label(style, counts, 10), "\u2022 ");
+}
+
+TEST(OdtListStyles, ParagraphStylesNameThemAlongTheirChain) {
+  OdtStyleSheet sheet =
+      scan(list_style("L", "<text:list-level-style-number text:level=\"1\" style:num-format=\"a\"/>") +
+           "<style:style style:name=\"Base\" style:family=\"paragraph\" style:list-style-name=\"L\"/>"
+           "<style:style style:name=\"Child\" style:family=\"paragraph\" style:parent-style-name=\"Base\"/>"
+           "<style:style style:name=\"Loop\" style:family=\"paragraph\" style:parent-style-name=\"Loop\"/>"
+           "<style:style style:name=\"Other\" style:family=\"paragraph\" style:list-style-name=\"Missing\"/>");
+  EXPECT_EQ(paragraph_list_style(sheet, std::string("Child")), &sheet.list_styles.at("L"));
+  EXPECT_EQ(paragraph_list_style(sheet, std::string("Loop")), nullptr);
+  EXPECT_EQ(paragraph_list_style(sheet, std::string("Other")), nullptr);
+  EXPECT_EQ(paragraph_list_style(sheet, std::nullopt), nullptr);
+  // A list style of the content with the same name replaces the one of styles.xml.
+  ASSERT_TRUE(parse_odt_styles(sheet,
+                               "<x xmlns:style=\"s\">" +
+                                   list_style("L",
+                                              "<text:list-level-style-bullet text:level=\"1\" "
+                                              "text:bullet-char=\"*\"/>") +
+                                   "</x>",
+                               1000, kDoctype)
+                  .ok());
+  EXPECT_EQ(list_item_label(sheet.list_styles.at("L"), {1}, 1), "* ");
+  EXPECT_EQ(sheet.style_count, 5u);
+}
+
+TEST(OdtListStyles, CountTowardTheStyleLimit) {
+  std::string many;
+  for (std::size_t i = 0; i <= kMaxOdtStyles; ++i)
+    many += "<text:list-style style:name=\"L" + std::to_string(i) + "\"/>";
+  OdtStyleSheet sheet;
+  const Status status =
+      parse_odt_styles(sheet, "<x xmlns:style=\"s\" xmlns:text=\"t\">" + many + "</x>", 10000000, kDoctype);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "ODT style count exceeds 100000");
 }
 
 std::string nested(int depth) {
