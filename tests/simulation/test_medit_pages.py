@@ -140,9 +140,10 @@ def test_line_limits_and_text_check(tmp_path):
 
 
 def meshb(version=2, big=False, dimension=2, vertices=((0, 0), (2, 0), (2, 1), (0, 1)),
-          sections=((6, [(1, 2, 3)]), (5, [(3, 4)])), extra=(), tail=b"", end=True):
+          sections=((6, [(1, 2, 3)]), (5, [(3, 4)])), extra=(), tail=b"", end=True, word_dimension=False):
     """A binary mesh: header, Dimension, Vertices, element sections, extra (code, payload)
-    records, End. Returns the bytes."""
+    records, End. Returns the bytes. `word_dimension` stores the dimension as a 32-bit word
+    whatever the version's integer width."""
     order = ">" if big else "<"
     real, integer = ("f" if version == 1 else "d"), ("q" if version == 4 else "i")
     position = "q" if version >= 3 else "i"
@@ -153,7 +154,7 @@ def meshb(version=2, big=False, dimension=2, vertices=((0, 0), (2, 0), (2, 1), (
         size = 4 + struct.calcsize(position) + len(payload)
         out.extend(struct.pack(order + "i" + position, code, start + size) + payload)
 
-    record(3, struct.pack(order + integer, dimension))
+    record(3, struct.pack(order + ("i" if word_dimension else integer), dimension))
     if vertices is not None:
         payload = struct.pack(order + integer, len(vertices))
         for v in vertices:
@@ -186,6 +187,18 @@ def test_binary_forms_draw_the_text_page(tmp_path, version, big):
     _, text = page(tmp_path, SQUARE_2D, name="text.mesh")
     assert "<title>MEDIT binary finite-element mesh</title>" in svg
     assert body(svg) == body(text) and report["warnings"] == []
+
+
+@pytest.mark.parametrize("big", [False, True])
+def test_version_4_with_a_32_bit_dimension_word(tmp_path, big):
+    # Writers of version 4 files keep the dimension a 32-bit word while every other integer
+    # is 64-bit; the Dimension record's next position says which one the file holds.
+    report, svg = page_bytes(tmp_path, meshb(4, big, word_dimension=True), "word.meshb")
+    _, text = page(tmp_path, SQUARE_2D, name="text.mesh")
+    assert body(svg) == body(text) and report["warnings"] == []
+    report, svg = page_bytes(tmp_path, meshb(4, big, dimension=3, word_dimension=True,
+                                             vertices=((0, 0, 1), (2, 0, 0), (2, 1, 0), (0, 1, 0))), "word3.meshb")
+    assert "<title>MEDIT binary finite-element mesh</title>" in svg
 
 
 def test_binary_notices(tmp_path):

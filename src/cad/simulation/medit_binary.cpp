@@ -32,6 +32,8 @@ class MeshbCursor {
   std::uint64_t size() const { return bytes_.size(); }
 
   Result<std::int64_t> code(std::string_view label) { return signed_of(4, label); }
+  // A signed 32-bit word, whatever the version's integer width.
+  Result<std::int64_t> word(std::string_view label) { return signed_of(4, label); }
   Result<std::int64_t> integer(std::string_view label) { return signed_of(int_, label); }
 
   Result<std::uint64_t> position(std::string_view label) {
@@ -119,7 +121,11 @@ class MeshbReader {
     LQ_ASSIGN_OR_RETURN(const std::int64_t first, cursor_.code("dimension keyword"));
     if (first != 3) return ConvertError::invalid("MEDIT binary header is missing the Dimension keyword");
     LQ_ASSIGN_OR_RETURN(const std::uint64_t next, cursor_.position("Dimension next-keyword offset"));
-    LQ_ASSIGN_OR_RETURN(const std::int64_t dimension, cursor_.integer("dimension"));
+    // Writers store the dimension as a 32-bit word even where integers are 64-bit (version
+    // 4): the record's next position, right after the word, tells the two apart.
+    const bool word_dimension = next == cursor_.pos() + 4;
+    LQ_ASSIGN_OR_RETURN(const std::int64_t dimension,
+                        word_dimension ? cursor_.word("dimension") : cursor_.integer("dimension"));
     if (dimension < 0) return ConvertError::invalid("invalid MEDIT binary dimension");
     if (dimension != 2 && dimension != 3) {
       return ConvertError::unsupported("MEDIT dimension " + std::to_string(dimension) +
@@ -261,9 +267,12 @@ bool is_medit_binary(std::span<const std::uint8_t> bytes) {
   const std::uint32_t version = word_at(bytes, 4, *big);
   if (version < 1 || version > 4 || word_at(bytes, 8, *big) != 3) return false;
   const std::size_t at = version <= 2 ? 16 : 20;
-  if (version == 4) {
-    // Version 4 integers are 64-bit: the dimension is the whole 8-byte word, whose low half
-    // comes second in a big-endian file.
+  // Version 4 integers are 64-bit: the dimension is the whole 8-byte word, whose low half
+  // comes second in a big-endian file, unless the next record starts right after a 32-bit
+  // dimension word, as writers store it.
+  const bool word_dimension =
+      version == 4 && word_at(bytes, 12, *big) == (*big ? 0u : 24u) && word_at(bytes, 16, *big) == (*big ? 24u : 0u);
+  if (version == 4 && !word_dimension) {
     if (bytes.size() < at + 8) return false;
     const std::uint64_t dimension =
         *big ? (std::uint64_t{word_at(bytes, at, true)} << 32) | word_at(bytes, at + 4, true)
