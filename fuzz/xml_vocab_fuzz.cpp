@@ -31,11 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader,           lq::ead_reader,
       lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
       lq::xmi_reader};
+  // clang-format off
   static constexpr Reader kMoreReaders[] = {
       lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
       lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
       lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
+      lq::rdf_xml_reader, lq::biopax_reader, lq::xsl_fo_reader, lq::fhir_xml_reader, lq::ocel_xml_reader,
   };
+  // clang-format on
   // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);
   static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes};

@@ -23,5 +23,10 @@ const xml_kit::XmlSummaryReader& coverage_reader();
 const xml_kit::XmlSummaryReader& iso20022_reader();
 const xml_kit::XmlSummaryReader& abiword_reader();
 const xml_kit::XmlSummaryReader& s1000d_reader();
+const xml_kit::XmlSummaryReader& rdf_xml_reader();
+const xml_kit::XmlSummaryReader& biopax_reader();
+const xml_kit::XmlSummaryReader& xsl_fo_reader();
+const xml_kit::XmlSummaryReader& fhir_xml_reader();
+const xml_kit::XmlSummaryReader& ocel_xml_reader();
 
 }  // namespace lq
