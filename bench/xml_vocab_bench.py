@@ -64,9 +64,11 @@ RDF_SUFFIXES = (".rdf", ".rdfs", ".owl")
 PEER_COUNTS.update({
     "xsl-fo": ('count(//*[local-name()="block"]) + count(//*[local-name()="block-container"])',
                lambda t: cell_after(t, "Text")),
-    # Resources: the root and the resources held by resource wrappers and contained lists.
-    "fhir-xml": ('count(/*) + count(//*[local-name()="resource"]/*) + count(//*[local-name()="contained"]/*)',
-                 lambda t: field(t, "resources=")),
+    # Resources: the root and the capitalised children of resource wrappers, contained lists,
+    # entries and Bundles (resource type names are capitalised, element names are not).
+    "fhir-xml": ('count(/*) + count(//*[local-name()="resource" or local-name()="contained" or local-name()="entry"'
+                 ' or local-name()="Bundle"]/*[translate(substring(local-name(), 1, 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZ",'
+                 ' "") = ""])', lambda t: field(t, "resources=")),
     "biopax": ('count(//*[contains(namespace-uri(), "biopax.org/release/biopax-level")])',
                lambda t: cell_after(t, "Entities")),
     "ocel-xml": ('count(//*[local-name()="event"])', lambda t: field(t, "events=")),
