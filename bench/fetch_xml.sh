@@ -97,7 +97,7 @@ fi
 # RDF/XML: the LADSPA plugin descriptions of the plugin packages, the RSS 1.0 feeds of a Perl
 # RSS module's examples and of a Go feed library's parser test data, and RDF/XML written by
 # rapper (raptor2-utils) from the lv2-dev Turtle files, flat and abbreviated. XSL-FO: the
-# examples of the FOP documentation. FHIR XML: the HL7 R4 definition Bundles of a FHIR
+# examples of the FOP documentation and what the DocBook FO stylesheet writes. FHIR XML: the HL7 R4 definition Bundles of a FHIR
 # definitions npm package, written as XML by the serializer of the `fhir` npm package (each
 # Bundle whole and its first 40 resources one per file).
 for pkg in swh-plugins tap-plugins blop caps omins invada-studio-plugins-ladspa liblrdf0; do
@@ -113,6 +113,16 @@ if [[ ! -d "$root/rapper-rdfxml" ]] && command -v rapper >/dev/null; then
     for syntax in rdfxml rdfxml-abbrev; do
       rapper -q -i turtle -o "$syntax" "$ttl" >"$root/rapper-rdfxml/$name.$syntax.rdf" 2>/dev/null || true
     done
+  done
+fi
+# XSL-FO written by the DocBook FO stylesheet from the DocBook documents docbook-xsl ships.
+fo_xsl=/usr/share/xml/docbook/stylesheet/docbook-xsl/fo/docbook.xsl
+if [[ ! -d "$root/docbook-fo" ]] && command -v xsltproc >/dev/null && [[ -f "$fo_xsl" ]]; then
+  mkdir -p "$root/docbook-fo"
+  find /usr/share/xml/docbook/stylesheet/docbook-xsl /usr/share/doc/docbook-xsl -name '*.xml' -print0 |
+    xargs -0 grep -l -e '<article' -e '<book' -e '<refentry' -e '<reference' | while read -r f; do
+    out="$root/docbook-fo/$(echo "${f#/usr/share/}" | tr '/' '_')"
+    xsltproc --nonet "$fo_xsl" "$f" >"${out%.xml}.fo" 2>/dev/null || rm -f "${out%.xml}.fo"
   done
 fi
 if [[ ! -d "$root/fhir-xml" ]] && command -v node >/dev/null; then
