@@ -123,10 +123,26 @@ def test_rdf_xml_errors(fails, doc, message):
     assert fails(doc, "g.rdf") == message
 
 
-def test_predicate_cap(fails):
-    body = "<dc:title/>" * 200001
-    assert fails(rdf(f"<rdf:Description>{body}</rdf:Description>"), "g.rdf") == \
-        "safety limit exceeded: RDF/XML predicates exceed 200000"
+@pytest.mark.parametrize("count, message", [
+    # The 200000th predicate is counted and the pages are laid out (the page cap stops them).
+    (200000, "safety limit exceeded: HTML pagination exceeded maximum pages"),
+    (200001, "safety limit exceeded: RDF/XML predicates exceed 200000"),
+])
+def test_predicate_cap(fails, count, message):
+    body = "<dc:title/>" * count
+    assert fails(rdf(f"<rdf:Description>{body}</rdf:Description>"), "g.rdf", max_pages=1) == message
+
+
+@pytest.mark.parametrize("make, outer, name, depth, label", [
+    (lambda inner: rdf(f"<rdf:Description><dc:title>{inner}</dc:title></rdf:Description>"), 3, "g.rdf", 96,
+     "RDF/XML"),
+    (lambda inner: biopax(f"<bp:Protein>{inner}</bp:Protein>"), 2, "p.biopax", 128, "BioPAX"),
+])
+def test_depth_limits(convert, fails, make, outer, name, depth, label):
+    def nested(levels):  # `outer` levels stand above the nested elements
+        return "<x>" * (levels - outer) + "</x>" * (levels - outer)
+    assert convert(make(nested(depth)), name).pages
+    assert fails(make(nested(depth + 1)), name) == f"safety limit exceeded: {label} XML node/depth limit exceeded"
 
 
 def biopax(body, ns=BP3, root="rdf:RDF", rdf_ns=RDF):
