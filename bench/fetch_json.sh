@@ -43,9 +43,18 @@ fi
 
 cd "$dest/gcov"
 rm -f ./*.gcda
-g++ -std=c++20 -O1 --coverage -I"$repo/src" -I"$repo/fuzz" "$repo/fuzz/json_fuzz.cpp" "$repo/fuzz/replay_main.cpp" \
-  "$repo/src/json_reader.cpp" "$repo/src/text_utf8.cpp" "$repo/src/ascii.cpp" -o json_reader_replay
-./json_reader_replay "$repo/fuzz/corpus/json_fuzz" "$repo/fuzz/corpus/json_data_fuzz" >/dev/null 2>&1 || true
+# The replay runner finds its targets in a table the build generates; this one has one row.
+cat > registry.cpp <<'CPP'
+#include "fuzz_registry.hpp"
+extern "C" int lq_fuzz_entry_json_fuzz(const std::uint8_t*, std::size_t);
+const LqFuzzTarget lq_fuzz_targets[] = {{"json_fuzz", lq_fuzz_entry_json_fuzz}};
+const std::size_t lq_fuzz_target_count = 1;
+CPP
+g++ -std=c++20 -O1 --coverage -I"$repo/src" -I"$repo/fuzz" -DLLVMFuzzerTestOneInput=lq_fuzz_entry_json_fuzz \
+  "$repo/fuzz/json_fuzz.cpp" "$repo/src/json_reader.cpp" "$repo/src/text_utf8.cpp" "$repo/src/ascii.cpp" -c
+g++ -std=c++20 -O1 --coverage -I"$repo/fuzz" "$repo/fuzz/replay_main.cpp" registry.cpp -c
+g++ --coverage ./*.o -o json_reader_replay
+./json_reader_replay json_fuzz "$repo/fuzz/corpus/json_fuzz" "$repo/fuzz/corpus/json_data_fuzz" >/dev/null 2>&1 || true
 # lcov --capture runs geninfo and adds the per-file totals (FNF/FNH, LF/LH, BRF/BRH).
 lcov --quiet --capture --directory . --rc lcov_branch_coverage=1 -o json_reader.info >/dev/null 2>&1 || echo "no lcov output"
 

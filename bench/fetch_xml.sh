@@ -78,6 +78,10 @@ if [[ ! -d "$root/tesseract" ]] && command -v tesseract >/dev/null && command -v
 fi
 
 fetch lv2-dev -iname '*.ttl'
+# PLMXML, STEP-XML (ISO 10303-28), IPC-2581 and 3DXML: no Debian or npm package found ships
+# such files or a writer of them (kicad 6 has no IPC-2581 export, pcb-rnd writes IPC-D-356
+# only); files put by hand under $root/<folder>/ with the suffixes .plmxml, .stpx and .cvg
+# are compared with xmllint by the bench.
 fetch openscad-testing-data -iname '*.scad'
 
 # Reports written by the Debian test tools themselves (not by us) over a short test run.
@@ -91,6 +95,47 @@ if [[ ! -d "$reports" ]]; then
       -m pytest -q -p no:cacheprovider "$module" --junitxml="$reports/junit-$name.xml" >/dev/null || true)
     (cd "$repo" && /usr/bin/python3 -m coverage xml --data-file="$work/cov-$name" -o "$reports/cobertura-$name.xml" \
       >/dev/null || true)
+  done
+fi
+# ISO 19139 metadata records written by MapServer (cgi-mapserver) for the layers of a small
+# mapfile: line, polygon, point and raster layers with and without abstracts, keywords,
+# extents and reference systems, and a service contact (its metadata request over the CGI
+# environment; nothing is served or fetched).
+# MapServer pulls in a large set of GIS libraries, so it is installed here, for the bench
+# only, rather than by scripts/setup.sh.
+iso="$root/mapserver-iso19139"
+if [[ ! -d "$iso" ]] && ! command -v mapserv >/dev/null; then
+  apt-get install -y --no-install-recommends cgi-mapserver >/dev/null 2>&1 || echo "skipped cgi-mapserver"
+fi
+if [[ ! -d "$iso" ]] && command -v mapserv >/dev/null; then
+  mkdir -p "$iso"
+  printf 'CONFIG\n  ENV\n    MS_MAP_PATTERN "."\n  END\nEND\n' >"$work/ms.conf"
+  {
+    printf 'MAP\n  NAME "bench"\n  EXTENT -180 -90 180 90\n  PROJECTION "init=epsg:4326" END\n  WEB\n    METADATA\n'
+    printf '      "ows_enable_request" "*"\n      "ows_title" "Bench service"\n'
+    printf '      "ows_onlineresource" "http://localhost/cgi-bin/mapserv"\n      "ows_contactperson" "A. Person"\n'
+    printf '      "ows_contactorganization" "Bench org"\n      "ows_srs" "EPSG:4326 EPSG:3857"\n    END\n  END\n'
+    n=0
+    for type in LINE POLYGON POINT RASTER; do
+      for variant in full bare; do
+        n=$((n + 1))
+        printf '  LAYER\n    NAME "%s_%s"\n    TYPE %s\n    STATUS ON\n' "${type,,}" "$variant" "$type"
+        printf '    EXTENT %s %s %s %s\n' "$((n - 10)).25" "$((40 + n)).5" "$((n - 5))" "$((50 + n)).125"
+        printf '    PROJECTION "init=epsg:%s" END\n    METADATA\n' "$([[ $variant == full ]] && echo 4326 || echo 3857)"
+        printf '      "ows_title" "%s layer %s"\n' "$type" "$n"
+        if [[ $variant == full ]]; then
+          printf '      "ows_abstract" "Abstract of layer %s"\n      "ows_keywordlist" "a,b,c"\n' "$n"
+          printf '      "ows_srs" "EPSG:4326 EPSG:25832"\n      "ows_extent" "%s 40 %s 60"\n' "$n" "$((n + 5))"
+        fi
+        printf '    END\n  END\n'
+      done
+    done
+    printf 'END\n'
+  } >"$work/bench.map"
+  for layer in line_full line_bare polygon_full polygon_bare point_full point_bare raster_full raster_bare; do
+    QUERY_STRING="map=$work/bench.map&request=GetMetadata&layer=$layer" REQUEST_METHOD=GET \
+      MAPSERVER_CONFIG_FILE="$work/ms.conf" mapserv 2>/dev/null | sed '1,/^\r\?$/d' >"$iso/layer-$layer.xml" || true
+    grep -q MD_Metadata "$iso/layer-$layer.xml" || rm -f "$iso/layer-$layer.xml"
   done
 fi
 

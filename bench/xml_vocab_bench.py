@@ -5,7 +5,10 @@ For every file: the format detection chose, the failure message if any, our conv
 a count that both sides should agree on: for XSD the element declarations, for XSLT the
 templates, for WSDL the port type operations, for OPML the outlines, for MODS the records,
 for ALTO the OCR strings, for METS the files, for XBRL the facts, for JUnit the test cases,
-for coverage reports the covered lines, for MARCXML the subfields, and for the generic outline
+for coverage reports the covered lines, for MARCXML the subfields, for ISO 19115 records the
+identification, reference-system, quality and distribution sections, for CityGML the city
+objects, for LandXML the surface points, for PLMXML the parts, for STEP-XML the cartesian
+points, for IPC-2581 the components, and for the generic outline
 the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Triples files are
 compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
 their module count against a plain line search (the peer, openscad, evaluates files, which
@@ -34,7 +37,17 @@ from lanternquill import _native
 
 ROOT = pathlib.Path.home() / ".cache" / "lanternquill-bench" / "xml"
 SVG = "{http://www.w3.org/2000/svg}"
-SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml"}
+SUFFIXES = {".xsl", ".xslt", ".xsd", ".wsdl", ".opml", ".xml", ".xmi", ".dmn", ".ttl", ".nt", ".nq", ".scad", ".marcxml",
+            ".plmxml", ".stpx", ".cvg"}
+
+
+def ci_count(name, below_root=True):
+    """An XPath count of the elements whose local name equals `name` in any ASCII case (the
+    root element itself left out unless `below_root` is false)."""
+    upper, lower = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"
+    test = f'[translate(local-name(),"{upper}","{lower}")="{name.lower()}"]'
+    return f"count(/*//*{test})" if below_root else f"count(//*{test})"
+
 
 # Per format: the xmllint XPath count and how to read the same figure from our page texts.
 PEER_COUNTS = {
@@ -55,6 +68,22 @@ PEER_COUNTS = {
                  lambda t: line_value(t, "Lines covered/missed: ")),
     "marcxml": ('count(//*[local-name()="datafield"]/*[local-name()="subfield"])',
                 lambda t: line_value(t, "Subfields: ")),
+    # ISO 19115: the four section counts of the paragraph together.
+    "iso19115": ('count(//*[local-name()="identificationInfo" or local-name()="referenceSystemInfo" or '
+                 'local-name()="dataQualityInfo" or local-name()="distributionInfo"])',
+                 lambda t: sum(line_value(t, p) or 0 for p in ("Identification sections: ", "Reference systems: ",
+                                                                "Data quality sections: ", "Distribution sections: "))),
+    "citygml": ("count(//*[" + " or ".join(f'local-name()="{n}"' for n in (
+        "Road", "Track", "Railway", "Square", "TrafficArea", "AuxiliaryTrafficArea", "TransportationComplex",
+        "Building", "Bridge", "Tunnel", "WaterBody", "WaterBoundarySurface", "PlantCover",
+        "SolitaryVegetationObject", "VegetationObject", "LandUse", "ReliefFeature", "CityFurniture",
+        "GenericCityObject", "ClosureSurface")) + "])", lambda t: line_value(t, "Objects: ")),
+    "landxml": ('count(//*[local-name()="Surface"]//*[local-name()="P"])',
+                lambda t: int(re.search(r"\((\d+) points", next(x for x in t if x.startswith("Surfaces: "))).group(1))),
+    # Engineering documents: one count of each summary.
+    "plmxml": (ci_count("Part"), lambda t: field(t, "parts=")),
+    "stepxml": (ci_count("cartesian_point"), lambda t: field(t, "points=")),
+    "ipc2581": (ci_count("Component", below_root=False), lambda t: cell_after(t, "Components")),
 }
 
 # RDF/XML, XSL-FO, FHIR XML, BioPAX and OCEL XML. RDF/XML is compared against rapper's triples

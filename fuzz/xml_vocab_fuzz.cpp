@@ -13,6 +13,7 @@
 #include "document/xml_summary_readers_more.hpp"
 #include "document/xml_vocab1/xml_vocab1.hpp"
 #include "document/xml_vocab2/xml_vocab2.hpp"
+#include "document/xml_vocab3/3dxml.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,17 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::xjdf_reader,        lq::qif_reader,        lq::onix_reader, lq::ubl_reader,           lq::ead_reader,
       lq::mets_reader,        lq::mods_reader,       lq::alto_reader, lq::xbrl_reader,          lq::dmn_reader,
       lq::xmi_reader};
-  // clang-format off
   static constexpr Reader kMoreReaders[] = {
-      lq::junit_reader,   lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
-      lq::xacml_reader,   lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
-      lq::neuroml_reader, lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
-      lq::rdf_xml_reader, lq::biopax_reader, lq::xsl_fo_reader, lq::fhir_xml_reader, lq::ocel_xml_reader,
+      lq::junit_reader,    lq::oaipmh_reader,   lq::premis_reader,   lq::eac_cpf_reader, lq::marcxml_reader,
+      lq::xacml_reader,    lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
+      lq::neuroml_reader,  lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
+      lq::iso19115_reader, lq::citygml_reader,  lq::landxml_reader,  lq::plmxml_reader,  lq::stepxml_reader,
+      lq::ipc2581_reader,  lq::rdf_xml_reader,  lq::biopax_reader,   lq::xsl_fo_reader,  lq::fhir_xml_reader,
+      lq::ocel_xml_reader,
   };
-  // clang-format on
-  // The package readers (BCFZIP, AASX, OMEX) follow the tree readers: the rest is their archive.
+  // The package readers (BCFZIP, AASX, OMEX, 3DXML) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);
-  static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes};
+  static constexpr Package kPackages[] = {lq::convert_bcfzip_bytes, lq::convert_aasx_bytes, lq::convert_omex_bytes,
+                                          lq::convert_3dxml_bytes};
   constexpr std::size_t kTrees = std::size(kReaders) + std::size(kMoreReaders);
   const std::size_t pick = data[0] % (kTrees + std::size(kPackages));
   if (pick >= kTrees) {

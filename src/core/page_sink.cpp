@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -35,14 +36,19 @@ std::string page_file_name(std::uint64_t number) {
   return buf;
 }
 
-// The sink's writer thread: takes batches of serialised pages from the converter's thread and
-// places them as files, in order. A batch is handed over only when the writer is idle, so at most one batch is
-// in flight; pages go in batches because waking a thread for every page costs more than a
-// small page takes to write.
-class DirectoryPageSink::Writer {
+// One step of the sink's pipeline: a thread that takes batches from the step before it and
+// processes each one in order with `process`. A batch is handed over only when the thread is
+// idle, so at most one batch is in flight; pages go in batches because waking a thread for
+// every page costs more than a small page takes to write. The first failure of `process` is
+// kept; after it the step takes no more batches. An exception escaping `process` (an
+// allocation failure) is a failure too, and is thrown again on the thread that asks for the
+// step's failure, where the module's boundary turns it into a fault as it would any other.
+template <class Item>
+class DirectoryPageSink::Stage {
  public:
-  explicit Writer(DirectoryPageSink& sink) : sink_(sink) {}
-  ~Writer() {
+  using Process = Status (DirectoryPageSink::*)(std::vector<Item>&);
+  Stage(DirectoryPageSink& sink, Process process) : sink_(sink), process_(process) {}
+  ~Stage() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -50,8 +56,10 @@ class DirectoryPageSink::Writer {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
 
-  // Starts the thread; false when the system cannot start one (the sink then writes in line).
+  // Starts the thread; false when the system cannot start one.
   bool start() {
     try {
       thread_ = std::thread([this] { run(); });
@@ -61,22 +69,22 @@ class DirectoryPageSink::Writer {
     return true;
   }
 
-  // The first failure of the writer so far, without waiting.
+  // The first failure of the step so far, without waiting.
   Status failure() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return failure_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    return failure_locked(lock);
   }
 
-  // Waits until no batch is in flight; returns the first failure of the writer.
+  // Waits until no batch is in flight; returns the first failure of the step.
   Status wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
-    return failure_;
+    return failure_locked(lock);
   }
 
   // Hands a batch over once the batch in flight is done. After a failure the batch is dropped
   // and the failure returned.
-  Status hand_over(std::vector<PendingPage>& batch) {
+  Status hand_over(std::vector<Item>& batch) {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return batch_.empty() && !busy_; });
     if (!failure_.ok()) {
@@ -84,6 +92,7 @@ class DirectoryPageSink::Writer {
       return failure_;
     }
     batch_.swap(batch);
+    batch.clear();
     lock.unlock();
     wake_.notify_one();
     return ok_status();
@@ -91,35 +100,53 @@ class DirectoryPageSink::Writer {
 
  private:
   void run() {
-    std::vector<PendingPage> work;
+    std::vector<Item> work;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       wake_.wait(lock, [this] { return stop_ || !batch_.empty(); });
-      if (batch_.empty()) return;  // stopping with nothing to write
+      if (batch_.empty()) return;  // stopping with nothing to do
       work.swap(batch_);
       busy_ = true;
       lock.unlock();
-      Status written = ok_status();
-      for (PendingPage& pending : work) {
-        written = sink_.place_page(pending);
-        if (!written.ok()) break;  // the pages after a failed one are not placed
+      Status done = ok_status();
+      std::exception_ptr fault;
+      try {
+        done = (sink_.*process_)(work);
+        work.clear();
+      } catch (...) {
+        fault = std::current_exception();
+        done = ConvertError::invalid("page writing failed");
+        work.clear();
       }
-      work.clear();
       lock.lock();
       busy_ = false;
-      if (!written.ok() && failure_.ok()) failure_ = std::move(written);
+      if (!done.ok() && failure_.ok()) {
+        failure_ = std::move(done);
+        fault_ = fault;
+      }
       idle_.notify_all();
     }
   }
 
+  Status failure_locked(std::unique_lock<std::mutex>& lock) {
+    if (fault_) {
+      const std::exception_ptr fault = fault_;
+      lock.unlock();
+      std::rethrow_exception(fault);
+    }
+    return failure_;
+  }
+
   DirectoryPageSink& sink_;
+  Process process_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::vector<PendingPage> batch_;
+  std::vector<Item> batch_;
   bool busy_ = false;
   bool stop_ = false;
   Status failure_ = ok_status();
+  std::exception_ptr fault_;
   std::thread thread_;
 };
 
@@ -133,29 +160,49 @@ DirectoryPageSink::DirectoryPageSink(Path output_directory, const ConvertOptions
 }
 
 // Every page emitted is written, also when nobody asked for the result.
-DirectoryPageSink::~DirectoryPageSink() { (void)finish(); }
+DirectoryPageSink::~DirectoryPageSink() {
+  try {
+    (void)finish();
+  } catch (...) {  // a fault of the pipeline nobody asked about any more
+  }
+}
+
+bool DirectoryPageSink::start_pipeline() {
+  if (!pipeline_tried_) {
+    pipeline_tried_ = true;
+    auto placer = std::make_unique<Stage<PendingFile>>(*this, &DirectoryPageSink::place_batch);
+    if (!placer->start()) return false;
+    auto serialiser = std::make_unique<Stage<PendingPage>>(*this, &DirectoryPageSink::serialise_batch);
+    if (!serialiser->start()) return false;
+    placer_ = std::move(placer);
+    serialiser_ = std::move(serialiser);
+  }
+  return serialiser_ != nullptr;
+}
+
+// A file the placer failed on comes before every page the serialiser still had: the
+// serialiser hands over only the pages before its own failure.
+Status DirectoryPageSink::pipeline_failure() {
+  if (!serialiser_) return ok_status();
+  LQ_TRY(placer_->failure());
+  return serialiser_->failure();
+}
 
 Status DirectoryPageSink::emit_page(Page page) {
   if (emitted_ >= max_pages_) return ConvertError::limit("page count exceeds " + std::to_string(max_pages_));
   cap_warnings(page.warnings, kMaxPageWarnings);
   const std::uint64_t ir_bytes = page_json_size(page);
-  if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes) {
-    if (!writer_) {
-      auto writer = std::make_unique<Writer>(*this);
-      if (writer->start()) writer_ = std::move(writer);
+  if (emitted_ > 0 && ir_bytes <= kMaxBatchBytes && start_pipeline()) {
+    // After a failed page the sink takes no more: the converter is on its way out.
+    LQ_TRY(pipeline_failure());
+    pending_.push_back(PendingPage{std::move(page), ir_bytes});
+    pending_bytes_ += ir_bytes;
+    ++emitted_;
+    if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) {
+      pending_bytes_ = 0;
+      return serialiser_->hand_over(pending_);
     }
-    if (writer_) {
-      // After a failed page the sink takes no more: the converter is on its way out.
-      LQ_TRY(writer_->failure());
-      PendingPage pending;
-      LQ_TRY(serialise_page(page, pending.svg));
-      pending_bytes_ += pending.svg.size();
-      pending.summary = page_summary(std::move(page), ir_bytes);
-      pending_.push_back(std::move(pending));
-      ++emitted_;
-      if (pending_bytes_ >= kMaxBatchBytes || pending_.size() >= kMaxBatchPages) return hand_over();
-      return {};
-    }
+    return {};
   }
   LQ_TRY(finish());
   LQ_TRY(write_page(page, ir_bytes));
@@ -163,15 +210,45 @@ Status DirectoryPageSink::emit_page(Page page) {
   return {};
 }
 
-Status DirectoryPageSink::hand_over() {
-  pending_bytes_ = 0;
-  return writer_->hand_over(pending_);
+Status DirectoryPageSink::finish() {
+  if (!serialiser_) return ok_status();
+  if (!pending_.empty()) {
+    pending_bytes_ = 0;
+    (void)serialiser_->hand_over(pending_);
+  }
+  (void)serialiser_->wait_idle();
+  (void)placer_->wait_idle();
+  return pipeline_failure();
 }
 
-Status DirectoryPageSink::finish() {
-  if (!writer_) return ok_status();
-  if (!pending_.empty()) LQ_TRY(hand_over());
-  return writer_->wait_idle();
+// On the serialiser's thread: each page in order, held to the output budget; the files go to
+// the placer in batches of their own.
+Status DirectoryPageSink::serialise_batch(std::vector<PendingPage>& batch) {
+  std::vector<PendingFile> files;
+  std::uint64_t file_bytes = 0;
+  Status failed = ok_status();
+  for (PendingPage& pending : batch) {
+    // The placer failed: the pages after its failed one are not written.
+    if (!placer_->failure().ok()) break;
+    PendingFile file;
+    failed = serialise_page(pending.page, file.svg);
+    if (!failed.ok()) break;
+    file_bytes += file.svg.size();
+    file.summary = page_summary(std::move(pending.page), pending.ir_bytes);
+    files.push_back(std::move(file));
+    if (file_bytes >= kMaxBatchBytes || files.size() >= kMaxBatchPages) {
+      file_bytes = 0;
+      if (!placer_->hand_over(files).ok()) break;
+    }
+  }
+  if (!files.empty()) (void)placer_->hand_over(files);
+  return failed;
+}
+
+// On the placer's thread: the files in order; the ones after a failed file are not placed.
+Status DirectoryPageSink::place_batch(std::vector<PendingFile>& batch) {
+  for (PendingFile& pending : batch) LQ_TRY(place_page(pending));
+  return {};
 }
 
 const std::vector<PageSummary>& DirectoryPageSink::pages() {
@@ -181,7 +258,10 @@ const std::vector<PageSummary>& DirectoryPageSink::pages() {
 
 bool DirectoryPageSink::budget_exhausted() {
   (void)finish();
-  return pages_.size() >= max_pages_ || total_exhausted_;
+  // A file the placer failed on comes before the page that ran out of budget, if any: the
+  // conversion failed for the file.
+  const bool placed_all = !placer_ || placer_->failure().ok();
+  return pages_.size() >= max_pages_ || (total_exhausted_ && placed_all);
 }
 
 std::vector<PageSummary> DirectoryPageSink::take_pages() {
@@ -221,9 +301,23 @@ Status DirectoryPageSink::serialise_page(const Page& page, std::string& svg) {
   return {};
 }
 
-Status DirectoryPageSink::place_page(PendingPage& pending) {
-  const Path target = join_path(output_directory_, pending.summary.svg);
-  LQ_TRY(write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+OutputDirectory* DirectoryPageSink::directory() {
+  if (!directory_tried_) {
+    directory_tried_ = true;
+    Result<OutputDirectory> opened = OutputDirectory::open(output_directory_);
+    if (opened.ok()) directory_.emplace(std::move(opened).value());
+  }
+  return directory_ ? &*directory_ : nullptr;
+}
+
+template <class Fill>
+Status DirectoryPageSink::write_file(const std::string& name, Fill&& fill) {
+  if (OutputDirectory* dir = directory()) return dir->write_new(name, fill);
+  return write_new_file(output_directory_, join_path(output_directory_, name), fill);
+}
+
+Status DirectoryPageSink::place_page(PendingFile& pending) {
+  LQ_TRY(write_file(pending.summary.svg, [&](ByteTarget& file) -> Status {
     return file.write_all(pending.svg.data(), pending.svg.size());
   }));
   pages_.push_back(std::move(pending.summary));
@@ -231,11 +325,9 @@ Status DirectoryPageSink::place_page(PendingPage& pending) {
 }
 
 Status DirectoryPageSink::write_page(Page& page, std::uint64_t ir_bytes) {
-  const Path target = join_path(output_directory_, page_file_name(page.number));
-  // A failure removes the temporary file and leaves any existing page file of the same name
-  // untouched.
+  // A failure leaves no file behind and any existing page file of the same name untouched.
   std::uint64_t page_bytes = 0;
-  const Status written = write_new_file(output_directory_, target, [&](ByteTarget& file) -> Status {
+  const Status written = write_file(page_file_name(page.number), [&](ByteTarget& file) -> Status {
     LimitedTarget limited = budget_target(file, page.number);
     OutBuffer out(limited, kPageBufferBytes);
     LQ_TRY(write_page_svg(out, page, precision_, include_metadata_));

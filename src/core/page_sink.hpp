@@ -13,6 +13,7 @@
 #include "core/limited_target.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
+#include "core/temp_file.hpp"
 
 namespace lq {
 
@@ -40,14 +41,15 @@ struct PageSummary {
 // held to the output budget, per page and in all. It holds its own copy
 // of the output directory, so the path it was given may go away after construction.
 //
-// From the second page on, a page of moderate size is serialised (and held to the output
-// budget) on the converter's thread, and its file is placed by the sink's own writer thread,
-// in batches of a few MiB, while the converter builds the next pages: at most one batch is in
-// flight and one filling. The first page, and any page whose scene is large, is written in
-// line, after the pages before it. A write that
-// fails in the writer is returned by the next emit_page, or by finish(): the converter stops
-// there, and the pages before the failed one stay, as when the write is in line. pages(),
-// budget_exhausted() and take_pages() wait for the page in flight.
+// From the second page on, a page of moderate size goes down a pipeline of two threads of
+// the sink's own while the converter builds the next pages: the first serialises each page
+// and holds it to the output budget, the second places the files, both in page order and in
+// batches of a few MiB (at most one batch in flight and one filling at each step). The first
+// page, and any page whose scene is large, is written in line, after the pages before it. A
+// page that fails in the pipeline (over budget, or its file not placed) fails the next
+// emit_page, or finish(): the converter stops there, the pages after the failed one are
+// dropped, and the pages before it stay, as when the write is in line. pages(),
+// budget_exhausted() and take_pages() wait for the pages in flight.
 class DirectoryPageSink final : public PageSink {
  public:
   DirectoryPageSink(Path output_directory, const ConvertOptions& options, OutputBudget budget = {});
@@ -56,7 +58,8 @@ class DirectoryPageSink final : public PageSink {
   DirectoryPageSink& operator=(const DirectoryPageSink&) = delete;
 
   Status emit_page(Page page) override;
-  // Waits until every emitted page is written and returns the first write failure, if any.
+  // Waits until every emitted page is written and returns the first failure in page order
+  // of the pages emitted so far, if any.
   Status finish();
 
   const std::vector<PageSummary>& pages();
@@ -67,8 +70,13 @@ class DirectoryPageSink final : public PageSink {
   std::vector<PageSummary> take_pages();
 
  private:
-  class Writer;
+  template <class Item>
+  class Stage;
   struct PendingPage {
+    Page page;
+    std::uint64_t ir_bytes = 0;
+  };
+  struct PendingFile {
     PageSummary summary;
     std::string svg;
   };
@@ -76,10 +84,19 @@ class DirectoryPageSink final : public PageSink {
   void note_budget_failure(const Status& failed);
   // In line: serialises and places the page.
   Status write_page(Page& page, std::uint64_t ir_bytes);
-  // On the converter's thread, under the output budget; then on the writer's.
+  // The two steps of the pipeline, each on its own thread.
+  Status serialise_batch(std::vector<PendingPage>& batch);
+  Status place_batch(std::vector<PendingFile>& batch);
   Status serialise_page(const Page& page, std::string& svg);
-  Status place_page(PendingPage& pending);
-  Status hand_over();
+  Status place_page(PendingFile& pending);
+  bool start_pipeline();
+  // The first failure of the pipeline in page order, without waiting.
+  Status pipeline_failure();
+  // The output directory held open, once it could be opened; null where it cannot (each page
+  // is then written by its path, which reports why).
+  OutputDirectory* directory();
+  template <class Fill>
+  Status write_file(const std::string& name, Fill&& fill);
 
   std::vector<PageSummary> pages_;
   std::uint64_t precision_;
@@ -89,10 +106,15 @@ class DirectoryPageSink final : public PageSink {
   OutputBudget budget_;
   std::uint64_t total_bytes_ = 0;
   bool total_exhausted_ = false;
-  std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way to the writer
+  std::uint64_t emitted_ = 0;         // pages accepted: written, or on their way down the pipeline
   std::vector<PendingPage> pending_;  // the batch the converter's thread is filling
   std::uint64_t pending_bytes_ = 0;
-  std::unique_ptr<Writer> writer_;
+  std::optional<OutputDirectory> directory_;
+  bool directory_tried_ = false;
+  bool pipeline_tried_ = false;
+  // Declared placer first, so that the serialiser, which hands batches to it, stops first.
+  std::unique_ptr<Stage<PendingFile>> placer_;
+  std::unique_ptr<Stage<PendingPage>> serialiser_;
 };
 
 // The summary the sink keeps of a written page.

@@ -146,6 +146,123 @@ Status TempFile::persist_noreplace(const Path& target) {
   return {};
 }
 
+OutputDirectory::OutputDirectory(OutputDirectory&& other) noexcept
+    : dir_fd_(other.dir_fd_), path_(std::move(other.path_)), mode_(other.mode_) {
+  other.dir_fd_ = -1;
+}
+
+OutputDirectory& OutputDirectory::operator=(OutputDirectory&& other) noexcept {
+  if (this != &other) {
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    dir_fd_ = other.dir_fd_;
+    path_ = std::move(other.path_);
+    mode_ = other.mode_;
+    other.dir_fd_ = -1;
+  }
+  return *this;
+}
+
+OutputDirectory::~OutputDirectory() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+}
+
+Result<OutputDirectory> OutputDirectory::open(const Path& dir, NewFiles files) {
+  Path path = dir_for_open(dir);
+  LQ_ASSIGN_OR_RETURN(const CPath c_path, CPath::make(path));
+  int fd = -1;
+  do {
+    fd = ::open(c_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return temp_error(errno, path);
+  OutputDirectory out(fd, std::move(path));
+  if (files == NewFiles::Named) out.mode_ = Mode::Named;
+  return out;
+}
+
+void OutputDirectory::close_fd(int fd) { ::close(fd); }
+
+Result<int> OutputDirectory::create_anonymous() {
+  int fd = -1;
+  do {
+    fd = ::openat(dir_fd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) return fd;
+  const int err = errno;
+  // Kernels and file systems without anonymous files answer one of these.
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+    mode_ = Mode::Named;
+    return -1;
+  }
+  return temp_error(err, path_);
+}
+
+Result<bool> OutputDirectory::link_anonymous(int fd, const CPath& target) {
+  if (mode_ == Mode::Anonymous) {
+    if (::linkat(fd, "", dir_fd_, target.c_str(), AT_EMPTY_PATH) == 0) {
+      ::close(fd);
+      return true;
+    }
+    const int err = errno;
+    // Linking by descriptor needs a capability most processes lack: they go through /proc.
+    if (err != ENOENT && err != EPERM) {
+      ::close(fd);
+      return ConvertError::from_errno(err);
+    }
+    mode_ = Mode::ProcLink;
+  }
+  char proc_path[48];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc_path, dir_fd_, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    ::close(fd);
+    return true;
+  }
+  const int err = errno;
+  ::close(fd);
+  // No /proc, or a link across it refused: written through a temporary name from now on.
+  if (err == ENOENT || err == EPERM || err == EACCES || err == EXDEV || err == ENOTDIR) {
+    mode_ = Mode::Named;
+    return false;
+  }
+  return ConvertError::from_errno(err);
+}
+
+Result<OutputDirectory::NamedTemp> OutputDirectory::create_named() {
+  TempNameGenerator gen;
+  int collisions = 0;
+  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+    NamedTemp temp;
+    temp.name = gen.next_name();
+    temp.fd = ::openat(dir_fd_, temp.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (temp.fd >= 0) return temp;
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) return temp_error(errno, path_);
+    if (++collisions == kReseedAfterCollisions) gen.reseed();
+  }
+  return too_many(path_);
+}
+
+void OutputDirectory::discard_named(const NamedTemp& temp) {
+  ::close(temp.fd);
+  ::unlinkat(dir_fd_, temp.name.c_str(), 0);
+}
+
+Status OutputDirectory::persist_named(const NamedTemp& temp, const CPath& target) {
+  int err = 0;
+  if (::renameat2(dir_fd_, temp.name.c_str(), dir_fd_, target.c_str(), RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+      err = ::linkat(dir_fd_, temp.name.c_str(), dir_fd_, target.c_str(), 0) == 0 ? 0 : errno;
+      if (err == 0) ::unlinkat(dir_fd_, temp.name.c_str(), 0);
+    }
+  }
+  if (err != 0) {
+    discard_named(temp);
+    return ConvertError::from_errno(err);
+  }
+  ::close(temp.fd);
+  return {};
+}
+
 Status create_directories(const Path& dir) {
   if (dir.empty()) return {};
   LQ_ASSIGN_OR_RETURN(const CPath whole, CPath::make(dir));

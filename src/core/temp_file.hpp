@@ -1,11 +1,13 @@
-// Temporary files and directories, and the placing of output files. Every file the system
+// Temporary files and directories, and the placing of output files. A file the system
 // writes goes to ".tmp" plus six random letters or digits in the target directory, created
 // exclusively with mode 0600, and is then moved to its final name without replacing an
 // existing file (write_new_file). A TempFile that is dropped before it was persisted
-// removes itself.
+// removes itself. Pages go through OutputDirectory, whose temporary files have no name at
+// all until they are complete.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -67,6 +69,82 @@ Status write_new_file(const Path& dir, const Path& target, Fill&& fill) {
   }
   return temp.persist_noreplace(target);
 }
+
+// An output directory held open for writing many new files into it. Each file is written
+// as an anonymous file of the directory (mode 0600) and linked under its final name only
+// once complete, never replacing an existing file: no name is ever visible half written, and
+// a failure or a crash leaves nothing behind. Where the file system or the process cannot
+// link anonymous files, it falls back to the temporary name and no-replace move of
+// write_new_file, relative to the open directory. One thread at a time may write through it.
+class OutputDirectory {
+ public:
+  enum class NewFiles { Anonymous, Named };
+  // Opens `dir` (the current directory when empty). `Named` writes every file through a
+  // temporary name from the start, as where anonymous files cannot be linked.
+  static Result<OutputDirectory> open(const Path& dir, NewFiles files = NewFiles::Anonymous);
+  OutputDirectory(const OutputDirectory&) = delete;
+  OutputDirectory& operator=(const OutputDirectory&) = delete;
+  OutputDirectory(OutputDirectory&& other) noexcept;
+  OutputDirectory& operator=(OutputDirectory&& other) noexcept;
+  ~OutputDirectory();
+
+  // Writes the new file `name` (a plain file name) with `fill(ByteTarget&)`, as
+  // write_new_file does; `fill` may be called a second time, on a fresh file, when the
+  // anonymous file cannot be linked.
+  template <class Fill>
+  Status write_new(std::string_view name, Fill&& fill) {
+    LQ_ASSIGN_OR_RETURN(const CPath target, CPath::make(name));
+    if (mode_ != Mode::Named) {
+      LQ_ASSIGN_OR_RETURN(const int fd, create_anonymous());
+      if (fd >= 0) {
+        Status filled = ok_status();
+        {
+          FdTarget file(fd);
+          filled = fill(static_cast<ByteTarget&>(file));
+        }
+        if (!filled.ok()) {
+          close_fd(fd);
+          return filled;
+        }
+        LQ_ASSIGN_OR_RETURN(const bool linked, link_anonymous(fd, target));
+        if (linked) return ok_status();
+      }
+    }
+    LQ_ASSIGN_OR_RETURN(const NamedTemp temp, create_named());
+    Status filled = ok_status();
+    {
+      FdTarget file(temp.fd);
+      filled = fill(static_cast<ByteTarget&>(file));
+    }
+    if (!filled.ok()) {
+      discard_named(temp);
+      return filled;
+    }
+    return persist_named(temp, target);
+  }
+
+  const Path& path() const { return path_; }
+
+ private:
+  enum class Mode { Anonymous, ProcLink, Named };
+  struct NamedTemp {
+    int fd = -1;
+    std::string name;
+  };
+  OutputDirectory(int dir_fd, Path path) : dir_fd_(dir_fd), path_(std::move(path)) {}
+  // An anonymous file, -1 when the file system has none (the mode becomes Named).
+  Result<int> create_anonymous();
+  // Links and closes `fd`; false (fd closed) when anonymous files cannot be linked here.
+  Result<bool> link_anonymous(int fd, const CPath& target);
+  Result<NamedTemp> create_named();
+  Status persist_named(const NamedTemp& temp, const CPath& target);
+  void discard_named(const NamedTemp& temp);
+  static void close_fd(int fd);
+
+  int dir_fd_ = -1;
+  Path path_;
+  Mode mode_ = Mode::Anonymous;
+};
 
 // mkdir -p: creates the directory and any missing parents, mode 0777 less the umask. An
 // existing directory, and the empty path, are fine. Io errors: a NUL byte in the path, an

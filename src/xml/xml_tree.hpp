@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -98,5 +99,12 @@ std::string element_text_deep(const XmlElement& element);
 std::uint64_t count_named_descendants(const XmlElement& element, std::string_view name);
 // The same operation under the name a second group of readers uses.
 std::uint64_t count_descendants_by_name(const XmlElement& element, std::string_view name);
+// The same count with the element itself included when its own name matches.
+std::uint64_t count_named_elements(const XmlElement& element, std::string_view name);
+// The counts of several names in one walk: counts[i] is count_named_descendants (or, with
+// `include_element`, count_named_elements) of names[i]. A name listed twice counts in both
+// places.
+std::vector<std::uint64_t> count_names_in_one_walk(const XmlElement& element, std::span<const std::string_view> names,
+                                                   bool include_element);
 
 }  // namespace lq::xml

@@ -1,6 +1,9 @@
 // The read-only walks over a finished tree. A document chooses the depth of its tree, so no
 // walk recurses: each keeps its open levels in a stack on the heap.
 #include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "ascii.hpp"
@@ -76,6 +79,22 @@ std::uint64_t count_named_descendants(const XmlElement& element, std::string_vie
 
 std::uint64_t count_descendants_by_name(const XmlElement& element, std::string_view name) {
   return count_named_descendants(element, name);
+}
+
+std::uint64_t count_named_elements(const XmlElement& element, std::string_view name) {
+  return count_named_descendants(element, name) + (equals_ascii_ci(element.name, name) ? 1 : 0);
+}
+
+std::vector<std::uint64_t> count_names_in_one_walk(const XmlElement& element, std::span<const std::string_view> names,
+                                                   bool include_element) {
+  std::vector<std::uint64_t> counts(names.size(), 0);
+  for_each_in_preorder(element, [&](const XmlElement& e) {
+    if (&e == &element && !include_element) return;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (e.name.size() == names[i].size() && equals_ascii_ci(e.name, names[i])) ++counts[i];
+    }
+  });
+  return counts;
 }
 
 }  // namespace lq::xml

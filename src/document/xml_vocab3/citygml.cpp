@@ -1,10 +1,201 @@
-// The "citygml" format: its converter entry.
+// The "citygml" format: its converter entry. A CityGML city model becomes a row for the
+// model and one per recognised city-object class, with the objects that carry an id and the
+// level-of-detail (LoD) property elements counted per class. Geometry, appearances, names,
+// addresses and attributes are not shown; XLinks are counted, never resolved, no coordinate
+// reference system is transformed and no 3D operation runs. (Format detection recognises a
+// city model by its CityModel root, so this format has no content sniffer of its own.)
 #include "document/xml_vocab3/xml_vocab3.hpp"
 
-namespace lq {
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
-ConvertResult convert_citygml(const Path& /*input_path*/, const ConvertOptions& /*options*/, PageSink& /*sink*/) {
-  return no_converter(kTagCitygml);
+#include "document/xml_summary_kit.hpp"
+#include "document/xml_summary_readers_more.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+namespace citygml_summary {
+namespace {
+
+using xml::XmlElement;
+using xml_kit::bump;
+
+// The city-object classes counted by name, matched byte for byte.
+constexpr std::array<std::string_view, 20> kInventory = {"Road",
+                                                         "Track",
+                                                         "Railway",
+                                                         "Square",
+                                                         "TrafficArea",
+                                                         "AuxiliaryTrafficArea",
+                                                         "TransportationComplex",
+                                                         "Building",
+                                                         "Bridge",
+                                                         "Tunnel",
+                                                         "WaterBody",
+                                                         "WaterBoundarySurface",
+                                                         "PlantCover",
+                                                         "SolitaryVegetationObject",
+                                                         "VegetationObject",
+                                                         "LandUse",
+                                                         "ReliefFeature",
+                                                         "CityFurniture",
+                                                         "GenericCityObject",
+                                                         "ClosureSurface"};
+
+struct CityClassCounts {
+  std::uint64_t identified = 0;
+  std::uint64_t lod_tags = 0;
+  std::array<std::uint64_t, 5> lod{};  // lod0 .. lod4
+};
+
+struct CityModelTally {
+  std::map<std::string, CityClassCounts, std::less<>> classes;  // byte order of the names
+  std::uint64_t objects = 0;
+  std::uint64_t lod_tags = 0;
+  std::uint64_t xlinks = 0;
+  std::uint64_t unlisted = 0;
+  bool has_envelope = false;
+  bool has_srs_name = false;
+};
+
+bool in_inventory(std::string_view name) {
+  for (const std::string_view entry : kInventory) {
+    if (entry == name) return true;
+  }
+  return false;
+}
+
+bool ends_with(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The digit of an LoD property name ("lod0" .. "lod4" followed by anything), or -1.
+int lod_digit(std::string_view name) {
+  if (name.size() < 4 || name.substr(0, 3) != "lod" || name[3] < '0' || name[3] > '4') return -1;
+  return name[3] - '0';
+}
+
+void visit(const XmlElement& e, CityModelTally& tally) {
+  if (e.name == "href") {
+    bump(tally.xlinks);
+  } else {
+    if (e.name == "Envelope") {
+      tally.has_envelope = true;
+      if (xml::element_attr(e, "srsName")) tally.has_srs_name = true;
+    }
+    if (xml::element_attr(e, "href") || xml::element_attr(e, "xlink:href")) bump(tally.xlinks);
+  }
+  if (in_inventory(e.name)) {
+    bump(tally.objects);
+    CityClassCounts& counts = tally.classes[e.name];
+    if (xml::element_attr(e, "id") || xml::element_attr(e, "gml:id")) bump(counts.identified);
+    for (const XmlElement& child : e.children) {
+      const int digit = lod_digit(child.name);
+      if (digit < 0) continue;
+      bump(counts.lod_tags);
+      bump(tally.lod_tags);
+      bump(counts.lod[static_cast<std::size_t>(digit)]);
+    }
+  } else if (ends_with(e.name, "Surface") || ends_with(e.name, "Feature") || ends_with(e.name, "Object")) {
+    bump(tally.unlisted);
+  }
+}
+
+// Visits the element and then its subtree in document order, each child's subtree before the
+// next sibling, with an explicit stack; children of city objects are walked too.
+void walk_city_objects(const XmlElement& root, CityModelTally& tally) {
+  struct Frame {
+    const XmlElement* element;
+    std::size_t next_child;
+  };
+  visit(root, tally);
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next_child == top.element->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XmlElement& child = top.element->children[top.next_child++];
+    visit(child, tally);
+    // `top` is not used past this point: the push may move the frames.
+    if (!child.children.empty()) stack.push_back({&child, 0});
+  }
+}
+
+Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
+  if (root.name != "CityModel") return ConvertError::invalid("CityGML XML root must be CityModel");
+  if (root.namespace_uri && !contains(*root.namespace_uri, "citygml")) {
+    return ConvertError::unsupported("CityGML namespace '" + *root.namespace_uri + "' is unsupported");
+  }
+  CityModelTally tally;
+  walk_city_objects(root, tally);
+
+  const auto n = [](std::uint64_t v) { return std::to_string(v); };
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back(
+      {"CityModel", std::string(xml_kit::kDash), n(tally.objects), n(tally.classes.size()) + " thematic types"});
+  for (const auto& [name, counts] : tally.classes) {
+    std::string breakdown;
+    for (std::size_t i = 0; i < counts.lod.size(); ++i) {
+      if (i > 0) breakdown += " \xC2\xB7 ";
+      breakdown += "lod" + n(i) + " " + n(counts.lod[i]);
+    }
+    rows.push_back({name, n(counts.identified), n(counts.lod_tags), breakdown});
+  }
+
+  xml_kit::SummaryPages pages;
+  if (tally.unlisted != 0) {
+    pages.notices.push_back(n(tally.unlisted) +
+                            " CityGML thematic/extension element(s) were not in the supported object inventory");
+  }
+  if (tally.xlinks != 0) {
+    pages.notices.push_back(n(tally.xlinks) + " CityGML XLink/external reference(s) were counted but not resolved");
+  }
+  pages.notices.push_back(
+      "CityGML geometry, appearance/textures, address data, names, attributes, XLinks and external "
+      "schemas/resources remain omitted; no CRS transformation or 3D operation runs");
+  pages.notices.push_back(
+      "CityGML XML is bounded by input, XML event/node/depth/text, object and rendered-row limits; LoD tags are "
+      "counted without expanding geometry");
+
+  const std::string summary = "Objects: " + n(tally.objects) + "\nThematic types: " + n(tally.classes.size()) +
+                              "\nLoD-tagged objects: " + n(tally.lod_tags) +
+                              "\nEnvelope: " + (tally.has_envelope ? "present" : "missing") +
+                              "\nCRS metadata: " + (tally.has_srs_name ? "present" : "missing");
+  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"OGC CityGML", 1}});
+  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
+  pages.blocks.push_back(xml_kit::table_block({"Kind", "Objects", "LoD", "LoD breakdown"}, std::move(rows)));
+  return pages;
+}
+
+}  // namespace
+
+constexpr xml_kit::XmlSummaryReader kReader{
+    .format_id = "citygml",
+    .kind_label = "OGC CityGML",
+    .description =
+        "CityGML thematic and LoD metadata is rendered inertly; geometry, XLinks, textures and external resources "
+        "are not displayed or resolved",
+    .input_label = "CityGML input",
+    .xml_label = "CityGML",
+    .input_cap = 67108864,
+    .limits = {1000000, 500000, 96, 67108864},
+    .build = build,
+};
+
+}  // namespace citygml_summary
+
+const xml_kit::XmlSummaryReader& citygml_reader() { return citygml_summary::kReader; }
+
+ConvertResult convert_citygml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return xml_kit::convert_xml_summary(citygml_summary::kReader, input_path, options, sink);
 }
 
 }  // namespace lq

@@ -99,6 +99,29 @@ TEST(DirectoryPageSink, ReportsAFailureOfItsWriterAndWritesNothingAfterIt) {
   EXPECT_FALSE(sink.emit_page(new_page(5, "test", 10, 20)).ok());
 }
 
+// The two steps of the pipeline fail apart: a file that cannot be placed (a second page 2)
+// and, after it, a page over the total budget. The conversion fails with the first of them in
+// page order, whichever thread met its failure first, and nothing after it is written.
+TEST(DirectoryPageSink, ReportsTheFirstFailureInPageOrder) {
+  for (int round = 0; round < 20; ++round) {
+    test::ScratchDir dir;
+    ConvertOptions options;
+    DirectoryPageSink sink(dir.path(), options, OutputBudget{1 << 20, 3500});
+    Status failed = ok_status();
+    for (std::uint64_t n : {1, 2, 2, 3, 4, 5}) {
+      Page page = new_page(n, "test", 10, 20);
+      page.title = std::string(800, 't');  // about a kilobyte of SVG a page: page 4 is over
+      failed = sink.emit_page(std::move(page));
+      if (!failed.ok()) break;
+    }
+    if (Status done = sink.finish(); failed.ok()) failed = done;
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind, ErrorKind::Io);
+    EXPECT_EQ(files_in(dir.path()), 2u);
+    EXPECT_FALSE(sink.budget_exhausted());
+  }
+}
+
 // Many small pages go through the writer in batches; every one is placed, in order, and the
 // summaries follow the emission order.
 TEST(DirectoryPageSink, PlacesEveryPageOfALongRun) {

@@ -156,5 +156,36 @@ TEST(WriteNewFile, PlacesTheFilledFileAndLeavesNothingOnFailure) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "first");
 }
 
+// Both ways of writing through an open directory place complete files only, never replace
+// one, leave nothing behind when the fill fails, and give the file mode 0600.
+TEST(OutputDirectory, PlacesNewFilesOnlyWholeAndNeverReplaces) {
+  for (const auto files : {OutputDirectory::NewFiles::Anonymous, OutputDirectory::NewFiles::Named}) {
+    TempDir dir;
+    auto opened = OutputDirectory::open(dir.path, files);
+    ASSERT_TRUE(opened.ok());
+    OutputDirectory& out = *opened;
+    const auto fill = [](std::string_view text) {
+      return [text](ByteTarget& file) { return file.write_all(text.data(), text.size()); };
+    };
+    ASSERT_TRUE(out.write_new("a.svg", fill("first")).ok());
+    ASSERT_TRUE(out.write_new("b.svg", fill("")).ok());
+    const Status failed = out.write_new("c.svg", [](ByteTarget&) -> Status { return ConvertError::json("bad"); });
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind, ErrorKind::Json);
+    const Status again = out.write_new("a.svg", fill("second"));
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().message, "File exists (os error 17)");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.svg", "b.svg"}));
+    std::ifstream in(dir.path + "/a.svg");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "first");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path + "/a.svg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  const auto missing = OutputDirectory::open("/nonexistent-lq-dir");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "No such file or directory (os error 2) at path /nonexistent-lq-dir");
+}
+
 }  // namespace
 }  // namespace lq
