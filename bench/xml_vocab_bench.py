@@ -13,6 +13,9 @@ the unique element paths it lists against `xmlstarlet el -u`. Turtle and N-Tripl
 compared by their statement count against `rapper` (raptor2-utils), and OpenSCAD sources by
 their module count against a plain line search (the peer, openscad, evaluates files, which
 this system never does).
+RDF/XML files are compared by their predicate count against rapper's triples less the rdf:type
+ones, XSL-FO by blocks, FHIR XML by resources (the root and what resource wrappers and contained
+lists hold), BioPAX by its elements and OCEL XML by events, each against xmllint.
 
     PYTHONPATH=python /usr/bin/python3 bench/xml_vocab_bench.py [--scratch DIR] [--worst N] [--package P]
 
@@ -85,6 +88,32 @@ PEER_COUNTS = {
     "mathml": ('count(//*[local-name()="mi" or local-name()="mn" or local-name()="mo" or local-name()="ms"'
                ' or local-name()="mtext" or local-name()="mspace"])', lambda t: line_value(t, "Tokens: ")),
 }
+
+# RDF/XML, XSL-FO, FHIR XML, BioPAX and OCEL XML. RDF/XML is compared against rapper's triples
+# without the rdf:type ones (rdf_xml_triples); the others by xmllint counts.
+SUFFIXES |= {".rdf", ".rdfs", ".owl", ".fo"}
+RDF_SUFFIXES = (".rdf", ".rdfs", ".owl")
+PEER_COUNTS.update({
+    "xsl-fo": ('count(//*[local-name()="block"]) + count(//*[local-name()="block-container"])',
+               lambda t: cell_after(t, "Text")),
+    # Resources: the root and the capitalised children of resource wrappers, contained lists,
+    # entries and Bundles (resource type names are capitalised, element names are not).
+    "fhir-xml": ('count(/*) + count(//*[local-name()="resource" or local-name()="contained" or local-name()="entry"'
+                 ' or local-name()="Bundle"]/*[translate(substring(local-name(), 1, 1), "ABCDEFGHIJKLMNOPQRSTUVWXYZ",'
+                 ' "") = ""])', lambda t: field(t, "resources=")),
+    "biopax": ('count(//*[contains(namespace-uri(), "biopax.org/release/biopax-level")])',
+               lambda t: cell_after(t, "Entities")),
+    "ocel-xml": ('count(//*[local-name()="event"])', lambda t: field(t, "events=")),
+})
+
+
+def rdf_xml_triples(path):
+    """rapper's triples of an RDF/XML file: all of them, and those whose predicate is not rdf:type."""
+    out = subprocess.run(["rapper", "-q", "-i", "rdfxml", "-o", "ntriples", str(path)], capture_output=True,
+                         text=True, errors="replace", timeout=300)
+    lines = [line for line in out.stdout.splitlines() if line.strip()]
+    typed = sum(1 for line in lines if " <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> " in line)
+    return len(lines), len(lines) - typed
 
 
 def table_rows(folder, report):
@@ -203,6 +232,8 @@ def main():
                                                                 ".nq": "nquads"}[suffix], str(path)])
         elif suffix == ".scad":
             peer_time, _ = timed(["grep", "-c", "module", str(path)])
+        elif suffix in RDF_SUFFIXES:
+            peer_time, _ = timed(["rapper", "-q", "-c", "-i", "rdfxml", str(path)])
         else:
             peer_time, _ = timed(["xmllint", "--noout", str(path)])
         fmt = report["source_format"] if report else "failed"
@@ -237,6 +268,15 @@ def main():
                     row["agree"] += 1
                 else:
                     worst.append((abs(got - expected), path.name, f"turtle: ours {got} rapper {expected}"))
+            elif fmt == "rdf-xml":
+                triples, untyped = rdf_xml_triples(path)
+                got = line_value(texts, "Predicates: ")
+                row["compared"] += 1
+                if got == untyped:
+                    row["agree"] += 1
+                else:
+                    worst.append((abs((got or 0) - untyped), path.name,
+                                  f"rdf-xml: ours {got} predicates, rapper {untyped} untyped of {triples} triples"))
             elif fmt == "openscad":
                 expected, got = scad_modules(path), cell_after(texts, "Declarations")
                 row["compared"] += 1

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lq::xacml_reader,    lq::xproc_reader,    lq::sedml_reader,    lq::cellml_reader,  lq::sbgnml_reader,
       lq::neuroml_reader,  lq::coverage_reader, lq::iso20022_reader, lq::abiword_reader, lq::s1000d_reader,
       lq::iso19115_reader, lq::citygml_reader,  lq::landxml_reader,  lq::plmxml_reader,  lq::stepxml_reader,
-      lq::ipc2581_reader,
+      lq::ipc2581_reader,  lq::rdf_xml_reader,  lq::biopax_reader,   lq::xsl_fo_reader,  lq::fhir_xml_reader,
+      lq::ocel_xml_reader,
   };
   // The package readers (BCFZIP, AASX, OMEX, 3DXML) follow the tree readers: the rest is their archive.
   using Package = lq::ConvertResult (*)(std::vector<std::uint8_t>, const lq::ConvertOptions&, lq::PageSink&);

@@ -33,5 +33,10 @@ const xml_kit::XmlSummaryReader& reqif_reader();
 const xml_kit::XmlSummaryReader& mathml_reader();
 // The record of the COMBINE/OMEX manifest (its package entry reads the archive).
 const xml_kit::XmlSummaryReader& omex_reader();
+const xml_kit::XmlSummaryReader& rdf_xml_reader();
+const xml_kit::XmlSummaryReader& biopax_reader();
+const xml_kit::XmlSummaryReader& xsl_fo_reader();
+const xml_kit::XmlSummaryReader& fhir_xml_reader();
+const xml_kit::XmlSummaryReader& ocel_xml_reader();
 
 }  // namespace lq
