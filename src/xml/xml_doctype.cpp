@@ -1,21 +1,25 @@
-// The inert document type declaration test of the bounded XML tree (xml_doctype.hpp).
+// The document type declarations of the bounded XML tree (xml_doctype.hpp).
 #include "xml/xml_doctype.hpp"
 
 #include <cstddef>
 
+#include "ascii.hpp"
+
 namespace lq::xml {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr std::string_view kElement = "<!ELEMENT";
+constexpr std::string_view kAttlist = "<!ATTLIST";
+constexpr std::string_view kEntity = "<!ENTITY";
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   return text.substr(at, prefix.size()) == prefix;
 }
 
-// The end of one markup declaration that starts at `at` ("<!ELEMENT" or "<!ATTLIST"): the
-// position after its closing '>', skipping quoted literals (an attribute default may hold
-// '>'). A '%' outside a literal is a parameter-entity reference and refuses the whole
-// declaration, as does a declaration that does not end. Returns npos on refusal.
+// The end of one markup declaration whose keyword ends at `at`: the position of its closing
+// '>', skipping quoted literals (an attribute default or an entity value may hold '>'). A '%'
+// outside a literal is a parameter entity or a reference to one and refuses the whole
+// declaration, as does a '<' or a declaration that does not end. Returns npos on refusal.
 std::size_t end_of_declaration(std::string_view subset, std::size_t at) {
   char quote = 0;
   for (std::size_t p = at; p < subset.size(); ++p) {
@@ -27,61 +31,76 @@ std::size_t end_of_declaration(std::string_view subset, std::size_t at) {
     } else if (c == '%' || c == '<') {
       return std::string_view::npos;
     } else if (c == '>') {
-      return p + 1;
+      return p;
     }
   }
   return std::string_view::npos;
 }
 
-bool subset_is_inert(std::string_view subset) {
+// Whether the declaration whose keyword ends at `at` is followed by white space, as every
+// markup declaration must be ("<!ELEMENTa" is no element declaration).
+bool space_after_keyword(std::string_view subset, std::size_t at) {
+  return at < subset.size() && is_xml_white_space(subset[at]);
+}
+
+Status read_subset(std::string_view subset, XmlEntities& entities, const ConvertError& refused) {
   std::size_t p = 0;
   while (p < subset.size()) {
-    if (is_space(subset[p])) {
+    if (is_xml_white_space(subset[p])) {
       ++p;
     } else if (starts_with(subset, p, "<!--")) {
       const std::size_t close = subset.find("-->", p + 4);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) return refused;
       p = close + 3;
     } else if (starts_with(subset, p, "<?")) {
       const std::size_t close = subset.find("?>", p + 2);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) return refused;
       p = close + 2;
-    } else if (starts_with(subset, p, "<!ELEMENT") || starts_with(subset, p, "<!ATTLIST")) {
-      const std::size_t after_keyword = p + 9;
-      if (after_keyword >= subset.size() || !is_space(subset[after_keyword])) return false;
-      p = end_of_declaration(subset, after_keyword);
-      if (p == std::string_view::npos) return false;
+    } else if (starts_with(subset, p, kElement) || starts_with(subset, p, kAttlist)) {
+      const std::size_t after_keyword = p + kElement.size();
+      if (!space_after_keyword(subset, after_keyword)) return refused;
+      const std::size_t close = end_of_declaration(subset, after_keyword);
+      if (close == std::string_view::npos) return refused;
+      p = close + 1;
+    } else if (starts_with(subset, p, kEntity)) {
+      const std::size_t after_keyword = p + kEntity.size();
+      if (!space_after_keyword(subset, after_keyword)) return refused;
+      const std::size_t close = end_of_declaration(subset, after_keyword);
+      if (close == std::string_view::npos) return refused;
+      LQ_TRY(entities.declare(subset.substr(after_keyword, close - after_keyword)));
+      p = close + 1;
     } else {
-      // <!ENTITY, <!NOTATION, <![ (conditional sections), %name; and anything unknown.
-      return false;
+      // <!NOTATION, <![ (conditional sections), %name; and anything unknown.
+      return refused;
     }
   }
-  return true;
+  return ok_status();
 }
 
 }  // namespace
 
-bool doctype_is_inert(std::string_view content) {
+Status read_doctype(std::string_view content, XmlEntities& entities) {
+  const ConvertError refused = entities.unsupported_error();
   std::size_t p = 0;
-  if (p >= content.size() || !is_space(content[p])) return false;
-  while (p < content.size() && is_space(content[p])) ++p;
+  if (p >= content.size() || !is_xml_white_space(content[p])) return refused;
+  while (p < content.size() && is_xml_white_space(content[p])) ++p;
   // The root name: anything up to white space or the subset; no literal may stand in it.
   const std::size_t name_start = p;
-  while (p < content.size() && !is_space(content[p]) && content[p] != '[') {
-    if (content[p] == '"' || content[p] == '\'' || content[p] == '%' || content[p] == ']') return false;
+  while (p < content.size() && !is_xml_white_space(content[p]) && content[p] != '[') {
+    if (content[p] == '"' || content[p] == '\'' || content[p] == '%' || content[p] == ']') return refused;
     ++p;
   }
-  if (p == name_start) return false;
-  while (p < content.size() && is_space(content[p])) ++p;
-  if (p == content.size()) return true;
+  if (p == name_start) return refused;
+  while (p < content.size() && is_xml_white_space(content[p])) ++p;
+  if (p == content.size()) return ok_status();
   // Anything but the subset here is an external identifier (SYSTEM or PUBLIC).
-  if (content[p] != '[') return false;
+  if (content[p] != '[') return refused;
   const std::size_t close = content.rfind(']');
-  if (close == std::string_view::npos || close < p) return false;
+  if (close == std::string_view::npos || close < p) return refused;
   for (std::size_t q = close + 1; q < content.size(); ++q) {
-    if (!is_space(content[q])) return false;
+    if (!is_xml_white_space(content[q])) return refused;
   }
-  return subset_is_inert(content.substr(p + 1, close - p - 1));
+  return read_subset(content.substr(p + 1, close - p - 1), entities, refused);
 }
 
 }  // namespace lq::xml

@@ -1,17 +1,23 @@
-// Which document type declarations the bounded XML tree lets through: those that can change
-// nothing about the document. A declaration passes when it names the root and, at most,
-// holds an internal subset of element and attribute-list declarations, comments and
-// processing instructions. Anything that could define or pull in text is refused: an
-// external identifier (SYSTEM or PUBLIC), an entity or notation declaration, a
-// parameter-entity reference and a conditional section. Attribute defaults declared in the
-// subset are never applied to the tree.
+// Which document type declarations the bounded XML tree lets through: those that pull in
+// nothing from outside the document. A declaration passes when it names the root and, at
+// most, holds an internal subset of element and attribute-list declarations, internal
+// general entity declarations (xml_entities.hpp), comments and processing instructions.
+// Refused: an external identifier (SYSTEM or PUBLIC), a parameter entity or a reference to
+// one, an external or unparsed entity, a notation declaration and a conditional section.
+// Attribute defaults declared in the subset are never applied to the tree.
 #pragma once
 
 #include <string_view>
 
+#include "core/error.hpp"
+#include "xml/xml_entities.hpp"
+
 namespace lq::xml {
 
-// `content` is what stands between "<!DOCTYPE" and the closing '>'.
-bool doctype_is_inert(std::string_view content);
+// Reads one declaration; `content` is what stands between "<!DOCTYPE" and the closing '>'.
+// The entities it declares are added to `entities`, whose label names the format in the
+// errors: "{label} document type declarations are not supported" for every form refused,
+// the entity table's own errors otherwise.
+Status read_doctype(std::string_view content, XmlEntities& entities);
 
 }  // namespace lq::xml

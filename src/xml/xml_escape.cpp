@@ -52,6 +52,10 @@ bool ends_reference_name(char c) { return c == '&' || c == '<' || is_xml_white_s
 
 }  // namespace
 
+bool is_predefined_entity(std::string_view name) {
+  return name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot";
+}
+
 std::optional<std::string> append_reference(std::string_view name, std::string& out) {
   if (!name.empty() && name[0] == '#') return append_char_reference(name, out);
   if (name == "lt") {
@@ -71,6 +75,10 @@ std::optional<std::string> append_reference(std::string_view name, std::string& 
 }
 
 std::optional<std::string> unescape_xml_into(std::string_view raw, std::string& out) {
+  return unescape_xml_into(raw, out, nullptr);
+}
+
+std::optional<std::string> unescape_xml_into(std::string_view raw, std::string& out, XmlEntityResolver* entities) {
   std::size_t pos = 0;
   while (pos < raw.size()) {
     const std::size_t amp = raw.find('&', pos);
@@ -82,7 +90,16 @@ std::optional<std::string> unescape_xml_into(std::string_view raw, std::string& 
     std::size_t end = amp + 1;
     while (end < raw.size() && raw[end] != ';' && !ends_reference_name(raw[end])) ++end;
     if (end >= raw.size() || raw[end] != ';') return "unterminated entity reference at index " + std::to_string(amp);
-    if (auto fault = append_reference(raw.substr(amp + 1, end - amp - 1), out)) return fault;
+    const std::string_view name = raw.substr(amp + 1, end - amp - 1);
+    const std::string* declared = nullptr;
+    if (entities != nullptr && !name.empty() && name[0] != '#' && !is_predefined_entity(name)) {
+      declared = entities->resolve(name);
+    }
+    if (declared != nullptr) {
+      out.append(*declared);
+    } else if (auto fault = append_reference(name, out)) {
+      return fault;
+    }
     pos = end + 1;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
+#include "xml/xml_entities.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
@@ -28,7 +29,7 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 class TreeBuilder {
  public:
   TreeBuilder(const XmlReader& reader, const XmlLimits& limits, std::string_view label)
-      : reader_(reader), limits_(limits), label_(label) {}
+      : reader_(reader), limits_(limits), label_(label), entities_(label) {}
 
   Status start_element(const XmlEvent& ev, bool empty);
   Status end_element();
@@ -39,6 +40,7 @@ class TreeBuilder {
   // Before the root element opens.
   bool in_prolog() const { return open_.empty() && !root_; }
   Status count_declaration(std::uint64_t bytes) { return count_text(bytes); }
+  XmlEntities& entities() { return entities_; }
 
  private:
   Status count_text(std::uint64_t bytes);
@@ -62,6 +64,8 @@ class TreeBuilder {
   std::optional<XmlElement> root_;
   std::uint64_t nodes_ = 0;
   std::uint64_t text_bytes_ = 0;
+  // The internal general entities of the document type declaration, if any.
+  XmlEntities entities_;
 };
 
 Status TreeBuilder::count_text(std::uint64_t bytes) {
@@ -104,10 +108,15 @@ Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
     if (auto fault = utf8_error_text(a.raw_value)) {
       return invalid("attribute value", *fault + reader_.location_text(a.offset));
     }
-    auto value = a.value();
-    if (!value.ok()) return invalid("attribute value", value.error().message + reader_.location_text(a.offset));
-    LQ_TRY(count_text(saturating_add(a.key.size(), value->size())));
-    element.attributes.emplace(std::string(a.key), std::move(value).value());
+    std::string value;
+    if (a.raw_value.find('&') == std::string_view::npos) {
+      value = std::string(a.raw_value);
+    } else if (auto fault = unescape_xml_into(a.raw_value, value, entities_.empty() ? nullptr : &entities_)) {
+      if (entities_.exceeded()) return entities_.expansion_error();
+      return invalid("attribute value", *fault + reader_.location_text(a.offset));
+    }
+    LQ_TRY(count_text(saturating_add(a.key.size(), value.size())));
+    element.attributes.emplace(std::string(a.key), std::move(value));
   }
   return ok_status();
 }
@@ -180,6 +189,14 @@ Status TreeBuilder::add_cdata(const XmlEvent& ev) {
 }
 
 Status TreeBuilder::add_reference(const XmlEvent& ev) {
+  if (!entities_.empty() && !ev.content.empty() && ev.content[0] != '#' && !is_predefined_entity(ev.content)) {
+    if (const std::string* declared = entities_.resolve(ev.content)) {
+      LQ_TRY(count_text(declared->size()));
+      append_text(*declared);
+      return ok_status();
+    }
+    if (entities_.exceeded()) return entities_.expansion_error();
+  }
   LQ_ASSIGN_OR_RETURN(std::string text, resolve_entity_ref(ev.content, label_));
   LQ_TRY(count_text(text.size()));
   append_text(text);
@@ -240,16 +257,18 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::Declaration:
       case XmlEventKind::ProcessingInstruction: break;
       case XmlEventKind::DocType:
-        // One declaration in the prolog is passed over when it defines nothing the tree would
-        // use: an inert one, or (where the reader asks for it) one naming only an external
-        // DTD, which is never fetched. Every other declaration is refused.
-        if (doctype_seen || !builder.in_prolog() ||
-            !(doctype_is_inert(ev.content) ||
-              (tree_options.skip_external_doctype && !has_internal_subset(ev.content)))) {
+        // One declaration in the prolog is read when it pulls in nothing from outside: its
+        // internal general entities are kept for the references that follow, and (where the
+        // reader asks for it) one naming only an external DTD is passed over, the DTD never
+        // fetched. Every other declaration is refused.
+        if (doctype_seen || !builder.in_prolog()) {
           return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
         }
         doctype_seen = true;
         LQ_TRY(builder.count_declaration(ev.content.size()));
+        if (!(tree_options.skip_external_doctype && !has_internal_subset(ev.content))) {
+          LQ_TRY(read_doctype(ev.content, builder.entities()));
+        }
         break;
       case XmlEventKind::Eof: return builder.finish();
     }

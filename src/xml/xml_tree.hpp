@@ -2,10 +2,11 @@
 // the caller chooses, with every failure in a fixed message naming the caller's format.
 //
 // The tree is built with the pull parser and namespace resolution. The only document type
-// declaration accepted is one inert declaration before the root: a name and at most an
-// internal subset of element and attribute-list declarations (xml_doctype.hpp), which is
-// passed over. So no entity that a document defines is ever expanded, no attribute default
-// is applied, and nothing outside the given bytes is read.
+// declaration accepted is one declaration before the root: a name and at most an internal
+// subset of element and attribute-list declarations and internal general entities
+// (xml_doctype.hpp). The entities are expanded in text and attribute values under fixed
+// bounds (xml_entities.hpp); no attribute default is applied, and nothing outside the given
+// bytes is ever read.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,8 @@ struct XmlTreeOptions {
   // A document type declaration before the root that holds only a name and an external ID
   // (PUBLIC or SYSTEM literals) is passed over: nothing it names is fetched and no entity
   // it could declare exists, so undeclared references still fail. One with an internal
-  // subset ('[' outside its literals), or one after the root has begun, is still refused.
+  // subset ('[' outside its literals) falls under the default rule, which refuses its
+  // external ID; one after the root has begun is refused.
   bool skip_external_doctype = false;
 };
 

@@ -219,4 +219,4 @@ def test_xml_faults_name_gml(tmp_path):
     assert error_of(tmp_path, "m.gml", f'<gml:Point xmlns:gml="{GML}"><gml:pos>1 2</gml:pos>').startswith(
         "invalid input: GML XML")
     assert "GML document type declarations are not supported" in error_of(
-        tmp_path, "m.gml", f'<!DOCTYPE x [<!ENTITY a "1">]><gml:Point xmlns:gml="{GML}"/>')
+        tmp_path, "m.gml", f'<!DOCTYPE x [<!ENTITY a SYSTEM "a.ent">]><gml:Point xmlns:gml="{GML}"/>')

@@ -38,7 +38,7 @@ def test_depth_and_doctype(tmp_path, reader):
     close = text.rindex("</")
     deep = text[:close] + "<x>" * 70 + "</x>" * 70 + text[close:]
     assert error_of(tmp_path, name, deep) == f"safety limit exceeded: {label} XML node/depth limit exceeded"
-    assert error_of(tmp_path, name, '<!DOCTYPE x [<!ENTITY e "1">]>' + text) == (
+    assert error_of(tmp_path, name, '<!DOCTYPE x [<!ENTITY e SYSTEM "e.ent">]>' + text) == (
         f"invalid input: {label} document type declarations are not supported")
 
 

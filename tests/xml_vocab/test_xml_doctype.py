@@ -1,7 +1,7 @@
-"""Document type declarations: an inert internal subset (element and attribute-list
-declarations only) is passed over, so code tables and stylesheets that carry one convert;
-entities, external identifiers and parameter entities are still refused, and nothing is read
-from outside the file."""
+"""Document type declarations: an internal subset of element and attribute-list declarations
+is passed over, so code tables and stylesheets that carry one convert (internal entities are
+covered in test_xml_entities.py); external identifiers, external and parameter entities are
+still refused, and nothing is read from outside the file."""
 
 import socket
 
@@ -41,7 +41,7 @@ def test_stylesheet_with_an_attlist_subset_converts(convert):
 
 
 @pytest.mark.parametrize("subset", [
-    '[<!ENTITY nbsp "&#160;">]',
+    '[<!ENTITY nbsp SYSTEM "nbsp.ent">]',
     '[<!ENTITY % common SYSTEM "../common/entities.ent"> %common;]',
     '[<!ELEMENT a (%inline;)*>]',
     'SYSTEM "codes.dtd"',

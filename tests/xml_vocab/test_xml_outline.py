@@ -55,7 +55,7 @@ def test_long_paths_are_cut_with_a_notice(convert):
     ("<a/>" + "\n" * 100000, {}, "safety limit exceeded: XML input exceeds 100000 lines"),
     ("<a>" + "x" * 1048577 + "</a>", {}, "safety limit exceeded: XML line exceeds 1048576 bytes"),
     ("<a/>", {"max_pages": 0}, "safety limit exceeded: XML conversion requires at least one page; max_pages is zero"),
-    ('<!DOCTYPE a [<!ENTITY e "x">]><a>&e;</a>', {}, "XML document type declarations are not supported"),
+    ('<!DOCTYPE a [<!ENTITY e SYSTEM "e.ent">]><a>&e;</a>', {}, "XML document type declarations are not supported"),
     ("<a>" + "<b k='v'>t</b>" * 70000 + "</a>", {}, "XML preview exceeds 200000 rendered rows"),
 ], ids=["lines", "line-bytes", "no-pages", "doctype", "rows"])
 def test_budgets(fails, text, options, message):

@@ -31,10 +31,15 @@ TEST(XmlTreeDoctype, ExternalOnlyDeclarationsArePassedOver) {
   EXPECT_TRUE(parse_xml_tree(bare, kRoomy, "T").ok());
 }
 
-TEST(XmlTreeDoctype, InternalSubsetsAndUndeclaredEntitiesStayRefused) {
+TEST(XmlTreeDoctype, SubsetsFallUnderTheDefaultRuleAndUndeclaredEntitiesStayRefused) {
+  // An internal subset is read as without the option: its internal entities expand, and an
+  // external ID beside it is refused.
   const auto subset = parse_xml_tree(R"(<!DOCTYPE r [<!ENTITY x "y">]><r>&x;</r>)", kRoomy, "T", kSkip);
-  ASSERT_FALSE(subset.ok());
-  EXPECT_EQ(subset.error().message, "T document type declarations are not supported");
+  ASSERT_TRUE(subset.ok());
+  EXPECT_EQ(subset->text, "y");
+  const auto both = parse_xml_tree(R"(<!DOCTYPE r SYSTEM "r.dtd" [<!ENTITY x "y">]><r>&x;</r>)", kRoomy, "T", kSkip);
+  ASSERT_FALSE(both.ok());
+  EXPECT_EQ(both.error().message, "T document type declarations are not supported");
   const auto entity = parse_xml_tree(R"(<!DOCTYPE r SYSTEM "r.dtd"><r>&x;</r>)", kRoomy, "T", kSkip);
   EXPECT_FALSE(entity.ok());
 }

@@ -190,8 +190,9 @@ TEST(XmlTree, TextNamesNamespacesAndAttributes) {
   EXPECT_EQ(quiet.text, "tu");
 }
 
-// A declaration that can define or fetch nothing is passed over; any other is refused.
-TEST(XmlTree, OnlyInertDocumentTypeDeclarationsPass) {
+// A declaration that fetches nothing is read (its internal entities are covered in
+// xml_tree_entities_test.cpp); any other is refused.
+TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
   const std::string_view inert[] = {
       "<!DOCTYPE a><a/>",
       "<!DOCTYPE a []><a/>",
@@ -206,8 +207,8 @@ TEST(XmlTree, OnlyInertDocumentTypeDeclarationsPass) {
   // The declared default is never applied.
   const XmlElement defaults = parse_ok("<!DOCTYPE a [<!ATTLIST a x CDATA 'y'>]><a/>");
   EXPECT_TRUE(defaults.attributes.empty());
+  EXPECT_EQ(parse_ok("<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>").text, "x");
   const std::string_view refused[] = {
-      "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
       "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
       "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a/>",
       "<!DOCTYPE a [<!ELEMENT a ANY> %p;]><a/>",

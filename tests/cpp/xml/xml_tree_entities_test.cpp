@@ -1,0 +1,180 @@
+// Internal general entities in the bounded XML tree: expansion in text and attribute
+// values, the three fixed bounds, and every form that stays refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "xml/xml_entities.hpp"
+#include "xml/xml_tree.hpp"
+
+namespace lq::xml {
+namespace {
+
+constexpr XmlLimits kRoomy{1000000, 500000, 128, 33554432};
+constexpr std::string_view kUnsupported = "T document type declarations are not supported";
+constexpr std::string_view kMarkup = "T XML entities that hold markup are not supported";
+
+XmlElement parse_ok(std::string_view doc, const XmlLimits& limits = kRoomy) {
+  auto r = parse_xml_tree(doc, limits, "T");
+  EXPECT_TRUE(r.ok()) << doc << ": " << (r.ok() ? "" : r.error().message);
+  return r.ok() ? std::move(r).value() : XmlElement{};
+}
+
+void expect_error(std::string_view doc, ErrorKind kind, std::string_view message) {
+  auto r = parse_xml_tree(doc, kRoomy, "T");
+  ASSERT_FALSE(r.ok()) << doc;
+  EXPECT_EQ(r.error().kind, kind) << doc;
+  EXPECT_EQ(r.error().message, message) << doc;
+}
+
+std::string with_subset(std::string_view subset, std::string_view body = "<r/>") {
+  return "<!DOCTYPE r [" + std::string(subset) + "]>" + std::string(body);
+}
+
+TEST(XmlTreeEntities, ExpandedInTextAndAttributeValues) {
+  const XmlElement r = parse_ok(with_subset(
+      "\n<!ENTITY nbsp \"&#160;\">\n<!ENTITY RE '&#10;'>\n<!ELEMENT r ANY>\n<!-- the firm -->\n"
+      "<!ENTITY co \"ACME &amp; Sons\">\n<!ENTITY full \"&co; &#x263A;\">\n<!ENTITY q 'say \"hi\" &gt; ] [ 100'>\n",
+      "<r a='&full;|&nbsp;' b=\"&q;\" c='&lt;&#65;'>x&nbsp;y&RE;&full;<i>&q;</i></r>"));
+  EXPECT_EQ(r.text, "x\u00A0y\nACME & Sons \u263A");
+  EXPECT_EQ(element_attr(r, "a"), "ACME & Sons \u263A|\u00A0");
+  EXPECT_EQ(element_attr(r, "b"), "say \"hi\" > ] [ 100");
+  EXPECT_EQ(element_attr(r, "c"), "<A");
+  ASSERT_EQ(r.children.size(), 1u);
+  EXPECT_EQ(r.children[0].text, "say \"hi\" > ] [ 100");
+}
+
+TEST(XmlTreeEntities, FirstDeclarationBindsAndPredefinedEntitiesKeepTheirMeaning) {
+  const XmlElement r = parse_ok(with_subset("<!ENTITY e '1'><!ENTITY e '2'><!ENTITY lt '&#38;#60;'><!ENTITY amp 'x'>",
+                                            "<r k='&e;'>&e;&lt;&amp;</r>"));
+  EXPECT_EQ(r.text, "1<&");
+  EXPECT_EQ(element_attr(r, "k"), "1");
+  // An entity's replacement counts toward the text budget like any other text.
+  // The declaration counts with its 29 bytes after "<!DOCTYPE".
+  XmlLimits tight = kRoomy;
+  tight.max_text_bytes = 29 + 20;
+  const std::string doc = with_subset("<!ENTITY e '0123456789'>", "<r>&e;&e;</r>");
+  EXPECT_EQ(parse_ok(doc, tight).text, "01234567890123456789");
+  tight.max_text_bytes -= 1;
+  auto over = parse_xml_tree(doc, tight, "T");
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "T XML text/attributes exceed 48 bytes");
+}
+
+TEST(XmlTreeEntities, BoundsAtTheirEdges) {
+  std::string many;
+  for (std::size_t i = 0; i < kMaxXmlEntityDeclarations; ++i) many += "<!ENTITY e" + std::to_string(i) + " 'v'>";
+  EXPECT_EQ(parse_ok(with_subset(many, "<r>&e1023;</r>")).text, "v");
+  expect_error(with_subset(many + "<!ENTITY e 'v'>"), ErrorKind::LimitExceeded,
+               "T XML declares more than 1024 entities");
+
+  const std::string longest(kMaxXmlEntityReplacementBytes, 'x');
+  EXPECT_EQ(parse_ok(with_subset("<!ENTITY e '" + longest + "'>", "<r>&e;</r>")).text, longest);
+  const std::string too_long = "T XML entity replacement text exceeds 4096 bytes";
+  expect_error(with_subset("<!ENTITY e '" + longest + "x'>"), ErrorKind::LimitExceeded, too_long);
+  // Character references and references to earlier entities count after their expansion.
+  expect_error(with_subset("<!ENTITY e '" + std::string(4095, 'x') + "&#x263A;'>"), ErrorKind::LimitExceeded, too_long);
+  expect_error(with_subset("<!ENTITY a '" + std::string(3000, 'x') + "'><!ENTITY b '&a;&a;'>"),
+               ErrorKind::LimitExceeded, too_long);
+
+  // One long entity used again and again: every use counts toward the expansion bound, in
+  // text and in attribute values alike, well before the text budget of the parse.
+  const std::string decl = "<!ENTITY e '" + longest + "'>";
+  std::string refs;
+  for (int i = 0; i < 2048; ++i) refs += "&e;";
+  EXPECT_EQ(parse_ok(with_subset(decl, "<r>" + refs + "</r>")).text.size(), 8u << 20);
+  const std::string expansion = "T XML entity expansion exceeds 8388608 bytes";
+  expect_error(with_subset(decl, "<r>" + refs + "&e;</r>"), ErrorKind::LimitExceeded, expansion);
+  expect_error(with_subset(decl, "<r a='" + refs + "&e;'/>"), ErrorKind::LimitExceeded, expansion);
+}
+
+TEST(XmlTreeEntities, BillionLaughsFailsAtTheDeclarations) {
+  std::string subset = "<!ENTITY lol 'lol'>";
+  std::string previous = "lol";
+  for (int level = 1; level <= 9; ++level) {
+    const std::string name = "lol" + std::to_string(level);
+    subset += "<!ENTITY " + name + " '";
+    for (int i = 0; i < 10; ++i) subset += "&" + previous + ";";
+    subset += "'>";
+    previous = name;
+  }
+  expect_error(with_subset(subset, "<r>&lol9;</r>"), ErrorKind::LimitExceeded,
+               "T XML entity replacement text exceeds 4096 bytes");
+}
+
+TEST(XmlTreeEntities, RefusedDeclarations) {
+  struct Case {
+    std::string_view subset;
+    ErrorKind kind;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      // Parameter entities, their references, external and unparsed entities.
+      {"<!ENTITY % p 'x'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY % common.entities SYSTEM '../common/entities.ent'> %common.entities;", ErrorKind::InvalidInput,
+       kUnsupported},
+      {"<!ENTITY e '%p;'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e SYSTEM 'file:///etc/passwd'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e PUBLIC '-//X//ENTITIES E//EN' 'http://localhost:1/e.ent'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY logo SYSTEM 'logo.gif' NDATA gif>", ErrorKind::InvalidInput, kUnsupported},
+      {"<![INCLUDE[<!ENTITY e 'x'>]]>", ErrorKind::InvalidInput, kUnsupported},
+      // Malformed declarations.
+      {"<!ENTITY>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITYe 'x'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e'x'>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e 'x' junk>", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY e 'x'", ErrorKind::InvalidInput, kUnsupported},
+      {"<!ENTITY #e 'x'>", ErrorKind::InvalidInput, kUnsupported},
+      // Markup, and character references that would be read again as markup or a reference.
+      {"<!ENTITY e '<b/>'>", ErrorKind::InvalidInput, kMarkup},
+      {"<!ENTITY lf '<xsl:text xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">&#xA;</xsl:text>'>",
+       ErrorKind::InvalidInput, kMarkup},
+      {"<!ENTITY e '&#60;b/>'>", ErrorKind::InvalidInput, kMarkup},
+      {"<!ENTITY e '&#x26;amp;'>", ErrorKind::InvalidInput, kMarkup},
+      {"<!ENTITY e '&#38;#60;'>", ErrorKind::InvalidInput, kMarkup},
+      // References inside a literal: to a later entity, to itself, broken ones.
+      {"<!ENTITY a '&b;'><!ENTITY b 'x'>", ErrorKind::InvalidInput,
+       "invalid XML reference in T: unknown entity reference '&b;'"},
+      {"<!ENTITY a 'x&a;'>", ErrorKind::InvalidInput, "invalid XML reference in T: unknown entity reference '&a;'"},
+      {"<!ENTITY a '&#0;'>", ErrorKind::InvalidInput,
+       "invalid XML reference in T: character reference '&#0;' is not a valid XML character"},
+      {"<!ENTITY a 'x & y'>", ErrorKind::InvalidInput,
+       "invalid XML reference in T: '&' does not begin an entity or character reference ('&name;')"},
+      {"<!ENTITY a '&;'>", ErrorKind::InvalidInput,
+       "invalid XML reference in T: '&' does not begin an entity or character reference ('&name;')"},
+      {"<!ENTITY a 'x\xFF'>", ErrorKind::InvalidInput,
+       "invalid T XML entity: invalid utf-8 sequence of 1 bytes from index 1"},
+  };
+  for (const Case& c : cases) expect_error(with_subset(c.subset), c.kind, c.message);
+}
+
+TEST(XmlTreeEntities, DeclarationsOutsideAnInternalSubsetStayRefused) {
+  for (std::string_view doc : {
+           std::string_view("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r>&e;</r>"),
+           std::string_view("<!DOCTYPE r PUBLIC '-//X//DTD R//EN' 'r.dtd' [<!ENTITY e 'x'>]><r/>"),
+           std::string_view("<r/><!DOCTYPE r [<!ENTITY e 'x'>]>"),
+           std::string_view("<!DOCTYPE r [<!ENTITY e 'x'>]><!DOCTYPE r [<!ENTITY f 'y'>]><r/>"),
+       }) {
+    expect_error(doc, ErrorKind::InvalidInput, kUnsupported);
+  }
+  // The skip option passes over an external-only declaration, never one with entities.
+  const XmlTreeOptions skip{.skip_external_doctype = true};
+  auto external = parse_xml_tree("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r/>", kRoomy, "T", skip);
+  ASSERT_FALSE(external.ok());
+  EXPECT_EQ(external.error().message, kUnsupported);
+  auto internal = parse_xml_tree("<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", kRoomy, "T", skip);
+  ASSERT_TRUE(internal.ok());
+  EXPECT_EQ(internal->text, "x");
+}
+
+TEST(XmlTreeEntities, UndeclaredReferencesStillFail) {
+  const std::string subset = with_subset("<!ENTITY e 'x'>", "<r>&e;&f;</r>");
+  expect_error(subset, ErrorKind::InvalidInput, "invalid XML reference in T: unknown entity reference '&f;'");
+  expect_error(with_subset("<!ENTITY e 'x'>", "<r k='&e;&f;'/>"), ErrorKind::InvalidInput,
+               "invalid T XML attribute value: unknown entity reference '&f;' at line 1 column 34");
+}
+
+}  // namespace
+}  // namespace lq::xml
