@@ -122,7 +122,7 @@ def test_longest_root_target_is_accepted(convert):
     ([("Manifest.xml", manifest("p.3dxml")), ("p.3dxml", "<M><Unclosed>")],
      "invalid input: 3DXML product structure XML ended with unclosed elements"),
     ([("Manifest.xml", "<Manifest><Root>p.3dxml</Root>")], "invalid input: 3DXML manifest XML ended with unclosed elements"),
-    ([("Manifest.xml", '<!DOCTYPE Manifest [<!ENTITY e "p.3dxml">]><Manifest><Root>&e;</Root></Manifest>'),
+    ([("Manifest.xml", '<!DOCTYPE Manifest [<!ENTITY e SYSTEM "p.ent">]><Manifest><Root>&e;</Root></Manifest>'),
       ("p.3dxml", PRODUCT)], "invalid input: 3DXML manifest document type declarations are not supported"),
 ])
 def test_package_refusals(fails, members, message):

@@ -67,7 +67,7 @@ def test_plmxml_long_version_is_cut_twice(convert):
     ('<PLMXML xmlns="http://www.plmxml.org/Schemas/PLMXMLSchema/"/>',
      "invalid input: PLMXML root uses an unsupported namespace"),
     (f'<PLMXMLDoc xmlns="{PLM}"/>', "invalid input: PLMXML document must have a PLMXML root"),
-    (f'<!DOCTYPE PLMXML [<!ENTITY e "x">]><PLMXML xmlns="{PLM}"/>',
+    (f'<!DOCTYPE PLMXML [<!ENTITY e SYSTEM "e.ent">]><PLMXML xmlns="{PLM}"/>',
      "invalid input: PLMXML document type declarations are not supported"),
 ])
 def test_plmxml_refusals(fails, doc, message):

@@ -116,7 +116,7 @@ def test_rss_1_0_feed(convert):
      "invalid input: RDF/XML namespace is missing or unsupported"),
     (rdf('<rdf:Description><dc:title>x</dc:title></rdf:Description>').replace(RDF, RDF.replace("http:", "https:")),
      "invalid input: RDF/XML namespace is missing or unsupported"),
-    ('<?xml version="1.0"?><!DOCTYPE rdf:RDF [<!ENTITY x "y">]>' + rdf('<rdf:Description/>'),
+    ('<?xml version="1.0"?><!DOCTYPE rdf:RDF [<!ENTITY x SYSTEM "x.ent">]>' + rdf('<rdf:Description/>'),
      "invalid input: RDF/XML document type declarations are not supported"),
 ])
 def test_rdf_xml_errors(fails, doc, message):
