@@ -15,6 +15,7 @@
 #include "byte_cursor.hpp"
 #include "document/imaging/imaging.hpp"
 #include "document/imaging/tiff_decoder.hpp"
+#include "document/imaging/tiff_graded.hpp"
 #include "document/imaging/tiff_page.hpp"
 #include "document/imaging/tiff_samples.hpp"
 
@@ -165,11 +166,14 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
 
     std::optional<TiffPalette> palette;
     if (model.kind == TiffModelKind::Palette) palette = decoder.palette();
-    auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr);
+    const bool graded = tiff_samples_graded(model, buffer.element);
+    const std::optional<double> no_data = graded ? decoder.no_data() : std::nullopt;
+    auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr, no_data);
     if (!samples.ok()) return tiff_page_error(n, std::move(samples).error());
     image.samples = std::move(samples).value();
     image.color = png_color(model);
     image.bit_depth = model.bit_depth;
+    image.graded = graded;
     image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
     LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
 

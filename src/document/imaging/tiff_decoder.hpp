@@ -147,6 +147,9 @@ class TiffDecoder {
   // floating-point value (resolutions); nothing when absent or unreadable.
   std::optional<std::uint64_t> tag_unsigned(std::uint32_t tag) const;
   std::optional<double> tag_float(std::uint32_t tag) const;
+  // The no-data value of a geographic raster (tag 42113, a decimal number as text): samples
+  // of that value mark cells without data.
+  std::optional<double> no_data() const;
   // The palette of a palette-colour directory.
   std::optional<TiffPalette> palette() const;
 

@@ -85,7 +85,10 @@ Status render_tiff_page(TiffPageImage image, std::uint64_t& uri_total, PageSink&
   Page page = new_page(n, "tiff", page_w, page_h);
   page.description = "TIFF image directory " + std::to_string(n) + " (" + std::to_string(image.width) + "x" +
                      std::to_string(image.height) + ")";
-  if (image.bit_depth >= 9)
+  if (image.graded)
+    add_warning(page,
+                page_label + " signed or floating-point samples were scaled from their value range to 8-bit gray");
+  else if (image.bit_depth >= 9)
     add_warning(page, page_label + " sample channels were reduced from " + std::to_string(image.bit_depth) +
                           "-bit to 8-bit PNG");
   if (image.cmyk)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
+#include "document/imaging/tiff_graded.hpp"
 
 namespace lq::tiff {
 namespace {
@@ -311,7 +312,13 @@ std::uint32_t tiff_png_channels(const TiffColorModel& model) {
 
 Result<std::vector<std::uint8_t>> reduce_tiff_samples(const TiffSampleBuffer& buffer, const TiffSampleGeometry& g,
                                                       const TiffColorModel& model, std::uint32_t width,
-                                                      std::uint32_t height, const TiffPalette* palette) {
+                                                      std::uint32_t height, const TiffPalette* palette,
+                                                      std::optional<double> no_data) {
+  if (tiff_samples_graded(model, buffer.element)) {
+    LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> gray, grade_tiff_gray(buffer, g, width, height, no_data));
+    if (model.white_is_zero) invert_gray(gray, 1);
+    return gray;
+  }
   const std::uint32_t out_channels = tiff_png_channels(model);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(std::uint64_t{width} * height * out_channels));
   RowReader rows(buffer, g, width);
@@ -337,7 +344,7 @@ std::uint32_t tiff_input_channels(const TiffColorModel& model) {
 
 Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& buffer, const TiffSampleLayout& layout,
                                                         const TiffColorModel& model, std::uint32_t w, std::uint32_t h,
-                                                        const TiffPalette* palette) {
+                                                        const TiffPalette* palette, std::optional<double> no_data) {
   const std::uint32_t channels = tiff_input_channels(model);
   const TiffSampleGeometry g = tiff_sample_geometry(layout, w, h, channels, model.bit_depth);
   if (g.planes != 1 && g.planes != channels) {
@@ -356,7 +363,7 @@ Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& 
   if (*raw > kMaxPngRawBytes) {
     return ConvertError::limit("TIFF PNG output requires " + std::to_string(*raw) + " bytes; maximum is 100663296");
   }
-  return reduce_tiff_samples(buffer, g, model, w, h, palette);
+  return reduce_tiff_samples(buffer, g, model, w, h, palette, no_data);
 }
 
 }  // namespace lq::tiff
