@@ -627,8 +627,8 @@ TARGETS["hdf5_superblock_fuzz"] = hdf5_superblock_seeds
 def tiff_seeds():
     """One small file per layout the TIFF walk reads: gray depths, RGB chunky and planar,
     strips and tiles, both byte orders, BigTIFF, Deflate and PackBits, palette, CMYK with
-    alpha, YCbCr, orientation and resolution tags, two directories, and signed and
-    floating-point gray samples."""
+    alpha, YCbCr, orientation and resolution tags, two directories, signed and
+    floating-point gray samples, and multiband images."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tiff"))
     from tiff_file_builder import RATIONAL, SHORT, Image, tiff_bytes  # noqa: E402
 
@@ -658,6 +658,10 @@ def tiff_seeds():
                                              sample_format=3, compression=8)]),
         "float64-planes.tif": tiff_bytes([Image([[1e300, -1e300]], bits=64, sample_format=3),
                                           Image([[(1, 2)]], bits=32, sample_format=2)]),
+        # Multiband: the first band as gray, the first three as RGB.
+        "six-bands.tif": tiff_bytes([Image([[tuple(range(k, k + 6)) for k in range(4)]] * 2, compression=8)]),
+        "five-bands-rgb-planar.tif": tiff_bytes([Image([[tuple(range(k, k + 5)) for k in range(3)]] * 2, photometric=2,
+                                                       planar=True, bits=16)]),
     })
     return seeds
 

@@ -381,6 +381,7 @@ std::variant<TiffColorModel, TiffFault> TiffDecoder::color_model() const {
   TiffColorModel m;
   m.bit_depth = bps;
   m.samples = spp;
+  m.photometric = photometric;
   auto pick = [&](std::initializer_list<std::pair<std::uint16_t, TiffModelKind>> by_count) {
     m.kind = TiffModelKind::Multiband;
     for (const auto& [count, kind] : by_count)

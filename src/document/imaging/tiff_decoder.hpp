@@ -104,6 +104,8 @@ struct TiffColorModel {
   bool white_is_zero = false;
   // The alpha sample is premultiplied into the colour samples.
   bool associated_alpha = false;
+  // The photometric interpretation (tag 262) the model was made from.
+  std::uint16_t photometric = 1;
 };
 
 // The element type of decoded samples, from the sample format and the bits per sample.

@@ -49,8 +49,9 @@ Result<std::vector<std::uint8_t>> reduce_tiff_samples(const TiffSampleBuffer& bu
                                                       std::uint32_t height, const TiffPalette* palette,
                                                       std::optional<double> no_data = std::nullopt);
 
-// The input channels the reduction reads: the delivered RGB of a YCbCr image, else the
-// model's samples (one index for a palette image).
+// The input channels of the decoded samples: the delivered RGB of a YCbCr image, else the
+// model's samples (one index for a palette image). Of a multiband image drawn as gray or
+// RGB only the leading one or three are read.
 std::uint32_t tiff_input_channels(const TiffColorModel& model);
 
 // One directory from its decoded samples to its 8-bit PNG samples: the checks of the layout
