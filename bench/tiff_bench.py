@@ -9,7 +9,12 @@ page), ImageMagick's PNG conversion (`convert x.tif y.png`, every directory) and
 `tiff2rgba x.tif y.tif`, each timed; then per page the ink agreement of our embedded PNG with
 ImageMagick's decode of the same directory (pixels dark, luminance below 128 with alpha 128
 or more, in either image, matched by a dark pixel of the other within one pixel) and the mean
-absolute sample difference. Prints failing and disagreeing files, then per folder: files,
+absolute sample difference. Pages whose samples we grade from their value range (signed or
+floating-point gray) are compared with ImageMagick's decoded sample values graded the same
+way (its 16-bit gray less 32768 for signed samples, its floating-point gray for floats, which
+it clamps to 0..1; NaN and the directory's no-data value left out of the range), since
+ImageMagick itself offsets signed samples and clamps floats; pages of multiband images with
+ImageMagick's first channel, its alpha (which it takes from the second band) ignored. Prints failing and disagreeing files, then per folder: files,
 converted, failures by message, mean and worst agreement, and the peers' time over ours
 (above 1 means we are faster). Needs numpy and Pillow."""
 
@@ -75,6 +80,53 @@ def peer_page(path, index):
     return np.frombuffer(raw[:w * h * 4], dtype=np.uint8).reshape(h, w, 4)
 
 
+GRADED = "signed or floating-point samples were scaled from their value range"
+BANDS = "bands were left out"
+
+
+def no_data_of(path, index):
+    """The directory's no-data value (tag 42113, decimal text), or None."""
+    try:
+        with Image.open(path) as im:
+            im.seek(index)
+            text = im.tag_v2.get(42113)
+        return float(str(text).strip("\0 ")) if text is not None else None
+    except Exception:
+        return None
+
+
+def peer_graded_page(path, index, floating):
+    ident = subprocess.run([IDENTIFY, "-format", "%w %h\n", f"{path}[{index}]"], capture_output=True, check=True)
+    w, h = (int(v) for v in ident.stdout.split()[:2])
+    if floating:
+        raw = subprocess.run([CONVERT, f"{path}[{index}]", "-define", "quantum:format=floating-point", "-depth", "32",
+                              "gray:-"], capture_output=True, check=True).stdout
+        values = np.frombuffer(raw[:w * h * 4], dtype="<f4").astype(np.float64)
+    else:
+        raw = subprocess.run([CONVERT, f"{path}[{index}]", "-depth", "16", "gray:-"], capture_output=True,
+                             check=True).stdout
+        values = np.frombuffer(raw[:w * h * 2], dtype="<u2").astype(np.float64) - 32768
+    blank = no_data_of(path, index)
+    if blank is not None:
+        values = np.where(values == blank, np.nan, values)
+    finite = values[np.isfinite(values)]
+    gray = np.zeros(values.shape, dtype=np.uint8)
+    if finite.size and finite.min() < finite.max():
+        lo, hi = finite.min(), finite.max()
+        t = np.clip((np.nan_to_num(values, nan=lo) - lo) / (hi - lo), 0, 1)
+        gray = np.floor(t * 255 + 0.5).astype(np.uint8)
+        gray[np.isnan(values)] = 0
+    rgba = np.full((h, w, 4), 255, dtype=np.uint8)
+    rgba[..., 0] = rgba[..., 1] = rgba[..., 2] = gray.reshape(h, w)
+    return rgba
+
+
+def sample_format(path, index):
+    info = subprocess.run(["tiffinfo", path], capture_output=True, text=True).stdout
+    formats = re.findall(r"Sample Format: (.*)", info)
+    return formats[index] if index < len(formats) else ""
+
+
 def timed(args):
     start = time.perf_counter()
     ok = subprocess.run(args, capture_output=True).returncode == 0
@@ -121,8 +173,15 @@ def main(argv):
                 print(f"PEER-FAIL {kind}/{os.path.basename(path)}")
                 continue
             for index, ours_px in enumerate(our_pages(out, report)):
+                notices = " ".join(report["pages"][index].get("warnings", []))
                 try:
-                    peer_px = peer_page(path, index)
+                    if GRADED in notices:
+                        peer_px = peer_graded_page(path, index, "floating" in sample_format(path, index))
+                    else:
+                        peer_px = peer_page(path, index)
+                        if BANDS in notices:
+                            peer_px = peer_px.copy()
+                            peer_px[..., 3] = 255
                 except subprocess.CalledProcessError:
                     continue
                 if peer_px.shape != ours_px.shape:

@@ -627,7 +627,8 @@ TARGETS["hdf5_superblock_fuzz"] = hdf5_superblock_seeds
 def tiff_seeds():
     """One small file per layout the TIFF walk reads: gray depths, RGB chunky and planar,
     strips and tiles, both byte orders, BigTIFF, Deflate and PackBits, palette, CMYK with
-    alpha, YCbCr, orientation and resolution tags, and two directories."""
+    alpha, YCbCr, orientation and resolution tags, two directories, signed and
+    floating-point gray samples, and multiband images."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "tiff"))
     from tiff_file_builder import RATIONAL, SHORT, Image, tiff_bytes  # noqa: E402
 
@@ -648,6 +649,19 @@ def tiff_seeds():
                                        tags={530: (SHORT, [1, 1])})]),
         "two-directories.tif": tiff_bytes([Image([[1, 2]]), Image(rgb, photometric=2)]),
         "float.tif": tiff_bytes([Image([[(0.5,)]], bits=32, sample_format=3)]),
+        # Graded from their value range: signed integers and floats with NaN, infinities and
+        # a no-data value.
+        "int16-no-data.tif": tiff_bytes([Image([[-32768, -5, 0, 300], [7, -32768, 12, 9]], bits=16, sample_format=2,
+                                               tags={42113: (2, b"-32768\0")})], big_endian=True),
+        "int8-tiles.tif": tiff_bytes([Image([[-128, 0, 127]] * 3, bits=8, sample_format=2, tile=(16, 16))]),
+        "float32-nan.tif": tiff_bytes([Image([[0.5, float("nan"), 1.5], [float("inf"), 1.0, -float("inf")]], bits=32,
+                                             sample_format=3, compression=8)]),
+        "float64-planes.tif": tiff_bytes([Image([[1e300, -1e300]], bits=64, sample_format=3),
+                                          Image([[(1, 2)]], bits=32, sample_format=2)]),
+        # Multiband: the first band as gray, the first three as RGB.
+        "six-bands.tif": tiff_bytes([Image([[tuple(range(k, k + 6)) for k in range(4)]] * 2, compression=8)]),
+        "five-bands-rgb-planar.tif": tiff_bytes([Image([[tuple(range(k, k + 5)) for k in range(3)]] * 2, photometric=2,
+                                                       planar=True, bits=16)]),
     })
     return seeds
 

@@ -1,6 +1,10 @@
 """Golden pages of the TIFF converter, from files built here: a three-directory file (a
 bilevel fax-like page at 200 dots per inch, an RGB page turned 90 degrees with unequal
-resolutions, a palette page) and a 16-bit CMYK page with an ICC profile and its warnings."""
+resolutions, a palette page), a 16-bit CMYK page with an ICC profile and its warnings, and a
+signed 16-bit elevation page graded from its range with no-data cells in one corner."""
+
+import math
+
 
 import pytest
 
@@ -26,7 +30,15 @@ def cmyk_icc():
     return tiff_bytes([Image(rows, photometric=5, bits=16, tags={34675: (UNDEFINED, b"\0" * 132)})], big_endian=True)
 
 
-CASES = [("three_directories", three_directories), ("cmyk16_icc", cmyk_icc)]
+def int16_elevation():
+    """A hill below and above sea level; the cells of the top-left corner hold the no-data fill."""
+    rows = [[-32768 if x + y < 5 else round(800 * math.exp(-((x - 15) ** 2 + (y - 9) ** 2) / 40) - 120)
+             for x in range(24)] for y in range(16)]
+    return tiff_bytes([Image(rows, bits=16, sample_format=2, compression=8,
+                             tags={42113: (2, b"-32768\0")})])
+
+
+CASES = [("three_directories", three_directories), ("cmyk16_icc", cmyk_icc), ("int16_elevation", int16_elevation)]
 
 
 @pytest.mark.parametrize("case, build", CASES, ids=[c[0] for c in CASES])

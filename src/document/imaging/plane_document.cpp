@@ -54,9 +54,9 @@ namespace {
 
 // The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
 template <class T>
-std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
-  std::vector<std::uint8_t> out(values.size(), 0);
-  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return out;
+void scale_plane_into(std::span<const T> values, T lo, T hi, std::uint8_t* out) {
+  std::fill(out, out + values.size(), std::uint8_t{0});
+  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return;
   const T span = hi - lo;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const T v = values[i];
@@ -66,7 +66,23 @@ std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
     const T scaled = std::round(t * T(255));
     out[i] = static_cast<std::uint8_t>(scaled < 0 ? 0 : (scaled > 255 ? 255 : scaled));
   }
+}
+
+template <class T>
+std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
+  std::vector<std::uint8_t> out(values.size(), 0);
+  scale_plane_into<T>(values, lo, hi, out.data());
   return out;
+}
+
+template <class T>
+void grade_plane(std::span<const T> values, const PlaneValueRange<T>& range, std::uint8_t* out) {
+  scale_plane_into<T>(values, range.lo, range.hi, out);
+  if (range.lo < range.hi && std::isfinite(range.lo) && std::isfinite(range.hi) && (range.neg_inf || range.pos_inf)) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (std::isinf(values[i])) out[i] = values[i] > 0 ? 255 : 0;
+    }
+  }
 }
 
 }  // namespace
@@ -77,6 +93,16 @@ std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, do
 
 std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi) {
   return scale_plane<float>(values, lo, hi);
+}
+
+void grade_plane_to_gray(std::span<const double> values, const PlaneValueRange<double>& range,
+                         std::span<std::uint8_t> out) {
+  grade_plane<double>(values, range, out.data());
+}
+
+void grade_plane_to_gray(std::span<const float> values, const PlaneValueRange<float>& range,
+                         std::span<std::uint8_t> out) {
+  grade_plane<float>(values, range, out.data());
 }
 
 Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
@@ -99,20 +125,8 @@ namespace {
 template <class T>
 ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
                             const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
-  // The range over finite values only: one infinity would otherwise flatten every plane.
-  // Infinities still draw at the ends of the scale (see the clamp below).
-  T lo = std::numeric_limits<T>::infinity();
-  T hi = -lo;
-  bool neg_inf = false, pos_inf = false;
-  for (const T v : values) {
-    if (std::isnan(v)) continue;
-    if (std::isinf(v)) {
-      (v < 0 ? neg_inf : pos_inf) = true;
-      continue;
-    }
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
+  PlaneValueRange<T> range;
+  for (const T v : values) range.add(v);
   const Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
   const std::uint64_t plane_size = std::uint64_t{width} * height;
   std::vector<DocumentBlock> blocks;
@@ -121,12 +135,8 @@ ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std:
   for (std::uint64_t k = 1; k <= planes; ++k) {
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
-    std::vector<std::uint8_t> gray = scale_plane<T>(plane, lo, hi);
-    if (lo < hi && std::isfinite(lo) && std::isfinite(hi) && (neg_inf || pos_inf)) {
-      for (std::size_t i = 0; i < plane.size(); ++i) {
-        if (std::isinf(plane[i])) gray[i] = plane[i] > 0 ? 255 : 0;
-      }
-    }
+    std::vector<std::uint8_t> gray(plane.size());
+    grade_plane<T>(plane, range, gray.data());
     LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
     if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
     std::string uri = "data:image/png;base64,";

@@ -3,7 +3,9 @@
 // each plane scaled to gray and embedded as a PNG data URI under a heading, one plane per page.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,34 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
 std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi);
 // The same in single precision, for single-precision volumes.
 std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi);
+
+// The value range of a volume as its planes are graded: the least and the greatest finite
+// value, and whether infinities occur. NaN is left out; infinities are left out of lo and hi
+// (one of them would otherwise flatten every plane) and drawn at the ends of the scale.
+template <class T>
+struct PlaneValueRange {
+  T lo = std::numeric_limits<T>::infinity();
+  T hi = -std::numeric_limits<T>::infinity();
+  bool neg_inf = false;
+  bool pos_inf = false;
+
+  void add(T v) {
+    if (std::isnan(v)) return;
+    if (std::isinf(v)) {
+      (v < 0 ? neg_inf : pos_inf) = true;
+      return;
+    }
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+};
+
+// Gray bytes of values graded over a volume's range (out holds values.size() bytes):
+// scale_plane_to_gray, with -inf drawn as 0 and +inf as 255 when the finite range is proper.
+void grade_plane_to_gray(std::span<const double> values, const PlaneValueRange<double>& range,
+                         std::span<std::uint8_t> out);
+void grade_plane_to_gray(std::span<const float> values, const PlaneValueRange<float>& range,
+                         std::span<std::uint8_t> out);
 
 // An 8-bit grayscale PNG, or the encoder's error text.
 Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,

@@ -15,6 +15,7 @@
 #include "byte_cursor.hpp"
 #include "document/imaging/imaging.hpp"
 #include "document/imaging/tiff_decoder.hpp"
+#include "document/imaging/tiff_graded.hpp"
 #include "document/imaging/tiff_page.hpp"
 #include "document/imaging/tiff_samples.hpp"
 
@@ -64,6 +65,25 @@ bool model_accepted(const TiffColorModel& m) {
     case TiffModelKind::Multiband: return false;
   }
   return false;
+}
+
+// A multiband image of more than four samples per pixel (satellite bands) is drawn from its
+// leading samples: the first as gray, or the first three as RGB when its photometric
+// interpretation says RGB. Nothing for any other image.
+std::optional<TiffColorModel> leading_bands(const TiffColorModel& m) {
+  const unsigned b = m.bit_depth;
+  if (m.kind != TiffModelKind::Multiband || m.samples <= 4 || !(b == 8 || b == 16 || b == 32 || b == 64))
+    return std::nullopt;
+  TiffColorModel drawn = m;
+  if (m.photometric == 0 || m.photometric == 1) {
+    drawn.kind = TiffModelKind::Gray;
+  } else if (m.photometric == 2) {
+    drawn.kind = TiffModelKind::RGB;
+    drawn.white_is_zero = false;
+  } else {
+    return std::nullopt;
+  }
+  return drawn;
 }
 
 TiffPngColor png_color(const TiffColorModel& m) {
@@ -134,7 +154,9 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
 
     auto modelled = decoder.color_model();
     if (auto* fault = std::get_if<TiffFault>(&modelled)) return map_tiff_error(*fault, "TIFF color model");
-    const TiffColorModel model = std::get<TiffColorModel>(modelled);
+    const TiffColorModel stored = std::get<TiffColorModel>(modelled);
+    const std::optional<TiffColorModel> leading = leading_bands(stored);
+    const TiffColorModel model = leading ? *leading : stored;
     TiffPageImage image;
     image.number = n;
     image.width = w;
@@ -157,19 +179,27 @@ ConvertResult convert_tiff_source(TiffByteSource& source, const ConvertOptions& 
                             " decoded bytes for all sample planes, exceeding the configured decoder limit");
     // A planar image whose planes together exceed the decoding buffer would be decoded one
     // plane short of complete: it is refused without decoding.
-    if (layout.planes >= 2 && layout.bytes_needed > limits.decoding_buffer) return short_buffer;
-    auto decoded = decoder.decode(model, layout.planes);
+    // Of a multiband image stored plane by plane only the planes drawn are decoded.
+    const std::uint32_t planes = leading && layout.planes >= 2 ? tiff_png_channels(model) : layout.planes;
+    const std::uint64_t bytes_needed =
+        planes == layout.planes ? layout.bytes_needed : layout.plane_stride * planes;  // a part of bytes_needed
+    if (layout.planes >= 2 && bytes_needed > limits.decoding_buffer) return short_buffer;
+    auto decoded = decoder.decode(model, planes);
     if (auto* fault = std::get_if<TiffFault>(&decoded)) return map_tiff_error(*fault, "TIFF image data");
     const TiffSampleBuffer buffer = std::move(std::get<TiffSampleBuffer>(decoded));
-    if (buffer.bytes.size() < layout.bytes_needed) return short_buffer;
+    if (buffer.bytes.size() < bytes_needed) return short_buffer;
 
     std::optional<TiffPalette> palette;
     if (model.kind == TiffModelKind::Palette) palette = decoder.palette();
-    auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr);
+    const bool graded = tiff_samples_graded(model, buffer.element);
+    const std::optional<double> no_data = graded ? decoder.no_data() : std::nullopt;
+    auto samples = reduce_tiff_directory(buffer, layout, model, w, h, palette ? &*palette : nullptr, no_data);
     if (!samples.ok()) return tiff_page_error(n, std::move(samples).error());
     image.samples = std::move(samples).value();
     image.color = png_color(model);
     image.bit_depth = model.bit_depth;
+    image.graded = graded;
+    image.bands = leading ? stored.samples : 0;
     image.cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
     LQ_TRY(render_tiff_page(std::move(image), uri_total, sink));
 

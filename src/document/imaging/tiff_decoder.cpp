@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "byte_cursor.hpp"
+#include "document/imaging/tiff_graded.hpp"
 #include "read_input.hpp"
 
 namespace lq::tiff {
@@ -248,6 +249,8 @@ std::uint64_t load(std::span<const std::uint8_t> b, std::size_t n, bool big_endi
 // Tags from 32768 on are private blobs (ICC profiles, Photoshop and GeoTIFF data) that the
 // image is not decoded from; the tag-value limit applies to the others.
 constexpr std::uint32_t kFirstPrivateTag = 32768;
+// The no-data value of geographic rasters, as a decimal number in ASCII.
+constexpr std::uint32_t kTagNoData = 42113;
 
 }  // namespace
 
@@ -378,6 +381,7 @@ std::variant<TiffColorModel, TiffFault> TiffDecoder::color_model() const {
   TiffColorModel m;
   m.bit_depth = bps;
   m.samples = spp;
+  m.photometric = photometric;
   auto pick = [&](std::initializer_list<std::pair<std::uint16_t, TiffModelKind>> by_count) {
     m.kind = TiffModelKind::Multiband;
     for (const auto& [count, kind] : by_count)
@@ -424,6 +428,18 @@ std::optional<double> TiffDecoder::tag_float(std::uint32_t tag) const {
   float v = 0;
   if (TIFFGetField(state_->tif, tag, &v) != 1) return std::nullopt;
   return static_cast<double>(v);
+}
+
+std::optional<double> TiffDecoder::no_data() const {
+  // Unknown to libtiff, so read as its anonymous field: a count and the ASCII bytes.
+  const TIFFField* field = TIFFFindField(state_->tif, kTagNoData, TIFF_ANY);
+  if (field == nullptr || TIFFFieldDataType(field) != TIFF_ASCII || TIFFFieldPassCount(field) == 0 ||
+      TIFFFieldReadCount(field) != TIFF_VARIABLE2)
+    return std::nullopt;
+  std::uint32_t count = 0;
+  const char* text = nullptr;
+  if (TIFFGetField(state_->tif, kTagNoData, &count, &text) != 1 || text == nullptr) return std::nullopt;
+  return parse_tiff_no_data(std::string_view(text, count));
 }
 
 std::optional<TiffPalette> TiffDecoder::palette() const {

@@ -104,6 +104,8 @@ struct TiffColorModel {
   bool white_is_zero = false;
   // The alpha sample is premultiplied into the colour samples.
   bool associated_alpha = false;
+  // The photometric interpretation (tag 262) the model was made from.
+  std::uint16_t photometric = 1;
 };
 
 // The element type of decoded samples, from the sample format and the bits per sample.
@@ -147,6 +149,9 @@ class TiffDecoder {
   // floating-point value (resolutions); nothing when absent or unreadable.
   std::optional<std::uint64_t> tag_unsigned(std::uint32_t tag) const;
   std::optional<double> tag_float(std::uint32_t tag) const;
+  // The no-data value of a geographic raster (tag 42113, a decimal number as text): samples
+  // of that value mark cells without data.
+  std::optional<double> no_data() const;
   // The palette of a palette-colour directory.
   std::optional<TiffPalette> palette() const;
 

@@ -85,9 +85,18 @@ Status render_tiff_page(TiffPageImage image, std::uint64_t& uri_total, PageSink&
   Page page = new_page(n, "tiff", page_w, page_h);
   page.description = "TIFF image directory " + std::to_string(n) + " (" + std::to_string(image.width) + "x" +
                      std::to_string(image.height) + ")";
-  if (image.bit_depth >= 9)
+  if (image.graded)
+    add_warning(page,
+                page_label + " signed or floating-point samples were scaled from their value range to 8-bit gray");
+  else if (image.bit_depth >= 9)
     add_warning(page, page_label + " sample channels were reduced from " + std::to_string(image.bit_depth) +
                           "-bit to 8-bit PNG");
+  if (image.bands != 0) {
+    const std::string drawn =
+        image.color == TiffPngColor::RGB ? " shows the first three of its " : " shows the first of its ";
+    const std::string as = image.color == TiffPngColor::RGB ? " bands as RGB" : " bands as gray";
+    add_warning(page, page_label + drawn + std::to_string(image.bands) + as + "; the other bands were left out");
+  }
   if (image.cmyk)
     add_warning(
         page, page_label + " CMYK samples were converted with a generic RGB formula; color management is not applied");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "byte_cursor.hpp"
+#include "document/imaging/tiff_graded.hpp"
 
 namespace lq::tiff {
 namespace {
@@ -109,8 +110,9 @@ std::uint8_t scale_raw(const RawSample& s) {
 // expected type, samples are read without checks; otherwise through read_raw_sample.
 class RowReader {
  public:
-  RowReader(const TiffSampleBuffer& buffer, const TiffSampleGeometry& g, std::uint32_t width)
-      : buffer_(buffer), g_(g), min_row_(tiff_minimum_row_bytes(g, width)) {
+  // `used` is the number of leading channels read (planes checked, when planar).
+  RowReader(const TiffSampleBuffer& buffer, const TiffSampleGeometry& g, std::uint32_t width, std::uint32_t used)
+      : buffer_(buffer), g_(g), min_row_(tiff_minimum_row_bytes(g, width)), used_(used) {
     const std::size_t w = tiff_element_size(buffer.element);
     typed_ = g.packed ? buffer.element == TiffElement::U8 : is_unsigned(buffer.element) && w == g.bytes_per_sample;
   }
@@ -118,7 +120,7 @@ class RowReader {
   void begin_row(std::uint64_t y) {
     y_ = y;
     fast_ = typed_;
-    const std::uint32_t planes = g_.planes >= 2 ? std::min(g_.channels, kMaxChannels) : 1;
+    const std::uint32_t planes = g_.planes >= 2 ? std::min(used_, kMaxChannels) : 1;
     for (std::uint32_t p = 0; p < planes && fast_; ++p) {
       const auto po = checked_mul(std::uint64_t{p}, g_.plane_stride);
       const auto ro = checked_mul(y, g_.row_stride);
@@ -165,6 +167,7 @@ class RowReader {
   const TiffSampleGeometry& g_;
   std::uint64_t y_ = 0;
   std::uint64_t min_row_;
+  std::uint32_t used_;
   bool typed_ = false;
   bool fast_ = false;
   std::array<const std::uint8_t*, kMaxChannels> rows_{};
@@ -311,20 +314,28 @@ std::uint32_t tiff_png_channels(const TiffColorModel& model) {
 
 Result<std::vector<std::uint8_t>> reduce_tiff_samples(const TiffSampleBuffer& buffer, const TiffSampleGeometry& g,
                                                       const TiffColorModel& model, std::uint32_t width,
-                                                      std::uint32_t height, const TiffPalette* palette) {
+                                                      std::uint32_t height, const TiffPalette* palette,
+                                                      std::optional<double> no_data) {
+  if (tiff_samples_graded(model, buffer.element)) {
+    LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> gray, grade_tiff_gray(buffer, g, width, height, no_data));
+    if (model.white_is_zero) invert_gray(gray, 1);
+    return gray;
+  }
   const std::uint32_t out_channels = tiff_png_channels(model);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(std::uint64_t{width} * height * out_channels));
-  RowReader rows(buffer, g, width);
   const bool cmyk = model.kind == TiffModelKind::CMYK || model.kind == TiffModelKind::CMYKA;
+  // Every input channel, except for the leading bands of a multiband image.
+  const std::uint32_t used = std::min(g.channels, cmyk ? g.channels : out_channels);
+  RowReader rows(buffer, g, width, used);
   if (cmyk) {
     LQ_TRY(reduce_cmyk(rows, model.kind == TiffModelKind::CMYKA, width, height, out.data()));
   } else if (model.kind == TiffModelKind::Palette) {
     if (palette == nullptr) return ConvertError::invalid("TIFF palette image has no colour map");
     LQ_TRY(expand_palette(rows, g, *palette, width, height, out.data()));
-  } else if (g.bits == 8 && g.planes == 1) {
+  } else if (g.bits == 8 && g.planes == 1 && g.channels == out_channels) {
     LQ_TRY(copy_rows(buffer, g, width, height, out.data()));
   } else {
-    LQ_TRY(read_each_sample(rows, g.channels, width, height, out.data()));
+    LQ_TRY(read_each_sample(rows, out_channels, width, height, out.data()));
   }
   if (model.white_is_zero) invert_gray(out, out_channels);
   if (model.associated_alpha) unpremultiply(out, out_channels);
@@ -337,7 +348,7 @@ std::uint32_t tiff_input_channels(const TiffColorModel& model) {
 
 Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& buffer, const TiffSampleLayout& layout,
                                                         const TiffColorModel& model, std::uint32_t w, std::uint32_t h,
-                                                        const TiffPalette* palette) {
+                                                        const TiffPalette* palette, std::optional<double> no_data) {
   const std::uint32_t channels = tiff_input_channels(model);
   const TiffSampleGeometry g = tiff_sample_geometry(layout, w, h, channels, model.bit_depth);
   if (g.planes != 1 && g.planes != channels) {
@@ -356,7 +367,7 @@ Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& 
   if (*raw > kMaxPngRawBytes) {
     return ConvertError::limit("TIFF PNG output requires " + std::to_string(*raw) + " bytes; maximum is 100663296");
   }
-  return reduce_tiff_samples(buffer, g, model, w, h, palette);
+  return reduce_tiff_samples(buffer, g, model, w, h, palette, no_data);
 }
 
 }  // namespace lq::tiff

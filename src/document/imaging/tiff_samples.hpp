@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/error.hpp"
@@ -41,19 +42,23 @@ std::uint32_t tiff_png_channels(const TiffColorModel& model);
 
 // The whole image, W x H pixels of tiff_png_channels(model) bytes each, top row first. The
 // palette is used only by palette-colour directories. YCbCr directories arrive from the
-// decoder as 8-bit RGB and are read as such.
+// decoder as 8-bit RGB and are read as such. Signed and floating-point gray samples are
+// graded from their range (tiff_graded.hpp), leaving the no-data value out.
 Result<std::vector<std::uint8_t>> reduce_tiff_samples(const TiffSampleBuffer& buffer, const TiffSampleGeometry& g,
                                                       const TiffColorModel& model, std::uint32_t width,
-                                                      std::uint32_t height, const TiffPalette* palette);
+                                                      std::uint32_t height, const TiffPalette* palette,
+                                                      std::optional<double> no_data = std::nullopt);
 
-// The input channels the reduction reads: the delivered RGB of a YCbCr image, else the
-// model's samples (one index for a palette image).
+// The input channels of the decoded samples: the delivered RGB of a YCbCr image, else the
+// model's samples (one index for a palette image). Of a multiband image drawn as gray or
+// RGB only the leading one or three are read.
 std::uint32_t tiff_input_channels(const TiffColorModel& model);
 
 // One directory from its decoded samples to its 8-bit PNG samples: the checks of the layout
 // the decoder delivered (plane count, strides, the PNG size) and then the reduction.
 Result<std::vector<std::uint8_t>> reduce_tiff_directory(const TiffSampleBuffer& buffer, const TiffSampleLayout& layout,
                                                         const TiffColorModel& model, std::uint32_t width,
-                                                        std::uint32_t height, const TiffPalette* palette);
+                                                        std::uint32_t height, const TiffPalette* palette,
+                                                        std::optional<double> no_data = std::nullopt);
 
 }  // namespace lq::tiff

@@ -3,12 +3,15 @@
 // and mistyped elements; and the page-number wrapping of the errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
+#include "document/imaging/tiff_graded.hpp"
 #include "document/imaging/tiff_page.hpp"
 #include "document/imaging/tiff_samples.hpp"
 
@@ -133,6 +136,39 @@ TEST(TiffSamples, CmykAndPaletteAndGrayFlags) {
   const auto a = reduce_tiff_directory(bytes_buffer({64, 32, 0, 128, 9, 9, 9, 0}), TiffSampleLayout{1, 0, 0, 0}, assoc,
                                        2, 1, nullptr);
   EXPECT_EQ(*a, (std::vector<std::uint8_t>{128, 64, 0, 128, 0, 0, 0, 0}));
+}
+
+TEST(TiffSamples, GradedRowsAreCheckedAndPaddingStaysOutOfTheRange) {
+  const auto int16 = model(TiffModelKind::Gray, 16, 1);
+  // Row stride 6 holds 2 samples and one of padding (-30000), which must not widen the range.
+  const auto padded = reduce_tiff_directory(typed_buffer<std::int16_t>({-4, 4, -30000, 0, 2, -30000}, TiffElement::I16),
+                                            TiffSampleLayout{1, 6, 0, 0}, int16, 2, 2, nullptr);
+  ASSERT_TRUE(padded.ok());
+  EXPECT_EQ(*padded, (std::vector<std::uint8_t>{0, 255, 128, 191}));
+  const auto odd = reduce_tiff_directory(typed_buffer<std::int16_t>({1, 2, 3, 4}, TiffElement::I16),
+                                         TiffSampleLayout{1, 3, 0, 0}, int16, 1, 2, nullptr);
+  EXPECT_EQ(message(odd.error()), "invalid input: TIFF 16-bit sample is misaligned");
+  const auto short16 = reduce_tiff_directory(typed_buffer<std::int16_t>({1, 2, 3}, TiffElement::I16),
+                                             TiffSampleLayout{1, 0, 0, 0}, int16, 2, 2, nullptr);
+  EXPECT_EQ(message(short16.error()), "invalid input: TIFF sample buffer ended early");
+  // An element that does not match the declared depth is not graded.
+  const auto wide = reduce_tiff_directory(typed_buffer<std::int32_t>({1, 2}, TiffElement::I32),
+                                          TiffSampleLayout{1, 0, 0, 0}, int16, 2, 1, nullptr);
+  EXPECT_EQ(message(wide.error()),
+            "unsupported input: TIFF 16-bit integer samples use an unsupported decoder buffer type");
+  // The no-data value of single-precision samples compares in single precision.
+  const auto f32 =
+      reduce_tiff_directory(typed_buffer<float>({0.1f, 1.0f, 3.0f}, TiffElement::F32), TiffSampleLayout{1, 0, 0, 0},
+                            model(TiffModelKind::Gray, 32, 1), 3, 1, nullptr, 0.1);
+  EXPECT_EQ(*f32, (std::vector<std::uint8_t>{0, 0, 255}));
+}
+
+TEST(TiffSamples, NoDataText) {
+  EXPECT_EQ(parse_tiff_no_data("-32768"), -32768.0);
+  EXPECT_EQ(parse_tiff_no_data(std::string_view("-9999 \0", 7)), -9999.0);
+  EXPECT_EQ(parse_tiff_no_data("1e-3"), 0.001);
+  EXPECT_TRUE(std::isnan(*parse_tiff_no_data("nan")));
+  for (const char* bad : {"", " ", "none", "0x10", "1,5", "3 4", "--1"}) EXPECT_FALSE(parse_tiff_no_data(bad)) << bad;
 }
 
 TEST(TiffSamples, PageErrorsNameTheirDirectory) {
