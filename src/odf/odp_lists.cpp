@@ -9,7 +9,6 @@
 namespace lq::odf {
 namespace {
 
-constexpr std::uint64_t kMaxListCount = 1000000;
 constexpr std::size_t kMaxOdpListStyles = 100000;
 
 }  // namespace
@@ -48,11 +47,7 @@ void OdpListNumbers::list_end() {
 void OdpListNumbers::item_start(const xml::XmlTag& tag, bool header) {
   Item item;
   item.header = header;
-  if (const std::optional<std::string> start = xml::attr_local(tag, "start-value")) {
-    if (const std::optional<std::uint64_t> value = parse_odf_u64(*start); value && *value <= kMaxListCount) {
-      item.start = *value;
-    }
-  }
+  item.start = list_item_start_value(tag);
   items_.push_back(item);
 }
 
@@ -67,15 +62,7 @@ std::string OdpListNumbers::paragraph_label() {
   item.labelled = true;
   const OdtListStyle* style = lists_.back();
   const std::size_t level = std::min<std::size_t>(lists_.size(), kOdtListLevels);
-  std::uint64_t& count = counts_[level - 1];
-  if (item.start) {
-    count = *item.start;
-  } else if (count == 0) {
-    count = style ? style->numbers[level - 1].start : 1;
-  } else if (count < kMaxListCount) {
-    ++count;
-  }
-  for (std::size_t deeper = level; deeper < kOdtListLevels; ++deeper) counts_[deeper] = 0;
+  count_list_item(counts_, level, style, item.start);
   if (!style || style->marks[level - 1] != OdtListMark::Number) return {};
   return list_item_label(*style, counts_, level);
 }

@@ -129,6 +129,17 @@ void record_list_level(OdtListStyle& style, const xml::XmlTag& tag, std::string_
 std::string list_item_label(const OdtListStyle& style, const std::array<std::uint64_t, kOdtListLevels>& counts,
                             std::size_t level);
 
+// The largest number a list item counts to; a start value above it is ignored.
+inline constexpr std::uint64_t kMaxOdtListCount = 1000000;
+
+// The start value an item's tag gives (`text:start-value`, within the bound), if any.
+std::optional<std::uint64_t> list_item_start_value(const xml::XmlTag& tag);
+
+// Counts one item at `level` (1-based) of `style` (null without one): the item's own start
+// value, else the level's start for the first item, else one more; the deeper levels restart.
+void count_list_item(std::array<std::uint64_t, kOdtListLevels>& counts, std::size_t level, const OdtListStyle* style,
+                     std::optional<std::uint64_t> start);
+
 // The list style a paragraph style names, along its parent chain; none when no style in
 // the chain names one.
 const OdtListStyle* paragraph_list_style(const OdtStyleSheet& sheet, const std::optional<std::string>& name);

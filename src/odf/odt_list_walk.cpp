@@ -11,7 +11,6 @@ namespace lq::odf {
 namespace {
 
 // Item counts past this are not counted on: no list is that long, and labels stay short.
-constexpr std::uint64_t kMaxListCount = 1000000;
 
 }  // namespace
 
@@ -55,11 +54,7 @@ void OdtBodyWalker::list_end() {
 Status OdtBodyWalker::list_item_start(const xml::XmlTag& tag, bool header) {
   OdtOpenListItem item;
   item.header = header;
-  if (const std::optional<std::string> start = xml::attr_local(tag, "start-value")) {
-    if (const std::optional<std::uint64_t> value = parse_odf_u64(*start); value && *value <= kMaxListCount) {
-      item.start = *value;
-    }
-  }
+  item.start = list_item_start_value(tag);
   list_items_.push_back(item);
   return ok_status();
 }
@@ -73,15 +68,7 @@ Result<std::string> OdtBodyWalker::next_list_marker(const std::optional<std::str
   const OdtListStyle* style = lists_.back();
   if (!style) style = paragraph_list_style(sheet_, paragraph_style);
   const std::size_t level = std::min<std::size_t>(lists_.size(), kOdtListLevels);
-  std::uint64_t& count = list_counts_[level - 1];
-  if (item.start) {
-    count = *item.start;
-  } else if (count == 0) {
-    count = style ? style->numbers[level - 1].start : 1;
-  } else if (count < kMaxListCount) {
-    ++count;
-  }
-  for (std::size_t deeper = level; deeper < kOdtListLevels; ++deeper) list_counts_[deeper] = 0;
+  count_list_item(list_counts_, level, style, item.start);
   // Without a list style every item shows the usual bullet, as it was written.
   if (!style) return std::string("\u2022");
   std::string label = list_item_label(*style, list_counts_, level);

@@ -47,6 +47,28 @@ void record_list_level(OdtListStyle& style, const xml::XmlTag& tag, std::string_
   }
 }
 
+std::optional<std::uint64_t> list_item_start_value(const xml::XmlTag& tag) {
+  if (const std::optional<std::string> start = xml::attr_local(tag, "start-value")) {
+    if (const std::optional<std::uint64_t> value = parse_odf_u64(*start); value && *value <= kMaxOdtListCount) {
+      return *value;
+    }
+  }
+  return std::nullopt;
+}
+
+void count_list_item(std::array<std::uint64_t, kOdtListLevels>& counts, std::size_t level, const OdtListStyle* style,
+                     std::optional<std::uint64_t> start) {
+  std::uint64_t& count = counts[level - 1];
+  if (start) {
+    count = *start;
+  } else if (count == 0) {
+    count = style ? style->numbers[level - 1].start : 1;
+  } else if (count < kMaxOdtListCount) {
+    ++count;
+  }
+  for (std::size_t deeper = level; deeper < kOdtListLevels; ++deeper) counts[deeper] = 0;
+}
+
 std::string list_item_label(const OdtListStyle& style, const std::array<std::uint64_t, kOdtListLevels>& counts,
                             std::size_t level) {
   if (level == 0 || level > kOdtListLevels) return std::string(kDefaultBullet) + ' ';
