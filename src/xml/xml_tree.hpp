@@ -109,4 +109,28 @@ std::uint64_t count_named_elements(const XmlElement& element, std::string_view n
 std::vector<std::uint64_t> count_names_in_one_walk(const XmlElement& element, std::span<const std::string_view> names,
                                                    bool include_element);
 
+// Calls visit(element) for the element and each descendant in document order (pre-order).
+// The stack holds one frame per open level: the element and the index of its next child, so
+// trees of any depth are walked.
+template <typename Visit>
+void for_each_in_preorder(const XmlElement& root, Visit&& visit) {
+  struct Frame {
+    const XmlElement* element;
+    std::size_t next_child;
+  };
+  visit(root);
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next_child == top.element->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const XmlElement& child = top.element->children[top.next_child++];
+    visit(child);
+    // `top` is not used past this point: the push may move the frames.
+    if (!child.children.empty()) stack.push_back({&child, 0});
+  }
+}
+
 }  // namespace lq::xml

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,5 +122,19 @@ std::optional<BinaryMshHeader> probe_binary_msh_header(std::span<const std::uint
 Result<Mesh> read_gmsh_msh22_binary_mesh(std::span<const std::uint8_t> content);
 Result<Mesh> read_gmsh_msh40_binary_mesh(std::span<const std::uint8_t> content);
 Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
+
+// The number of type T stored at `at`, its bytes reversed when the file's order is not the
+// machine's; the caller has checked that the bytes are there.
+template <typename T>
+T load_gmsh_field(const std::uint8_t* at, bool swap) {
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, at, sizeof(T));
+  if (swap) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  }
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
 
 }  // namespace lq

@@ -20,23 +20,11 @@ constexpr double kBlockCoordinateLimit = 1e12;
 // The hot reads of the node and element loops, inline: the next size_t or real when the
 // data holds it; false leaves the cursor where it was, so that the checked read that follows
 // gives the exact message.
-template <typename T>
-T load_swapped(const std::uint8_t* at, bool swap) {
-  std::uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, at, sizeof(T));
-  if (swap) {
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-  }
-  T value;
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
-}
-
 bool quick_size_t(GmshBinaryCursor& cursor, std::uint64_t& out) {
   const std::uint64_t w = cursor.size_t_width;
   if ((w != 4 && w != 8) || cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < w) return false;
   const std::uint8_t* at = cursor.data.data() + cursor.pos;
-  out = w == 4 ? load_swapped<std::uint32_t>(at, cursor.swap) : load_swapped<std::uint64_t>(at, cursor.swap);
+  out = w == 4 ? load_gmsh_field<std::uint32_t>(at, cursor.swap) : load_gmsh_field<std::uint64_t>(at, cursor.swap);
   cursor.pos += static_cast<std::size_t>(w);
   return true;
 }
@@ -44,7 +32,7 @@ bool quick_size_t(GmshBinaryCursor& cursor, std::uint64_t& out) {
 // A finite real only: a non-finite one is left to the checked read and its message.
 bool quick_f64(GmshBinaryCursor& cursor, double& out) {
   if (cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < 8) return false;
-  const double v = load_swapped<double>(cursor.data.data() + cursor.pos, cursor.swap);
+  const double v = load_gmsh_field<double>(cursor.data.data() + cursor.pos, cursor.swap);
   if (!std::isfinite(v)) return false;
   out = v;
   cursor.pos += 8;

@@ -29,18 +29,6 @@ Result<const std::uint8_t*> take_bytes(GmshBinaryCursor& cursor, std::uint64_t w
   return at;
 }
 
-template <typename T>
-T load_field(const std::uint8_t* at, bool swap) {
-  std::uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, at, sizeof(T));
-  if (swap) {
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-  }
-  T value;
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
-}
-
 }  // namespace
 
 Result<std::array<std::uint8_t, 4>> read_gmsh_byte_order_marker(GmshBinaryCursor& cursor) {
@@ -52,13 +40,13 @@ Result<std::array<std::uint8_t, 4>> read_gmsh_byte_order_marker(GmshBinaryCursor
 Result<std::int32_t> read_gmsh_i32(GmshBinaryCursor& cursor, std::string_view label) {
   Result<const std::uint8_t*> at = take_bytes(cursor, 4, label);
   if (!at) return std::move(at).error();
-  return load_field<std::int32_t>(*at, cursor.swap);
+  return load_gmsh_field<std::int32_t>(*at, cursor.swap);
 }
 
 Result<double> read_gmsh_f64(GmshBinaryCursor& cursor, std::string_view label) {
   Result<const std::uint8_t*> at = take_bytes(cursor, 8, label);
   if (!at) return std::move(at).error();
-  const double v = load_field<double>(*at, cursor.swap);
+  const double v = load_gmsh_field<double>(*at, cursor.swap);
   if (!std::isfinite(v)) return ConvertError::invalid("Gmsh " + std::string(label) + " is non-finite");
   return v;
 }
@@ -69,8 +57,8 @@ Result<std::uint64_t> read_gmsh_size_t(GmshBinaryCursor& cursor, std::string_vie
   }
   Result<const std::uint8_t*> at = take_bytes(cursor, cursor.size_t_width, label);
   if (!at) return std::move(at).error();
-  if (cursor.size_t_width == 4) return std::uint64_t{load_field<std::uint32_t>(*at, cursor.swap)};
-  return load_field<std::uint64_t>(*at, cursor.swap);
+  if (cursor.size_t_width == 4) return std::uint64_t{load_gmsh_field<std::uint32_t>(*at, cursor.swap)};
+  return load_gmsh_field<std::uint64_t>(*at, cursor.swap);
 }
 
 Status skip_gmsh_bytes(GmshBinaryCursor& cursor, std::uint64_t count, std::uint64_t width, std::string_view label) {

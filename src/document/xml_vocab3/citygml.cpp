@@ -107,35 +107,14 @@ void visit(const XmlElement& e, CityModelTally& tally) {
   }
 }
 
-// Visits the element and then its subtree in document order, each child's subtree before the
-// next sibling, with an explicit stack; children of city objects are walked too.
-void walk_city_objects(const XmlElement& root, CityModelTally& tally) {
-  struct Frame {
-    const XmlElement* element;
-    std::size_t next_child;
-  };
-  visit(root, tally);
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next_child == top.element->children.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const XmlElement& child = top.element->children[top.next_child++];
-    visit(child, tally);
-    // `top` is not used past this point: the push may move the frames.
-    if (!child.children.empty()) stack.push_back({&child, 0});
-  }
-}
-
 Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
   if (root.name != "CityModel") return ConvertError::invalid("CityGML XML root must be CityModel");
   if (root.namespace_uri && !contains(*root.namespace_uri, "citygml")) {
     return ConvertError::unsupported("CityGML namespace '" + *root.namespace_uri + "' is unsupported");
   }
   CityModelTally tally;
-  walk_city_objects(root, tally);
+  // Children of city objects are walked too.
+  xml::for_each_in_preorder(root, [&](const XmlElement& e) { visit(e, tally); });
 
   const auto n = [](std::uint64_t v) { return std::to_string(v); };
   std::vector<std::vector<std::string>> rows;
