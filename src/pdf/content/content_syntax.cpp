@@ -318,11 +318,13 @@ std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const Inlin
 
 // One segment without inline images, its operations handed to the sink; false when the
 // sink stopped.
-Result<bool> run_segment(ByteSpan segment, const OperationSink& sink) {
+Result<bool> run_segment(ByteSpan segment, const OperationSink& sink, const PathOperationSink* path_sink) {
   // Without a '%' there is no comment to remove, and the segment is read where it lies.
-  if (std::find(segment.begin(), segment.end(), '%') == segment.end()) return tokenize_content(segment, sink);
+  if (std::find(segment.begin(), segment.end(), '%') == segment.end()) {
+    return tokenize_content(segment, sink, path_sink);
+  }
   const Bytes copy = strip_comments(segment);
-  return tokenize_content(copy, sink);
+  return tokenize_content(copy, sink, path_sink);
 }
 
 }  // namespace
@@ -460,8 +462,8 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   return PdfObject::stream(dict, std::move(samples));
 }
 
-Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit, Page& page,
-                                  const OperationSink& sink) {
+Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit, Page& page, const OperationSink& sink,
+                                  const PathOperationSink* path_sink) {
   std::size_t cursor = 0;
   // The end-marker searches of one stream may run into the data of the images after them;
   // together they examine a bounded multiple of the stream, so that a stream of many
@@ -470,7 +472,7 @@ Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit,
   for (auto bi = find_content_keyword(content, 0, "BI"); bi; bi = find_content_keyword(content, cursor, "BI")) {
     const std::size_t b = *bi;
     if (cursor < b) {
-      LQ_ASSIGN_OR_RETURN(bool more, run_segment(content.subspan(cursor, b - cursor), sink));
+      LQ_ASSIGN_OR_RETURN(bool more, run_segment(content.subspan(cursor, b - cursor), sink, path_sink));
       if (!more) return ok_status();
     }
     const auto id = find_content_keyword(content, b + 2, "ID");
@@ -499,7 +501,7 @@ Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit,
                           " could not be recovered");
     cursor = *first_end + 2;
   }
-  if (cursor < content.size()) LQ_TRY(run_segment(content.subspan(cursor), sink));
+  if (cursor < content.size()) LQ_TRY(run_segment(content.subspan(cursor), sink, path_sink));
   return ok_status();
 }
 
