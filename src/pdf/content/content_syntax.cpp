@@ -7,6 +7,7 @@
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -347,6 +348,13 @@ std::optional<std::int64_t> parse_token_i64(std::string_view token) {
 
 std::optional<std::size_t> find_content_keyword(ByteSpan b, std::size_t start, std::string_view keyword) {
   if (keyword.size() != 2) return std::nullopt;
+  // The bytes that leave the normal state: a comment, a literal string, a hex string or a
+  // dictionary.
+  static constexpr std::array<bool, 256> opens_state = [] {
+    std::array<bool, 256> table{};
+    table['%'] = table['('] = table['<'] = true;
+    return table;
+  }();
   enum class State { Normal, Comment, Literal, Hex } state = State::Normal;
   int depth = 0;
   for (std::size_t i = start; i < b.size(); ++i) {
@@ -368,6 +376,11 @@ std::optional<std::size_t> find_content_keyword(ByteSpan b, std::size_t start, s
         if (c == '>') state = State::Normal;
         break;
       case State::Normal:
+        if (!opens_state[c] && c != keyword[0]) {
+          // Numbers and operators, most of a content stream: passed over in a tight loop.
+          while (i + 1 < b.size() && !opens_state[b[i + 1]] && b[i + 1] != keyword[0]) ++i;
+          break;
+        }
         if (c == '%') {
           state = State::Comment;
         } else if (c == '(') {
