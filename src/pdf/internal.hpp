@@ -121,6 +121,9 @@ PdfRenderContext make_nested_context(const PdfRenderContext& parent, Page& targe
 // when the page has reached its content-node budget or holds kMaxPageModelBytes;
 // otherwise the operation is counted, run and what it drew is charged to the page.
 Result<bool> run_content_operation(PdfRenderContext& ctx, const PdfOperation& operation, int depth);
+// The same for a path construction operator (m l c v y re) whose operands were all plain
+// numbers, handed over as their values: what run_content_operation does with it.
+Result<bool> run_path_operation(PdfRenderContext& ctx, std::string_view op, std::span<const double> numbers);
 // Charges memory a drawing part adds to a node already charged (a joined text run).
 void charge_pdf_page_model(PdfRenderContext& ctx, std::uint64_t bytes);
 // Copies content_node_count, clip_count and mask_count back after nested content ran.
@@ -131,6 +134,10 @@ void take_nested_counters(PdfRenderContext& parent, const PdfRenderContext& nest
 
 // Runs one operation against the context; `depth` is handed on to Do.
 Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operation, int depth);
+// m, l, c, v, y and re: the operators whose plain-number operands the tokenizer can hand
+// over as values (PathOperationSink), and what interpret_pdf_content does with them.
+bool is_path_construction_operator(std::string_view op);
+void construct_pdf_path(PdfRenderContext& ctx, std::string_view op, std::span<const double> numbers);
 void move_text_line(PdfRenderContext& ctx, double tx, double ty);
 // After cm: a pattern paint is re-pointed at a compensated copy of its pattern.
 void reexpress_pattern_paint(PdfRenderContext& ctx, Paint& paint, const Matrix& old_ctm);
@@ -238,12 +245,17 @@ struct InlineImageParams {
 // operation holds (its record, operand objects and their bytes); answers false to stop the
 // reading, or an error, which ends it with that error.
 using OperationSink = std::function<Result<bool>(PdfOperation&& operation, std::uint64_t held_bytes)>;
+// Receives, in place of the OperationSink, the path construction operators (m l c v y re)
+// whose operands are at most six plain numbers, as the operator and the numbers' values
+// (those of PdfObject::as_number): paths of millions of segments make no operand objects.
+using PathOperationSink = std::function<Result<bool>(std::string_view op, std::span<const double> numbers)>;
 
 // content_tokenizer.cpp: content bytes (comments removed, no inline images) into
 // operations handed to `sink`; false when the sink stopped. Arrays and dictionaries nested
 // deeper than kMaxContentOperandNesting inside one operand: content_nesting_error.
 inline constexpr std::size_t kMaxContentOperandNesting = 256;
-Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink);
+Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink,
+                              const PathOperationSink* path_sink = nullptr);
 // The same into a list, under the bound of recover_inline_images.
 Result<std::vector<PdfOperation>> tokenize_content(std::span<const std::uint8_t> bytes);
 // Collects operations into a list while they hold at most `limit` bytes; past that:
@@ -303,7 +315,7 @@ inline constexpr std::uint64_t kInlineSearchMinimumWork = 1 << 20;
 // Content bytes to operations: comments removed, inline images cut out and decoded, each
 // operation handed to `sink` as it is read (the reading stops when the sink says so).
 Status for_each_content_operation(std::span<const std::uint8_t> content, std::uint64_t content_limit, Page& page,
-                                  const OperationSink& sink);
+                                  const OperationSink& sink, const PathOperationSink* path_sink = nullptr);
 // The same, all operations of the stream in a list. The list may hold kMaxPageModelBytes;
 // a stream whose operations need more fails with LimitExceeded "PDF content stream holds
 // more than 268435456 bytes of operations".

@@ -207,10 +207,15 @@ Result<Page> render_pdf_page(PdfDocument& document, std::uint32_t page_number, P
       ctx.font_table[name] = load_pdf_font(document, name, font, content_limit, page, ctx.resource_cache.get());
     }
     ctx.hidden_ocgs = std::make_shared<const ObjectIdSet>(resolve_hidden_ocgs(document));
-    LQ_TRY(for_each_content_operation(content, content_limit, page,
-                                      [&](PdfOperation&& operation, std::uint64_t) -> Result<bool> {
-                                        return run_content_operation(ctx, operation, 0);
-                                      }));
+    const PathOperationSink path_sink = [&](std::string_view op, std::span<const double> numbers) {
+      return run_path_operation(ctx, op, numbers);
+    };
+    LQ_TRY(for_each_content_operation(
+        content, content_limit, page,
+        [&](PdfOperation&& operation, std::uint64_t) -> Result<bool> {
+          return run_content_operation(ctx, operation, 0);
+        },
+        &path_sink));
     if (!ctx.saved_states.empty()) add_warning_str(page, "PDF graphics-state stack was not balanced at end of page");
     return render_page_annotations(ctx);
   }();

@@ -74,6 +74,17 @@ Result<bool> run_content_operation(PdfRenderContext& ctx, const PdfOperation& op
   return true;
 }
 
+Result<bool> run_path_operation(PdfRenderContext& ctx, std::string_view op, std::span<const double> numbers) {
+  if (ctx.content_node_count > kContentNodeBudget - 1 || page_model_full(ctx)) {
+    add_warning_str(*ctx.page, kContentBudgetWarning);
+    return false;
+  }
+  LQ_TRY(charge_pdf_operation(ctx));
+  construct_pdf_path(ctx, op, numbers);
+  charge_page_growth(ctx);
+  return true;
+}
+
 Status interpret_nested_content(PdfRenderContext& ctx, const std::vector<PdfOperation>& operations, int depth) {
   if (depth > kMaxContentDepth) {
     return ConvertError::limit("PDF Form XObject recursion exceeds " + std::to_string(kMaxContentDepth));

@@ -87,14 +87,44 @@ FewNumbers numbers_among(Operands ops, std::size_t limit) {
   return out;
 }
 
-void append_numbers(PdfPathBuilder& path, char letter, Operands ops, std::size_t count) {
-  const FewNumbers numbers = numbers_among(ops, count);
-  if (numbers.size != count) return;
-  if (letter == 'R') {
-    append_path_rect(path, numbers[0], numbers[1], numbers[2], numbers[3]);
-  } else {
-    append_path_segment(path, letter, numbers.span());
+// The numbers a path construction operator reads: m and l two, c six, v, y and re four.
+std::size_t path_operand_count(std::uint32_t key) {
+  switch (key) {
+    case "m"_op:
+    case "l"_op: return 2;
+    case "c"_op: return 6;
+    default: return 4;
   }
+}
+
+// m, l, c, v, y or re with the numbers among its first operands. An operator given fewer
+// numbers than it reads appends nothing.
+void construct_path(PdfPathBuilder& path, std::uint32_t key, const FewNumbers& n) {
+  const std::size_t count = path_operand_count(key);
+  if (n.size != count) return;
+  switch (key) {
+    case "m"_op: append_path_segment(path, 'M', n.span()); return;
+    case "l"_op: append_path_segment(path, 'L', n.span()); return;
+    case "c"_op: append_path_segment(path, 'C', n.span()); return;
+    case "v"_op: {
+      if (!path.has_current_point) return;
+      const PdfPoint p = path.current_point;
+      const double c[6] = {p.x, p.y, n[0], n[1], n[2], n[3]};
+      append_path_segment(path, 'C', c);
+      return;
+    }
+    case "y"_op: {
+      const double c[6] = {n[0], n[1], n[2], n[3], n[2], n[3]};
+      append_path_segment(path, 'C', c);
+      return;
+    }
+    case "re"_op: append_path_rect(path, n[0], n[1], n[2], n[3]); return;
+    default: return;
+  }
+}
+
+void construct_path(PdfPathBuilder& path, std::uint32_t key, Operands ops) {
+  construct_path(path, key, numbers_among(ops, path_operand_count(key)));
 }
 
 // BDC: whether the marked content's own optional content hides it.
@@ -298,29 +328,16 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
     }
 
     // Path construction.
-    case "m"_op: append_numbers(ctx.path, 'M', ops, 2); return ok_status();
-    case "l"_op: append_numbers(ctx.path, 'L', ops, 2); return ok_status();
-    case "c"_op: append_numbers(ctx.path, 'C', ops, 6); return ok_status();
-    case "v"_op: {
-      const FewNumbers n = numbers_among(ops, 4);
-      if (n.size != 4 || !ctx.path.has_current_point) return ok_status();
-      const PdfPoint p = ctx.path.current_point;
-      const double c[6] = {p.x, p.y, n[0], n[1], n[2], n[3]};
-      append_path_segment(ctx.path, 'C', c);
-      return ok_status();
-    }
-    case "y"_op: {
-      const FewNumbers n = numbers_among(ops, 4);
-      if (n.size != 4) return ok_status();
-      const double c[6] = {n[0], n[1], n[2], n[3], n[2], n[3]};
-      append_path_segment(ctx.path, 'C', c);
-      return ok_status();
-    }
+    case "m"_op:
+    case "l"_op:
+    case "c"_op:
+    case "v"_op:
+    case "y"_op: construct_path(ctx.path, op_key(operation.op), ops); return ok_status();
     case "h"_op:
       // Path data must begin with a move: a close before anything else is dropped.
       if (ctx.path.has_data) append_path_segment(ctx.path, 'Z', {});
       return ok_status();
-    case "re"_op: append_numbers(ctx.path, 'R', ops, 4); return ok_status();
+    case "re"_op: construct_path(ctx.path, "re"_op, ops); return ok_status();
 
     // Painting and clipping. Stroke-only operators pass "nonzero", which a stroke ignores.
     case "f"_op:
@@ -453,6 +470,26 @@ Status interpret_pdf_content(PdfRenderContext& ctx, const PdfOperation& operatio
 
     default: unknown_operator(ctx, operation.op); return ok_status();
   }
+}
+
+bool is_path_construction_operator(std::string_view op) {
+  switch (op_key(op)) {
+    case "m"_op:
+    case "l"_op:
+    case "c"_op:
+    case "v"_op:
+    case "y"_op:
+    case "re"_op: return true;
+    default: return false;
+  }
+}
+
+void construct_pdf_path(PdfRenderContext& ctx, std::string_view op, std::span<const double> numbers) {
+  const std::uint32_t key = op_key(op);
+  FewNumbers n;
+  n.size = std::min({path_operand_count(key), numbers.size(), n.v.size()});
+  std::copy_n(numbers.begin(), n.size, n.v.begin());
+  construct_path(ctx.path, key, n);
 }
 
 }  // namespace lq::pdf

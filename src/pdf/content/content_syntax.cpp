@@ -7,6 +7,7 @@
 // end, tried in order. The search consumes the data once (inline_image_probe.cpp), so a
 // stream full of delimited "EI" pairs costs one pass, not one decode per candidate.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -318,11 +319,13 @@ std::optional<Recovered> search_image_end(ByteSpan b, std::size_t d, const Inlin
 
 // One segment without inline images, its operations handed to the sink; false when the
 // sink stopped.
-Result<bool> run_segment(ByteSpan segment, const OperationSink& sink) {
+Result<bool> run_segment(ByteSpan segment, const OperationSink& sink, const PathOperationSink* path_sink) {
   // Without a '%' there is no comment to remove, and the segment is read where it lies.
-  if (std::find(segment.begin(), segment.end(), '%') == segment.end()) return tokenize_content(segment, sink);
+  if (std::find(segment.begin(), segment.end(), '%') == segment.end()) {
+    return tokenize_content(segment, sink, path_sink);
+  }
   const Bytes copy = strip_comments(segment);
-  return tokenize_content(copy, sink);
+  return tokenize_content(copy, sink, path_sink);
 }
 
 }  // namespace
@@ -345,6 +348,13 @@ std::optional<std::int64_t> parse_token_i64(std::string_view token) {
 
 std::optional<std::size_t> find_content_keyword(ByteSpan b, std::size_t start, std::string_view keyword) {
   if (keyword.size() != 2) return std::nullopt;
+  // The bytes that leave the normal state: a comment, a literal string, a hex string or a
+  // dictionary.
+  static constexpr std::array<bool, 256> opens_state = [] {
+    std::array<bool, 256> table{};
+    table['%'] = table['('] = table['<'] = true;
+    return table;
+  }();
   enum class State { Normal, Comment, Literal, Hex } state = State::Normal;
   int depth = 0;
   for (std::size_t i = start; i < b.size(); ++i) {
@@ -366,6 +376,11 @@ std::optional<std::size_t> find_content_keyword(ByteSpan b, std::size_t start, s
         if (c == '>') state = State::Normal;
         break;
       case State::Normal:
+        if (!opens_state[c] && c != keyword[0]) {
+          // Numbers and operators, most of a content stream: passed over in a tight loop.
+          while (i + 1 < b.size() && !opens_state[b[i + 1]] && b[i + 1] != keyword[0]) ++i;
+          break;
+        }
         if (c == '%') {
           state = State::Comment;
         } else if (c == '(') {
@@ -460,8 +475,8 @@ std::optional<PdfObject> decode_inline_image(const InlineImageParams& params, By
   return PdfObject::stream(dict, std::move(samples));
 }
 
-Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit, Page& page,
-                                  const OperationSink& sink) {
+Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit, Page& page, const OperationSink& sink,
+                                  const PathOperationSink* path_sink) {
   std::size_t cursor = 0;
   // The end-marker searches of one stream may run into the data of the images after them;
   // together they examine a bounded multiple of the stream, so that a stream of many
@@ -470,7 +485,7 @@ Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit,
   for (auto bi = find_content_keyword(content, 0, "BI"); bi; bi = find_content_keyword(content, cursor, "BI")) {
     const std::size_t b = *bi;
     if (cursor < b) {
-      LQ_ASSIGN_OR_RETURN(bool more, run_segment(content.subspan(cursor, b - cursor), sink));
+      LQ_ASSIGN_OR_RETURN(bool more, run_segment(content.subspan(cursor, b - cursor), sink, path_sink));
       if (!more) return ok_status();
     }
     const auto id = find_content_keyword(content, b + 2, "ID");
@@ -499,7 +514,7 @@ Status for_each_content_operation(ByteSpan content, std::uint64_t content_limit,
                           " could not be recovered");
     cursor = *first_end + 2;
   }
-  if (cursor < content.size()) LQ_TRY(run_segment(content.subspan(cursor), sink));
+  if (cursor < content.size()) LQ_TRY(run_segment(content.subspan(cursor), sink, path_sink));
   return ok_status();
 }
 

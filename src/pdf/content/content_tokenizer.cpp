@@ -46,7 +46,8 @@ struct Container {
 
 class ContentTokenizer {
  public:
-  ContentTokenizer(std::span<const std::uint8_t> data, const OperationSink& sink) : d_(data), sink_(sink) {}
+  ContentTokenizer(std::span<const std::uint8_t> data, const OperationSink& sink, const PathOperationSink* path_sink)
+      : d_(data), sink_(sink), path_sink_(path_sink) {}
 
   // False when the sink stopped the reading.
   Result<bool> run() {
@@ -85,10 +86,37 @@ class ContentTokenizer {
   void emit(PdfObject object) {
     held_ += sizeof(PdfObject);
     if (stack_.empty()) {
+      make_pending_operands();
       operands_.push_back(std::move(object));
     } else {
       stack_.back().items.push_back(std::move(object));
     }
+  }
+
+  // The plain numbers read since the last operator become operand objects, in their order,
+  // ahead of whatever operand comes next.
+  void make_pending_operands() {
+    for (std::size_t i = 0; i < pending_count_; ++i) {
+      held_ += sizeof(PdfObject);
+      operands_.push_back(*parse_number(pending_word(i)));
+    }
+    pending_count_ = 0;
+    only_numbers_ = false;
+  }
+
+  std::string_view pending_word(std::size_t i) const {
+    return {reinterpret_cast<const char*>(d_.data() + pending_[i].start), pending_[i].size};
+  }
+
+  // A number outside any array or dictionary. While an operation's operands are all such
+  // numbers (at most six of them), only their places are kept: a path construction operator
+  // takes their values without operand objects.
+  void emit_number(std::size_t start, std::size_t size) {
+    if (path_sink_ != nullptr && stack_.empty() && only_numbers_ && pending_count_ < pending_.size()) {
+      pending_[pending_count_++] = {start, size};
+      return;
+    }
+    emit(std::move(*parse_number({reinterpret_cast<const char*>(d_.data() + start), size})));
   }
 
   void emit_text(PdfObject (*make)(std::string_view), const std::string& bytes) {
@@ -116,8 +144,8 @@ class ContentTokenizer {
     const std::size_t start = p_;
     while (p_ < d_.size() && is_regular(d_[p_])) ++p_;
     std::string_view w(reinterpret_cast<const char*>(d_.data() + start), p_ - start);
-    if (auto number = parse_number(w)) {
-      emit(std::move(*number));
+    if (is_number(w)) {
+      emit_number(start, w.size());
     } else if (w == "true" || w == "false") {
       emit(PdfObject::boolean(w == "true"));
     } else if (w == "null") {
@@ -125,6 +153,16 @@ class ContentTokenizer {
     } else {
       // An operator ends its operands: containers still open inside them are closed.
       while (!stack_.empty()) close();
+      if (pending_count_ > 0 && is_path_construction_operator(w)) {
+        std::array<double, 6> numbers{};
+        for (std::size_t i = 0; i < pending_count_; ++i) numbers[i] = number_value(pending_word(i));
+        const std::size_t count = pending_count_;
+        pending_count_ = 0;
+        held_ = 0;
+        return (*path_sink_)(w, std::span<const double>(numbers.data(), count));
+      }
+      make_pending_operands();
+      only_numbers_ = true;
       const std::uint64_t held = held_ + (w.size() > 15 ? w.size() + 1 : 0);
       held_ = 0;
       // The operation and its operand list are handed to the sink and taken back after it,
@@ -152,6 +190,63 @@ class ContentTokenizer {
         break;
       }
     }
+  }
+
+  // Whether parse_number reads `w` as a number.
+  static bool is_number(std::string_view w) {
+    std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (std::size_t k = i; k < w.size(); ++k) {
+      const char ch = w[k];
+      if (ch >= '0' && ch <= '9') {
+        digits = true;
+      } else if (ch == '.' && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    return digits || w == "+" || w == "-" || w == "." || w == "+." || w == "-.";
+  }
+
+  // The value parse_number(w)->as_number() answers, for a word is_number accepts. An
+  // integer of at most 18 digits is exact as it stands. A real of at most 15 significant
+  // digits and 22 decimals is its digits as an integer divided by a power of ten, both
+  // exact in a double, so the one division rounds the decimal value correctly, as the
+  // library parse does; it is then narrowed to 32 bits as every real is. Longer words
+  // take the general parse.
+  static double number_value(std::string_view w) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = w[0] == '-';
+    std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int decimals = 0;
+    bool point = false;
+    bool digits = false;
+    for (; i < w.size(); ++i) {
+      const char ch = w[i];
+      if (ch == '.') {
+        point = true;
+        continue;
+      }
+      digits = true;
+      if (mantissa != 0 || ch != '0') ++significant;
+      if (significant > 18) return parse_number(w)->as_number().value_or(0);
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(ch - '0');
+      if (point) ++decimals;
+    }
+    if (!digits) return 0;  // a lone sign or point is the integer 0
+    if (!point) {
+      const auto value = static_cast<std::int64_t>(mantissa);
+      return static_cast<double>(negative ? -value : value);
+    }
+    if (significant > 15 || decimals > 22) return parse_number(w)->as_number().value_or(0);
+    double value = static_cast<double>(mantissa) / kPowers[decimals];
+    if (negative) value = -value;
+    return static_cast<double>(static_cast<float>(value));
   }
 
   // Integers (optional sign, digits) and reals (one point). Integers beyond 64 bits are
@@ -277,6 +372,13 @@ class ContentTokenizer {
 
   std::span<const std::uint8_t> d_;
   const OperationSink& sink_;
+  const PathOperationSink* path_sink_;
+  struct Pending {
+    std::size_t start = 0, size = 0;
+  };
+  std::array<Pending, 6> pending_{};  // the plain numbers since the last operator, when nothing else came
+  std::size_t pending_count_ = 0;
+  bool only_numbers_ = true;  // no operand but plain numbers since the last operator
   std::size_t p_ = 0;
   std::uint64_t held_ = 0;  // memory of the operands read since the last operator
   std::vector<PdfObject> operands_;
@@ -295,8 +397,9 @@ bool is_content_nesting_error(const ConvertError& error) {
   return error.kind == ErrorKind::Pdf && error.message == content_nesting_error().message;
 }
 
-Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink) {
-  return ContentTokenizer(bytes, sink).run();
+Result<bool> tokenize_content(std::span<const std::uint8_t> bytes, const OperationSink& sink,
+                              const PathOperationSink* path_sink) {
+  return ContentTokenizer(bytes, sink, path_sink).run();
 }
 
 OperationSink OperationList::sink() {

@@ -66,11 +66,24 @@ bool same_box(const PatternBox& a, const PatternBox& b) {
 
 void append_path_segment(PdfPathBuilder& path, char letter, std::span<const double> numbers) {
   path.single_rect = false;
-  if (path.has_data) path.data.push_back(' ');
-  path.data.push_back(letter);
-  for (double v : numbers) {
-    path.data.push_back(' ');
-    append_pdf_number(path.data, v);
+  // The segment is written into a buffer and appended at once: paths are built by the
+  // million segments.
+  char text[2 + 6 * (1 + kPdfNumberCapacity)];
+  char* end = text;
+  if (path.has_data) *end++ = ' ';
+  *end++ = letter;
+  if (numbers.size() <= 6) {
+    for (double v : numbers) {
+      *end++ = ' ';
+      end = write_pdf_number(end, v);
+    }
+    path.data.append(text, end);
+  } else {
+    path.data.append(text, end);
+    for (double v : numbers) {
+      path.data.push_back(' ');
+      append_pdf_number(path.data, v);
+    }
   }
   path.has_data = true;
   switch (letter) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,62 @@ TEST(PdfContentTokenizer, OperandsOfEveryKind) {
     EXPECT_EQ(op_names(*r), c.expected_ops);
     if (!r->empty()) {
       EXPECT_EQ(operands_of(r->front()), c.expected_operands);
+    }
+  }
+}
+
+// With a path sink, m l c v y re whose operands are plain numbers reach it as values. Each
+// value must be bit for bit what the operand object of the general form answers (signs of
+// zero, 32-bit narrowing, long words), and every other operation must reach the general
+// sink exactly as without a path sink.
+TEST(PdfContentTokenizer, PathOperandsAsValuesMatchTheOperandObjects) {
+  const std::string content =
+      "1 -2 m 0.1 0.2 l -0.0 -0 - . -. +.5 c 3. .75 -7 +8 re 1 2 3 4 5 6 7 c "
+      "123456789012345.6 0.30000001 9.87654321 l .00000000000000000000001 99999999999999999999 l "
+      "1.2345678901234567890 -100000000000000000 v 16777217 0.333333333333333 y "
+      "1 /N m [1 2] 3 l 0.5 w 1 2 h 4 5 6 m 1 2 3 4 5 6 7 8 9 10 11 12 c 1 2";
+  auto general = tokenize_content(span_of(content));
+  ASSERT_TRUE(general.ok());
+
+  struct Seen {
+    std::string op;
+    std::vector<double> numbers;  // the values a path sink received
+    bool as_values = false;
+  };
+  std::vector<Seen> seen;
+  const OperationSink sink = [&](PdfOperation&& operation, std::uint64_t) -> Result<bool> {
+    Seen s{operation.op, {}, false};
+    for (const PdfObject& o : operation.operands) s.numbers.push_back(o.as_number().value_or(-12345));
+    seen.push_back(std::move(s));
+    return true;
+  };
+  const PathOperationSink path_sink = [&](std::string_view op, std::span<const double> numbers) -> Result<bool> {
+    seen.push_back({std::string(op), {numbers.begin(), numbers.end()}, true});
+    return true;
+  };
+  ASSERT_TRUE(tokenize_content(span_of(content), sink, &path_sink).ok());
+
+  ASSERT_EQ(seen.size(), general->size());
+  int values = 0;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    const PdfOperation& g = (*general)[i];
+    EXPECT_EQ(seen[i].op, g.op);
+    if (!seen[i].as_values) continue;
+    ++values;
+    ASSERT_EQ(seen[i].numbers.size(), g.operands.size());
+    for (std::size_t k = 0; k < g.operands.size(); ++k) {
+      const double expected = *g.operands[k].as_number();
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(seen[i].numbers[k]), std::bit_cast<std::uint64_t>(expected))
+          << seen[i].numbers[k] << " against " << expected;
+    }
+  }
+  // m l c re, the long-word l and l, v, y, and the last m take values; `c` with seven
+  // operands, the operations with a name or an array, w, h and the twelve-operand c do not.
+  EXPECT_EQ(values, 9);
+  for (const Seen& s : seen) {
+    if (s.op == "w" || s.op == "h") {
+      EXPECT_FALSE(s.as_values);
     }
   }
 }
