@@ -98,3 +98,40 @@ def test_twelve_bit_dct_stays_refused(tmp_path):
     sof1 = segment(0xC1, struct.pack(">BHHB", 12, 4, 8, 1) + bytes([1, 0x11, 0]))
     with pytest.raises(ValueError, match="invalid input: JPEG"):
         convert(tmp_path, "dct12.jpg", _file(sof1, SCAN, GOOD))
+
+
+def _fragments(dicom):
+    """The encapsulated pixel fragments of a DICOM file (the offset table dropped)."""
+    at = dicom.rindex(b"\xe0\x7f\x10\x00OB\x00\x00\xff\xff\xff\xff") + 12
+    out = []
+    while True:
+        _, element, n = struct.unpack_from("<HHI", dicom, at)
+        at += 8
+        if element == 0xE0DD:
+            return out[1:]
+        out.append(dicom[at:at + n])
+        at += n
+
+
+@pytest.mark.parametrize("options", [["+e1"]] + [["+el", "+sv", str(p)] for p in range(2, 8)] + [["+el", "+sv", "1", "+pt", "2"]])
+def test_streams_of_another_encoder(tmp_path, options):
+    # A DICOM toolkit's lossless encoder writes the stream; its samples must come back exactly.
+    import shutil
+    import subprocess
+
+    from imaging.dicom_fixture_writer import image
+
+    tool = shutil.which("dcmcjpeg")
+    if tool is None:
+        pytest.skip("dcmcjpeg is not installed")
+    rng = random.Random(" ".join(options))
+    w, h = 37, 29
+    values = [rng.randrange(1 << 16) for _ in range(w * h)]
+    (tmp_path / "raw.dcm").write_bytes(image(h, w, struct.pack("<%dH" % len(values), *values), bits=16))
+    subprocess.run([tool, *options, str(tmp_path / "raw.dcm"), str(tmp_path / "enc.dcm")], check=True)
+    stream = b"".join(_fragments((tmp_path / "enc.dcm").read_bytes()))
+    assert b"\xFF\xC3" in stream
+    point_transform = 2 if "+pt" in options else 0
+    rows = [values[y * w:(y + 1) * w] for y in range(h)]
+    report, svg = convert(tmp_path / "out", "peer.jpg", stream)
+    assert report["warnings"] == [WARNING] and dark_set(svg) == expected_dark(rows, 16, point_transform)
