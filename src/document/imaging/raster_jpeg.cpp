@@ -1,6 +1,7 @@
 // JPEG input of the raster converter through the turbojpeg API. The frame header is read
 // by our own marker walk for its component count and precision, which pick the pixel
-// format; the library converts YCbCr to RGB itself.
+// format; the library converts YCbCr to RGB itself. Lossless frames of one component go to
+// our own predictive decoder instead, which the 8-bit library cannot replace.
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "byte_cursor.hpp"
 #include "core/error.hpp"
+#include "document/imaging/jpeg_lossless.hpp"
 #include "document/imaging/raster_codecs.hpp"
 #include "document/imaging/raster_luma.hpp"
 
@@ -27,6 +29,7 @@ struct TjFree {
 struct JpegFrame {
   unsigned precision = 0;
   unsigned components = 0;
+  std::uint8_t marker = 0;  // the start-of-frame marker: C3 is the lossless process
   // An Adobe APP14 segment came first: its CMYK samples are stored inverted (255 is no ink).
   bool adobe = false;
 };
@@ -51,6 +54,7 @@ std::optional<JpegFrame> find_frame(std::span<const std::uint8_t> bytes) {
       if (length < 8) return std::nullopt;
       JpegFrame frame;
       frame.adobe = adobe;
+      frame.marker = marker;
       frame.precision = cur.u8();
       cur.skip(4);
       frame.components = cur.u8();
@@ -68,9 +72,43 @@ std::optional<JpegFrame> find_frame(std::span<const std::uint8_t> bytes) {
 
 std::string tj_error(void* handle) { return tjGetErrorStr2(handle); }
 
+ConvertError unsupported_frame(const JpegFrame& frame) {
+  // Deeper gray samples of the DCT processes and other component counts: the 8-bit decoder
+  // cannot read them, and a frame of another layout has no colour model to reduce.
+  return ConvertError::invalid("JPEG frame of " + std::to_string(frame.components) + " components at " +
+                               std::to_string(frame.precision) +
+                               "-bit precision is not supported; only 8-bit gray, RGB and CMYK frames are read");
+}
+
+// Lossless gray samples are scaled from their declared precision to the full byte range,
+// rounded, so a 12-bit image spans 0 to 255 as a 16-bit one does.
+Result<DecodedRaster> decode_lossless_luma(std::span<const std::uint8_t> bytes) {
+  LQ_ASSIGN_OR_RETURN(LosslessJpegImage image, decode_lossless_jpeg(bytes));
+  if (image.samples.size() != image.width * image.height) {
+    return ConvertError::invalid("16-bit JPEG output buffer size does not match its dimensions");
+  }
+  DecodedRaster out;
+  out.raster.width = image.width;
+  out.raster.height = image.height;
+  out.raster.pixels.resize(image.samples.size());
+  const std::uint32_t top = (1u << image.precision) - 1u;
+  for (std::size_t i = 0; i < image.samples.size(); ++i) {
+    out.raster.pixels[i] = static_cast<std::uint8_t>((image.samples[i] * 255u + top / 2u) / top);
+  }
+  if (image.precision > 8) out.warnings.emplace_back("16-bit lossless JPEG samples were reduced to 8-bit grayscale");
+  return out;
+}
+
 }  // namespace
 
 Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
+  // The library refuses the lossless process outright, so its frames are picked out first.
+  if (const auto lossless = find_frame(bytes); lossless && lossless->marker == 0xC3) {
+    if (lossless->components == 1 && lossless->precision >= 2 && lossless->precision <= 16) {
+      return decode_lossless_luma(bytes);
+    }
+    return unsupported_frame(*lossless);
+  }
   std::unique_ptr<void, TjFree> tj(tjInitDecompress());
   if (!tj) return ConvertError::invalid(std::string("JPEG metadata error: ") + tjGetErrorStr2(nullptr));
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
@@ -92,11 +130,7 @@ Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
     pixel_format = TJPF_CMYK;
     channels = 4;
   } else {
-    // Deeper gray samples and other component counts: the 8-bit decoder cannot read them,
-    // and a frame of another layout has no colour model to reduce.
-    return ConvertError::invalid("JPEG frame of " + std::to_string(frame->components) + " components at " +
-                                 std::to_string(frame->precision) +
-                                 "-bit precision is not supported; only 8-bit gray, RGB and CMYK frames are read");
+    return unsupported_frame(*frame);
   }
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels,
                       check_raster_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
