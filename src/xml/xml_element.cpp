@@ -1,7 +1,6 @@
 // Copying and freeing element trees. A document controls the depth of its tree, so neither
 // may descend one call per level: both keep the levels still to visit in a work list on the
 // heap, whose size is bounded by the tree's element count.
-#include <iterator>
 #include <utility>
 
 #include "xml/xml_tree.hpp"
@@ -60,16 +59,17 @@ XmlElement& XmlElement::operator=(XmlElement&& other) noexcept {
 
 XmlElement::~XmlElement() {
   if (children.empty()) return;
-  std::vector<XmlElement> pending = std::move(children);
+  // The children lists still to free. Each list taken out is emptied of its elements'
+  // own lists first, so the elements it then destroys hold no children and do not descend;
+  // only the lists move, never the elements.
+  std::vector<std::vector<XmlElement>> pending;
+  pending.push_back(std::move(children));
   while (!pending.empty()) {
-    XmlElement element = std::move(pending.back());
+    std::vector<XmlElement> list = std::move(pending.back());
     pending.pop_back();
-    if (!element.children.empty()) {
-      pending.insert(pending.end(), std::make_move_iterator(element.children.begin()),
-                     std::make_move_iterator(element.children.end()));
-      element.children.clear();
+    for (XmlElement& element : list) {
+      if (!element.children.empty()) pending.push_back(std::move(element.children));
     }
-    // `element` now holds no children and is destroyed without descending.
   }
 }
 

@@ -126,10 +126,21 @@ Status TreeBuilder::start_element(const XmlEvent& ev, bool empty) {
     return ConvertError::limit(concat({label_, " XML node/depth limit exceeded"}));
   }
   ++nodes_;
-  XmlElement element;
   const std::string_view local = local_name(ev.tag.name);
   if (auto fault = utf8_error_text(local)) return invalid("name", *fault);
-  element.name = std::string(local);
+  // Below the root an element is built where it will stay until its parent closes: an
+  // open one at the top of the open list, an empty one in its parent's run of children.
+  // A failure leaves a partial element there, but ends the parse.
+  if (!open_.empty()) {
+    XmlElement& element = empty ? pending_children_.emplace_back() : open_.emplace_back();
+    element.name.assign(local);
+    LQ_TRY(resolve_xml_namespace(ev.tag, element));
+    LQ_TRY(read_attributes(ev.tag, element));
+    if (!empty) first_child_.push_back(pending_children_.size());
+    return ok_status();
+  }
+  XmlElement element;
+  element.name.assign(local);
   LQ_TRY(resolve_xml_namespace(ev.tag, element));
   LQ_TRY(read_attributes(ev.tag, element));
   if (empty) return attach_xml_element(std::move(element));
@@ -150,15 +161,22 @@ Status TreeBuilder::attach_xml_element(XmlElement element) {
 
 Status TreeBuilder::end_element() {
   if (open_.empty()) return ConvertError::invalid(concat({label_, " XML has an unmatched closing tag"}));
-  XmlElement done = std::move(open_.back());
-  open_.pop_back();
+  XmlElement& done = open_.back();
   const auto first = pending_children_.begin() + static_cast<std::ptrdiff_t>(first_child_.back());
   first_child_.pop_back();
   done.children.reserve(static_cast<std::size_t>(pending_children_.end() - first));
   done.children.insert(done.children.end(), std::make_move_iterator(first),
                        std::make_move_iterator(pending_children_.end()));
   pending_children_.erase(first, pending_children_.end());
-  return attach_xml_element(std::move(done));
+  if (open_.size() > 1) {
+    // Moved straight from the open list into its parent's run.
+    pending_children_.push_back(std::move(done));
+    open_.pop_back();
+    return ok_status();
+  }
+  XmlElement root = std::move(done);
+  open_.pop_back();
+  return attach_xml_element(std::move(root));
 }
 
 Status TreeBuilder::add_text(const XmlEvent& ev) {

@@ -6,6 +6,9 @@
 #include "document/xml_vocab1/xml_vocab1.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "document/xml_summary_kit.hpp"
@@ -64,26 +67,33 @@ Status outline_line_scan(std::string_view bytes) {
   }
 }
 
-void collect_namespace_prefixes(const XmlElement& root, NamespacePrefixes& prefixes) {
+// Also returns an upper bound of the outline's lines below its heading: one per element, per
+// attribute and per element with any text, and one per namespace.
+std::uint64_t collect_namespace_prefixes(const XmlElement& root, NamespacePrefixes& prefixes) {
   std::vector<const XmlElement*> all;
   xml::collect_xml_elements(root, all);
+  std::uint64_t lines = 0;
   for (const XmlElement* element : all) {
+    lines += 1 + element->attributes.size() + (element->text.empty() ? 0 : 1);
     if (!element->namespace_uri || prefixes.by_uri.contains(*element->namespace_uri)) continue;
     std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
     prefixes.by_uri.emplace(*element->namespace_uri, prefix);
     prefixes.ordered.emplace_back(std::move(prefix), *element->namespace_uri);
   }
+  return lines + prefixes.ordered.size();
 }
 
-std::string outline_display_name(const XmlElement& element, const std::string* parent_ns,
-                                 const NamespacePrefixes& prefixes) {
+// The element's name as shown below its parent: the name itself, or (for an element in a
+// namespace other than its parent's) the generated prefix and the name, built in `buffer`.
+std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
+                                      const NamespacePrefixes& prefixes, std::string& buffer) {
   if (element.namespace_uri && (parent_ns == nullptr || *parent_ns != *element.namespace_uri)) {
     const auto it = prefixes.by_uri.find(*element.namespace_uri);
     const std::string_view prefix = it == prefixes.by_uri.end() ? std::string_view("ns?") : it->second;
-    std::string out(prefix);
-    out += ':';
-    out += element.name;
-    return out;
+    buffer.assign(prefix);
+    buffer += ':';
+    buffer += element.name;
+    return buffer;
   }
   return element.name;
 }
@@ -143,28 +153,40 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
     LQ_TRY(push_outline_line(outline, std::move(line)));
   }
 
-  std::unordered_map<std::string, std::uint64_t> seen;
+  // Sibling indexes by display name. The keys view the children's own names, or the
+  // prefixed names kept in `prefixed` (a deque keeps its strings in place as it grows).
+  std::unordered_map<std::string_view, std::uint64_t> seen;
+  std::deque<std::string> prefixed;
+  std::string buffer;
   const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
   for (const XmlElement& child : element.children) {
-    std::string name = outline_display_name(child, ns, prefixes);
-    std::uint64_t& index = seen[name];
-    xml_kit::bump(index);
-    LQ_TRY(outline_element(child, path, name, index, prefixes, depth + 1, outline));
+    std::string_view name = outline_display_name(child, ns, prefixes, buffer);
+    auto found = seen.find(name);
+    if (found == seen.end()) {
+      if (name.data() == buffer.data()) name = prefixed.emplace_back(buffer);
+      found = seen.emplace(name, 0).first;
+    }
+    xml_kit::bump(found->second);
+    LQ_TRY(outline_element(child, path, found->first, found->second, prefixes, depth + 1, outline));
   }
   return {};
 }
 
 Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const ConvertOptions& options) {
   NamespacePrefixes prefixes;
-  collect_namespace_prefixes(root, prefixes);
+  const std::uint64_t lines = collect_namespace_prefixes(root, prefixes);
   XmlOutline outline;
+  // Reserved once: growing the list would move every block made so far. Past the row
+  // limit the outline fails anyway.
+  outline.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines + 1, kOutlineMaxBlocks)));
   outline.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XML document", 1}});
   for (const auto& [prefix, uri] : prefixes.ordered) {
     std::string line = "namespace " + prefix + " = ";
     append_json_string(line, uri);
     LQ_TRY(push_outline_line(outline, std::move(line)));
   }
-  LQ_TRY(outline_element(root, "", outline_display_name(root, nullptr, prefixes), 0, prefixes, 0, outline));
+  std::string root_name;
+  LQ_TRY(outline_element(root, "", outline_display_name(root, nullptr, prefixes, root_name), 0, prefixes, 0, outline));
   xml_kit::SummaryPages pages;
   if (outline.cut_paths > 0) {
     pages.notices.push_back(std::to_string(outline.cut_paths) +
