@@ -62,6 +62,8 @@ class TreeBuilder {
   std::vector<XmlElement> pending_children_;
   std::vector<std::size_t> first_child_;
   std::optional<XmlElement> root_;
+  // The last namespace URI found valid that borrows from the input.
+  std::string_view checked_uri_;
   std::uint64_t nodes_ = 0;
   std::uint64_t text_bytes_ = 0;
   // The internal general entities of the document type declaration, if any.
@@ -90,8 +92,13 @@ Status TreeBuilder::resolve_xml_namespace(const XmlTag& tag, XmlElement& element
       return ConvertError::invalid(
           concat({label_, " XML uses an undeclared namespace prefix '", utf8_lossy(ns.prefix), "'"}));
     case XmlNsState::Bound:
-      if (auto fault = utf8_error_text(ns.uri)) return invalid("name", *fault);
-      element.namespace_uri = std::string(ns.uri);
+      // A URI written without references is a view of the input, whose bytes never change:
+      // once checked, the same view is not checked again for the elements in its scope.
+      if (ns.uri.data() != checked_uri_.data() || ns.uri.size() != checked_uri_.size()) {
+        if (auto fault = utf8_error_text(ns.uri)) return invalid("name", *fault);
+        if (reader_.offset_of(ns.uri) < reader_.input().size()) checked_uri_ = ns.uri;
+      }
+      element.namespace_uri.emplace(ns.uri);
       return ok_status();
   }
   return ok_status();

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "document/xml_summary_kit.hpp"
 #include "document/xml_summary_readers.hpp"
@@ -52,6 +54,8 @@ struct XmlOutline {
   std::uint64_t text_bytes = 0;
   std::uint64_t cut_paths = 0;
   std::uint64_t masked_values = 0;
+  // The sorted attributes of the element being listed.
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
 };
 
 Status outline_line_scan(std::string_view bytes) {
@@ -129,7 +133,10 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
   }
   LQ_TRY(push_outline_line(outline, path + " (element)"));
 
-  std::vector<std::pair<std::string_view, std::string_view>> attributes = xml_kit::attribute_pairs(element);
+  // One list for every element: it is done with before the children are visited.
+  auto& attributes = outline.attributes;
+  attributes.clear();
+  for (const auto& [key, value] : element.attributes) attributes.emplace_back(key, value);
   std::sort(attributes.begin(), attributes.end());
   for (const auto& [name, value] : attributes) {
     if (name == "xmlns" || name.starts_with("xmlns:")) continue;
