@@ -128,6 +128,18 @@ TEST(XmlTree, FixedMessagesOfMalformedDocuments) {
        "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 1"},
       {"<p:a xmlns:p='u\xE2\x82'/>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML name: incomplete utf-8 byte sequence from index 1"},
+      // A URI checked once for the elements in its scope: a bad one declared deeper, or one
+      // whose references were resolved, is still checked where it is used.
+      {"<a xmlns='urn:ok'><b/><c xmlns='u\xE2\x82'/></a>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML name: incomplete utf-8 byte sequence from index 1"},
+      {"<a xmlns='urn:ok'><b/><c xmlns='u&amp;\xFF'><d/></c></a>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 2"},
+      // Elements below the root are built in place; their faults keep their messages, and a
+      // second root reports its attribute faults before being a second root.
+      {"<a><b><c x='&nbsp;'/></b></a>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML attribute value: unknown entity reference '&nbsp;' at line 1 column 10"},
+      {"<a/><b c='&nbsp;'/>", kRoomy, ErrorKind::InvalidInput,
+       "invalid T XML attribute value: unknown entity reference '&nbsp;' at line 1 column 8"},
       {"<a \xFF='1'/>", kRoomy, ErrorKind::InvalidInput,
        "invalid T XML name: invalid utf-8 sequence of 1 bytes from index 0"},
       {"<a b='1' b='2'/>", kRoomy, ErrorKind::InvalidInput,
