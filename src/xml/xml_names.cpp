@@ -42,6 +42,13 @@ std::optional<std::string> XmlNamespaceStack::declare(std::string_view prefix, s
   return std::nullopt;
 }
 
+std::string_view XmlNamespaceStack::bound_uri(std::string_view prefix) const {
+  if (prefix == "xml") return kXmlNamespaceUri;
+  if (prefix == "xmlns") return kXmlnsNamespaceUri;
+  const auto it = current_.find(prefix);
+  return it == current_.end() ? std::string_view{} : bindings_[it->second].uri;
+}
+
 XmlNsResolution XmlNamespaceStack::resolve_prefix(std::string_view prefix) const {
   if (prefix == "xml") return {XmlNsState::Bound, kXmlNamespaceUri, {}};
   if (prefix == "xmlns") return {XmlNsState::Bound, kXmlnsNamespaceUri, {}};

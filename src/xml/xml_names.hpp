@@ -57,6 +57,9 @@ class XmlNamespaceStack {
   // declaration that the namespace rules forbid: rebinding "xml" or declaring "xmlns".
   std::optional<std::string> declare(std::string_view prefix, std::string_view uri, bool copy_uri);
 
+  // The URI bound to `prefix` (empty: the default namespace) in scope; empty when none.
+  std::string_view bound_uri(std::string_view prefix) const;
+
   XmlNsResolution resolve_element(std::string_view qname) const;
   // Attributes without a prefix are in no namespace ("xmlns" itself is in the xmlns one).
   XmlNsResolution resolve_attribute(std::string_view key) const;

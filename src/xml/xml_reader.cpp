@@ -260,9 +260,11 @@ Status XmlReader::declare_namespaces(const XmlTag& tag) {
     if (a.raw_value.find('&') == std::string_view::npos) {
       fault = namespaces_.declare(prefix, a.raw_value, false);
     } else {
-      auto uri = unescape_xml(a.raw_value);
-      if (!uri.ok()) return fail("invalid namespace URI: " + uri.error().message, a.offset);
-      fault = namespaces_.declare(prefix, *uri, true);
+      std::string uri;
+      if (auto bad = unescape_xml_into(a.raw_value, uri, entities_)) {
+        return fail("invalid namespace URI: " + *bad, a.offset);
+      }
+      fault = namespaces_.declare(prefix, uri, true);
     }
     if (fault) return fail(std::move(*fault), a.offset);
   }

@@ -5,7 +5,10 @@
 // use. Nothing outside the given bytes is ever read: document type declarations are
 // delivered as one opaque event and never interpreted, and references are delivered as
 // their own events for the caller to resolve (the five predefined entities and character
-// references are the only ones the helpers know).
+// references are the only ones the helpers know). The one exception is the value of a
+// namespace declaration, which the reader itself must resolve to bind the prefix: there it
+// also consults the general entities the caller has read from the document type
+// declaration (set_entities), under the same bounds as everywhere else.
 //
 // Strictness: an end tag must name the innermost open element (unless check_end_names is
 // off), an end tag with no open element is an error, every '&' in character data must begin
@@ -27,6 +30,7 @@
 
 #include "core/error.hpp"
 #include "xml/xml_attributes.hpp"
+#include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::xml {
@@ -97,6 +101,15 @@ class XmlReader {
   // an end tag still sees the declarations of the element it closes.
   XmlNsResolution resolve_element(std::string_view qname) const { return namespaces_.resolve_element(qname); }
   XmlNsResolution resolve_attribute(std::string_view key) const { return namespaces_.resolve_attribute(key); }
+  // The URI that `prefix` (empty: the default namespace) is bound to after the event just
+  // read, as its declaration's value resolved it; empty when it is bound to none.
+  std::string_view bound_uri(std::string_view prefix) const { return namespaces_.bound_uri(prefix); }
+
+  // The general entities of the document, consulted for references in the values of the
+  // namespace declarations that follow (none when null). The table must outlive the reader's
+  // use; every expansion counts toward its bounds, and a reference it cannot resolve fails as
+  // before ("invalid namespace URI: unknown entity reference ...").
+  void set_entities(XmlEntityResolver* entities) { entities_ = entities; }
 
   // The number of open elements after the event just read.
   std::size_t depth() const { return open_.size(); }
@@ -130,6 +143,7 @@ class XmlReader {
   std::size_t pos_ = 0;
   std::vector<OpenElement> open_;
   XmlNamespaceStack namespaces_;
+  XmlEntityResolver* entities_ = nullptr;
   // Bindings to drop before the next event: those of an empty-element tag or of the
   // element that an end tag closed.
   std::optional<std::size_t> pending_pop_;

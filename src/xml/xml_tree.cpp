@@ -3,6 +3,8 @@
 
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
@@ -23,6 +25,14 @@ std::string concat(std::initializer_list<std::string_view> parts) {
   std::string out;
   for (std::string_view p : parts) out += p;
   return out;
+}
+
+// The prefix a namespace declaration binds (empty for "xmlns"), or nothing for any other
+// attribute.
+std::optional<std::string_view> declared_prefix(std::string_view key) {
+  if (key == "xmlns") return std::string_view{};
+  if (key.substr(0, 6) == "xmlns:") return key.substr(6);
+  return std::nullopt;
 }
 
 // The state of one parse: the open elements, the finished root and the counters.
@@ -118,6 +128,10 @@ Status TreeBuilder::read_attributes(const XmlTag& tag, XmlElement& element) {
     std::string value;
     if (a.raw_value.find('&') == std::string_view::npos) {
       value = std::string(a.raw_value);
+    } else if (const auto prefix = declared_prefix(a.key); prefix && !entities_.empty()) {
+      // The reader expanded this namespace declaration when it bound the prefix; its value
+      // is taken from there, so each expansion is made and counted once.
+      value = std::string(reader_.bound_uri(*prefix));
     } else if (auto fault = unescape_xml_into(a.raw_value, value, entities_.empty() ? nullptr : &entities_)) {
       if (entities_.exceeded()) return entities_.expansion_error();
       return invalid("attribute value", *fault + reader_.location_text(a.offset));
@@ -270,7 +284,13 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   std::uint64_t events = 1;  // the event about to be read
   bool doctype_seen = false;
   for (;;) {
-    LQ_ASSIGN_OR_RETURN(const XmlEvent ev, reader.next());
+    auto next = reader.next();
+    if (!next.ok()) {
+      // A namespace declaration that spent the expansion bound fails as every other use.
+      if (builder.entities().exceeded()) return builder.entities().expansion_error();
+      return next.error();
+    }
+    const XmlEvent& ev = *next;
     switch (ev.kind) {
       case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
       case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
@@ -293,6 +313,8 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
         LQ_TRY(builder.count_declaration(ev.content.size()));
         if (!(tree_options.skip_external_doctype && !has_internal_subset(ev.content))) {
           LQ_TRY(read_doctype(ev.content, builder.entities()));
+          // Namespace declarations are resolved by the reader, so it sees the entities too.
+          if (!builder.entities().empty()) reader.set_entities(&builder.entities());
         }
         break;
       case XmlEventKind::Eof: return builder.finish();
@@ -303,12 +325,19 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
 }
 
 bool xml_root_is(std::string_view bytes, std::string_view local, std::optional<std::string_view> ns) {
+  // Internal entities are read as the tree reads them, so a root whose namespace
+  // declarations use them ("&rdf;") is recognised; a declaration the tree refuses lends none.
+  XmlEntities entities("XML");
   XmlReaderOptions options;
   options.resolve_namespaces = true;
   XmlReader reader(bytes, options);
   for (;;) {
     auto ev = reader.next();
     if (!ev.ok() || ev->kind == XmlEventKind::Eof) return false;
+    if (ev->kind == XmlEventKind::DocType) {
+      if (read_doctype(ev->content, entities).ok() && !entities.empty()) reader.set_entities(&entities);
+      continue;
+    }
     if (!ev->is_tag()) continue;
     if (ns) {
       const XmlNsResolution res = reader.resolve_element(ev->tag.name);

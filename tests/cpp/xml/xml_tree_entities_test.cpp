@@ -1,11 +1,12 @@
-// Internal general entities in the bounded XML tree: expansion in text and attribute
-// values, the three fixed bounds, and every form that stays refused.
+// Internal general entities in the bounded XML tree: expansion in text, attribute values and
+// namespace declarations, the three fixed bounds, and every form that stays refused.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
 #include "xml/xml_entities.hpp"
+#include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::xml {
@@ -174,6 +175,106 @@ TEST(XmlTreeEntities, UndeclaredReferencesStillFail) {
   expect_error(subset, ErrorKind::InvalidInput, "invalid XML reference in T: unknown entity reference '&f;'");
   expect_error(with_subset("<!ENTITY e 'x'>", "<r k='&e;&f;'/>"), ErrorKind::InvalidInput,
                "invalid T XML attribute value: unknown entity reference '&f;' at line 1 column 34");
+}
+
+constexpr std::string_view kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr std::string_view kLadspaNs = "http://ladspa.org/ontology#";
+constexpr std::string_view kRdfSubset =
+    "<!DOCTYPE rdf:RDF [\n  <!ENTITY rdf 'http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+    "  <!ENTITY ladspa 'http://ladspa.org/ontology#'>\n]>\n";
+
+TEST(XmlTreeEntities, NamespaceDeclarationsUseEntities) {
+  const std::string doc = std::string(kRdfSubset) +
+                          "<rdf:RDF xmlns:rdf=\"&rdf;\" xmlns:ladspa=\"&ladspa;\" xmlns='urn:&#x41;&amp;&ladspa;'>"
+                          "<ladspa:Plugin rdf:about='&ladspa;1043'><name>Delay</name></ladspa:Plugin>"
+                          "<a xmlns:p='&rdf;'><p:b/></a><c xmlns:p='&ladspa;x'><p:d/></c></rdf:RDF>";
+  const XmlElement r = parse_ok(doc);
+  EXPECT_EQ(r.name, "RDF");
+  EXPECT_EQ(r.namespace_uri, kRdfNs);
+  // The declarations keep their expanded values as attributes.
+  EXPECT_EQ(element_attr(r, "xmlns:rdf"), kRdfNs);
+  EXPECT_EQ(element_attr(r, "xmlns:ladspa"), kLadspaNs);
+  EXPECT_EQ(element_attr(r, "xmlns"), "urn:A&http://ladspa.org/ontology#");
+  ASSERT_EQ(r.children.size(), 3u);
+  const XmlElement& plugin = r.children[0];
+  EXPECT_EQ(plugin.namespace_uri, kLadspaNs);
+  EXPECT_EQ(element_attr(plugin, "rdf:about"), "http://ladspa.org/ontology#1043");
+  ASSERT_EQ(plugin.children.size(), 1u);
+  EXPECT_EQ(plugin.children[0].namespace_uri, "urn:A&http://ladspa.org/ontology#");
+  // A binding made from an entity ends with its element; the next one takes its place.
+  ASSERT_EQ(r.children[1].children.size(), 1u);
+  EXPECT_EQ(r.children[1].children[0].namespace_uri, kRdfNs);
+  ASSERT_EQ(r.children[2].children.size(), 1u);
+  EXPECT_EQ(r.children[2].children[0].namespace_uri, "http://ladspa.org/ontology#x");
+
+  // The sniffers' root test reads the entities the same way.
+  EXPECT_TRUE(xml_root_is(doc, "RDF", kRdfNs));
+  EXPECT_FALSE(xml_root_is(doc, "RDF", kLadspaNs));
+  EXPECT_FALSE(xml_root_is("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'urn:e'>]><r xmlns='&e;'/>", "r", "urn:e"));
+}
+
+TEST(XmlTreeEntities, ReaderResolvesAttributesThroughEntityBoundPrefixes) {
+  XmlEntities entities("T");
+  ASSERT_TRUE(entities.declare(" rdf 'http://www.w3.org/1999/02/22-rdf-syntax-ns#'").ok());
+  XmlReaderOptions options;
+  options.resolve_namespaces = true;
+  const std::string_view doc = "<r xmlns:rdf='&rdf;' rdf:about='x' rdf:ID='y'><rdf:li/></r>";
+  XmlReader reader(doc, options);
+  reader.set_entities(&entities);
+  auto start = reader.next();
+  ASSERT_TRUE(start.ok()) << start.error().message;
+  for (std::string_view key : {"rdf:about", "rdf:ID"}) {
+    const XmlNsResolution ns = reader.resolve_attribute(key);
+    EXPECT_EQ(ns.state, XmlNsState::Bound) << key;
+    EXPECT_EQ(ns.uri, kRdfNs) << key;
+  }
+  EXPECT_EQ(reader.bound_uri("rdf"), kRdfNs);
+  auto li = reader.next();
+  ASSERT_TRUE(li.ok());
+  EXPECT_EQ(reader.resolve_element(li->tag.name).uri, kRdfNs);
+  // Without the table the same declaration fails as it always did.
+  XmlReader plain(doc, options);
+  auto refused = plain.next();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "invalid namespace URI: unknown entity reference '&rdf;' at line 1 column 4");
+}
+
+TEST(XmlTreeEntities, UndeclaredEntityInANamespaceDeclarationFails) {
+  const std::string doc = std::string(kRdfSubset) + "<rdf:RDF xmlns:rdf='&rdf;' xmlns:dc='&dc;'/>";
+  expect_error(doc, ErrorKind::Xml, "invalid namespace URI: unknown entity reference '&dc;' at line 5 column 28");
+  // Without a declaration at all, as before.
+  expect_error("<r xmlns='&rdf;'/>", ErrorKind::Xml,
+               "invalid namespace URI: unknown entity reference '&rdf;' at line 1 column 4");
+  // Broken references and characters that XML forbids fail in declarations as in other values.
+  expect_error(with_subset("<!ENTITY e 'urn:e'>", "<r xmlns='&e'/>"), ErrorKind::Xml,
+               "invalid namespace URI: unterminated entity reference at index 0 at line 1 column 38");
+  expect_error(with_subset("<!ENTITY e 'urn:e'>", "<r xmlns:p='&e;&#0;'/>"), ErrorKind::Xml,
+               "invalid namespace URI: character reference '&#0;' is not a valid XML character at line 1 column 38");
+}
+
+TEST(XmlTreeEntities, NamespaceDeclarationsCountTowardTheExpansionBound) {
+  const std::string decl = "<!ENTITY e '" + std::string(kMaxXmlEntityReplacementBytes, 'x') + "'>";
+  std::string refs;
+  for (int i = 0; i < 2047; ++i) refs += "&e;";
+  // One declaration and 2047 uses in text make the bound exactly: the declaration's value
+  // is expanded once, although the tree also keeps it as an attribute.
+  const XmlElement r = parse_ok(with_subset(decl, "<r xmlns:p='&e;'>" + refs + "</r>"));
+  EXPECT_EQ(r.text.size(), 2047u * kMaxXmlEntityReplacementBytes);
+  EXPECT_EQ(element_attr(r, "xmlns:p")->size(), kMaxXmlEntityReplacementBytes);
+  const std::string expansion = "T XML entity expansion exceeds 8388608 bytes";
+  expect_error(with_subset(decl, "<r xmlns:p='&e;' xmlns:q='&e;'>" + refs + "</r>"), ErrorKind::LimitExceeded,
+               expansion);
+  // Spent in text first, the bound stops the next declaration in the reader.
+  expect_error(with_subset(decl, "<r>" + refs + "&e;<c xmlns='&e;'/></r>"), ErrorKind::LimitExceeded, expansion);
+  // The expanded values count toward the text budget too.
+  XmlLimits tight = kRoomy;
+  const std::string small = with_subset("<!ENTITY e 'urn:0123456789'>", "<r xmlns='&e;'/>");
+  tight.max_text_bytes = 33 + 5 + 14;  // the declaration, the key and the value
+  EXPECT_TRUE(parse_xml_tree(small, tight, "T").ok());
+  tight.max_text_bytes -= 1;
+  auto over = parse_xml_tree(small, tight, "T");
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error().message, "T XML text/attributes exceed 51 bytes");
 }
 
 }  // namespace
