@@ -252,24 +252,10 @@ class ContentTokenizer {
   // Integers (optional sign, digits) and reals (one point). Integers beyond 64 bits are
   // kept as reals; a lone sign or point reads as 0, as readers of real files do.
   static std::optional<PdfObject> parse_number(std::string_view w) {
-    std::size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (std::size_t k = i; k < w.size(); ++k) {
-      const char ch = w[k];
-      if (ch >= '0' && ch <= '9') {
-        digits = true;
-      } else if (ch == '.' && !point) {
-        point = true;
-      } else {
-        return std::nullopt;
-      }
-    }
-    if (!digits) {
-      if (w == "+" || w == "-" || w == "." || w == "+." || w == "-.") return PdfObject::integer(0);
-      return std::nullopt;
-    }
-    if (!point) {
+    if (!is_number(w)) return std::nullopt;
+    const std::size_t sign = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    if (w.find_first_of("0123456789", sign) == std::string_view::npos) return PdfObject::integer(0);
+    if (w.find('.') == std::string_view::npos) {
       std::int64_t v = 0;
       const char* b = w.data() + (w[0] == '+' ? 1 : 0);
       auto [ptr, ec] = std::from_chars(b, w.data() + w.size(), v);
