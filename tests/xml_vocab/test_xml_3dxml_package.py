@@ -1,11 +1,10 @@
 """3DXML packages: the manifest names, the Root target rule and its fallback, the counted
 product-structure names, the size and entry budgets, and what is never opened."""
 
-import io
 import zipfile
 
 import pytest
-from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
+from xml_vocab_helpers import convert, fails, package  # noqa: F401 (fixtures)
 
 METRICS = ["Manifest", "Root target", "ProductStructure", "Reference3D", "Instance3D", "ReferenceRep",
            "InstanceRep", "Representations", "Geometry markers", "Metadata markers", "ZIP entries"]
@@ -21,15 +20,6 @@ PRODUCT = PRODUCT.replace("<3DRep/>", "")  # an element name may not begin with 
 
 def manifest(root_text):
     return f'<?xml version="1.0"?><Manifest xmlns="http://www.3ds.com/xsd/3DXML"><Root>{root_text}</Root></Manifest>'
-
-
-def package(members, compression=zipfile.ZIP_DEFLATED):
-    """A ZIP of (name, bytes-or-text) members, in order."""
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", compression) as z:
-        for name, data in members:
-            z.writestr(zipfile.ZipInfo(name), data.encode() if isinstance(data, str) else data)
-    return out.getvalue()
 
 
 def table(c):

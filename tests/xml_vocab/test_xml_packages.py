@@ -1,24 +1,14 @@
 """BCFZIP, AASX and OMEX package readers: what they count, which members they open, their path
 checks and budgets."""
 
-import io
 import json
 import zipfile
 
 import pytest
-from xml_vocab_helpers import convert, fails  # noqa: F401 (fixtures)
+from xml_vocab_helpers import convert, fails, package  # noqa: F401 (fixtures)
 
 REL = "http://schemas.openxmlformats.org/package/2006/relationships"
 AAS = "http://www.admin-shell.io/aasx/relationships"
-
-
-def package(members, compression=zipfile.ZIP_DEFLATED):
-    """A ZIP of (name, bytes-or-text) members, in order."""
-    out = io.BytesIO()
-    with zipfile.ZipFile(out, "w", compression) as z:
-        for name, data in members:
-            z.writestr(zipfile.ZipInfo(name), data.encode() if isinstance(data, str) else data)
-    return out.getvalue()
 
 
 def summary(c):

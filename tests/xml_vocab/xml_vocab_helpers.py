@@ -1,8 +1,10 @@
 """Helpers of the XML vocabulary tests: the convert and fails fixtures (imported by each test
 module) and the Converted result that reads back the report and the pages' texts and cells."""
 
+import io
 import json
 import xml.etree.ElementTree as ET
+import zipfile
 
 import pytest
 
@@ -93,3 +95,12 @@ def fails(tmp_path):
         return str(info.value)
 
     return run
+
+
+def package(members, compression=zipfile.ZIP_DEFLATED):
+    """A ZIP of (name, bytes-or-text) members, in order."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression) as z:
+        for name, data in members:
+            z.writestr(zipfile.ZipInfo(name), data.encode() if isinstance(data, str) else data)
+    return out.getvalue()
