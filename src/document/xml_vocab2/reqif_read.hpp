@@ -37,7 +37,7 @@ inline constexpr std::uint64_t kMaxRenderedText = 67108864;
 
 using NameMap = std::unordered_map<std::string, std::string, xml::KeyedStringHash, std::equal_to<>>;
 
-// The names of the specification types and of the attribute definitions, by identifier.
+// The document's type names and attribute-definition names, by identifier.
 struct ReqifDefinitions {
   NameMap type_names;
   NameMap attribute_names;
