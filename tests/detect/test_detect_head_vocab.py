@@ -6,7 +6,7 @@ import struct
 
 import pytest
 
-from detect_cases import detected_format
+from detect_cases import detected_format, detection_error
 
 XML_DECL = '<?xml version="1.0" encoding="UTF-8"?>\n'
 XSI = 'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
@@ -385,6 +385,21 @@ STANDARD_IDS = ["xsd", "xslt-stylesheet", "xslt-transform", "xsl-fo", "xproc", "
 @pytest.mark.parametrize("format_id,text", STANDARD_CASES, ids=STANDARD_IDS)
 def test_standard_vocabulary_reaches_its_format(tmp_path, format_id, text):
     assert detected_format(tmp_path, text) == format_id
+
+
+FOAM_FIELD_HEAD = STANDARD_CASES[STANDARD_IDS.index("openfoam-field")][1]
+
+
+@pytest.mark.parametrize("field_class", ["pointScalarField", "pointVectorField", "areaScalarField", "areaVectorField"])
+def test_point_and_area_fields_reach_the_field_reader(tmp_path, field_class):
+    text = FOAM_FIELD_HEAD.replace("volScalarField", field_class)
+    assert detected_format(tmp_path, text) == "openfoam-field"
+
+
+@pytest.mark.parametrize("field_class", ["volSymmTensorField", "volTensorField", "pointTensorField"])
+def test_tensor_fields_are_not_taken_as_field_files(tmp_path, field_class):
+    text = FOAM_FIELD_HEAD.replace("volScalarField", field_class)
+    assert "cannot determine format" in detection_error(tmp_path, text)
 
 
 # Genomics and sequence alignment texts (rows 51 to 60).

@@ -40,6 +40,23 @@ def summary(tmp_path, data):
      "nonuniform scalar"),
     ("volVectorField", "nonuniform List<vector> 2((3 4 0) (0 0 -0.25))",
      ["p", "volVectorField", "nonuniform", "2", "0.250000", "5.000000", "1"], "nonuniform vector"),
+    # point and finite-area fields are read like their volume counterparts
+    ("pointScalarField", "uniform 0", ["p", "pointScalarField", "uniform", "1", "0", "0", "1"], "uniform scalar"),
+    ("pointVectorField", "nonuniform List<vector> 2((0 0 0) (0 3 4))",
+     ["p", "pointVectorField", "nonuniform", "2", "0", "5.000000", "1"], "nonuniform vector"),
+    ("areaScalarField", "nonuniform List<scalar> 2(0.5 -2)",
+     ["p", "areaScalarField", "nonuniform", "2", "-2.000000", "0.500000", "1"], "nonuniform scalar"),
+    ("areaVectorField", "uniform (1 2 2)", ["p", "areaVectorField", "uniform", "1", "3.000000", "3.000000", "1"],
+     "uniform vector magnitude"),
+    # a value given by a macro (defined in an included file) is named, never looked up
+    ("volScalarField", "uniform $pressure", ["p", "volScalarField", "uniform", "1", "\u2014", "\u2014", "1"],
+     "uniform value from macro $pressure, not evaluated"),
+    ("volVectorField", "uniform $flowVelocity", ["p", "volVectorField", "uniform", "1", "\u2014", "\u2014", "1"],
+     "uniform value from macro $flowVelocity, not evaluated"),
+    ("volScalarField", "uniform $:outerInlet.T", ["p", "volScalarField", "uniform", "1", "\u2014", "\u2014", "1"],
+     "uniform value from macro $:outerInlet.T, not evaluated"),
+    ("pointVectorField", "uniform ${disp}", ["p", "pointVectorField", "uniform", "1", "\u2014", "\u2014", "1"],
+     "uniform value from macro ${disp}, not evaluated"),
 ])
 def test_summary_rows(tmp_path, cls, internal, row, description):
     report, svg, cells = summary(tmp_path, field(internal, cls))
@@ -75,6 +92,8 @@ def test_paragraph_lines(tmp_path):
     (field("nonuniform List<scalar> 1(1 2)"), "invalid input: OpenFOAM field expected ')', found '2'"),
     (field("nonuniform List<scalar> 1000001(1)"), "safety limit exceeded: OpenFOAM field entries exceed 1000000"),
     (field("nonuniform List<scalar> x(1)"), "invalid input: OpenFOAM nonuniform field count is invalid"),
+    # a macro in place of one value of a list is not taken: the list's statistics would be partial
+    (field("nonuniform List<scalar> 2(1 $x)"), "invalid input: invalid OpenFOAM field scalar '$x'"),
     (field("uniform 2e12"), "invalid input: OpenFOAM field scalar is non-finite or outside ±1e12"),
     (field("uniform (1e12 1e12 0)", "volVectorField"),
      "invalid input: OpenFOAM vector magnitude is non-finite or outside ±1e12"),

@@ -1,7 +1,7 @@
 // The OpenFOAM field reader: its own tokenizer (comments, quotes, single-character
 // punctuation, words), the FoamFile header, the internal field's count with its running
 // minimum and maximum, and the boundary patch count. Directives and macros are words that
-// are passed over, never acted on.
+// are passed over, never acted on; a uniform value given by a macro is named, not evaluated.
 #include "cad/simulation/openfoam_field.hpp"
 
 #include <cmath>
@@ -92,6 +92,7 @@ class FieldParser {
   Status read_internal_field();
   Status read_boundary_field();
   void note(double value);
+  std::optional<std::string> take_macro_reference();
 
   std::vector<std::string> tokens_;
   std::size_t pos_ = 0;
@@ -152,6 +153,19 @@ void FieldParser::note(double value) {
   maximum_ = maximum_ ? std::max(*maximum_, value) : value;
 }
 
+// A word starting with "$" ($pressure, $:inlet.T) is a macro reference; the braced form
+// ${name} arrives as the tokens "$", "{", name, "}". Consumes the reference when one comes
+// next and returns its text.
+std::optional<std::string> FieldParser::take_macro_reference() {
+  if (pos_ >= tokens_.size() || !tokens_[pos_].starts_with('$')) return std::nullopt;
+  std::string name = tokens_[pos_++];
+  if (name == "$" && pos_ + 2 < tokens_.size() && tokens_[pos_] == "{" && tokens_[pos_ + 2] == "}") {
+    name += "{" + tokens_[pos_ + 1] + "}";
+    pos_ += 3;
+  }
+  return name;
+}
+
 Status FieldParser::read_internal_field() {
   const std::string* kind = next();
   if (!kind) return ConvertError::invalid("OpenFOAM internalField kind is missing");
@@ -177,6 +191,13 @@ Status FieldParser::read_internal_field() {
   };
   if (*kind == "uniform") {
     kind_ = "uniform";
+    entries_ = 1;
+    // A macro reference stands for a value defined elsewhere (usually in an included file);
+    // it is named, never looked up, so the value has no statistics.
+    if (std::optional<std::string> macro = take_macro_reference()) {
+      description_ = "uniform value from macro " + truncate_with_ellipsis(*macro) + ", not evaluated";
+      return {};
+    }
     double value = 0;
     if (vector_class) {
       Result<double> v = read_vector();
@@ -191,7 +212,6 @@ Status FieldParser::read_internal_field() {
       value = *v;
       description_ = "uniform scalar";
     }
-    entries_ = 1;
     minimum_ = value;
     maximum_ = value;
     return {};
