@@ -1,6 +1,6 @@
 // Runs the polyMesh file readers over arbitrary bytes: the header check and, behind a valid
-// header of each class, the points, faces, label and boundary list readers, sharing one
-// token counter as the files of a case do. Every input must end in a list or an error.
+// header of each class, the points, faces, owner, neighbour and boundary list readers,
+// sharing one token counter as the files of a case do. Every input must end in a list or an error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto lexer = lq::read_foamfile_header(faces, "faceList", tokens)) (void)lq::read_foam_faces(*lexer);
   const std::string labels = header("labelList") + text;
   if (auto lexer = lq::read_foamfile_header(labels, "labelList", tokens)) (void)lq::read_foam_labels(*lexer, "owner");
+  if (auto lexer = lq::read_foamfile_header(labels, "labelList", tokens)) (void)lq::read_foam_neighbours(*lexer);
   const std::string boundary = header("polyBoundaryMesh") + text;
   if (auto lexer = lq::read_foamfile_header(boundary, "polyBoundaryMesh", tokens)) {
     (void)lq::read_foam_boundary(*lexer);

@@ -89,6 +89,77 @@ def test_sub_dictionary_before_nfaces_converts(tmp_path):
     convert(tmp_path, make_case(tmp_path / "c", files(boundary=patch)))
 
 
+# Two unit cubes side by side: point (x, y, z) is x + 3y + 6z; face 0 is the shared internal
+# face, faces 1 to 10 are the boundary.
+TWIN_POINTS = [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1, 2)]
+TWIN_FACES = [(1, 4, 10, 7), (0, 6, 9, 3), (2, 5, 11, 8), (0, 1, 7, 6), (1, 2, 8, 7), (3, 9, 10, 4), (4, 10, 11, 5),
+              (0, 3, 4, 1), (1, 4, 5, 2), (6, 7, 10, 9), (7, 8, 11, 10)]
+TWIN_OWNER = [0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1]
+TWIN_PATCH = ("walls\n{\n type wall;\n nFaces 10;\n startFace 1;\n}", 1)
+
+
+def twin_case(root, neighbour):
+    return make_case(root, files(TWIN_POINTS, TWIN_FACES, TWIN_OWNER, neighbour, TWIN_PATCH))
+
+
+def test_neighbour_list_with_boundary_run_reads_as_internal_faces_only(tmp_path):
+    # older files list a neighbour for every face, -1 for each boundary face
+    _, short = convert(tmp_path, twin_case(tmp_path / "a", [1]))
+    _, full = convert(tmp_path, twin_case(tmp_path / "b", [1] + [-1] * 10))
+    assert full == short
+    overlay = re.search(r'<path id="openfoam-boundary-patches" d="([^"]*)"', full)
+    assert overlay and overlay.group(1).count("M ") == 20
+
+
+@pytest.mark.parametrize("neighbour, message", [
+    ([-1, 1] + [-1] * 9, "invalid input: invalid OpenFOAM neighbour value '-1'"),
+    ([1, -1, 0] + [-1] * 8, "invalid input: invalid OpenFOAM neighbour value '-1'"),
+    ([1, -2] + [-1] * 9, "invalid input: invalid OpenFOAM neighbour value '-2'"),
+    ([1] + [-1] * 9 + ["-01"], "invalid input: invalid OpenFOAM neighbour value '-01'"),
+])
+def test_neighbour_values_other_than_a_trailing_run_still_fail(tmp_path, neighbour, message):
+    assert fails(tmp_path, twin_case(tmp_path / "c", neighbour)) == message
+
+
+def uncounted_boundary(patches):
+    return header("polyBoundaryMesh") + "// * * //\n\n(\n" + patches + "\n)\n// end\n"
+
+
+def test_boundary_list_without_its_count_converts(tmp_path):
+    # older boundary files open the patch list without a count
+    patches = "walls\n{\n type wall;\n nFaces 11;\n startFace 0;\n}"
+    split = ("a { nFaces 4; startFace 1; }\nb { type wall; nFaces 6; startFace 5; }", 2)
+    _, counted = convert(tmp_path, make_case(tmp_path / "a", files(
+        TWIN_POINTS, TWIN_FACES, TWIN_OWNER, [1], split)))
+    mesh = files(TWIN_POINTS, TWIN_FACES, TWIN_OWNER, [1] + [-1] * 10)
+    mesh["boundary"] = uncounted_boundary(split[0])
+    _, uncounted = convert(tmp_path, make_case(tmp_path / "b", mesh))
+    assert uncounted == counted
+    mesh["boundary"] = uncounted_boundary(patches)
+    assert fails(tmp_path, make_case(tmp_path / "c", mesh)) == \
+        "invalid input: OpenFOAM patch face range is outside the boundary face list"
+
+
+@pytest.mark.parametrize("boundary, message", [
+    (header("polyBoundaryMesh") + "(\na { nFaces 6; startFace 0; }\n",
+     "invalid input: OpenFOAM boundary list end is missing"),
+    (header("polyBoundaryMesh") + "(\na { nFaces 6; startFace 0; }\n; )",
+     "invalid input: OpenFOAM boundary patch name must be a word or value"),
+    (header("polyBoundaryMesh") + "{ }", "invalid input: OpenFOAM boundary patch count must be a word or value"),
+    (uncounted_boundary("p { nFaces 0; startFace 6; }\n" * 100001),
+     "safety limit exceeded: OpenFOAM boundary patches exceed 100000"),
+])
+def test_uncounted_boundary_list_messages(tmp_path, boundary, message):
+    mesh = files()
+    mesh["boundary"] = boundary
+    assert fails(tmp_path, make_case(tmp_path / "c", mesh)) == message
+
+
+def test_owner_list_takes_no_boundary_run(tmp_path):
+    mesh = files(TWIN_POINTS, TWIN_FACES, TWIN_OWNER[:1] + [-1] * 10, [1], TWIN_PATCH)
+    assert fails(tmp_path, make_case(tmp_path / "c", mesh)) == "invalid input: invalid OpenFOAM owner value '-1'"
+
+
 def test_degenerate_faces(tmp_path):
     mesh = files(faces=[(0, 0, 0)] * 2)
     assert fails(tmp_path, make_case(tmp_path / "c", mesh)) == \

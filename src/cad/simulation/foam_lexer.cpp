@@ -296,7 +296,11 @@ Result<FoamFaces> read_foam_faces(FoamLexer& lexer) {
   return out;
 }
 
-Result<std::vector<std::uint64_t>> read_foam_labels(FoamLexer& lexer, std::string_view list_name) {
+namespace {
+
+// A counted label list. With `boundary_tail`, a trailing run of -1 entries is accepted and
+// ends the list there.
+Result<std::vector<std::uint64_t>> read_label_list(FoamLexer& lexer, std::string_view list_name, bool boundary_tail) {
   const std::string name(list_name);
   Result<std::uint64_t> count = lexer.read_foam_label(name + " count");
   if (!count) return std::move(count).error();
@@ -306,9 +310,18 @@ Result<std::vector<std::uint64_t>> read_foam_labels(FoamLexer& lexer, std::strin
   if (Status s = lexer.expect_foam_punct('(', name + " list"); !s) return std::move(s).error();
   std::vector<std::uint64_t> labels;
   labels.reserve(static_cast<std::size_t>(*count));
+  bool in_tail = false;
   for (std::uint64_t i = 0; i < *count; ++i) {
-    Result<std::uint64_t> v = lexer.read_foam_label(name);
-    if (!v) return std::move(v).error();
+    Result<std::string_view> word = lexer.expect_foam_word(name);
+    if (!word) return std::move(word).error();
+    if (boundary_tail && *word == "-1") {
+      in_tail = true;
+      continue;
+    }
+    const std::optional<std::uint64_t> v = parse_count_token(*word);
+    if (!v) return bad_value(name, *word);
+    // A face label after the run means that -1 did not end the list.
+    if (in_tail) return bad_value(name, "-1");
     labels.push_back(*v);
   }
   if (Status s = lexer.expect_foam_punct(')', name + " list end"); !s) return std::move(s).error();
@@ -316,56 +329,98 @@ Result<std::vector<std::uint64_t>> read_foam_labels(FoamLexer& lexer, std::strin
   return labels;
 }
 
-Result<std::vector<FoamPatch>> read_foam_boundary(FoamLexer& lexer) {
-  Result<std::uint64_t> count = lexer.read_foam_label("boundary patch count");
-  if (!count) return std::move(count).error();
-  if (*count > kFoamPatchLimit) {
-    return ConvertError::limit("OpenFOAM boundary patches exceed " + std::to_string(kFoamPatchLimit));
+}  // namespace
+
+Result<std::vector<std::uint64_t>> read_foam_labels(FoamLexer& lexer, std::string_view list_name) {
+  return read_label_list(lexer, list_name, false);
+}
+
+Result<std::vector<std::uint64_t>> read_foam_neighbours(FoamLexer& lexer) {
+  return read_label_list(lexer, "neighbour", true);
+}
+
+namespace {
+
+// One patch after its name: the dictionary with its startFace and nFaces entries.
+Result<FoamPatch> read_boundary_patch(FoamLexer& lexer, std::string_view name, std::uint64_t& name_bytes) {
+  if (name.empty() || name.size() > kFoamPatchNameBytes) {
+    return ConvertError::invalid("OpenFOAM patch name must be 1..=1024 bytes");
   }
-  if (Status s = lexer.expect_foam_punct('(', "boundary list"); !s) return std::move(s).error();
-  std::vector<FoamPatch> patches;
-  patches.reserve(static_cast<std::size_t>(*count));
-  std::uint64_t name_bytes = 0;
-  for (std::uint64_t i = 0; i < *count; ++i) {
-    Result<std::string_view> name = lexer.expect_foam_word("boundary patch name");
-    if (!name) return std::move(name).error();
-    if (name->empty() || name->size() > kFoamPatchNameBytes) {
-      return ConvertError::invalid("OpenFOAM patch name must be 1..=1024 bytes");
+  name_bytes += name.size();
+  if (name_bytes > kFoamPatchNameTotal) {
+    return ConvertError::limit("OpenFOAM patch names exceed " + std::to_string(kFoamPatchNameTotal) + " bytes");
+  }
+  if (Status s = lexer.expect_foam_punct('{', "boundary patch dictionary"); !s) return std::move(s).error();
+  std::optional<std::uint64_t> start, faces;
+  for (;;) {
+    Result<std::optional<FoamToken>> t = lexer.next_foam_token();
+    if (!t) return std::move(t).error();
+    if (!*t) return missing("boundary patch entry");
+    if ((*t)->punct) {
+      if ((*t)->c == '}') break;
+      return ConvertError::invalid("OpenFOAM boundary patch key must be a word");
     }
-    name_bytes += name->size();
-    if (name_bytes > kFoamPatchNameTotal) {
-      return ConvertError::limit("OpenFOAM patch names exceed " + std::to_string(kFoamPatchNameTotal) + " bytes");
-    }
-    if (Status s = lexer.expect_foam_punct('{', "boundary patch dictionary"); !s) return std::move(s).error();
-    std::optional<std::uint64_t> start, faces;
-    for (;;) {
-      Result<std::optional<FoamToken>> t = lexer.next_foam_token();
-      if (!t) return std::move(t).error();
-      if (!*t) return missing("boundary patch entry");
-      if ((*t)->punct) {
-        if ((*t)->c == '}') break;
-        return ConvertError::invalid("OpenFOAM boundary patch key must be a word");
-      }
-      const std::string_view key = (*t)->word;
-      if (key == "startFace" || key == "nFaces") {
-        const bool is_start = key == "startFace";
-        Result<std::uint64_t> v = lexer.read_foam_label(is_start ? "patch startFace" : "patch nFaces");
-        if (!v) return std::move(v).error();
-        if (Status s =
-                lexer.expect_foam_punct(';', is_start ? "patch startFace terminator" : "patch nFaces terminator");
-            !s) {
-          return std::move(s).error();
-        }
-        (is_start ? start : faces) = *v;
-      } else if (Status s = lexer.skip_foam_statement(); !s) {
+    const std::string_view key = (*t)->word;
+    if (key == "startFace" || key == "nFaces") {
+      const bool is_start = key == "startFace";
+      Result<std::uint64_t> v = lexer.read_foam_label(is_start ? "patch startFace" : "patch nFaces");
+      if (!v) return std::move(v).error();
+      if (Status s = lexer.expect_foam_punct(';', is_start ? "patch startFace terminator" : "patch nFaces terminator");
+          !s) {
         return std::move(s).error();
       }
+      (is_start ? start : faces) = *v;
+    } else if (Status s = lexer.skip_foam_statement(); !s) {
+      return std::move(s).error();
     }
-    if (!start) return ConvertError::invalid("OpenFOAM patch '" + std::string(*name) + "' is missing startFace");
-    if (!faces) return ConvertError::invalid("OpenFOAM patch '" + std::string(*name) + "' is missing nFaces");
-    patches.push_back(FoamPatch{*start, *faces});
   }
-  if (Status s = lexer.expect_foam_punct(')', "boundary list end"); !s) return std::move(s).error();
+  if (!start) return ConvertError::invalid("OpenFOAM patch '" + std::string(name) + "' is missing startFace");
+  if (!faces) return ConvertError::invalid("OpenFOAM patch '" + std::string(name) + "' is missing nFaces");
+  return FoamPatch{*start, *faces};
+}
+
+ConvertError too_many_patches() {
+  return ConvertError::limit("OpenFOAM boundary patches exceed " + std::to_string(kFoamPatchLimit));
+}
+
+}  // namespace
+
+Result<std::vector<FoamPatch>> read_foam_boundary(FoamLexer& lexer) {
+  // The list is normally counted; older files open it without a count and end it at its
+  // closing parenthesis.
+  Result<std::optional<FoamToken>> first = lexer.next_foam_token();
+  if (!first) return std::move(first).error();
+  if (!*first) return missing("boundary patch count");
+  const bool counted = !(*first)->punct;
+  std::uint64_t count = 0;
+  if (counted) {
+    const std::optional<std::uint64_t> v = parse_count_token((*first)->word);
+    if (!v) return bad_value("boundary patch count", (*first)->word);
+    if (*v > kFoamPatchLimit) return too_many_patches();
+    count = *v;
+    if (Status s = lexer.expect_foam_punct('(', "boundary list"); !s) return std::move(s).error();
+  } else if ((*first)->c != '(') {
+    return ConvertError::invalid("OpenFOAM boundary patch count must be a word or value");
+  }
+  std::vector<FoamPatch> patches;
+  patches.reserve(static_cast<std::size_t>(count));
+  std::uint64_t name_bytes = 0;
+  for (std::uint64_t i = 0; !counted || i < count; ++i) {
+    Result<std::optional<FoamToken>> t = lexer.next_foam_token();
+    if (!t) return std::move(t).error();
+    if (!*t) return missing(counted ? "boundary patch name" : "boundary list end");
+    if ((*t)->punct) {
+      if (!counted && (*t)->c == ')') break;
+      return ConvertError::invalid("OpenFOAM boundary patch name must be a word or value");
+    }
+    if (!counted && patches.size() == kFoamPatchLimit) return too_many_patches();
+    Result<FoamPatch> patch = read_boundary_patch(lexer, (*t)->word, name_bytes);
+    if (!patch) return std::move(patch).error();
+    patches.push_back(*patch);
+  }
+  if (counted) {
+    if (Status s = lexer.expect_foam_punct(')', "boundary list end"); !s) return std::move(s).error();
+  }
   if (Status s = lexer.expect_foam_end(); !s) return std::move(s).error();
   return patches;
 }

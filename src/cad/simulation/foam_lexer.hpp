@@ -63,6 +63,9 @@ struct FoamFaces {
 };
 Result<FoamFaces> read_foam_faces(FoamLexer& lexer);
 Result<std::vector<std::uint64_t>> read_foam_labels(FoamLexer& lexer, std::string_view list_name);
+// The neighbour list: labels of the internal faces. Older files hold one entry per face with
+// -1 for every boundary face after the internal ones; that trailing run ends the list.
+Result<std::vector<std::uint64_t>> read_foam_neighbours(FoamLexer& lexer);
 Result<std::vector<FoamPatch>> read_foam_boundary(FoamLexer& lexer);
 
 }  // namespace lq

@@ -271,7 +271,7 @@ Result<PolyMesh> read_polymesh(int mesh_dir, CaseTotals& totals) {
   {
     LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "neighbour", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "labelList", tokens));
-    LQ_ASSIGN_OR_RETURN(mesh.neighbour, read_foam_labels(lexer, "neighbour"));
+    LQ_ASSIGN_OR_RETURN(mesh.neighbour, read_foam_neighbours(lexer));
   }
   {
     LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "boundary", totals));
