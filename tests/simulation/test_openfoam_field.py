@@ -55,6 +55,8 @@ def summary(tmp_path, data):
      "uniform value from macro $flowVelocity, not evaluated"),
     ("volScalarField", "uniform $:outerInlet.T", ["p", "volScalarField", "uniform", "1", "\u2014", "\u2014", "1"],
      "uniform value from macro $:outerInlet.T, not evaluated"),
+    ("volVectorField", "uniform ($mUmean 0 $w)", ["p", "volVectorField", "uniform", "1", "\u2014", "\u2014", "1"],
+     "uniform vector with macro $mUmean, not evaluated"),
     ("pointVectorField", "uniform ${disp}", ["p", "pointVectorField", "uniform", "1", "\u2014", "\u2014", "1"],
      "uniform value from macro ${disp}, not evaluated"),
 ])
@@ -94,6 +96,10 @@ def test_paragraph_lines(tmp_path):
     (field("nonuniform List<scalar> x(1)"), "invalid input: OpenFOAM nonuniform field count is invalid"),
     # a macro in place of one value of a list is not taken: the list's statistics would be partial
     (field("nonuniform List<scalar> 2(1 $x)"), "invalid input: invalid OpenFOAM field scalar '$x'"),
+    (field("uniform ($u 2e12 0)", "volVectorField"),
+     "invalid input: OpenFOAM field scalar is non-finite or outside ±1e12"),
+    (field("uniform ($u x 0)", "volVectorField"), "invalid input: invalid OpenFOAM field scalar 'x'"),
+    (field("uniform ($u 0)", "volVectorField"), "invalid input: invalid OpenFOAM field scalar '$u'"),
     (field("uniform 2e12"), "invalid input: OpenFOAM field scalar is non-finite or outside ±1e12"),
     (field("uniform (1e12 1e12 0)", "volVectorField"),
      "invalid input: OpenFOAM vector magnitude is non-finite or outside ±1e12"),

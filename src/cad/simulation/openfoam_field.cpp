@@ -93,6 +93,7 @@ class FieldParser {
   Status read_boundary_field();
   void note(double value);
   std::optional<std::string> take_macro_reference();
+  Result<std::optional<std::string>> take_vector_with_macro();
 
   std::vector<std::string> tokens_;
   std::size_t pos_ = 0;
@@ -166,6 +167,26 @@ std::optional<std::string> FieldParser::take_macro_reference() {
   return name;
 }
 
+// A vector written (x y z) with a macro reference among its components, such as
+// ($speed 0 0): consumes it and returns its first macro's name; the other components must
+// still be valid scalars.
+Result<std::optional<std::string>> FieldParser::take_vector_with_macro() {
+  if (pos_ + 4 >= tokens_.size() || tokens_[pos_] != "(" || tokens_[pos_ + 4] != ")") {
+    return std::optional<std::string>{};
+  }
+  std::optional<std::string> macro;
+  for (std::size_t k = pos_ + 1; k < pos_ + 4; ++k) {
+    if (tokens_[k].starts_with('$') && !macro) macro = tokens_[k];
+  }
+  if (!macro) return macro;
+  for (std::size_t k = pos_ + 1; k < pos_ + 4; ++k) {
+    if (tokens_[k].starts_with('$')) continue;
+    if (Result<double> v = parse_openfoam_scalar(tokens_[k]); !v) return std::move(v).error();
+  }
+  pos_ += 5;
+  return macro;
+}
+
 Status FieldParser::read_internal_field() {
   const std::string* kind = next();
   if (!kind) return ConvertError::invalid("OpenFOAM internalField kind is missing");
@@ -197,6 +218,14 @@ Status FieldParser::read_internal_field() {
     if (std::optional<std::string> macro = take_macro_reference()) {
       description_ = "uniform value from macro " + truncate_with_ellipsis(*macro) + ", not evaluated";
       return {};
+    }
+    if (vector_class) {
+      Result<std::optional<std::string>> macro = take_vector_with_macro();
+      if (!macro) return std::move(macro).error();
+      if (*macro) {
+        description_ = "uniform vector with macro " + truncate_with_ellipsis(**macro) + ", not evaluated";
+        return {};
+      }
     }
     double value = 0;
     if (vector_class) {
