@@ -108,31 +108,43 @@ ASM = "*ASSEMBLY, NAME=A\n"
 
 
 @pytest.mark.parametrize("text, message", [
-    ("*NODE\n7, 1.0\n", INVALID + "missing Abaqus node Y at line 2"),
-    ("*NODE\n7\n", INVALID + "missing Abaqus node X at line 2"),
     ("*NODE\n7, 1, 2, 3, 0, 0, 1, 5\n", INVALID + "Abaqus node data at line 2 has more than three coordinates"),
     ("*NODE\n7, 1, 2, 3, x\n", INVALID + "invalid Abaqus coordinate 'x' at line 2"),
     ("*NODE\n0, 1, 2\n", INVALID + "Abaqus node label must be positive at line 2"),
     ("*NODE\n-3, 1, 2\n", INVALID + "invalid Abaqus node label '-3' at line 2"),
-    ("*NODE\n1, 1, 2,\n", INVALID + "Abaqus node data at line 2 cannot continue across lines"),
     ("*NODE\n1, x, 2\n", INVALID + "invalid Abaqus coordinate 'x' at line 2"),
     ("*NODE\n1, 2e12, 2\n", INVALID + "Abaqus coordinate is non-finite or outside ±1e12 at line 2"),
     ("*NODE\n1, 0, 0\n1, 1, 1\n", INVALID + "duplicate Abaqus node label 1 in one mesh scope"),
-    (QUAD_NODES + "*ELEMENT, TYPE=C3D8\n1, 1, 2, 3,\n4, 5, 6, 7, 8,\n",
-     INVALID + "Abaqus element data at line 7 continues after the expected connectivity"),
     (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1,, 3, 4\n", INVALID + "Abaqus element data at line 7 contains an empty field"),
     (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2,\n*NODE\n",
      INVALID + "Abaqus element data at line 7 ended before all connectivity values were supplied"),
     (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2,\n",
      INVALID + "Abaqus element data at line 7 ends with incomplete connectivity"),
     (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2\n", INVALID + "Abaqus element data at line 7 has incomplete connectivity"),
-    (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4, 5\n", INVALID + "Abaqus element data at line 7 has more than 4 node fields"),
     ("*ELEMENT, TYPE=CPS3\n1, 1, 2, 3\n" + QUAD_NODES, INVALID + "Abaqus element 1 references unknown node 1"),
     (QUAD_NODES + "*ELEMENT, TYPE=CPS3\n1, 1, 2, 9\n", INVALID + "Abaqus element 1 references unknown node 9"),
     (QUAD + "1, 1, 2, 3, 4\n", INVALID + "duplicate Abaqus element label 1 in one mesh scope"),
     (QUAD_NODES + "*ELEMENT\n", INVALID + "Abaqus keyword at line 6 is missing TYPE="),
     ("*\n", INVALID + "empty Abaqus keyword at line 1"),
     ("*NODE,\nNSET=A\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    ("*Element, TYPE=CPS4 ,\nELSET=E\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    ("*HEADING,\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    ("*INCLUDE,\nINPUT=a.inp\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    ("*PART, NAME=P,\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    ("*PART, NAME=P\n*END PART,\n", UNSUPPORTED + "Abaqus keyword continuation at line 2 is unsupported"),
+    (PART + "*ASSEMBLY, NAME=A,\n", UNSUPPORTED + "Abaqus keyword continuation at line 10 is unsupported"),
+    (PART + ASM + "*INSTANCE, NAME=I,\nPART=PLATE\n", UNSUPPORTED + "Abaqus keyword continuation at line 11 is unsupported"),
+    ("*,\n", UNSUPPORTED + "Abaqus keyword continuation at line 1 is unsupported"),
+    # A trailing comma ends a node line, and what stands before it keeps the node grammar.
+    ("*NODE\n7, 1, 2, 3, 0, 0, 1, 5,\n", INVALID + "Abaqus node data at line 2 has more than three coordinates"),
+    ("*NODE\n,\n", INVALID + "invalid Abaqus node label '' at line 2"),
+    ("*NODE\n7, x,\n", INVALID + "invalid Abaqus coordinate 'x' at line 2"),
+    # Node fields past the type's count are still checked as labels and fields.
+    (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4, x\n", INVALID + "invalid Abaqus element node label 'x' at line 7"),
+    (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4, 0,\n",
+     INVALID + "Abaqus element node label must be positive at line 7"),
+    (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4, , 9\n", INVALID + "Abaqus element data at line 7 contains an empty field"),
+    (QUAD_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4,,\n", INVALID + "Abaqus element data at line 7 contains an empty field"),
     ("*NODE, SYSTEM=C\n", UNSUPPORTED + "Abaqus node coordinate system 'C' is unsupported; SYSTEM=R is Cartesian"),
     ("*NODE, INPUT=n.inp\n", UNSUPPORTED + "Abaqus *NODE INPUT= external data files are not read"),
     ("*ELEMENT, TYPE=S4, INPUT=e.inp\n", UNSUPPORTED + "Abaqus *ELEMENT INPUT= external data files are not read"),
@@ -173,6 +185,50 @@ ASM = "*ASSEMBLY, NAME=A\n"
 ])
 def test_deck_messages(tmp_path, text, message):
     assert error_of(tmp_path, text) == message
+
+
+EXTRA_FIELDS = "Abaqus element records with more node fields than their type were read up to the type's node count"
+TWO_QUADS_NODES = QUAD_NODES + "5, 2.0, 0.0\n6, 2.0, 1.0\n"
+TWO_QUADS = TWO_QUADS_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4\n2, 2, 5, 6, 3\n"
+
+
+# Valid decks as solvers write and read them (each as CalculiX runs it), drawn as the plain
+# deck beside them.
+@pytest.mark.parametrize("text, reference, warnings", [
+    # A trailing comma ends a node line; white space may follow it.
+    ("*NODE\n1, 0.0, 0.0,\n2, 1.0, 0.0, 0, \n3, 1.0, 1.0, 0, 0, 0, 1,\n4, 0.0, 1.0\n"
+     "*ELEMENT, TYPE=CPS4R, ELSET=E\n1, 1, 2, 3, 4\n", QUAD, []),
+    # Coordinates left out are zero: a node line with only its label is at the origin.
+    ("*NODE\n1\n2, 1.0\n3, 1.0, 1.0\n4, 0.0, 1.0\n*ELEMENT, TYPE=CPS4R, ELSET=E\n1, 1, 2, 3, 4\n", QUAD, []),
+    ("*NODE\n1,\n2 , 1.0,\n3, 1.0, 1.0\n4, 0.0, 1.0\n*ELEMENT, TYPE=CPS4R, ELSET=E\n1, 1, 2, 3, 4\n", QUAD, []),
+    # A keyword the reader skips is skipped with its data when its line ends with a comma;
+    # the node-like data under it is not read as nodes.
+    (QUAD_NODES + "*NSET, NSET=A,\n9, 9.0, 9.0\n*ELEMENT, TYPE=CPS4R, ELSET=E\n1, 1, 2, 3, 4\n*BOUNDARY,\n1, 1, 2\n"
+     "*FLUID SECTION, ELSET=E, TYPE=RESTRICTOR ENLARGEMENT ,\n0.1, 0.2\n", QUAD, []),
+    # Every line a new element, each ending in a comma.
+    (TWO_QUADS_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4,\n2, 2, 5, 6, 3, \n", TWO_QUADS, []),
+    # Node fields past the type's count on the line that completes a record are not used
+    # (node 9 does not exist); the record continued over two lines completes on the second.
+    (TWO_QUADS_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4, 9, 10,\n2, 2, 5,\n6, 3, 9\n", TWO_QUADS, [EXTRA_FIELDS]),
+    (TWO_QUADS_NODES + "*ELEMENT, TYPE=CPS4\n1, 1, 2, 3, 4\n2, 2, 5, 6, 3, 1, 2\n", TWO_QUADS, [EXTRA_FIELDS]),
+])
+def test_solver_written_decks(tmp_path, text, reference, warnings):
+    report, svg = page(tmp_path, text)
+    _, expected = page(tmp_path, reference, name="reference.inp")
+    assert cells(svg) == cells(expected) and cells(svg)
+    assert report["warnings"] == warnings
+
+
+def test_extra_node_fields_of_a_solid_deck(tmp_path):
+    # Eight-node bricks written with two more node numbers and a trailing comma on each line,
+    # as a twenty-node mesh cut down to eight: one hexahedron each, drawn from its 8 corners.
+    nodes = "*NODE\n" + "".join(f"{i + 1}, {i % 2}, {(i // 2) % 2}, {i // 4}\n" for i in range(12))
+    text = nodes + "*ELEMENT, TYPE=C3D8I\n1, 1, 2, 4, 3, 5, 6, 8, 7, 9, 10,\n2, 5, 6, 8, 7, 9, 10, 12, 11, 1, 2,\n"
+    plain = nodes + "*ELEMENT, TYPE=C3D8I\n1, 1, 2, 4, 3, 5, 6, 8, 7\n2, 5, 6, 8, 7, 9, 10, 12, 11\n"
+    report, svg = page(tmp_path, text)
+    plain_report, expected = page(tmp_path, plain, name="plain.inp")
+    assert len(cells(svg)) == 24 and cells(svg) == cells(expected)
+    assert report["warnings"] == plain_report["warnings"] + [EXTRA_FIELDS]
 
 
 def test_three_node_beam_joins_its_ends(tmp_path):

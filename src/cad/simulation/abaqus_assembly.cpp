@@ -150,6 +150,10 @@ Result<Mesh> assemble_abaqus_mesh(AbaqusDeckState state) {
                   [](const auto& z) { return std::fabs(z.second) > 1e-12; })) {
     warnings.emplace_back("Abaqus 3D coordinates are shown in the XY projection; Z depth is not represented");
   }
+  if (state.extra_node_fields_seen) {
+    warnings.emplace_back(
+        "Abaqus element records with more node fields than their type were read up to the type's node count");
+  }
   Mesh mesh;
   mesh.cells = std::move(out.cells);
   mesh.name = state.title ? *state.title : "Abaqus finite-element mesh";

@@ -159,6 +159,14 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
+// The keywords acted on below. Their parameters decide what is drawn, so one whose line ends
+// with a comma (its parameters continued on the next line) is refused; every other keyword is
+// skipped with its data, and a trailing comma on it changes nothing.
+constexpr std::array<std::string_view, 11> kAbaqusActingKeywords{
+    "PART", "END PART", "ASSEMBLY", "END ASSEMBLY", "INSTANCE", "END INSTANCE",
+    "NODE", "ELEMENT",  "SYSTEM",   "HEADING",      "INCLUDE",
+};
+
 Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
   const std::size_t line = r.line;
   if (!r.pending.empty()) {
@@ -166,11 +174,17 @@ Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
                                  " ended before all connectivity values were supplied");
   }
   const std::string_view text = trimmed.substr(1);
-  if (!text.empty() && text.back() == ',') {
-    return ConvertError::unsupported("Abaqus keyword continuation at line " + std::to_string(line) + " is unsupported");
-  }
   const std::vector<std::string_view> pieces = split_commas(text);
   const std::string keyword = ascii_upper(trim_unicode_white_space(pieces.front()));
+  if (!text.empty() && text.back() == ',') {
+    if (keyword.empty() ||
+        std::find(kAbaqusActingKeywords.begin(), kAbaqusActingKeywords.end(), keyword) != kAbaqusActingKeywords.end()) {
+      return ConvertError::unsupported("Abaqus keyword continuation at line " + std::to_string(line) +
+                                       " is unsupported");
+    }
+    r.mode = AbaqusDataMode::None;
+    return {};
+  }
   if (keyword.empty()) return ConvertError::invalid("empty Abaqus keyword" + at_line(line));
   AbaqusParameters parameters;
   for (std::size_t i = 1; i < pieces.size(); ++i) {
@@ -294,16 +308,14 @@ Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
 
 Status abaqus_node(AbaqusReader& r, std::string_view trimmed) {
   const std::size_t line = r.line;
-  if (trimmed.back() == ',') {
-    return ConvertError::invalid("Abaqus node data at line " + std::to_string(line) + " cannot continue across lines");
-  }
+  // Node data never continues on the next line, so a trailing comma only ends the line
+  // ("6, 6, 0, 0," is the node 6 at (6, 0, 0)).
+  if (trimmed.back() == ',') trimmed.remove_suffix(1);
   const std::vector<std::string_view> fields = split_commas(trimmed);
-  if (fields.size() == 1) return ConvertError::invalid("missing Abaqus node X" + at_line(line));
-  if (fields.size() == 2) return ConvertError::invalid("missing Abaqus node Y" + at_line(line));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t label, parse_abaqus_label(fields[0], "node", line));
   // A node line holds the label, up to three coordinates and up to three direction cosines
-  // of the node's normal (not drawn). A blank field is zero, as the solvers read it
-  // ("21, 0.75, 1.0, , 0.0" is a node at z = 0).
+  // of the node's normal (not drawn). A blank or left-out field is zero, as the solvers read
+  // it ("21, 0.75, 1.0, , 0.0" is a node at z = 0; "1" alone is a node at the origin).
   if (fields.size() > 7) {
     return ConvertError::invalid("Abaqus node data at line " + std::to_string(line) +
                                  " has more than three coordinates");
@@ -362,12 +374,18 @@ Status abaqus_element(AbaqusReader& r, std::string_view trimmed) {
   const bool trailing_comma = trimmed.back() == ',';
   const std::size_t expected = std::min(1 + r.layout->node_labels, kAbaqusMaxRecordFields);
   const std::vector<std::string_view> fields = split_commas(trimmed);
+  // The line that completes the record ends it: the solvers read the record up to the type's
+  // count and leave the rest of that line, so a trailing comma there continues nothing, and
+  // node fields past the count (which decks written for a longer type carry) are checked as
+  // labels but not used.
+  bool extra_fields = false;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string_view field = trim_unicode_white_space(fields[i]);
     if (!field.empty()) {
       if (r.pending.size() >= expected) {
-        return ConvertError::invalid("Abaqus element data at line " + std::to_string(r.record_start_line) +
-                                     " has more than " + std::to_string(r.layout->node_labels) + " node fields");
+        LQ_TRY(parse_abaqus_label(field, "element node", line));
+        extra_fields = true;
+        continue;
       }
       LQ_ASSIGN_OR_RETURN(const std::uint64_t value,
                           parse_abaqus_label(field, r.pending.empty() ? "element" : "element node", line));
@@ -377,11 +395,8 @@ Status abaqus_element(AbaqusReader& r, std::string_view trimmed) {
     if (i + 1 != fields.size() || !trailing_comma) {
       return ConvertError::invalid("Abaqus element data at line " + std::to_string(line) + " contains an empty field");
     }
-    if (r.pending.size() >= expected) {
-      return ConvertError::invalid("Abaqus element data at line " + std::to_string(r.record_start_line) +
-                                   " continues after the expected connectivity");
-    }
   }
+  if (extra_fields) r.state.extra_node_fields_seen = true;
   if (r.pending.size() < expected) {
     if (trailing_comma) return {};
     return ConvertError::invalid("Abaqus element data at line " + std::to_string(r.record_start_line) +

@@ -54,6 +54,7 @@ struct AbaqusDeckState {
   std::vector<std::string> unsupported_type_examples;
   std::uint64_t include_count = 0;
   bool higher_order_seen = false;
+  bool extra_node_fields_seen = false;  // some element line had more node fields than its type
 };
 
 Result<Mesh> parse_abaqus_deck(std::string_view text);

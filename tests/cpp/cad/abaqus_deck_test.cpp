@@ -65,5 +65,22 @@ TEST(AbaqusDeck, PartsWithoutAssemblyAreDrawnInNameOrder) {
   ASSERT_EQ(mesh->warnings.size(), 1u);
 }
 
+TEST(AbaqusDeck, LeftOutCoordinatesAreZeroAndExtraNodeFieldsAreNotUsed) {
+  // "1" alone is the origin and "2, 5.0" lies on the x axis; the quad's line carries two node
+  // numbers past its four (9 is no node) and a trailing comma, as solver decks write them.
+  Result<Mesh> mesh =
+      parse_abaqus_deck("*NODE\n1\n2, 5.0,\n3, 5, 5\n4, 0, 5\n*ELEMENT, TYPE=CPS4\n7, 1, 2, 3, 4, 9, 1,\n");
+  ASSERT_TRUE(mesh);
+  EXPECT_DOUBLE_EQ(mesh->points.at(1).x, 0);
+  EXPECT_DOUBLE_EQ(mesh->points.at(1).y, 0);
+  EXPECT_DOUBLE_EQ(mesh->points.at(2).x, 5);
+  EXPECT_DOUBLE_EQ(mesh->points.at(2).y, 0);
+  ASSERT_EQ(mesh->cells.size(), 1u);
+  EXPECT_EQ(ids_of(mesh->cells[0]), (std::vector<std::uint64_t>{1, 2, 3, 4}));
+  ASSERT_EQ(mesh->warnings.size(), 1u);
+  EXPECT_EQ(mesh->warnings[0],
+            "Abaqus element records with more node fields than their type were read up to the type's node count");
+}
+
 }  // namespace
 }  // namespace lq
