@@ -510,6 +510,7 @@ Result<Mesh> LegacyTextReader::read() {
       }
     }
     if (n > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
+    cells.reserve(n);
     for (std::size_t i = 0; i < n; ++i) cells.push_back({typed ? (*grid_types_)[i] : 0, &*grid_cells_, i});
   } else {
     std::size_t total = 0;
