@@ -207,25 +207,28 @@ Result<CellRecords> LegacyTextReader::read_cell_records(std::uint64_t n, std::ui
   if (n > kMaxRecords) return ConvertError::limit("VTK legacy " + name + " count exceeds 1000000");
   Result<std::vector<std::uint64_t>> flat = read_counts(size, label);
   if (!flat) return std::move(flat).error();
+  // Each record's ids move down over the counts before them, so the ids end up in place.
+  std::vector<std::uint64_t> values = std::move(*flat);
   CellRecords records;
-  records.ids.reserve(flat->size());
   records.starts.reserve(static_cast<std::size_t>(n) + 1);
   records.starts.push_back(0);
-  std::size_t at = 0;
-  const std::vector<std::uint64_t>& values = *flat;
+  std::size_t at = 0, kept = 0;
   for (std::uint64_t r = 0; r < n; ++r) {
     if (at >= values.size()) return ConvertError::invalid("VTK legacy " + name + " has too few cell records");
     const std::uint64_t k = values[at++];
     if (k > kMaxRecordPoints) return ConvertError::limit("VTK legacy " + name + " cell exceeds 8000000 points");
     if (values.size() - at < k) return ConvertError::invalid("VTK legacy " + name + " cell indices are truncated");
-    records.ids.insert(records.ids.end(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                       values.begin() + static_cast<std::ptrdiff_t>(at + k));
+    std::copy(values.begin() + static_cast<std::ptrdiff_t>(at), values.begin() + static_cast<std::ptrdiff_t>(at + k),
+              values.begin() + static_cast<std::ptrdiff_t>(kept));
     at += static_cast<std::size_t>(k);
-    records.starts.push_back(records.ids.size());
+    kept += static_cast<std::size_t>(k);
+    records.starts.push_back(kept);
   }
   if (at != values.size()) {
     return ConvertError::invalid("VTK legacy " + name + " contains trailing connectivity values");
   }
+  values.resize(kept);
+  records.ids = std::move(values);
   return records;
 }
 
@@ -488,13 +491,9 @@ Result<Mesh> LegacyTextReader::read() {
     }
   }
 
-  // The cell list as (type, record) pairs.
-  struct CellRef {
-    std::uint64_t type;
-    const CellRecords* records;
-    std::size_t index;
-  };
-  std::vector<CellRef> cells;
+  // The cells in order: the grid's records with their types, or the polydata sections one
+  // after another.
+  std::size_t count = 0;
   if (kind_ == "UNSTRUCTURED_GRID") {
     const CellRecords empty;
     const CellRecords& records = grid_cells_ ? *grid_cells_ : empty;
@@ -509,41 +508,49 @@ Result<Mesh> LegacyTextReader::read() {
           return ConvertError::invalid("VTK legacy CELL_TYPES count does not match CELLS");
       }
     }
-    if (n > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-    cells.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) cells.push_back({typed ? (*grid_types_)[i] : 0, &*grid_cells_, i});
+    count = n;
   } else {
-    std::size_t total = 0;
-    for (const CellRecords& records : poly_) total += records.size();
-    if (total > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-    cells.reserve(total);
-    for (std::size_t k = 0; k < 4; ++k) {
-      for (std::size_t i = 0; i < poly_[k].size(); ++i) {
-        std::uint64_t type = 1;
-        if (k == 1) type = poly_[k].record(i).size() == 2 ? 3 : 4;
-        if (k == 2) type = 7;
-        if (k == 3) type = 6;
-        cells.push_back({type, &poly_[k], i});
-      }
-    }
+    for (const CellRecords& records : poly_) count += records.size();
   }
-  if (cells.size() > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-  if (cell_data_seen_ && cell_data_count_ != cells.size()) {
+  if (count > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
+  if (cell_data_seen_ && cell_data_count_ != count) {
     return ConvertError::invalid("VTK legacy CELL_DATA count does not match its cells");
   }
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::span<const std::uint64_t> ids = cells[i].records->record(cells[i].index);
+  std::size_t index = 0;  // over all cells
+  auto add = [&](std::uint64_t type, std::span<const std::uint64_t> ids) -> Status {
     for (const std::uint64_t id : ids) {
       if (id >= point_count_) {
-        return ConvertError::invalid("VTK legacy cell " + std::to_string(i) + " references a point outside POINTS");
+        return ConvertError::invalid("VTK legacy cell " + std::to_string(index) + " references a point outside POINTS");
       }
     }
-    const std::optional<double> scalar =
-        cell_scalars_ && i < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[i]) : std::nullopt;
-    if (mesh_.cells.size() + vtk_cell_count(cells[i].type, ids.size()) > kMaxPrimitives) {
+    const std::optional<double> scalar = cell_scalars_ && index < cell_scalars_->size()
+                                             ? std::optional<double>((*cell_scalars_)[index])
+                                             : std::nullopt;
+    if (mesh_.cells.size() + vtk_cell_count(type, ids.size()) > kMaxPrimitives) {
       return ConvertError::limit("VTK legacy rendered primitive count exceeds 2000000");
     }
-    append_vtk_cell(mesh_.cells, cells[i].type, ids, scalar);
+    append_vtk_cell(mesh_.cells, type, ids, scalar);
+    ++index;
+    return {};
+  };
+  if (kind_ == "UNSTRUCTURED_GRID") {
+    const bool typed = grid_types_ && !grid_types_->empty();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Status status = add(typed ? (*grid_types_)[i] : 0, grid_cells_->record(i)); !status) {
+        return std::move(status).error();
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (std::size_t i = 0; i < poly_[k].size(); ++i) {
+        const std::span<const std::uint64_t> ids = poly_[k].record(i);
+        std::uint64_t type = 1;
+        if (k == 1) type = ids.size() == 2 ? 3 : 4;
+        if (k == 2) type = 7;
+        if (k == 3) type = 6;
+        if (Status status = add(type, ids); !status) return std::move(status).error();
+      }
+    }
   }
   return std::move(mesh_);
 }
