@@ -523,9 +523,8 @@ Result<Mesh> LegacyTextReader::read() {
         return ConvertError::invalid("VTK legacy cell " + std::to_string(index) + " references a point outside POINTS");
       }
     }
-    const std::optional<double> scalar = cell_scalars_ && index < cell_scalars_->size()
-                                             ? std::optional<double>((*cell_scalars_)[index])
-                                             : std::nullopt;
+    const std::optional<double> scalar =
+        cell_scalars_ && index < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[index]) : std::nullopt;
     if (mesh_.cells.size() + vtk_cell_count(type, ids.size()) > kMaxPrimitives) {
       return ConvertError::limit("VTK legacy rendered primitive count exceeds 2000000");
     }
