@@ -26,60 +26,6 @@ constexpr std::uint64_t kMaxPayloadValues = 8000000;
 constexpr std::uint64_t kMaxTotalValues = 16000000;
 constexpr std::size_t kMaxDecodedText = 134217728;
 
-// The length of the decimal text of an index.
-std::size_t decimal_digits(std::uint64_t v) {
-  static constexpr std::uint64_t kPow10[20] = {1ULL,
-                                               10ULL,
-                                               100ULL,
-                                               1000ULL,
-                                               10000ULL,
-                                               100000ULL,
-                                               1000000ULL,
-                                               10000000ULL,
-                                               100000000ULL,
-                                               1000000000ULL,
-                                               10000000000ULL,
-                                               100000000000ULL,
-                                               1000000000000ULL,
-                                               10000000000000ULL,
-                                               100000000000000ULL,
-                                               1000000000000000ULL,
-                                               10000000000000000ULL,
-                                               100000000000000000ULL,
-                                               1000000000000000000ULL,
-                                               10000000000000000000ULL};
-  const std::uint64_t x = v | 1;
-  const auto t = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
-  return t + (x >= kPow10[t] ? 1 : 0);
-}
-
-// The length of the shortest decimal text of a finite real.
-std::size_t shortest_decimal_length(double v) {
-  char buf[512];
-  return static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr - buf);
-}
-
-// An upper bound of shortest_decimal_length from the sign and the binary exponent alone.
-// The text has at most 17 significant digits; with P digits before the point (P below 1
-// for a value below 1) it is P characters long when P is 17 or more, at most 18 when P is
-// between 1 and 16, and "0." with -P zeros and the digits, at most 19 - P, below that. A
-// binary exponent bounds P from both sides, and one more either way covers the rounding.
-std::size_t shortest_decimal_bound(double v) {
-  static const std::array<std::uint16_t, 2048> kBounds = [] {
-    std::array<std::uint16_t, 2048> bounds{};
-    const double log2 = std::log10(2.0);
-    auto length = [](long p) { return p >= 17 ? p : (p >= 1 ? 18L : 19 - p); };
-    for (int e = 0; e < 2047; ++e) {
-      const int lo = e == 0 ? -1074 : e - 1023, hi = e == 0 ? -1022 : e - 1022;
-      const long p_lo = static_cast<long>(std::floor(lo * log2)), p_hi = static_cast<long>(std::floor(hi * log2)) + 2;
-      bounds[static_cast<std::size_t>(e)] = static_cast<std::uint16_t>(std::max(length(p_lo), length(p_hi)));
-    }
-    return bounds;
-  }();
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-  return kBounds[(bits >> 52) & 0x7ff] + (bits >> 63);
-}
-
 Result<VtkNumberType> parse_vtk_binary_type(std::string_view name) {
   const std::string lower = ascii_lower(name);
   static constexpr std::pair<std::string_view, VtkNumberType> kTypes[] = {
@@ -190,7 +136,7 @@ Status LegacyBinaryReader::write_line(std::string_view text) {
 void LegacyBinaryReader::settle_pending() {
   for (const std::size_t b : pending_) {
     std::uint64_t length = blocks_[b].reals.size();  // a space or line feed after each value
-    for (const double v : blocks_[b].reals) length += shortest_decimal_length(v);
+    for (const double v : blocks_[b].reals) length += vtk_real_text_length(v);
     block_text_ += length;
   }
   pending_.clear();
@@ -233,7 +179,7 @@ Status LegacyBinaryReader::reals(std::uint64_t n, VtkNumberType type, std::strin
       finite = false;
       break;
     }
-    bound += shortest_decimal_bound(v);
+    bound += vtk_real_text_bound(v);
   }
   if (finite && text_fits(bound)) {
     pending_bound_ += bound;
@@ -245,7 +191,7 @@ Status LegacyBinaryReader::reals(std::uint64_t n, VtkNumberType type, std::strin
     for (std::size_t i = 0; i < block.reals.size(); ++i) {
       const double v = block.reals[i];
       if (!std::isfinite(v)) return ConvertError::invalid("VTK legacy " + name + " contains a non-finite value");
-      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + shortest_decimal_length(v);
+      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_real_text_length(v);
       if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.reals.size()) {
         if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
         block_text_ += line + 1;
@@ -268,7 +214,7 @@ Status LegacyBinaryReader::indices(std::uint64_t n, VtkNumberType type, std::str
   block.indices.resize(static_cast<std::size_t>(n));
   const bool whole = decode_vtk_integers(type, bytes_.data() + pos_, true, block.indices);
   std::uint64_t length = n;  // a space or line feed after each value
-  for (const std::uint64_t v : block.indices) length += decimal_digits(v);
+  for (const std::uint64_t v : block.indices) length += vtk_index_text_length(v);
   if (whole && text_fits(length)) {
     block_text_ += length;
   } else {
@@ -279,7 +225,7 @@ Status LegacyBinaryReader::indices(std::uint64_t n, VtkNumberType type, std::str
       bool negative = false;
       const std::uint64_t v = decode_vtk_integer_bits(type, bytes_.data() + pos_ + i * w, true, negative);
       if (negative) return ConvertError::invalid("invalid VTK legacy " + name + " index");
-      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + decimal_digits(v);
+      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_index_text_length(v);
       if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.indices.size()) {
         if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
         block_text_ += line + 1;
@@ -560,6 +506,57 @@ Result<Mesh> LegacyBinaryReader::read() {
 }
 
 }  // namespace
+
+std::size_t vtk_index_text_length(std::uint64_t v) {
+  static constexpr std::uint64_t kPow10[20] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL,
+                                               10000000000000000000ULL};
+  const std::uint64_t x = v | 1;
+  const auto t = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
+  return t + (x >= kPow10[t] ? 1 : 0);
+}
+
+std::size_t vtk_real_text_length(double v) {
+  char buf[512];
+  return static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr - buf);
+}
+
+// The text has at most 17 significant digits; with P digits before the point (P below 1
+// for a value below 1) it is P characters long when P is 17 or more, at most 18 when P is
+// between 1 and 16, and "0." with -P zeros and the digits, at most 19 - P, below that. A
+// binary exponent bounds P from both sides, and one more either way covers the rounding.
+std::size_t vtk_real_text_bound(double v) {
+  static const std::array<std::uint16_t, 2048> kBounds = [] {
+    std::array<std::uint16_t, 2048> bounds{};
+    const double log2 = std::log10(2.0);
+    auto length = [](long p) { return p >= 17 ? p : (p >= 1 ? 18L : 19 - p); };
+    for (int e = 0; e < 2047; ++e) {
+      const int lo = e == 0 ? -1074 : e - 1023, hi = e == 0 ? -1022 : e - 1022;
+      const long p_lo = static_cast<long>(std::floor(lo * log2)), p_hi = static_cast<long>(std::floor(hi * log2)) + 2;
+      bounds[static_cast<std::size_t>(e)] = static_cast<std::uint16_t>(std::max(length(p_lo), length(p_hi)));
+    }
+    return bounds;
+  }();
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  return kBounds[(bits >> 52) & 0x7ff] + (bits >> 63);
+}
 
 Result<Mesh> parse_vtk_legacy_binary(std::span<const std::uint8_t> bytes, std::uint64_t line_budget) {
   LegacyBinaryReader reader(bytes, line_budget);

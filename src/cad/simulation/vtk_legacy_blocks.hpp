@@ -32,6 +32,13 @@ struct VtkLegacyBlock {
   std::size_t line_count() const { return (size() + kVtkLegacyValuesPerLine - 1) / kVtkLegacyValuesPerLine; }
 };
 
+// The lengths of the texts the ASCII form gives a value: the decimal digits of an index,
+// the shortest decimal (fixed notation) of a finite real, and an upper bound of the latter
+// from the sign and the binary exponent alone, which is cheap enough for every value.
+std::size_t vtk_index_text_length(std::uint64_t v);
+std::size_t vtk_real_text_length(double v);
+std::size_t vtk_real_text_bound(double v);
+
 // The dataset of a line list whose block lines stand for `blocks` (in line order, each
 // with at least one value); the blocks' values may be moved out.
 Result<Mesh> read_vtk_legacy_lines(std::vector<std::string_view> lines, std::vector<VtkLegacyBlock>& blocks);
