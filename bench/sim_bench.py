@@ -1,7 +1,7 @@
 """Simulation meshes of growing cell count through the simulation entry against meshio's read
 alone, in one run: our pages per second and peak memory (of a child process per conversion)
-next to meshio's read time, for a triangulated square written as VTU (appended, zlib) by
-meshio and as binary MSH 4.1 by meshio.
+next to meshio's read time, for a triangulated square written by meshio as VTU (appended,
+zlib), as binary MSH 4.1 and as binary legacy VTK.
 
 Run: PYTHONPATH=python python3 bench/sim_bench.py [--sizes 1e4,1e5,1e6,1e7]
 Meshes above the readers' limits (1000000 cells, 2000000 drawn cells) are refused with the
@@ -156,10 +156,12 @@ def main():
         for size in (int(float(s)) for s in args.sizes.split(",")):
             points, tri, field = grid(size)
             mesh = meshio.Mesh(points, [("triangle", tri)], point_data={"p": field})
-            for fmt, name in (("vtu", "m.vtu"), ("gmsh", "m.msh")):
+            for fmt, name in (("vtu", "m.vtu"), ("gmsh", "m.msh"), ("vtk-bin", "m.vtk")):
                 path = scratch / name
                 if fmt == "gmsh":
                     meshio.write(path, mesh, file_format="gmsh", binary=True)
+                elif fmt == "vtk-bin":
+                    meshio.write(path, mesh, binary=True)
                 else:
                     meshio.write(path, mesh)
                 out = scratch / "out"

@@ -1,12 +1,18 @@
-// The legacy VTK binary reader: walks the sections, decodes the big-endian payloads that
-// the mesh needs into the ASCII form of the same file, skips the rest, and hands the text
-// to the legacy text reader, which applies every dataset rule once for both encodings.
+// The legacy VTK binary reader: walks the sections and decodes the big-endian payloads that
+// the mesh needs, skipping the rest. It hands the dataset builder of the text reader the
+// header lines of the file's ASCII form and each decoded array as a block of that form's
+// lines, so that every dataset rule is applied once for both encodings. The decoded text
+// itself is never written: its size, which the budget bounds, is counted from the values.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "ascii.hpp"
 #include "cad/simulation/sim_readers.hpp"
+#include "cad/simulation/vtk_legacy_blocks.hpp"
 #include "cad/simulation/vtk_numbers.hpp"
 #include "text_numbers.hpp"
 #include "text_utf8.hpp"
@@ -69,11 +75,25 @@ class LegacyBinaryReader {
   Status cells(const std::vector<std::string_view>& tokens, const std::string& keyword, const std::string& header);
   Result<std::uint64_t> association_count(const std::string& keyword);
 
+  // The decoded text would now hold `more` further bytes without exceeding its limit.
+  bool text_fits(std::uint64_t more) const {
+    return text_.size() + block_text_ + pending_bound_ + more <= kMaxDecodedText;
+  }
+  // Counts the exact text of the blocks of reals that only their bound accounts for.
+  void settle_pending();
+  void add_block(VtkLegacyBlock block);
+
   std::span<const std::uint8_t> bytes_;
   std::uint64_t budget_;
   std::size_t pos_ = 0;
   std::uint64_t lines_read_ = 0;
-  std::string text_;
+  std::string text_;  // the header lines of the ASCII form
+  std::uint64_t text_lines_ = 0, header_lines_ = 0;
+  std::vector<VtkLegacyBlock> blocks_;
+  std::vector<std::uint64_t> block_at_;  // the number of header lines before each block
+  std::uint64_t block_text_ = 0;         // the exact text of the blocks, but for the pending ones
+  std::uint64_t pending_bound_ = 0;      // a bound of the text of the pending blocks
+  std::vector<std::size_t> pending_;
   std::uint64_t total_ = 0;
   std::string kind_;
   int association_ = 0;  // 0 none, 1 points, 2 cells
@@ -102,12 +122,32 @@ Result<std::string> LegacyBinaryReader::line(std::string_view label) {
 }
 
 Status LegacyBinaryReader::write_line(std::string_view text) {
-  if (text_.size() + text.size() + 1 > kMaxDecodedText) {
-    return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
+  if (!text_fits(text.size() + 1)) {
+    settle_pending();
+    if (!text_fits(text.size() + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
   }
   text_.append(text);
   text_.push_back('\n');
+  ++text_lines_;
+  ++header_lines_;
   return {};
+}
+
+void LegacyBinaryReader::settle_pending() {
+  for (const std::size_t b : pending_) {
+    std::uint64_t length = blocks_[b].reals.size();  // a space or line feed after each value
+    for (const double v : blocks_[b].reals) length += vtk_real_text_length(v);
+    block_text_ += length;
+  }
+  pending_.clear();
+  pending_bound_ = 0;
+}
+
+void LegacyBinaryReader::add_block(VtkLegacyBlock block) {
+  if (block.size() == 0) return;  // no values, no lines
+  text_lines_ += block.line_count();
+  block_at_.push_back(header_lines_);
+  blocks_.push_back(std::move(block));
 }
 
 void LegacyBinaryReader::skip_line_break() {
@@ -128,18 +168,39 @@ Status LegacyBinaryReader::reals(std::uint64_t n, VtkNumberType type, std::strin
   const std::string name(label);
   const std::size_t w = vtk_number_width(type);
   if (n > (bytes_.size() - pos_) / w) return ConvertError::invalid("VTK legacy " + name + " data is truncated");
-  std::string line_text;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const double v = *decode_vtk_number(type, bytes_.data() + pos_, w, true);
-    pos_ += w;
-    if (!std::isfinite(v)) return ConvertError::invalid("VTK legacy " + name + " contains a non-finite value");
-    if (!line_text.empty()) line_text.push_back(' ');
-    append_shortest_decimal(line_text, v);
-    if (i % 16 == 15 || i + 1 == n) {
-      if (Status status = write_line(line_text); !status) return status;
-      line_text.clear();
+  VtkLegacyBlock block;
+  block.real = true;
+  block.reals.resize(static_cast<std::size_t>(n));
+  decode_vtk_numbers(type, bytes_.data() + pos_, true, block.reals);
+  std::uint64_t bound = n;  // a space or line feed after each value
+  bool finite = true;
+  for (const double v : block.reals) {
+    if (!std::isfinite(v)) {
+      finite = false;
+      break;
+    }
+    bound += vtk_real_text_bound(v);
+  }
+  if (finite && text_fits(bound)) {
+    pending_bound_ += bound;
+    pending_.push_back(blocks_.size());
+  } else {
+    // The text lines one by one, as they would be written: the first fault met wins.
+    settle_pending();
+    std::uint64_t line = 0;
+    for (std::size_t i = 0; i < block.reals.size(); ++i) {
+      const double v = block.reals[i];
+      if (!std::isfinite(v)) return ConvertError::invalid("VTK legacy " + name + " contains a non-finite value");
+      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_real_text_length(v);
+      if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.reals.size()) {
+        if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
+        block_text_ += line + 1;
+        line = 0;
+      }
     }
   }
+  pos_ += static_cast<std::size_t>(n) * w;
+  add_block(std::move(block));
   skip_line_break();
   return count_total(n, label);
 }
@@ -149,20 +210,31 @@ Status LegacyBinaryReader::indices(std::uint64_t n, VtkNumberType type, std::str
   if (n > kMaxPayloadValues) return ConvertError::limit("VTK legacy " + name + " exceeds 8000000 indices");
   const std::size_t w = vtk_number_width(type);
   if (n > (bytes_.size() - pos_) / w) return ConvertError::invalid("VTK legacy " + name + " data is truncated");
-  std::string line_text;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    bool negative = false;
-    const std::uint64_t v = decode_vtk_integer_bits(type, bytes_.data() + pos_, true, negative);
-    pos_ += w;
-    if (negative) return ConvertError::invalid("invalid VTK legacy " + name + " index");
-    if (!line_text.empty()) line_text.push_back(' ');
-    char digits[24];
-    line_text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
-    if (i % 16 == 15 || i + 1 == n) {
-      if (Status status = write_line(line_text); !status) return status;
-      line_text.clear();
+  VtkLegacyBlock block;
+  block.indices.resize(static_cast<std::size_t>(n));
+  const bool whole = decode_vtk_integers(type, bytes_.data() + pos_, true, block.indices);
+  std::uint64_t length = n;  // a space or line feed after each value
+  for (const std::uint64_t v : block.indices) length += vtk_index_text_length(v);
+  if (whole && text_fits(length)) {
+    block_text_ += length;
+  } else {
+    // The text lines one by one, as they would be written: the first fault met wins.
+    settle_pending();
+    std::uint64_t line = 0;
+    for (std::size_t i = 0; i < block.indices.size(); ++i) {
+      bool negative = false;
+      const std::uint64_t v = decode_vtk_integer_bits(type, bytes_.data() + pos_ + i * w, true, negative);
+      if (negative) return ConvertError::invalid("invalid VTK legacy " + name + " index");
+      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_index_text_length(v);
+      if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.indices.size()) {
+        if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
+        block_text_ += line + 1;
+        line = 0;
+      }
     }
   }
+  pos_ += static_cast<std::size_t>(n) * w;
+  add_block(std::move(block));
   skip_line_break();
   return count_total(n, label);
 }
@@ -414,10 +486,77 @@ Result<Mesh> LegacyBinaryReader::read() {
     }
     if (!status) return std::move(status).error();
   }
-  return parse_vtk_legacy_ascii(text_, budget_);
+  if (text_lines_ > budget_) {
+    return ConvertError::limit("VTK legacy input exceeds " + std::to_string(budget_) + " lines");
+  }
+  // The header lines as the text reader splits them, with each block's lines where its
+  // values stood.
+  const std::vector<std::string_view> headers = trimmed_lines(text_);
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(text_lines_));
+  std::size_t b = 0;
+  for (std::size_t h = 0; h <= headers.size(); ++h) {
+    for (; b < blocks_.size() && block_at_[b] == h; ++b) {
+      blocks_[b].first_line = lines.size();
+      lines.insert(lines.end(), blocks_[b].line_count(), kVtkLegacyBlockLine);
+    }
+    if (h < headers.size()) lines.push_back(headers[h]);
+  }
+  return read_vtk_legacy_lines(std::move(lines), blocks_);
 }
 
 }  // namespace
+
+std::size_t vtk_index_text_length(std::uint64_t v) {
+  static constexpr std::uint64_t kPow10[20] = {1ULL,
+                                               10ULL,
+                                               100ULL,
+                                               1000ULL,
+                                               10000ULL,
+                                               100000ULL,
+                                               1000000ULL,
+                                               10000000ULL,
+                                               100000000ULL,
+                                               1000000000ULL,
+                                               10000000000ULL,
+                                               100000000000ULL,
+                                               1000000000000ULL,
+                                               10000000000000ULL,
+                                               100000000000000ULL,
+                                               1000000000000000ULL,
+                                               10000000000000000ULL,
+                                               100000000000000000ULL,
+                                               1000000000000000000ULL,
+                                               10000000000000000000ULL};
+  const std::uint64_t x = v | 1;
+  const auto t = static_cast<std::size_t>((std::bit_width(x) * 1233) >> 12);
+  return t + (x >= kPow10[t] ? 1 : 0);
+}
+
+std::size_t vtk_real_text_length(double v) {
+  char buf[512];
+  return static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr - buf);
+}
+
+// The text has at most 17 significant digits; with P digits before the point (P below 1
+// for a value below 1) it is P characters long when P is 17 or more, at most 18 when P is
+// between 1 and 16, and "0." with -P zeros and the digits, at most 19 - P, below that. A
+// binary exponent bounds P from both sides, and one more either way covers the rounding.
+std::size_t vtk_real_text_bound(double v) {
+  static const std::array<std::uint16_t, 2048> kBounds = [] {
+    std::array<std::uint16_t, 2048> bounds{};
+    const double log2 = std::log10(2.0);
+    auto length = [](long p) { return p >= 17 ? p : (p >= 1 ? 18L : 19 - p); };
+    for (int e = 0; e < 2047; ++e) {
+      const int lo = e == 0 ? -1074 : e - 1023, hi = e == 0 ? -1022 : e - 1022;
+      const long p_lo = static_cast<long>(std::floor(lo * log2)), p_hi = static_cast<long>(std::floor(hi * log2)) + 2;
+      bounds[static_cast<std::size_t>(e)] = static_cast<std::uint16_t>(std::max(length(p_lo), length(p_hi)));
+    }
+    return bounds;
+  }();
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  return kBounds[(bits >> 52) & 0x7ff] + (bits >> 63);
+}
 
 Result<Mesh> parse_vtk_legacy_binary(std::span<const std::uint8_t> bytes, std::uint64_t line_budget) {
   LegacyBinaryReader reader(bytes, line_budget);

@@ -1,12 +1,16 @@
 // The legacy VTK text reader and dataset builder: POLYDATA and UNSTRUCTURED_GRID, the first
 // SCALARS array of each association, cells in the classic and in the offsets/connectivity
 // layout.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "ascii.hpp"
 #include "cad/simulation/sim_numbers.hpp"
 #include "cad/simulation/sim_readers.hpp"
+#include "cad/simulation/vtk_legacy_blocks.hpp"
 #include "text_numbers.hpp"
 
 namespace lq {
@@ -46,7 +50,8 @@ bool is_scalar_type(std::string_view type) {
 
 class LegacyTextReader {
  public:
-  explicit LegacyTextReader(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+  LegacyTextReader(std::vector<std::string_view> lines, std::vector<VtkLegacyBlock>* blocks)
+      : lines_(std::move(lines)), blocks_(blocks) {}
 
   Result<Mesh> read();
 
@@ -54,6 +59,10 @@ class LegacyTextReader {
   // The data values of n numbers from line `next_` on; `parse` turns one token into a value.
   template <class T, class Parse>
   Result<std::vector<T>> read_values(std::uint64_t n, std::string_view label, Parse parse);
+  // The values of the block line `next_` on, as the loop of read_values takes the tokens
+  // of those lines: up to n values in all, ending the block or a line.
+  template <class T, class Parse>
+  Status take_block_values(std::vector<T>& values, std::uint64_t n, const std::string& name, Parse& parse);
   Result<std::vector<double>> read_reals(std::uint64_t n, std::string_view label);
   Result<std::vector<std::uint64_t>> read_counts(std::uint64_t n, std::string_view label);
   Result<CellRecords> read_cell_records(std::uint64_t n, std::uint64_t size, std::string_view label);
@@ -71,6 +80,7 @@ class LegacyTextReader {
   Status scalars(const std::vector<std::string_view>& tokens);
 
   std::vector<std::string_view> lines_;
+  std::vector<VtkLegacyBlock>* blocks_;
   std::size_t next_ = 0;
   std::string kind_;
   Mesh mesh_;
@@ -104,6 +114,10 @@ Result<std::vector<T>> LegacyTextReader::read_values(std::uint64_t n, std::strin
   values.reserve(static_cast<std::size_t>(n));
   while (values.size() < n) {
     if (next_ >= lines_.size()) return ConvertError::invalid("VTK legacy " + name + " is truncated");
+    if (lines_[next_].data() == kVtkLegacyBlockLine.data()) {
+      if (Status status = take_block_values(values, n, name, parse); !status) return std::move(status).error();
+      continue;
+    }
     const std::string_view line = lines_[next_++];
     for (const std::string_view token : split_number_list(line)) {
       if (values.size() == n) return ConvertError::invalid("VTK legacy " + name + " contains too many values");
@@ -113,6 +127,61 @@ Result<std::vector<T>> LegacyTextReader::read_values(std::uint64_t n, std::strin
     }
   }
   return values;
+}
+
+template <class T, class Parse>
+Status LegacyTextReader::take_block_values(std::vector<T>& values, std::uint64_t n, const std::string& name,
+                                           Parse& parse) {
+  // The block whose lines hold line `next_`.
+  const auto after = std::upper_bound(blocks_->begin(), blocks_->end(), next_,
+                                      [](std::size_t line, const VtkLegacyBlock& b) { return line < b.first_line; });
+  VtkLegacyBlock& block = *(after - 1);
+  const std::size_t from = (next_ - block.first_line) * kVtkLegacyValuesPerLine;
+  const std::size_t size = block.size();
+  const std::size_t left = size - from;
+  const std::uint64_t wanted = n - values.size();
+  const std::size_t take = left < wanted ? left : static_cast<std::size_t>(wanted);
+  constexpr bool kReals = std::is_same_v<T, double>;
+  if (block.real == kReals) {
+    // The text of a value reads back as the value itself: the shortest decimal of a real
+    // and the decimal digits of an index are exact.
+    auto& source = [&block]() -> std::vector<T>& {
+      if constexpr (kReals) {
+        return block.reals;
+      } else {
+        return block.indices;
+      }
+    }();
+    if (values.empty() && from == 0 && take == source.size() && take == n) {
+      values = std::move(source);
+    } else {
+      values.insert(values.end(), source.begin() + static_cast<std::ptrdiff_t>(from),
+                    source.begin() + static_cast<std::ptrdiff_t>(from + take));
+    }
+  } else {
+    // Read as the other kind, each value goes through its text as the token would.
+    std::string token;
+    for (std::size_t i = from; i < from + take; ++i) {
+      token.clear();
+      if (block.real) {
+        append_shortest_decimal(token, block.reals[i]);
+      } else {
+        char digits[24];
+        token.append(digits, static_cast<std::size_t>(
+                                 std::to_chars(digits, digits + sizeof digits, block.indices[i]).ptr - digits));
+      }
+      Result<T> value = parse(std::string_view(token), name);
+      if (!value) return std::move(value).error();
+      values.push_back(*value);
+    }
+  }
+  const std::size_t end = from + take;
+  if (end == size || end % kVtkLegacyValuesPerLine == 0) {
+    next_ = block.first_line + (end + kVtkLegacyValuesPerLine - 1) / kVtkLegacyValuesPerLine;
+    return {};
+  }
+  // n values end inside a line that holds more.
+  return ConvertError::invalid("VTK legacy " + name + " contains too many values");
 }
 
 Result<std::vector<double>> LegacyTextReader::read_reals(std::uint64_t n, std::string_view label) {
@@ -138,25 +207,28 @@ Result<CellRecords> LegacyTextReader::read_cell_records(std::uint64_t n, std::ui
   if (n > kMaxRecords) return ConvertError::limit("VTK legacy " + name + " count exceeds 1000000");
   Result<std::vector<std::uint64_t>> flat = read_counts(size, label);
   if (!flat) return std::move(flat).error();
+  // Each record's ids move down over the counts before them, so the ids end up in place.
+  std::vector<std::uint64_t> values = std::move(*flat);
   CellRecords records;
-  records.ids.reserve(flat->size());
   records.starts.reserve(static_cast<std::size_t>(n) + 1);
   records.starts.push_back(0);
-  std::size_t at = 0;
-  const std::vector<std::uint64_t>& values = *flat;
+  std::size_t at = 0, kept = 0;
   for (std::uint64_t r = 0; r < n; ++r) {
     if (at >= values.size()) return ConvertError::invalid("VTK legacy " + name + " has too few cell records");
     const std::uint64_t k = values[at++];
     if (k > kMaxRecordPoints) return ConvertError::limit("VTK legacy " + name + " cell exceeds 8000000 points");
     if (values.size() - at < k) return ConvertError::invalid("VTK legacy " + name + " cell indices are truncated");
-    records.ids.insert(records.ids.end(), values.begin() + static_cast<std::ptrdiff_t>(at),
-                       values.begin() + static_cast<std::ptrdiff_t>(at + k));
+    std::copy(values.begin() + static_cast<std::ptrdiff_t>(at), values.begin() + static_cast<std::ptrdiff_t>(at + k),
+              values.begin() + static_cast<std::ptrdiff_t>(kept));
     at += static_cast<std::size_t>(k);
-    records.starts.push_back(records.ids.size());
+    kept += static_cast<std::size_t>(k);
+    records.starts.push_back(kept);
   }
   if (at != values.size()) {
     return ConvertError::invalid("VTK legacy " + name + " contains trailing connectivity values");
   }
+  values.resize(kept);
+  records.ids = std::move(values);
   return records;
 }
 
@@ -419,13 +491,9 @@ Result<Mesh> LegacyTextReader::read() {
     }
   }
 
-  // The cell list as (type, record) pairs.
-  struct CellRef {
-    std::uint64_t type;
-    const CellRecords* records;
-    std::size_t index;
-  };
-  std::vector<CellRef> cells;
+  // The cells in order: the grid's records with their types, or the polydata sections one
+  // after another.
+  std::size_t count = 0;
   if (kind_ == "UNSTRUCTURED_GRID") {
     const CellRecords empty;
     const CellRecords& records = grid_cells_ ? *grid_cells_ : empty;
@@ -440,40 +508,48 @@ Result<Mesh> LegacyTextReader::read() {
           return ConvertError::invalid("VTK legacy CELL_TYPES count does not match CELLS");
       }
     }
-    if (n > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-    for (std::size_t i = 0; i < n; ++i) cells.push_back({typed ? (*grid_types_)[i] : 0, &*grid_cells_, i});
+    count = n;
   } else {
-    std::size_t total = 0;
-    for (const CellRecords& records : poly_) total += records.size();
-    if (total > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-    cells.reserve(total);
-    for (std::size_t k = 0; k < 4; ++k) {
-      for (std::size_t i = 0; i < poly_[k].size(); ++i) {
-        std::uint64_t type = 1;
-        if (k == 1) type = poly_[k].record(i).size() == 2 ? 3 : 4;
-        if (k == 2) type = 7;
-        if (k == 3) type = 6;
-        cells.push_back({type, &poly_[k], i});
-      }
-    }
+    for (const CellRecords& records : poly_) count += records.size();
   }
-  if (cells.size() > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
-  if (cell_data_seen_ && cell_data_count_ != cells.size()) {
+  if (count > kMaxRecords) return ConvertError::limit("VTK legacy cell count exceeds 1000000");
+  if (cell_data_seen_ && cell_data_count_ != count) {
     return ConvertError::invalid("VTK legacy CELL_DATA count does not match its cells");
   }
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::span<const std::uint64_t> ids = cells[i].records->record(cells[i].index);
+  std::size_t index = 0;  // over all cells
+  auto add = [&](std::uint64_t type, std::span<const std::uint64_t> ids) -> Status {
     for (const std::uint64_t id : ids) {
       if (id >= point_count_) {
-        return ConvertError::invalid("VTK legacy cell " + std::to_string(i) + " references a point outside POINTS");
+        return ConvertError::invalid("VTK legacy cell " + std::to_string(index) + " references a point outside POINTS");
       }
     }
     const std::optional<double> scalar =
-        cell_scalars_ && i < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[i]) : std::nullopt;
-    if (mesh_.cells.size() + vtk_cell_count(cells[i].type, ids.size()) > kMaxPrimitives) {
+        cell_scalars_ && index < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[index]) : std::nullopt;
+    if (mesh_.cells.size() + vtk_cell_count(type, ids.size()) > kMaxPrimitives) {
       return ConvertError::limit("VTK legacy rendered primitive count exceeds 2000000");
     }
-    append_vtk_cell(mesh_.cells, cells[i].type, ids, scalar);
+    append_vtk_cell(mesh_.cells, type, ids, scalar);
+    ++index;
+    return {};
+  };
+  if (kind_ == "UNSTRUCTURED_GRID") {
+    const bool typed = grid_types_ && !grid_types_->empty();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (Status status = add(typed ? (*grid_types_)[i] : 0, grid_cells_->record(i)); !status) {
+        return std::move(status).error();
+      }
+    }
+  } else {
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (std::size_t i = 0; i < poly_[k].size(); ++i) {
+        const std::span<const std::uint64_t> ids = poly_[k].record(i);
+        std::uint64_t type = 1;
+        if (k == 1) type = ids.size() == 2 ? 3 : 4;
+        if (k == 2) type = 7;
+        if (k == 3) type = 6;
+        if (Status status = add(type, ids); !status) return std::move(status).error();
+      }
+    }
   }
   return std::move(mesh_);
 }
@@ -499,7 +575,19 @@ Result<Mesh> parse_vtk_legacy_ascii(std::string_view text, std::uint64_t line_bu
   if (line_count > line_budget) {
     return ConvertError::limit("VTK legacy input exceeds " + std::to_string(line_budget) + " lines");
   }
-  LegacyTextReader reader(trimmed_lines(text));
+  LegacyTextReader reader(trimmed_lines(text), nullptr);
+  return reader.read();
+}
+
+namespace {
+// Its own object, so that no other text shares its address.
+constexpr char kBlockLineText[] = "0";
+}  // namespace
+
+const std::string_view kVtkLegacyBlockLine(kBlockLineText, 1);
+
+Result<Mesh> read_vtk_legacy_lines(std::vector<std::string_view> lines, std::vector<VtkLegacyBlock>& blocks) {
+  LegacyTextReader reader(std::move(lines), &blocks);
   return reader.read();
 }
 

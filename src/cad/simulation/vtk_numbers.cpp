@@ -20,33 +20,67 @@ std::uint64_t load_unsigned(const std::uint8_t* bytes, std::size_t width, bool b
   return value;
 }
 
-template <typename T>
-T load_as(const std::uint8_t* at, bool swap) {
-  std::array<std::uint8_t, sizeof(T)> bytes;
-  std::memcpy(bytes.data(), at, sizeof(T));
-  if (swap) std::reverse(bytes.begin(), bytes.end());
-  return std::bit_cast<T>(bytes);
+// The bytes of an unsigned word in the other order.
+template <typename U>
+U reverse_bytes(U v) {
+  if constexpr (sizeof(U) == 1) {
+    return v;
+  } else if constexpr (sizeof(U) == 2) {
+    return __builtin_bswap16(v);
+  } else if constexpr (sizeof(U) == 4) {
+    return __builtin_bswap32(v);
+  } else {
+    static_assert(sizeof(U) == 8);
+    return __builtin_bswap64(v);
+  }
+}
+
+template <std::size_t N>
+using WordOf = std::conditional_t<
+    N == 1, std::uint8_t,
+    std::conditional_t<N == 2, std::uint16_t, std::conditional_t<N == 4, std::uint32_t, std::uint64_t>>>;
+
+template <typename T, bool Swap>
+T load_as(const std::uint8_t* at) {
+  WordOf<sizeof(T)> word;
+  std::memcpy(&word, at, sizeof(T));
+  if constexpr (Swap) word = reverse_bytes(word);
+  return std::bit_cast<T>(word);
 }
 
 // The numbers of one stored type, converted as the one-number readers convert them.
+template <typename Stored, bool Swap, typename Out>
+void load_all_as(const std::uint8_t* bytes, std::span<Out> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<Out>(load_as<Stored, Swap>(bytes + i * sizeof(Stored)));
+  }
+}
+
 template <typename Stored, typename Out>
 void load_all(const std::uint8_t* bytes, bool swap, std::span<Out> out) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<Out>(load_as<Stored>(bytes + i * sizeof(Stored), swap));
+  if (swap) {
+    load_all_as<Stored, true>(bytes, out);
+  } else {
+    load_all_as<Stored, false>(bytes, out);
   }
 }
 
 // Integers: false when any is negative; the stored values are the sign-extended bits.
-template <typename Stored>
-bool load_integers(const std::uint8_t* bytes, bool swap, std::span<std::uint64_t> out) {
+template <typename Stored, bool Swap>
+bool load_integers_as(const std::uint8_t* bytes, std::span<std::uint64_t> out) {
   bool negative = false;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const Stored v = load_as<Stored>(bytes + i * sizeof(Stored), swap);
+    const Stored v = load_as<Stored, Swap>(bytes + i * sizeof(Stored));
     if constexpr (std::is_signed_v<Stored>) negative |= v < 0;
     out[i] = static_cast<std::uint64_t>(
         static_cast<std::conditional_t<std::is_signed_v<Stored>, std::int64_t, std::uint64_t>>(v));
   }
   return !negative;
+}
+
+template <typename Stored>
+bool load_integers(const std::uint8_t* bytes, bool swap, std::span<std::uint64_t> out) {
+  return swap ? load_integers_as<Stored, true>(bytes, out) : load_integers_as<Stored, false>(bytes, out);
 }
 
 }  // namespace
