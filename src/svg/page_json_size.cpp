@@ -98,6 +98,19 @@ class Obj {
 
 using NodeLists = std::vector<const std::vector<Node>*>;
 
+// Whether no byte of the text needs a JSON escape (so that every piece of it is written as it
+// stands).
+bool json_text_is_plain(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t plain = kJsonLaneHighs;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) plain &= json_plain_bits(json_load_word(p + i));
+  // The last bytes one at a time, the other lanes filled with spaces.
+  for (; i < n; ++i) plain &= json_plain_bits(0x2020202020202000ull | static_cast<unsigned char>(p[i]));
+  return plain == kJsonLaneHighs;
+}
+
 std::uint64_t stop_size(const GradientStop& stop) {
   Obj o;
   o.key("offset").number(stop.offset);
@@ -287,10 +300,16 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     JsonCounter& paths = o.key("paths");
     paths.list_frame(set->items.size());
     std::uint64_t start = 0;
+    // When the whole outline text needs no escape, each item's piece counts its own length.
+    const bool plain = json_text_is_plain(set->d_text);
     for (const PathSetItem& item : set->items) {
       Obj p;
       const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, set->d_text.size());
-      p.key("d").text(std::string_view(set->d_text).substr(start, end - start));
+      if (plain) {
+        p.key("d").word(std::string_view(set->d_text).substr(start, end - start));
+      } else {
+        p.key("d").text(std::string_view(set->d_text).substr(start, end - start));
+      }
       p.key("style").u64(item.style);
       paths.add(p.close());
       start = end;

@@ -349,6 +349,9 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     if (Status status = tail.flush(); !status) return;
   }
   const std::string_view text = set.d_text;
+  // Outlines are numbers and letters: when the whole text needs no escape, neither does any
+  // item's piece of it, and each piece is copied as it stands.
+  const bool plain = xml_text_is_plain(text, true);
   std::uint64_t start = 0;
   for (const PathSetItem& item : set.items) {
     if (out_.failed()) return;
@@ -356,7 +359,11 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
     out_.put("<path d=\"");
-    put_xml_escaped(out_, text.substr(start, end - start), true);
+    if (plain) {
+      out_.put(text.substr(start, end - start));
+    } else {
+      put_xml_escaped(out_, text.substr(start, end - start), true);
+    }
     out_.put(tail);
     start = end;
   }

@@ -21,12 +21,7 @@ void MeshPointTable::reserve(std::size_t n) {
   if (!is_dense_) sparse_.reserve(n);
 }
 
-std::uint32_t MeshPointTable::slot_of(std::uint64_t id) const {
-  if (is_dense_) {
-    const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
-    if (k >= dense_.size()) return kAbsent;
-    return dense_[static_cast<std::size_t>(k)] - 1;  // 0 (absent) wraps to kAbsent
-  }
+std::uint32_t MeshPointTable::sparse_slot_of(std::uint64_t id) const {
   const auto it = sparse_.find(id);
   return it == sparse_.end() ? kAbsent : it->second;
 }

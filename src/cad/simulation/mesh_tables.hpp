@@ -48,7 +48,14 @@ class MeshPointTable {
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
-  std::uint32_t slot_of(std::uint64_t id) const;
+  std::uint32_t slot_of(std::uint64_t id) const {
+    if (is_dense_) {
+      const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
+      if (k >= dense_.size()) return kAbsent;
+      return dense_[static_cast<std::size_t>(k)] - 1;  // 0 (absent) wraps to kAbsent
+    }
+    return sparse_slot_of(id);
+  }
   std::uint64_t id_at(std::size_t slot) const { return ids_[slot]; }
   const MeshPoint& point_at(std::size_t slot) const { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
@@ -57,6 +64,7 @@ class MeshPointTable {
   bool dense() const { return is_dense_; }
 
  private:
+  std::uint32_t sparse_slot_of(std::uint64_t id) const;
   // Records `slot` as the position of `id`; false when the id is already taken.
   bool index(std::uint64_t id, std::uint32_t slot);
   bool widen_dense(std::uint64_t id);

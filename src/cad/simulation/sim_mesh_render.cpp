@@ -71,6 +71,33 @@ std::uint64_t outline_ids(std::uint64_t type) {
 
 double round_half_away(double v) { return std::round(v); }
 
+// The colour index of a value between m0 and m1, with the scale's divisors worked out once
+// (the same operations on the same values as working them out per value).
+class ScalarScale {
+ public:
+  ScalarScale(double m0, double m1) {
+    const double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
+    s_ = std::max(s, 1.0);
+    low_ = m0 / s_;
+    range_ = std::max(m1 / s_ - low_, 1e-9);
+  }
+
+  std::size_t index(double value) const {
+    const double t = std::clamp((value / s_ - low_) / range_, 0.0, 1.0);
+    const double scaled = t * 15;
+    if (!(scaled > 0)) return 0;  // NaN and 0
+    // Rounded half away from zero: the fraction of a value below 16 is exact.
+    auto whole = static_cast<std::size_t>(scaled);
+    if (scaled - static_cast<double>(whole) >= 0.5) ++whole;
+    return std::min<std::size_t>(whole, 15);
+  }
+
+ private:
+  double s_ = 1;
+  double low_ = 0;
+  double range_ = 1;
+};
+
 void push_cell(MeshCells& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
   out.push_back(ids, scalar);
 }
@@ -107,16 +134,7 @@ void put_number(std::string& d, double v) {
 
 const char* scalar_map_color(std::size_t index) { return kScalarMap[std::min<std::size_t>(index, 15)]; }
 
-std::size_t scalar_color_index(double value, double m0, double m1) {
-  double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
-  s = std::max(s, 1.0);
-  const double r = std::max(m1 / s - m0 / s, 1e-9);
-  double t = (value / s - m0 / s) / r;
-  t = std::clamp(t, 0.0, 1.0);
-  const double scaled = round_half_away(t * 15);
-  if (!(scaled > 0)) return 0;  // NaN and 0
-  return std::min<std::size_t>(static_cast<std::size_t>(scaled), 15);
-}
+std::size_t scalar_color_index(double value, double m0, double m1) { return ScalarScale(m0, m1).index(value); }
 
 std::string format_colorbar_value(double value) {
   char buf[64];
@@ -325,6 +343,7 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     return t;
   };
+  const ScalarScale scale(m0, m1);
   std::vector<CoordText> corners;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
@@ -371,9 +390,9 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     std::size_t key;
     if (found >= 3) {
-      key = kPolygonStyles + (value ? scalar_color_index(*value, m0, m1) : 16);
+      key = kPolygonStyles + (value ? scale.index(*value) : 16);
     } else {
-      key = value ? kLineStyles + scalar_color_index(*value, m0, m1) : kPlainLineStyle;
+      key = value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
     }
     if (style_slot[key] == UINT32_MAX) {
       style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
