@@ -315,45 +315,41 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   cells.line_join = LineJoin::Round;
   cells.miter_limit = 4;
   cells.items.reserve(mesh.cells.size());
-  // Placed coordinates lie on the page, so each is at most "9999.999": a point costs at most
-  // " L " and 17 bytes, and a cell "M " and " Z" more. Reserved room that is never written
-  // costs no memory.
+  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
+  // when a cell first reaches it, and the cells list the points they pass through. Placed
+  // coordinates lie on the page, so each is at most "9999.999" and a point's text at most 17
+  // bytes. Reserved room that is never written costs no memory.
   constexpr std::size_t kPointText = 17;
-  cells.d_text.reserve(mesh.cells.id_count() * (kPointText + 3) + mesh.cells.size() * 2);
+  PathSetPoints& outlines = cells.points.emplace();
+  outlines.text.reserve(points.size() * kPointText);
+  outlines.ends.reserve(points.size());
+  outlines.corners.reserve(mesh.cells.id_count());
   std::array<std::uint32_t, kCellStyleCount> style_slot;
   style_slot.fill(UINT32_MAX);
-  std::string& d = cells.d_text;
-  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
-  // when a cell first reaches it, and copied from then on.
-  struct CoordText {
-    std::size_t start = SIZE_MAX;
-    std::size_t length = 0;
-  };
-  std::vector<CoordText> coord_at(points.size());
-  std::string coords;
-  coords.reserve(points.size() * kPointText);
-  const auto coord_text = [&](std::uint32_t slot) -> CoordText {
-    CoordText& t = coord_at[slot];
-    if (t.start == SIZE_MAX) {
-      t.start = coords.size();
-      put_number(coords, map_x(points[slot].x));
-      coords += ' ';
-      put_number(coords, map_y(points[slot].y));
-      t.length = coords.size() - t.start;
+  // The index of each point's text, by the point's slot, once written.
+  std::vector<std::uint32_t> text_of(points.size(), MeshPointTable::kAbsent);
+  const auto point_text = [&](std::uint32_t slot) -> std::uint32_t {
+    std::uint32_t& index = text_of[slot];
+    if (index == MeshPointTable::kAbsent) {
+      index = static_cast<std::uint32_t>(outlines.ends.size());
+      put_number(outlines.text, map_x(points[slot].x));
+      outlines.text += ' ';
+      put_number(outlines.text, map_y(points[slot].y));
+      outlines.ends.push_back(outlines.text.size());
     }
-    return t;
+    return index;
   };
   const ScalarScale scale(m0, m1);
-  std::vector<CoordText> corners;
+  std::vector<std::uint32_t>& corners = outlines.corners;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
-    corners.clear();
+    const std::size_t first = corners.size();
     double mean = 0;
     std::size_t mean_count = 0;
     for (const std::uint64_t id : cell.node_ids) {
       const std::uint32_t slot = mesh.points.slot_of(id);
       if (slot == MeshPointTable::kAbsent) continue;
-      corners.push_back(coord_text(slot));
+      corners.push_back(point_text(slot));
       const MeshPoint& point = points[slot];
       if (!cell_mode && point.scalar) {
         ++mean_count;
@@ -361,27 +357,11 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
         mean = mean * (i - 1) / i + *point.scalar / i;
       }
     }
-    const std::size_t found = corners.size();
-    if (found < 2) continue;
-    // "M x y L x y … Z", written in one piece.
-    std::size_t length = 2 + 3 * (found - 1) + (found >= 3 ? 2 : 0);
-    for (const CoordText& t : corners) length += t.length;
-    const std::size_t start = d.size();
-    d.resize(start + length);
-    char* out = d.data() + start;
-    const auto put = [&out](const char* text, std::size_t n) {
-      std::memcpy(out, text, n);
-      out += n;
-    };
-    for (std::size_t k = 0; k < found; ++k) {
-      if (k == 0) {
-        put("M ", 2);
-      } else {
-        put(" L ", 3);
-      }
-      put(coords.data() + corners[k].start, corners[k].length);
+    const std::size_t found = corners.size() - first;
+    if (found < 2) {
+      corners.resize(first);
+      continue;
     }
-    if (found >= 3) put(" Z", 2);
     std::optional<double> value;
     if (cell_mode) {
       value = cell.scalar;
@@ -398,7 +378,7 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
       style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
       cells.styles.push_back(cell_style(key));
     }
-    cells.items.push_back(PathSetItem{d.size(), style_slot[key]});
+    cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
   }
   if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
 
