@@ -137,7 +137,7 @@ class MeshCells {
   MeshCellView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
-            has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
+            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
   }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
@@ -145,6 +145,9 @@ class MeshCells {
  private:
   std::vector<std::uint64_t> ids_;
   std::vector<std::size_t> ends_;
+  // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
+  // entry per cell.
+  void hold_scalars();
   std::vector<double> scalars_;
   std::vector<std::uint8_t> has_scalar_;
 };
