@@ -263,6 +263,8 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
                                  " node references");
     }
+    // The block size is within the declared element count (at most a million).
+    elements.reserve_more_corners(static_cast<std::size_t>(*size) * shape->corner_count);
     for (std::uint64_t e = 0; e < *size; ++e) {
       std::uint64_t element_tag = 0;
       if (v41) {
