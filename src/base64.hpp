@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace lq {
 
@@ -25,5 +27,7 @@ struct Base64Fault {
   std::string description;
 };
 std::variant<std::string, Base64Fault> decode_base64_strict(std::string_view text);
+// The same decoding, appended to a byte vector; on a fault the vector is left as it was.
+std::optional<Base64Fault> append_base64_strict(std::string_view text, std::vector<std::uint8_t>& out);
 
 }  // namespace lq

@@ -3,6 +3,7 @@
 // converter and moved into PageSink::emit_page; nothing reads it back after that.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -176,11 +177,41 @@ struct PathSetStyle {
 };
 
 // One path of a path set: where its outline ends in the set's `d_text` (it starts where the
-// one before it ends) and which palette entry draws it.
+// one before it ends), or with `points`, where its corners end in `points->corners`; which
+// palette entry draws it; and, with `points`, whether its outline is closed.
 struct PathSetItem {
   std::uint64_t d_end = 0;
   std::uint32_t style = 0;
+  bool closed = false;
 };
+
+// A path set's outlines as corner lists over a table of point texts, for meshes whose points
+// are shared by several cells: each point's text is held once, not once per corner. An item's
+// outline is "M " and its first corner's text, " L " and the text of each further corner, and
+// " Z" when the item is closed.
+struct PathSetPoints {
+  std::string text;                    // the points' texts, one after another
+  std::vector<std::uint64_t> ends;     // where each point's text ends in `text`
+  std::vector<std::uint32_t> corners;  // the items' corners (point indices), item after item
+};
+
+// Hands the pieces of the outline of the corners [begin, end) to `put`, in order. Out-of-range
+// corners and ends are clamped, so a hand-built set cannot read past its tables.
+template <class Put>
+void for_each_outline_piece(const PathSetPoints& points, std::uint64_t begin, std::uint64_t end, bool closed,
+                            Put&& put) {
+  const std::string_view text = points.text;
+  end = std::min<std::uint64_t>(end, points.corners.size());
+  for (std::uint64_t k = begin; k < end; ++k) {
+    put(std::string_view(k == begin ? "M " : " L "));
+    const std::uint32_t point = points.corners[k];
+    if (point >= points.ends.size()) continue;
+    const std::uint64_t stop = std::min<std::uint64_t>(points.ends[point], text.size());
+    const std::uint64_t start = std::min<std::uint64_t>(point == 0 ? 0 : points.ends[point - 1], stop);
+    put(text.substr(start, stop - start));
+  }
+  if (closed) put(std::string_view(" Z"));
+}
 
 // A group of many plain paths drawn in order, as compact as a page of millions of small
 // shapes (mesh cells) needs: each path has only its outline and a palette index; the fill
@@ -190,6 +221,7 @@ struct PathSetItem {
 struct PathSetNode {
   std::string id;
   std::string d_text;  // the items' outlines, one after another, without separators
+  std::optional<PathSetPoints> points;  // when set, the items' outlines instead of `d_text`
   std::vector<PathSetItem> items;
   std::vector<PathSetStyle> styles;
   std::string fill_rule = "nonzero";

@@ -39,6 +39,10 @@ std::uint64_t node_memory_bytes(const Node& root) {
       bytes += string_heap_bytes(set->id) + string_heap_bytes(set->d_text) +
                set->items.capacity() * sizeof(PathSetItem) + set->styles.capacity() * sizeof(PathSetStyle) +
                string_heap_bytes(set->fill_rule) + meta_heap_bytes(set->meta);
+      if (const auto& points = set->points) {
+        bytes += string_heap_bytes(points->text) + points->ends.capacity() * sizeof(std::uint64_t) +
+                 points->corners.capacity() * sizeof(std::uint32_t);
+      }
       for (const PathSetStyle& style : set->styles) {
         if (style.fill) bytes += string_heap_bytes(style.fill->color);
         if (style.stroke) bytes += string_heap_bytes(style.stroke->color);

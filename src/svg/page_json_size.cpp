@@ -98,6 +98,19 @@ class Obj {
 
 using NodeLists = std::vector<const std::vector<Node>*>;
 
+// Whether no byte of the text needs a JSON escape (so that every piece of it is written as it
+// stands).
+bool json_text_is_plain(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t plain = kJsonLaneHighs;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) plain &= json_plain_bits(json_load_word(p + i));
+  // The last bytes one at a time, the other lanes filled with spaces.
+  for (; i < n; ++i) plain &= json_plain_bits(0x2020202020202000ull | static_cast<unsigned char>(p[i]));
+  return plain == kJsonLaneHighs;
+}
+
 std::uint64_t stop_size(const GradientStop& stop) {
   Obj o;
   o.key("offset").number(stop.offset);
@@ -244,6 +257,30 @@ std::uint64_t path_style_size(const PathSetStyle& style) {
   return o.close();
 }
 
+// The paths of a set whose outlines are corner lists, each counted as the text it stands for.
+void path_set_point_items_size(const PathSetNode& set, const PathSetPoints& points, JsonCounter& paths) {
+  const bool plain = json_text_is_plain(points.text);
+  std::string outline;
+  std::uint64_t start = 0;
+  for (const PathSetItem& item : set.items) {
+    Obj p;
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, points.corners.size());
+    if (plain) {
+      std::uint64_t length = 0;
+      for_each_outline_piece(points, start, end, item.closed,
+                             [&length](std::string_view piece) { length += piece.size(); });
+      p.key("d").add(2 + length);
+    } else {
+      outline.clear();
+      for_each_outline_piece(points, start, end, item.closed, [&outline](std::string_view piece) { outline += piece; });
+      p.key("d").text(outline);
+    }
+    p.key("style").u64(item.style);
+    paths.add(p.close());
+    start = end;
+  }
+}
+
 // The node's own bytes; a group's child list is left on `pending`.
 std::uint64_t node_size(const Node& node, NodeLists& pending) {
   Obj o;
@@ -287,13 +324,23 @@ std::uint64_t node_size(const Node& node, NodeLists& pending) {
     JsonCounter& paths = o.key("paths");
     paths.list_frame(set->items.size());
     std::uint64_t start = 0;
-    for (const PathSetItem& item : set->items) {
-      Obj p;
-      const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, set->d_text.size());
-      p.key("d").text(std::string_view(set->d_text).substr(start, end - start));
-      p.key("style").u64(item.style);
-      paths.add(p.close());
-      start = end;
+    if (set->points) {
+      path_set_point_items_size(*set, *set->points, paths);
+    } else {
+      // When the whole outline text needs no escape, each item's piece counts its own length.
+      const bool plain = json_text_is_plain(set->d_text);
+      for (const PathSetItem& item : set->items) {
+        Obj p;
+        const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, set->d_text.size());
+        if (plain) {
+          p.key("d").word(std::string_view(set->d_text).substr(start, end - start));
+        } else {
+          p.key("d").text(std::string_view(set->d_text).substr(start, end - start));
+        }
+        p.key("style").u64(item.style);
+        paths.add(p.close());
+        start = end;
+      }
     }
     o.key("styles").list(set->styles, path_style_size);
     o.key("fill_rule").text(set->fill_rule);

@@ -175,6 +175,11 @@ std::string escape_xml_text(std::string_view text, bool attribute) {
   return out;
 }
 
+bool xml_text_is_plain(std::string_view text, bool attribute) {
+  return (attribute ? plain_prefix<true>(text.data(), text.size()) : plain_prefix<false>(text.data(), text.size())) ==
+         text.size();
+}
+
 void put_xml_escaped(OutBuffer& out, std::string_view text, bool attribute) {
   if (attribute) {
     escape_into<true>(out, text);

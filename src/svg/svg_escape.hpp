@@ -27,4 +27,8 @@ std::string escape_xml_text(std::string_view text, bool attribute);
 // Appends the escaped text to the buffer without building it first.
 void put_xml_escaped(OutBuffer& out, std::string_view text, bool attribute);
 
+// Whether the text is written as it stands (put_xml_escaped would copy it unchanged). Every
+// piece of a plain text is plain too.
+bool xml_text_is_plain(std::string_view text, bool attribute);
+
 }  // namespace lq

@@ -348,7 +348,14 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     tail.put("/>\n");
     if (Status status = tail.flush(); !status) return;
   }
+  if (set.points) {
+    write_path_set_point_items(set, *set.points, tails, level);
+    return;
+  }
   const std::string_view text = set.d_text;
+  // Outlines are numbers and letters: when the whole text needs no escape, neither does any
+  // item's piece of it, and each piece is copied as it stands.
+  const bool plain = xml_text_is_plain(text, true);
   std::uint64_t start = 0;
   for (const PathSetItem& item : set.items) {
     if (out_.failed()) return;
@@ -356,7 +363,37 @@ void SvgNodeWriter::write_path_set_items(const PathSetNode& set, std::size_t lev
     const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, text.size());
     put_indent(out_, level);
     out_.put("<path d=\"");
-    put_xml_escaped(out_, text.substr(start, end - start), true);
+    if (plain) {
+      out_.put(text.substr(start, end - start));
+    } else {
+      put_xml_escaped(out_, text.substr(start, end - start), true);
+    }
+    out_.put(tail);
+    start = end;
+  }
+}
+
+// Outlines from corner lists: each piece goes out as it stands when no point text needs an
+// escape (the joining letters never do); otherwise each outline is put together and escaped
+// as a whole, as its text would be.
+void SvgNodeWriter::write_path_set_point_items(const PathSetNode& set, const PathSetPoints& points,
+                                               const std::vector<std::string>& tails, std::size_t level) {
+  const bool plain = xml_text_is_plain(points.text, true);
+  std::string outline;
+  std::uint64_t start = 0;
+  for (const PathSetItem& item : set.items) {
+    if (out_.failed()) return;
+    const std::string& tail = tails[std::min<std::size_t>(item.style, set.styles.size())];
+    const std::uint64_t end = std::clamp<std::uint64_t>(item.d_end, start, points.corners.size());
+    put_indent(out_, level);
+    out_.put("<path d=\"");
+    if (plain) {
+      for_each_outline_piece(points, start, end, item.closed, [this](std::string_view piece) { out_.put(piece); });
+    } else {
+      outline.clear();
+      for_each_outline_piece(points, start, end, item.closed, [&outline](std::string_view piece) { outline += piece; });
+      put_xml_escaped(out_, outline, true);
+    }
     out_.put(tail);
     start = end;
   }

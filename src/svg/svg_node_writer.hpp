@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,8 @@ class SvgNodeWriter {
   void close_wrappers(std::size_t depth, std::size_t chain, bool wrapper);
   void write_text_run(const TextRun& run, std::size_t level);
   void write_path_set_items(const PathSetNode& set, std::size_t level);
+  void write_path_set_point_items(const PathSetNode& set, const PathSetPoints& points,
+                                  const std::vector<std::string>& tails, std::size_t level);
 
   OutBuffer& out_;
   unsigned precision_;

@@ -2,8 +2,11 @@
 // descriptions (callers show these texts in their errors and warnings).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base64.hpp"
 
@@ -40,6 +43,40 @@ TEST(Base64, StrictDecoderNamesTheFirstFault) {
     const auto decoded = decode_base64_strict(c.text);
     ASSERT_TRUE(std::holds_alternative<Base64Fault>(decoded)) << c.text;
     EXPECT_EQ(std::get<Base64Fault>(decoded).description, c.fault) << c.text;
+  }
+}
+
+// Long texts take the decoder's fast path for every group but the last: the bytes must match
+// the encoding's input, and a fault anywhere must be named at its own offset as in a short text.
+TEST(Base64, LongTextsDecodeAndNameTheirFaultAtItsOffset) {
+  std::mt19937 random(7);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(random() & 0xff);
+  for (const std::size_t n : {std::size_t{2998}, std::size_t{2999}, std::size_t{3000}}) {
+    const std::string text = base64_encode_text(std::string_view(bytes).substr(0, n));
+    const auto decoded = decode_base64_strict(text);
+    ASSERT_TRUE(std::holds_alternative<std::string>(decoded));
+    EXPECT_EQ(std::get<std::string>(decoded), bytes.substr(0, n));
+    std::vector<std::uint8_t> appended = {1, 2};
+    EXPECT_FALSE(append_base64_strict(text, appended).has_value());
+    ASSERT_EQ(appended.size(), n + 2);
+    EXPECT_EQ(std::string(appended.begin() + 2, appended.end()), bytes.substr(0, n));
+  }
+  const std::string good = base64_encode_text(bytes);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{1001}, std::size_t{2000}, good.size() - 5}) {
+    for (const char bad : {'!', '=', ' ', '\x80'}) {
+      std::string text = good;
+      text[at] = bad;
+      const auto decoded = decode_base64_strict(text);
+      ASSERT_TRUE(std::holds_alternative<Base64Fault>(decoded)) << at;
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<unsigned char>(bad);
+      EXPECT_EQ(std::get<Base64Fault>(decoded).description, std::string("invalid Base64 byte 0x") + kHex[b >> 4] +
+                                                                kHex[b & 15] + " at offset " + std::to_string(at));
+      std::vector<std::uint8_t> kept = {9};
+      EXPECT_TRUE(append_base64_strict(text, kept).has_value());
+      EXPECT_EQ(kept, std::vector<std::uint8_t>{9});  // left as it was
+    }
   }
 }
 

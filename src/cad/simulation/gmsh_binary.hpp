@@ -3,6 +3,7 @@
 // binary section walks call.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,12 @@ class GmshElementList {
     shapes_.reserve(elements);
     counts_.reserve(elements);
     corners_.reserve(corners);
+  }
+  // Room for `more` corners beyond those held, growing at least geometrically so that files
+  // of many small blocks stay linear.
+  void reserve_more_corners(std::size_t more) {
+    const std::size_t need = corners_.size() + more;
+    if (need > corners_.capacity()) corners_.reserve(std::max(need, 2 * corners_.capacity()));
   }
   // Starts an element whose corners follow through add_corner.
   void begin(std::uint64_t tag, std::uint8_t shape) {

@@ -39,11 +39,15 @@ bool quick_f64(GmshBinaryCursor& cursor, double& out) {
   return true;
 }
 
-Result<std::uint64_t> next_size_t(GmshBinaryCursor& cursor, std::string_view label) {
-  std::uint64_t value = 0;
-  if (quick_size_t(cursor, value)) return value;
-  return read_gmsh_size_t(cursor, label);
-}
+// For the per-node and per-element loops: the next size_t field into `out` (the quick read
+// while the data holds it in full, else the checked read, which returns its error from the
+// enclosing function), without a result to build and drop for each field.
+#define LQ_NEXT_SIZE_T(cursor, out, label) \
+  if (!quick_size_t(cursor, out)) { \
+    Result<std::uint64_t> checked = read_gmsh_size_t(cursor, label); \
+    if (!checked) return std::move(checked).error(); \
+    out = *checked; \
+  }
 
 Status skip_binary_entities(GmshBinaryCursor& cursor, bool v41) {
   static constexpr const char* kCountLabels[4] = {"point entity count", "curve entity count", "surface entity count",
@@ -178,12 +182,12 @@ Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bo
     block_tags.clear();
     block_tags.reserve(static_cast<std::size_t>(*size));
     for (std::uint64_t n = 0; n < *size; ++n) {
-      Result<std::uint64_t> tag = next_size_t(cursor, "node tag");
-      if (!tag) return std::move(tag).error();
-      if (*tag < min_tag || *tag > max_tag || points.contains(*tag)) {
-        return ConvertError::invalid("invalid or duplicate Gmsh node tag " + std::to_string(*tag));
+      std::uint64_t tag = 0;
+      LQ_NEXT_SIZE_T(cursor, tag, "node tag");
+      if (tag < min_tag || tag > max_tag || points.contains(tag)) {
+        return ConvertError::invalid("invalid or duplicate Gmsh node tag " + std::to_string(tag));
       }
-      block_tags.push_back(*tag);
+      block_tags.push_back(tag);
     }
     for (const std::uint64_t tag : block_tags) {
       Result<MeshPoint> point = read_binary_node_body(cursor, version, dimension, *parametric == 1);
@@ -259,15 +263,17 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
                                  " node references");
     }
+    // The block size is within the declared element count (at most a million).
+    elements.reserve_more_corners(static_cast<std::size_t>(*size) * shape->corner_count);
     for (std::uint64_t e = 0; e < *size; ++e) {
       std::uint64_t element_tag = 0;
       if (v41) {
-        Result<std::uint64_t> tag = next_size_t(cursor, "element tag");
-        if (!tag) return std::move(tag).error();
-        if (*tag < min_tag || *tag > max_tag || !seen.insert(*tag)) {
-          return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(*tag));
+        std::uint64_t tag = 0;
+        LQ_NEXT_SIZE_T(cursor, tag, "element tag");
+        if (tag < min_tag || tag > max_tag || !seen.insert(tag)) {
+          return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(tag));
         }
-        element_tag = *tag;
+        element_tag = tag;
       } else {
         Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
         if (!tag) return std::move(tag).error();
@@ -281,13 +287,11 @@ Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
       for (std::uint64_t k = 0; k < shape->node_count; ++k) {
         std::uint64_t node = 0;
         if (v41) {
-          Result<std::uint64_t> n = next_size_t(cursor, "element node tag");
-          if (!n) return std::move(n).error();
-          if (*n == 0 || !points.contains(*n)) {
+          LQ_NEXT_SIZE_T(cursor, node, "element node tag");
+          if (node == 0 || !points.contains(node)) {
             return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
-                                         " references invalid or unknown node " + std::to_string(*n));
+                                         " references invalid or unknown node " + std::to_string(node));
           }
-          node = *n;
         } else {
           Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
           if (!n) return std::move(n).error();
@@ -381,3 +385,5 @@ Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& p
 }
 
 }  // namespace lq
+
+#undef LQ_NEXT_SIZE_T

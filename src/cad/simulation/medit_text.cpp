@@ -72,11 +72,9 @@ class MeditTokenizer {
 
   std::uint64_t line() const { return line_number_; }
 
- private:
-  static bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
   // The next token of the current line when it and the white space before it are ASCII (the
-  // usual case), found without decoding; nothing otherwise, for the general walk to decide.
+  // usual case), found without decoding; nothing otherwise (and nothing taken), for the
+  // general walk to decide.
   std::optional<MeditToken> next_ascii() {
     const std::string_view line = line_;
     std::size_t at = 0;
@@ -88,6 +86,9 @@ class MeditTokenizer {
     line_ = line.substr(end);
     return MeditToken{line.substr(at, end - at), line_number_};
   }
+
+ private:
+  static bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
   Status next_line() {
     std::size_t end = rest_.find('\n');
@@ -180,6 +181,8 @@ class MeditTextReader {
   }
 
   Result<MeditToken> take(std::string_view label) {
+    // Most tokens are on the current line; next() would find them the same way first.
+    if (std::optional<MeditToken> token = tokens_.next_ascii()) return *token;
     LQ_ASSIGN_OR_RETURN(const std::optional<MeditToken> token, tokens_.next());
     if (!token) return ConvertError::invalid("MEDIT input ended before " + std::string(label));
     return *token;

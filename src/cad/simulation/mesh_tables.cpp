@@ -21,12 +21,7 @@ void MeshPointTable::reserve(std::size_t n) {
   if (!is_dense_) sparse_.reserve(n);
 }
 
-std::uint32_t MeshPointTable::slot_of(std::uint64_t id) const {
-  if (is_dense_) {
-    const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
-    if (k >= dense_.size()) return kAbsent;
-    return dense_[static_cast<std::size_t>(k)] - 1;  // 0 (absent) wraps to kAbsent
-  }
+std::uint32_t MeshPointTable::sparse_slot_of(std::uint64_t id) const {
   const auto it = sparse_.find(id);
   return it == sparse_.end() ? kAbsent : it->second;
 }
@@ -137,16 +132,29 @@ void grow_to(std::vector<T>& v, std::size_t n) {
 
 void MeshCells::reserve(std::size_t cells, std::size_t ids) {
   grow_to(ends_, cells);
-  grow_to(scalars_, cells);
-  grow_to(has_scalar_, cells);
+  if (!has_scalar_.empty()) {
+    grow_to(scalars_, cells);
+    grow_to(has_scalar_, cells);
+  }
   grow_to(ids_, ids);
+}
+
+void MeshCells::hold_scalars() {
+  if (has_scalar_.size() == ends_.size()) return;
+  grow_to(scalars_, ends_.capacity());
+  grow_to(has_scalar_, ends_.capacity());
+  scalars_.resize(ends_.size(), 0);
+  has_scalar_.resize(ends_.size(), 0);
 }
 
 void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar) {
   ids_.insert(ids_.end(), ids.begin(), ids.end());
+  if (scalar) hold_scalars();
   ends_.push_back(ids_.size());
-  scalars_.push_back(scalar.value_or(0));
-  has_scalar_.push_back(scalar ? 1 : 0);
+  if (!has_scalar_.empty() || scalar) {
+    scalars_.push_back(scalar.value_or(0));
+    has_scalar_.push_back(scalar ? 1 : 0);
+  }
 }
 
 void MeshCells::clear() {
@@ -158,11 +166,18 @@ void MeshCells::clear() {
 
 void MeshCells::append(const MeshCells& other) {
   const std::size_t base = ids_.size();
+  const std::size_t base_cells = ends_.size();
   ids_.insert(ids_.end(), other.ids_.begin(), other.ids_.end());
   ends_.reserve(ends_.size() + other.ends_.size());
   for (const std::size_t end : other.ends_) ends_.push_back(base + end);
+  if (other.has_scalar_.empty() && has_scalar_.empty()) return;
+  // Either side may hold no scalars (none of its cells has one): that side counts as zeros.
+  scalars_.resize(base_cells, 0);
+  has_scalar_.resize(base_cells, 0);
   scalars_.insert(scalars_.end(), other.scalars_.begin(), other.scalars_.end());
   has_scalar_.insert(has_scalar_.end(), other.has_scalar_.begin(), other.has_scalar_.end());
+  scalars_.resize(ends_.size(), 0);
+  has_scalar_.resize(ends_.size(), 0);
 }
 
 }  // namespace lq

@@ -48,7 +48,14 @@ class MeshPointTable {
 
   // Insertion-order access: the position of an id (or kAbsent), and the id and point there.
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
-  std::uint32_t slot_of(std::uint64_t id) const;
+  std::uint32_t slot_of(std::uint64_t id) const {
+    if (is_dense_) {
+      const std::uint64_t k = id - lo_;  // ids below lo_ wrap to large values
+      if (k >= dense_.size()) return kAbsent;
+      return dense_[static_cast<std::size_t>(k)] - 1;  // 0 (absent) wraps to kAbsent
+    }
+    return sparse_slot_of(id);
+  }
   std::uint64_t id_at(std::size_t slot) const { return ids_[slot]; }
   const MeshPoint& point_at(std::size_t slot) const { return points_[slot]; }
   std::span<const MeshPoint> points() const { return points_; }
@@ -57,6 +64,7 @@ class MeshPointTable {
   bool dense() const { return is_dense_; }
 
  private:
+  std::uint32_t sparse_slot_of(std::uint64_t id) const;
   // Records `slot` as the position of `id`; false when the id is already taken.
   bool index(std::uint64_t id, std::uint32_t slot);
   bool widen_dense(std::uint64_t id);
@@ -129,7 +137,7 @@ class MeshCells {
   MeshCellView operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     return {std::span<const std::uint64_t>(ids_.data() + begin, ends_[i] - begin),
-            has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
+            i < has_scalar_.size() && has_scalar_[i] ? std::optional<double>(scalars_[i]) : std::nullopt};
   }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
@@ -137,6 +145,9 @@ class MeshCells {
  private:
   std::vector<std::uint64_t> ids_;
   std::vector<std::size_t> ends_;
+  // Both stay empty while no cell has a scalar (the usual mesh); once one has, they hold an
+  // entry per cell.
+  void hold_scalars();
   std::vector<double> scalars_;
   std::vector<std::uint8_t> has_scalar_;
 };

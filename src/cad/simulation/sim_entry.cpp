@@ -2,6 +2,8 @@
 // hand-off of the reader's mesh to the renderer.
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "ascii.hpp"
 #include "cad/simulation/gmsh_binary.hpp"
@@ -170,12 +172,20 @@ std::vector<std::string_view> trimmed_lines(std::string_view text) {
   return lines;
 }
 
-ConvertResult render_simulation_bytes(std::span<const std::uint8_t> content, const ConvertOptions& options,
-                                      PageSink& sink) {
+namespace {
+
+Result<Mesh> read_simulation_bounded(std::span<const std::uint8_t> content, const ConvertOptions& options) {
   if (content.size() > options.max_input_bytes) {
     return ConvertError::limit("Simulation file exceeds maximum limit of " + std::to_string(options.max_input_bytes));
   }
-  Result<Mesh> mesh = read_simulation_content(content, options);
+  return read_simulation_content(content, options);
+}
+
+}  // namespace
+
+ConvertResult render_simulation_bytes(std::span<const std::uint8_t> content, const ConvertOptions& options,
+                                      PageSink& sink) {
+  Result<Mesh> mesh = read_simulation_bounded(content, options);
   if (!mesh) return std::move(mesh).error();
   return render_mesh(std::move(*mesh), sink);
 }
@@ -188,7 +198,11 @@ ConvertResult render_simulation_file(InputFile file, const ConvertOptions& optio
     return ConvertError::limit("Simulation file exceeds maximum limit of " + std::to_string(cap));
   }
   file = InputFile();
-  return render_simulation_bytes(*content, options, sink);
+  Result<Mesh> mesh = read_simulation_bounded(*content, options);
+  // The mesh owns all it took from the file, so the file's bytes go before the page is built.
+  std::vector<std::uint8_t>().swap(*content);
+  if (!mesh) return std::move(mesh).error();
+  return render_mesh(std::move(*mesh), sink);
 }
 
 }  // namespace lq

@@ -71,6 +71,33 @@ std::uint64_t outline_ids(std::uint64_t type) {
 
 double round_half_away(double v) { return std::round(v); }
 
+// The colour index of a value between m0 and m1, with the scale's divisors worked out once
+// (the same operations on the same values as working them out per value).
+class ScalarScale {
+ public:
+  ScalarScale(double m0, double m1) {
+    const double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
+    s_ = std::max(s, 1.0);
+    low_ = m0 / s_;
+    range_ = std::max(m1 / s_ - low_, 1e-9);
+  }
+
+  std::size_t index(double value) const {
+    const double t = std::clamp((value / s_ - low_) / range_, 0.0, 1.0);
+    const double scaled = t * 15;
+    if (!(scaled > 0)) return 0;  // NaN and 0
+    // Rounded half away from zero: the fraction of a value below 16 is exact.
+    auto whole = static_cast<std::size_t>(scaled);
+    if (scaled - static_cast<double>(whole) >= 0.5) ++whole;
+    return std::min<std::size_t>(whole, 15);
+  }
+
+ private:
+  double s_ = 1;
+  double low_ = 0;
+  double range_ = 1;
+};
+
 void push_cell(MeshCells& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
   out.push_back(ids, scalar);
 }
@@ -107,16 +134,7 @@ void put_number(std::string& d, double v) {
 
 const char* scalar_map_color(std::size_t index) { return kScalarMap[std::min<std::size_t>(index, 15)]; }
 
-std::size_t scalar_color_index(double value, double m0, double m1) {
-  double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
-  s = std::max(s, 1.0);
-  const double r = std::max(m1 / s - m0 / s, 1e-9);
-  double t = (value / s - m0 / s) / r;
-  t = std::clamp(t, 0.0, 1.0);
-  const double scaled = round_half_away(t * 15);
-  if (!(scaled > 0)) return 0;  // NaN and 0
-  return std::min<std::size_t>(static_cast<std::size_t>(scaled), 15);
-}
+std::size_t scalar_color_index(double value, double m0, double m1) { return ScalarScale(m0, m1).index(value); }
 
 std::string format_colorbar_value(double value) {
   char buf[64];
@@ -297,44 +315,41 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   cells.line_join = LineJoin::Round;
   cells.miter_limit = 4;
   cells.items.reserve(mesh.cells.size());
-  // Placed coordinates lie on the page, so each is at most "9999.999": a point costs at most
-  // " L " and 17 bytes, and a cell "M " and " Z" more. Reserved room that is never written
-  // costs no memory.
+  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
+  // when a cell first reaches it, and the cells list the points they pass through. Placed
+  // coordinates lie on the page, so each is at most "9999.999" and a point's text at most 17
+  // bytes. Reserved room that is never written costs no memory.
   constexpr std::size_t kPointText = 17;
-  cells.d_text.reserve(mesh.cells.id_count() * (kPointText + 3) + mesh.cells.size() * 2);
+  PathSetPoints& outlines = cells.points.emplace();
+  outlines.text.reserve(points.size() * kPointText);
+  outlines.ends.reserve(points.size());
+  outlines.corners.reserve(mesh.cells.id_count());
   std::array<std::uint32_t, kCellStyleCount> style_slot;
   style_slot.fill(UINT32_MAX);
-  std::string& d = cells.d_text;
-  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
-  // when a cell first reaches it, and copied from then on.
-  struct CoordText {
-    std::size_t start = SIZE_MAX;
-    std::size_t length = 0;
-  };
-  std::vector<CoordText> coord_at(points.size());
-  std::string coords;
-  coords.reserve(points.size() * kPointText);
-  const auto coord_text = [&](std::uint32_t slot) -> CoordText {
-    CoordText& t = coord_at[slot];
-    if (t.start == SIZE_MAX) {
-      t.start = coords.size();
-      put_number(coords, map_x(points[slot].x));
-      coords += ' ';
-      put_number(coords, map_y(points[slot].y));
-      t.length = coords.size() - t.start;
+  // The index of each point's text, by the point's slot, once written.
+  std::vector<std::uint32_t> text_of(points.size(), MeshPointTable::kAbsent);
+  const auto point_text = [&](std::uint32_t slot) -> std::uint32_t {
+    std::uint32_t& index = text_of[slot];
+    if (index == MeshPointTable::kAbsent) {
+      index = static_cast<std::uint32_t>(outlines.ends.size());
+      put_number(outlines.text, map_x(points[slot].x));
+      outlines.text += ' ';
+      put_number(outlines.text, map_y(points[slot].y));
+      outlines.ends.push_back(outlines.text.size());
     }
-    return t;
+    return index;
   };
-  std::vector<CoordText> corners;
+  const ScalarScale scale(m0, m1);
+  std::vector<std::uint32_t>& corners = outlines.corners;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
-    corners.clear();
+    const std::size_t first = corners.size();
     double mean = 0;
     std::size_t mean_count = 0;
     for (const std::uint64_t id : cell.node_ids) {
       const std::uint32_t slot = mesh.points.slot_of(id);
       if (slot == MeshPointTable::kAbsent) continue;
-      corners.push_back(coord_text(slot));
+      corners.push_back(point_text(slot));
       const MeshPoint& point = points[slot];
       if (!cell_mode && point.scalar) {
         ++mean_count;
@@ -342,27 +357,11 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
         mean = mean * (i - 1) / i + *point.scalar / i;
       }
     }
-    const std::size_t found = corners.size();
-    if (found < 2) continue;
-    // "M x y L x y … Z", written in one piece.
-    std::size_t length = 2 + 3 * (found - 1) + (found >= 3 ? 2 : 0);
-    for (const CoordText& t : corners) length += t.length;
-    const std::size_t start = d.size();
-    d.resize(start + length);
-    char* out = d.data() + start;
-    const auto put = [&out](const char* text, std::size_t n) {
-      std::memcpy(out, text, n);
-      out += n;
-    };
-    for (std::size_t k = 0; k < found; ++k) {
-      if (k == 0) {
-        put("M ", 2);
-      } else {
-        put(" L ", 3);
-      }
-      put(coords.data() + corners[k].start, corners[k].length);
+    const std::size_t found = corners.size() - first;
+    if (found < 2) {
+      corners.resize(first);
+      continue;
     }
-    if (found >= 3) put(" Z", 2);
     std::optional<double> value;
     if (cell_mode) {
       value = cell.scalar;
@@ -371,15 +370,15 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     }
     std::size_t key;
     if (found >= 3) {
-      key = kPolygonStyles + (value ? scalar_color_index(*value, m0, m1) : 16);
+      key = kPolygonStyles + (value ? scale.index(*value) : 16);
     } else {
-      key = value ? kLineStyles + scalar_color_index(*value, m0, m1) : kPlainLineStyle;
+      key = value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
     }
     if (style_slot[key] == UINT32_MAX) {
       style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
       cells.styles.push_back(cell_style(key));
     }
-    cells.items.push_back(PathSetItem{d.size(), style_slot[key]});
+    cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
   }
   if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
 

@@ -1,7 +1,9 @@
 // VTK XML data arrays: the DataArray attributes, ASCII, Base64 and appended contents, the
 // binary block header with optional zlib blocks, and the store into the piece's slots.
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 #include "ascii.hpp"
 #include "base64.hpp"
@@ -202,22 +204,53 @@ Result<VtkDataArray> parse_data_array_tag(const xml::XmlTag& tag, std::string_vi
 }
 
 std::string strip_base64_space(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') out.push_back(c);
+  std::string out(text.size(), '\0');
+  char* to = out.data();
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  const auto kept = [](char c) { return c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' '; };
+  // Eight bytes at a time while none of them is at or below the space (the test flags every
+  // word holding such a byte, and only those); a flagged word goes byte by byte.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  while (end - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) == 0) {
+      std::memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+      continue;
+    }
+    for (const char* stop = from + 8; from < stop; ++from) {
+      *to = *from;
+      to += kept(*from) ? 1 : 0;
+    }
   }
+  for (; from < end; ++from) {
+    *to = *from;
+    to += kept(*from) ? 1 : 0;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
-Result<std::vector<std::uint8_t>> decode_vtk_base64(std::string_view compact, std::string_view label) {
-  if (compact.empty()) return std::vector<std::uint8_t>{};
-  auto decoded = decode_base64_strict(compact);
-  if (auto* fault = std::get_if<Base64Fault>(&decoded)) {
+namespace {
+
+std::optional<ConvertError> append_vtk_base64(std::string_view compact, std::string_view label,
+                                              std::vector<std::uint8_t>& out) {
+  if (compact.empty()) return std::nullopt;
+  if (auto fault = append_base64_strict(compact, out)) {
     return ConvertError::invalid("invalid base64 in VTK XML " + std::string(label) + ": " + fault->description);
   }
-  const std::string& bytes = std::get<std::string>(decoded);
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decode_vtk_base64(std::string_view compact, std::string_view label) {
+  std::vector<std::uint8_t> bytes;
+  if (auto error = append_vtk_base64(compact, label, bytes)) return std::move(*error);
+  return bytes;
 }
 
 Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings) {
@@ -359,11 +392,13 @@ Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkB
   std::size_t consumed = 0;
   if (separate) {
     const std::size_t data_chars = base64_chars(data_bytes);
-    Result<std::vector<std::uint8_t>> data = decode(header_chars, data_chars);
-    if (!data) return std::move(data).error();
     joined = std::move(*header);
     joined.resize(static_cast<std::size_t>(header_bytes));
-    joined.insert(joined.end(), data->begin(), data->end());
+    // The data is decoded straight onto the end of the header.
+    const std::size_t from = std::min(header_chars, text.size());
+    if (auto error = append_vtk_base64(text.substr(from, std::min(data_chars, text.size() - from)), label, joined)) {
+      return std::move(*error);
+    }
     consumed = std::min(text.size(), header_chars + data_chars);
   } else {
     const std::size_t chars = base64_chars(header_bytes + data_bytes);

@@ -159,5 +159,40 @@ TEST(MeshCells, KeepCellsIdsAndScalarsInOrder) {
   EXPECT_EQ(cells[0].scalar, 1.0);
 }
 
+// Cells without scalars keep no scalar entries until a cell has one; appends of tables with
+// and without scalars, in either order, keep each cell's own.
+TEST(MeshCells, ScalarsAppearWithTheFirstCellThatHasOne) {
+  MeshCells plain;
+  plain.reserve(4, 8);
+  plain.push_back({1, 2}, std::nullopt);
+  plain.push_back({2, 3}, std::nullopt);
+  MeshCells valued;
+  valued.push_back({4, 5}, std::nullopt);
+  valued.push_back({5, 6}, 2.5);
+  valued.reserve(10, 20);
+  valued.push_back({6, 7}, std::nullopt);
+  const auto scalars_of = [](const MeshCells& cells) {
+    std::vector<std::optional<double>> out;
+    for (const MeshCellView cell : cells) out.push_back(cell.scalar);
+    return out;
+  };
+  using S = std::vector<std::optional<double>>;
+  EXPECT_EQ(scalars_of(plain), (S{std::nullopt, std::nullopt}));
+  EXPECT_EQ(scalars_of(valued), (S{std::nullopt, 2.5, std::nullopt}));
+  MeshCells a = plain;
+  a.append(valued);
+  a.append(plain);
+  EXPECT_EQ(scalars_of(a),
+            (S{std::nullopt, std::nullopt, std::nullopt, 2.5, std::nullopt, std::nullopt, std::nullopt}));
+  MeshCells b = valued;
+  b.append(plain);
+  b.push_back({8, 9}, -1.0);
+  EXPECT_EQ(scalars_of(b), (S{std::nullopt, 2.5, std::nullopt, std::nullopt, std::nullopt, -1.0}));
+  MeshCells c = plain;
+  c.append(plain);
+  EXPECT_EQ(scalars_of(c), (S(4, std::nullopt)));
+  EXPECT_EQ(c[3].node_ids.size(), 2u);
+}
+
 }  // namespace
 }  // namespace lq
