@@ -79,48 +79,6 @@ std::size_t count_of(const std::string& text, const std::string& needle) {
 
 using Lines = std::vector<std::string>;
 
-// The same outlines as a path set of corner lists over point texts and as one of plain
-// outline text: point texts in `texts`, each item's corners and whether it is closed.
-struct PointOutlines {
-  std::vector<std::string> texts;
-  std::vector<std::vector<std::uint32_t>> items;
-  std::vector<bool> closed;
-};
-
-PathSetNode point_set(const PointOutlines& o) {
-  PathSetNode set;
-  set.id = "mesh-cells";
-  PathSetPoints& points = set.points.emplace();
-  for (const std::string& t : o.texts) {
-    points.text += t;
-    points.ends.push_back(points.text.size());
-  }
-  for (std::size_t i = 0; i < o.items.size(); ++i) {
-    points.corners.insert(points.corners.end(), o.items[i].begin(), o.items[i].end());
-    set.items.push_back({points.corners.size(), static_cast<std::uint32_t>(i % 2), static_cast<bool>(o.closed[i])});
-  }
-  set.styles = {{PaintSolid{"#000080", 1}, PaintSolid{"#94a3b8", 1}, 0.75}, {std::nullopt, PaintSolid{"red", 1}, 1.25}};
-  return set;
-}
-
-PathSetNode text_set(const PointOutlines& o) {
-  PathSetNode set = point_set(o);
-  set.points.reset();
-  set.items.clear();
-  for (std::size_t i = 0; i < o.items.size(); ++i) {
-    for (std::size_t k = 0; k < o.items[i].size(); ++k) set.d_text += (k == 0 ? "M " : " L ") + o.texts[o.items[i][k]];
-    if (o.closed[i]) set.d_text += " Z";
-    set.items.push_back({set.d_text.size(), static_cast<std::uint32_t>(i % 2)});
-  }
-  return set;
-}
-
-const PointOutlines kPlainOutlines = {
-    {"0 0", "10.5 0", "10.5 7.25", "-3 2"}, {{0, 1, 2}, {2, 3}, {3, 0, 1, 2}}, {true, false, true}};
-// Texts that need escapes: in the page file and in the page's JSON form.
-const PointOutlines kEscapedOutlines = {
-    {"1 <2", "3 \"4\"", "5\t6", "7 \\8", "\xC3\xA9 9"}, {{0, 1, 2}, {3, 4}, {4, 0}}, {true, false, false}};
-
 TEST(PageWriterFrame, EmptyPageIsFourLines) {
   EXPECT_EQ(svg_of(new_page(1, "csv", 595, 842)),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
