@@ -81,6 +81,10 @@ class LegacyBinaryReader {
   }
   // Counts the exact text of the blocks of reals that only their bound accounts for.
   void settle_pending();
+  // Counts the text of `n` values line by line, as it would be written, so that the first
+  // fault met wins: `value_length(i)` gives the i-th value's text length or its fault.
+  template <class ValueLength>
+  Status replay_lines(std::size_t n, ValueLength&& value_length);
   void add_block(VtkLegacyBlock block);
 
   std::span<const std::uint8_t> bytes_;
@@ -130,6 +134,22 @@ Status LegacyBinaryReader::write_line(std::string_view text) {
   text_.push_back('\n');
   ++text_lines_;
   ++header_lines_;
+  return {};
+}
+
+template <class ValueLength>
+Status LegacyBinaryReader::replay_lines(std::size_t n, ValueLength&& value_length) {
+  std::uint64_t line = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Result<std::uint64_t> length = value_length(i);
+    if (!length) return std::move(length).error();
+    line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + *length;
+    if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == n) {
+      if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
+      block_text_ += line + 1;
+      line = 0;
+    }
+  }
   return {};
 }
 
@@ -185,19 +205,13 @@ Status LegacyBinaryReader::reals(std::uint64_t n, VtkNumberType type, std::strin
     pending_bound_ += bound;
     pending_.push_back(blocks_.size());
   } else {
-    // The text lines one by one, as they would be written: the first fault met wins.
     settle_pending();
-    std::uint64_t line = 0;
-    for (std::size_t i = 0; i < block.reals.size(); ++i) {
+    Status replayed = replay_lines(block.reals.size(), [&](std::size_t i) -> Result<std::uint64_t> {
       const double v = block.reals[i];
       if (!std::isfinite(v)) return ConvertError::invalid("VTK legacy " + name + " contains a non-finite value");
-      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_real_text_length(v);
-      if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.reals.size()) {
-        if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
-        block_text_ += line + 1;
-        line = 0;
-      }
-    }
+      return vtk_real_text_length(v);
+    });
+    if (!replayed) return replayed;
   }
   pos_ += static_cast<std::size_t>(n) * w;
   add_block(std::move(block));
@@ -218,20 +232,14 @@ Status LegacyBinaryReader::indices(std::uint64_t n, VtkNumberType type, std::str
   if (whole && text_fits(length)) {
     block_text_ += length;
   } else {
-    // The text lines one by one, as they would be written: the first fault met wins.
     settle_pending();
-    std::uint64_t line = 0;
-    for (std::size_t i = 0; i < block.indices.size(); ++i) {
+    Status replayed = replay_lines(block.indices.size(), [&](std::size_t i) -> Result<std::uint64_t> {
       bool negative = false;
       const std::uint64_t v = decode_vtk_integer_bits(type, bytes_.data() + pos_ + i * w, true, negative);
       if (negative) return ConvertError::invalid("invalid VTK legacy " + name + " index");
-      line += (i % kVtkLegacyValuesPerLine == 0 ? 0 : 1) + vtk_index_text_length(v);
-      if (i % kVtkLegacyValuesPerLine == kVtkLegacyValuesPerLine - 1 || i + 1 == block.indices.size()) {
-        if (!text_fits(line + 1)) return ConvertError::limit("VTK legacy decoded text exceeds 134217728 bytes");
-        block_text_ += line + 1;
-        line = 0;
-      }
-    }
+      return vtk_index_text_length(v);
+    });
+    if (!replayed) return replayed;
   }
   pos_ += static_cast<std::size_t>(n) * w;
   add_block(std::move(block));
