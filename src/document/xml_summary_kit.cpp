@@ -157,11 +157,16 @@ DocumentBlock table_block(std::vector<std::string> header, std::vector<std::vect
 
 std::vector<DocumentBlock> summary_document(std::string_view kind_label, std::string_view paragraph,
                                             SummaryRows&& rows) {
+  return summary_document(std::string(kind_label), std::string(paragraph), {"Kind", "Value", "Detail"}, rows.take());
+}
+
+std::vector<DocumentBlock> summary_document(std::string heading, std::string paragraph, std::vector<std::string> header,
+                                            std::vector<std::vector<std::string>> rows) {
   std::vector<DocumentBlock> blocks;
   blocks.reserve(3);
-  blocks.push_back(DocumentBlock{DocumentBlock::Heading{std::string(kind_label), 1}});
-  blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(paragraph)}});
-  blocks.push_back(table_block({"Kind", "Value", "Detail"}, rows.take()));
+  blocks.push_back(DocumentBlock{DocumentBlock::Heading{std::move(heading), 1}});
+  blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph)}});
+  blocks.push_back(table_block(std::move(header), std::move(rows)));
   return blocks;
 }
 

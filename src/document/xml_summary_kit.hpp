@@ -139,6 +139,9 @@ DocumentBlock table_block(std::vector<std::string> header, std::vector<std::vect
 // "Detail" table of the rows.
 std::vector<DocumentBlock> summary_document(std::string_view kind_label, std::string_view paragraph,
                                             SummaryRows&& rows);
+// The same three blocks with a table of the reader's own columns.
+std::vector<DocumentBlock> summary_document(std::string heading, std::string paragraph, std::vector<std::string> header,
+                                            std::vector<std::vector<std::string>> rows);
 
 // What a reader's build step hands back: its blocks and its notice texts in order.
 struct SummaryPages {

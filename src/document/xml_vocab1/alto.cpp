@@ -119,9 +119,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                                 "\nText lines: " + std::to_string(lines) + "\nOCR strings: " + std::to_string(strings) +
                                 "\nAverage confidence: " + confidence_text(document_sum, document_count);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"ALTO OCR layout", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Page", "Text", "Confidence"}, std::move(rows)));
+  pages.blocks =
+      xml_kit::summary_document("ALTO OCR layout", paragraph, {"Kind", "Page", "Text", "Confidence"}, std::move(rows));
   pages.notices = {
       "ALTO page, line and OCR-string metadata are shown; source image filenames, URLs, styles, alternatives and "
       "processing details are omitted",

@@ -129,9 +129,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       "\nComponents: " + std::to_string(context.components) + "\nUnit dates: " + std::to_string(context.unit_dates) +
       "\nNotes/scope: " + std::to_string(notes) + "\nDigital objects: " + std::to_string(objects);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"EAD archival finding aid", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Level", "Title", "Detail"}, std::move(context.rows)));
+  pages.blocks = xml_kit::summary_document("EAD archival finding aid", paragraph, {"Kind", "Level", "Title", "Detail"},
+                                           std::move(context.rows));
   pages.notices = {
       "EAD finding-aid titles, dates, levels and component counts are shown; identifiers, URLs, digital-object "
       "paths and descriptive payloads are omitted or redacted",

@@ -188,9 +188,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   if (summary.rows.empty()) {
     summary.rows.push_back({std::string(kDash), std::string(kDash), std::string(kDash), "0"});
   }
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"TEI scholarly text", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph)}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Depth", "Text", "N"}, std::move(summary.rows)));
+  pages.blocks = xml_kit::summary_document("TEI scholarly text", std::move(paragraph), {"Kind", "Depth", "Text", "N"},
+                                           std::move(summary.rows));
   return pages;
 }
 

@@ -187,10 +187,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
   summary += "\nTime: " + three_decimals(total_time) + "s";
 
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JUnit test report", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(summary)}});
-  pages.blocks.push_back(
-      xml_kit::table_block({"Suite", "Tests", "Pass", "Fail", "Error / skip", "Time"}, std::move(rows)));
+  pages.blocks = xml_kit::summary_document("JUnit test report", std::move(summary),
+                                           {"Suite", "Tests", "Pass", "Fail", "Error / skip", "Time"}, std::move(rows));
   pages.notices = {
       "JUnit testcase failure/error details, stdout/stderr, properties, system output and attachment payloads are "
       "omitted; tests, actions and external resources are never executed or fetched",

@@ -54,9 +54,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       "Tokens: " + std::to_string(summary.tokens) + "\nAnnotations skipped: " + std::to_string(summary.annotations) +
       "\nStructures: " + std::to_string(structures) + "\nFormula: " + formula_preview(summary.formula);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"MathML formula", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Value", "Detail"}, std::move(summary.rows)));
+  pages.blocks =
+      xml_kit::summary_document("MathML formula", paragraph, {"Kind", "Value", "Detail"}, std::move(summary.rows));
   pages.notices = {
       "MathML presentation tokens and common fraction/script/root/fence/table structures are shown; annotation, "
       "annotation-xml, mglyph/image, URL, semantic metadata and arbitrary extension payloads are omitted",

@@ -92,9 +92,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                                 "\nDescriptive sections: " + n("dmdSec") + "\nAdministrative sections: " + n("amdSec") +
                                 "\nStructural links: " + n("structLink");
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"METS archive structure", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Name/Type", "Detail", "Value"}, std::move(rows)));
+  pages.blocks = xml_kit::summary_document("METS archive structure", paragraph,
+                                           {"Kind", "Name/Type", "Detail", "Value"}, std::move(rows));
   pages.notices = {
       "METS file/structural metadata is shown; FLocat, MDRef, mptr/fptr targets, URLs and embedded payloads are "
       "omitted",

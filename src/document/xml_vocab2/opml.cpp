@@ -112,9 +112,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                           "\nFeed outlines: " + std::to_string(state.feeds) +
                           "\nMaximum depth: " + std::to_string(state.max_depth);
   if (state.rows.empty()) state.rows.push_back({std::string(kDash), std::string(kDash), "0", "outline"});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"OPML outline", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph)}});
-  pages.blocks.push_back(xml_kit::table_block({"Outline", "Type", "Depth", "Kind"}, std::move(state.rows)));
+  pages.blocks = xml_kit::summary_document("OPML outline", std::move(paragraph), {"Outline", "Type", "Depth", "Kind"},
+                                           std::move(state.rows));
   return pages;
 }
 

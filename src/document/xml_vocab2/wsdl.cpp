@@ -141,9 +141,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                           "\nOperations: " + c(kOperations) + "\nMessages: " + c(kMessages) +
                           "\nImports/includes: " + c(kImports) + "/" + c(kIncludes) +
                           "\nEmbedded schemas: " + c(kSchemas);
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"WSDL service description", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(paragraph)}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Name", "N", "Detail"}, std::move(counts.rows)));
+  pages.blocks = xml_kit::summary_document("WSDL service description", std::move(paragraph),
+                                           {"Kind", "Name", "N", "Detail"}, std::move(counts.rows));
   return pages;
 }
 

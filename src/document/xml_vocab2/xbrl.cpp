@@ -133,9 +133,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       " (numeric: " + n(numeric) + ")\nTuples: " + n(tuples) + "\nTaxonomy references: " + n(schema_refs) +
       "\nLinkbase references: " + n(linkbase_refs) + "\nDimensions: " + n(dimensions) + "\nFootnotes: " + n(footnotes);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XBRL 2.1 instance", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{paragraph}});
-  pages.blocks.push_back(xml_kit::table_block({"Fact", "Value", "Context / unit"}, std::move(rows)));
+  pages.blocks =
+      xml_kit::summary_document("XBRL 2.1 instance", paragraph, {"Fact", "Value", "Context / unit"}, std::move(rows));
   pages.notices = {
       "XBRL fact names/values, context periods, units and structural counts are shown; entity identifiers, "
       "dimensions, taxonomy labels, URLs and linkbase payloads are omitted or redacted",

@@ -148,9 +148,8 @@ Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions
                               "\nLoD-tagged objects: " + n(tally.lod_tags) +
                               "\nEnvelope: " + (tally.has_envelope ? "present" : "missing") +
                               "\nCRS metadata: " + (tally.has_srs_name ? "present" : "missing");
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"OGC CityGML", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Objects", "LoD", "LoD breakdown"}, std::move(rows)));
+  pages.blocks =
+      xml_kit::summary_document("OGC CityGML", summary, {"Kind", "Objects", "LoD", "LoD breakdown"}, std::move(rows));
   return pages;
 }
 

@@ -230,10 +230,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       "\nBranches covered/missed: " + pair_text(totals.branches) +
       "\nMethods covered/missed: " + pair_text(totals.methods) + "\nLine coverage: " + percent_text(totals.lines);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"Coverage report", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(
-      xml_kit::table_block({"Package", "Cls", "Line C/M", "Br C/M", "Meth C/M", "Line%"}, std::move(rows)));
+  pages.blocks = xml_kit::summary_document(
+      "Coverage report", summary, {"Package", "Cls", "Line C/M", "Br C/M", "Meth C/M", "Line%"}, std::move(rows));
   pages.notices = {
       "Coverage source paths, class/method details, session information, execution logs, XML properties and "
       "attachments are omitted; tests and external resources are never executed or fetched",

@@ -79,9 +79,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       "\nResource relations: " + std::to_string(resource_relations) +
       "\nFunction relations: " + std::to_string(function_relations);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"EAC-CPF archival authority", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Type", "Name/Count", "Detail"}, rows.take()));
+  pages.blocks = xml_kit::summary_document("EAC-CPF archival authority", summary,
+                                           {"Kind", "Type", "Name/Count", "Detail"}, rows.take());
   pages.notices = {
       "EAC-CPF identity names and relationship/date counts are shown; authority IDs, URIs, biographies, "
       "descriptions and target resources are omitted or redacted",

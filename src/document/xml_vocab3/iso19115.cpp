@@ -269,9 +269,7 @@ Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions
       "\nReference systems: " + n(reference_systems) + "\nData quality sections: " + n(quality) +
       "\nDistribution sections: " + n(distribution) + "\nGeographic bounding box: " + (box_text ? "present" : "none");
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"ISO 19115 metadata", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Value", "Detail"}, rows.take()));
+  pages.blocks = xml_kit::summary_document("ISO 19115 metadata", summary, {"Kind", "Value", "Detail"}, rows.take());
   pages.notices = {
       "ISO 19115/19139 titles, dates, topics, CRS codes, bounding boxes and section counts are shown; contacts, "
       "abstract/lineage text, identifiers and online-resource URLs are omitted or redacted",

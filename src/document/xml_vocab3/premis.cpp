@@ -80,9 +80,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                               "\nEvents: " + std::to_string(events) + "\nAgents: " + std::to_string(agents) +
                               "\nRights statements: " + std::to_string(rights);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"PREMIS preservation metadata", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Entity", "Type", "Detail", "Value"}, rows.take()));
+  pages.blocks = xml_kit::summary_document("PREMIS preservation metadata", summary,
+                                           {"Entity", "Type", "Detail", "Value"}, rows.take());
   pages.notices = {
       "PREMIS object/event/agent/rights types and relationship counts are shown; identifiers, checksums, URIs, "
       "rights text and detailed payloads are omitted or redacted",

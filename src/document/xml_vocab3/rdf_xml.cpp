@@ -85,10 +85,7 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
       "Subjects: " + std::to_string(subjects.size()) + "\nPredicates: " + std::to_string(predicates) +
       "\nBlank nodes: " + std::to_string(blank_nodes) + "\nIRI values omitted: " + std::to_string(iris_omitted);
   xml_kit::SummaryPages pages;
-  pages.blocks.reserve(3);
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"RDF/XML graph", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Predicate", "Value", "Detail"}, rows.take()));
+  pages.blocks = xml_kit::summary_document("RDF/XML graph", summary, {"Predicate", "Value", "Detail"}, rows.take());
   pages.notices = {
       "RDF/XML predicate names and safe literals are shown; subject IRIs, resource URLs, blank-node payloads, typed "
       "XML literals, vocabularies and external resources are omitted or redacted",

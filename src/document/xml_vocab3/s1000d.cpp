@@ -145,9 +145,8 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
                               "\nSteps: " + std::to_string(counts.steps) + "\nNotes: " + std::to_string(counts.notes) +
                               "\nFigures/graphics: " + std::to_string(visuals) + "\nTables: " + std::to_string(tables);
   xml_kit::SummaryPages pages;
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"S1000D data module", 1}});
-  pages.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{summary}});
-  pages.blocks.push_back(xml_kit::table_block({"Kind", "Depth", "Text", "Detail"}, rows.take()));
+  pages.blocks =
+      xml_kit::summary_document("S1000D data module", summary, {"Kind", "Depth", "Text", "Detail"}, rows.take());
   pages.notices = {
       "S1000D DMC, issue/security metadata and common technical text are shown; DM/ICN references, URLs, "
       "identifiers, graphics and arbitrary extension values are omitted",
