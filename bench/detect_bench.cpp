@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "detect.hpp"
+#include "detect/detect.hpp"
 
 namespace {
 

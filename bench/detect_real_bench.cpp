@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/format_tag.hpp"
-#include "detect.hpp"
+#include "detect/detect.hpp"
 
 namespace {
 

@@ -51,7 +51,7 @@ const LqFuzzTarget lq_fuzz_targets[] = {{"json_fuzz", lq_fuzz_entry_json_fuzz}};
 const std::size_t lq_fuzz_target_count = 1;
 CPP
 g++ -std=c++20 -O1 --coverage -I"$repo/src" -I"$repo/fuzz" -DLLVMFuzzerTestOneInput=lq_fuzz_entry_json_fuzz \
-  "$repo/fuzz/json_fuzz.cpp" "$repo/src/json_reader.cpp" "$repo/src/text_utf8.cpp" "$repo/src/ascii.cpp" -c
+  "$repo/fuzz/json_fuzz.cpp" "$repo/src/base/json_reader.cpp" "$repo/src/base/text_utf8.cpp" "$repo/src/base/ascii.cpp" -c
 g++ -std=c++20 -O1 --coverage -I"$repo/fuzz" "$repo/fuzz/replay_main.cpp" registry.cpp -c
 g++ --coverage ./*.o -o json_reader_replay
 ./json_reader_replay json_fuzz "$repo/fuzz/corpus/json_fuzz" "$repo/fuzz/corpus/json_data_fuzz" >/dev/null 2>&1 || true

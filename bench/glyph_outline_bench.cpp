@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/html_entries.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
-#include "document/html/document_blocks.hpp"
-#include "document/html/html_entries.hpp"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "blocks_html/html_entries.hpp"
 #include "core/options.hpp"
-#include "document/html/html_entries.hpp"
 #include "svg/svg_entries.hpp"
 #include "transform/transform.hpp"
 #include "xml/xml_reader.hpp"

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "api_config/api_config.hpp"
+#include "api_config/yaml_loader.hpp"
 #include "bench_support.hpp"
 #include "core/page_sink.hpp"
 #include "core/temp_file.hpp"
-#include "document/api_config/api_config.hpp"
-#include "document/api_config/yaml_loader.hpp"
 
 namespace {
 

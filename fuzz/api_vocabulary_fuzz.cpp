@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "document/api_config/api_config.hpp"
+#include "api_config/api_config.hpp"
+#include "base/text_utf8.hpp"
 #include "fuzz_support.hpp"
-#include "text_utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

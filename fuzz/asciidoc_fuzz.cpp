@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "document/html/document_blocks.hpp"
-#include "document/markup/markup_text.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "fuzz_support.hpp"
-#include "text_utf8.hpp"
+#include "markup/markup_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "compound_file.hpp"
+#include "base/compound_file.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

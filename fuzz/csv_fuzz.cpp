@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_utf8.hpp"
 #include "fuzz_support.hpp"
 #include "table/internal.hpp"
 #include "table/table.hpp"
 #include "table/table_entries.hpp"
-#include "text_utf8.hpp"
 
 namespace {
 

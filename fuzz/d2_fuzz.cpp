@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_utf8.hpp"
 #include "diagram/d2/d2_diagram.hpp"
 #include "fuzz_support.hpp"
-#include "text_utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

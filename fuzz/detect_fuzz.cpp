@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "detect.hpp"
-#include "detect_content.hpp"
+#include "detect/detect.hpp"
+#include "detect/detect_content.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/imaging/dicom_convert.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/dicom_convert.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::fuzz::WritingSink sink;

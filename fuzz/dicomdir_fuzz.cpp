@@ -11,10 +11,10 @@
 #include <cstring>
 #include <span>
 
-#include "document/imaging/dicom_file_meta.hpp"
-#include "document/imaging/dicomdir_offsets.hpp"
-#include "document/imaging/imaging.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/dicom_file_meta.hpp"
+#include "imaging/dicomdir_offsets.hpp"
+#include "imaging/imaging.hpp"
 
 namespace {
 

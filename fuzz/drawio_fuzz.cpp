@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base64.hpp"
+#include "base/base64.hpp"
 #include "drawio/internal.hpp"
 #include "fuzz_support.hpp"
 

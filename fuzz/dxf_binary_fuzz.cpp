@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "cad/dxf/dxf_reader.hpp"
 #include "fuzz_support.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/e57_reader.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/e57_reader.hpp"
 
 namespace {
 

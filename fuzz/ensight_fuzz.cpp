@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/ensight_geometry.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/ensight_geometry.hpp"
 
 namespace {
 

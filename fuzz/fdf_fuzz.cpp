@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/text_records/text_records.hpp"
 #include "fuzz_support.hpp"
+#include "text_records/text_records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

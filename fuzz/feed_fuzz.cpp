@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/mail/internal.hpp"
 #include "fuzz_support.hpp"
+#include "mail/internal.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/markup/flat_opc.hpp"
 #include "fuzz_support.hpp"
+#include "markup/flat_opc.hpp"
 #include "zip/zip_archive.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/foam_lexer.hpp"
+#include "simulation/foam_lexer.hpp"
 
 namespace {
 

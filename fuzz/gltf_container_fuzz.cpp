@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cad/gltf_container.hpp"
 #include "fuzz_support.hpp"
+#include "models/gltf_container.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto plain = lq::read_gltf_asset({data, size});

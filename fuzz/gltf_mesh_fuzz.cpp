@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/gltf_container.hpp"
-#include "cad/mesh/mesh_readers.hpp"
 #include "fuzz_support.hpp"
+#include "models/gltf_container.hpp"
+#include "models/mesh/mesh_readers.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "document/imaging/hdf5.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/hdf5.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

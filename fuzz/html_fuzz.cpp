@@ -11,8 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "document/html/document_blocks.hpp"
-#include "document/html/internal.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/internal.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/mail/internal.hpp"
 #include "fuzz_support.hpp"
+#include "mail/internal.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cad/ifc/ifc_model.hpp"
 #include "fuzz_support.hpp"
+#include "models/ifc/ifc_model.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr std::string_view kHeader = "ISO-10303-21;HEADER;FILE_SCHEMA(('IFC4'));ENDSEC;DATA;\n";

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "codec/jpeg2000/jpeg2000_header.hpp"
-#include "document/imaging/imaging.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/imaging.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "fuzz_support.hpp"
-#include "json_reader.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/html/document_blocks.hpp"
-#include "document/markup/jupyter.hpp"
+#include "base/json_reader.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "fuzz_support.hpp"
-#include "json_reader.hpp"
+#include "markup/jupyter.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

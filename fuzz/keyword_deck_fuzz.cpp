@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/abaqus_deck.hpp"
-#include "cad/simulation/cdb_mesh.hpp"
-#include "cad/simulation/lsdyna_deck.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/abaqus_deck.hpp"
+#include "simulation/cdb_mesh.hpp"
+#include "simulation/lsdyna_deck.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cad/kicad/kicad_pcb.hpp"
-#include "cad/kicad/kicad_sexpr.hpp"
-#include "cad/kicad_sch_modern/kicad_sch_reader.hpp"
+#include "electronics/kicad/kicad_pcb.hpp"
+#include "electronics/kicad/kicad_sexpr.hpp"
+#include "electronics/kicad_sch_modern/kicad_sch_reader.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/las_reader.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/las_reader.hpp"
 
 namespace {
 

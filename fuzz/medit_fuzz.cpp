@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/medit_mesh.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/medit_mesh.hpp"
 
 namespace {
 

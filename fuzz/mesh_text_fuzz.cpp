@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cad/mesh/mesh_readers.hpp"
-#include "cad/mesh/mesh_render.hpp"
 #include "fuzz_support.hpp"
+#include "models/mesh/mesh_readers.hpp"
+#include "models/mesh/mesh_render.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

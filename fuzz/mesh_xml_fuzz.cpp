@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/mesh/mesh_readers.hpp"
 #include "fuzz_support.hpp"
+#include "models/mesh/mesh_readers.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "document/metafile/metafile_svg.hpp"
+#include "metafile/metafile_svg.hpp"
 
 namespace {
 

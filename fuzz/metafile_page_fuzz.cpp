@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "document/imaging/emf.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/emf.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

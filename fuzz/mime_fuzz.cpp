@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/mail/internal.hpp"
-#include "document/mail/mime.hpp"
 #include "fuzz_support.hpp"
+#include "mail/internal.hpp"
+#include "mail/mime.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

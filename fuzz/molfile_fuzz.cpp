@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "document/bio_chem/bio_chem.hpp"
+#include "bio_chem/bio_chem.hpp"
 #include "structure_fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

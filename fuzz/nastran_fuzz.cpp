@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/nastran_deck.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/nastran_deck.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "document/imaging/plane_document.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/plane_document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

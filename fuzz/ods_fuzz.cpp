@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "fuzz_support.hpp"
 #include "odf/ods_internal.hpp"
 

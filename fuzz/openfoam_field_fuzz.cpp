@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/openfoam_field.hpp"
+#include "simulation/openfoam_field.hpp"
 
 namespace {
 

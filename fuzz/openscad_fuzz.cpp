@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/xml_vocab3/text_sources.hpp"
 #include "fuzz_support.hpp"
+#include "xml_vocab3/text_sources.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/pcd_layout.hpp"
-#include "cad/points/pcd_reader.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/pcd_layout.hpp"
+#include "point_clouds/pcd_reader.hpp"
 
 namespace {
 

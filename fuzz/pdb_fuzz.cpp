@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "document/imaging/imaging.hpp"
+#include "imaging/imaging.hpp"
 #include "structure_fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

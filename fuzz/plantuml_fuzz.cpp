@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/text_utf8.hpp"
 #include "diagram/plantuml/plantuml.hpp"
 #include "fuzz_support.hpp"
-#include "text_utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "document/api_config/api_config.hpp"
+#include "api_config/api_config.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

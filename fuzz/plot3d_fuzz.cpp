@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/plot3d_grid.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/plot3d_grid.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/point_cloud_render.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/point_cloud_render.hpp"
 
 namespace {
 

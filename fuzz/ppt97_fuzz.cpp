@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "fuzz_support.hpp"
 #include "legacy_office/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace {
 

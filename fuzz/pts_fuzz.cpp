@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/pts_reader.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/pts_reader.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "document/imaging/raster_luma.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/raster_luma.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

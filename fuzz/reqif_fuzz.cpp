@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers_more.hpp"
 #include "fuzz_support.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers_more.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

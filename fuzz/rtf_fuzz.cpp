@@ -6,9 +6,9 @@
 #include <string_view>
 #include <variant>
 
-#include "document/html/document_blocks.hpp"
-#include "document/markup/markup_text.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "fuzz_support.hpp"
+#include "markup/markup_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cad/eagle/eagle_sch.hpp"
-#include "cad/kicad_sch/kicad_sch_legacy.hpp"
-#include "cad/ltspice/ltspice_sch.hpp"
-#include "cad/spice/spice_netlist.hpp"
+#include "electronics/eagle/eagle_sch.hpp"
+#include "electronics/kicad_sch/kicad_sch_legacy.hpp"
+#include "electronics/ltspice/ltspice_sch.hpp"
+#include "electronics/spice/spice_netlist.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

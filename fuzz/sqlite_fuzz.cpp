@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "document/json_data/json_data.hpp"
 #include "fuzz_support.hpp"
+#include "json_data/json_data.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cad/step/step_reader.hpp"
 #include "fuzz_support.hpp"
+#include "models/step/step_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

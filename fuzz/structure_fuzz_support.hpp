@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "document/bio_chem/molecule.hpp"
+#include "bio_chem/molecule.hpp"
 #include "fuzz_support.hpp"
 
 namespace lq::fuzz {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/simulation/su2_mesh.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/su2_mesh.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/tecplot_ascii.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/tecplot_ascii.hpp"
 
 namespace {
 

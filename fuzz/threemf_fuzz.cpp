@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/threemf/threemf_reader.hpp"
 #include "fuzz_support.hpp"
+#include "models/threemf/threemf_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

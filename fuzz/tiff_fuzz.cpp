@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "document/imaging/imaging.hpp"
 #include "fuzz_support.hpp"
+#include "imaging/imaging.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

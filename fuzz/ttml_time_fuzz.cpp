@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/text_records/text_records.hpp"
-#include "document/text_records/ttml_time.hpp"
 #include "fuzz_support.hpp"
+#include "text_records/text_records.hpp"
+#include "text_records/ttml_time.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 64));

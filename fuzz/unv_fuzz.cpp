@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cad/simulation/unv_mesh.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/unv_mesh.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/simulation/sim_readers.hpp"
 #include "fuzz_support.hpp"
+#include "simulation/sim_readers.hpp"
 
 namespace {
 

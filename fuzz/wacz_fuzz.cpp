@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document/mail/internal.hpp"
 #include "fuzz_support.hpp"
+#include "mail/internal.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   lq::ConvertOptions options;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/mail/internal.hpp"
+#include "base/inflate.hpp"
 #include "fuzz_support.hpp"
-#include "inflate.hpp"
+#include "mail/internal.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "fuzz_support.hpp"
 #include "legacy_office/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "document/text_records/text_records.hpp"
 #include "fuzz_support.hpp"
+#include "text_records/text_records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)lq::sniff_xliff(std::span(data, std::min<std::size_t>(size, 4096)));

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers.hpp"
-#include "document/xml_summary_readers_more.hpp"
-#include "document/xml_vocab1/xml_vocab1.hpp"
-#include "document/xml_vocab2/xml_vocab2.hpp"
-#include "document/xml_vocab3/3dxml.hpp"
 #include "fuzz_support.hpp"
+#include "xml_vocab1/xml_vocab1.hpp"
+#include "xml_vocab2/xml_vocab2.hpp"
+#include "xml_vocab3/3dxml.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
+#include "xml_vocab_kit/xml_summary_readers_more.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

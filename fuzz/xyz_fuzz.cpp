@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/xyz_reader.hpp"
 #include "fuzz_support.hpp"
+#include "point_clouds/xyz_reader.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/api_config/yaml_loader.hpp"
-#include "document/html/document_blocks.hpp"
+#include "api_config/yaml_loader.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "fuzz_support.hpp"
-#include "text_utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "base/json_writer.hpp"
 #include "boundary.hpp"
 #include "core/temp_file.hpp"
-#include "detect.hpp"
-#include "detect_internal.hpp"
+#include "detect/detect.hpp"
+#include "detect/detect_internal.hpp"
 #include "driver/dispatch_table.hpp"
 #include "functions.hpp"
-#include "json_writer.hpp"
 #include "python.hpp"
 
 namespace lq::py {

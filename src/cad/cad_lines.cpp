@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 namespace lq {
 

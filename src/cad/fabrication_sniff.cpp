@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "text_lines.hpp"
+#include "base/text_lines.hpp"
 
 namespace lq {
 

@@ -1,7 +1,7 @@
 // The data URI and path data writers: no markup is rewritten.
-#include "base64.hpp"
+#include "base/base64.hpp"
+#include "base/text_utf8.hpp"
 #include "code/component_code.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {

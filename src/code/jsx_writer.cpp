@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -1,12 +1,12 @@
 // Markup handling shared by the component writers: comments, lines, and the escape pass.
 #include <optional>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "code/component_code.hpp"
 #include "code/internal.hpp"
 #include "svg/svg_escape.hpp"
 #include "svg/text_writers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
 

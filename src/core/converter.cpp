@@ -1,6 +1,6 @@
 #include "core/converter.hpp"
 
-#include "detect.hpp"
+#include "detect/detect.hpp"
 
 namespace lq {
 

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
+#include "base/fd_read.hpp"
+#include "base/read_input.hpp"
 #include "core/temp_file.hpp"
-#include "fd_read.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

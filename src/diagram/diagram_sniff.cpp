@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.hpp"
-#include "sniff_text.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "detect/sniff_text.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <utility>
 
+#include "base/read_input.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "diagram/internal.hpp"
-#include "read_input.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::diagram {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "diagram/dot_tokens.hpp"
 #include "svg/color/svg_color.hpp"
 

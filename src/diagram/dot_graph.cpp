@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "diagram/dot_tokens.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/text_diagrams.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -4,8 +4,8 @@
 // Every step consumes at least one byte, so every text ends.
 #include "diagram/dot_tokens.hpp"
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq::diagram {
 namespace {

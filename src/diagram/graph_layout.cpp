@@ -14,10 +14,10 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "char_advance.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "diagram/graph.hpp"
 #include "diagram/graph_internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

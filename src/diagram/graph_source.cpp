@@ -1,7 +1,7 @@
 // Reading a graph text file, compressed or not: gzip-compressed texts (".gv.gz") are
 // decompressed under the same byte bound as plain ones.
+#include "base/read_input.hpp"
 #include "diagram/graph.hpp"
-#include "read_input.hpp"
 #include "svg/svgz.hpp"
 
 namespace lq {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/mermaid_internal.hpp"
 #include "diagram/text_diagrams.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

@@ -3,9 +3,9 @@
 // reader draws the text, and which kinds are refused because nothing here draws them.
 #include <algorithm>
 
+#include "base/text_lines.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/mermaid_internal.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

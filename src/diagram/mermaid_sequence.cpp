@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text_lines.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/text_diagrams.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

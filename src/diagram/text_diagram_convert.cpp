@@ -1,12 +1,12 @@
 // The converter of the dot and mermaid formats: one entry for both tags, which reads the
 // text, picks its parser from the text and the file name, and emits the one page drawn.
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/mermaid_internal.hpp"
 #include "diagram/text_diagrams.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

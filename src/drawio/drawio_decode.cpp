@@ -6,12 +6,12 @@
 #include <limits>
 #include <variant>
 
-#include "ascii.hpp"
-#include "base64.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/inflate.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "inflate.hpp"
 #include "svg/svg_sanitizer.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::drawio {

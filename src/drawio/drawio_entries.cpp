@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/read_input.hpp"
 #include "drawio/internal.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

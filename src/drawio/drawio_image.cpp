@@ -5,10 +5,10 @@
 #include <array>
 #include <variant>
 
-#include "base64.hpp"
+#include "base/base64.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
 #include "svg/svg_sanitizer.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "drawio/internal.hpp"
 
 namespace lq::drawio {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::drawio {

@@ -13,12 +13,12 @@
 
 #include <iconv.h>
 
+#include "base/legacy_text.hpp"
+#include "base/local_ref.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geospatial_entries.hpp"
-#include "legacy_text.hpp"
-#include "local_ref.hpp"
-#include "read_input.hpp"
 #include "table/table.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

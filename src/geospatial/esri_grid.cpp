@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geospatial_entries.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

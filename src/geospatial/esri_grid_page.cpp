@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "base64.hpp"
+#include "base/base64.hpp"
+#include "base/text_numbers.hpp"
 #include "core/page.hpp"
 #include "geospatial/esri_grid.hpp"
 #include "geospatial/map_png.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::esri {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/read_input.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

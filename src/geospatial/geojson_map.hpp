@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/page_sink.hpp"
-#include "json_reader.hpp"
 
 namespace lq {
 

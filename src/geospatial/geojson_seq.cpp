@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/path_names.hpp"
+#include "base/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
-#include "path_names.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "core/page.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
@@ -22,7 +23,6 @@
 #include "geospatial/geospatial_sniff.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/wkt_crs.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace lq {
 

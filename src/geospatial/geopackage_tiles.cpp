@@ -17,8 +17,8 @@
 #include <span>
 #include <utility>
 
-#include "ascii.hpp"
-#include "base64.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
 #include "core/page.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_png.hpp"

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
-#include "detect_sniffers.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/read_input.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "detect/detect_sniffers.hpp"
+#include "detect/sniff_text.hpp"
 #include "geospatial/map_xml.hpp"
-#include "read_input.hpp"
-#include "sniff_text.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {

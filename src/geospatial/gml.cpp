@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/gml.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_xml.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

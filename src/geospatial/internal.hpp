@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_reader.hpp"
+#include "base/json_reader.hpp"
 
 namespace lq::geo {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_xml.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

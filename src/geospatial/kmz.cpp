@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_xml.hpp"
-#include "read_input.hpp"
 #include "zip/zip_archive.hpp"
 
 namespace lq {

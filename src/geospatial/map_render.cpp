@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "core/page.hpp"
 #include "geospatial/geojson_map.hpp"
 

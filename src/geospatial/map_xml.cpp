@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "read_input.hpp"
-#include "text_utf8.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::geo {

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.hpp"
-#include "document/api_config/internal.hpp"
-#include "document/api_config/summary_helpers.hpp"
-#include "document/html/document_blocks.hpp"
+#include "api_config/internal.hpp"
+#include "api_config/summary_helpers.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

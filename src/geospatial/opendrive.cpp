@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/map_xml.hpp"
-#include "read_input.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_tree.hpp"
 

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "document/api_config/internal.hpp"
-#include "document/api_config/summary_helpers.hpp"
-#include "document/html/document_blocks.hpp"
+#include "api_config/internal.hpp"
+#include "api_config/summary_helpers.hpp"
+#include "base/read_input.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
-#include "read_input.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {

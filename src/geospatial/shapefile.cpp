@@ -10,13 +10,13 @@
 #include <string>
 #include <system_error>
 
+#include "base/local_ref.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/shapefile.hpp"
-#include "local_ref.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

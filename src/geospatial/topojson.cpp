@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "base/read_input.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
 #include "geospatial/topojson.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "core/error.hpp"
-#include "json_reader.hpp"
 
 namespace lq::topojson {
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "geospatial/geojson_build.hpp"
 #include "geospatial/geojson_map.hpp"
 #include "geospatial/geospatial_entries.hpp"
 #include "geospatial/internal.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace lq {
 namespace {

@@ -3,11 +3,11 @@
 // out by the block renderer.
 #include <algorithm>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "diagram/graph_exchange/graph_exchange.hpp"
 #include "hwpx/hwpx.hpp"
 #include "hwpx/internal.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 namespace hwpx {

@@ -1,10 +1,10 @@
 // HWPX part reading and BinData pictures: parts read whole under a per-part cap, and the
 // package's PNG and JPEG pictures measured and kept as data URIs under byte and pixel
 // budgets, entered under their file name and their file name without its extension.
-#include "ascii.hpp"
-#include "base64.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
 #include "hwpx/internal.hpp"
-#include "image_mime.hpp"
 
 namespace lq::hwpx {
 namespace {

@@ -3,8 +3,8 @@
 // its text before the table comes out ahead of the table, its text after the table after it.
 #include <algorithm>
 
+#include "base/text_utf8.hpp"
 #include "hwpx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

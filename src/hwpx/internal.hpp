@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
-#include "document/html/document_blocks.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq::hwpx {

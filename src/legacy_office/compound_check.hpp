@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "compound_file.hpp"
+#include "base/compound_file.hpp"
 #include "core/error.hpp"
 
 namespace lq {

@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compound_file.hpp"
+#include "base/compound_file.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
 #include "core/error.hpp"
-#include "document/html/document_blocks.hpp"
 
 namespace lq::legacy_office {
 

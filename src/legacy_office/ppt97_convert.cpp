@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compound_file.hpp"
-#include "document/odf_legacy/odf_legacy.hpp"
+#include "base/compound_file.hpp"
+#include "base/read_input.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "read_input.hpp"
+#include "odf_legacy/odf_legacy.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {

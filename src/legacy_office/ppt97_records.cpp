@@ -3,9 +3,9 @@
 // container, the text atoms and the text a slide's text box shows.
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::legacy_office {
 namespace {

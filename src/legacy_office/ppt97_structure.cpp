@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "legacy_office/internal.hpp"
 
 namespace lq::legacy_office {

@@ -2,9 +2,9 @@
 // text runs of Word pieces and PowerPoint text atoms.
 #include <algorithm>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
-#include "text_utf8.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq::legacy_office {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::legacy_office {
 namespace {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <variant>
 
-#include "compound_file.hpp"
-#include "document/odf_legacy/odf_legacy.hpp"
+#include "base/compound_file.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
+#include "odf_legacy/odf_legacy.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {

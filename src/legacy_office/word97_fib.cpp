@@ -2,8 +2,8 @@
 // and the code page its language id implies for 8-bit text.
 #include <string>
 
-#include "byte_cursor.hpp"
-#include "hex_text.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/hex_text.hpp"
 #include "legacy_office/internal.hpp"
 
 namespace lq::legacy_office {

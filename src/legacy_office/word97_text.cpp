@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "byte_cursor.hpp"
-#include "hex_text.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/hex_text.hpp"
+#include "base/legacy_text.hpp"
+#include "base/text_utf8.hpp"
 #include "legacy_office/internal.hpp"
-#include "legacy_text.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::legacy_office {
 namespace {

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "math/tex_math.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/text_alphabetic.hpp"
+#include "base/text_utf8.hpp"
 #include "math/tex_math.hpp"
-#include "text_alphabetic.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

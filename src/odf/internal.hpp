@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
-#include "document/html/document_blocks.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_package.hpp"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <variant>
 
-#include "ascii.hpp"
-#include "base64.hpp"
-#include "image_mime.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
+#include "base/text_utf8.hpp"
 #include "odf/internal.hpp"
-#include "text_utf8.hpp"
 #include "zip/opc_part_names.hpp"
 
 namespace lq::odf {

@@ -1,11 +1,11 @@
 // Reading an OpenDocument input: a flat XML file or a package, with each format's checks.
 #include <string>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/path_names.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "odf/internal.hpp"
-#include "path_names.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::odf {

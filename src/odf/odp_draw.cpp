@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "odf/odp_internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::odf {
 namespace {

@@ -3,8 +3,8 @@
 // builds a page per page element with its shapes, text lines and pictures.
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "odf/odp_internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

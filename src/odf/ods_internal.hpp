@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
-#include "document/html/document_blocks.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq::odf {

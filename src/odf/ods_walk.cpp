@@ -9,9 +9,9 @@
 // where the sheet's content ends. A repeat past the limit is refused only for content.
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "odf/internal.hpp"
 #include "odf/ods_internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "odf/odt_walk.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

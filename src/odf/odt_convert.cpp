@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "odf/internal.hpp"
 #include "odf/odf.hpp"
 #include "odf/odt_internal.hpp"

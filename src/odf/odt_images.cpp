@@ -2,8 +2,8 @@
 // between the text before and after them; inside tables their alternative text in brackets.
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "odf/odt_walk.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

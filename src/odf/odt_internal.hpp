@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
-#include "document/html/document_blocks.hpp"
 #include "xml/xml_attributes.hpp"
 #include "zip/opc_package.hpp"
 

@@ -4,9 +4,9 @@
 // list's style.
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "odf/internal.hpp"
 #include "odf/odt_internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

@@ -4,10 +4,10 @@
 #include <string>
 #include <unordered_set>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "odf/internal.hpp"
 #include "odf/odt_internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::odf {

@@ -2,7 +2,7 @@
 // bounded before anything is copied; covered cells stay as empty cells.
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "odf/odt_walk.hpp"
 #include "xml/xml_attr.hpp"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "pdf/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::pdf {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "postscript/internal.hpp"
 #include "postscript/postscript.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq {

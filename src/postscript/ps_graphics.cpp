@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/text_numbers.hpp"
 #include "postscript/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::postscript {
 

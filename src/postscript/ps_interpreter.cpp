@@ -7,9 +7,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "postscript/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::postscript {
 

@@ -2,7 +2,7 @@
 // whole into executable arrays with an explicit stack, so nesting depth costs no recursion.
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "postscript/internal.hpp"
 
 namespace lq::postscript {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ascii.hpp"
-#include "base64.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "ascii.hpp"
-#include "base64.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/text_utf8.hpp"
 #include "svg/svg_sanitizer.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

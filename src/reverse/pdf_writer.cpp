@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace lq {

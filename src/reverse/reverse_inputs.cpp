@@ -6,16 +6,16 @@
 #include <cerrno>
 #include <memory>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/path_names.hpp"
+#include "base/text_utf8.hpp"
 #include "core/format_tag.hpp"
 #include "core/temp_file.hpp"
-#include "detect.hpp"
-#include "detect_tags.hpp"
-#include "path_names.hpp"
+#include "detect/detect.hpp"
+#include "detect/detect_tags.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/reverse.hpp"
 #include "svg/svg_metadata.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

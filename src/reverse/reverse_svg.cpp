@@ -9,10 +9,11 @@
 #include <cerrno>
 #include <limits>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "core/limited_target.hpp"
 #include "core/temp_file.hpp"
-#include "read_input.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/drawio_writer.hpp"
 #include "reverse/page_size.hpp"
@@ -20,7 +21,6 @@
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
 #include "svg/svg_sanitizer.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -6,12 +6,12 @@
 #include <cwctype>
 #include <span>
 
-#include "ascii.hpp"
-#include "path_names.hpp"
+#include "base/ascii.hpp"
+#include "base/path_names.hpp"
+#include "base/text_alphabetic.hpp"
+#include "base/text_utf8.hpp"
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
-#include "text_alphabetic.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

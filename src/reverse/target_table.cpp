@@ -5,9 +5,9 @@
 #include <array>
 #include <string>
 
+#include "base/path_names.hpp"
 #include "code/component_code.hpp"
-#include "detect_tags.hpp"
-#include "path_names.hpp"
+#include "detect/detect_tags.hpp"
 #include "ooxml/chart/chart_svg_csv.hpp"
 #include "reverse/cad/cad_targets.hpp"
 #include "reverse/cad/dxf_writer.hpp"

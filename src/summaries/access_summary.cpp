@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "blocks_html/document_blocks.hpp"
 #include "core/temp_file.hpp"
-#include "document/html/document_blocks.hpp"
-#include "document/office_other/office_other.hpp"
+#include "office_other/office_other.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
 

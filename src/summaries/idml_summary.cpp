@@ -3,9 +3,9 @@
 // is ever opened.
 #include <algorithm>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
 #include "core/page_sink.hpp"
-#include "read_input.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
 #include "xml/xml_tree.hpp"

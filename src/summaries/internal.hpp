@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json_reader.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "core/converter.hpp"
-#include "document/html/document_blocks.hpp"
-#include "json_reader.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq::summaries {

@@ -2,10 +2,10 @@
 // well-known marker entries and summarised from its directory alone; no entry is read.
 #include <algorithm>
 
-#include "path_names.hpp"
+#include "base/path_names.hpp"
+#include "base/text_utf8.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
-#include "text_utf8.hpp"
 #include "zip/opc_package.hpp"
 
 namespace lq {

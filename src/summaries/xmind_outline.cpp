@@ -3,12 +3,12 @@
 // "content.json"; nothing of the drawn map is reproduced.
 #include <algorithm>
 
+#include "base/json_reader.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "core/page_sink.hpp"
-#include "json_reader.hpp"
-#include "read_input.hpp"
 #include "summaries/internal.hpp"
 #include "summaries/summaries.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/zip_archive.hpp"

@@ -2,7 +2,7 @@
 // background, definitions and the page's nodes.
 #include <unordered_set>
 
-#include "json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "svg/page_writer.hpp"
 #include "svg/svg_defs_writer.hpp"
 #include "svg/svg_node_walk.hpp"

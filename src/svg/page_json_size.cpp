@@ -8,8 +8,8 @@
 #include <bit>
 #include <vector>
 
-#include "byte_cursor.hpp"
-#include "json_writer.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/json_writer.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {

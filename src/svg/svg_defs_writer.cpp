@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "svg/svg_node_walk.hpp"
 #include "svg/writer_internal.hpp"
 

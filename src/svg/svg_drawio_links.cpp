@@ -1,10 +1,10 @@
 // Dropping the inert links of an SVG that embeds a draw.io model (see the header).
 #include "svg/svg_drawio_links.hpp"
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "svg/svg_metadata.hpp"
 #include "svg/svg_sanitizer.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_reader.hpp"
 
 namespace lq {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "read_input.hpp"
+#include "base/read_input.hpp"
 #include "svg/reader/svg_geometry.hpp"
 #include "svg/svg_drawio_links.hpp"
 #include "svg/svg_input_page.hpp"

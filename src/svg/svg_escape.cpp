@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "core/out_buffer.hpp"
 #include "svg/svg_node_walk.hpp"
 #include "svg/writer_internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 namespace lq {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "ascii.hpp"
-#include "base64.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
 #include "svg/reader/value_text.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"

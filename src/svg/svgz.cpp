@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "inflate.hpp"
+#include "base/inflate.hpp"
 
 namespace lq {
 

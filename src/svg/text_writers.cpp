@@ -1,7 +1,7 @@
 #include "svg/text_writers.hpp"
 
+#include "base/text_utf8.hpp"
 #include "svg/svg_metadata.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"
 

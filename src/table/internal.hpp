@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "core/error.hpp"
 #include "table/table.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::table {
 

@@ -1,7 +1,7 @@
 // The numeric-cell test that decides right alignment of table columns.
 #include <array>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "table/internal.hpp"
 
 namespace lq {

@@ -3,8 +3,8 @@
 // delimited-table limits for whole input files.
 #include <algorithm>
 
+#include "base/text_utf8.hpp"
 #include "table/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

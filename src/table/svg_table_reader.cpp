@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "svg/svg_metadata.hpp"
 #include "svg/text_writers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

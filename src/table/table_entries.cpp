@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "path_names.hpp"
-#include "read_input.hpp"
+#include "base/path_names.hpp"
+#include "base/read_input.hpp"
 #include "table/internal.hpp"
 
 namespace lq {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "byte_cursor.hpp"
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 #include "table/internal.hpp"
 
 namespace lq {

@@ -2,8 +2,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/text_numbers.hpp"
 #include "table/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::table {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "base/text_numbers.hpp"
 #include "svg/reader/value_text.hpp"
-#include "text_numbers.hpp"
 #include "transform/internal.hpp"
 
 namespace lq {

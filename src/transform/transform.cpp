@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "transform/recolor.hpp"
 #include "transform/rewrite_element.hpp"
 #include "xml/xml_reader.hpp"

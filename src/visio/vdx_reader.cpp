@@ -3,9 +3,9 @@
 // parser and renderer draw as soon as the page ends. One page document is held at a time.
 #include <algorithm>
 
-#include "ascii.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "visio/internal.hpp"
 #include "visio/visio.hpp"
 #include "xml/xml_attr.hpp"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
-#include "char_advance.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "visio/internal.hpp"
 #include "xml/xml_attr.hpp"
 

@@ -2,8 +2,8 @@
 // shape's local frame, and the substitute outline chosen by name for shapes without rows.
 #include <cmath>
 
-#include "ascii.hpp"
-#include "text_numbers.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "visio/internal.hpp"
 
 namespace lq::visio {

@@ -4,7 +4,7 @@
 // package-wide total.
 #include <algorithm>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "visio/internal.hpp"
 #include "visio/visio.hpp"
 #include "xml/xml_attr.hpp"

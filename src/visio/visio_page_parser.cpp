@@ -3,7 +3,7 @@
 // sheet's size. Group members are not collected; their parent is marked instead.
 #include <cmath>
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 #include "visio/internal.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"

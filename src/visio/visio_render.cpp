@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "visio/internal.hpp"
 
 namespace lq::visio {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_utf8.hpp"

@@ -1,6 +1,6 @@
 #include "xml/xml_attributes.hpp"
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_hash.hpp"
 #include "xml/xml_names.hpp"

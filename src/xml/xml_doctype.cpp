@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace lq::xml {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq::xml {

@@ -1,7 +1,7 @@
 #include "xml/xml_escape.hpp"
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_utf8.hpp"
 
 namespace lq::xml {

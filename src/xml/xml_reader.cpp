@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_utf8.hpp"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_tree.hpp"
 #include "xml/xml_utf8.hpp"
 

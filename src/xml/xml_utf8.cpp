@@ -1,6 +1,6 @@
 #include "xml/xml_utf8.hpp"
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq::xml {
 namespace {

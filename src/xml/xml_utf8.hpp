@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq::xml {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
-#include "base64.hpp"
-#include "document/html/document_blocks.hpp"
-#include "image_mime.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 #include "zip/opc_part_names.hpp"

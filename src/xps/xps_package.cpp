@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cmath>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "core/temp_file.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 #include "xps/xps.hpp"

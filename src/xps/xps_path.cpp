@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "svg/reader/path_data.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 

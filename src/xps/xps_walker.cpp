@@ -2,8 +2,8 @@
 // of open element names, and the hand-off of each marking element to its reader.
 #include <cmath>
 
-#include "ascii.hpp"
-#include "text_numbers.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 #include "xps/internal.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 
 namespace lq::zip_internal {
 

@@ -1,7 +1,7 @@
 #include "zip/opc_relationships.hpp"
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_part_names.hpp"

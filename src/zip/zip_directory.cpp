@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 #include "zip/internal.hpp"
 
 namespace lq {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "inflate.hpp"
+#include "base/inflate.hpp"
 #include "zip/internal.hpp"
 #include "zip/zip_archive.hpp"
 

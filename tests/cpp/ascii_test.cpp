@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 
 namespace lq {
 namespace {

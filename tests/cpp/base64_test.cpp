@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "base64.hpp"
+#include "base/base64.hpp"
 
 namespace lq {
 namespace {

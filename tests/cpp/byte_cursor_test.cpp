@@ -1,4 +1,4 @@
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "fd_read.hpp"
+#include "base/fd_read.hpp"
 #include "scratch_dir.hpp"
 
 namespace lq {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "font_family.hpp"
+#include "base/font_family.hpp"
 
 namespace lq {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "json_reader.hpp"
+#include "base/json_reader.hpp"
 
 namespace lq {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace lq {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "local_ref.hpp"
-#include "read_input.hpp"
+#include "base/local_ref.hpp"
+#include "base/read_input.hpp"
 #include "scratch_dir.hpp"
 
 namespace lq {

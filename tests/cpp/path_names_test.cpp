@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "path_names.hpp"
+#include "base/path_names.hpp"
 
 namespace lq {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "document/api_config/internal.hpp"
-#include "query_redaction.hpp"
+#include "api_config/internal.hpp"
+#include "base/query_redaction.hpp"
 
 namespace lq {
 namespace {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "read_input.hpp"
+#include "base/read_input.hpp"
 
 namespace lq {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text_helpers.hpp"
+#include "base/text_helpers.hpp"
 
 namespace lq {
 namespace {

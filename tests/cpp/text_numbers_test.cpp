@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 namespace lq {
 namespace {

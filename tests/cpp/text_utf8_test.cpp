@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_utf8.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "arguments.hpp"
 #include "boundary.hpp"
-#include "detect.hpp"
+#include "detect/detect.hpp"
 #include "python.hpp"
 
 namespace lq::testing {

@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/read_input.hpp"
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
 #include "core/warning_cap.hpp"
-#include "detect.hpp"
+#include "detect/detect.hpp"
 #include "driver/dispatch_table.hpp"
 #include "driver/report_json.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 namespace {

@@ -8,11 +8,11 @@
 #include <limits>
 #include <string_view>
 
+#include "base/fd_read.hpp"
+#include "base/json_writer.hpp"
 #include "core/temp_file.hpp"
 #include "driver/preview.hpp"
 #include "driver/report_json.hpp"
-#include "fd_read.hpp"
-#include "json_writer.hpp"
 
 namespace lq {
 

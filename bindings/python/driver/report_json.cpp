@@ -1,7 +1,7 @@
 #include "driver/report_json.hpp"
 
-#include "json_writer.hpp"
-#include "text_utf8.hpp"
+#include "base/json_writer.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 namespace {

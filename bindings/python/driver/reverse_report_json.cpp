@@ -1,6 +1,6 @@
 #include "driver/reverse_report_json.hpp"
 
-#include "json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace lq {
 

@@ -2,9 +2,9 @@
 // drawn kind, POLYLINE vertex sequences, and block definitions.
 #include <numbers>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "cad/dxf/dxf_internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::dxf {
 

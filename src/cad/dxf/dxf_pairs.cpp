@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 

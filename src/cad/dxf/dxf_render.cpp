@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "cad/cad_path_data.hpp"
 
 namespace lq::dxf {

@@ -1,10 +1,10 @@
 // The walk over a DXF group stream: sections in file order, the HEADER variables the drawing
 // keeps, the TABLES section (layers and line types; every other table is skipped), and the
 // BLOCKS and ENTITIES sections through their readers.
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "cad/dxf/dxf_internal.hpp"
 #include "cad/dxf/dxf_reader.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::dxf {
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "cad/cad_lines.hpp"
 #include "core/page.hpp"
 #include "svg/svg_numbers.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq {
 

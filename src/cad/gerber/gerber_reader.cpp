@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "cad/gerber/gerber_macro.hpp"
 #include "cad/gerber/gerber_model.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "cad/cad_path_data.hpp"
 #include "core/page.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -10,9 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ascii.hpp"
-#include "read_input.hpp"
-#include "text_numbers.hpp"
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_numbers.hpp"
 
 namespace lq {
 

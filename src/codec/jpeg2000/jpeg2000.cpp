@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "codec/jpeg2000/jpeg2000_header.hpp"
 #include "codec/jpeg2000/openjpeg_decode.hpp"
 #include "pdf/internal.hpp"

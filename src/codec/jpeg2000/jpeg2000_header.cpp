@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 
 namespace lq {
 

@@ -9,14 +9,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/bpmn/bpmn.hpp"
 #include "diagram/bpmn/process_di.hpp"
 #include "diagram/bpmn/process_draw.hpp"
 #include "diagram/diagram_entries.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_reader.hpp"
 #include "xml/xml_tree.hpp"
 

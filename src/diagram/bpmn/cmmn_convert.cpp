@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/read_input.hpp"
 #include "core/converter.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/bpmn/cmmn.hpp"
 #include "diagram/bpmn/cmmn_model.hpp"
 #include "diagram/diagram_entries.hpp"
-#include "read_input.hpp"
 #include "xml/xml_tree.hpp"
 
 namespace lq {

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "diagram/bpmn/cmmn_model.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::cmmn {
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 
 namespace lq::process {
 namespace {

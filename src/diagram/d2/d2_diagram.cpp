@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

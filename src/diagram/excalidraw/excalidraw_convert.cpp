@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/text_lines.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/excalidraw/excalidraw_element.hpp"
 #include "diagram/internal.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

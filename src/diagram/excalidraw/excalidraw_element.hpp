@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
-#include "json_reader.hpp"
 
 namespace lq {
 

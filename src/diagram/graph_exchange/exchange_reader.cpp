@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "core/page.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/graph_exchange/exchange_state.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_names.hpp"
 
 namespace lq::graphx {

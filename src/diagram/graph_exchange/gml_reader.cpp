@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "core/page.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/graph_exchange/exchange_state.hpp"

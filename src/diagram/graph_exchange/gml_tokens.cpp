@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "diagram/graph_exchange/internal.hpp"
 
 namespace lq::graphx {

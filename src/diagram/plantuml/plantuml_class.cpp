@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/plantuml/plantuml.hpp"
-#include "text_lines.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -3,11 +3,11 @@
 // with direction words or declares its elements through included macros; else a sequence
 // diagram when one line declares a participant or carries a message, else a class-style
 // diagram. The readers see the statements that prepare_plantuml_text leaves.
+#include "base/text_lines.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/plantuml/plantuml.hpp"
 #include "diagram/plantuml/plantuml_internal.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

@@ -7,10 +7,10 @@
 // counted, so that a text that draws nothing but through them is refused by name.
 #include <string>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/plantuml/plantuml_internal.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

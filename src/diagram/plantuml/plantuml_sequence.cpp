@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text_lines.hpp"
 #include "diagram/internal.hpp"
 #include "diagram/plantuml/plantuml.hpp"
-#include "text_lines.hpp"
 
 namespace lq {
 namespace {

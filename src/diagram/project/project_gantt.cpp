@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
 #include "diagram/project/project_schedule.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
 #include "core/converter.hpp"
 #include "diagram/diagram_entries.hpp"
 #include "diagram/diagram_sniff.hpp"
 #include "diagram/project/project_schedule.hpp"
-#include "read_input.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_escape.hpp"
 #include "xml/xml_reader.hpp"

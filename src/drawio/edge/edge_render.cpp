@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "char_advance.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

@@ -3,9 +3,9 @@
 // brace, bracket and crossbar marks.
 #include <array>
 
-#include "char_advance.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "drawio/shapes/named_families.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::drawio {
 

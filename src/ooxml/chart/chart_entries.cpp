@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/read_input.hpp"
 #include "ooxml/chart/chart_spec.hpp"
-#include "read_input.hpp"
 
 namespace lq {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/chart/chart_part.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

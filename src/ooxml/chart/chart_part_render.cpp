@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/chart/chart_part.hpp"
 #include "ooxml/xlsx/number_format.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 namespace {

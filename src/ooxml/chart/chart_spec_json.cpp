@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "ascii.hpp"
-#include "json_reader.hpp"
+#include "base/ascii.hpp"
+#include "base/json_reader.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 #include "svg/reader/value_text.hpp"
 

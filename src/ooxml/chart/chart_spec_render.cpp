@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "json_writer.hpp"
+#include "base/json_writer.hpp"
+#include "base/text_numbers.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 #include "svg/reader/value_text.hpp"
-#include "text_numbers.hpp"
 
 namespace lq {
 namespace {

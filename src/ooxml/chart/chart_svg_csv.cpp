@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 #include "svg/reader/value_text.hpp"
 #include "svg/svg_metadata.hpp"
 #include "svg/text_writers.hpp"
-#include "text_utf8.hpp"
 
 namespace lq {
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "ascii.hpp"
-#include "base64.hpp"
-#include "image_mime.hpp"
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/docx/body_state.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {

@@ -2,7 +2,7 @@
 // into that cell (its cells' paragraphs in reading order, with a notice), so the outer
 // table and every row after the inner one are kept.
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "ooxml/docx/body_state.hpp"
 #include "xml/xml_attr.hpp"
 

@@ -20,13 +20,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/font_family.hpp"
 #include "core/converter.hpp"
-#include "font_family.hpp"
-#include "ooxml/chart/chart_part.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
 #include "core/page.hpp"
 #include "core/page_sink.hpp"
+#include "ooxml/chart/chart_part.hpp"
 #include "xml/xml_attributes.hpp"
 #include "xml/xml_reader.hpp"
 #include "zip/opc_package.hpp"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "char_advance.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::docx {
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {

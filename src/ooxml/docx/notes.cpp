@@ -1,8 +1,8 @@
 // word/footnotes.xml, word/endnotes.xml and word/comments.xml: note id -> paragraphs. Note
 // paragraphs take the document defaults and a few direct run properties, no styles.
 
+#include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {

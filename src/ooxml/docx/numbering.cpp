@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::docx {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::docx {
 

@@ -3,9 +3,9 @@
 // use area); a viewer without the font would show boxes or letters, so they are mapped to the
 // Unicode characters that the fonts draw, and the run takes the document's ordinary fonts.
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/docx/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::docx {
 

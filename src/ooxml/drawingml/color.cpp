@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
-#include "text_utf8.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::dml {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/drawingml/path_text.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::dml {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "font_family.hpp"
+#include "base/font_family.hpp"
 #include "xml/xml_attributes.hpp"
 
 namespace lq::dml {

@@ -1,6 +1,6 @@
 #include "ooxml/drawingml/path_text.hpp"
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 #include <charconv>
 #include <cmath>

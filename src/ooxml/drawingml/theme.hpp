@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/font_family.hpp"
 #include "core/error.hpp"
-#include "font_family.hpp"
 #include "ooxml/drawingml/color.hpp"
 #include "ooxml/drawingml/element_stack.hpp"
 #include "xml/xml_attributes.hpp"

@@ -1,10 +1,10 @@
 // Font families of presentation text: theme font references resolved to the theme's major
 // and minor fonts, and every list ending in a generic family, so that a viewer without the
 // named font falls back to a font of the same kind.
-#include "font_family.hpp"
+#include "base/font_family.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/drawingml/font_kind.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::pptx {

@@ -1,7 +1,7 @@
 // The scan that the graphic-frame passes share: the byte pre-scan for a tag name, the event
 // loop that opens and closes frame records at graphicFrame tags, and the per-pass cache of
 // the parts that frames name.
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -3,9 +3,9 @@
 // paragraph's a:pPr), laid over one another; the labels of automatic numbers.
 #include <algorithm>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::pptx {

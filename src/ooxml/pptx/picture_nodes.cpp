@@ -3,10 +3,10 @@
 // of an image-filled shape, and the placeholders of metafiles and media.
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/path_names.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "path_names.hpp"
 
 namespace lq::pptx {
 

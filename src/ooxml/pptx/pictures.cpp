@@ -6,9 +6,9 @@
 #include <cmath>
 #include <tuple>
 
-#include "base64.hpp"
-#include "document/metafile/metafile_svg.hpp"
-#include "image_mime.hpp"
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
+#include "metafile/metafile_svg.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
 

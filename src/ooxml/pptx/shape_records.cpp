@@ -1,6 +1,6 @@
 // The defaults of the reader's records and the list-level element names.
+#include "base/text_numbers.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::pptx {
 

@@ -4,10 +4,10 @@
 // markup-compatibility blocks.
 #include <cmath>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::pptx {

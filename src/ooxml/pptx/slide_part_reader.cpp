@@ -1,9 +1,9 @@
 // The slide part reader: one pass over a slide, layout, master or drawing part with the
 // pull parser, collecting each shape's properties and handing every finished shape to the
 // shape renderer, then adding the background and the page title.
+#include "base/text_utf8.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

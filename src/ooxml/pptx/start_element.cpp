@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/drawingml/color.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::pptx {

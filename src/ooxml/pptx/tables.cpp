@@ -5,9 +5,9 @@
 // of the layout.
 #include <algorithm>
 
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "char_advance.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pptx {
 

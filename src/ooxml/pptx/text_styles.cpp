@@ -1,7 +1,7 @@
 // The master text styles: the default paragraph and run properties of title, body and
 // other text by level, read from the slide master.
+#include "base/text_numbers.hpp"
 #include "ooxml/pptx/internal.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_reader.hpp"
 

@@ -6,7 +6,7 @@
 // sheet's shared-string references.
 #include <algorithm>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
 

@@ -3,7 +3,7 @@
 // shared-string table whose characters may cross from one fragment into the next.
 #include <algorithm>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xls/internal.hpp"
 
 namespace lq::xls {

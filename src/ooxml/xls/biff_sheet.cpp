@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xls/internal.hpp"
 
 namespace lq::xls {

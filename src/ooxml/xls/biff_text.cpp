@@ -2,10 +2,10 @@
 // every character fits), BIFF5 keeps 8-bit text in the code page its CODEPAGE record names.
 #include <iconv.h>
 
-#include "byte_cursor.hpp"
-#include "legacy_text.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/legacy_text.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xls/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::xls {
 namespace {

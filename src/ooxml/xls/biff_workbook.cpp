@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "byte_cursor.hpp"
-#include "compound_file.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/compound_file.hpp"
 #include "ooxml/xls/internal.hpp"
 
 namespace lq::xls {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 
 namespace lq::xls {
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "byte_cursor.hpp"
-#include "compound_file.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/compound_file.hpp"
+#include "base/read_input.hpp"
 #include "ooxml/xls/internal.hpp"
 #include "ooxml/xls/sheet_stamp.hpp"
 #include "ooxml/xlsx/number_format.hpp"
 #include "ooxml/xlsx/spreadsheet_entries.hpp"
-#include "read_input.hpp"
 #include "table/table.hpp"
 
 namespace lq {

@@ -1,7 +1,7 @@
 // The small routines of the binary workbook pager.
 #include <algorithm>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xlsb/xlsb_workbook.hpp"
 
 namespace lq::xlsb {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
 
 namespace lq::xlsb {

@@ -2,8 +2,8 @@
 // external-sheet table, checked before any worksheet is opened.
 #include <string>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_names.hpp"

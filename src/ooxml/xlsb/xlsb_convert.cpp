@@ -5,11 +5,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/read_input.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
 #include "ooxml/xlsb/xlsb_workbook.hpp"
 #include "ooxml/xlsx/spreadsheet_entries.hpp"
-#include "read_input.hpp"
 #include "table/table.hpp"
 #include "zip/zip_directory.hpp"
 #include "zip/zip_source.hpp"

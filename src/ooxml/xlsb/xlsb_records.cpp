@@ -1,8 +1,8 @@
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsb/xlsb_records.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::xlsb {
 

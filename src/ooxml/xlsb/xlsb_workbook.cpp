@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 
 namespace lq::xlsb {
 namespace {

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstring>
 
-#include "byte_cursor.hpp"
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::xlsx {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include "ooxml/xlsx/internal.hpp"
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base64.hpp"
-#include "char_advance.hpp"
-#include "image_mime.hpp"
+#include "base/base64.hpp"
+#include "base/char_advance.hpp"
+#include "base/image_mime.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -4,8 +4,8 @@
 // cell shows #DIV/0!. The nesting of the levels is bounded over the whole run.
 #include <cmath>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 #include "ooxml/xlsx/internal.hpp"
 
 // GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as

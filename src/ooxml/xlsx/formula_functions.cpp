@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_utf8.hpp"
 
 // GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as
 // reads of an uninitialised length (the variant's active member is always set here).

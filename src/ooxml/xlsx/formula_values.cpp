@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 // GCC 12 with the sanitizers reports the moves of std::variant values that hold a string as

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <optional>
 
-#include "ascii.hpp"
-#include "char_advance.hpp"
+#include "base/ascii.hpp"
+#include "base/char_advance.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
 #include "ooxml/xlsx/number_format.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::xlsx {
 namespace {

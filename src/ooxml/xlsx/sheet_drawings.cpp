@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::xlsx {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_numbers.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::xlsx {
 namespace {

@@ -2,8 +2,8 @@
 // the differential formats of conditional formatting in a second.
 #include <algorithm>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -3,11 +3,11 @@
 // its own event budget.
 #include <algorithm>
 
-#include "byte_cursor.hpp"
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

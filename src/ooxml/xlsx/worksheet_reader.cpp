@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_numbers.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -1,6 +1,6 @@
 // Text and reference events of the XLSX part readers, decoded under the reader's label.
+#include "base/text_utf8.hpp"
 #include "ooxml/xlsx/internal.hpp"
-#include "text_utf8.hpp"
 #include "xml/xml_attr.hpp"
 
 namespace lq::xlsx {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -14,7 +14,7 @@
 
 #include "core/conversion_budget.hpp"
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 namespace {

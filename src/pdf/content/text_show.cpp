@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/fonts/glyph_program.hpp"
 
 namespace lq::pdf {

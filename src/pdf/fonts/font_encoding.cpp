@@ -2,10 +2,10 @@
 // Nothing here fails: malformed input gives fewer entries.
 #include <algorithm>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/fonts/font_tables.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "font_family.hpp"
+#include "base/font_family.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/fonts/glyph_program.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -1,7 +1,7 @@
 // Glyph lookup in the raw cmap table of an OpenType font: the subtables in the order of the
 // table's encoding records, whatever their platform and encoding, first non-zero glyph
 // wins. Every offset is checked against the table; segment and group searches are binary.
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "byte_cursor.hpp"
-#include "base64.hpp"
+#include "base/base64.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -9,8 +9,8 @@
 // winning candidate is then decoded for real.
 #include <array>
 
-#include "ascii.hpp"
-#include "inflate.hpp"
+#include "base/ascii.hpp"
+#include "base/inflate.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

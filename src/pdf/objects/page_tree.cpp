@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "ascii.hpp"
-#include "byte_cursor.hpp"
+#include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 
 namespace lq::pdf {
 

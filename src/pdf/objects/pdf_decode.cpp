@@ -3,7 +3,7 @@
 // soon as its output would pass the limit. The same decoders replace the library's own for
 // the streams it decodes while reading objects (object streams, cross-reference streams),
 // so no decode anywhere runs without a cap.
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "pdf/objects/qpdf_access.hpp"
 
 #include <limits>
@@ -12,7 +12,7 @@
 #include <qpdf/QPDFStreamFilter.hh>
 #include <stdexcept>
 
-#include "inflate.hpp"
+#include "base/inflate.hpp"
 
 namespace lq::pdf {
 

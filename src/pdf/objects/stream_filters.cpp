@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "pdf/internal.hpp"
 
 namespace lq::pdf {

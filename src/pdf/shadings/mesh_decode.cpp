@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
 #include "pdf/shadings/mesh_shading.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

@@ -1,7 +1,7 @@
 // Gradient geometry and pattern ids (see pattern_geometry.hpp).
 #include "pdf/shadings/pattern_geometry.hpp"
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "pdf/shadings/pattern_geometry.hpp"
 #include "pdf/shadings/pattern_paint.hpp"
 #include "pdf/shadings/pdf_function.hpp"
 #include "pdf/shadings/shading_cells.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

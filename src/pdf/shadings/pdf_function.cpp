@@ -8,8 +8,8 @@
 // fresh read of the object would. Nesting depth is part of a record's identity: the same
 // object reached at another depth is another record (one may be past the depth limit where
 // the other is not), so the records of one object number at most kMaxFunctionDepth + 1.
-#include "byte_cursor.hpp"
 #include "pdf/shadings/pdf_function.hpp"
+#include "base/byte_cursor.hpp"
 
 #include <algorithm>
 #include <cmath>

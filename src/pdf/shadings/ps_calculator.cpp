@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
 #include "pdf/shadings/pdf_function.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

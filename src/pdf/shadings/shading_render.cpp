@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/text_utf8.hpp"
 #include "pdf/internal.hpp"
 #include "pdf/shadings/mesh_shading.hpp"
 #include "pdf/shadings/pattern_geometry.hpp"
 #include "pdf/shadings/shading_cells.hpp"
-#include "text_utf8.hpp"
 
 namespace lq::pdf {
 

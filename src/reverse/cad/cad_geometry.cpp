@@ -1,6 +1,6 @@
 #include "reverse/cad/cad_geometry.hpp"
 
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "svg/reader/value_text.hpp"
 
 namespace lq {

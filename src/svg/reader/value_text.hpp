@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.hpp"
-#include "text_numbers.hpp"
+#include "base/ascii.hpp"
+#include "base/text_numbers.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_utf8.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/simulation/abaqus_deck.hpp"
+#include "simulation/abaqus_deck.hpp"
 
 namespace lq {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "cad/electronics_sniff.hpp"
-#include "cad/kicad_sexpr_space.hpp"
-#include "cad/ltspice_text.hpp"
+#include "electronics/electronics_sniff.hpp"
+#include "electronics/kicad_sexpr_space.hpp"
+#include "electronics/ltspice_text.hpp"
 
 namespace lq {
 namespace {

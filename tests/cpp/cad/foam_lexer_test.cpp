@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cad/simulation/foam_lexer.hpp"
+#include "simulation/foam_lexer.hpp"
 
 namespace lq {
 namespace {

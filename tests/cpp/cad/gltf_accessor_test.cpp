@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/mesh/gltf_internal.hpp"
+#include "models/mesh/gltf_internal.hpp"
 
 namespace lq {
 namespace {

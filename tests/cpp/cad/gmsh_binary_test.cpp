@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/simulation/gmsh_binary.hpp"
+#include "simulation/gmsh_binary.hpp"
 
 namespace lq {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "cad/ifc/ifc_model.hpp"
+#include "models/ifc/ifc_model.hpp"
 
 namespace lq {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cad/kicad/kicad_sexpr.hpp"
+#include "electronics/kicad/kicad_sexpr.hpp"
 
 namespace lq {
 namespace {

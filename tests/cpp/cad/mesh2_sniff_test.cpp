@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "cad/simulation/mesh2_sniff.hpp"
+#include "simulation/mesh2_sniff.hpp"
 
 namespace lq {
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cad/simulation/mesh_tables.hpp"
+#include "simulation/mesh_tables.hpp"
 
 namespace lq {
 namespace {

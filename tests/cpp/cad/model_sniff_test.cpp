@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "cad/model_sniff.hpp"
+#include "models/model_sniff.hpp"
 
 namespace lq {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cad/simulation/openfoam_field.hpp"
+#include "simulation/openfoam_field.hpp"
 
 namespace lq {
 namespace {

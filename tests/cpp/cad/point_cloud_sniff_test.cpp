@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "cad/point_cloud_sniff.hpp"
-#include "cad/point_cloud_text.hpp"
-#include "cad/simulation/mesh_sniff.hpp"
+#include "point_clouds/point_cloud_sniff.hpp"
+#include "point_clouds/point_cloud_text.hpp"
+#include "simulation/mesh_sniff.hpp"
 
 namespace lq {
 namespace {

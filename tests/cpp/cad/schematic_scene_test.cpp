@@ -2,7 +2,7 @@
 // sheet) onto the A4 landscape page, the scale cap, and the error of an empty extent.
 #include <gtest/gtest.h>
 
-#include "cad/schematic_scene.hpp"
+#include "electronics/schematic_scene.hpp"
 
 namespace lq {
 namespace {

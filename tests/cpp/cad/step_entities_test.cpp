@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cad/step/step_entities.hpp"
+#include "models/step/step_entities.hpp"
 
 namespace lq {
 namespace {

@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "cad/simulation/vtk_legacy_blocks.hpp"
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
+#include "simulation/vtk_legacy_blocks.hpp"
 
 namespace lq {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cad/simulation/vtk_xml.hpp"
+#include "simulation/vtk_xml.hpp"
 
 namespace lq {
 namespace {

@@ -16,8 +16,8 @@
 #include "../scratch_dir.hpp"
 #include "../zip_fixture.hpp"
 #include "core/format_tag.hpp"
-#include "detect.hpp"
-#include "detect_content.hpp"
+#include "detect/detect.hpp"
+#include "detect/detect_content.hpp"
 
 namespace lq {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "../scratch_dir.hpp"
 #include "core/format_tag.hpp"
-#include "detect.hpp"
-#include "detect_internal.hpp"
-#include "detect_tags.hpp"
+#include "detect/detect.hpp"
+#include "detect/detect_internal.hpp"
+#include "detect/detect_tags.hpp"
 
 namespace lq {
 namespace {

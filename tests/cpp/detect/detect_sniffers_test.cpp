@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "detect_sniffers.hpp"
+#include "detect/detect_sniffers.hpp"
 
 namespace lq {
 namespace {

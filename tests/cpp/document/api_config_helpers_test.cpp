@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "document/api_config/summary_helpers.hpp"
-#include "json_reader.hpp"
+#include "api_config/summary_helpers.hpp"
+#include "base/json_reader.hpp"
 
 namespace lq {
 namespace {

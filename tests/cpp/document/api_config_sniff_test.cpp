@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../sniff_cases.hpp"
-#include "document/api_config/api_config.hpp"
+#include "api_config/api_config.hpp"
 
 namespace lq {
 namespace {

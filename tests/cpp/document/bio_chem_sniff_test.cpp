@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "detect_tags.hpp"
-#include "document/bio_chem/bio_chem.hpp"
+#include "bio_chem/bio_chem.hpp"
+#include "detect/detect_tags.hpp"
 
 namespace lq {
 namespace {

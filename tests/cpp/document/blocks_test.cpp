@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../layout_capture.hpp"
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {

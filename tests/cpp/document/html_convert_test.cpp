@@ -9,8 +9,8 @@
 
 #include "../image_fixtures.hpp"
 #include "../layout_capture.hpp"
-#include "document/html/document_blocks.hpp"
-#include "document/html/html_entries.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/html_entries.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "../image_fixtures.hpp"
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 
 namespace {
 

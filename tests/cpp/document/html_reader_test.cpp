@@ -3,7 +3,7 @@
 // image source and base URI scans.
 #include <gtest/gtest.h>
 
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 
 namespace lq {
 namespace {

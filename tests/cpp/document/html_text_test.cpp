@@ -3,7 +3,7 @@
 // white-space collapsing and image source choice.
 #include <gtest/gtest.h>
 
-#include "document/html/internal.hpp"
+#include "blocks_html/internal.hpp"
 
 namespace lq::html {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "../scratch_dir.hpp"
 #include "../sniff_cases.hpp"
-#include "document/imaging/dicom_file_meta.hpp"
-#include "document/imaging/imaging.hpp"
-#include "hdf5_superblock.hpp"
+#include "detect/hdf5_superblock.hpp"
+#include "imaging/dicom_file_meta.hpp"
+#include "imaging/imaging.hpp"
 
 namespace lq {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../sniff_cases.hpp"
-#include "document/json_data/json_data.hpp"
+#include "json_data/json_data.hpp"
 
 namespace lq {
 namespace {

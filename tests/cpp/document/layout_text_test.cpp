@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "document/html/document_blocks.hpp"
+#include "blocks_html/document_blocks.hpp"
 
 namespace lq {
 namespace {

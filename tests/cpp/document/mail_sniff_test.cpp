@@ -9,7 +9,7 @@
 
 #include "../scratch_dir.hpp"
 #include "../sniff_cases.hpp"
-#include "document/mail/mail.hpp"
+#include "mail/mail.hpp"
 
 namespace lq {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "document/markup/markup.hpp"
-#include "document/science/science.hpp"
+#include "markup/markup.hpp"
+#include "science/science.hpp"
 
 namespace lq {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "document/markup/markup_text.hpp"
+#include "markup/markup_text.hpp"
 
 namespace lq {
 namespace {

@@ -1,6 +1,6 @@
 // The MathML linear formula writer on parsed fragments: exact renderings where the pages
 // would hide white space, the bound on a rendering, and the counting walk.
-#include "document/xml_vocab2/mathml_formula.hpp"
+#include "xml_vocab2/mathml_formula.hpp"
 
 #include <gtest/gtest.h>
 

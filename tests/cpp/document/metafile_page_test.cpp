@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "document/imaging/emf.hpp"
+#include "imaging/emf.hpp"
 
 namespace lq {
 namespace {

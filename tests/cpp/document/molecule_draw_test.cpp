@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "document/bio_chem/molecule.hpp"
+#include "bio_chem/molecule.hpp"
 
 namespace lq {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/bio_chem/internal.hpp"
+#include "bio_chem/internal.hpp"
 
 namespace lq {
 namespace {

@@ -11,9 +11,9 @@
 #include "../scratch_dir.hpp"
 #include "../sniff_cases.hpp"
 #include "../zip_fixture.hpp"
-#include "compound_file.hpp"
-#include "document/odf_legacy/odf_legacy.hpp"
-#include "document/office_other/office_other.hpp"
+#include "base/compound_file.hpp"
+#include "odf_legacy/odf_legacy.hpp"
+#include "office_other/office_other.hpp"
 
 namespace lq {
 namespace {

@@ -1,6 +1,6 @@
 // The ReqIF reading passes on trees built in the test: the object limit counts an identifier
 // once, the element search starts at the element itself, and the hierarchy walk.
-#include "document/xml_vocab2/reqif_read.hpp"
+#include "xml_vocab2/reqif_read.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "document/text_records/text_records.hpp"
+#include "text_records/text_records.hpp"
 
 namespace lq {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/text_records/ttml_time.hpp"
+#include "text_records/ttml_time.hpp"
 
 namespace lq {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../capture_sink.hpp"
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers.hpp"
-#include "document/xml_summary_readers_more.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
+#include "xml_vocab_kit/xml_summary_readers_more.hpp"
 
 namespace lq {
 namespace {

@@ -1,13 +1,13 @@
 // The summary kit of the XML vocabulary readers: cutting, the row cap, the tree searches,
 // the list texts and the notice wrapper's stamping through the kit's entry.
-#include "document/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../capture_sink.hpp"
-#include "document/xml_summary_readers.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
 
 namespace lq::xml_kit {
 namespace {

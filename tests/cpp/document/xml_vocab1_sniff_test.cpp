@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "document/xml_vocab1/xml_vocab1.hpp"
+#include "xml_vocab1/xml_vocab1.hpp"
 
 namespace lq {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "document/xml_vocab2/xml_vocab2.hpp"
+#include "xml_vocab2/xml_vocab2.hpp"
 
 namespace lq {
 namespace {

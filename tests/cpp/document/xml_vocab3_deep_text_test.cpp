@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/api_config/summary_helpers.hpp"
-#include "document/xml_vocab3/deep_text.hpp"
-#include "sniff_text.hpp"
+#include "api_config/summary_helpers.hpp"
+#include "detect/sniff_text.hpp"
 #include "xml/xml_tree.hpp"
+#include "xml_vocab3/deep_text.hpp"
 
 namespace lq::xml_vocab3 {
 namespace {

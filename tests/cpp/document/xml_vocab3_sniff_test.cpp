@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../sniff_cases.hpp"
-#include "document/xml_vocab3/xml_vocab3.hpp"
+#include "xml_vocab3/xml_vocab3.hpp"
 
 namespace lq {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "../scratch_dir.hpp"
 #include "../zip_fixture.hpp"
-#include "document/xml_vocab1/xml_vocab1.hpp"
 #include "xml/xml_tree.hpp"
+#include "xml_vocab1/xml_vocab1.hpp"
 
 namespace lq {
 namespace {

@@ -15,11 +15,11 @@
 #include "../capture_sink.hpp"
 #include "../scratch_dir.hpp"
 #include "../zip_fixture.hpp"
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers_more.hpp"
-#include "document/xml_vocab3/3dxml.hpp"
-#include "document/xml_vocab3/xml_vocab3.hpp"
 #include "xml/xml_tree.hpp"
+#include "xml_vocab3/3dxml.hpp"
+#include "xml_vocab3/xml_vocab3.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers_more.hpp"
 
 namespace lq {
 namespace {

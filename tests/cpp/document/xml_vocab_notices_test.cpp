@@ -1,6 +1,6 @@
 // The notice wrappers of the readers built apart (their constants and the stamping of a
 // page) and the ReqIF and MathML list functions.
-#include "document/xml_vocab2/vocab_notices.hpp"
+#include "xml_vocab2/vocab_notices.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 
 #include "../capture_sink.hpp"
 #include "../zip_fixture.hpp"
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers.hpp"
-#include "document/xml_vocab1/xml_vocab1.hpp"
-#include "document/xml_vocab2/xml_vocab2.hpp"
+#include "xml_vocab1/xml_vocab1.hpp"
+#include "xml_vocab2/xml_vocab2.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
 
 namespace lq {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "../capture_sink.hpp"
-#include "document/xml_summary_kit.hpp"
-#include "document/xml_summary_readers.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
 
 namespace lq {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "document/imaging/raster_luma.hpp"
+#include "imaging/raster_luma.hpp"
 
 namespace lq {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "document/imaging/tiff_graded.hpp"
-#include "document/imaging/tiff_page.hpp"
-#include "document/imaging/tiff_samples.hpp"
+#include "imaging/tiff_graded.hpp"
+#include "imaging/tiff_page.hpp"
+#include "imaging/tiff_samples.hpp"
 
 namespace lq::tiff {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../compound_fixture.hpp"
+#include "base/legacy_text.hpp"
 #include "legacy_office/compound_check.hpp"
 #include "legacy_office/internal.hpp"
-#include "legacy_text.hpp"
 
 namespace lq {
 namespace {

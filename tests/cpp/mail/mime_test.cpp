@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "document/mail/internal.hpp"
-#include "document/mail/mime.hpp"
-#include "url_reference.hpp"
+#include "base/url_reference.hpp"
+#include "mail/internal.hpp"
+#include "mail/mime.hpp"
 
 namespace lq {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "document/mail/internal.hpp"
-#include "json_reader.hpp"
+#include "base/json_reader.hpp"
+#include "mail/internal.hpp"
 
 namespace lq {
 namespace {

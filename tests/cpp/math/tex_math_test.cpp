@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "document/latex/latex.hpp"
+#include "latex/latex.hpp"
 #include "math/tex_math.hpp"
 
 namespace lq {

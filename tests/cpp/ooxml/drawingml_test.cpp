@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_numbers.hpp"
 #include "ooxml/drawingml/color.hpp"
 #include "ooxml/drawingml/custom_geometry.hpp"
 #include "ooxml/drawingml/path_text.hpp"
 #include "ooxml/drawingml/theme.hpp"
-#include "text_numbers.hpp"
 
 namespace lq::dml {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/out_buffer.hpp"
-#include "document/metafile/metafile_internal.hpp"
+#include "metafile/metafile_internal.hpp"
 #include "ooxml/pptx/graphic_frames.hpp"
 #include "ooxml/pptx/internal.hpp"
 #include "zip/zip_writer.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_cursor.hpp"
+#include "base/byte_cursor.hpp"
 #include "pdf/fonts/glyph_program.hpp"
 #include "pdf/internal.hpp"
 

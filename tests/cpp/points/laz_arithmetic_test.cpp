@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cad/points/laz_arithmetic.hpp"
-#include "cad/points/point_file_view.hpp"
+#include "point_clouds/laz_arithmetic.hpp"
+#include "point_clouds/point_file_view.hpp"
 
 namespace lq {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/points/pcd_layout.hpp"
-#include "cad/points/point_sample_budget.hpp"
+#include "point_clouds/pcd_layout.hpp"
+#include "point_clouds/point_sample_budget.hpp"
 
 namespace lq {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ascii.hpp"
+#include "base/ascii.hpp"
 #include "reverse/reverse.hpp"
 #include "reverse/target_table.hpp"
 

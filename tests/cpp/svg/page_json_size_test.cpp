@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../page_builders.hpp"
-#include "json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "svg/page_writer.hpp"
 
 namespace lq {

@@ -1,5 +1,5 @@
 #include "svg/svg_numbers.hpp"
-#include "text_numbers.hpp"
+#include "base/text_numbers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,347 @@
+// The "openapi" format: OpenAPI 3 and Swagger 2 descriptions, in JSON or YAML, as a summary
+// paragraph (version, title, servers, component counts) and one row per HTTP operation.
+// JSON is walked as a value; YAML passes the loader as a gate and is then read line by line
+// by relative indentation. References stay text; servers are listed, never contacted.
+#include "api_config/api_config.hpp"
+
+#include <array>
+#include <set>
+#include <string_view>
+
+#include "api_config/internal.hpp"
+#include "api_config/summary_helpers.hpp"
+#include "api_config/yaml_loader.hpp"
+#include "base/ascii.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "detect/sniff_head.hpp"
+#include "detect/sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using api_config::early_line_starts_with;
+using api_config::has_leading_white_space;
+using api_config::head_is_utf8;
+
+constexpr std::uint64_t kOpenApiMaxInput = 67108864;
+constexpr std::size_t kOpenApiMaxYaml = 16777216;
+constexpr std::size_t kOpenApiMaxRows = 200000;
+constexpr std::array<std::string_view, 9> kMethods = {"get",  "put",   "post",  "delete", "options",
+                                                      "head", "patch", "trace", "connect"};
+
+constexpr std::string_view kNoteInert =
+    "OpenAPI `$ref`, externalDocs, server URLs, callbacks, links, examples, and security schemes are displayed "
+    "inertly and are never fetched or executed";
+constexpr std::string_view kNoteRefs = "OpenAPI reference(s) were retained as text and not resolved";
+constexpr std::string_view kNoteNoOps = "OpenAPI document contains no HTTP path operations";
+
+struct OpenApiSummary {
+  std::string summary_text;
+  std::vector<std::vector<std::string>> rows;
+  Warnings notes;
+};
+
+std::string operation_cell(std::string_view operation_id, std::string_view tags, std::uint64_t params) {
+  std::string cell(operation_id);
+  if (!tags.empty()) cell += " [tags: " + std::string(tags) + "]";
+  if (params > 0) cell += "\n [params: " + std::to_string(params) + "]";
+  return cell;
+}
+
+std::vector<std::string> json_operation_row(std::string_view path, std::string_view method, const JsonValue& op) {
+  std::string operation_id;
+  if (const std::string* id = api_config::string_member(op, "operationId")) operation_id = *id;
+  std::vector<std::string> tags;
+  if (const JsonValue* list = api_config::array_member(op, "tags")) {
+    for (const JsonValue& tag : list->elements) {
+      if (tag.is_string()) tags.push_back(tag.string);
+    }
+  }
+  std::uint64_t params = 0;
+  if (const JsonValue* list = api_config::array_member(op, "parameters")) params = list->elements.size();
+  std::string summary;
+  if (const std::string* s = api_config::string_member(op, "summary")) {
+    summary = *s;
+  } else if (const std::string* d = api_config::string_member(op, "description")) {
+    summary = *d;
+  }
+  std::vector<std::string> codes;
+  if (const JsonValue* responses = api_config::object_member(op, "responses")) {
+    for (const JsonMember& m : responses->members) codes.push_back(m.name);
+  }
+  return {ascii_upper(method) + " " + std::string(path),
+          operation_cell(operation_id, api_config::join_texts(tags, ", "), params), truncate_text_2mib(summary),
+          api_config::join_texts(codes, ", ")};
+}
+
+Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
+  if (!root.is_object()) return ConvertError::invalid("OpenAPI root must be a mapping/object");
+  const std::string* version = api_config::string_member(root, "openapi");
+  if (version == nullptr) version = api_config::string_member(root, "swagger");
+  if (version == nullptr) return ConvertError::invalid("OpenAPI document requires an openapi or swagger version field");
+  std::vector<std::string> lines = {"Specification: " + *version};
+  if (const JsonValue* info = api_config::object_member(root, "info")) {
+    const std::string* title = api_config::string_member(*info, "title");
+    const std::string* api_version = api_config::string_member(*info, "version");
+    const std::string* description = api_config::string_member(*info, "description");
+    if (title != nullptr && !title->empty()) lines.push_back("Title: " + *title);
+    if (api_version != nullptr && !api_version->empty()) lines.push_back("API version: " + *api_version);
+    if (description != nullptr && !description->empty()) {
+      lines.push_back("Description: " + truncate_text_2mib(*description));
+    }
+  }
+  std::vector<std::string> servers;
+  if (const JsonValue* list = api_config::array_member(root, "servers")) {
+    for (const JsonValue& server : list->elements) {
+      if (const std::string* url = api_config::string_member(server, "url"))
+        servers.push_back(truncate_text_2mib(*url));
+    }
+  }
+  if (!servers.empty()) lines.push_back("Servers: " + api_config::join_texts(servers, ", "));
+  std::size_t schemas = 0;
+  std::size_t schemes = 0;
+  if (const JsonValue* components = api_config::object_member(root, "components")) {
+    if (const JsonValue* s = api_config::object_member(*components, "schemas")) schemas = s->members.size();
+    if (const JsonValue* s = api_config::object_member(*components, "securitySchemes")) schemes = s->members.size();
+  }
+  lines.push_back("Components: " + std::to_string(schemas) + " schema(s), " + std::to_string(schemes) +
+                  " security scheme(s)");
+  OpenApiSummary out;
+  out.summary_text = api_config::join_texts(lines, "\n");
+  out.notes.emplace_back(kNoteInert);
+  if (api_config::json_contains_ref(root)) out.notes.emplace_back(kNoteRefs);
+  if (const JsonValue* paths = api_config::object_member(root, "paths")) {
+    for (const JsonMember& path : paths->members) {
+      if (out.rows.size() >= kOpenApiMaxRows) return ConvertError::limit("OpenAPI preview exceeds 200000 operations");
+      if (!path.value.is_object()) continue;
+      for (const std::string_view method : kMethods) {
+        const JsonValue* op = api_config::object_member(path.value, method);
+        if (op != nullptr) out.rows.push_back(json_operation_row(path.name, method, *op));
+      }
+    }
+  }
+  if (out.rows.empty()) out.notes.emplace_back(kNoteNoOps);
+  return out;
+}
+
+bool is_response_code_key(std::string_view key) {
+  if (key == "default") return true;
+  if (key.size() != 3 || !is_ascii_digit(key[0])) return false;
+  return (is_ascii_digit(key[1]) && is_ascii_digit(key[2])) || key.substr(1) == "XX";
+}
+
+// The line scan of a YAML description. Structure comes from relative indentation: the
+// paths' keys are the lines one level under "paths", their methods one level deeper, and a
+// summary or description counts only directly under its method, so a four-space file reads
+// as its two-space twin and a response's description never stands for the operation's.
+class OpenApiScan {
+ public:
+  void line(std::string_view raw) {
+    const api_config::YamlKeyLine l = api_config::read_yaml_key_line(raw);
+    if (api_config::is_yaml_filler_line(l.t)) return;
+    const std::size_t level = levels_.level(l.indent, l.t.front() == '-');
+    if (!l.has_colon) return;
+    if (level == 0) {
+      flush();
+      if (l.key == "openapi" || l.key == "swagger") spec_version_ = l.value;
+      section_ = l.key;
+      path_.clear();
+      method_.clear();
+      in_responses_ = false;
+      return;
+    }
+    if (section_ == "info") {
+      if (l.key == "title") title_ = l.value;
+      if (l.key == "version") api_version_ = l.value;
+      if (l.key == "description") description_ = l.value;
+    } else if (section_ == "servers") {
+      server_line(l);
+    } else if (section_ == "paths") {
+      path_line(l, level);
+    }
+  }
+
+  Result<OpenApiSummary> finish(std::string_view text) {
+    flush();
+    if (spec_version_.empty()) {
+      return ConvertError::invalid("OpenAPI YAML requires an openapi or swagger version field");
+    }
+    OpenApiSummary out;
+    out.summary_text = "Specification: " + spec_version_;
+    if (!title_.empty()) out.summary_text += "\nTitle: " + title_;
+    if (!api_version_.empty()) out.summary_text += "\nAPI version: " + api_version_;
+    if (!description_.empty()) out.summary_text += "\nDescription: " + truncate_text_2mib(description_);
+    if (!servers_.empty()) {
+      std::vector<std::string> cut;
+      for (const std::string& url : servers_) cut.push_back(truncate_text_2mib(url));
+      out.summary_text += "\n\nServers: " + api_config::join_texts(cut, ", ");
+    }
+    out.notes.emplace_back(kNoteInert);
+    if (text.find("$ref:") != std::string_view::npos) out.notes.emplace_back(kNoteRefs);
+    if (rows_.empty()) out.notes.emplace_back(kNoteNoOps);
+    out.rows = std::move(rows_);
+    return out;
+  }
+
+ private:
+  void take_url(const std::string& value) {
+    if (!value.empty()) {
+      servers_.push_back(value);
+      pending_url_ = false;
+    } else {
+      pending_url_ = true;
+    }
+  }
+
+  void server_line(const api_config::YamlKeyLine& l) {
+    // A sequence entry "- url: ..." however many spaces follow its dash.
+    const std::string_view item = l.t.starts_with('-') ? trim_start_unicode_white_space(l.t.substr(1)) : l.t;
+    if (l.t.starts_with('-') && item.starts_with("url:")) {
+      servers_.push_back(yaml_scalar_text(item.substr(4)));
+      pending_url_ = false;
+    } else if (l.key == "url") {
+      servers_.push_back(l.value);
+      pending_url_ = false;
+    } else if (l.t.starts_with('-')) {
+      if (pending_url_ && l.t.find("url:") == std::string_view::npos) {
+        take_url(l.value);
+      } else {
+        pending_url_ = l.t.find("url:") != std::string_view::npos;
+      }
+    } else if (pending_url_) {
+      take_url(l.value);
+    }
+  }
+
+  static bool is_method(std::string_view key) {
+    const std::string lower = ascii_lower(key);
+    for (const std::string_view m : kMethods) {
+      if (lower == m) return true;
+    }
+    return false;
+  }
+
+  void path_line(const api_config::YamlKeyLine& l, std::size_t level) {
+    if (level == 1 && l.key.starts_with('/')) {
+      flush();
+      path_ = l.key;
+      in_responses_ = false;
+      return;
+    }
+    if (level <= 2 && !l.key.empty() && is_method(l.key)) {
+      flush();
+      method_ = ascii_upper(l.key);
+      method_level_ = level;
+      in_responses_ = false;
+      return;
+    }
+    if (method_.empty()) return;
+    if (l.key == "responses") {
+      in_responses_ = true;
+    } else if (in_responses_ && is_response_code_key(l.key)) {
+      response_codes_.insert(l.key);
+    } else if (l.key == "tags") {
+      tags_ = l.value;
+    } else if (l.key == "summary" || l.key == "description") {
+      if (summary_.empty() && level == method_level_ + 1) summary_ = l.value;
+    } else if (l.key == "operationId") {
+      operation_id_ = l.value;
+    } else if (l.key == "parameters" && l.t.starts_with("parameters:")) {
+      api_config::bump_counter(parameter_count_);
+    }
+  }
+
+  void flush() {
+    if (path_.empty() || method_.empty()) return;
+    if (rows_.size() < kOpenApiMaxRows) {
+      rows_.push_back(
+          {method_ + " " + path_, operation_cell(operation_id_, tags_, parameter_count_), truncate_text_2mib(summary_),
+           api_config::join_texts(std::vector<std::string>(response_codes_.begin(), response_codes_.end()), ", ")});
+    }
+    method_.clear();
+    operation_id_.clear();
+    summary_.clear();
+    response_codes_.clear();
+    tags_.clear();
+    parameter_count_ = 0;
+  }
+
+  IndentLevels levels_;
+  std::string section_, path_, method_, operation_id_, summary_, tags_;
+  std::size_t method_level_ = 0;
+  std::set<std::string> response_codes_;
+  std::uint64_t parameter_count_ = 0;
+  bool in_responses_ = false;
+  bool pending_url_ = false;
+  std::string spec_version_, title_, api_version_, description_;
+  std::vector<std::string> servers_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+Result<OpenApiSummary> scan_openapi_yaml(std::string_view text) {
+  if (text.size() > kOpenApiMaxYaml) return ConvertError::limit("OpenAPI YAML exceeds 16777216 bytes");
+  LQ_TRY(load_yaml_document(text));
+  OpenApiScan scan;
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) scan.line(*line);
+  return scan.finish(text);
+}
+
+}  // namespace
+
+bool sniff_openapi_json(HeadBytes head) {
+  const DecodedHead h = decode_head(head);
+  if (!h.rest_starts_with('{')) return false;
+  // The lines are those of the rest, so the line holding the opening brace is the first.
+  return early_line_starts_with(h.rest(), 80, "\"openapi\"", "\"swagger\"");
+}
+
+bool sniff_openapi(HeadBytes head) {
+  if (!head_is_utf8(head)) return false;
+  return any_line(head_view(head), [](std::string_view line) {
+    const std::string_view t = trim_unicode_white_space(line);
+    if (t.empty() || t.front() == '#' || t.size() == 3 || has_leading_white_space(line) || t.size() < 8) {
+      return false;
+    }
+    return t.starts_with("openapi:") || t.starts_with("swagger:");
+  });
+}
+
+ConvertResult convert_openapi(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::string text,
+                      api_config::read_utf8_input(input_path, options, kOpenApiMaxInput, "OpenAPI input",
+                                                  "OpenAPI input must be UTF-8: "));
+  return convert_openapi_text(text, options, sink);
+}
+
+ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  Result<OpenApiSummary> summary = ConvertError::invalid("");
+  if (api_config::starts_as_json_object(text)) {
+    if (text.size() > kOpenApiMaxInput)
+      return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
+    LQ_ASSIGN_OR_RETURN(const JsonValue root, parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: "));
+    summary = walk_openapi_json(root);
+  } else {
+    summary = scan_openapi_yaml(text);
+  }
+  if (!summary) return std::move(summary).error();
+  std::vector<DocumentBlock> blocks;
+  blocks.push_back(DocumentBlock{DocumentBlock::Heading{"OpenAPI description", 1}});
+  if (!summary->summary_text.empty()) {
+    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(summary->summary_text)}});
+  }
+  Table table;
+  table.header = {"Endpoint", "Operation", "Summary", "Responses"};
+  table.alignments.assign(4, ColumnAlignment::Left);
+  table.rows = std::move(summary->rows);
+  blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
+  FormatNotice notice(sink, std::string("openapi"), std::string("OpenAPI description"), LabelRule::WhenTitleEmpty,
+                      std::string("OpenAPI metadata and operations are rendered inertly; references and servers are "
+                                  "not resolved"),
+                      summary->notes);
+  LQ_TRY(render_document_blocks(blocks, notice, options));
+  return std::move(summary->notes);
+}
+
+}  // namespace lq

@@ -1,0 +1,147 @@
+#include "inflate.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace lq {
+
+namespace {
+
+// zlib counts in 32-bit units: input is fed and output taken in pieces of at most this.
+constexpr std::size_t kMaxZlibPiece = std::size_t(1) << 30;
+// Output grows by at most this much per step.
+constexpr std::size_t kOutputChunk = std::size_t(1) << 16;
+
+int window_bits(InflateFormat format) {
+  switch (format) {
+    case InflateFormat::Raw: return -MAX_WBITS;
+    case InflateFormat::Zlib: return MAX_WBITS;
+    case InflateFormat::Gzip: return 16 + MAX_WBITS;
+  }
+  return MAX_WBITS;
+}
+
+}  // namespace
+
+struct Inflater::State {
+  z_stream zs{};
+};
+
+Inflater::Inflater(InflateFormat format) : state_(std::make_unique<State>()) {
+  started_ = inflateInit2(&state_->zs, window_bits(format)) == Z_OK;
+}
+
+Inflater::~Inflater() {
+  if (started_) inflateEnd(&state_->zs);
+}
+
+InflateStep Inflater::step(std::span<const std::uint8_t>& input, std::span<std::uint8_t> output) {
+  if (!started_) return {0, InflateCode::BadData};
+  z_stream& zs = state_->zs;
+  const std::size_t in_piece = std::min(input.size(), kMaxZlibPiece);
+  const std::size_t out_piece = std::min(output.size(), kMaxZlibPiece);
+  // zlib only reads through next_in.
+  zs.next_in = const_cast<Bytef*>(input.data());
+  zs.avail_in = static_cast<uInt>(in_piece);
+  zs.next_out = output.data();
+  zs.avail_out = static_cast<uInt>(out_piece);
+  const int rc = inflate(&zs, Z_NO_FLUSH);
+  input = input.subspan(in_piece - zs.avail_in);
+  const InflateStep step{out_piece - zs.avail_out, InflateCode::Progress};
+  zs.next_in = nullptr;
+  zs.avail_in = 0;
+  switch (rc) {
+    case Z_OK: return step;
+    case Z_STREAM_END: return {step.produced, InflateCode::Ended};
+    case Z_BUF_ERROR: return {step.produced, InflateCode::Stalled};
+    case Z_MEM_ERROR: return {step.produced, InflateCode::OutOfMemory};
+    default: return {step.produced, InflateCode::BadData};
+  }
+}
+
+bool Inflater::restart() { return started_ && inflateReset(&state_->zs) == Z_OK; }
+
+std::string Inflater::message() const {
+  return state_->zs.msg != nullptr ? std::string(state_->zs.msg) : std::string();
+}
+
+namespace {
+
+template <typename Out>
+InflateOutcome inflate_into(const InflateInput& input, const InflateOptions& options, Out& out) {
+  Inflater inflater(options.format);
+  if (!inflater.started()) return {InflateStop::CannotStart, false, {}};
+  std::span<const std::uint8_t> pending;
+  bool input_done = false;
+  // Takes the next input piece once the last one is used up.
+  auto refill = [&] {
+    if (!pending.empty() || input_done) return true;
+    if (!input(pending)) return false;
+    if (pending.empty()) input_done = true;
+    return true;
+  };
+  for (;;) {
+    if (out.size() >= options.max_output) return {InflateStop::Full, true, {}};
+    if (!refill()) return {InflateStop::InputFailed, false, {}};
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(options.max_output - out.size(), kOutputChunk));
+    const std::size_t old = out.size();
+    const std::size_t before = pending.size();
+    out.resize(old + want);
+    const InflateStep step =
+        inflater.step(pending, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out.data()) + old, want));
+    out.resize(old + step.produced);
+    const bool full = out.size() >= options.max_output;
+    switch (step.code) {
+      case InflateCode::Ended:
+        if (full || options.members == InflateMembers::One) return {InflateStop::Ended, full, {}};
+        // Whether another member follows shows only in the input that comes next.
+        if (!refill()) return {InflateStop::InputFailed, false, {}};
+        if (options.members == InflateMembers::First || pending.empty()) return {InflateStop::Ended, false, {}};
+        if (!inflater.restart()) return {InflateStop::BadData, false, inflater.message()};
+        continue;
+      case InflateCode::Progress:
+        if (step.produced > 0 || pending.size() != before) {
+          if (full) return {InflateStop::Full, true, {}};
+          continue;
+        }
+        [[fallthrough]];
+      case InflateCode::Stalled:
+        if (pending.empty() && !input_done) continue;
+        if (options.cut_short == InflateCutShort::Keep) return {InflateStop::Ended, full, {}};
+        return {InflateStop::CutShort, full, {}};
+      case InflateCode::BadData: return {InflateStop::BadData, full, inflater.message()};
+      case InflateCode::OutOfMemory: return {InflateStop::OutOfMemory, full, inflater.message()};
+    }
+  }
+}
+
+InflateInput whole(std::span<const std::uint8_t> data) {
+  return [data, given = false](std::span<const std::uint8_t>& piece) mutable {
+    piece = given ? std::span<const std::uint8_t>() : data;
+    given = true;
+    return true;
+  };
+}
+
+}  // namespace
+
+InflateOutcome inflate_bounded(const InflateInput& input, const InflateOptions& options, std::string& out) {
+  return inflate_into(input, options, out);
+}
+InflateOutcome inflate_bounded(const InflateInput& input, const InflateOptions& options,
+                               std::vector<std::uint8_t>& out) {
+  return inflate_into(input, options, out);
+}
+InflateOutcome inflate_bounded(std::span<const std::uint8_t> data, const InflateOptions& options, std::string& out) {
+  return inflate_into(whole(data), options, out);
+}
+InflateOutcome inflate_bounded(std::span<const std::uint8_t> data, const InflateOptions& options,
+                               std::vector<std::uint8_t>& out) {
+  return inflate_into(whole(data), options, out);
+}
+
+std::string_view inflate_cannot_start_text() { return "inflateInit failed"; }
+
+}  // namespace lq

@@ -1,0 +1,32 @@
+// Bounded input reading. Both readers enforce their caps on the bytes actually read, never
+// on the file's metadata, so a growing file, a pipe or a device is bounded the same way.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/options.hpp"
+
+namespace lq {
+
+inline constexpr std::size_t kHeadBytes = 4096;
+
+// The whole file if it holds at most max_bytes bytes, else LimitExceeded
+// "{label} exceeds maximum bytes ({max})". Never reads more than one byte past the cap.
+Result<std::vector<std::uint8_t>> read_input_bounded(const Path& path, std::uint64_t max_bytes, std::string_view label);
+
+// The first min(file length, 4096) bytes of the file.
+Result<std::vector<std::uint8_t>> read_head(const Path& path);
+
+// Opens a path read-only for input reading. The open never blocks: a FIFO swapped in for a
+// checked file opens without waiting for a writer (the descriptor is switched back to
+// blocking reads afterwards). Io errors carry the system's error.
+Result<int> open_input_fd(const Path& path);
+
+// Reads from an open descriptor until end of file or max_bytes + 1 bytes; shared by the
+// path reader and InputFile.
+Result<std::vector<std::uint8_t>> read_fd_bounded(int fd, std::uint64_t max_bytes, std::string_view label);
+
+}  // namespace lq

@@ -1,0 +1,269 @@
+// The "bed" and "bedgraph" formats: their content sniffers and their converter entry.
+#include "bio_chem/bio_chem.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text_lines.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "bio_chem/internal.hpp"
+#include "bio_chem/record_text.hpp"
+#include "detect/sniff_lines.hpp"
+#include "detect/sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using bio_chem::kU64Max;
+using bio_chem::valid_text;
+using sniff::for_each_line;
+using sniff::is_unsigned_decimal;
+using sniff::trim;
+
+// The first "BED-like" data line of a head: trimmed lines, blank, "#", "track" and
+// "browser" lines passed over, the first one of at least three fields whose first field
+// names a chromosome, scaffold, contig or RefSeq sequence. Its fields, or an empty list.
+std::vector<std::string_view> first_bed_like_fields(std::string_view text) {
+  std::vector<std::string_view> found;
+  for_each_line(text, [&](std::string_view line) {
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == '#' || t.starts_with("track") || t.starts_with("browser")) return true;
+    std::vector<std::string_view> fields = split_number_list(t);
+    if (fields.size() < 3) return true;
+    const std::string_view first = fields[0];
+    if (!first.starts_with("chr") && !first.starts_with("scaffold") && !first.starts_with("contig") &&
+        !first.starts_with("NC_"))
+      return true;
+    found = std::move(fields);
+    return false;
+  });
+  return found;
+}
+
+}  // namespace
+
+bool sniff_bed(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  const std::vector<std::string_view> fields = first_bed_like_fields(text);
+  if (fields.size() < 3 || fields.size() > 12) return false;
+  return is_unsigned_decimal(fields[1], kU64Max) && is_unsigned_decimal(fields[2], kU64Max);
+}
+
+bool sniff_bedgraph(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  const std::string lower = ascii_lower(text);
+  bool track = false;
+  for_each_line(lower, [&](std::string_view line) {
+    if (skip_unicode_white_space(line).starts_with("track") && contains(line, "type=bedgraph")) track = true;
+    return !track;
+  });
+  if (track) return true;
+  const std::vector<std::string_view> fields = first_bed_like_fields(text);
+  return fields.size() == 4 && parse_f64_text(std::string(fields[3])).has_value();
+}
+
+namespace bed_reader {
+namespace {
+
+using bio_chem::parse_record_float;
+using bio_chem::parse_record_unsigned;
+
+constexpr std::uint64_t kBedInputCap = 134217728;
+constexpr std::size_t kMaxBedLines = 2000000;
+constexpr std::size_t kMaxBedRows = 100000;
+
+constexpr std::string_view kBedHeader[] = {"chrom",   "chromStart", "chromEnd",   "name",
+                                           "score",   "strand",     "thickStart", "thickEnd",
+                                           "itemRgb", "blockCount", "blockSizes", "blockStarts"};
+constexpr std::string_view kBedgraphHeader[] = {"chrom", "chromStart", "chromEnd", "dataValue"};
+
+std::string bed_line_message(std::size_t line, std::string_view what) {
+  return "BED line " + std::to_string(line) + " " + std::string(what);
+}
+
+// A track or browser directive: the word itself, then white space or the end of the line.
+// A contig named track_1 (or a word like trackname) starts a data line.
+bool is_directive(std::string_view trimmed) {
+  for (const std::string_view word : {std::string_view("track"), std::string_view("browser")}) {
+    if (!trimmed.starts_with(word)) continue;
+    const std::string_view rest = trimmed.substr(word.size());
+    if (rest.empty() || skip_unicode_white_space(rest).size() < rest.size()) return true;
+  }
+  return false;
+}
+
+// chromStart and chromEnd of a line, checked; chromEnd − chromStart on success.
+Result<std::uint64_t> check_interval(const std::vector<std::string_view>& fields, std::size_t line) {
+  const auto start = parse_record_unsigned(fields[1]);
+  if (!start) return ConvertError::invalid(bed_line_message(line, "chromStart is invalid"));
+  const auto end = parse_record_unsigned(fields[2]);
+  if (!end) return ConvertError::invalid(bed_line_message(line, "chromEnd is invalid"));
+  if (*end < *start) return ConvertError::invalid(bed_line_message(line, "chromEnd precedes chromStart"));
+  return *end - *start;
+}
+
+// A number of at most 65535 written as an optional '+' and digits.
+std::optional<std::uint16_t> parse_u16(std::string_view text) {
+  const auto value = parse_record_unsigned(text);
+  if (!value || *value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
+
+ConvertError invalid_labelled(std::string_view label, std::size_t line) {
+  return ConvertError::invalid(std::string(label) + " on line " + std::to_string(line) + " is invalid");
+}
+
+Status check_item_rgb(std::string_view text, std::size_t line) {
+  // A lone 0 is the usual spelling of "no colour" in exported BED12 files.
+  if (text == "." || text == "0") return ok_status();
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    pieces.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+    if (pieces.size() > 3) break;
+  }
+  if (pieces.size() != 3) return ConvertError::invalid(bed_line_message(line, "itemRgb is invalid"));
+  for (const std::string_view piece : pieces) {
+    const auto value = parse_u16(piece);
+    if (!value || *value > 255) return ConvertError::invalid(bed_line_message(line, "itemRgb is outside 0..255"));
+  }
+  return ok_status();
+}
+
+// A comma-separated block list: trailing commas removed, empty pieces skipped.
+Result<std::vector<std::uint64_t>> parse_block_list(std::string_view text, std::string_view label, std::size_t line) {
+  while (!text.empty() && text.back() == ',') text.remove_suffix(1);
+  std::vector<std::uint64_t> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    if (!piece.empty()) {
+      const auto value = parse_record_unsigned(piece);
+      if (!value) return invalid_labelled(label, line);
+      out.push_back(*value);
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+Status check_blocks(const std::vector<std::string_view>& fields, std::uint64_t span, std::size_t line) {
+  const auto count = parse_record_unsigned(fields[9]);
+  if (!count) return invalid_labelled("BED blockCount", line);
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> sizes, parse_block_list(fields[10], "BED blockSizes", line));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint64_t> starts, parse_block_list(fields[11], "BED blockStarts", line));
+  if (*count < 1 || *count != sizes.size() || *count != starts.size())
+    return ConvertError::invalid(bed_line_message(line, "blockCount does not match block lists"));
+  if (starts.front() != 0) return ConvertError::invalid(bed_line_message(line, "first blockStart must be 0"));
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (starts[i] > UINT64_MAX - sizes[i]) return ConvertError::limit("BED block coordinate overflowed");
+    if (starts[i] + sizes[i] > span) return ConvertError::invalid(bed_line_message(line, "block exceeds interval"));
+    if (sizes[i] == 0) return ConvertError::invalid(bed_line_message(line, "block has zero size"));
+  }
+  return ok_status();
+}
+
+Status check_bed_columns(const std::vector<std::string_view>& fields, std::uint64_t span, std::size_t line) {
+  const std::size_t n = fields.size();
+  if (n > 4 && fields[4] != ".") {
+    const auto score = parse_u16(fields[4]);
+    if (!score) return ConvertError::invalid(bed_line_message(line, "has invalid score"));
+    if (*score > 1000) return ConvertError::invalid(bed_line_message(line, "score exceeds 1000"));
+  }
+  if (n > 5) {
+    const std::string_view strand = fields[5];
+    if (strand.size() != 1 || std::string_view("+-.?").find(strand[0]) == std::string_view::npos)
+      return ConvertError::invalid(bed_line_message(line, "has invalid strand"));
+  }
+  for (std::size_t i = 6; i < 8 && i < n; ++i) {
+    if (fields[i] != "." && !parse_record_unsigned(fields[i])) return invalid_labelled("BED thick coordinate", line);
+  }
+  if (n > 8) LQ_TRY(check_item_rgb(fields[8], line));
+  if (n == 12) LQ_TRY(check_blocks(fields, span, line));
+  return ok_status();
+}
+
+Status check_data_line(const std::vector<std::string_view>& fields, bool bedgraph, std::size_t line) {
+  if (bedgraph) {
+    if (fields.size() != 4)
+      return ConvertError::invalid("bedGraph line " + std::to_string(line) + " must contain four columns");
+    LQ_TRY(check_interval(fields, line));
+    const auto value = parse_record_float(fields[3]);
+    if (!value) return ConvertError::invalid("bedGraph line " + std::to_string(line) + " has invalid dataValue");
+    // The one message of the family without a line number; callers match its text.
+    if (!bio_chem::is_finite_value(*value)) return ConvertError::invalid("bedGraph dataValue is non-finite");
+    return ok_status();
+  }
+  if (fields.size() < 3 || fields.size() > 12)
+    return ConvertError::invalid(bed_line_message(line, "must contain 3\u201312 columns"));
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t span, check_interval(fields, line));
+  return check_bed_columns(fields, span, line);
+}
+
+}  // namespace
+}  // namespace bed_reader
+
+ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph) {
+  using namespace bed_reader;
+  LQ_TRY(bio_chem::check_record_text(text, "BED", kMaxBedLines));
+
+  Table table;
+  bool directives = false;
+  TextLines lines(text);
+  std::size_t number = 0;
+  while (const std::optional<std::string_view> line = lines.next()) {
+    ++number;
+    if (line->size() > bio_chem::kMaxRecordLineBytes)
+      return ConvertError::limit(
+          bed_line_message(number, "exceeds " + std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes"));
+    const std::string_view trimmed = trim_unicode_white_space(*line);
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    if (is_directive(trimmed)) {
+      directives = true;
+      continue;
+    }
+    const std::vector<std::string_view> fields = split_number_list(trimmed);
+    LQ_TRY(check_data_line(fields, bedgraph, number));
+    if (table.rows.size() >= kMaxBedRows)
+      return ConvertError::limit("BED input exceeds " + std::to_string(kMaxBedRows) + " features");
+    table.rows.emplace_back(fields.begin(), fields.end());
+  }
+  if (table.rows.empty()) return ConvertError::invalid("BED input contains no interval rows");
+
+  Warnings warnings;
+  if (directives) warnings.emplace_back("BED track/browser directives were ignored");
+  if (bedgraph) {
+    table.header.assign(std::begin(kBedgraphHeader), std::end(kBedgraphHeader));
+  } else {
+    table.header.assign(std::begin(kBedHeader), std::end(kBedHeader));
+  }
+  table.alignments.assign(table.header.size(), ColumnAlignment::Left);
+  for (const std::size_t right : {1, 2, 4, 6, 7, 9})
+    if (right < table.alignments.size()) table.alignments[right] = ColumnAlignment::Right;
+  const std::string_view label = bedgraph ? "bedgraph" : "bed";
+  const std::string title = bedgraph ? "BEDGRAPH interval annotations" : "BED interval annotations";
+  LQ_TRY(bio_chem::paginate_record_table(std::move(table), label, label, title,
+                                         "Genome intervals and values are displayed inertly; no reference data is "
+                                         "loaded",
+                                         warnings, options, sink));
+  return warnings;
+}
+
+ConvertResult convert_bed(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      bio_chem::read_record_input(input_path, options, bed_reader::kBedInputCap, "BED input"));
+  return convert_bed_text(bio_chem::bytes_text(bytes), options, sink, variant);
+}
+
+}  // namespace lq

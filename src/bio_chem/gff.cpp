@@ -1,0 +1,193 @@
+// The "gff3" and "gtf" formats: their content sniffers and their converter entry.
+#include "bio_chem/bio_chem.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "bio_chem/internal.hpp"
+#include "bio_chem/record_text.hpp"
+#include "detect/sniff_lines.hpp"
+#include "detect/sniff_text.hpp"
+
+namespace lq {
+namespace {
+
+using bio_chem::first_non_blank_trimmed;
+using bio_chem::kU64Max;
+using bio_chem::split_tabs;
+using bio_chem::valid_text;
+using sniff::for_each_line;
+using sniff::is_unsigned_decimal;
+using sniff::trim;
+
+}  // namespace
+
+bool sniff_gff3(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  return starts_with_ascii_ci(first_non_blank_trimmed(text), "##gff-version");
+}
+
+bool sniff_gtf(std::span<const std::uint8_t> head) {
+  std::string_view text;
+  if (!valid_text(head, text)) return false;
+  bool answer = false;
+  for_each_line(text, [&](std::string_view line) {
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == '#') return true;
+    std::array<std::string_view, 9> pieces;
+    if (split_tabs(t, pieces) != pieces.size()) return true;
+    if (pieces[0].empty() || pieces[2].empty() || pieces[3].empty() || pieces[8].empty()) return true;
+    if (!is_unsigned_decimal(pieces[3], kU64Max) || !is_unsigned_decimal(pieces[4], kU64Max)) return true;
+    answer = contains(pieces[8], "gene_id") || contains(pieces[8], "transcript_id");
+    return false;
+  });
+  return answer;
+}
+
+namespace gff_reader {
+namespace {
+
+using bio_chem::parse_record_float;
+using bio_chem::parse_record_unsigned;
+
+constexpr std::uint64_t kGffInputCap = 134217728;
+constexpr std::size_t kMaxGffLines = 5000000;
+constexpr std::size_t kMaxGffRows = 100000;
+constexpr std::size_t kMaxAttributeBytes = 65536;
+constexpr std::size_t kMaxAttributeEntries = 256;
+
+std::string feature_message(std::size_t line, std::string_view what) {
+  return "GFF/GTF feature line " + std::to_string(line) + " " + std::string(what);
+}
+
+bool entry_has_shape(std::string_view entry, bool gtf) {
+  if (!gtf) return entry.find('=') != std::string_view::npos;
+  const std::string_view body = trim_start_unicode_white_space(entry);
+  std::size_t key_end = 0;
+  for_each_unicode_word(body, [&](std::string_view word) {
+    key_end = static_cast<std::size_t>(word.data() - body.data()) + word.size();
+    return false;
+  });
+  if (key_end == 0) return false;
+  const std::string_view value = trim_start_unicode_white_space(body.substr(key_end));
+  return !value.empty() && (value.front() == '"' || value.front() == '\'');
+}
+
+Status check_attributes(std::string_view attributes, bool gtf) {
+  if (attributes.size() > kMaxAttributeBytes)
+    return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeBytes) + " bytes");
+  if (attributes == ".") return ok_status();
+  std::vector<std::string_view> entries;
+  std::size_t start = 0;
+  while (start <= attributes.size()) {
+    const std::size_t semi = attributes.find(';', start);
+    const std::string_view piece =
+        attributes.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    if (!trim_unicode_white_space(piece).empty()) {
+      if (entries.size() >= kMaxAttributeEntries)
+        return ConvertError::limit("GFF/GTF attributes exceed " + std::to_string(kMaxAttributeEntries) + " entries");
+      entries.push_back(piece);
+    }
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  for (const std::string_view entry : entries) {
+    if (!entry_has_shape(entry, gtf)) return ConvertError::invalid("GFF/GTF attribute entry is malformed");
+    if (bio_chem::has_control_character(entry, true))
+      return ConvertError::invalid("GFF/GTF attributes contain a control character");
+  }
+  return ok_status();
+}
+
+Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows) {
+  const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
+  if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
+  if (rows >= kMaxGffRows) return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffRows) + " features");
+  if (cols[0].empty() || cols[1].empty() || cols[2].empty())
+    return ConvertError::invalid(feature_message(n, "has an empty identity column"));
+  const auto start = parse_record_unsigned(cols[3]);
+  if (!start) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid start coordinate");
+  const auto end = parse_record_unsigned(cols[4]);
+  if (!end) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid end coordinate");
+  if (*start < 1 || *start > *end) return ConvertError::invalid(feature_message(n, "has invalid coordinate range"));
+  if (cols[5] != ".") {
+    const auto score = parse_record_float(cols[5]);
+    if (!score) return ConvertError::invalid(feature_message(n, "has invalid score"));
+    if (!bio_chem::is_finite_value(*score)) return ConvertError::invalid("GFF/GTF score is non-finite");
+  }
+  if (cols[6].size() != 1 || std::string_view("+-.?").find(cols[6][0]) == std::string_view::npos)
+    return ConvertError::invalid(feature_message(n, "has invalid strand"));
+  if (cols[7].size() != 1 || std::string_view("012.").find(cols[7][0]) == std::string_view::npos)
+    return ConvertError::invalid(feature_message(n, "has invalid phase"));
+  LQ_TRY(check_attributes(cols[8], gtf));
+  return std::vector<std::string>{
+      std::string(cols[0]),   std::string(cols[1]), std::string(cols[2]),
+      std::to_string(*start), std::to_string(*end), std::string(cols[5]),
+      std::string(cols[6]),   std::string(cols[7]), cols[8] == "." ? std::string() : std::string(cols[8])};
+}
+
+}  // namespace
+}  // namespace gff_reader
+
+ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool gtf) {
+  using namespace gff_reader;
+  LQ_TRY(bio_chem::check_utf8(text, "GFF/GTF input must be UTF-8/ASCII: "));
+  Table table;
+  bool comments = false;
+  bool version = false;
+  bool fasta = false;
+  TextLines lines(text);
+  std::size_t number = 0;
+  while (std::optional<std::string_view> next = lines.next()) {
+    if (++number > kMaxGffLines)
+      return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffLines) + " lines");
+    std::string_view line = *next;
+    if (line.size() > bio_chem::kMaxRecordLineBytes)
+      return ConvertError::limit("GFF/GTF line " + std::to_string(number) + " exceeds " +
+                                 std::to_string(bio_chem::kMaxRecordLineBytes) + " bytes");
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (trim_unicode_white_space(line).empty()) continue;
+    if (line.starts_with("##FASTA")) {
+      if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
+      fasta = true;
+      break;
+    }
+    if (line.front() == '#') {
+      comments = true;
+      if (starts_with_ascii_ci(line, "##gff-version")) version = true;
+      continue;
+    }
+    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size()));
+    table.rows.push_back(std::move(row));
+  }
+  if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
+
+  Warnings warnings;
+  if (comments) warnings.emplace_back("GFF/GTF directives and comments were ignored");
+  if (fasta) warnings.emplace_back("embedded ##FASTA sequence data was omitted; only feature rows were rendered");
+  if (!gtf && !version)
+    warnings.emplace_back("GFF3 version directive was missing; nine-column feature rows were accepted");
+  table.header = bio_chem::owned_strings_from_array(
+      {"seqid", "source", "type", "start", "end", "score", "strand", "phase", "attributes"});
+  table.alignments = {ColumnAlignment::Left,   ColumnAlignment::Left,   ColumnAlignment::Left,
+                      ColumnAlignment::Right,  ColumnAlignment::Right,  ColumnAlignment::Right,
+                      ColumnAlignment::Center, ColumnAlignment::Center, ColumnAlignment::Left};
+  const std::string_view label = gtf ? "gtf" : "gff3";
+  LQ_TRY(bio_chem::paginate_record_table(
+      std::move(table), label, label, gtf ? "GTF feature annotations" : "GFF3 feature annotations",
+      "Genome feature coordinates and attributes are displayed inertly", warnings, options, sink));
+  return warnings;
+}
+
+ConvertResult convert_gff(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      bio_chem::read_record_input(input_path, options, gff_reader::kGffInputCap, "GFF/GTF input"));
+  return convert_gff_text(bio_chem::bytes_text(bytes), options, sink, variant);
+}
+
+}  // namespace lq

@@ -1,0 +1,184 @@
+// The layout state of the block renderer: the current page, paging and the node builders
+// that give every node its role-prefixed id and the fixed style of the block documents.
+#include <cstdio>
+
+#include "base/text_numbers.hpp"
+#include "blocks_html/internal.hpp"
+
+namespace lq {
+namespace html {
+namespace {
+
+constexpr std::string_view kPageBackground = "#ffffff";
+constexpr std::string_view kPageSourceFormat = "html-page";
+
+// Path numbers are written with exactly two decimals, bypassing the page precision, so the
+// path data of block documents is the same whatever precision the caller chose.
+void append_fixed2(std::string& out, double value) {
+  append_fixed_number(out, value, {2, false, NegativeZero::kKeep, NonFiniteText::kCLibrary});
+}
+
+Stroke solid_stroke(std::string_view color, double width) {
+  Stroke s;
+  s.paint = PaintSolid{std::string(color), 1};
+  s.width = width;
+  s.line_cap = LineCap::Butt;
+  s.line_join = LineJoin::Miter;
+  s.miter_limit = 0;
+  return s;
+}
+
+PathNode path_node(std::string id, std::string d) {
+  PathNode p;
+  p.id = std::move(id);
+  p.d = std::move(d);
+  p.fill_rule = "evenodd";
+  p.fill = PaintNone{};
+  p.stroke = no_stroke();
+  return p;
+}
+
+}  // namespace
+
+std::string rect_path(double x, double y, double width, double height) {
+  std::string d = "M ";
+  append_fixed2(d, x);
+  d += ',';
+  append_fixed2(d, y);
+  d += " h ";
+  append_fixed2(d, width);
+  d += " v ";
+  append_fixed2(d, height);
+  d += " h -";
+  append_fixed2(d, width);
+  d += " Z";
+  return d;
+}
+
+std::string hline_path(double x, double y, double width) {
+  std::string d = "M ";
+  append_fixed2(d, x);
+  d += ',';
+  append_fixed2(d, y);
+  d += " h ";
+  append_fixed2(d, width);
+  return d;
+}
+
+TextRun styled_text_run(std::string text, const TextStyle& style) {
+  TextRun run;
+  run.text = std::move(text);
+  run.font_family = std::string(style.family);
+  run.font_size = style.size;
+  run.bold = style.bold;
+  run.italic = false;
+  run.fill = PaintSolid{std::string(style.color), 1};
+  run.baseline_shift = 0;
+  return run;
+}
+
+namespace {
+
+// Room for the nodes of a full page of paragraph lines (46 and the background), so that a
+// page's node list is not moved node by node as it grows.
+constexpr std::size_t kPageNodesReserved = 48;
+
+Page new_layout_page(std::uint64_t page_no) {
+  Page page = new_html_page(page_no);
+  page.nodes.reserve(kPageNodesReserved);
+  return page;
+}
+
+}  // namespace
+
+BlockLayout::BlockLayout(PageSink& sink, std::uint64_t max_pages)
+    : sink_(sink), max_pages_(max_pages), page_(new_layout_page(1)) {}
+
+Status BlockLayout::break_page() {
+  Page done = std::move(page_);
+  LQ_TRY(sink_.emit_page(std::move(done)));
+  ++page_no_;
+  page_ = new_layout_page(page_no_);
+  y = kContentTop;
+  return {};
+}
+
+Status BlockLayout::finish() {
+  if (page_is_blank()) return {};
+  Page done = std::move(page_);
+  return sink_.emit_page(std::move(done));
+}
+
+std::string BlockLayout::next_id(std::string_view prefix) const {
+  std::string id(prefix);
+  id += '_';
+  id += std::to_string(page_no_);
+  id += '_';
+  id += std::to_string(page_.nodes.size());
+  return id;
+}
+
+void BlockLayout::add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs,
+                           std::string_view role, TextAnchor anchor) {
+  // Made in place: a text node is large, and every line of a document is one.
+  std::string id = next_id(prefix);
+  TextNode& t = std::get<TextNode>(page_.nodes.emplace_back(std::in_place_type<TextNode>).v);
+  t.id = std::move(id);
+  t.x = x;
+  t.y = baseline;
+  t.runs = std::move(runs);
+  t.anchor = anchor;
+  t.opacity = 1;
+  t.stroke = no_stroke();
+  t.meta.semantic_role.assign(role);
+}
+
+void BlockLayout::add_box(std::string_view prefix, double x, double top, double width, double height,
+                          std::string_view fill, std::string_view stroke, double stroke_width) {
+  PathNode p = path_node(next_id(prefix), rect_path(x, top, width, height));
+  p.fill = PaintSolid{std::string(fill), 1};
+  p.stroke = solid_stroke(stroke, stroke_width);
+  page_.nodes.emplace_back(std::move(p));
+}
+
+void BlockLayout::add_rule(std::string_view prefix, double x, double top, double width, std::string_view stroke,
+                           double stroke_width) {
+  PathNode p = path_node(next_id(prefix), hline_path(x, top, width));
+  p.stroke = solid_stroke(stroke, stroke_width);
+  page_.nodes.emplace_back(std::move(p));
+}
+
+void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top,
+                            double width, double height) {
+  ImageNode n;
+  n.id = next_id(prefix);
+  n.href = image.href;
+  n.x = x;
+  n.y = top;
+  n.width = width;
+  n.height = height;
+  n.opacity = 1;
+  n.meta.semantic_role = "document:image";
+  n.meta.alt_text = image.alt;
+  page_.nodes.emplace_back(std::move(n));
+}
+
+}  // namespace html
+
+Page new_html_page(std::uint64_t page_no) {
+  Page page = new_page(page_no, html::kPageSourceFormat, html::kPageWidth, html::kPageHeight);
+  // "M 0,0 h 595.00 v 842.00 h -595.00 Z": the origin is written as plain zeros.
+  std::string d = "M 0,0 h ";
+  html::append_fixed2(d, html::kPageWidth);
+  d += " v ";
+  html::append_fixed2(d, html::kPageHeight);
+  d += " h -";
+  html::append_fixed2(d, html::kPageWidth);
+  d += " Z";
+  PathNode bg = html::path_node("page_bg_" + std::to_string(page_no), std::move(d));
+  bg.fill = PaintSolid{std::string(html::kPageBackground), 1};
+  page.nodes.emplace_back(std::move(bg));
+  return page;
+}
+
+}  // namespace lq

@@ -1,0 +1,280 @@
+// The block-document renderer: lays headings, paragraphs, list items, code, images, rules,
+// page breaks, tables and rich text out top to bottom on A4 pages in one fixed style and
+// emits each page as soon as the next line or box would cross the bottom margin.
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/internal.hpp"
+
+namespace lq {
+namespace html {
+namespace {
+
+constexpr std::string_view kNoContent = "HTML contains no renderable content";
+constexpr std::string_view kImagePagesExceeded = "HTML image blocks exceeded maximum pages";
+constexpr std::string_view kBreakPagesExceeded = "HTML page breaks exceeded maximum pages";
+
+// Keep-with-next: a heading is moved to the next page unless its first line, its space after
+// and this much of what follows fit below it.
+constexpr double kHeadingKeepWithNext = 32;
+
+constexpr double kBodySize = 11;
+constexpr double kBodyAdvance = 0.58 * kBodySize;
+constexpr double kBaselineFactor = 0.85;
+constexpr double kParagraphLineHeight = 16;
+constexpr double kParagraphSpaceAfter = 10;
+constexpr double kListLineHeight = 15;
+constexpr double kListSpaceAfter = 4;
+constexpr double kListIndent = 20;
+
+constexpr double kCodeSize = 10;
+constexpr double kCodeLineHeight = 14;
+constexpr double kCodeBoxPadding = 16;  // 8 above the first line and 8 below the last
+constexpr double kCodeMinRoom = 58;     // a box starts on a new page when less room is left
+constexpr double kCodeTextInset = 10;
+constexpr double kCodeSpaceAfter = 12;
+constexpr std::size_t kTabColumns = 4;
+
+constexpr double kImageMaxHeight = 360;
+constexpr double kImageSpaceAfter = 12;
+
+constexpr double kRuleSpace = 10;
+constexpr double kRuleSpaceAfter = 12;
+
+struct HeadingMetrics {
+  double size, line_height, before, after;
+};
+
+HeadingMetrics heading_metrics(std::uint8_t level) {
+  switch (level) {
+    case 1: return {22, 28, 24, 12};
+    case 2: return {17, 22, 20, 10};
+    case 3: return {14, 18, 16, 8};
+    default: return {12.5, 16, 12, 6};
+  }
+}
+
+// `owner`, when given, is the block's own text, which the block gives up.
+Status layout_heading(BlockLayout& layout, const DocumentBlock::Heading& block, std::string* owner) {
+  const HeadingMetrics m = heading_metrics(block.level);
+  if (layout.y > kContentTop && layout.y + m.before + m.line_height + m.after + kHeadingKeepWithNext > kContentBottom) {
+    LQ_TRY(layout.break_page());
+  } else {
+    layout.y += m.before;
+  }
+  const TextStyle style{kSansSerif, m.size, kHeadingColor, true};
+  const std::string role = "heading-" + std::to_string(block.level);
+  LineWrapper lines(block.text, kContentWidth, 0.65 * m.size, owner);
+  while (std::optional<std::string> line = lines.next()) {
+    if (layout.y + m.line_height > kContentBottom) LQ_TRY(layout.break_page());
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(*line), style));
+    layout.add_text("heading", kContentLeft, layout.y + kBaselineFactor * m.size, std::move(runs), role);
+    layout.y += m.line_height;
+  }
+  layout.y += m.after;
+  return {};
+}
+
+Status layout_paragraph(BlockLayout& layout, const DocumentBlock::Paragraph& block, std::string* owner) {
+  const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
+  LineWrapper lines(block.text, kContentWidth, kBodyAdvance, owner);
+  while (std::optional<std::string> line = lines.next()) {
+    if (layout.y + kParagraphLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(*line), style));
+    layout.add_text("p", kContentLeft, layout.y + kBaselineFactor * kBodySize, std::move(runs), "paragraph");
+    layout.y += kParagraphLineHeight;
+  }
+  layout.y += kParagraphSpaceAfter;
+  return {};
+}
+
+Status layout_list_item(BlockLayout& layout, const DocumentBlock::ListItem& block) {
+  const TextStyle style{kSansSerif, kBodySize, kBodyColor, false};
+  if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+  bool first = true;
+  LineWrapper lines(block.text, kContentWidth - kListIndent, kBodyAdvance);
+  while (std::optional<std::string> line = lines.next()) {
+    if (layout.y + kListLineHeight > kContentBottom) LQ_TRY(layout.break_page());
+    std::string text = first ? block.marker + *line : std::move(*line);
+    const double x = first ? kContentLeft : kContentLeft + kListIndent;
+    std::vector<TextRun> runs;
+    runs.push_back(styled_text_run(std::move(text), style));
+    layout.add_text("li", x, layout.y + kBaselineFactor * kBodySize, std::move(runs), "list-item");
+    layout.y += kListLineHeight;
+    first = false;
+  }
+  layout.y += kListSpaceAfter;
+  return {};
+}
+
+// Tabs become one to four spaces, up to the next column that is a multiple of four;
+// columns count characters from the start of the line.
+std::string expand_tabs(std::string_view line) {
+  if (line.find('\t') == std::string_view::npos) return std::string(line);
+  std::string out;
+  out.reserve(line.size());
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const Utf8Step s = decode_utf8_at(line, i);
+    if (line[i] == '\t') {
+      const std::size_t n = kTabColumns - column % kTabColumns;
+      out.append(n, ' ');
+      column += n;
+    } else {
+      out.append(line.substr(i, s.length));
+      ++column;
+    }
+    i += s.length;
+  }
+  return out;
+}
+
+// The lines of a code text, taken in order: split at LF, a CR before the LF removed; a final
+// newline adds no empty line. Tab expansion restarts at every line, so lines are expanded
+// one at a time as they are drawn.
+class CodeLines {
+ public:
+  explicit CodeLines(std::string_view text) : text_(text) {}
+
+  bool done() const { return next_ >= text_.size(); }
+
+  // How many lines remain, counting no further than `limit`.
+  std::size_t count_up_to(std::size_t limit) const {
+    std::size_t n = 0;
+    for (std::size_t at = next_; n < limit && at < text_.size(); ++n) {
+      const std::size_t nl = text_.find('\n', at);
+      at = nl == std::string_view::npos ? text_.size() : nl + 1;
+    }
+    return n;
+  }
+
+  // The next line, tabs expanded; only called while !done().
+  std::string take() {
+    std::size_t nl = text_.find('\n', next_);
+    std::string_view line = text_.substr(next_, nl == std::string_view::npos ? std::string_view::npos : nl - next_);
+    next_ = nl == std::string_view::npos ? text_.size() : nl + 1;
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return expand_tabs(line);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t next_ = 0;
+};
+
+Status layout_code_block(BlockLayout& layout, const DocumentBlock::CodeBlock& block) {
+  CodeLines lines(block.text);
+  const TextStyle style{kMonospace, kCodeSize, kHeadingColor, false};
+  while (!lines.done()) {
+    if (layout.y > kContentTop && kContentBottom - layout.y < kCodeMinRoom) LQ_TRY(layout.break_page());
+    const double capacity = std::floor((kContentBottom - layout.y - kCodeBoxPadding) / kCodeLineHeight);
+    const std::size_t fits = capacity >= 1 ? static_cast<std::size_t>(capacity) : 1;
+    const std::size_t count = lines.count_up_to(fits);
+    const double height = kCodeLineHeight * static_cast<double>(count) + kCodeBoxPadding;
+    layout.add_box("code_bg", kContentLeft, layout.y, kContentWidth, height, "#f8fafc", "#e2e8f0", 1);
+    for (std::size_t j = 0; j < count; ++j) {
+      std::vector<TextRun> runs;
+      runs.push_back(styled_text_run(lines.take(), style));
+      const double baseline = layout.y + kCodeBoxPadding / 2 + kCodeLineHeight * static_cast<double>(j) + 8.5;
+      layout.add_text("code", kContentLeft + kCodeTextInset, baseline, std::move(runs), "code");
+    }
+    layout.y += height + kCodeSpaceAfter;
+    if (!lines.done()) LQ_TRY(layout.break_page());
+  }
+  return {};
+}
+
+Status layout_image(BlockLayout& layout, const DocumentBlock::Image& block) {
+  const double width = block.width;
+  const double height = block.height;
+  const double scale = std::min({kContentWidth / width, kImageMaxHeight / height, 1.0});
+  const double w = width * scale;
+  const double h = height * scale;
+  if (layout.y > kContentTop && layout.y + h > kContentBottom) {
+    if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kImagePagesExceeded));
+    LQ_TRY(layout.break_page());
+  }
+  layout.add_image("document_image", block, kContentLeft + (kContentWidth - w) / 2, layout.y, w, h);
+  layout.y += h + kImageSpaceAfter;
+  return {};
+}
+
+Status layout_page_break(BlockLayout& layout) {
+  if (layout.page_is_blank()) return {};
+  if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kBreakPagesExceeded));
+  return layout.break_page();
+}
+
+Status layout_rule(BlockLayout& layout) {
+  layout.y += kRuleSpace;
+  if (layout.y + kRuleSpace > kContentBottom) LQ_TRY(layout.break_page());
+  layout.add_rule("hr", kContentLeft, layout.y, kContentWidth, "#cbd5e1", 1);
+  layout.y += kRuleSpaceAfter;
+  return {};
+}
+
+// Lays one block out; `counted` is false for a block that was skipped, which is followed by
+// no page-limit test. A block given as non-const may hand its text over to its node.
+template <typename Block>
+Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
+  constexpr bool kOwned = !std::is_const_v<Block>;
+  counted = true;
+  if (auto* b = std::get_if<DocumentBlock::Heading>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_heading(layout, *b, owner);
+  }
+  if (auto* b = std::get_if<DocumentBlock::Paragraph>(&block.v)) {
+    std::string* owner = nullptr;
+    if constexpr (kOwned) owner = &b->text;
+    return layout_paragraph(layout, *b, owner);
+  }
+  if (const auto* b = std::get_if<DocumentBlock::ListItem>(&block.v)) return layout_list_item(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::RichText>(&block.v))
+    return layout_rich_text_block(layout, *b, counted);
+  if (const auto* b = std::get_if<DocumentBlock::CodeBlock>(&block.v)) return layout_code_block(layout, *b);
+  if (const auto* b = std::get_if<DocumentBlock::Image>(&block.v)) {
+    if (b->width == 0 || b->height == 0) {
+      counted = false;
+      return {};
+    }
+    return layout_image(layout, *b);
+  }
+  if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) {
+    return layout_table_block(layout, b->table, b->wrap_cells, b->column_bands);
+  }
+  if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
+  return layout_rule(layout);
+}
+
+template <typename Blocks>
+Status render_blocks(Blocks& blocks, PageSink& sink, const ConvertOptions& options) {
+  if (blocks.empty()) return ConvertError::invalid(std::string(kNoContent));
+  BlockLayout layout(sink, options.max_pages);
+  for (auto& block : blocks) {
+    bool counted = true;
+    LQ_TRY(layout_block(layout, block, counted));
+    // Laid-out blocks are given up at once, so the blocks shrink as the pages are made.
+    if constexpr (!std::is_const_v<Blocks>) block.v = DocumentBlock::PageBreak{};
+    if (counted && layout.page_no() > options.max_pages) return ConvertError::limit(std::string(kPagesExceeded));
+  }
+  return layout.finish();
+}
+
+}  // namespace
+}  // namespace html
+
+Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options) {
+  return html::render_blocks(blocks, sink, options);
+}
+
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options) {
+  return html::render_blocks(blocks, sink, options);
+}
+
+}  // namespace lq

@@ -1,0 +1,294 @@
+// The block-document API. Document converters read their input into a flat list of
+// DocumentBlocks and hand it to render_document_blocks, which lays the blocks out top to
+// bottom on A4 pages (595 x 842 points, 54-point margins) and emits each finished page into
+// the caller's sink. Text is measured by estimate (two character classes, no fonts).
+//
+// The same header offers the HTML reader (html_to_blocks and its scans), the embedding of
+// local PNG and JPEG files as data URIs, and the image-header probe, which the mail, e-book
+// and office readers share.
+//
+// Ownership: blocks, runs and results are plain owned values. Nothing here keeps state
+// between calls; every function may run on any thread. Failures are ConvertError values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/conversion_budget.hpp"
+#include "core/error.hpp"
+#include "core/options.hpp"
+#include "core/page.hpp"
+#include "core/page_sink.hpp"
+#include "table/table.hpp"
+
+namespace lq {
+
+// ---- text measuring ----------------------------------------------------------------
+
+// One run of rich text. Unset fields take the block's defaults when drawn.
+struct StyledRun {
+  std::optional<double> font_size;
+  std::optional<std::string> font_family;
+  std::optional<std::string> fill;
+  std::optional<bool> bold;
+  std::optional<bool> italic;
+  std::string text;
+};
+
+// CJK wide characters: measured kWideCharFactor narrow advances and breakable anywhere.
+inline constexpr double kWideCharFactor = 1.8;
+bool is_wide_char(char32_t c);
+// The fifteen closing punctuation marks that never begin a line.
+bool is_closing_punctuation(char32_t c);
+
+// Breaks plain text into lines no wider than `max_width`; `advance` is the width of one
+// narrow character. Newlines always break; words are never split. Never empty.
+std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
+
+// wrap_text, except that a word wider than `max_width` is cut between characters over as
+// many lines as it needs, so no line is wider than `max_width` unless it is one character.
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance);
+
+// The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
+// lines out as they come holds one line, not the whole text broken up. Keeps a view of
+// `text`, which must outlive it. Scratch is independent of the text's length.
+//
+// With an `owner` (the string that `text` views, which the caller gives up), a line that is
+// the whole text is moved out of it instead of being copied; the owner is then left in a
+// valid but unspecified state. An owner that does not hold exactly `text` is ignored.
+class LineWrapper {
+ public:
+  LineWrapper(std::string_view text, double max_width, double advance, std::string* owner = nullptr);
+
+  // The next line; nothing once every line was returned.
+  std::optional<std::string> next();
+
+ private:
+  // A token's bytes [begin, end) in the current piece and its width.
+  struct Token {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    double width = 0;
+    bool first_wide = false;
+    bool last_wide = false;
+  };
+
+  // Widths of words of up to this many narrow characters are looked up; longer ones are
+  // summed on from the last sum.
+  static constexpr std::size_t kNarrowSums = 1024;
+  static constexpr std::size_t kMaxNarrowSumSets = 16;
+  static const double* narrow_sums(double advance);
+  double narrow_width(std::size_t chars) const;
+
+  bool next_piece();
+  bool next_token(Token& tok);
+  void start_line(const Token& tok);
+  void append_token(const Token& tok, bool space_due);
+  std::string take_line();
+
+  std::string_view text_;
+  double max_width_;
+  double advance_;
+  std::string* owner_;
+  std::size_t next_piece_ = 0;  // where the piece after the current one begins
+  std::string_view piece_;      // the current line of the text
+  std::size_t pos_ = 0;         // the scan position in `piece_`
+  bool in_piece_ = false;
+  bool any_line_ = false;
+  // The open line: a slice [line_begin_, line_end_) of the piece while `verbatim_`, else
+  // the text in `line_`.
+  bool line_open_ = false;
+  bool verbatim_ = true;
+  std::size_t line_begin_ = 0;
+  std::size_t line_end_ = 0;
+  std::string line_;
+  double width_ = 0;
+  bool line_last_wide_ = false;
+  // The thread's sums of `advance_` (see narrow_sums), or null.
+  const double* sums_;
+};
+
+// The text unchanged when it fits `max_width`, else its longest prefix that fits together
+// with a trailing "…" (which may stand alone).
+std::string fit_text(std::string_view text, double max_width, double advance);
+
+// Whether two runs have the same style (every field but `text`); a NaN size equals nothing.
+bool same_style(const StyledRun& a, const StyledRun& b);
+
+// The width of one character drawn in the style of `style`: the size (or `default_size`),
+// clamped to 1..512, times 0.99 for wide and 0.55 for narrow characters, times 1.05 when
+// `bold` is set to true.
+double styled_advance(char32_t c, const StyledRun& style, double default_size);
+
+// Appends `text` in the style of `style`, extending the last run when its style is equal.
+void append_styled_text(std::vector<StyledRun>& runs, std::string_view text, const StyledRun& style);
+
+// Breaks styled text into lines of styled runs. Call push_run for every run in order, then
+// finish_lines once.
+class RichLineBuilder {
+ public:
+  RichLineBuilder(double max_width, double default_size) : max_width_(max_width), default_size_(default_size) {}
+
+  void push_run(const StyledRun& run);
+  std::vector<std::vector<StyledRun>> finish_lines();
+
+ private:
+  void push_word_char(std::string_view bytes, char32_t c, const StyledRun& style);
+  void flush_word();
+  void finish_line();
+  double measure(const StyledRun& run) const;
+
+  std::vector<std::vector<StyledRun>> lines_;
+  std::vector<StyledRun> line_;
+  double line_width_ = 0;
+  std::vector<StyledRun> word_;
+  double word_width_ = 0;
+  std::optional<StyledRun> pending_space_;
+  double max_width_;
+  double default_size_;
+};
+
+// ---- blocks and the renderer -------------------------------------------------------
+
+struct RichTextKind {
+  struct Heading {
+    std::uint8_t level = 1;
+  };
+  struct Paragraph {};
+  struct ListItem {
+    std::string marker;
+  };
+  std::variant<Paragraph, Heading, ListItem> v;
+};
+
+struct DocumentBlock {
+  struct Heading {
+    std::string text;
+    std::uint8_t level = 1;
+  };
+  struct Paragraph {
+    std::string text;
+  };
+  // `marker` is complete text: the renderer puts nothing between it and `text`.
+  struct ListItem {
+    std::string marker;
+    std::string text;
+  };
+  struct RichText {
+    std::vector<StyledRun> runs;
+    RichTextKind kind;
+  };
+  struct CodeBlock {
+    std::string text;
+  };
+  // `href` is copied to the image node unchanged (a data URI); width and height in pixels.
+  struct Image {
+    std::string href;
+    std::string alt;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  struct Table {
+    ::lq::Table table;
+    // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
+    // grow with them; otherwise every cell is one line cut with "…". A wrapped table with
+    // more columns than fit at the least column width goes on in bands as below.
+    bool wrap_cells = false;
+    // With wrap_cells: when the columns do not fit side by side at their longest words, they
+    // are split into bands of neighbours that do, and each band shows every row from a page
+    // of its own, the bands in column order (as a spreadsheet prints a wide sheet).
+    bool column_bands = false;
+  };
+  struct PageBreak {};
+  struct Rule {};
+
+  std::variant<Heading, Paragraph, ListItem, RichText, CodeBlock, Image, Table, PageBreak, Rule> v;
+};
+
+// Lays the blocks out and emits every page into `sink` as soon as it is full; only
+// options.max_pages is read. Fails with InvalidInput "HTML contains no renderable content"
+// for an empty list, LimitExceeded when the pages would pass max_pages, or the sink's error.
+// Pages already emitted stay emitted. A last page holding only its background is dropped.
+Status render_document_blocks(const std::vector<DocumentBlock>& blocks, PageSink& sink, const ConvertOptions& options);
+// The same pages from blocks the caller gives up: each block is released as soon as it is
+// laid out, and a heading or paragraph text that makes a single line moves into its node
+// instead of being copied.
+Status render_document_blocks(std::vector<DocumentBlock>&& blocks, PageSink& sink, const ConvertOptions& options);
+
+// An empty A4 page of source format "html-page" holding only its white background.
+Page new_html_page(std::uint64_t page_no);
+
+// ---- local images ------------------------------------------------------------------
+
+struct EmbeddedImage {
+  std::string data_uri;  // "data:image/png;base64,..." or "data:image/jpeg;base64,..."
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct LocalImages {
+  std::unordered_map<std::string, EmbeddedImage> images;  // keyed by the reference as given
+  std::vector<std::string> warnings;
+};
+
+// Running totals of one document's drawn images are the image_pixels and image_bytes (data
+// URI bytes) of a ConversionBudget; both saturate.
+
+// Embeds every reference (in document order; duplicates allowed) that names a PNG or JPEG
+// file inside `base_dir`, the canonical directory of the document. `truncated` tells that
+// the caller had more references than it passed. Everything left out becomes a notice; the
+// only error is an I/O error on a file that was examined but could not be read.
+Result<LocalImages> embed_local_image(const Path& base_dir, const std::vector<std::string>& references, bool truncated);
+
+// True when an image of that size and data-URI length fits the document totals (which are
+// then raised); false with a notice otherwise (the totals stay).
+bool charge_image_budget(std::uint32_t width, std::uint32_t height, std::uint64_t data_uri_length,
+                         ConversionBudget& budget, std::vector<std::string>& warnings);
+bool charge_embedded_image(const EmbeddedImage& image, ConversionBudget& budget, std::vector<std::string>& warnings);
+
+// The pixel size of a PNG ("image/png") or JPEG ("image/jpeg") payload, read from its
+// header only; nothing for any other type or an unreadable header.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> probe_image_dimensions(std::string_view bytes,
+                                                                              std::string_view mime);
+
+// ---- the HTML reader ---------------------------------------------------------------
+
+struct HtmlBlocks {
+  std::vector<DocumentBlock> blocks;
+  std::vector<std::string> warnings;  // duplicate-free, in the order first raised
+  std::unordered_set<std::string> used_image_keys;
+};
+
+struct ImageSourceScan {
+  std::vector<std::string> sources;  // as written, in document order, duplicates kept
+  bool truncated = false;
+};
+
+// Reads a safe structural subset of HTML (`text`: UTF-8 as read, not yet normalised) into
+// blocks. Images are drawn only from `images` (reference -> embedded image); nothing is read
+// from files or fetched. `max_events` bounds the tokenizer events, `max_bytes` the text and
+// each normalised copy. With `charge_images` every drawn image counts against a budget of
+// this call. A source missing from `images` is resolved against `base_url`, when one is
+// given, and looked up once more (nothing is fetched). Malformed HTML is refused.
+Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
+                                  const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
+                                  const std::optional<std::string>& base_url);
+
+// The `img` sources of an already normalised document, at most `max_sources` of them.
+Result<ImageSourceScan> scan_html_image_sources(std::string_view normalized_text, std::uint64_t max_events,
+                                                std::uint64_t max_sources);
+
+// The first usable `base` href of the document head, or nothing.
+Result<std::optional<std::string>> find_html_base_href(std::string_view text, std::uint64_t max_events);
+
+// html_to_blocks for the HTML outputs of notebook cells: no images, warnings dropped.
+Result<std::vector<DocumentBlock>> notebook_html_to_blocks(std::string_view text, std::uint64_t max_events);
+
+}  // namespace lq

@@ -1,0 +1,78 @@
+// The converter entry of HTML files: the text is read under the byte budget, its image
+// sources are listed and the local PNG and JPEG files among them embedded, and the blocks
+// of the HTML reader are laid out by the block renderer. Every notice goes on every page.
+#include "blocks_html/html_entries.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/internal.hpp"
+#include "core/temp_file.hpp"
+#include "xml/xml_utf8.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::string_view kInputLabel = "HTML input";
+constexpr std::uint64_t kMaxHtmlBytes = 536870912;
+constexpr std::uint64_t kMaxImageSources = 10000;
+constexpr std::string_view kImageLayoutNotice =
+    "HTML image layout, CSS sizing, and inline wrapping are approximated as centered flow blocks";
+
+// The canonical form of the folder that holds the input ("." when the path has none).
+Result<Path> canonical_parent(const Path& input_path) {
+  const std::size_t slash = input_path.rfind('/');
+  Path parent = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : input_path.substr(0, slash);
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(parent));
+  char* real = ::realpath(c.c_str(), nullptr);
+  if (!real) return ConvertError::from_errno(errno);
+  Path out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
+ConvertResult convert_html(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(InputFile file, InputFile::open(input_path));
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, file.read_bounded(options.max_input_bytes, kInputLabel));
+  const std::uint64_t limit = std::min(options.max_input_bytes, kMaxHtmlBytes);
+  Path base_dir;
+  std::string normalized;
+  {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (std::optional<std::string> fault = utf8_error_text(text)) {
+      return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
+    }
+    LQ_ASSIGN_OR_RETURN(base_dir, canonical_parent(input_path));
+    // The input and each normalised copy are freed as soon as the next one exists: the
+    // scan and the reader both read the one normalised text.
+    LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, limit));
+    std::vector<std::uint8_t>().swap(bytes);
+    LQ_ASSIGN_OR_RETURN(normalized, html::escape_stray_ampersands(tagged, limit));
+  }
+
+  std::vector<std::string> warnings;
+  LocalImages images;
+  {
+    // The scan reads the whole document first, so a document that the parser refuses
+    // fails here with the parser's error.
+    LQ_ASSIGN_OR_RETURN(const ImageSourceScan scan,
+                        scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources));
+    LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan.sources, scan.truncated));
+  }
+  warnings = std::move(images.warnings);
+  if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);
+
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks blocks, html::normalized_html_to_blocks(normalized, options.max_xml_events,
+                                                                         images.images, false, std::nullopt));
+  std::string().swap(normalized);
+  for (const std::string& w : blocks.warnings) add_warning_to_list(warnings, w);
+
+  FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
+  LQ_TRY(render_document_blocks(std::move(blocks.blocks), notice, options));
+  return Warnings{};
+}
+
+}  // namespace lq

@@ -1,0 +1,270 @@
+// Private helpers of the block-document family: the layout state shared by the block
+// layouts (page, cursor, paging, node ids and node builders), the table and rich-text block
+// layouts, and the HTML tokenizer and text helpers of the reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "core/error.hpp"
+#include "core/page.hpp"
+#include "core/page_sink.hpp"
+#include "xml/xml_attributes.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq::html {
+
+// ---- page geometry -----------------------------------------------------------------
+
+inline constexpr double kPageWidth = 595;
+inline constexpr double kPageHeight = 842;
+inline constexpr double kContentLeft = 54;
+inline constexpr double kContentTop = 54;
+inline constexpr double kContentWidth = 487;
+inline constexpr double kContentBottom = 788;
+
+inline constexpr std::string_view kSansSerif = "sans-serif";
+inline constexpr std::string_view kMonospace = "monospace";
+inline constexpr std::string_view kHeadingColor = "#0f172a";
+inline constexpr std::string_view kBodyColor = "#334155";
+
+// "M x,y h w v h h -w Z" and "M x,y h w", every number with exactly two decimals.
+std::string rect_path(double x, double y, double width, double height);
+std::string hline_path(double x, double y, double width);
+
+struct TextStyle {
+  std::string_view family;
+  double size = 0;
+  std::string_view color;
+  bool bold = false;
+};
+
+// A text run of the style: solid fill of opacity 1, upright, no shift or glyph offsets.
+TextRun styled_text_run(std::string text, const TextStyle& style);
+
+// The layout state of one render call: the current page, its number and the top of the next
+// line box. Node ids are "{prefix}_{page}_{index}", the index being the node count of the
+// page when the node is added (the background is node 0).
+class BlockLayout {
+ public:
+  BlockLayout(PageSink& sink, std::uint64_t max_pages);
+
+  std::uint64_t page_no() const { return page_no_; }
+  std::uint64_t max_pages() const { return max_pages_; }
+  double y = kContentTop;
+
+  // Whether the current page holds nothing but its background.
+  bool page_is_blank() const { return page_.nodes.size() <= 1; }
+
+  // Emits the current page and starts the next at the top; the sink's error is returned.
+  Status break_page();
+  // Emits the current page when it holds more than its background; drops it otherwise.
+  Status finish();
+
+  void add_text(std::string_view prefix, double x, double baseline, std::vector<TextRun> runs, std::string_view role,
+                TextAnchor anchor = TextAnchor::Start);
+  // A rectangle path with a fill and a stroke of the given colour and width.
+  void add_box(std::string_view prefix, double x, double top, double width, double height, std::string_view fill,
+               std::string_view stroke, double stroke_width);
+  void add_rule(std::string_view prefix, double x, double top, double width, std::string_view stroke,
+                double stroke_width);
+  void add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top, double width,
+                 double height);
+
+ private:
+  std::string next_id(std::string_view prefix) const;
+
+  PageSink& sink_;
+  std::uint64_t max_pages_;
+  std::uint64_t page_no_ = 1;
+  Page page_;
+};
+
+inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
+
+// The table block: rows flow down the page, the header repeats on continuation pages. With
+// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts;
+// with `column_bands` too (and always when there are more columns than fit at the least
+// column width), columns that do not fit side by side go on in bands of their own.
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands);
+
+// The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
+Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);
+
+// ---- HTML normalisation and text helpers -------------------------------------------
+
+// Closes void elements ('<br>' becomes '<br/>') and copies comments and CDATA sections
+// unchanged, so that the XML pull parser accepts ordinary well-nested HTML. Fails with
+// LimitExceeded when the text or its copy passes `limit` bytes, InvalidInput for an
+// unterminated comment or CDATA section.
+Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t limit);
+
+// Writes every '&' that does not begin "&#digits;", "&#xhex;" or "&name;" as "&amp;".
+Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t limit);
+
+// Both passes in order (the intermediate copy is freed when the second is done): the text
+// that html_to_blocks reads.
+Result<std::string> normalize_html(std::string_view text, std::uint64_t limit);
+
+// html_to_blocks over text that normalize_html has already produced, for a caller that
+// keeps the normalised text for a scan of its own rather than normalising twice.
+Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::uint64_t max_events,
+                                             const std::unordered_map<std::string, EmbeddedImage>& images,
+                                             bool charge_images, const std::optional<std::string>& base_url);
+
+// The replacement of a reference name (the text between '&' and ';'): one of 32 named
+// entities (case-sensitive) or a decimal or hexadecimal character reference.
+std::optional<std::string> lookup_html_entity(std::string_view name);
+
+// The text with every "&name;" that lookup_html_entity knows replaced; anything else stays.
+std::string decode_text_references(std::string_view text);
+
+// The value of the first well-formed attribute whose local name equals `name` ignoring
+// ASCII case, references unescaped (or the raw value when that fails); nothing otherwise.
+std::optional<std::string> html_attr_value(const xml::XmlTag& tag, std::string_view name);
+
+// The fourteen void elements, compared byte for byte with lower-case names.
+bool is_void_element(std::string_view name);
+
+// Appends a text run: unchanged when preformatted, otherwise with white space collapsed to
+// single spaces across runs (no space after a line feed).
+void append_html_text(std::string& buffer, std::string_view text, bool preformatted);
+
+// The text of `buffer` without leading and trailing Unicode white space, its storage moved
+// rather than copied; `buffer` is left empty.
+std::string take_trimmed(std::string& buffer);
+
+// The image source of an `img` tag: a non-blank `src`, else the first candidate URL of
+// `srcset` (second = true).
+std::optional<std::pair<std::string, bool>> pick_image_source(const xml::XmlTag& tag);
+
+// The XML pull parser over normalised HTML under an event budget. Every event counts, the
+// end of input included; the (max_events + 1)-th read fails with LimitExceeded
+// "{limit_prefix}{max_events} parser events" before anything is read. Parser errors are
+// returned as they come (the Xml variant).
+class HtmlEventReader {
+ public:
+  HtmlEventReader(std::string_view normalized, std::uint64_t max_events, std::string_view limit_prefix)
+      : reader_(normalized), max_events_(max_events), limit_prefix_(limit_prefix) {}
+  Result<xml::XmlEvent> next();
+
+ private:
+  xml::XmlReader reader_;
+  std::uint64_t max_events_;
+  std::uint64_t events_ = 0;
+  std::string_view limit_prefix_;
+};
+
+// The text after the last ':' of a name (the whole name when it has none).
+std::string_view local_name(std::string_view name);
+
+// ---- HTML reader state ---------------------------------------------------------------
+
+// Deeper list nesting is refused: every item's marker is indented by two spaces per level,
+// so unbounded nesting would make the blocks grow with depth times items.
+inline constexpr std::size_t kMaxListNesting = 64;
+inline constexpr std::string_view kListNestingExceeded = "HTML list nesting exceeds 64 levels";
+// A column span above 1000 counts as 1000, as HTML itself defines it.
+inline constexpr std::uint64_t kMaxColumnSpan = 1000;
+// Cells of all tables of one document, spans included; spans could otherwise multiply a
+// small input into billions of cells.
+inline constexpr std::uint64_t kMaxTableCells = 4000000;
+inline constexpr std::string_view kTableCellsExceeded = "HTML tables exceed 4000000 cells";
+
+inline constexpr std::string_view kDescriptionMarker = "  \u2022 ";
+inline constexpr std::size_t kMaxImageElements = 10000;
+
+inline constexpr std::string_view kImageLimitNotice =
+    "HTML image elements exceeded the supported limit; remaining images were omitted";
+inline constexpr std::string_view kSrcsetNotice =
+    "HTML srcset uses its first candidate; responsive source selection is approximated";
+inline constexpr std::string_view kCellImageNotice = "embedded HTML images inside table cells were reduced to alt text";
+inline constexpr std::string_view kTableImageNotice = "embedded HTML images inside tables were omitted";
+inline constexpr std::string_view kUnresolvedImageNotice =
+    "HTML image source was omitted because it was not a validated embedded image resource";
+
+// The alignment a table cell asks for; unset columns are aligned by their content.
+enum class CellAlign : std::uint8_t { Unset, Left, Center, Right };
+
+// A plain unsigned decimal number (optional '+', digits, fits in 64 bits) or nothing.
+std::optional<std::uint64_t> parse_unsigned(std::optional<std::string> text);
+
+// The event handlers of one html_to_blocks call and the blocks they build.
+class HtmlReaderState {
+ public:
+  HtmlReaderState(const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
+                  const std::optional<std::string>& base_url)
+      : images_(images), charge_images_(charge_images), base_url_(base_url) {}
+
+  Status on_start(const xml::XmlTag& tag);
+  Status on_end(std::string_view name);
+  void on_empty(const xml::XmlTag& tag);
+  void on_text(std::string_view text);
+  void on_cdata(std::string_view text);
+  void on_reference(std::string_view name);
+  HtmlBlocks finish();
+
+ private:
+  // What an open element is to the reader: only list items and preformatted elements are
+  // ever asked for, so they are counted rather than searched; void-named start tags are
+  // kept only to pair with their end tags.
+  enum class OpenKind : std::uint8_t { NotListed, Other, ListItem, Pre };
+
+  Status start_action(std::string_view name, const xml::XmlTag& tag);
+  Status end_action(std::string_view name);
+  void line_break();
+  std::string* text_target();
+  bool in_cell() const { return in_header_cell_ || in_data_cell_; }
+  void flush_paragraph();
+  void flush_list_item();
+  void add_notice(std::string_view text);
+
+  void begin_cell(const xml::XmlTag& tag);
+  Status end_cell();
+  void end_row();
+  void end_table();
+
+  void on_image(const xml::XmlTag& tag);
+  const std::pair<const std::string, EmbeddedImage>* find_image(const std::string& source) const;
+
+  const std::unordered_map<std::string, EmbeddedImage>& images_;
+  bool charge_images_;
+  const std::optional<std::string>& base_url_;
+
+  std::vector<DocumentBlock> blocks_;
+  std::vector<std::string> warnings_;
+  std::unordered_set<std::string> used_image_keys_;
+
+  std::string paragraph_text_;
+  std::string cell_text_;
+  std::uint64_t skip_depth_ = 0;
+  std::vector<OpenKind> open_;
+  std::uint64_t open_list_items_ = 0;
+  std::uint64_t open_pre_ = 0;
+  std::vector<std::uint64_t> list_counters_;
+
+  bool in_table_ = false;
+  bool in_header_cell_ = false;
+  bool in_data_cell_ = false;
+  bool row_has_header_cell_ = false;
+  std::uint64_t cell_colspan_ = 1;
+  CellAlign cell_alignment_ = CellAlign::Unset;
+  std::vector<std::string> current_row_;
+  std::vector<std::string> table_header_;
+  std::vector<std::vector<std::string>> table_rows_;
+  std::vector<CellAlign> column_alignments_;
+  std::uint64_t table_cells_ = 0;
+
+  std::uint64_t image_count_ = 0;
+  ConversionBudget budget_;
+};
+
+}  // namespace lq::html

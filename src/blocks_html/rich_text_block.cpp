@@ -1,0 +1,102 @@
+// The rich-text block of the block renderer: a paragraph, heading or list item made of
+// styled runs, broken into lines by the styled line builder and drawn one text node per
+// line with one text run per styled run, so formatting changes inside a line survive.
+#include <algorithm>
+
+#include "base/text_utf8.hpp"
+#include "blocks_html/internal.hpp"
+
+namespace lq::html {
+namespace {
+
+constexpr double kHeadingKeepWithNext = 32;
+constexpr double kLineHeightFactor = 1.35;
+constexpr double kBaselineFactor = 0.85;
+
+struct RichDefaults {
+  std::string role;
+  double size = 11;
+  double line_height = 16;
+  double before = 0;
+  double after = 10;
+  double indent = 0;
+  std::string_view color = kBodyColor;
+  bool bold = false;
+  bool heading = false;
+  const std::string* marker = nullptr;
+};
+
+RichDefaults defaults_for(const RichTextKind& kind) {
+  RichDefaults d;
+  if (const auto* h = std::get_if<RichTextKind::Heading>(&kind.v)) {
+    d.heading = true;
+    d.role = "heading-" + std::to_string(h->level);
+    d.color = kHeadingColor;
+    d.bold = true;
+    switch (h->level) {
+      case 1: d.size = 22, d.line_height = 28, d.before = 24, d.after = 12; break;
+      case 2: d.size = 17, d.line_height = 22, d.before = 20, d.after = 10; break;
+      case 3: d.size = 14, d.line_height = 18, d.before = 16, d.after = 8; break;
+      default: d.size = 12.5, d.line_height = 16, d.before = 12, d.after = 6; break;
+    }
+  } else if (const auto* li = std::get_if<RichTextKind::ListItem>(&kind.v)) {
+    d.role = "list-item";
+    d.line_height = 15;
+    d.after = 4;
+    d.indent = 20;
+    d.marker = &li->marker;
+  } else {
+    d.role = "paragraph";
+  }
+  return d;
+}
+
+TextRun draw_run(const StyledRun& run, const RichDefaults& d) {
+  TextRun t;
+  t.text = run.text;
+  t.font_family = run.font_family.value_or(std::string(kSansSerif));
+  t.font_size = run.font_size.value_or(d.size);
+  t.bold = run.bold.value_or(d.bold);
+  t.italic = run.italic.value_or(false);
+  t.fill = PaintSolid{run.fill.value_or(std::string(d.color)), 1};
+  t.baseline_shift = 0;
+  return t;
+}
+
+}  // namespace
+
+Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn) {
+  drawn = std::any_of(block.runs.begin(), block.runs.end(),
+                      [](const StyledRun& r) { return !trim_unicode_white_space(r.text).empty(); });
+  if (!drawn) return {};
+  const RichDefaults d = defaults_for(block.kind);
+
+  const double y1 = layout.y + d.before;
+  if (d.heading && layout.y > kContentTop && y1 + d.line_height + d.after + kHeadingKeepWithNext > kContentBottom) {
+    LQ_TRY(layout.break_page());
+  } else {
+    layout.y = y1;
+  }
+
+  RichLineBuilder builder(kContentWidth - d.indent, d.size);
+  for (const StyledRun& run : block.runs) builder.push_run(run);
+  const std::vector<std::vector<StyledRun>> lines = builder.finish_lines();
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    double size = d.size;
+    for (const StyledRun& run : lines[i]) size = std::max(size, run.font_size.value_or(d.size));
+    const double line_height = std::max(kLineHeightFactor * size, d.line_height);
+    if (layout.y + line_height > kContentBottom) LQ_TRY(layout.break_page());
+
+    std::vector<TextRun> runs;
+    if (i == 0 && d.marker) runs.push_back(styled_text_run(*d.marker, TextStyle{kSansSerif, d.size, d.color, d.bold}));
+    for (const StyledRun& run : lines[i]) runs.push_back(draw_run(run, d));
+    const double x = (i > 0 && d.marker) ? kContentLeft + d.indent : kContentLeft;
+    layout.add_text("odf_text", x, layout.y + kBaselineFactor * size, std::move(runs), d.role);
+    layout.y += line_height;
+  }
+  layout.y += d.after;
+  return {};
+}
+
+}  // namespace lq::html

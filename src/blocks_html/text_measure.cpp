@@ -1,0 +1,442 @@
+// Text measuring and line breaking for the block renderer. Widths are estimates from two
+// character classes (narrow, and wide CJK at 1.8 narrow advances); no font is loaded.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "blocks_html/internal.hpp"
+
+namespace lq {
+namespace {
+
+constexpr double kStyledWideFactor = 0.99;
+constexpr double kStyledNarrowFactor = 0.55;
+constexpr double kStyledBoldFactor = 1.05;
+constexpr double kMinStyledSize = 1;
+constexpr double kMaxStyledSize = 512;
+constexpr std::string_view kEllipsis = "\u2026";
+
+double plain_advance(char32_t c, double advance) { return is_wide_char(c) ? kWideCharFactor * advance : advance; }
+
+// The scalar value at `pos` (ill-formed bytes read as U+FFFD) and its byte length; ASCII
+// is decoded inline because almost every character of a document is ASCII.
+struct CharAt {
+  char32_t c;
+  std::size_t len;
+};
+
+CharAt char_at(std::string_view text, std::size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (b < 0x80) return {b, 1};
+  const Utf8Step s = decode_utf8_at(text, pos);
+  return {s.valid ? s.scalar : char32_t{0xFFFD}, s.length};
+}
+
+bool style_fields_equal(const StyledRun& a, const StyledRun& b) {
+  if (a.font_size.has_value() != b.font_size.has_value()) return false;
+  if (a.font_size && !(*a.font_size == *b.font_size)) return false;
+  return a.font_family == b.font_family && a.fill == b.fill && a.bold == b.bold && a.italic == b.italic;
+}
+
+StyledRun style_of(const StyledRun& run) {
+  StyledRun s;
+  s.font_size = run.font_size;
+  s.font_family = run.font_family;
+  s.fill = run.fill;
+  s.bold = run.bold;
+  s.italic = run.italic;
+  return s;
+}
+
+}  // namespace
+
+bool is_wide_char(char32_t c) {
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool is_closing_punctuation(char32_t c) {
+  static constexpr char32_t kClosing[] = {0x2026, 0x3001, 0x3002, 0x300D, 0x300F, 0x30FB, 0xFF01, 0xFF09,
+                                          0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D};
+  return std::find(std::begin(kClosing), std::end(kClosing), c) != std::end(kClosing);
+}
+
+LineWrapper::LineWrapper(std::string_view text, double max_width, double advance, std::string* owner)
+    : text_(text),
+      max_width_(max_width),
+      advance_(advance),
+      owner_(owner && owner->data() == text.data() && owner->size() == text.size() ? owner : nullptr),
+      sums_(narrow_sums(advance)) {}
+
+// The sums 0, a, a + a, ... of one advance `a`, each the one before plus `a`, exactly as a
+// width summed character by character comes out. A thread keeps the sums of the first few
+// advances it wraps with, never changed once made, so the many wrappers of a document share
+// them; a wrapper of any other advance sums its widths itself (null).
+const double* LineWrapper::narrow_sums(double advance) {
+  struct Sums {
+    std::uint64_t bits;
+    std::array<double, kNarrowSums + 1> sums;
+  };
+  thread_local std::vector<std::unique_ptr<Sums>> cache;
+  const auto bits = std::bit_cast<std::uint64_t>(advance);
+  for (const auto& entry : cache) {
+    if (entry->bits == bits) return entry->sums.data();
+  }
+  if (cache.size() >= kMaxNarrowSumSets) return nullptr;
+  auto entry = std::make_unique<Sums>();
+  entry->bits = bits;
+  double sum = 0;
+  for (std::size_t i = 0; i <= kNarrowSums; ++i) {
+    entry->sums[i] = sum;
+    sum += advance;
+  }
+  cache.push_back(std::move(entry));
+  return cache.back()->sums.data();
+}
+
+double LineWrapper::narrow_width(std::size_t chars) const {
+  std::size_t done = 0;
+  double width = 0;
+  if (sums_) {
+    done = std::min(chars, kNarrowSums);
+    width = sums_[done];
+  }
+  for (; done < chars; ++done) width += advance_;
+  return width;
+}
+
+bool LineWrapper::next_piece() {
+  while (next_piece_ <= text_.size()) {
+    std::size_t nl = text_.find('\n', next_piece_);
+    if (nl == std::string_view::npos) nl = text_.size();
+    // White space around the words is skipped by the token scan, so the piece needs no
+    // trimming; a piece of nothing else yields no token and so no line.
+    piece_ = text_.substr(next_piece_, nl - next_piece_);
+    next_piece_ = nl + 1;
+    pos_ = 0;
+    if (!piece_.empty()) return true;
+  }
+  return false;
+}
+
+// Words are runs of narrow characters between white space and wide characters; a wide
+// character is a token of its own together with the closing punctuation after it. Widths
+// are summed character by character, in order.
+bool LineWrapper::next_token(Token& tok) {
+  while (pos_ < piece_.size()) {
+    const CharAt ch = char_at(piece_, pos_);
+    if (!is_unicode_white_space(ch.c)) break;
+    pos_ += ch.len;
+  }
+  if (pos_ >= piece_.size()) return false;
+  tok.begin = pos_;
+  const CharAt first = char_at(piece_, pos_);
+  if (is_wide_char(first.c)) {
+    pos_ += first.len;
+    tok.width = kWideCharFactor * advance_;
+    char32_t last = first.c;
+    while (pos_ < piece_.size()) {
+      const CharAt ch = char_at(piece_, pos_);
+      if (!is_closing_punctuation(ch.c)) break;
+      tok.width += plain_advance(ch.c, advance_);
+      last = ch.c;
+      pos_ += ch.len;
+    }
+    tok.first_wide = true;
+    tok.last_wide = is_wide_char(last);
+  } else {
+    // A word never holds a wide character, so it neither begins nor ends with one. Every
+    // character of it is one advance wide: the characters are counted and the width taken
+    // from the running sums.
+    std::size_t chars = 0;
+    const char* const data = piece_.data();
+    const std::size_t size = piece_.size();
+    while (pos_ < size) {
+      // ASCII, nearly every byte of a document, is neither wide nor multi-byte.
+      const auto b = static_cast<unsigned char>(data[pos_]);
+      if (b < 0x80) {
+        if (b == ' ' || (b >= 0x09 && b <= 0x0D)) break;
+        ++chars;
+        ++pos_;
+        continue;
+      }
+      const CharAt ch = char_at(piece_, pos_);
+      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
+      ++chars;
+      pos_ += ch.len;
+    }
+    tok.width = narrow_width(chars);
+    tok.first_wide = false;
+    tok.last_wide = false;
+  }
+  tok.end = pos_;
+  return true;
+}
+
+void LineWrapper::start_line(const Token& tok) {
+  line_open_ = true;
+  verbatim_ = true;
+  line_begin_ = tok.begin;
+  line_end_ = tok.end;
+  line_.clear();
+  width_ = tok.width;
+}
+
+void LineWrapper::append_token(const Token& tok, bool space_due) {
+  if (verbatim_) {
+    // The line stays a slice of the piece while the words are joined by what the piece
+    // already holds between them.
+    const std::string_view gap = piece_.substr(line_end_, tok.begin - line_end_);
+    if (space_due ? gap == " " : gap.empty()) {
+      line_end_ = tok.end;
+      return;
+    }
+    verbatim_ = false;
+    line_.assign(piece_.substr(line_begin_, line_end_ - line_begin_));
+  }
+  if (space_due) line_.push_back(' ');
+  line_.append(piece_.substr(tok.begin, tok.end - tok.begin));
+}
+
+std::string LineWrapper::take_line() {
+  line_open_ = false;
+  any_line_ = true;
+  if (verbatim_) {
+    // A line that is the whole text is the last one: nothing reads the text after it.
+    if (owner_ && piece_.size() == text_.size() && line_begin_ == 0 && line_end_ == piece_.size()) {
+      std::string out = std::move(*owner_);
+      owner_ = nullptr;
+      return out;
+    }
+    return std::string(piece_.substr(line_begin_, line_end_ - line_begin_));
+  }
+  std::string out = std::move(line_);
+  line_.clear();
+  return out;
+}
+
+std::optional<std::string> LineWrapper::next() {
+  while (true) {
+    if (!in_piece_) {
+      if (!next_piece()) {
+        if (any_line_) return std::nullopt;
+        // Nothing but white space: the text comes back as it was given, once.
+        any_line_ = true;
+        return std::string(text_);
+      }
+      in_piece_ = true;
+    }
+    Token tok;
+    if (!next_token(tok)) {
+      in_piece_ = false;
+      if (line_open_) return take_line();
+      continue;
+    }
+    if (!line_open_) {
+      start_line(tok);
+      line_last_wide_ = tok.last_wide;
+      continue;
+    }
+    const bool space_due = !line_last_wide_ && !tok.first_wide;
+    const double space = space_due ? advance_ : 0;
+    if (width_ + space + tok.width <= max_width_) {
+      append_token(tok, space_due);
+      width_ += space + tok.width;
+      line_last_wide_ = tok.last_wide;
+      continue;
+    }
+    std::string done = take_line();
+    start_line(tok);
+    line_last_wide_ = tok.last_wide;
+    return done;
+  }
+}
+
+std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance) {
+  std::vector<std::string> lines;
+  LineWrapper wrapper(text, max_width, advance);
+  while (std::optional<std::string> line = wrapper.next()) lines.push_back(std::move(*line));
+  return lines;
+}
+
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance) {
+  std::vector<std::string> lines;
+  LineWrapper wrapper(text, max_width, advance);
+  while (std::optional<std::string> line = wrapper.next()) {
+    // Only a line of one word can be too wide; it is cut between characters, every piece
+    // holding at least one character so that the cut always advances.
+    std::string_view rest = *line;
+    std::size_t begin = 0;
+    double used = 0;
+    for (std::size_t i = 0; i < rest.size();) {
+      const CharAt ch = char_at(rest, i);
+      const double width = plain_advance(ch.c, advance);
+      if (i > begin && used + width > max_width) {
+        lines.emplace_back(rest.substr(begin, i - begin));
+        begin = i;
+        used = 0;
+      }
+      used += width;
+      i += ch.len;
+    }
+    if (begin == 0) {
+      lines.push_back(std::move(*line));
+    } else {
+      lines.emplace_back(rest.substr(begin));
+    }
+  }
+  return lines;
+}
+
+std::string fit_text(std::string_view text, double max_width, double advance) {
+  double total = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const CharAt ch = char_at(text, i);
+    total += plain_advance(ch.c, advance);
+    i += ch.len;
+  }
+  if (text.empty() ? max_width >= 0 : total <= max_width) return std::string(text);
+
+  const double room = std::max(max_width - advance, 0.0);
+  double used = 0;
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const CharAt ch = char_at(text, i);
+    const double next = used + plain_advance(ch.c, advance);
+    if (next > room) break;
+    used = next;
+    i += ch.len;
+    keep = i;
+  }
+  std::string out(text.substr(0, keep));
+  out.append(kEllipsis);
+  return out;
+}
+
+bool same_style(const StyledRun& a, const StyledRun& b) { return style_fields_equal(a, b); }
+
+double styled_advance(char32_t c, const StyledRun& style, double default_size) {
+  const double size = std::clamp(style.font_size.value_or(default_size), kMinStyledSize, kMaxStyledSize);
+  double w = size * (is_wide_char(c) ? kStyledWideFactor : kStyledNarrowFactor);
+  if (style.bold.value_or(false)) w *= kStyledBoldFactor;
+  return w;
+}
+
+void append_styled_text(std::vector<StyledRun>& runs, std::string_view text, const StyledRun& style) {
+  if (!runs.empty() && style_fields_equal(runs.back(), style)) {
+    runs.back().text.append(text);
+    return;
+  }
+  StyledRun run = style_of(style);
+  run.text.assign(text);
+  runs.push_back(std::move(run));
+}
+
+void RichLineBuilder::push_run(const StyledRun& run) {
+  const std::string_view text = run.text;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step s = decode_utf8_at(text, i);
+    const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
+    const std::string_view bytes = text.substr(i, s.length);
+    i += s.length;
+    if (c == U'\n') {
+      flush_word();
+      if (!line_.empty()) finish_line();
+      pending_space_.reset();
+    } else if (is_unicode_white_space(c)) {
+      flush_word();
+      if (!line_.empty()) pending_space_ = style_of(run);
+    } else if (is_wide_char(c)) {
+      flush_word();
+      push_word_char(bytes, c, run);
+      flush_word();
+    } else {
+      push_word_char(bytes, c, run);
+    }
+  }
+}
+
+void RichLineBuilder::push_word_char(std::string_view bytes, char32_t c, const StyledRun& style) {
+  append_styled_text(word_, bytes, style);
+  word_width_ += styled_advance(c, style, default_size_);
+}
+
+double RichLineBuilder::measure(const StyledRun& run) const {
+  double w = 0;
+  for (std::size_t i = 0; i < run.text.size();) {
+    const Utf8Step s = decode_utf8_at(run.text, i);
+    w += styled_advance(s.valid ? s.scalar : char32_t{0xFFFD}, run, default_size_);
+    i += s.length;
+  }
+  return w;
+}
+
+void RichLineBuilder::finish_line() {
+  lines_.push_back(std::move(line_));
+  line_.clear();
+  line_width_ = 0;
+}
+
+void RichLineBuilder::flush_word() {
+  if (word_.empty()) return;
+  std::vector<StyledRun> word = std::move(word_);
+  const double word_width = word_width_;
+  word_.clear();
+  word_width_ = 0;
+  std::optional<StyledRun> space = std::move(pending_space_);
+  pending_space_.reset();
+  const double space_width = space ? styled_advance(U' ', *space, default_size_) : 0;
+
+  if (!line_.empty()) {
+    bool has_breakable = false;
+    for (const StyledRun& r : word) {
+      for (std::size_t i = 0; i < r.text.size() && !has_breakable;) {
+        const Utf8Step s = decode_utf8_at(r.text, i);
+        if (!is_closing_punctuation(s.valid ? s.scalar : char32_t{0xFFFD})) has_breakable = true;
+        i += s.length;
+      }
+    }
+    if (line_width_ + space_width + word_width > max_width_ && has_breakable) {
+      finish_line();
+    } else if (space) {
+      append_styled_text(line_, " ", *space);
+      line_width_ += space_width;
+    }
+  }
+
+  if (word_width <= max_width_) {
+    for (const StyledRun& r : word) {
+      append_styled_text(line_, r.text, r);
+      line_width_ += measure(r);
+    }
+    return;
+  }
+  // Wider than a whole line: break by character, never before closing punctuation.
+  for (const StyledRun& r : word) {
+    for (std::size_t i = 0; i < r.text.size();) {
+      const Utf8Step s = decode_utf8_at(r.text, i);
+      const char32_t c = s.valid ? s.scalar : char32_t{0xFFFD};
+      const double a = styled_advance(c, r, default_size_);
+      if (!line_.empty() && line_width_ + a > max_width_ && !is_closing_punctuation(c)) finish_line();
+      append_styled_text(line_, std::string_view(r.text).substr(i, s.length), r);
+      line_width_ += a;
+      i += s.length;
+    }
+  }
+}
+
+std::vector<std::vector<StyledRun>> RichLineBuilder::finish_lines() {
+  flush_word();
+  if (!line_.empty()) finish_line();
+  return std::move(lines_);
+}
+
+}  // namespace lq

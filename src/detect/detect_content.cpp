@@ -1,0 +1,80 @@
+// Content sniffing: the six stages in their fixed order, the HDF5 probe and the final
+// error. The first stage that answers ends the work.
+#include "detect_content.hpp"
+
+#include <string>
+#include <vector>
+
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
+#include "detect_internal.hpp"
+#include "detect_tags.hpp"
+#include "sniff_text.hpp"
+
+namespace lq {
+
+namespace detect {
+
+bool probe_hdf5(const DetectInput& input) {
+  // HDF5 files of 8 bytes to 2 GiB; the size comes from the descriptor that is then read,
+  // so the check and the read concern the same file. A damaged superblock counts as no.
+  static constexpr std::uint64_t kMinBytes = 8;
+  static constexpr std::uint64_t kMaxBytes = 2147483648;
+  const Result<std::optional<Hdf5Superblock>> found = input.hdf5_superblock(kMinBytes, kMaxBytes);
+  return found.ok() && found->has_value();
+}
+
+ConvertError undetermined_format(const Path& path) {
+  std::optional<std::string_view> extension;
+  const PathTail tail = path_tail(path);
+  if (tail.file_name) {
+    const std::optional<std::string_view> raw = file_name_extension(*tail.file_name);
+    if (raw && is_valid_utf8(*raw)) extension = raw;
+  }
+  std::string message = "cannot determine format for ";
+  message += utf8_lossy(path);
+  if (extension) {
+    message += " (.";
+    message += *extension;
+    message += ")";
+  } else {
+    message += " (no extension)";
+  }
+  message += "; specify a recognized file extension or document header";
+  return ConvertError::unsupported(std::move(message));
+}
+
+}  // namespace detect
+
+Result<FormatTag> sniff_format(const DetectInput& input) {
+  // 1. ZIP containers by their entry names.
+  if (auto tag = detect::probe_containers(input)) return *tag;
+  // 2. The head, read once and shared by every later stage.
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> head, input.head());
+  // Markup saved as UTF-16 is tested in UTF-8, like every other text.
+  if (auto utf8 = detect::utf16_markup_as_utf8(head)) head = std::move(*utf8);
+  // Decoded once here for every sniffer of the later stages.
+  const ScopedHeadTexts head_texts(head);
+  // 3. HDF5 (and CGNS, which is stored as HDF5).
+  if (detect::probe_hdf5(input)) return detect_tags::kTagHdf5;
+  // 4. The ordered head tests, with the late ZIP pass among them.
+  LQ_ASSIGN_OR_RETURN(const std::optional<FormatTag> by_head, detect::run_head_tests(input, head));
+  if (by_head) return *by_head;
+  // 5. The text tail.
+  if (auto by_text = detect::run_text_tail(input, head)) return *by_text;
+  // 6. Nothing matched. Compressed data that no format claims is named as such, rather
+  // than as a format that cannot be determined.
+  if (head.size() >= 2 && head[0] == 0x1F && head[1] == 0x8B) {
+    return ConvertError::unsupported("compressed input is not supported: " + utf8_lossy(input.path()) +
+                                     " is gzip data of no recognized format; decompress it first");
+  }
+  return detect::undetermined_format(input.path());
+}
+
+Result<FormatTag> sniff_format(const Path& input_path) { return sniff_format(DetectInput(input_path)); }
+
+Result<FormatTag> sniff_format_bytes(const Path& name, std::span<const std::uint8_t> bytes) {
+  return sniff_format(DetectInput::memory(name, bytes));
+}
+
+}  // namespace lq

@@ -1,0 +1,120 @@
+// Byte, text and path helpers of format detection.
+#include <vector>
+
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "detect_internal.hpp"
+#include "sniff_text.hpp"
+
+namespace lq::detect {
+
+namespace {
+
+// The length of the white-space character at `at`, or 0 when there is none there.
+std::size_t white_space_at(std::string_view text, std::size_t at) {
+  const Utf8Step step = decode_utf8_at(text, at);
+  return step.valid && is_unicode_white_space(step.scalar) ? step.length : 0;
+}
+
+}  // namespace
+
+std::string_view skip_byte_order_marks(std::string_view text) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  return text;
+}
+
+std::string_view first_word(std::string_view text) {
+  text = skip_unicode_white_space(text);
+  std::size_t at = 0;
+  while (at < text.size() && white_space_at(text, at) == 0) at += decode_utf8_at(text, at).length;
+  return text.substr(0, at);
+}
+
+bool has_two_words(std::string_view text) {
+  const std::string_view word = first_word(text);
+  if (word.empty()) return false;
+  const std::size_t after = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+  return !first_word(text.substr(after)).empty();
+}
+
+std::optional<std::vector<std::uint8_t>> utf16_markup_as_utf8(Bytes head) {
+  static constexpr std::size_t kMaxOut = 4096;
+  if (head.size() < 4) return std::nullopt;
+  const bool little = head[0] == 0xFF && head[1] == 0xFE;
+  const bool big = head[0] == 0xFE && head[1] == 0xFF;
+  if (!little && !big) return std::nullopt;
+  const auto unit_at = [&](std::size_t at) -> char16_t {
+    return static_cast<char16_t>(little ? head[at] | head[at + 1] << 8 : head[at] << 8 | head[at + 1]);
+  };
+  std::string out;
+  out.reserve(head.size() * 3 / 2);
+  std::size_t at = 2;
+  while (at + 1 < head.size()) {
+    char32_t scalar = unit_at(at);
+    at += 2;
+    if (scalar >= 0xD800 && scalar <= 0xDBFF) {
+      // A high surrogate takes the low one after it; one cut off by the end of the head
+      // ends the text.
+      if (at + 1 >= head.size()) break;
+      const char16_t low = unit_at(at);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      } else {
+        scalar = 0xFFFD;
+      }
+    } else if (scalar >= 0xDC00 && scalar <= 0xDFFF) {
+      scalar = 0xFFFD;
+    }
+    const std::size_t before = out.size();
+    append_utf8(out, scalar);
+    if (out.size() > kMaxOut) {
+      out.resize(before);
+      break;
+    }
+  }
+  // Markup only: the first character after white space opens a tag.
+  const std::string_view text = skip_unicode_white_space(out);
+  if (!text.starts_with('<')) return std::nullopt;
+  return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+bool is_netcdf_head(Bytes head) {
+  return head.size() >= 4 && begins_with(head, "CDF") && (head[3] == 1 || head[3] == 2 || head[3] == 5);
+}
+
+PathTail path_tail(std::string_view path) {
+  // Keep the kind of each of the last components: a plain name or something else.
+  std::vector<std::optional<std::string_view>> components;
+  std::size_t at = 0;
+  const bool rooted = path.starts_with('/');
+  if (rooted) components.push_back(std::nullopt);
+  bool first = !rooted;
+  while (at < path.size()) {
+    if (path[at] == '/') {
+      ++at;
+      continue;
+    }
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view piece = path.substr(at, end - at);
+    if (piece == ".") {
+      if (first) components.push_back(std::nullopt);  // a leading "." stays as a component
+    } else if (piece == "..") {
+      components.push_back(std::nullopt);
+    } else {
+      components.push_back(piece);
+    }
+    first = false;
+    at = end;
+  }
+  PathTail tail;
+  const std::size_t n = components.size();
+  if (n >= 1) tail.file_name = components[n - 1];
+  if (n >= 2) tail.parent_name = components[n - 2];
+  if (n >= 3) tail.grandparent_name = components[n - 3];
+  return tail;
+}
+
+}  // namespace lq::detect

@@ -1,0 +1,197 @@
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "cad/cad_path_data.hpp"
+#include "electronics/kicad/kicad_board.hpp"
+
+namespace lq {
+
+namespace {
+
+KicadPoint rotate_point(KicadPoint p, double theta) {
+  const double c = std::cos(theta), s = std::sin(theta);
+  return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+double kicad_pad_drill(const SexprTree& tree, SexprIndex pad, BoardScene& scene) {
+  const SexprIndex drill = sexpr_find_child(tree, pad, "drill");
+  if (drill == kSexprNone) return 0;
+  const SexprIndex offset = sexpr_find_child(tree, drill, "offset");
+  const std::optional<double> ox = sexpr_arg_number(tree, offset, 0), oy = sexpr_arg_number(tree, offset, 1);
+  if (ox && oy && (std::fabs(*ox) > 1e-8 || std::fabs(*oy) > 1e-8)) {
+    add_board_notice(scene, "KiCad pad drill offsets are centered in the preview");
+  }
+  if (const std::optional<double> d = sexpr_arg_number(tree, drill, 0)) return *d > 0 ? *d : 0;
+  const SexprIndex size = sexpr_find_child(tree, drill, "size");
+  const std::optional<double> w = sexpr_arg_number(tree, size, 0), h = sexpr_arg_number(tree, size, 1);
+  if (!w || !h) return 0;
+  if (std::fabs(*w - *h) > 1e-6) add_board_notice(scene, "Oval KiCad pad drills are approximated as circular holes");
+  const double m = std::min(*w, *h);
+  return m > 0 ? m : 0;
+}
+
+Status read_pad(const SexprTree& tree, SexprIndex pad, BoardScene& scene, const FootprintPlacement& placement) {
+  std::size_t args = 0;
+  for_each_sexpr_arg(tree, pad, [&](SexprIndex) { ++args; });
+  if (args < 3) {
+    add_board_notice(scene, "Malformed KiCad pad was omitted");
+    return ok_status();
+  }
+  const std::optional<SexprText> shape = sexpr_arg_text(tree, pad, 2);
+  if (!shape) {
+    add_board_notice(scene, "KiCad custom pad shape was omitted");
+    return ok_status();
+  }
+  const SexprIndex at = sexpr_find_child(tree, pad, "at");
+  const std::optional<double> ax = sexpr_arg_number(tree, at, 0), ay = sexpr_arg_number(tree, at, 1);
+  if (!ax || !ay) {
+    add_board_notice(scene, "KiCad pad without a valid at position was omitted");
+    return ok_status();
+  }
+  const double pad_angle = sexpr_arg_number(tree, at, 2).value_or(0);
+  const SexprIndex size = sexpr_find_child(tree, pad, "size");
+  const std::optional<double> w = sexpr_arg_number(tree, size, 0), h = sexpr_arg_number(tree, size, 1);
+  if (!w || !h) {
+    add_board_notice(scene, "KiCad pad without a valid size was omitted");
+    return ok_status();
+  }
+  if (!(*w > 0) || !(*h > 0)) {
+    add_board_notice(scene, "KiCad pad with non-positive dimensions was omitted");
+    return ok_status();
+  }
+  const std::vector<std::string> names = sexpr_atom_args(tree, sexpr_find_child(tree, pad, "layers"));
+  std::vector<std::string> layers;
+  if (std::find(names.begin(), names.end(), "*.Cu") != names.end()) {
+    layers = {"*.Cu"};
+  } else {
+    layers = copper_layer_names(names);
+  }
+  if (layers.empty()) return ok_status();
+  std::vector<KicadPoint> outline;
+  const std::string_view kind = shape->view();
+  if (kind == "circle") {
+    const double r = std::min(*w, *h) / 2;
+    for (int k = 0; k < 32; ++k) {
+      const double a = 2 * std::numbers::pi * k / 32;
+      outline.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+  } else if (kind == "rect" || kind == "trapezoid") {
+    if (kind == "trapezoid" || sexpr_find_child(tree, pad, "rect_delta") != kSexprNone) {
+      add_board_notice(scene, "KiCad trapezoid or delta pads are shown as rectangular pads");
+    }
+    outline = rounded_rect_points(*w, *h, 0);
+  } else if (kind == "oval") {
+    outline = rounded_rect_points(*w, *h, 0.5);
+  } else if (kind == "roundrect") {
+    const double ratio = sexpr_arg_number(tree, sexpr_find_child(tree, pad, "roundrect_rratio"), 0).value_or(0.25);
+    outline = rounded_rect_points(*w, *h, std::clamp(ratio, 0.0, 0.5));
+  } else if (kind == "custom") {
+    add_board_notice(scene, "KiCad custom pad primitives are omitted from the PCB preview");
+    return ok_status();
+  } else {
+    add_board_notice(scene, "KiCad pad shape " + std::string(kind) + " is unsupported and was omitted");
+    return ok_status();
+  }
+  // The pad's angle is its orientation on the board (the footprint's rotation included);
+  // its position is in the footprint's frame.
+  const double pad_theta = -pad_angle * std::numbers::pi / 180;
+  const KicadPoint centre = place_footprint_point(placement, *ax, *ay);
+  for (KicadPoint& p : outline) {
+    const KicadPoint r = rotate_point(p, pad_theta);
+    p = {r.x + centre.x, r.y + centre.y};
+  }
+  const double drill = kicad_pad_drill(tree, pad, scene);
+  std::string d = polyline_path_data(outline, true);
+  const char* rule = "nonzero";
+  if (drill > 0) {
+    d += " " + circle_path_data(centre.x, centre.y, drill / 2);
+    rule = "evenodd";
+  }
+  for (std::string& layer : layers) {
+    LQ_TRY(push_board_item(scene, d, outline, {std::move(layer), rule, "pcb:pad", 0, true}));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers) {
+  std::vector<std::string> out;
+  for (const std::string& name : layers) {
+    if (name == "F.Cu" || name == "B.Cu") {
+      out.push_back(name);
+    } else if (name == "top_side.Cu") {
+      out.emplace_back("F.Cu");
+    } else if (name == "bottom_side.Cu") {
+      out.emplace_back("B.Cu");
+    } else if (name.starts_with("In") && name.ends_with(".Cu")) {
+      out.push_back(name);
+    }
+  }
+  return out;
+}
+
+std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio) {
+  const double hw = w / 2, hh = h / 2, c = std::min(w, h) * ratio;
+  if (!(c > 0)) return {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  const KicadPoint centres[4] = {{hw - c, c - hh}, {hw - c, hh - c}, {c - hw, hh - c}, {c - hw, c - hh}};
+  const double starts[4] = {-90, 0, 90, 180};
+  std::vector<KicadPoint> out;
+  out.reserve(16);
+  for (int corner = 0; corner < 4; ++corner) {
+    for (int k = 0; k < 4; ++k) {
+      const double a = (starts[corner] + 30.0 * k) * std::numbers::pi / 180;
+      out.push_back({centres[corner].x + c * std::cos(a), centres[corner].y + c * std::sin(a)});
+    }
+  }
+  return out;
+}
+
+Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene) {
+  const SexprIndex at = sexpr_find_child(tree, node, "at");
+  const std::optional<double> x = sexpr_arg_number(tree, at, 0), y = sexpr_arg_number(tree, at, 1);
+  if (!x || !y) return ConvertError::invalid("KiCad footprint has no valid at position");
+  const double angle = sexpr_arg_number(tree, at, 2).value_or(0);
+  const std::optional<SexprText> layer_text = sexpr_child_value(tree, node, "layer");
+  const std::string layer = layer_text ? std::string(layer_text->view()) : "F.Cu";
+  bool omitted = false;
+  if (const SexprIndex scale = sexpr_find_child(tree, node, "scale"); scale != kSexprNone) {
+    const std::optional<double> sx = sexpr_arg_number(tree, scale, 0), sy = sexpr_arg_number(tree, scale, 1);
+    if (!sx || !sy || std::fabs(*sx - 1) > 1e-9 || std::fabs(*sy - 1) > 1e-9) omitted = true;
+  }
+  if (const SexprIndex flip = sexpr_find_child(tree, node, "flip"); flip != kSexprNone) {
+    const std::optional<SexprText> v = sexpr_arg_text(tree, flip, 0);
+    if (!v || !(*v == "false" || *v == "no")) omitted = true;
+  }
+  if (omitted) {
+    add_board_notice(scene, "KiCad affine-scaled or explicitly flipped footprints are omitted from the preview");
+    return ok_status();
+  }
+  const bool mirrored = layer.starts_with("B.") || (layer.size() >= 12 && layer.starts_with("bottom_side."));
+  const FootprintPlacement placement{*x, *y, angle, mirrored};
+  std::optional<ConvertError> failure;
+  for_each_sexpr_arg(tree, node, [&](SexprIndex child) {
+    if (failure) return;
+    const std::optional<SexprText> head = sexpr_head_text(tree, child);
+    if (!head) return;
+    const std::string_view h = head->view();
+    Status status = ok_status();
+    if (h == "pad") {
+      status = read_pad(tree, child, scene, placement);
+    } else if (h == "fp_line" || h == "fp_arc" || h == "fp_rect" || h == "fp_poly" || h == "fp_circle") {
+      status = read_graphic_shape(tree, child, h.substr(3), scene, placement);
+    } else if (h == "fp_text" || h == "property") {
+      status = read_board_text(tree, child, scene, placement);
+    } else if (h == "model") {
+      add_board_notice(scene, "KiCad 3D model references are never opened or rendered");
+    } else if (h == "fp_curve" || h == "fp_text_box") {
+      add_board_notice(scene, "KiCad " + std::string(h) + " footprint items are omitted from the preview");
+    }
+    if (!status) failure = std::move(status).error();
+  });
+  if (failure) return std::move(*failure);
+  return ok_status();
+}
+
+}  // namespace lq

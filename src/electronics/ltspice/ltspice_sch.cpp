@@ -1,0 +1,324 @@
+#include "electronics/ltspice/ltspice_sch.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "electronics/ltspice_text.hpp"
+#include "electronics/schematic_scene.hpp"
+#include "electronics/schematic_text.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::size_t kLtspiceMaxLines = 2000000;
+constexpr std::size_t kLtspiceMaxLineBytes = 1048576;
+constexpr std::size_t kLtspiceMaxSymbols = 500000;
+constexpr std::size_t kLtspiceMaxLabels = 500000;
+constexpr std::uint64_t kLtspiceMaxTextBytes = 16777216;
+// Line notices beyond this many are summed up in one closing notice.
+constexpr std::size_t kLtspiceMaxLineNotices = 100;
+
+struct LtspiceSegment {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct LtspiceSymbol {
+  std::string name, instname, value;
+  double x = 0, y = 0;
+};
+struct LtspiceLabel {
+  std::string text;
+  double x = 0, y = 0, size = 2;
+};
+struct LtspiceItems {
+  std::vector<LtspiceSegment> wires;
+  std::vector<LtspiceSymbol> symbols;
+  std::vector<LtspiceLabel> labels;
+  std::vector<LtspiceSegment> graphics;
+  Warnings warnings;
+  std::size_t line_notices = 0, dropped_notices = 0;
+  std::uint64_t text_bytes = 0;
+  std::optional<double> sheet_width, sheet_height;
+
+  void line_notice(std::string text) {
+    if (line_notices >= kLtspiceMaxLineNotices) {
+      ++dropped_notices;
+      return;
+    }
+    ++line_notices;
+    warnings.push_back(std::move(text));
+  }
+};
+
+bool is_ltspice_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::vector<std::string_view> ltspice_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_ltspice_space(text[i])) ++i;
+    std::size_t j = i;
+    while (j < text.size() && !is_ltspice_space(text[j])) ++j;
+    if (j > i) words.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+std::string join_words(const std::vector<std::string_view>& words, std::size_t from) {
+  std::string out;
+  for (std::size_t k = from; k < words.size(); ++k) {
+    if (k > from) out += ' ';
+    out += words[k];
+  }
+  return out;
+}
+
+Result<double> parse_ltspice_coordinate(std::string_view text, std::size_t line) {
+  std::optional<double> value;
+  std::string_view body = text;
+  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (!body.empty() && ec == std::errc() && end == body.data() + body.size()) value = v;
+  if (!body.empty() && ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+  if (!value) return ConvertError::invalid("LTspice coordinate on line " + std::to_string(line) + " is invalid");
+  if (!std::isfinite(*value) || std::fabs(*value) > 100000000) {
+    return ConvertError::limit("LTspice coordinate exceeds configured range");
+  }
+  return *value;
+}
+
+Status push_ltspice_label(LtspiceItems& items, std::string text, double x, double y) {
+  if (items.labels.size() >= kLtspiceMaxLabels) {
+    return ConvertError::limit("LTspice exceeds " + std::to_string(kLtspiceMaxLabels) + " labels");
+  }
+  if (items.text_bytes > UINT64_MAX - text.size()) return ConvertError::limit("LTspice text byte count overflowed");
+  items.text_bytes += text.size();
+  if (items.text_bytes > kLtspiceMaxTextBytes) {
+    return ConvertError::limit("LTspice text exceeds " + std::to_string(kLtspiceMaxTextBytes) + " bytes");
+  }
+  items.labels.push_back({std::move(text), x, y, 2});
+  return ok_status();
+}
+
+// The text of a TEXT record: everything after the fifth single white-space separator.
+std::string ltspice_text_content(std::string_view line) {
+  std::size_t separators = 0, at = 0;
+  while (at < line.size() && separators < 5) {
+    const Utf8Step step = decode_utf8_at(line, at);
+    if (step.valid && is_unicode_white_space(step.scalar)) ++separators;
+    at += step.length;
+  }
+  std::string_view rest = separators == 5 ? trim_unicode_white_space(line.substr(at)) : std::string_view();
+  while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
+  const std::vector<std::string_view> lines = collect_lines(text, kLtspiceMaxLines + 1);
+  if (lines.size() > kLtspiceMaxLines) {
+    return ConvertError::limit("LTspice schematic exceeds " + std::to_string(kLtspiceMaxLines) + " lines");
+  }
+  std::optional<std::size_t> current_symbol;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t n = i + 1;
+    std::string_view line = lines[i];
+    if (line.size() > kLtspiceMaxLineBytes) {
+      return ConvertError::limit("LTspice line " + std::to_string(n) + " exceeds " +
+                                 std::to_string(kLtspiceMaxLineBytes) + " bytes");
+    }
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view t = trim_unicode_white_space(line);
+    if (t.empty()) continue;
+    const std::vector<std::string_view> w = ltspice_words(t);
+    const std::string keyword = ascii_upper(w[0]);
+    const std::size_t count = w.size();
+    std::optional<std::size_t> next_symbol;
+    const auto coordinate = [&](std::size_t k) { return parse_ltspice_coordinate(w[k], n); };
+    if (keyword == "VERSION" || keyword == "WINDOW") {
+      next_symbol = current_symbol;
+    } else if (keyword == "SHEET" && count >= 4) {
+      Result<double> width = coordinate(2), height = coordinate(3);
+      items.sheet_width = width ? std::optional<double>(*width) : std::nullopt;
+      items.sheet_height = height ? std::optional<double>(*height) : std::nullopt;
+      next_symbol = current_symbol;
+    } else if (keyword == "ARC" || keyword == "IOPIN") {
+    } else if (keyword == "WIRE" && count == 5) {
+      LtspiceSegment s;
+      LQ_ASSIGN_OR_RETURN(s.x1, coordinate(1));
+      LQ_ASSIGN_OR_RETURN(s.y1, coordinate(2));
+      LQ_ASSIGN_OR_RETURN(s.x2, coordinate(3));
+      LQ_ASSIGN_OR_RETURN(s.y2, coordinate(4));
+      items.wires.push_back(s);
+    } else if (keyword == "FLAG" && count >= 4) {
+      LQ_ASSIGN_OR_RETURN(const double x, coordinate(1));
+      LQ_ASSIGN_OR_RETURN(const double y, coordinate(2));
+      LQ_TRY(push_ltspice_label(items, join_words(w, 3), x, y));
+    } else if (keyword == "TEXT" && count >= 6) {
+      LQ_ASSIGN_OR_RETURN(const double x, coordinate(1));
+      LQ_ASSIGN_OR_RETURN(const double y, coordinate(2));
+      LQ_TRY(push_ltspice_label(items, ltspice_text_content(t), x, y));
+    } else if ((keyword == "LINE" || keyword == "RECTANGLE" || keyword == "CIRCLE") && count >= 6) {
+      LQ_ASSIGN_OR_RETURN(const double x1, coordinate(2));
+      LQ_ASSIGN_OR_RETURN(const double y1, coordinate(3));
+      LQ_ASSIGN_OR_RETURN(const double x2, coordinate(4));
+      LQ_ASSIGN_OR_RETURN(const double y2, coordinate(5));
+      if (keyword == "LINE") {
+        items.graphics.push_back({x1, y1, x2, y2});
+      } else if (keyword == "RECTANGLE") {
+        items.graphics.push_back({x1, y1, x2, y1});
+        items.graphics.push_back({x2, y1, x2, y2});
+        items.graphics.push_back({x2, y2, x1, y2});
+        items.graphics.push_back({x1, y2, x1, y1});
+      } else {
+        // LTspice writes a circle as its bounding box: the ellipse of that box, as a
+        // polygon of 48 segments.
+        const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x2 - x1) / 2, ry = std::fabs(y2 - y1) / 2;
+        constexpr int kSteps = 48;
+        for (int k = 0; k < kSteps; ++k) {
+          const double a0 = 2 * std::numbers::pi * k / kSteps, a1 = 2 * std::numbers::pi * (k + 1) / kSteps;
+          items.graphics.push_back(
+              {cx + rx * std::cos(a0), cy + ry * std::sin(a0), cx + rx * std::cos(a1), cy + ry * std::sin(a1)});
+        }
+      }
+    } else if (keyword == "SYMBOL" && count >= 4) {
+      if (items.symbols.size() >= kLtspiceMaxSymbols) {
+        return ConvertError::limit("LTspice exceeds " + std::to_string(kLtspiceMaxSymbols) + " symbols");
+      }
+      LQ_ASSIGN_OR_RETURN(const double x, coordinate(2));
+      LQ_ASSIGN_OR_RETURN(const double y, coordinate(3));
+      items.symbols.push_back({std::string(w[1]), "", "", x, y});
+      next_symbol = items.symbols.size() - 1;
+    } else if (keyword == "SYMATTR" && count >= 3) {
+      if (current_symbol) {
+        const std::string name = ascii_lower(w[1]);
+        if (name == "instname") items.symbols[*current_symbol].instname = join_words(w, 2);
+        if (name == "value") items.symbols[*current_symbol].value = join_words(w, 2);
+      }
+      next_symbol = current_symbol;
+    } else if (t.starts_with(".") || t.starts_with("CONTROL")) {
+      items.line_notice("LTspice directive on line " + std::to_string(n) + " was kept inert");
+    } else {
+      items.line_notice("unsupported LTspice line " + std::to_string(n) + " was omitted");
+    }
+    current_symbol = next_symbol;
+  }
+  if (items.dropped_notices > 0) {
+    items.warnings.push_back(std::to_string(items.dropped_notices) +
+                             " further LTspice lines were omitted or kept inert");
+  }
+  return ok_status();
+}
+
+PathNode ltspice_segment(std::string id, const LtspiceSegment& s, const Transform& transform) {
+  PathNode node;
+  node.id = std::move(id);
+  node.d = "M ";
+  append_schematic_number(node.d, s.x1);
+  node.d += ' ';
+  append_schematic_number(node.d, s.y1);
+  node.d += " L ";
+  append_schematic_number(node.d, s.x2);
+  node.d += ' ';
+  append_schematic_number(node.d, s.y2);
+  node.transform = transform;
+  return node;
+}
+
+}  // namespace
+
+ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::string text, decode_ltspice_text(bytes));
+  LtspiceItems items;
+  LQ_TRY(read_ltspice_lines(text, items));
+  if (items.wires.empty() && items.symbols.empty() && items.labels.empty()) {
+    return ConvertError::invalid("LTspice schematic contains no drawable items");
+  }
+  items.warnings.emplace_back(
+      ".asy symbol libraries, external model paths, hierarchical sheets and simulation commands were not opened or "
+      "executed");
+  SchematicExtent extent;
+  for (const auto& s : items.wires) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
+  for (const auto& s : items.graphics) extent.add(s.x1, s.y1), extent.add(s.x2, s.y2);
+  for (const auto& s : items.symbols) extent.add_box(s.x, s.y, 20, 14);
+  for (const auto& l : items.labels) extent.add(l.x, l.y);
+  LQ_ASSIGN_OR_RETURN(SchematicScene scene,
+                      begin_schematic_scene(extent, {.label = "LTspice schematic",
+                                                     .source_format = "ltspice_asc",
+                                                     .title = "LTspice schematic",
+                                                     .description = "LTspice WIRE/FLAG/SYMBOL/TEXT data is rendered as "
+                                                                    "a bounded approximation; .asy libraries and "
+                                                                    "simulation are not executed",
+                                                     .max_scale = 4.0,
+                                                     .sheet_width = items.sheet_width,
+                                                     .sheet_height = items.sheet_height}));
+  Page& page = scene.page;
+  const Transform& transform = scene.transform;
+  for (std::size_t i = 0; i < items.wires.size(); ++i) {
+    PathNode node = ltspice_segment("ltspice-wire-" + std::to_string(i), items.wires[i], transform);
+    node.stroke.paint = solid_paint("#2563eb");
+    node.stroke.width = 1;
+    node.stroke.line_cap = LineCap::Round;
+    node.stroke.line_join = LineJoin::Round;
+    node.meta.kind = "ltspice_wire";
+    page.nodes.emplace_back(std::move(node));
+  }
+  for (std::size_t i = 0; i < items.graphics.size(); ++i) {
+    PathNode node = ltspice_segment("ltspice-graphic-" + std::to_string(i), items.graphics[i], transform);
+    node.stroke.paint = solid_paint("#64748b");
+    node.stroke.width = 0.8;
+    node.meta.kind = "ltspice_graphic";
+    page.nodes.emplace_back(std::move(node));
+  }
+  for (std::size_t i = 0; i < items.symbols.size(); ++i) {
+    const LtspiceSymbol& sym = items.symbols[i];
+    PathNode box;
+    box.id = "ltspice-symbol-" + std::to_string(i);
+    box.d = "M ";
+    append_schematic_number(box.d, sym.x - 20);
+    box.d += ' ';
+    append_schematic_number(box.d, sym.y - 14);
+    box.d += " h 40 v 28 h -40 Z";
+    box.fill = solid_paint("#f8fafc");
+    box.stroke.paint = solid_paint("#111827");
+    box.stroke.width = 1;
+    box.transform = transform;
+    box.meta.kind = "ltspice_symbol";
+    box.meta.source_id = sym.name;
+    page.nodes.emplace_back(std::move(box));
+    const std::string index = std::to_string(i);
+    push_schematic_text(page, "ltspice-instance-" + index, sym.instname, transform, sym.x, sym.y - 2, 10,
+                        "ltspice_text", true);
+    push_schematic_text(page, "ltspice-value-" + index, sym.value, transform, sym.x, sym.y + 10, 8, "ltspice_text",
+                        true);
+  }
+  for (std::size_t i = 0; i < items.labels.size(); ++i) {
+    const LtspiceLabel& l = items.labels[i];
+    push_schematic_text(page, "ltspice-label-" + std::to_string(i), l.text, transform, l.x, l.y, l.size, "ltspice_text",
+                        true);
+  }
+  items.warnings = dedup_strings_hashed(std::move(items.warnings));
+  for (const std::string& warning : items.warnings) add_warning_str(page, warning);
+  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
+  return std::move(items.warnings);
+}
+
+ConvertResult convert_ltspice_asc_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  Result<std::vector<std::uint8_t>> bytes = read_input_bounded(
+      input_path, std::min<std::uint64_t>(options.max_input_bytes, 134217728), "LTspice schematic input");
+  if (!bytes) return std::move(bytes).error();
+  return convert_ltspice_asc_bytes({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, sink);
+}
+
+}  // namespace lq

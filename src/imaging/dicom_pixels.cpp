@@ -1,0 +1,412 @@
+// DICOM pixel decoding: JPEG 2000 frames checked against the Image Pixel attributes before
+// any decoding, the Pixel Data decoded by the toolkit's codecs, and each frame turned into an
+// 8-bit display image with our own display steps (Modality rescale, VOI window, MONOCHROME1
+// inversion, palette lookup, YCbCr to RGB), then encoded as PNG.
+#include <gdcmDataElement.h>
+#include <gdcmDataSet.h>
+#include <gdcmImage.h>
+#include <gdcmPhotometricInterpretation.h>
+#include <gdcmPixelFormat.h>
+#include <gdcmSequenceOfFragments.h>
+#include <gdcmTransferSyntax.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "base/byte_cursor.hpp"
+#include "base/text_utf8.hpp"
+#include "codec/jpeg2000/jpeg2000_header.hpp"
+#include "codec/jpeg2000/openjpeg_decode.hpp"
+#include "geospatial/map_png.hpp"
+#include "imaging/dicom_convert.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::uint64_t kMaxJpeg2000FramePixels = 20000000;
+
+std::span<const std::uint8_t> fragment_bytes(const gdcm::Fragment& f) {
+  const gdcm::ByteValue* bv = f.GetByteValue();
+  if (bv == nullptr || bv->GetPointer() == nullptr) return {};
+  return {reinterpret_cast<const std::uint8_t*>(bv->GetPointer()), bv->GetLength()};
+}
+
+// The bytes of frame i of encapsulated Pixel Data: fragment i when there is one fragment per
+// frame, else the fragments the Basic Offset Table assigns to it; none when neither gives it.
+std::optional<std::vector<std::uint8_t>> frame_data(const gdcm::SequenceOfFragments& sf, std::uint32_t frames,
+                                                    std::uint32_t i) {
+  const std::size_t n = sf.GetNumberOfFragments();
+  std::vector<std::uint8_t> out;
+  if (n == frames) {
+    const std::span<const std::uint8_t> b = fragment_bytes(sf.GetFragment(static_cast<unsigned>(i)));
+    out.assign(b.begin(), b.end());
+    return out;
+  }
+  const std::span<const std::uint8_t> table = fragment_bytes(sf.GetTable());
+  const std::size_t entries = table.size() / 4;
+  if (entries == 0) {
+    if (i != 0 || n == 0) return std::nullopt;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::span<const std::uint8_t> b = fragment_bytes(sf.GetFragment(static_cast<unsigned>(k)));
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  if (i >= entries) return std::nullopt;
+  const std::uint64_t begin = load_u32le(table, 4 * std::uint64_t{i});
+  const std::uint64_t end =
+      i + 1 < entries ? load_u32le(table, 4 * (std::uint64_t{i} + 1)) : std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t offset = 0;
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::span<const std::uint8_t> b = fragment_bytes(sf.GetFragment(static_cast<unsigned>(k)));
+    if (offset >= begin && offset < end) {
+      out.insert(out.end(), b.begin(), b.end());
+      any = true;
+    }
+    offset += 8 + b.size();
+  }
+  if (!any) return std::nullopt;
+  return out;
+}
+
+std::vector<double> decimal_values(const DicomObject& ds, std::uint16_t group, std::uint16_t element) {
+  std::vector<double> out;
+  if (!ds.has(group, element)) return out;
+  Result<std::vector<std::string>> values = ds.text_values(group, element);
+  if (!values.ok()) return out;
+  for (const std::string& v : *values) {
+    const std::string_view t = trim_unicode_white_space(v);
+    double d = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec == std::errc() && end == t.data() + t.size() && std::isfinite(d)) out.push_back(d);
+  }
+  return out;
+}
+
+// One palette table reduced to 8-bit entries.
+Result<std::vector<std::uint8_t>> palette_table(const DicomObject& ds, std::uint16_t descriptor, std::uint16_t data,
+                                                std::string_view colour, std::int64_t& first) {
+  const std::string label = std::string(colour) + " Palette Color Lookup Table";
+  if (!ds.has(0x0028, descriptor))
+    return ConvertError::invalid("DICOM " + label + " Descriptor " + dicom_hex_tag(0x0028, descriptor) +
+                                 " is missing: " + dicom_missing_element_text(0x0028, descriptor));
+  Result<std::span<const std::uint8_t>> d = ds.bytes(0x0028, descriptor);
+  if (!d.ok() || d->size() < 6)
+    return ConvertError::invalid("DICOM " + label + " Descriptor is invalid: " + std::string(kDicomNotConvertible));
+  const std::uint64_t count = load_u16le(*d, 0) == 0 ? 65536 : load_u16le(*d, 0);
+  first = load_u16le(*d, 2);
+  const std::uint16_t bits = load_u16le(*d, 4);
+  if (!ds.has(0x0028, data))
+    return ConvertError::invalid("DICOM " + label + " Data " + dicom_hex_tag(0x0028, data) +
+                                 " is missing: " + dicom_missing_element_text(0x0028, data));
+  Result<std::span<const std::uint8_t>> table = ds.bytes(0x0028, data);
+  if (!table.ok()) return ConvertError::invalid("DICOM " + label + " Data is invalid: " + table.error().message);
+  std::vector<std::uint8_t> out(count);
+  if (bits <= 8 && table->size() >= count && table->size() < 2 * count) {
+    std::copy_n(table->begin(), count, out.begin());
+    return out;
+  }
+  if (table->size() < 2 * count)
+    return ConvertError::invalid("DICOM " + label + " Data is shorter than its descriptor declares");
+  std::uint16_t largest = 0;
+  for (std::uint64_t i = 0; i < count; ++i) largest = std::max(largest, load_u16le(*table, 2 * i));
+  const bool bytes_in_words = bits <= 8 && largest < 256;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint16_t w = load_u16le(*table, 2 * i);
+    out[i] = static_cast<std::uint8_t>(bytes_in_words ? w : w >> 8);
+  }
+  return out;
+}
+
+std::uint8_t clamp_byte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return static_cast<std::uint8_t>(std::lround(v));
+}
+
+// The VOI window function onto 0..255.
+double apply_window(double x, double c, double w, std::string_view function) {
+  // The frame's own range: its minimum c shows black and its maximum c + w white; a constant
+  // frame (w 1) is uniformly black before any MONOCHROME1 inversion.
+  if (function == "MINMAX") return (x - c) / w * 255.0;
+  if (function == "SIGMOID") return 255.0 / (1.0 + std::exp(-4.0 * (x - c) / std::max(w, 1e-9)));
+  if (function == "LINEAR_EXACT") {
+    if (w <= 0) w = 1e-9;
+    if (x <= c - w / 2) return 0;
+    if (x > c + w / 2) return 255;
+    return ((x - c) / w + 0.5) * 255.0;
+  }
+  if (w < 1) w = 1;
+  if (x <= c - 0.5 - (w - 1) / 2) return 0;
+  if (x > c - 0.5 + (w - 1) / 2) return 255;
+  if (w == 1) return 255;
+  return ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0;
+}
+
+// A stored sample's value: masked to Bits Stored, sign-extended for two's complement.
+std::int64_t stored_value(std::uint32_t raw, const ImagePixelAttributes& a) {
+  const std::uint32_t mask = a.bits_stored >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << a.bits_stored) - 1;
+  const std::uint32_t v = raw & mask;
+  if (a.pixel_representation == 1 && a.bits_stored > 0 && (v >> (a.bits_stored - 1)) & 1u)
+    return static_cast<std::int64_t>(v) - (std::int64_t{1} << a.bits_stored);
+  return v;
+}
+
+// The JPEG 2000 frames of an image decoded by our own codec path (each frame's codestream was
+// checked against the attributes before), into interleaved stored samples.
+Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePixelAttributes& a,
+                              std::vector<char>& samples) {
+  const auto fail = [](std::string reason) {
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+  };
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const std::uint64_t bytes = a.bits_allocated / 8;
+  const std::uint64_t frame_bytes = pixels * a.samples_per_pixel * bytes;
+  samples.assign(frame_bytes * a.number_of_frames, 0);
+  for (std::uint32_t i = 0; i < a.number_of_frames; ++i) {
+    std::optional<std::vector<std::uint8_t>> data = frame_data(sf, a.number_of_frames, i);
+    if (!data) return fail("frame " + std::to_string(i + 1) + " has no data");
+    std::string error;
+    const OpjImagePtr image = decode_jpeg2000(*data, error);
+    if (!image) return fail("frame " + std::to_string(i + 1) + ": " + error);
+    if (image->numcomps != a.samples_per_pixel) return fail("the decoded component count differs from the attributes");
+    for (OPJ_UINT32 k = 0; k < image->numcomps; ++k)
+      if (image->comps[k].w != a.columns || image->comps[k].h != a.rows)
+        return fail("the decoded dimensions differ from the attributes");
+    auto* out = reinterpret_cast<std::uint8_t*>(samples.data()) + frame_bytes * i;
+    for (std::uint64_t p = 0; p < pixels; ++p) {
+      for (std::uint32_t k = 0; k < a.samples_per_pixel; ++k) {
+        const auto v = static_cast<std::uint32_t>(image->comps[k].data[p]);
+        std::uint8_t* at = out + (p * a.samples_per_pixel + k) * bytes;
+        at[0] = static_cast<std::uint8_t>(v);
+        if (bytes == 2) at[1] = static_cast<std::uint8_t>(v >> 8);
+      }
+    }
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
+  const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
+  const gdcm::SequenceOfFragments* sf = pixels != nullptr ? pixels->GetSequenceOfFragments() : nullptr;
+  for (std::uint32_t i = 1; i <= a.number_of_frames; ++i) {
+    std::optional<std::vector<std::uint8_t>> data;
+    if (sf != nullptr) data = frame_data(*sf, a.number_of_frames, i - 1);
+    if (!data)
+      return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) +
+                                   " could not be assembled from its fragments");
+    LQ_ASSIGN_OR_RETURN(Jpeg2000Header header, read_jpeg2000_main_header(*data));
+    const std::uint64_t p = std::uint64_t{header.width} * header.height;
+    if (p > kMaxJpeg2000FramePixels)
+      return ConvertError::limit("DICOM JPEG 2000 frame contains " + std::to_string(p) +
+                                 " pixels; maximum is 20000000");
+    if (header.width != a.columns || header.height != a.rows)
+      return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) + " dimensions " +
+                                   std::to_string(header.width) + "x" + std::to_string(header.height) +
+                                   " do not match declared " + std::to_string(a.columns) + "x" +
+                                   std::to_string(a.rows));
+    if (header.components.size() != a.samples_per_pixel)
+      return ConvertError::invalid("DICOM JPEG 2000 frame " + std::to_string(i) + " has " +
+                                   std::to_string(header.components.size()) + " codestream components; expected " +
+                                   std::to_string(a.samples_per_pixel));
+    for (const Jpeg2000Component& c : header.components) {
+      if (c.width != a.columns || c.height != a.rows)
+        return ConvertError::unsupported("subsampled DICOM JPEG 2000 components are not supported");
+      // Encoders commonly write the allocated depth as the codestream precision (12 bits stored in
+      // a 16-bit codestream); samples of that precision still fit the allocated bits.
+      if (c.precision < a.bits_stored || c.precision > a.bits_allocated || c.is_signed != (a.pixel_representation == 1))
+        return ConvertError::invalid(
+            "DICOM JPEG 2000 component precision or signedness does not match Image Pixel attributes");
+    }
+  }
+  return ok_status();
+}
+
+Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const ImagePixelAttributes& a,
+                                                 std::string_view transfer_syntax_uid) {
+  const auto fail = [](std::string reason) {
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+  };
+  DecodedPixelData out;
+  out.attributes = a;
+  if (a.photometric_interpretation == "PALETTE COLOR") {
+    static constexpr std::string_view kColours[3] = {"Red", "Green", "Blue"};
+    for (int k = 0; k < 3; ++k) {
+      std::int64_t first = 0;
+      LQ_ASSIGN_OR_RETURN(out.palette[k], palette_table(ds, static_cast<std::uint16_t>(0x1101 + k),
+                                                        static_cast<std::uint16_t>(0x1201 + k), kColours[k], first));
+      if (k == 0) out.palette_first = first;
+    }
+  }
+  const gdcm::DataElement* pixels = ds.element(0x7FE0, 0x0010);
+  if (pixels == nullptr) return fail("the data set has no Pixel Data");
+  const gdcm::TransferSyntax ts = gdcm::TransferSyntax::GetTSType(std::string(transfer_syntax_uid).c_str());
+  if (ts == gdcm::TransferSyntax::TS_END) return fail("the transfer syntax has no decoder");
+  if (ts.IsEncapsulated() && pixels->GetSequenceOfFragments() == nullptr)
+    return fail("the Pixel Data of a compressed transfer syntax is not encapsulated");
+  if (ts == gdcm::TransferSyntax::JPEG2000Lossless || ts == gdcm::TransferSyntax::JPEG2000) {
+    LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    out.photometric = a.photometric_interpretation;
+    out.planar_configuration = 0;
+  } else
+    try {
+      gdcm::Image image;
+      image.SetNumberOfDimensions(a.number_of_frames > 1 ? 3 : 2);
+      image.SetDimension(0, a.columns);
+      image.SetDimension(1, a.rows);
+      if (a.number_of_frames > 1) image.SetDimension(2, a.number_of_frames);
+      image.SetPixelFormat(
+          gdcm::PixelFormat(a.samples_per_pixel, a.bits_allocated, a.bits_stored, a.high_bit, a.pixel_representation));
+      const gdcm::PhotometricInterpretation::PIType pi =
+          gdcm::PhotometricInterpretation::GetPIType(a.photometric_interpretation.c_str());
+      image.SetPhotometricInterpretation(pi);
+      if (a.samples_per_pixel == 3) image.SetPlanarConfiguration(a.planar_configuration);
+      image.SetTransferSyntax(ts);
+      image.SetDataElement(*pixels);
+      const unsigned long length = image.GetBufferLength();
+      const std::uint64_t expected =
+          std::uint64_t{a.rows} * a.columns * a.number_of_frames * a.samples_per_pixel * (a.bits_allocated / 8);
+      if (length != expected) return fail("the decoder's buffer does not match the declared attributes");
+      if (!ts.IsEncapsulated()) {
+        const gdcm::ByteValue* bv = pixels->GetByteValue();
+        if (bv == nullptr || bv->GetLength() < expected)
+          return fail("the Pixel Data holds " +
+                      std::to_string(bv == nullptr ? 0u : static_cast<std::uint32_t>(bv->GetLength())) +
+                      " bytes; the attributes require " + std::to_string(expected));
+      }
+      out.samples.resize(length);
+      if (!image.GetBuffer(out.samples.data())) return fail("the codec could not decode the frames");
+      out.photometric = image.GetPhotometricInterpretation().GetString() != nullptr
+                            ? std::string(trim_unicode_white_space(image.GetPhotometricInterpretation().GetString()))
+                            : a.photometric_interpretation;
+      out.planar_configuration =
+          a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
+      // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
+      if (ts.IsEncapsulated() && ts != gdcm::TransferSyntax::RLELossless) out.planar_configuration = 0;
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    } catch (...) {
+      return fail("the codec failed");
+    }
+  const std::vector<double> slopes = decimal_values(ds, 0x0028, 0x1053);
+  const std::vector<double> intercepts = decimal_values(ds, 0x0028, 0x1052);
+  const std::size_t pairs = std::max(slopes.size(), intercepts.size());
+  for (std::size_t i = 0; i < std::max<std::size_t>(pairs, 1); ++i)
+    out.rescale.emplace_back(i < slopes.size() ? slopes[i] : 1.0, i < intercepts.size() ? intercepts[i] : 0.0);
+  const std::vector<double> centres = decimal_values(ds, 0x0028, 0x1050);
+  const std::vector<double> widths = decimal_values(ds, 0x0028, 0x1051);
+  for (std::size_t i = 0; i < std::min(centres.size(), widths.size()); ++i)
+    out.windows.emplace_back(centres[i], widths[i]);
+  if (ds.has(0x0028, 0x1056)) {
+    Result<std::string> f = ds.text(0x0028, 0x1056);
+    if (f.ok()) out.voi_function = std::string(trim_unicode_white_space(*f));
+  }
+  return out;
+}
+
+Result<FrameImage> dicom_frame_image(const DecodedPixelData& d, std::uint32_t index) {
+  const ImagePixelAttributes& a = d.attributes;
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const std::uint64_t bytes_per_sample = a.bits_allocated / 8;
+  const std::uint64_t frame_bytes = pixels * a.samples_per_pixel * bytes_per_sample;
+  if (frame_bytes * (std::uint64_t{index} + 1) > d.samples.size())
+    return ConvertError::invalid("DICOM frame " + std::to_string(index + 1) +
+                                 " cannot be converted to an image: the decoded data is shorter than the frame");
+  const std::span<const std::uint8_t> frame(
+      reinterpret_cast<const std::uint8_t*>(d.samples.data()) + frame_bytes * index, frame_bytes);
+  const auto raw = [&](std::uint64_t i) -> std::uint32_t {
+    return bytes_per_sample == 1 ? frame[i] : load_u16le(frame, 2 * i);
+  };
+  FrameImage img;
+  img.width = a.columns;
+  img.height = a.rows;
+  if (a.samples_per_pixel == 1 && a.photometric_interpretation == "PALETTE COLOR") {
+    img.channels = 3;
+    img.pixels.resize(pixels * 3);
+    const std::int64_t n = static_cast<std::int64_t>(d.palette[0].size());
+    for (std::uint64_t i = 0; i < pixels; ++i) {
+      const std::int64_t v = stored_value(raw(i), a) - d.palette_first;
+      for (int k = 0; k < 3; ++k) {
+        const std::vector<std::uint8_t>& t = d.palette[k];
+        const std::int64_t at = std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(t.size()) - 1);
+        img.pixels[3 * i + k] = t.empty() ? 0 : t[static_cast<std::size_t>(at)];
+      }
+      (void)n;
+    }
+    return img;
+  }
+  if (a.samples_per_pixel == 1) {
+    const auto& [slope, intercept] = d.rescale[d.rescale.size() > index ? index : 0];
+    const std::uint64_t levels = std::uint64_t{1} << a.bits_stored;
+    double centre = 0, width = 1;
+    if (!d.windows.empty()) {
+      std::tie(centre, width) = d.windows[d.windows.size() > index ? index : 0];
+    } else {
+      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+      for (std::uint64_t i = 0; i < pixels; ++i) {
+        const double x = slope * static_cast<double>(stored_value(raw(i), a)) + intercept;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      if (pixels == 0) lo = hi = 0;
+      centre = lo;
+      width = std::max(hi - lo, 1.0);
+    }
+    const std::string_view function = d.windows.empty() ? std::string_view("MINMAX") : d.voi_function;
+    const bool invert = a.photometric_interpretation == "MONOCHROME1";
+    // One table over every stored value (at most 65536 entries) instead of the formulas per pixel.
+    std::vector<std::uint8_t> table(levels);
+    const std::uint32_t mask = static_cast<std::uint32_t>(levels - 1);
+    for (std::uint64_t v = 0; v < levels; ++v) {
+      const double x = slope * static_cast<double>(stored_value(static_cast<std::uint32_t>(v), a)) + intercept;
+      const std::uint8_t y = clamp_byte(apply_window(x, centre, width, function));
+      table[v] = invert ? static_cast<std::uint8_t>(255 - y) : y;
+    }
+    img.pixels.resize(pixels);
+    for (std::uint64_t i = 0; i < pixels; ++i) img.pixels[i] = table[raw(i) & mask];
+    return img;
+  }
+  img.channels = 3;
+  img.pixels.resize(pixels * 3);
+  const bool planar = d.planar_configuration == 1;
+  const double max = static_cast<double>((std::uint64_t{1} << a.bits_stored) - 1);
+  const bool ybr = d.photometric == "YBR_FULL" || d.photometric == "YBR_FULL_422";
+  for (std::uint64_t i = 0; i < pixels; ++i) {
+    double s[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t at = planar ? k * pixels + i : 3 * i + k;
+      const std::uint32_t v = raw(at) & static_cast<std::uint32_t>(max);
+      s[k] = bytes_per_sample == 1 && a.bits_stored == 8 ? v : v * 255.0 / max;
+    }
+    if (ybr) {
+      const double y = s[0], cb = s[1] - 128, cr = s[2] - 128;
+      s[0] = y + 1.402 * cr;
+      s[1] = y - 0.344136 * cb - 0.714136 * cr;
+      s[2] = y + 1.772 * cb;
+    }
+    for (int k = 0; k < 3; ++k) img.pixels[3 * i + k] = clamp_byte(s[k]);
+  }
+  return img;
+}
+
+Result<std::string> encode_frame_png(const FrameImage& image, std::uint32_t index) {
+  PngPixels pixels;
+  pixels.width = image.width;
+  pixels.height = image.height;
+  pixels.color_type = image.channels == 1 ? 0 : 2;
+  pixels.samples = image.pixels;
+  PngOutcome png = encode_png_fast(pixels);
+  if (!png.error.empty())
+    return ConvertError::invalid("DICOM frame " + std::to_string(index + 1) + " PNG encoding failed: " + png.error);
+  return std::move(png.png);
+}
+
+}  // namespace lq

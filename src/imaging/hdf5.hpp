@@ -1,0 +1,26 @@
+// The HDF5 and CGNS summary: the superblock found at a permitted offset and its first fields
+// as one table. The object tree is never read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/converter.hpp"
+#include "detect/hdf5_superblock.hpp"
+
+namespace lq {
+
+// The fixed texts of one format of this converter.
+struct Hdf5Labels {
+  std::string_view format_id;
+  std::string_view kind_label;
+  std::string_view notice;
+  std::string_view boundary_warning;
+};
+
+// The summary pages of a superblock already found in a file of `file_length` bytes (the fuzz
+// target's entry, and the converter's once the file is searched).
+ConvertResult render_hdf5_summary(const Hdf5Superblock& superblock, std::uint64_t file_length, const Hdf5Labels& labels,
+                                  const ConvertOptions& options, PageSink& sink);
+
+}  // namespace lq

@@ -1,0 +1,178 @@
+// The "nifti" format: its content sniffer and its converter entry.
+#include "imaging/imaging.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/byte_cursor.hpp"
+#include "base/read_input.hpp"
+#include "detect/sniff_lines.hpp"
+#include "detect/sniff_text.hpp"
+#include "imaging/plane_document.hpp"
+
+namespace lq {
+
+// NIfTI-1: a 348-byte header (its size, in either byte order, as the first word) with the
+// magic "ni1" or "n+1" and a NUL at byte 344. NIfTI-2: a 540-byte header with the magic
+// "ni2" or "n+2", a NUL and the line-ending check bytes CR LF 1A LF at byte 4.
+bool sniff_nifti(std::span<const std::uint8_t> head) {
+  if (head.size() < 4) return false;
+  const std::uint32_t size = static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+                             static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24;
+  if (size == 540 || size == 0x1C020000u) {
+    static constexpr std::uint8_t kCheck[] = {'\r', '\n', 0x1A, '\n'};
+    return head.size() >= 540 && head[4] == 'n' && (head[5] == 'i' || head[5] == '+') && head[6] == '2' &&
+           head[7] == 0 && std::equal(std::begin(kCheck), std::end(kCheck), head.begin() + 8);
+  }
+  if (head.size() < 348) return false;
+  if (size != 348 && size != 0x5C010000u) return false;
+  return head[344] == 'n' && (head[345] == 'i' || head[345] == '+') && head[346] == '1' && head[347] == 0;
+}
+
+namespace {
+
+constexpr std::uint64_t kNiftiMaxInput = 134217728;
+constexpr std::size_t kNiftiHeader = 352;
+constexpr std::int16_t kNiftiMaxDim = 4096;
+constexpr std::int16_t kNiftiMaxVolumes = 1000;
+constexpr std::uint64_t kNiftiMaxVoxels = 200000000;
+
+constexpr PlaneDocumentTexts kNiftiTexts = {
+    "NIfTI",
+    ".nii.gz",
+    "NIfTI slice ",
+    "NIfTI grayscale slice ",
+    "NIfTI slice PNG exceeds 16777216 bytes",
+    "NIfTI image data URI bytes exceed 536870912",
+    "NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
+    "NIfTI slices are rendered as grayscale PNG images",
+};
+
+// Bytes per voxel of an accepted datatype, else 0.
+unsigned datatype_bytes(std::uint16_t datatype) {
+  switch (datatype) {
+    case 2:
+    case 256: return 1;
+    case 4:
+    case 512: return 2;
+    case 8:
+    case 768:
+    case 16: return 4;
+    case 64: return 8;
+    default: return 0;
+  }
+}
+
+float header_f32(std::span<const std::uint8_t> b, std::uint64_t at, bool big) {
+  const std::uint32_t bits = big ? load_u32be(b, at) : load_u32le(b, at);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+Result<std::vector<float>> decode_nifti_voxels(std::span<const std::uint8_t> data, std::uint16_t datatype, bool big,
+                                               float slope, float intercept) {
+  const unsigned size = datatype_bytes(datatype);
+  if (size == 0 || data.size() % size != 0) return ConvertError::invalid("NIfTI voxel data has an invalid stride");
+  const std::size_t n = data.size() / size;
+  std::vector<float> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t at = std::uint64_t{i} * size;
+    const auto u16 = [&] { return big ? load_u16be(data, at) : load_u16le(data, at); };
+    const auto u32 = [&] { return big ? load_u32be(data, at) : load_u32le(data, at); };
+    float raw = 0;
+    switch (datatype) {
+      case 2: raw = data[at]; break;
+      case 256: raw = static_cast<std::int8_t>(data[at]); break;
+      case 4: raw = static_cast<std::int16_t>(u16()); break;
+      case 512: raw = u16(); break;
+      case 8: raw = static_cast<float>(static_cast<std::int32_t>(u32())); break;
+      case 768: raw = static_cast<float>(u32()); break;
+      case 16: raw = header_f32(data, at, big); break;
+      default: {
+        const std::uint64_t bits = big ? load_u64be(data, at) : load_u64le(data, at);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        raw = static_cast<float>(d);
+        break;
+      }
+    }
+    out[i] = std::fma(raw, slope, intercept);
+  }
+  return out;
+}
+
+}  // namespace
+
+ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(std::vector<std::uint8_t> read,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, kNiftiMaxInput), "NIfTI input"));
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes, gunzip_by_name(input_path, std::move(read), kNiftiTexts));
+  return convert_nifti_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  if (bytes.size() < kNiftiHeader) return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
+  const std::uint32_t size_le = load_u32le(bytes, 0);
+  if (size_le != 348 && size_le != 0x5C010000u) return ConvertError::invalid("NIfTI sizeof_hdr is not 348");
+  const bool big = size_le != 348;
+  const bool single_file = std::memcmp(bytes.data() + 344, "n+1", 4) == 0;
+  const bool pair = std::memcmp(bytes.data() + 344, "ni1", 4) == 0;
+  if (!single_file && !pair) return ConvertError::invalid("NIfTI magic is not n+1 or ni1");
+  // "ni1" headers keep their voxels in a separate .img file, which is not read.
+  if (pair) {
+    return ConvertError::invalid(
+        "NIfTI magic ni1 marks a .hdr/.img pair whose voxels are in the separate .img file; "
+        "only single-file n+1 images are read");
+  }
+  std::uint64_t dims[5];
+  for (int i = 0; i < 5; ++i) {
+    const auto d = static_cast<std::int16_t>(big ? load_u16be(bytes, 42 + 2 * i) : load_u16le(bytes, 42 + 2 * i));
+    if (d < 0) return ConvertError::invalid("NIfTI dimensions cannot be negative");
+    if (d > kNiftiMaxDim) return ConvertError::limit("NIfTI dimension exceeds 4096");
+    dims[i] = d < 2 ? 1 : static_cast<std::uint64_t>(d);
+  }
+  if (dims[3] > static_cast<std::uint64_t>(kNiftiMaxVolumes))
+    return ConvertError::limit("NIfTI frame count exceeds 1000");
+  const std::uint64_t slices = dims[2] * dims[3];
+  if (slices > options.max_pages) {
+    return ConvertError::limit("NIfTI has " + std::to_string(slices) + " slices/frames but max_pages is " +
+                               std::to_string(options.max_pages));
+  }
+  const std::uint64_t voxels = dims[0] * dims[1] * slices;
+  if (voxels > kNiftiMaxVoxels) return ConvertError::limit("NIfTI voxel count exceeds 200000000");
+  const std::uint16_t datatype = big ? load_u16be(bytes, 70) : load_u16le(bytes, 70);
+  const std::uint16_t bitpix = big ? load_u16be(bytes, 72) : load_u16le(bytes, 72);
+  const unsigned voxel_bytes = datatype_bytes(datatype);
+  if (bitpix < 8 || voxel_bytes == 0 || bitpix != 8 * voxel_bytes) {
+    return ConvertError::unsupported("NIfTI datatype " + std::to_string(datatype) + " or bitpix " +
+                                     std::to_string(bitpix) + " is unsupported");
+  }
+  const float vox_offset = header_f32(bytes, 108, big);
+  std::uint64_t offset = kNiftiHeader;
+  if (std::isfinite(vox_offset) && vox_offset >= static_cast<float>(kNiftiHeader)) {
+    offset = vox_offset >= 18446744073709551616.0f ? UINT64_MAX : static_cast<std::uint64_t>(vox_offset);
+  }
+  const std::uint64_t length = voxels * (bitpix / 8u);
+  const auto end = checked_add(offset, length);
+  if (!end) return ConvertError::limit("NIfTI data range overflowed");
+  if (*end > bytes.size()) return ConvertError::invalid("NIfTI voxel data is truncated");
+  const float slope_field = header_f32(bytes, 112, big);
+  const float inter_field = header_f32(bytes, 116, big);
+  const float slope = std::isfinite(slope_field) && slope_field != 0 ? slope_field : 1.0f;
+  const float intercept = std::isfinite(inter_field) ? inter_field : 0.0f;
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<float> values,
+      decode_nifti_voxels(bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)), datatype,
+                          big, slope, intercept));
+  return render_plane_document(std::span<const float>(values), static_cast<std::uint32_t>(dims[0]),
+                               static_cast<std::uint32_t>(dims[1]), slices, kNiftiTexts, options, sink);
+}
+
+}  // namespace lq

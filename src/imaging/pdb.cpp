@@ -1,0 +1,286 @@
+// The "pdb" format: its content sniffer and its converter entry.
+#include "imaging/imaging.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "base/read_input.hpp"
+#include "bio_chem/molecule.hpp"
+#include "detect/sniff_lines.hpp"
+#include "detect/sniff_text.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq {
+namespace {
+
+// Whether byte `at` of a text begins a character (or is its end).
+bool on_boundary(std::string_view text, std::size_t at) {
+  return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+// The record name of a PDB line: its first 6 bytes trimmed, or the whole line trimmed when
+// it is shorter or byte 6 falls inside a character.
+std::string_view pdb_record_name(std::string_view line) {
+  if (line.size() < 6 || !on_boundary(line, 6)) return sniff::trim(line);
+  return sniff::trim(line.substr(0, 6));
+}
+
+constexpr std::uint64_t kMaxPdbInput = 67108864;
+constexpr std::uint64_t kMaxPdbLines = 1000000;
+constexpr std::size_t kMaxPdbLineBytes = 1048576;
+constexpr std::size_t kMaxPdbModels = 1000;
+constexpr std::size_t kMaxPdbModelAtoms = 100000;
+constexpr std::uint64_t kMaxPdbTotalAtoms = 500000;
+constexpr std::size_t kMaxPdbModelBonds = 200000;
+constexpr std::size_t kMaxPdbTitleChars = 240;
+
+// Bytes [from, to) of a line, cut at the end of the line; nothing when the line ends before
+// `from` or a boundary falls inside a character.
+std::optional<std::string_view> pdb_field(std::string_view line, std::size_t from, std::size_t to) {
+  if (line.size() <= from) return std::nullopt;
+  to = std::min(to, line.size());
+  if (!on_boundary(line, from) || !on_boundary(line, to)) return std::nullopt;
+  return line.substr(from, to - from);
+}
+
+Result<std::string_view> pdb_required_field(std::string_view line, std::size_t from, std::size_t to,
+                                            std::string_view name) {
+  const std::optional<std::string_view> field = pdb_field(line, from, to);
+  if (!field) return ConvertError::invalid("PDB " + std::string(name) + " field is missing");
+  const std::string_view trimmed = sniff::trim(*field);
+  if (trimmed.empty()) return ConvertError::invalid("PDB " + std::string(name) + " field is empty");
+  return trimmed;
+}
+
+Result<double> pdb_coordinate(std::string_view line, std::size_t from, const char* axis) {
+  LQ_ASSIGN_OR_RETURN(const std::string_view text,
+                      pdb_required_field(line, from, from + 8, std::string(axis) + " coordinate"));
+  const std::optional<double> value = xml::parse_decimal_f64(text);
+  if (!value) return ConvertError::invalid(std::string("PDB ") + axis + " coordinate is invalid");
+  if (!std::isfinite(*value) || std::fabs(*value) > 1000000)
+    return ConvertError::invalid(std::string("PDB ") + axis + " coordinate exceeds ±1000000");
+  return *value;
+}
+
+std::string pdb_sanitized(std::string_view line, std::size_t from, std::size_t to) {
+  const std::optional<std::string_view> field = pdb_field(line, from, to);
+  return field ? chem::sanitized_name(*field, kMaxPdbTitleChars) : std::string();
+}
+
+// The element of an atom record. The element columns 77-78 decide when they hold letters.
+// Without them the element is the right-justified field of columns 13-14 of the atom name: a
+// blank (or a digit) in column 13 means a one-letter element, so an alpha carbon " CA " is
+// carbon while "CA" starting in column 13 is calcium and "FE" is iron.
+std::string pdb_element(std::string_view line) {
+  if (line.size() >= 78) {
+    if (const std::optional<std::string_view> field = pdb_field(line, 76, 78); field && !sniff::trim(*field).empty())
+      return chem::two_letter_element(*field);
+  }
+  if (line.size() >= 14) {
+    if (const std::optional<std::string_view> name = pdb_field(line, 12, 14)) return chem::two_letter_element(*name);
+  }
+  return "X";
+}
+
+struct PdbModel {
+  std::shared_ptr<const std::string> name;  // the title text, shared by the models made under it
+  std::uint64_t number = 0;
+  std::vector<MoleculeAtom> atoms;
+  std::unordered_map<std::string, std::size_t> serials;
+  std::vector<std::pair<std::string, std::string>> bond_requests;
+  std::uint64_t skipped_alternates = 0;
+  bool three_d = false;
+};
+
+struct PdbReading {
+  std::string title;
+  std::shared_ptr<const std::string> shared_title;
+  std::uint64_t next_model = 1;
+  std::optional<PdbModel> model;
+  // Finished models keep the title they were made under shared, not copied: a long title
+  // and a thousand models would otherwise hold a thousand copies. The name is made per page.
+  struct Finished {
+    Molecule molecule;
+    std::shared_ptr<const std::string> title;
+    std::uint64_t number = 0;
+  };
+  std::vector<Finished> finished;
+  std::uint64_t total_atoms = 0;
+};
+
+std::shared_ptr<const std::string> pdb_title_copy(PdbReading& reading) {
+  if (!reading.shared_title || *reading.shared_title != reading.title)
+    reading.shared_title = std::make_shared<const std::string>(reading.title);
+  return reading.shared_title;
+}
+
+void start_pdb_model(PdbReading& reading, std::uint64_t number) {
+  reading.model.emplace();
+  reading.model->number = number;
+  reading.model->name = pdb_title_copy(reading);
+  reading.next_model = number == UINT64_MAX ? number : number + 1;
+}
+
+Status finish_pdb_model(PdbReading& reading) {
+  if (!reading.model) return ok_status();
+  PdbModel model = std::move(*reading.model);
+  reading.model.reset();
+  Molecule molecule;
+  std::unordered_set<std::uint64_t> joined;
+  for (const auto& [source, target] : model.bond_requests) {
+    const auto from = model.serials.find(source);
+    const auto to = model.serials.find(target);
+    if (from == model.serials.end() || to == model.serials.end() || from->second == to->second) continue;
+    const std::uint64_t a = std::min(from->second, to->second), b = std::max(from->second, to->second);
+    if (!joined.insert((a << 32) | b).second) continue;
+    if (molecule.bonds.size() >= kMaxPdbModelBonds) return ConvertError::limit("PDB model exceeds 200000 CONECT bonds");
+    molecule.bonds.push_back({from->second, to->second, 1, 0});
+  }
+  if (model.three_d) molecule.warnings.emplace_back("PDB 3D coordinates are projected onto the XY plane");
+  if (model.skipped_alternates > 0)
+    molecule.warnings.push_back("PDB alternate atom locations other than blank/A were omitted (" +
+                                std::to_string(model.skipped_alternates) + ")");
+  if (!model.atoms.empty() && molecule.bonds.empty())
+    molecule.warnings.emplace_back("PDB CONECT records were absent; atoms are shown without bonds");
+  molecule.atoms = std::move(model.atoms);
+  reading.finished.push_back({std::move(molecule), std::move(model.name), model.number});
+  return ok_status();
+}
+
+Status read_pdb_atom(std::string_view line, PdbReading& reading) {
+  if (!reading.model) start_pdb_model(reading, reading.next_model);
+  PdbModel& model = *reading.model;
+  if (model.atoms.size() >= kMaxPdbModelAtoms) return ConvertError::limit("PDB model exceeds 100000 atoms");
+  if (line.size() >= 17 && line[16] != 'A' && line[16] != ' ') {
+    ++model.skipped_alternates;
+    return ok_status();
+  }
+  LQ_ASSIGN_OR_RETURN(const std::string_view serial, pdb_required_field(line, 6, 11, "atom serial"));
+  MoleculeAtom atom;
+  LQ_ASSIGN_OR_RETURN(atom.x, pdb_coordinate(line, 30, "x"));
+  LQ_ASSIGN_OR_RETURN(atom.y, pdb_coordinate(line, 38, "y"));
+  LQ_ASSIGN_OR_RETURN(const double z, pdb_coordinate(line, 46, "z"));
+  atom.symbol = pdb_element(line);
+  model.serials.try_emplace(std::string(serial), model.atoms.size());
+  if (std::fabs(z) > 1e-6) model.three_d = true;
+  model.atoms.push_back(std::move(atom));
+  if (++reading.total_atoms > kMaxPdbTotalAtoms) return ConvertError::limit("PDB exceeds 500000 total atoms");
+  return ok_status();
+}
+
+Status read_pdb_conect(std::string_view line, PdbReading& reading) {
+  if (!reading.model) return ok_status();
+  LQ_ASSIGN_OR_RETURN(const std::string_view source, pdb_required_field(line, 6, 11, "CONECT source"));
+  for (std::size_t start = 11; start <= 31 && start < line.size(); start += 5) {
+    if (start + 5 > line.size()) continue;
+    const std::optional<std::string_view> field = pdb_field(line, start, start + 5);
+    if (!field) continue;
+    const std::string_view target = sniff::trim(*field);
+    if (target.empty()) continue;
+    reading.model->bond_requests.emplace_back(std::string(source), std::string(target));
+  }
+  return ok_status();
+}
+
+Status read_pdb_model_record(std::string_view line, PdbReading& reading) {
+  LQ_TRY(finish_pdb_model(reading));
+  if (reading.finished.size() >= kMaxPdbModels) return ConvertError::limit("PDB exceeds 1000 models");
+  std::uint64_t number = reading.next_model;
+  if (line.size() >= 14 && on_boundary(line, 10) && on_boundary(line, 14)) {
+    if (const std::optional<std::uint64_t> serial =
+            chem::parse_plus_unsigned(sniff::trim(line.substr(10, 4)), UINT64_MAX))
+      number = *serial;
+  }
+  start_pdb_model(reading, number);
+  return ok_status();
+}
+
+// One record; false when reading stops (END).
+Result<bool> read_pdb_record(std::string_view line, PdbReading& reading) {
+  const std::string_view name = pdb_record_name(line);
+  if (name == "END") return false;
+  if (name == "HEADER") {
+    if (reading.title.empty()) reading.title = pdb_sanitized(line, 10, 50);
+  } else if (name == "TITLE") {
+    const std::string part = pdb_sanitized(line, 10, 80);
+    if (!part.empty()) {
+      if (!reading.title.empty()) reading.title += ' ';
+      reading.title += part;
+    }
+  } else if (name == "MODEL") {
+    LQ_TRY(read_pdb_model_record(line, reading));
+  } else if (name == "ENDMDL") {
+    LQ_TRY(finish_pdb_model(reading));
+  } else if (name == "ATOM" || name == "HETATM") {
+    LQ_TRY(read_pdb_atom(line, reading));
+  } else if (name == "CONECT") {
+    LQ_TRY(read_pdb_conect(line, reading));
+  }
+  return true;
+}
+
+std::string pdb_model_name(const std::string& title, std::uint64_t number) {
+  if (title.empty()) return "PDB model " + std::to_string(number);
+  if (number < 2) return title;
+  return title + " (model " + std::to_string(number) + ")";
+}
+
+}  // namespace
+
+bool sniff_pdb(std::span<const std::uint8_t> head) {
+  const std::string text = head_text(head);
+  bool found = false;
+  int seen = 0;
+  sniff::for_each_line(text, [&](std::string_view line) {
+    const std::string_view name = pdb_record_name(line);
+    found = name == "ATOM" || name == "HETATM" || name == "HEADER" || name == "MODEL";
+    return !found && ++seen < 32;
+  });
+  return found;
+}
+
+ConvertResult convert_pdb(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, kMaxPdbInput), "PDB input"));
+  return convert_pdb_bytes(bytes, options, sink);
+}
+
+ConvertResult convert_pdb_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::string_view text, chem::structure_text(bytes, "PDB"));
+  PdbReading reading;
+  TextLines walk(text);
+  std::uint64_t count = 0;
+  while (const std::optional<std::string_view> line = walk.next()) {
+    if (++count > kMaxPdbLines) return ConvertError::limit("PDB input exceeds 1000000 lines");
+    if (line->size() > kMaxPdbLineBytes) return ConvertError::limit("PDB line exceeds 1048576 bytes");
+    LQ_ASSIGN_OR_RETURN(const bool more, read_pdb_record(*line, reading));
+    if (!more) break;
+  }
+  LQ_TRY(finish_pdb_model(reading));
+  if (reading.finished.size() > kMaxPdbModels) return ConvertError::limit("PDB exceeds 1000 models");
+  if (reading.finished.empty()) return ConvertError::invalid("PDB input contains no ATOM or HETATM records");
+  if (options.max_pages == 0)
+    return ConvertError::limit("PDB conversion requires at least one page; max_pages is zero");
+  if (reading.finished.size() > options.max_pages)
+    return ConvertError::limit("PDB contains " + std::to_string(reading.finished.size()) + " models but max_pages is " +
+                               std::to_string(options.max_pages));
+  Warnings warnings;
+  for (std::size_t p = 0; p < reading.finished.size(); ++p) {
+    auto& finished = reading.finished[p];
+    finished.molecule.name = pdb_model_name(*finished.title, finished.number);
+    LQ_ASSIGN_OR_RETURN(Page page, render_molecule(finished.molecule, p + 1, "pdb"));
+    finished.molecule = Molecule();
+    warnings.insert(warnings.end(), page.warnings.begin(), page.warnings.end());
+    LQ_TRY(sink.emit_page(std::move(page)));
+  }
+  return chem::sorted_unique(std::move(warnings));
+}
+
+}  // namespace lq

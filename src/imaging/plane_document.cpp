@@ -1,0 +1,170 @@
+// The plane document of the image-volume converters.
+#include "imaging/plane_document.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/base64.hpp"
+#include "base/inflate.hpp"
+#include "base/path_names.hpp"
+#include "base/text_utf8.hpp"
+#include "blocks_html/document_blocks.hpp"
+#include "core/page_sink.hpp"
+#include "geospatial/map_png.hpp"
+
+namespace lq {
+
+Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::vector<std::uint8_t> bytes,
+                                                 const PlaneDocumentTexts& texts) {
+  const auto name = last_path_component(input_path);
+  if (!name || *name == "." || *name == ".." || !is_valid_utf8(*name) || name->size() < texts.gzip_suffix.size()) {
+    return bytes;
+  }
+  const std::string_view tail = name->substr(name->size() - texts.gzip_suffix.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = tail[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != texts.gzip_suffix[i]) return bytes;
+  }
+  InflateOptions options;
+  options.format = InflateFormat::Gzip;
+  options.members = InflateMembers::All;
+  options.max_output = kPlaneGzipMaxBytes + 1;
+  std::vector<std::uint8_t> out;
+  const InflateOutcome outcome = inflate_bounded(bytes, options, out);
+  if (out.size() > kPlaneGzipMaxBytes) {
+    return ConvertError::limit(std::string(texts.format) + " gzip stream exceeds " +
+                               std::to_string(kPlaneGzipMaxBytes) + " decompressed bytes");
+  }
+  if (outcome.stop != InflateStop::Ended) {
+    const std::string why = outcome.message.empty() ? std::string("invalid gzip stream") : outcome.message;
+    return ConvertError::io(why);
+  }
+  return out;
+}
+
+namespace {
+
+// The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
+template <class T>
+void scale_plane_into(std::span<const T> values, T lo, T hi, std::uint8_t* out) {
+  std::fill(out, out + values.size(), std::uint8_t{0});
+  if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi)) return;
+  const T span = hi - lo;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const T v = values[i];
+    if (!std::isfinite(v)) continue;
+    T t = (v - lo) / span;
+    t = t < 0 ? T(0) : (t > 1 ? T(1) : t);
+    const T scaled = std::round(t * T(255));
+    out[i] = static_cast<std::uint8_t>(scaled < 0 ? 0 : (scaled > 255 ? 255 : scaled));
+  }
+}
+
+template <class T>
+std::vector<std::uint8_t> scale_plane(std::span<const T> values, T lo, T hi) {
+  std::vector<std::uint8_t> out(values.size(), 0);
+  scale_plane_into<T>(values, lo, hi, out.data());
+  return out;
+}
+
+template <class T>
+void grade_plane(std::span<const T> values, const PlaneValueRange<T>& range, std::uint8_t* out) {
+  scale_plane_into<T>(values, range.lo, range.hi, out);
+  if (range.lo < range.hi && std::isfinite(range.lo) && std::isfinite(range.hi) && (range.neg_inf || range.pos_inf)) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (std::isinf(values[i])) out[i] = values[i] > 0 ? 255 : 0;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> scale_plane_to_gray(std::span<const double> values, double lo, double hi) {
+  return scale_plane<double>(values, lo, hi);
+}
+
+std::vector<std::uint8_t> scale_plane_to_gray_f32(std::span<const float> values, float lo, float hi) {
+  return scale_plane<float>(values, lo, hi);
+}
+
+void grade_plane_to_gray(std::span<const double> values, const PlaneValueRange<double>& range,
+                         std::span<std::uint8_t> out) {
+  grade_plane<double>(values, range, out.data());
+}
+
+void grade_plane_to_gray(std::span<const float> values, const PlaneValueRange<float>& range,
+                         std::span<std::uint8_t> out) {
+  grade_plane<float>(values, range, out.data());
+}
+
+Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> gray,
+                                    std::string_view format) {
+  PngPixels pixels;
+  pixels.samples.assign(gray.begin(), gray.end());
+  pixels.width = width;
+  pixels.height = height;
+  pixels.color_type = 0;
+  pixels.bit_depth = 8;
+  PngOutcome outcome = encode_png_fast(pixels);
+  if (!outcome.error.empty()) {
+    return ConvertError::invalid("cannot encode " + std::string(format) + " PNG: " + outcome.error);
+  }
+  return std::move(outcome.png);
+}
+
+namespace {
+
+template <class T>
+ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+  PlaneValueRange<T> range;
+  for (const T v : values) range.add(v);
+  const Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
+  const std::uint64_t plane_size = std::uint64_t{width} * height;
+  std::vector<DocumentBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(planes * 3));
+  std::uint64_t uri_total = 0;
+  for (std::uint64_t k = 1; k <= planes; ++k) {
+    const auto plane =
+        values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
+    std::vector<std::uint8_t> gray(plane.size());
+    grade_plane<T>(plane, range, gray.data());
+    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
+    if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
+    std::string uri = "data:image/png;base64,";
+    append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    uri_total += uri.size();
+    if (uri_total > kPlaneUriMaxBytes) return ConvertError::limit(std::string(texts.uri_message));
+    const std::string number = std::to_string(k);
+    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number, 2}});
+    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, width, height}});
+    if (k < planes) blocks.push_back({DocumentBlock::PageBreak{}});
+  }
+  FormatNotice wrapper(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, notices);
+  LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
+  return notices;
+}
+
+}  // namespace
+
+ConvertResult render_plane_document(std::span<const double> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<double>(values, width, height, planes, texts, options, sink);
+}
+
+ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
+                                    std::uint64_t planes, const PlaneDocumentTexts& texts,
+                                    const ConvertOptions& options, PageSink& sink) {
+  return render_planes<float>(values, width, height, planes, texts, options, sink);
+}
+
+}  // namespace lq

@@ -1,0 +1,165 @@
+// Uncompressed Windows bitmaps (and bit-field bitmaps with the standard masks) read into
+// luminance, behind the one bounded byte reader.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/byte_cursor.hpp"
+#include "core/error.hpp"
+#include "imaging/raster_luma.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+
+struct Masks {
+  std::uint32_t r = 0, g = 0, b = 0, a = 0;
+};
+
+std::uint64_t padded4(std::uint64_t n) { return (n + 3) / 4 * 4; }
+
+// Scales a masked channel to 8 bits (5 and 6 bits by bit replication).
+std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctz(mask);
+  const int bits = __builtin_popcount(mask);
+  const std::uint32_t v = (value & mask) >> shift;
+  if (bits >= 8) return static_cast<std::uint8_t>(v >> (bits - 8));
+  const std::uint32_t low = bits >= 4 ? v >> (2 * bits - 8) : 0;
+  return static_cast<std::uint8_t>((v << (8 - bits)) | low);
+}
+
+}  // namespace
+
+Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
+    return ConvertError::invalid("invalid BMP signature or header");
+  }
+  ByteCursor cur(bytes);
+  cur.seek(10);
+  const std::uint32_t data_offset = cur.u32le();
+  const std::uint32_t header_size = cur.u32le();
+  const auto width = static_cast<std::int32_t>(cur.u32le());
+  const auto height = static_cast<std::int32_t>(cur.u32le());
+  cur.skip(2);
+  const std::uint16_t bpp = cur.u16le();
+  const std::uint32_t compression = cur.u32le();
+  cur.seek(46);
+  const std::uint32_t colors_used = cur.u32le();
+  if (width <= 0 || height == 0) return ConvertError::invalid("invalid BMP dimensions");
+  // Bit fields are a layout of uncompressed pixels, not a compression.
+  const bool bitfields = compression == kBiBitfields && (bpp == 16 || bpp == 32);
+  if (compression != kBiRgb && !bitfields) return ConvertError::unsupported("compressed BMP not supported");
+  // Widened before the sign is dropped: a height of -2^31 has no 32-bit absolute value.
+  const std::uint64_t abs_height = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+  const auto w = static_cast<std::uint64_t>(width);
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(w, abs_height));
+
+  std::vector<std::uint8_t> palette;
+  if (bpp < 9) {
+    const std::uint64_t full = std::uint64_t{1} << bpp;
+    const std::uint64_t entries = colors_used == 0 ? full : std::min<std::uint64_t>(colors_used, full);
+    const std::uint64_t limit = std::min<std::uint64_t>(data_offset, bytes.size());
+    palette.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+      const std::uint64_t at = 14 + std::uint64_t{header_size} + 4 * i;
+      if (at + 4 <= limit) {
+        palette[i] = rgb_to_luma(bytes[at + 2], bytes[at + 1], bytes[at]);
+      } else {
+        palette[i] = static_cast<std::uint8_t>(i * 255 / (full - 1));
+      }
+    }
+  }
+  std::uint64_t stride = 0;
+  switch (bpp) {
+    case 1: stride = padded4((w + 7) / 8); break;
+    case 4: stride = padded4((w + 1) / 2); break;
+    case 8: stride = padded4(w); break;
+    case 16: stride = padded4(2 * w); break;
+    case 24: stride = padded4(3 * w); break;
+    case 32: stride = 4 * w; break;
+    default: return ConvertError::unsupported("unsupported BMP bpp: " + std::to_string(bpp));
+  }
+  // Channel masks: the bit-field masks after a 40-byte header or inside a V4/V5 header,
+  // else the standard layouts (5-5-5 for 16 bits, BGRA bytes for 32 bits).
+  Masks masks = bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F, 0} : Masks{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+  if (bitfields) {
+    masks.r = load_u32le(bytes, 54);
+    masks.g = load_u32le(bytes, 58);
+    masks.b = load_u32le(bytes, 62);
+  }
+  if (bpp == 32 && header_size >= 56) masks.a = load_u32le(bytes, 66);
+  if (bitfields) {
+    const bool standard16 = bpp == 16 && masks.b == 0x001F &&
+                            ((masks.r == 0xF800 && masks.g == 0x07E0) || (masks.r == 0x7C00 && masks.g == 0x03E0));
+    const bool standard32 = bpp == 32 && masks.r == 0x00FF0000 && masks.g == 0x0000FF00 && masks.b == 0x000000FF;
+    if (!standard16 && !standard32)
+      return ConvertError::unsupported("BMP bit-field masks other than the standard ones are not supported");
+  }
+  const auto body = checked_mul(stride, abs_height);
+  const auto end = body ? checked_add(std::uint64_t{data_offset}, *body) : std::nullopt;
+  if (!end || *end > bytes.size()) return ConvertError::invalid("BMP file truncated");
+
+  // A plain 32-bit bitmap leaves its fourth bytes 0; they are alpha only when a header
+  // declares an alpha mask or some pixel sets them.
+  bool use_alpha = false;
+  if (bpp == 32) {
+    if (masks.a != 0) {
+      use_alpha = true;
+    } else {
+      for (std::uint64_t at = data_offset + 3; at < *end && !use_alpha; at += 4) use_alpha = bytes[at] != 0;
+      if (use_alpha) masks.a = 0xFF000000;
+    }
+  }
+  LumaRaster out;
+  out.width = w;
+  out.height = abs_height;
+  out.pixels.resize(pixels);
+  const std::size_t n_palette = palette.size();
+  for (std::uint64_t y = 0; y < abs_height; ++y) {
+    const std::uint64_t file_row = height < 0 ? y : abs_height - 1 - y;
+    const std::uint8_t* row = bytes.data() + data_offset + file_row * stride;
+    std::uint8_t* dst = out.pixels.data() + y * w;
+    for (std::uint64_t x = 0; x < w; ++x) {
+      switch (bpp) {
+        case 1: {
+          const unsigned index = (row[x / 8] >> (7 - x % 8)) & 1u;
+          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 255);
+          break;
+        }
+        case 4: {
+          const unsigned index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 17);
+          break;
+        }
+        case 8: {
+          const unsigned index = row[x];
+          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index);
+          break;
+        }
+        case 16: {
+          const std::uint32_t v =
+              static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
+          dst[x] = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
+          break;
+        }
+        case 24: dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+        default: {
+          const std::uint8_t* p = row + 4 * x;
+          const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                                  (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+          const std::uint8_t luma = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
+          dst[x] = use_alpha ? luma_with_alpha(luma, channel(v, masks.a)) : luma;
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace lq

@@ -1,0 +1,96 @@
+// Choosing the raster decoder by extension and signature, and the limits every decoder
+// shares.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "imaging/raster_codecs.hpp"
+#include "imaging/raster_luma.hpp"
+
+namespace lq {
+namespace {
+
+bool head_is(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
+  return bytes.size() >= at + prefix.size() && std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+bool ext_in(std::string_view ext, std::initializer_list<std::string_view> names) {
+  for (const auto name : names) {
+    if (ext == name) return true;
+  }
+  return false;
+}
+
+Result<DecodedRaster> without_warnings(Result<LumaRaster> raster) {
+  if (!raster.ok()) return std::move(raster).error();
+  return DecodedRaster{std::move(raster).value(), {}};
+}
+
+}  // namespace
+
+Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return ConvertError::invalid("raster image dimensions must be greater than zero");
+  if (width > kRasterMaxSide || height > kRasterMaxSide) {
+    return ConvertError::limit("raster image dimensions exceed " + std::to_string(kRasterMaxSide) + " pixels per side");
+  }
+  const std::uint64_t pixels = width * height;
+  if (pixels > kRasterMaxPixels) {
+    return ConvertError::limit("raster image has " + std::to_string(pixels) + " pixels; maximum is " +
+                               std::to_string(kRasterMaxPixels));
+  }
+  return pixels;
+}
+
+namespace raster {
+
+void interleaved_to_luma(std::span<const std::uint8_t> samples, unsigned channels, std::span<std::uint8_t> out) {
+  const std::size_t n = std::min(out.size(), samples.size() / channels);
+  const std::uint8_t* s = samples.data();
+  switch (channels) {
+    case 1: std::memcpy(out.data(), s, n); break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) out[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < n; ++i) out[i] = rgb_to_luma(s[3 * i], s[3 * i + 1], s[3 * i + 2]);
+      break;
+    default:
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = s + 4 * i;
+        out[i] = luma_with_alpha(rgb_to_luma(p[0], p[1], p[2]), p[3]);
+      }
+      break;
+  }
+}
+
+}  // namespace raster
+
+Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, std::string_view ext) {
+  static constexpr std::uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  const bool png_signature = bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0;
+  if (ext == "png" || png_signature) return raster::decode_png_luma(bytes);
+  const bool jpeg_signature = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+  if (ext_in(ext, {"jpg", "jpe", "jpeg", "jfif"}) || jpeg_signature) return raster::decode_jpeg_luma(bytes);
+  if (ext_in(ext, {"bmp", "dib"}) || head_is(bytes, "BM")) return without_warnings(decode_bmp_luma(bytes));
+  if (ext == "gif" || head_is(bytes, "GIF87a") || head_is(bytes, "GIF89a")) {
+    return raster::decode_gif_first_frame(bytes);
+  }
+  const bool tiff_signature =
+      head_is(bytes, std::string_view("II*\0", 4)) || head_is(bytes, std::string_view("MM\0*", 4));
+  if (ext_in(ext, {"tif", "tiff"}) || tiff_signature) return raster::decode_tiff_luma(bytes);
+  if (ext == "webp" || (bytes.size() >= 12 && head_is(bytes, "RIFF") && head_is(bytes, "WEBP", 8))) {
+    return raster::decode_webp_luma(bytes);
+  }
+  const bool netpbm_signature = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
+  if (ext_in(ext, {"pbm", "pgm", "ppm", "pnm", "pam"}) || netpbm_signature) {
+    return without_warnings(parse_netpbm(bytes));
+  }
+  return ConvertError::unsupported("unsupported raster format: " + std::string(ext));
+}
+
+}  // namespace lq

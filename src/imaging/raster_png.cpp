@@ -1,0 +1,57 @@
+// PNG input of the raster converter through libspng: palettes and transparency chunks are
+// expanded, every depth is delivered as 8-bit RGBA, and the frame goes to luminance.
+#include <spng.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "imaging/raster_codecs.hpp"
+#include "imaging/raster_luma.hpp"
+
+namespace lq::raster {
+namespace {
+
+constexpr std::size_t kPngMemoryBudget = 67108864;
+
+struct SpngFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+}  // namespace
+
+Result<DecodedRaster> decode_png_luma(std::span<const std::uint8_t> bytes) {
+  std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+  if (!ctx) return ConvertError::invalid("PNG error: out of memory");
+  // The chunk limits bound what the decoder keeps of ancillary and compressed data.
+  spng_set_chunk_limits(ctx.get(), kPngMemoryBudget, kPngMemoryBudget);
+  spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
+  if (int rc = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()); rc != 0) {
+    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+  }
+  spng_ihdr ihdr{};
+  if (int rc = spng_get_ihdr(ctx.get(), &ihdr); rc != 0) {
+    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+  }
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(ihdr.width, ihdr.height));
+  std::size_t frame_size = 0;
+  if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &frame_size); rc != 0) {
+    return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
+  }
+  if (frame_size / 4 > pixels) return ConvertError::limit("PNG output buffer exceeds the supported pixel limit");
+  std::vector<std::uint8_t> frame(frame_size, 0);
+  if (int rc = spng_decode_image(ctx.get(), frame.data(), frame.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); rc != 0) {
+    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+  }
+  DecodedRaster out;
+  out.raster.width = ihdr.width;
+  out.raster.height = ihdr.height;
+  out.raster.pixels.assign(pixels, 255);
+  interleaved_to_luma(frame, 4, out.raster.pixels);
+  return out;
+}
+
+}  // namespace lq::raster

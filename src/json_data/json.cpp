@@ -1,0 +1,209 @@
+// The "json" format: JSON text that no vocabulary claims, listed value by value. The text is
+// read in streaming form, so members keep their document order and a repeated name is shown
+// at each occurrence; no tree is built. Each value with no children gives one line "path
+// (kind): value".
+#include "json_data/json_data.hpp"
+
+#include <string>
+#include <utility>
+
+#include "api_config/summary_helpers.hpp"
+#include "base/json_writer.hpp"
+#include "base/read_input.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "detect/json_prefix.hpp"
+#include "detect/sniff_head.hpp"
+#include "detect/sniff_text.hpp"
+#include "json_data/internal.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::uint64_t kJsonMaxInput = 67108864;
+constexpr int kPreviewMaxDepth = 100;
+constexpr std::uint64_t kPreviewMaxValues = 200000;
+constexpr std::size_t kPreviewMaxString = 2097152;
+constexpr std::uint64_t kPreviewMaxText = 33554432;
+constexpr std::size_t kPreviewMaxPath = 4096;
+
+void saturating_add(std::uint64_t& counter, std::uint64_t by) {
+  counter = counter > UINT64_MAX - by ? UINT64_MAX : counter + by;
+}
+
+// The walk's state: one path per open depth (paths_[d] is the path of the value at depth d),
+// the lines built so far and the counters of the budgets and warnings.
+class PreviewWalk final : public JsonEventHandler {
+ public:
+  PreviewWalk() { paths_.emplace_back("$"); }
+
+  bool value_start(int depth) override {
+    depth_ = depth;
+    if (depth > kPreviewMaxDepth) return stop("JSON nesting exceeds 100 levels");
+    saturating_add(values_, 1);
+    if (values_ > kPreviewMaxValues) return stop("JSON contains more than 200000 values");
+    return true;
+  }
+
+  bool scalar(const JsonValue& value) override {
+    switch (value.kind) {
+      case JsonValue::Kind::Null: return push_line("null", "null");
+      case JsonValue::Kind::Boolean: return push_line("boolean", value.boolean ? "true" : "false");
+      default: break;
+    }
+    std::string text;
+    switch (value.number_kind) {
+      case JsonValue::NumberKind::Unsigned: text = std::to_string(value.unsigned_number); break;
+      case JsonValue::NumberKind::Signed: text = std::to_string(value.signed_number); break;
+      case JsonValue::NumberKind::Float:
+        saturating_add(float_numbers_, 1);
+        json_data::append_plain_shortest(text, value.float_number);
+        break;
+    }
+    return push_line("number", text);
+  }
+
+  bool string(std::string& text) override {
+    if (text.size() > kPreviewMaxString) return stop("JSON string exceeds 2097152 bytes");
+    quoted_.clear();
+    append_json_string(quoted_, text);
+    return push_line("string", quoted_);
+  }
+
+  bool element(int depth, std::size_t index) override {
+    std::string& path = path_at(depth + 1);
+    path = paths_[static_cast<std::size_t>(depth)];
+    path += '[';
+    path += std::to_string(index);
+    path += ']';
+    return true;
+  }
+
+  bool member_name(int depth, std::string& name) override {
+    if (name.size() > kPreviewMaxString) return stop("JSON object key exceeds 2097152 bytes");
+    std::string& path = path_at(depth + 1);
+    path = paths_[static_cast<std::size_t>(depth)];
+    if (is_plain_path_key(name)) {
+      path += '.';
+      path += name;
+    } else {
+      path += '[';
+      append_json_string(path, name);
+      path += ']';
+    }
+    if (path.size() > kPreviewMaxPath) {
+      saturating_add(truncated_paths_, 1);
+      path.resize(utf8_prefix_length(path, kPreviewMaxPath));
+    }
+    return true;
+  }
+
+  bool array_end(int depth, std::size_t count) override {
+    depth_ = depth;
+    return count != 0 || push_line("array", "[]");
+  }
+  bool object_end(int depth, std::size_t count) override {
+    depth_ = depth;
+    return count != 0 || push_line("object", "{}");
+  }
+
+  const std::optional<std::string>& limit_message() const { return limit_message_; }
+
+  JsonPreview finish() && {
+    JsonPreview out;
+    out.blocks.reserve(lines_.size() + 1);
+    out.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"JSON data", 1}});
+    for (std::string& line : lines_) out.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+    if (truncated_paths_ != 0) {
+      out.warnings.push_back(std::to_string(truncated_paths_) +
+                             " JSON field path(s) were truncated to 4096 bytes for display");
+    }
+    if (float_numbers_ != 0) {
+      out.warnings.push_back(std::to_string(float_numbers_) +
+                             " JSON decimal/exponent number(s) were normalized for display; original number "
+                             "spelling is not retained");
+    }
+    return out;
+  }
+
+ private:
+  bool stop(std::string message) {
+    limit_message_ = std::move(message);
+    return false;
+  }
+
+  std::string& path_at(int depth) {
+    const auto d = static_cast<std::size_t>(depth);
+    if (paths_.size() <= d) paths_.resize(d + 1);
+    return paths_[d];
+  }
+
+  bool push_line(std::string_view kind, std::string_view value) {
+    const std::string& path = paths_[static_cast<std::size_t>(depth_)];
+    std::string line;
+    line.reserve(path.size() + kind.size() + value.size() + 5);
+    line += path;
+    line += " (";
+    line += kind;
+    line += "): ";
+    line += value;
+    std::uint64_t total = text_bytes_;
+    saturating_add(total, line.size());
+    if (total > kPreviewMaxText) return stop("JSON preview text exceeds 33554432 bytes");
+    text_bytes_ = total;
+    lines_.push_back(std::move(line));
+    return true;
+  }
+
+  std::vector<std::string> paths_;
+  std::vector<std::string> lines_;
+  std::string quoted_;
+  std::optional<std::string> limit_message_;
+  int depth_ = 0;
+  std::uint64_t values_ = 0;
+  std::uint64_t text_bytes_ = 0;
+  std::uint64_t truncated_paths_ = 0;
+  std::uint64_t float_numbers_ = 0;
+};
+
+}  // namespace
+
+bool sniff_json(HeadBytes head) {
+  const DecodedHead h = decode_head(head);
+  // '[' and '{' also open INI sections ("[Unit]") and shell blocks: the text must read as
+  // JSON up to the end of the head.
+  return (h.rest_starts_with('[') || h.rest_starts_with('{')) && is_json_text_prefix(h.rest());
+}
+
+Result<JsonPreview> build_json_preview(std::string_view text) {
+  PreviewWalk walk;
+  const JsonEventResult result = parse_json_events(text, walk);
+  if (!result.ok) {
+    if (result.stopped && walk.limit_message()) return ConvertError::limit(*walk.limit_message());
+    if (result.error.starts_with("trailing characters")) {
+      return ConvertError::invalid("invalid trailing JSON data: " + result.error);
+    }
+    return ConvertError::invalid("invalid JSON input: " + result.error);
+  }
+  return std::move(walk).finish();
+}
+
+ConvertResult convert_json(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, std::min(options.max_input_bytes, kJsonMaxInput), "JSON input"));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return convert_json_text(text, options, sink);
+}
+
+ConvertResult convert_json_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  if (std::optional<std::string> fault = utf8_error_text(text)) {
+    return ConvertError::invalid("JSON input must be UTF-8: " + *fault);
+  }
+  LQ_ASSIGN_OR_RETURN(JsonPreview preview, build_json_preview(text));
+  FormatNotice notice(sink, std::string("json"), std::string("JSON data"), LabelRule::WhenTitleEmpty, std::nullopt,
+                      preview.warnings);
+  LQ_TRY(render_document_blocks(std::move(preview.blocks), notice, options));
+  return std::move(preview.warnings);
+}
+
+}  // namespace lq

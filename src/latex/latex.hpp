@@ -1,0 +1,47 @@
+// LaTeX documents: the inline-text reduction and the command readers shared by the entry's
+// image pre-pass and the document converter, and the line-oriented document converter of a
+// fixed subset of LaTeX. No macro is expanded, no package loaded, no file read or run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "markup/markup_text.hpp"
+#include "math/tex_math.hpp"
+
+namespace lq {
+
+struct IncludeGraphics {
+  std::string target;   // as written between the braces, 1 to 32768 bytes
+  std::string options;  // as written between the square brackets
+  std::string alt;      // the target's file stem with '_' and '-' as spaces
+};
+
+// Plain text of a piece of LaTeX, inline math in linear form, white space collapsed.
+std::string latex_inline_text(std::string_view text, std::uint64_t depth);
+// The linear text of a formula tree: x^{2}, (a)/(b), √(x), (1 2; 3 4).
+std::string math_node_to_text(const MathNode& node);
+// At a '{' with a matching '}': the inner text and the position after the closing brace.
+std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::string_view text, std::size_t pos);
+// The line up to its first unescaped '%'.
+std::string strip_latex_comment(std::string_view line);
+std::optional<IncludeGraphics> parse_includegraphics(std::string_view line);
+// The reference under which an image target is embedded: the first graphics directory
+// joined to a relative target.
+std::string apply_graphics_path(const std::vector<std::string>& dirs, std::string_view target);
+// A width or height in pixels from 1 to 4096.
+std::optional<std::uint32_t> parse_latex_length(std::string_view value);
+
+// The directories of the first \graphicspath of the text.
+std::vector<std::string> latex_graphics_dirs(std::string_view text);
+
+// The blocks and warnings of a document body; only the line, nesting and text limits fail.
+Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,
+                                              const std::vector<std::string>& dirs);
+
+}  // namespace lq

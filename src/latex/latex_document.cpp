@@ -1,0 +1,435 @@
+// The LaTeX document converter: one pass over the lines of the body, each classified by the
+// commands it holds; ordinary lines gather into paragraphs and every inline construct is
+// reduced to plain text. Environments outside the subset are shown as text with a notice.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "base/ascii.hpp"
+#include "base/text_alphabetic.hpp"
+#include "base/text_lines.hpp"
+#include "base/text_utf8.hpp"
+#include "core/page.hpp"
+#include "detect/sniff_text.hpp"
+#include "latex/latex.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::size_t kMaxLatexCommandLine = 32768;
+constexpr std::uint64_t kMaxLatexNesting = 64;
+constexpr std::uint64_t kMaxLatexRenderedText = 67108864;
+constexpr std::size_t kMaxEnvironmentName = 128;
+
+constexpr std::string_view kDisplayMathNotice =
+    "LaTeX display equations are shown as inert text; no TeX math evaluation is performed";
+constexpr std::string_view kEnvironmentNotice = "unsupported LaTeX environments are shown as text without execution";
+constexpr std::string_view kImageOmittedNotice =
+    "LaTeX image target was omitted because it was not a validated local PNG/JPEG resource";
+constexpr std::string_view kImageOptionsNotice =
+    "LaTeX includegraphics options such as trim, clip, angle, and exact float placement are approximated";
+constexpr std::string_view kNotReadNotice = "LaTeX input/include/shell commands were not executed or read";
+constexpr std::string_view kFloatNotice =
+    "LaTeX figure/table float environment was not closed; layout was approximated";
+
+// "\end{" + name + "}" somewhere in the line.
+bool closes(std::string_view c, std::string_view name) {
+  std::string needle = "\\end{";
+  needle.append(name).push_back('}');
+  return contains(c, needle);
+}
+
+// The name of the first "\begin{" or "\end{" of the line when it is 1 to 128 bytes.
+std::optional<std::string_view> environment_name(std::string_view c, std::string_view opener) {
+  const std::size_t at = c.find(opener);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t start = at + opener.size();
+  const std::size_t close = c.find('}', start);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::size_t length = close - start;
+  if (length < 1 || length > kMaxEnvironmentName) return std::nullopt;
+  return c.substr(start, length);
+}
+
+// The brace group after the first occurrence of the command, ASCII white space skipped.
+std::optional<std::string_view> command_group(std::string_view text, std::string_view command) {
+  const std::size_t at = text.find(command);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t pos = at + command.size();
+  while (pos < text.size() && is_ascii_white_space(text[pos])) ++pos;
+  const auto group = read_brace_group(text, pos);
+  if (!group) return std::nullopt;
+  return group->first;
+}
+
+std::optional<std::string> front_matter_field(std::string_view text, std::string_view command) {
+  const std::optional<std::string_view> group = command_group(text, command);
+  if (!group) return std::nullopt;
+  return latex_inline_text(*group, 0);
+}
+
+// Whether the line uses the command as a whole command name (not as the start of a longer
+// one: "\include" is not "\includeonly" nor "\includegraphics").
+bool uses_command(std::string_view c, std::string_view command) {
+  for (std::size_t at = c.find(command); at != std::string_view::npos; at = c.find(command, at + 1)) {
+    const std::size_t after = at + command.size();
+    if (after >= c.size()) return true;
+    const Utf8Step step = decode_utf8_at(c, after);
+    const bool letter = step.valid && (step.scalar < 0x80 ? is_ascii_letter(static_cast<char>(step.scalar))
+                                                          : is_unicode_alphabetic(step.scalar));
+    if (!letter) return true;
+  }
+  return false;
+}
+
+bool reads_or_runs(std::string_view c) {
+  if (contains(c, "\\write18") || contains(c, "\\immediate\\write")) return true;
+  static constexpr std::string_view kCommands[] = {"\\input", "\\include", "\\subfile", "\\bibliography",
+                                                   "\\addbibresource"};
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&](std::string_view k) { return uses_command(c, k); });
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
+// An open list environment.
+struct LatexList {
+  std::string name;
+  std::uint64_t counter = 1;
+  bool item_pending = false;        // the last "\item" had no text on its line
+  std::optional<std::size_t> item;  // the block of the last item, while text may go on in it
+};
+
+constexpr std::size_t kMaxLatexListIndent = 5;
+
+bool is_list_environment(std::string_view name) {
+  return name == "itemize" || name == "enumerate" || name == "description";
+}
+
+struct LatexWalkState {
+  bool body = false;
+  bool front_emitted = false;
+  std::optional<std::string> title, author, date;
+  std::vector<std::string> pending;
+  std::vector<LatexList> lists;  // the open lists, the innermost last
+  std::optional<std::pair<std::string, std::vector<std::string>>> code;
+  std::optional<std::pair<std::string, std::vector<std::vector<std::string>>>> table;
+  std::uint64_t nesting = 0;
+  std::uint64_t floats = 0;
+  std::uint64_t rendered = 0;
+  MarkdownBlocks out;
+};
+
+void add(LatexWalkState& st, DocumentBlock block) { st.out.blocks.push_back(std::move(block)); }
+void warn(LatexWalkState& st, std::string_view text) { add_warning_to_list(st.out.warnings, text); }
+
+void flush_latex_paragraph(LatexWalkState& st) {
+  if (!st.pending.empty()) {
+    std::string joined;
+    for (std::size_t i = 0; i < st.pending.size(); ++i) {
+      if (i > 0) joined.push_back(' ');
+      joined += st.pending[i];
+    }
+    std::string text = latex_inline_text(joined, 0);
+    if (!trim_unicode_white_space(text).empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+  }
+  st.pending.clear();
+}
+
+void push_latex_front_matter(LatexWalkState& st) {
+  st.front_emitted = true;
+  if (st.title && !trim_unicode_white_space(*st.title).empty()) {
+    add(st, DocumentBlock{DocumentBlock::Heading{*st.title, 1}});
+  }
+  if (st.author && !trim_unicode_white_space(*st.author).empty()) {
+    add(st, DocumentBlock{DocumentBlock::Paragraph{"Author: " + *st.author}});
+  }
+  if (st.date && !trim_unicode_white_space(*st.date).empty()) {
+    add(st, DocumentBlock{DocumentBlock::Paragraph{"Date: " + *st.date}});
+  }
+}
+
+std::vector<std::string> split_latex_table_cells(std::string_view row) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t amp = row.find('&', start);
+    const std::string_view piece =
+        row.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    cells.emplace_back(trim_unicode_white_space(latex_inline_text(piece, 0)));
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  return cells;
+}
+
+DocumentBlock build_latex_table(std::vector<std::vector<std::string>> rows) {
+  Table table;
+  if (!rows.empty()) table.header = std::move(rows.front());
+  std::size_t cols = std::max<std::size_t>(table.header.size(), 1);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    cols = std::max(cols, rows[r].size());
+    table.rows.push_back(std::move(rows[r]));
+  }
+  table.header.resize(cols);
+  for (auto& row : table.rows) row.resize(cols);
+  table.alignments.assign(cols, ColumnAlignment::Left);
+  return DocumentBlock{DocumentBlock::Table{std::move(table), true}};
+}
+
+void place_latex_image(LatexWalkState& st, const IncludeGraphics& g, const ImageMap& images,
+                       const std::vector<std::string>& dirs) {
+  const std::string ref = apply_graphics_path(dirs, g.target);
+  const auto found = images.find(ref);
+  if (found != images.end()) {
+    const std::uint64_t w0 = std::max<std::uint32_t>(found->second.width, 1);
+    const std::uint64_t h0 = std::max<std::uint32_t>(found->second.height, 1);
+    std::optional<std::uint32_t> width, height;
+    std::string_view options = g.options;
+    for (std::size_t start = 0; start <= options.size();) {
+      std::size_t comma = options.find(',', start);
+      if (comma == std::string_view::npos) comma = options.size();
+      const std::string_view piece = options.substr(start, comma - start);
+      start = comma + 1;
+      const std::size_t eq = piece.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string key = ascii_lower(trim_unicode_white_space(piece.substr(0, eq)));
+      if (key == "width") width = parse_latex_length(piece.substr(eq + 1));
+      if (key == "height") height = parse_latex_length(piece.substr(eq + 1));
+    }
+    std::uint64_t w = w0, h = h0;
+    if (width && height) {
+      w = *width;
+      h = *height;
+    } else if (width) {
+      w = *width;
+      h = w * h0 < w0 ? 1 : std::min<std::uint64_t>(w * h0 / w0, 4096);
+    } else if (height) {
+      h = *height;
+      w = h * w0 < h0 ? 1 : std::min<std::uint64_t>(h * w0 / h0, 4096);
+    }
+    add(st, DocumentBlock{DocumentBlock::Image{found->second.data_uri, g.alt, static_cast<std::uint32_t>(w),
+                                               static_cast<std::uint32_t>(h)}});
+  } else {
+    warn(st, kImageOmittedNotice);
+    if (!g.alt.empty()) add(st, DocumentBlock{DocumentBlock::Paragraph{"[Image omitted: " + g.alt + "]"}});
+  }
+  if (!trim_unicode_white_space(g.options).empty()) warn(st, kImageOptionsNotice);
+}
+
+// An item of the innermost list; a nested list's markers are indented two spaces a level.
+void add_latex_list_item(LatexWalkState& st, std::string text) {
+  LatexList& list = st.lists.back();
+  std::string marker(std::min(st.lists.size() - 1, kMaxLatexListIndent) * 2, ' ');
+  if (list.name == "enumerate") {
+    marker += std::to_string(list.counter) + ". ";
+    ++list.counter;
+  } else {
+    marker += "\xE2\x80\xA2 ";
+  }
+  list.item = st.out.blocks.size();
+  add(st, DocumentBlock{DocumentBlock::ListItem{std::move(marker), std::move(text)}});
+}
+
+Status begin_environment(LatexWalkState& st, std::string_view name);
+
+// Steps of an open code environment, table or list; true when the line was taken.
+Result<bool> open_environment_line(LatexWalkState& st, std::string_view raw, std::string_view c) {
+  if (st.code) {
+    if (closes(c, st.code->first)) {
+      std::string text;
+      for (std::size_t i = 0; i < st.code->second.size(); ++i) {
+        if (i > 0) text.push_back('\n');
+        text += st.code->second[i];
+      }
+      add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(text)}});
+      st.code.reset();
+      if (st.nesting > 0) --st.nesting;
+    } else {
+      st.code->second.emplace_back(raw);
+    }
+    return true;
+  }
+  if (st.table) {
+    if (closes(c, st.table->first)) {
+      add(st, build_latex_table(std::move(st.table->second)));
+      st.table.reset();
+      if (st.nesting > 0) --st.nesting;
+    } else if (!c.empty() && !c.starts_with('%')) {
+      std::string_view row = c;
+      while (row.ends_with("\\\\")) row.remove_suffix(2);
+      while (row.ends_with('&')) row.remove_suffix(1);
+      st.table->second.push_back(split_latex_table_cells(trim_unicode_white_space(row)));
+    }
+    return true;
+  }
+  if (!st.lists.empty()) {
+    LatexList& list = st.lists.back();
+    if (closes(c, list.name)) {
+      st.lists.pop_back();
+      if (st.nesting > 0) --st.nesting;
+    } else if (c.size() >= 5 && c.starts_with("\\item")) {
+      std::string text = latex_inline_text(trim_unicode_white_space(c.substr(5)), 0);
+      // An "\item" alone on its line takes its text from the lines that follow; it adds
+      // nothing (and uses up no number) when none follows before the next item.
+      list.item_pending = text.empty();
+      list.item.reset();
+      if (!text.empty()) add_latex_list_item(st, std::move(text));
+    } else if (const auto name = environment_name(c, "\\begin{")) {
+      // A list, code or table inside an item opens as it would outside; other environments
+      // give their notice. The begin line shows nothing.
+      LQ_TRY(begin_environment(st, *name));
+    } else if (const auto end_name = environment_name(c, "\\end{")) {
+      if (st.nesting > 0) --st.nesting;
+      if ((*end_name == "figure" || *end_name == "table") && st.floats > 0) --st.floats;
+    } else if (!c.empty()) {
+      std::string text = latex_inline_text(c, 0);
+      if (text.empty()) return true;
+      if (list.item_pending) {
+        list.item_pending = false;
+        add_latex_list_item(st, std::move(text));
+      } else if (list.item && *list.item + 1 == st.out.blocks.size()) {
+        std::get<DocumentBlock::ListItem>(st.out.blocks.back().v).text += " " + text;
+      } else {
+        // Text after a nested list or code block inside the item goes on below it.
+        add(st, DocumentBlock{DocumentBlock::Paragraph{std::move(text)}});
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+Status begin_environment(LatexWalkState& st, std::string_view name) {
+  if (++st.nesting > kMaxLatexNesting) {
+    return ConvertError::limit("LaTeX environment nesting exceeds " + std::to_string(kMaxLatexNesting));
+  }
+  if (is_list_environment(name)) {
+    flush_latex_paragraph(st);
+    st.lists.push_back(LatexList{std::string(name), 1, false, std::nullopt});
+  } else if (name == "verbatim" || name == "lstlisting" || name == "minted") {
+    flush_latex_paragraph(st);
+    st.code = std::make_pair(std::string(name), std::vector<std::string>());
+  } else if (name == "tabular" || name == "tabular*") {
+    flush_latex_paragraph(st);
+    st.table = std::make_pair(std::string(name), std::vector<std::vector<std::string>>());
+  } else if (name == "figure" || name == "table") {
+    flush_latex_paragraph(st);
+    ++st.floats;
+  } else if (name == "equation" || name == "equation*" || name == "align" || name == "align*") {
+    flush_latex_paragraph(st);
+    warn(st, kDisplayMathNotice);
+  } else {
+    warn(st, kEnvironmentNotice);
+  }
+  return {};
+}
+
+// Sectioning commands and their levels, tried in this order.
+constexpr std::pair<std::string_view, std::uint8_t> kSections[] = {
+    {"\\part", 1},          {"\\chapter", 1},   {"\\section", 2},     {"\\subsection", 3},
+    {"\\subsubsection", 4}, {"\\paragraph", 5}, {"\\subparagraph", 6}};
+
+Status walk_line(LatexWalkState& st, std::string_view raw, const ImageMap& images, const std::vector<std::string>& dirs,
+                 bool& stop) {
+  const std::string cut = strip_latex_comment(raw);
+  const std::string_view c = trim_unicode_white_space(cut);
+  if (c.size() > kMaxLatexCommandLine) {
+    return ConvertError::limit("LaTeX command line exceeds " + std::to_string(kMaxLatexCommandLine) + " bytes");
+  }
+  if (!st.body) {
+    if (contains(c, "\\begin{document}")) {
+      st.body = true;
+      if (!st.front_emitted) push_latex_front_matter(st);
+    }
+    return {};
+  }
+  if (contains(c, "\\end{document}")) {
+    stop = true;
+    return {};
+  }
+  if (!st.front_emitted) push_latex_front_matter(st);
+  LQ_ASSIGN_OR_RETURN(const bool taken, open_environment_line(st, raw, c));
+  if (taken) return {};
+  if (const auto name = environment_name(c, "\\begin{")) return begin_environment(st, *name);
+  if (const auto name = environment_name(c, "\\end{")) {
+    if (st.nesting > 0) --st.nesting;
+    if ((*name == "figure" || *name == "table") && st.floats > 0) --st.floats;
+    return {};
+  }
+  if (c == "\\maketitle") return {};
+  if (c.empty()) {
+    flush_latex_paragraph(st);
+    return {};
+  }
+  for (const auto& [command, level] : kSections) {
+    if (const auto group = command_group(c, command)) {
+      flush_latex_paragraph(st);
+      add(st, DocumentBlock{DocumentBlock::Heading{latex_inline_text(*group, 0), level}});
+      return {};
+    }
+  }
+  if (const auto caption = command_group(c, "\\caption")) {
+    flush_latex_paragraph(st);
+    add(st, DocumentBlock{DocumentBlock::Paragraph{"Figure: " + latex_inline_text(*caption, 0)}});
+    return {};
+  }
+  if (const auto graphics = parse_includegraphics(c)) {
+    flush_latex_paragraph(st);
+    place_latex_image(st, *graphics, images, dirs);
+    return {};
+  }
+  if (c.size() >= 5 && c.starts_with("\\item")) {
+    flush_latex_paragraph(st);
+    add(st, DocumentBlock{
+                DocumentBlock::ListItem{"\xE2\x80\xA2 ", latex_inline_text(trim_unicode_white_space(c.substr(5)), 0)}});
+    return {};
+  }
+  if (reads_or_runs(c)) {
+    warn(st, kNotReadNotice);
+    return {};
+  }
+  // Links keep their text (\href) or their URL as inert text (\url); nothing is followed.
+  if (uses_command(c, "\\href") || uses_command(c, "\\url")) warn(st, kNotReadNotice);
+  std::string t = latex_inline_text(c, 0);
+  if (t.empty()) return {};
+  st.rendered = saturating_add(st.rendered, t.size());
+  if (st.rendered > kMaxLatexRenderedText) {
+    return ConvertError::limit("LaTeX rendered text exceeds " + std::to_string(kMaxLatexRenderedText) + " bytes");
+  }
+  st.pending.push_back(std::move(t));
+  return {};
+}
+
+}  // namespace
+
+Result<MarkdownBlocks> convert_latex_document(std::string_view text, const ImageMap& images,
+                                              const std::vector<std::string>& dirs) {
+  LatexWalkState st;
+  st.body = !contains(text, "\\begin{document}");
+  st.title = front_matter_field(text, "\\title");
+  st.author = front_matter_field(text, "\\author");
+  st.date = front_matter_field(text, "\\date");
+  TextLines lines(text);
+  bool stop = false;
+  while (!stop) {
+    const std::optional<std::string_view> line = lines.next();
+    if (!line) break;
+    LQ_TRY(walk_line(st, *line, images, dirs, stop));
+  }
+  if (st.code) {
+    warn(st, "LaTeX environment '" + st.code->first + "' ended at EOF; code was still shown");
+    std::string code_text;
+    for (std::size_t i = 0; i < st.code->second.size(); ++i) {
+      if (i > 0) code_text.push_back('\n');
+      code_text += st.code->second[i];
+    }
+    add(st, DocumentBlock{DocumentBlock::CodeBlock{std::move(code_text)}});
+  }
+  if (st.table) add(st, build_latex_table(std::move(st.table->second)));
+  flush_latex_paragraph(st);
+  if (st.floats > 0) warn(st, kFloatNotice);
+  return std::move(st.out);
+}
+
+}  // namespace lq

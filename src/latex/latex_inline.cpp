@@ -1,0 +1,316 @@
+// LaTeX inline text and the small command readers: comments, brace groups, includegraphics,
+// the graphics path and lengths. Pure functions that never fail.
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/ascii.hpp"
+#include "base/text_alphabetic.hpp"
+#include "base/text_utf8.hpp"
+#include "latex/latex.hpp"
+#include "markup/internal.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::uint64_t kMaxLatexInlineDepth = 32;
+constexpr std::size_t kMaxGraphicsTarget = 32768;
+
+bool is_latex_letter(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return c >= 0xAA && is_unicode_alphabetic(c);
+}
+
+// The text of a command that stands for a fixed word or sign.
+std::optional<std::string_view> latex_logo(std::string_view name) {
+  if (name == "dots" || name == "ldots") return "\xE2\x80\xA6";
+  if (name == "LaTeX") return "LaTeX";
+  if (name == "LaTeXe") return "LaTeX2\xCE\xB5";
+  if (name == "TeX") return "TeX";
+  return std::nullopt;
+}
+
+std::size_t skip_ascii_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && is_ascii_white_space(text[pos])) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string_view, std::size_t>> read_brace_group(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != '{') return std::nullopt;
+  std::size_t depth = 0;
+  for (std::size_t i = pos; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      if (depth < SIZE_MAX) ++depth;
+    } else if (c == '}') {
+      if (depth == 1) return std::make_pair(text.substr(pos + 1, i - pos - 1), i + 1);
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string math_node_to_text(const MathNode& node) {
+  switch (node.kind) {
+    case MathNode::Kind::Text: return node.text;
+    case MathNode::Kind::Superscript: return "^{" + math_node_to_text(node.children[0]) + "}";
+    case MathNode::Kind::Subscript: return "_{" + math_node_to_text(node.children[0]) + "}";
+    case MathNode::Kind::Fraction:
+      return "(" + math_node_to_text(node.children[0]) + ")/(" + math_node_to_text(node.children[1]) + ")";
+    case MathNode::Kind::Sqrt: return "\xE2\x88\x9A(" + math_node_to_text(node.children[0]) + ")";
+    case MathNode::Kind::Matrix: {
+      std::string joined;
+      for (std::size_t r = 0; r < node.rows.size(); ++r) {
+        if (r > 0) joined += "; ";
+        for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
+          if (c > 0) joined.push_back(' ');
+          joined += math_node_to_text(node.rows[r][c]);
+        }
+      }
+      if (!node.open) return joined;
+      std::string out;
+      append_utf8(out, *node.open);
+      out += joined;
+      append_utf8(out, node.close);
+      return out;
+    }
+    case MathNode::Kind::Row: {
+      std::string out;
+      for (const MathNode& child : node.children) out += math_node_to_text(child);
+      return out;
+    }
+  }
+  return {};
+}
+
+std::string latex_inline_text(std::string_view text, std::uint64_t depth) {
+  if (depth > kMaxLatexInlineDepth) return {};
+  std::string out;
+  markup::NextByte dollar(text, '$');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '$') {
+      const std::size_t close = i + 1 < text.size() ? dollar.find(i + 1) : std::string_view::npos;
+      if (close == std::string_view::npos) {
+        out.push_back('$');
+        ++i;
+        continue;
+      }
+      const std::string_view formula = text.substr(i + 1, close - i - 1);
+      Result<MathNode> tree = parse_tex_math(formula, 0);
+      out += tree.ok() ? math_node_to_text(*tree) : std::string(formula);
+      i = close + 1;
+      continue;
+    }
+    if (c == '{' || c == '}') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      const Utf8Step step = decode_utf8_at(text, i);
+      out.append(text.substr(i, step.length));
+      i += step.length;
+      continue;
+    }
+    if (i + 1 >= text.size()) {
+      out.push_back('\\');
+      ++i;
+      continue;
+    }
+    const Utf8Step next = decode_utf8_at(text, i + 1);
+    if (!next.valid || !is_latex_letter(next.scalar)) {
+      if (text[i + 1] == '\\') {
+        out.push_back(' ');
+      } else if (text[i + 1] == '~') {
+        out += "\xC2\xA0";
+      } else {
+        out.append(text.substr(i + 1, next.length));
+      }
+      i += 1 + next.length;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size()) {
+      const Utf8Step s = decode_utf8_at(text, end);
+      if (!s.valid || !is_latex_letter(s.scalar)) break;
+      end += s.length;
+    }
+    const std::string_view name = text.substr(i + 1, end - i - 1);
+    // A footnote's text is shown where its mark stands, set off from the word before it.
+    if (name == "footnote") out.push_back(' ');
+    // Logos and the ellipsis are words of the text; an empty group after one only ends its
+    // name ("\LaTeX{}", "\dots{}").
+    if (const std::optional<std::string_view> logo = latex_logo(name)) {
+      out.append(*logo);
+      i = end;
+      if (i + 1 < text.size() && text[i] == '{' && text[i + 1] == '}') i += 2;
+      continue;
+    }
+    if (const auto group = read_brace_group(text, end)) {
+      if (name == "url") {
+        // A URL is shown as written, inert.
+        out.append(group->first);
+        i = group->second;
+        continue;
+      }
+      if (name == "href" || name == "hyperlink" || name == "hypertarget") {
+        // A link or anchor shows its text only; the target is never followed. When the
+        // text's group does not close on this line, the text that follows is read on.
+        if (const auto label = read_brace_group(text, group->second)) {
+          out += latex_inline_text(label->first, depth + 1);
+          i = label->second;
+        } else {
+          i = group->second;
+        }
+        continue;
+      }
+      if (name == "texorpdfstring") {
+        // The typeset form is shown; the plain form for PDF bookmarks is not.
+        out += latex_inline_text(group->first, depth + 1);
+        const auto plain = read_brace_group(text, group->second);
+        i = plain ? plain->second : group->second;
+        continue;
+      }
+      if (name == "label") {
+        // A cross-reference key is never typeset.
+        i = group->second;
+        continue;
+      }
+      out += latex_inline_text(group->first, depth + 1);
+      i = group->second;
+      continue;
+    }
+    if (name == "newline" || name == "linebreak") {
+      out.push_back('\n');
+    }
+    i = end;
+  }
+  return collapse_whitespace(out);
+}
+
+std::string strip_latex_comment(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '%') break;
+    out.push_back(c);
+    if (c == '\\' && i + 1 < line.size()) out.push_back(line[++i]);
+  }
+  return out;
+}
+
+std::optional<IncludeGraphics> parse_includegraphics(std::string_view line) {
+  constexpr std::string_view kCommand = "\\includegraphics";
+  const std::size_t at = line.find(kCommand);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t pos = skip_ascii_space(line, at + kCommand.size());
+  if (pos >= line.size()) return std::nullopt;
+  IncludeGraphics out;
+  if (line[pos] == '[') {
+    std::size_t depth = 0;
+    std::size_t close = std::string_view::npos;
+    for (std::size_t i = pos; i < line.size(); ++i) {
+      if (line[i] == '[') {
+        if (depth < SIZE_MAX) ++depth;
+      } else if (line[i] == ']' && --depth == 0) {
+        close = i;
+        break;
+      }
+    }
+    if (close == std::string_view::npos) return std::nullopt;
+    out.options = std::string(line.substr(pos + 1, close - pos - 1));
+    pos = skip_ascii_space(line, close + 1);
+    if (pos >= line.size()) return std::nullopt;
+  }
+  const auto group = read_brace_group(line, pos);
+  if (!group || group->first.empty() || group->first.size() > kMaxGraphicsTarget) return std::nullopt;
+  out.target = std::string(group->first);
+  std::string_view name = group->first;
+  while (name.ends_with('/')) name.remove_suffix(1);
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  std::string stem;
+  if (!name.empty() && name != "." && name != "..") {
+    const std::size_t dot = name.rfind('.');
+    stem = std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
+  }
+  for (char& ch : stem) {
+    if (ch == '_' || ch == '-') ch = ' ';
+  }
+  out.alt = stem.empty() ? "Embedded LaTeX image" : stem;
+  return out;
+}
+
+std::string apply_graphics_path(const std::vector<std::string>& dirs, std::string_view target) {
+  if (target.starts_with('/') || dirs.empty() || target.find("://") != std::string_view::npos || dirs.front().empty()) {
+    return std::string(target);
+  }
+  const std::string& dir = dirs.front();
+  if (dir.ends_with('/') || dir.ends_with('\\')) return dir + std::string(target);
+  return dir + "/" + std::string(target);
+}
+
+std::optional<std::uint32_t> parse_latex_length(std::string_view value) {
+  std::string text;
+  for (const char c : trim_unicode_white_space(value)) {
+    if (c != ' ') text.push_back(c);
+  }
+  double size = 0;
+  if (text.find("\\textwidth") != std::string::npos || text.find("\\linewidth") != std::string::npos) {
+    const std::string_view prefix = std::string_view(text).substr(0, text.find('\\'));
+    const std::optional<double> factor = xml::parse_decimal_f64(prefix);
+    size = (prefix.empty() || !factor ? 1.0 : *factor) * 360;
+  } else {
+    static constexpr std::pair<std::string_view, double> kUnits[] = {
+        {"pt", 1}, {"in", 72}, {"cm", 28.346456692913385}, {"mm", 2.834645669291339}, {"px", 0.75}};
+    double factor = 1;
+    std::string_view number = text;
+    if (text.size() >= 2) {
+      for (const auto& [unit, f] : kUnits) {
+        if (number.ends_with(unit)) {
+          number.remove_suffix(unit.size());
+          factor = f;
+          break;
+        }
+      }
+    }
+    const std::optional<double> parsed = xml::parse_decimal_f64(number);
+    if (!parsed) return std::nullopt;
+    size = *parsed * factor;
+  }
+  if (!std::isfinite(size)) return std::nullopt;
+  const double rounded = std::max(std::round(size), 0.0);
+  if (rounded < 1 || rounded > 4096) return std::nullopt;
+  return static_cast<std::uint32_t>(rounded);
+}
+
+std::vector<std::string> latex_graphics_dirs(std::string_view text) {
+  std::vector<std::string> dirs;
+  constexpr std::string_view kCommand = "\\graphicspath";
+  const std::size_t at = text.find(kCommand);
+  if (at == std::string_view::npos) return dirs;
+  const std::size_t pos = skip_ascii_space(text, at + kCommand.size());
+  const auto outer = read_brace_group(text, pos);
+  if (!outer) return dirs;
+  const std::string_view inner = outer->first;
+  std::size_t i = 0;
+  while (i < inner.size()) {
+    const std::size_t open = inner.find('{', i);
+    if (open == std::string_view::npos) break;
+    const auto group = read_brace_group(inner, open);
+    if (!group) break;
+    const std::string_view dir = group->first;
+    if (!dir.empty() && dir.size() <= 32768 && !holds_control_character(dir)) dirs.emplace_back(dir);
+    i = group->second;
+  }
+  return dirs;
+}
+
+}  // namespace lq

@@ -1,0 +1,342 @@
+// The "epub" format: the package document found through META-INF/container.xml, its
+// manifest and spine, and every spine document in reading order through the HTML reader,
+// with the PNG and JPEG images each chapter names embedded from the package under
+// book-wide budgets. Nothing outside the package is opened or fetched.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+#include "base/base64.hpp"
+#include "base/image_mime.hpp"
+#include "base/text_utf8.hpp"
+#include "mail/internal.hpp"
+#include "mail/mail.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_names.hpp"
+#include "xml/xml_reader.hpp"
+#include "zip/opc_package.hpp"
+
+namespace lq {
+namespace {
+
+constexpr std::uint64_t kMaxContainerBytes = 8388608;
+constexpr std::uint64_t kMaxPackageDocBytes = 33554432;
+constexpr std::size_t kMaxEpubItems = 100000;
+constexpr std::uint64_t kMaxEpubHtml = 536870912;
+constexpr std::uint64_t kMaxEpubImageRefs = 10000;
+constexpr std::uint64_t kMaxEpubImageEntry = 8388608;
+constexpr std::uint64_t kMaxEpubImagePixels = 40000000;
+constexpr std::uint64_t kMaxEpubImageBytes = 33554432;
+constexpr std::uint64_t kMaxEpubPixels = 100000000;
+constexpr std::uint64_t kMaxEpubDataUri = 50331648;
+
+struct EpubImageBudget {
+  std::uint64_t image_references = 0;
+  std::uint64_t image_bytes = 0;
+  std::uint64_t data_uri_bytes = 0;
+  std::uint64_t decoded_pixels = 0;
+};
+
+std::uint64_t epub_sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Result<std::string> normalize_epub_path(std::string_view path) {
+  std::vector<std::string_view> kept;
+  std::string slashed(path);
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  const std::string_view view = slashed;
+  std::size_t at = 0;
+  while (at <= view.size()) {
+    const std::size_t slash = std::min(view.find('/', at), view.size());
+    const std::string_view seg = view.substr(at, slash - at);
+    at = slash + 1;
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (kept.empty()) return ConvertError::invalid("EPUB resource path escapes the package root");
+      kept.pop_back();
+    } else if (seg.find(':') != std::string_view::npos) {
+      return ConvertError::invalid("EPUB resource path must be package-relative");
+    } else {
+      kept.push_back(seg);
+    }
+  }
+  if (kept.empty()) return ConvertError::invalid("EPUB resource path is empty");
+  std::string out;
+  for (const std::string_view seg : kept) {
+    if (!out.empty()) out.push_back('/');
+    out += seg;
+  }
+  return out;
+}
+
+// A package path, or the failure text.
+std::variant<std::string, std::string> resolve_epub_href(std::string_view base, std::string_view href) {
+  if ((href.size() >= 2 && href.starts_with("//")) || href.find("://") != std::string_view::npos) {
+    return std::variant<std::string, std::string>(std::in_place_index<1>, "remote resources are not fetched");
+  }
+  href = href.substr(0, href.find_first_of("?#"));
+  if (href.empty()) return std::variant<std::string, std::string>(std::in_place_index<1>, "resource path is empty");
+  std::string joined;
+  if (!base.empty() && !href.starts_with('/')) {
+    joined = std::string(base) + "/" + std::string(href);
+  } else {
+    while (href.starts_with('/')) href.remove_prefix(1);
+    joined = std::string(href);
+  }
+  Result<std::string> normalized = normalize_epub_path(joined);
+  if (!normalized.ok()) {
+    return std::variant<std::string, std::string>(std::in_place_index<1>, convert_error_message(normalized.error()));
+  }
+  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*normalized));
+}
+
+std::string_view epub_dir(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+bool charge_epub_image_totals(std::uint32_t width, std::uint32_t height, std::uint64_t length, EpubImageBudget& budget,
+                              std::vector<std::string>& warnings) {
+  const std::uint64_t pixels = epub_sat_add(budget.decoded_pixels, std::uint64_t{width} * height);
+  if (pixels > kMaxEpubPixels) {
+    add_warning_to_list(warnings, "EPUB images exceeding the total decoded pixel limit were omitted");
+    return false;
+  }
+  const std::uint64_t uri = epub_sat_add(budget.data_uri_bytes, length);
+  if (uri > kMaxEpubDataUri) {
+    add_warning_to_list(warnings, "EPUB images exceeding the total data URI byte limit were omitted");
+    return false;
+  }
+  budget.decoded_pixels = pixels;
+  budget.data_uri_bytes = uri;
+  return true;
+}
+
+Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images(
+    const OpcPackage& package, std::string_view chapter, std::string_view text, EpubImageBudget& budget,
+    std::vector<std::string>& warnings, std::uint64_t max_events) {
+  std::unordered_map<std::string, EmbeddedImage> map;
+  const std::uint64_t room =
+      budget.image_references <= kMaxEpubImageRefs ? kMaxEpubImageRefs - budget.image_references : 0;
+  auto scan = scan_html_image_sources(text, max_events, room);
+  ImageSourceScan sources;
+  if (!scan.ok()) {
+    if (scan.error().kind == ErrorKind::LimitExceeded) {
+      return ConvertError::limit("EPUB spine resource '" + std::string(chapter) + "': " + scan.error().message);
+    }
+    warnings.push_back("EPUB spine resource '" + std::string(chapter) +
+                       "' image references could not be scanned: " + convert_error_message(scan.error()));
+  } else {
+    sources = std::move(*scan);
+  }
+  budget.image_references = epub_sat_add(budget.image_references, sources.sources.size());
+  const std::string_view dir = epub_dir(chapter);
+  std::unordered_set<std::string> seen;
+  for (const std::string& source : sources.sources) {
+    if (!seen.insert(source).second) {
+      if (const auto it = map.find(source); it != map.end()) {
+        (void)charge_epub_image_totals(it->second.width, it->second.height, it->second.data_uri.size(), budget,
+                                       warnings);
+      }
+      continue;
+    }
+    auto resolved = resolve_epub_href(dir, source);
+    if (resolved.index() == 1) {
+      add_warning_to_list(warnings,
+                          std::get<1>(resolved).find("remote resources") != std::string::npos
+                              ? "remote EPUB image resources are not fetched"
+                              : "EPUB image paths escaping the package or using unsupported URI schemes were omitted");
+      continue;
+    }
+    auto entry = read_package_entry_opt(package, std::get<0>(resolved), kMaxEpubImageEntry);
+    if (!entry.ok()) {
+      add_warning_to_list(warnings,
+                          entry.error().kind == ErrorKind::LimitExceeded
+                              ? "EPUB image parts exceeding the per-image byte limit were omitted"
+                              : "EPUB image parts could not be read: " + convert_error_message(entry.error()));
+      continue;
+    }
+    if (!*entry) {
+      add_warning_to_list(warnings, "missing EPUB image parts were omitted");
+      continue;
+    }
+    const std::vector<std::uint8_t>& bytes = **entry;
+    const std::optional<std::string_view> mime = sniff_image_mime(bytes);
+    if (!mime || (*mime != "image/png" && *mime != "image/jpeg")) {
+      add_warning_to_list(warnings, "unsupported EPUB image types were omitted; only PNG and JPEG are embedded");
+      continue;
+    }
+    const auto dims = probe_image_dimensions(as_text(bytes), *mime);
+    if (!dims) {
+      add_warning_to_list(warnings, "invalid EPUB PNG/JPEG images were omitted");
+      continue;
+    }
+    if (dims->first == 0 || dims->second == 0 || std::uint64_t{dims->first} * dims->second > kMaxEpubImagePixels) {
+      add_warning_to_list(warnings, "EPUB images exceeding the per-image pixel limit were omitted");
+      continue;
+    }
+    const std::uint64_t new_bytes = epub_sat_add(budget.image_bytes, bytes.size());
+    if (new_bytes > kMaxEpubImageBytes) {
+      add_warning_to_list(warnings, "EPUB images exceeding the total image byte limit were omitted");
+      continue;
+    }
+    std::string uri = "data:" + std::string(*mime) + ";base64,";
+    const std::uint64_t length = uri.size() + 4 * ((bytes.size() + 2) / 3);
+    if (!charge_epub_image_totals(dims->first, dims->second, length, budget, warnings)) continue;
+    budget.image_bytes = new_bytes;
+    uri.reserve(length);
+    append_base64(uri, bytes);
+    map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second});
+  }
+  if (sources.truncated) {
+    add_warning_to_list(warnings, "EPUB image references exceeded the supported limit; remaining images were omitted");
+    budget.image_references = kMaxEpubImageRefs;
+  }
+  return map;
+}
+
+// Pulls the tags of a small XML part under the event budget.
+template <class OnTag>
+Status walk_epub_xml(std::string_view text, std::uint64_t max_events, std::string_view label, OnTag on_tag) {
+  xml::XmlReader reader(text);
+  for (std::uint64_t n = 1;; ++n) {
+    if (n > max_events) {
+      return ConvertError::limit(std::string(label) + " exceeds " + std::to_string(max_events) + " parser events");
+    }
+    Result<xml::XmlEvent> event = reader.next();
+    if (!event.ok()) return std::move(event).error();
+    if (event->kind == xml::XmlEventKind::Eof) return ok_status();
+    if (event->is_tag()) {
+      LQ_ASSIGN_OR_RETURN(const bool stop, on_tag(*event));
+      if (stop) return ok_status();
+    }
+  }
+}
+
+Result<std::string> read_epub_part(const OpcPackage& package, std::string_view name, std::uint64_t cap,
+                                   std::string missing_message, std::string_view utf8_label) {
+  LQ_ASSIGN_OR_RETURN(std::optional<std::vector<std::uint8_t>> bytes, read_package_entry_opt(package, name, cap));
+  if (!bytes) return ConvertError::invalid(std::move(missing_message));
+  const std::string_view text = as_text(*bytes);
+  if (const std::optional<std::string> fault = utf8_error_text(text)) {
+    return ConvertError::invalid(std::string(utf8_label) + " is not UTF-8: " + *fault);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+ConvertResult convert_epub(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  auto opened = open_opc_package(input_path, options.max_zip_entry_bytes);
+  if (!opened.ok())
+    return ConvertError::invalid("failed to open EPUB archive: " + convert_error_message(opened.error()));
+  return mail::convert_epub_package(*opened, options, sink);
+}
+
+ConvertResult mail::convert_epub_package(const OpcPackage& package, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::string container,
+                      read_epub_part(package, "META-INF/container.xml", kMaxContainerBytes,
+                                     "missing META-INF/container.xml in EPUB", "EPUB container.xml"));
+  std::optional<std::string> package_path;
+  std::optional<ConvertError> path_error;
+  LQ_TRY(walk_epub_xml(container, options.max_xml_events, "EPUB container.xml",
+                       [&](const xml::XmlEvent& e) -> Result<bool> {
+                         if (xml::local_name(e.tag.name) != "rootfile") return false;
+                         const std::optional<std::string> full = attr_local(e, "full-path");
+                         if (!full) return false;
+                         LQ_ASSIGN_OR_RETURN(package_path, normalize_epub_path(*full));
+                         return true;
+                       }));
+  if (!package_path) return ConvertError::invalid("no rootfile declaration in EPUB container.xml");
+  LQ_ASSIGN_OR_RETURN(const std::string opf, read_epub_part(package, *package_path, kMaxPackageDocBytes,
+                                                            "EPUB package document '" + *package_path + "' is missing",
+                                                            "EPUB package document"));
+  std::unordered_map<std::string, std::string> manifest;
+  std::vector<std::string> spine;
+  LQ_TRY(
+      walk_epub_xml(opf, options.max_xml_events, "EPUB package document", [&](const xml::XmlEvent& e) -> Result<bool> {
+        const std::string_view name = xml::local_name(e.tag.name);
+        if (name == "itemref") {
+          if (std::optional<std::string> idref = attr_local(e, "idref")) {
+            if (spine.size() >= kMaxEpubItems) return ConvertError::limit("EPUB spine exceeds 100000 items");
+            spine.push_back(std::move(*idref));
+          }
+        } else if (name == "item") {
+          std::optional<std::string> id = attr_local(e, "id");
+          std::optional<std::string> href = attr_local(e, "href");
+          if (id && href) {
+            if (manifest.size() >= kMaxEpubItems) {
+              return ConvertError::limit("EPUB manifest exceeds 100000 items");
+            }
+            manifest[std::move(*id)] = std::move(*href);
+          }
+        }
+        return false;
+      }));
+  const std::string_view package_dir = epub_dir(*package_path);
+  const std::uint64_t total_limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
+  const std::uint64_t html_limit = std::min(total_limit, kMaxEpubHtml);
+  std::uint64_t read_so_far = 0;
+  Warnings warnings;
+  EpubImageBudget budget;
+  std::vector<DocumentBlock> book;
+  for (const std::string& idref : spine) {
+    const auto item = manifest.find(idref);
+    if (item == manifest.end()) {
+      warnings.push_back("EPUB spine item '" + idref + "' has no manifest entry and was skipped");
+      continue;
+    }
+    auto resolved = resolve_epub_href(package_dir, item->second);
+    if (resolved.index() == 1) {
+      warnings.push_back("EPUB spine resource '" + item->second + "' was skipped: " + std::get<1>(resolved));
+      continue;
+    }
+    const std::string& path = std::get<0>(resolved);
+    auto entry = read_package_entry_opt(package, path, options.max_zip_entry_bytes);
+    if (!entry.ok()) {
+      if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();
+      warnings.push_back("EPUB spine resource '" + path +
+                         "' could not be read: " + convert_error_message(entry.error()));
+      continue;
+    }
+    if (!*entry) {
+      warnings.push_back("EPUB spine resource '" + path + "' is missing from the package");
+      continue;
+    }
+    if ((*entry)->size() > UINT64_MAX - read_so_far) return ConvertError::limit("EPUB chapter byte count overflowed");
+    read_so_far += (*entry)->size();
+    if (read_so_far > total_limit) {
+      return ConvertError::limit("EPUB spine content exceeds the " + std::to_string(total_limit) +
+                                 "-byte total read limit");
+    }
+    const std::string_view text = as_text(**entry);
+    if (const std::optional<std::string> fault = utf8_error_text(text)) {
+      warnings.push_back("EPUB spine resource '" + path + "' is not valid UTF-8: " + *fault);
+      continue;
+    }
+    LQ_ASSIGN_OR_RETURN(const auto images,
+                        embed_epub_chapter_images(package, path, text, budget, warnings, options.max_xml_events));
+    auto converted = html_to_blocks(text, options.max_xml_events, html_limit, images, false, std::nullopt);
+    if (!converted.ok()) {
+      if (converted.error().kind == ErrorKind::LimitExceeded) {
+        return ConvertError::limit("EPUB spine resource '" + path + "': " + converted.error().message);
+      }
+      warnings.push_back("EPUB spine resource '" + path +
+                         "' could not be parsed: " + convert_error_message(converted.error()));
+      continue;
+    }
+    for (const std::string& w : converted->warnings) add_warning_to_list(warnings, w);
+    if (converted->blocks.empty()) continue;
+    if (!book.empty()) book.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+    for (DocumentBlock& b : converted->blocks) book.push_back(std::move(b));
+  }
+  if (book.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
+  LQ_TRY(render_document_blocks(std::move(book), sink, options));
+  return warnings;
+}
+
+}  // namespace lq

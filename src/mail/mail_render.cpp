@@ -1,0 +1,206 @@
+// The mail message renderer: one RFC 5322 / MIME message becomes a subject heading, the
+// address and date rows, a rule, the first HTML body (with its inline images) or the first
+// plain or flowed text body, and a line counting what was left out. Shared by the EML,
+// EMLX and mbox readers. Scripts and styles are not applied, remote resources are never
+// loaded and attachments are never opened.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
+#include "mail/internal.hpp"
+
+namespace lq::mail {
+namespace {
+
+constexpr std::string_view kNoBodyNotice = "mail message has no supported HTML or text body";
+
+void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view label, const mime::MimePart& message) {
+  const mime::HeaderValue* v = message.last(label);
+  const auto* list = v == nullptr ? nullptr : std::get_if<mime::AddressList>(v);
+  if (list == nullptr) return;
+  std::string joined;
+  for (const mime::AddressGroup& group : list->groups) {
+    for (const mime::Mailbox& box : group.mailboxes) {
+      std::string shown;
+      if (box.name && box.address) {
+        shown = *box.name + " <" + *box.address + ">";
+      } else if (box.name) {
+        shown = *box.name;
+      } else if (box.address) {
+        shown = *box.address;
+      }
+      if (shown.empty()) continue;
+      if (!joined.empty()) joined += ", ";
+      joined += shown;
+    }
+  }
+  if (!joined.empty()) {
+    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(label) + ": " + sanitize_mail_text(joined)}});
+  }
+}
+
+std::string two_digits(int v) {
+  std::string s = std::to_string(v < 0 ? -v : v);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+std::string rfc3339(const mime::MailDateTime& d) {
+  std::string year = std::to_string(d.year);
+  while (year.size() < 4) year.insert(year.begin(), '0');
+  std::string out = year + "-" + two_digits(d.month) + "-" + two_digits(d.day) + "T" + two_digits(d.hour) + ":" +
+                    two_digits(d.minute) + ":" + two_digits(d.second);
+  if (d.zone_hours == 0 && d.zone_minutes == 0) return out + "Z";
+  return out + (d.zone_before_gmt ? "-" : "+") + two_digits(d.zone_hours) + ":" + two_digits(d.zone_minutes);
+}
+
+enum class Flowed : std::uint8_t { No, Yes, DeletedSpaces };
+
+Flowed flowed_text_mode(const mime::MimeMessage& m) {
+  if (m.text_body.empty() || m.text_body[0] >= m.parts.size()) return Flowed::No;
+  const mime::ContentType* ct = m.parts[m.text_body[0]].content_type();
+  if (ct == nullptr || !ct->is("text", "plain")) return Flowed::No;
+  const std::string* format = ct->attribute("format");
+  if (format == nullptr || !equals_ascii_ci(*format, "flowed")) return Flowed::No;
+  const std::string* delsp = ct->attribute("delsp");
+  return delsp != nullptr && equals_ascii_ci(*delsp, "yes") ? Flowed::DeletedSpaces : Flowed::Yes;
+}
+
+bool is_html_part(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
+  return ct != nullptr && ct->is("text", "html");
+}
+
+}  // namespace
+
+Status check_mail_limits(std::string_view bytes) {
+  std::uint64_t lines = 0;
+  std::uint64_t fields = 0;
+  bool in_header = true;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t lf = bytes.find('\n', at);
+    std::string_view piece = bytes.substr(at, lf == std::string_view::npos ? bytes.npos : lf - at);
+    if (lines == kMaxMailLines) return ConvertError::limit("mail message exceeds 1000000 lines");
+    if (piece.size() > kMaxMailLineBytes) return ConvertError::limit("mail message line exceeds 1048576 bytes");
+    ++lines;
+    if (in_header) {
+      if (piece.ends_with('\r')) piece.remove_suffix(1);
+      if (piece.empty()) {
+        in_header = false;
+      } else if (!is_ascii_white_space(piece[0]) && piece.find(':') != std::string_view::npos) {
+        if (fields == kMaxMailHeaderFields) {
+          return ConvertError::limit("mail message exceeds 100000 top-level header fields");
+        }
+        ++fields;
+      }
+    }
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+  }
+  return ok_status();
+}
+
+Result<MailRenderResult> render_mail_message(std::string_view bytes, const ConvertOptions& options,
+                                             std::string_view format_id, std::uint64_t page_offset, PageSink& sink) {
+  LQ_TRY(check_mail_limits(bytes));
+  std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(bytes);
+  if (!parsed) return ConvertError::invalid("mail message contains no parseable message headers");
+  const mime::MimeMessage& m = *parsed;
+  if (m.parts.size() > kMaxMailParts) {
+    return ConvertError::limit("mail message contains " + std::to_string(m.parts.size()) +
+                               " MIME parts; maximum is 20000");
+  }
+  const mime::MimePart& root = m.parts[0];
+  std::string title;
+  if (const std::string* subject = root.last_text("Subject")) title = sanitize_mail_text(*subject);
+  if (trim_unicode_white_space(title).empty()) title = "(no subject)";
+
+  std::vector<DocumentBlock> blocks;
+  blocks.push_back(DocumentBlock{DocumentBlock::Heading{title, 1}});
+  push_mail_address_row(blocks, "From", root);
+  push_mail_address_row(blocks, "To", root);
+  push_mail_address_row(blocks, "Cc", root);
+  if (const mime::HeaderValue* date = root.last("Date")) {
+    if (const auto* dt = std::get_if<mime::MailDateTime>(date)) {
+      blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{"Date: " + rfc3339(*dt)}});
+    }
+  }
+  blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
+
+  std::vector<std::uint32_t> candidates;
+  for (const std::uint32_t i : m.html_body) {
+    if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
+  }
+  std::vector<std::string> notices;
+  MimeImageSet images;
+  if (!candidates.empty()) {
+    images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
+    notices = images.warnings;
+  }
+  std::unordered_set<std::string> used_keys;
+  bool plain_path = false;
+  const mime::MimePart* html_part = candidates.empty() ? nullptr : &m.parts[candidates[0]];
+  if (html_part != nullptr && (html_part->kind == mime::BodyKind::Html || html_part->kind == mime::BodyKind::Text)) {
+    const std::string html = sanitize_mail_text(
+        html_part->kind == mime::BodyKind::Html ? html_part->text : mime::mime_text_to_html(html_part->text));
+    // Only a plain-text alternative that was really set aside earns the notice; a lone HTML
+    // body is listed as its own text body too.
+    const bool plain_set_aside = std::any_of(m.text_body.begin(), m.text_body.end(), [&](std::uint32_t i) {
+      return i < m.parts.size() && !is_html_part(m.parts[i]);
+    });
+    if (plain_set_aside)
+      notices.emplace_back("HTML e-mail alternative is shown; plain-text alternatives are not included");
+    if (html.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail HTML body exceeds 33554432 bytes");
+    LQ_ASSIGN_OR_RETURN(HtmlBlocks converted, html_to_blocks(html, options.max_xml_events, kMaxMailNormalizedHtml,
+                                                             images.images, true, std::nullopt));
+    const bool empty = converted.blocks.empty();
+    for (DocumentBlock& b : converted.blocks) blocks.push_back(std::move(b));
+    for (const std::string& w : converted.warnings) add_warning_to_list(notices, w);
+    used_keys = std::move(converted.used_image_keys);
+    if (contains_ascii_ci(html, "<style") && std::none_of(notices.begin(), notices.end(), [](const std::string& n) {
+          return n.find("CSS styling") != std::string::npos;
+        })) {
+      notices.emplace_back("e-mail CSS styling is not applied");
+    }
+    if (empty) notices.emplace_back(kNoBodyNotice);
+  } else {
+    plain_path = true;
+    const mime::MimePart* part =
+        m.text_body.empty() || m.text_body[0] >= m.parts.size() ? nullptr : &m.parts[m.text_body[0]];
+    if (part == nullptr || (part->kind != mime::BodyKind::Text && part->kind != mime::BodyKind::Html)) {
+      notices.emplace_back(kNoBodyNotice);
+    } else {
+      const std::string text =
+          sanitize_mail_text(part->kind == mime::BodyKind::Html ? mime::mime_html_to_text(part->text) : part->text);
+      if (text.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
+      const Flowed mode = flowed_text_mode(m);
+      if (mode == Flowed::No) {
+        plain_text_paragraphs(blocks, text);
+      } else {
+        unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
+        notices.emplace_back("RFC 3676 flowed plain text was unwrapped for preview");
+      }
+      if (trim_unicode_white_space(text).empty()) notices.emplace_back(kNoBodyNotice);
+    }
+  }
+  if (candidates.size() > 1 || (plain_path && m.text_body.size() >= 2)) {
+    notices.emplace_back("only the first available mail HTML or text body part is displayed");
+  }
+  const std::uint64_t used = plain_path ? 0 : collect_used_part_indices(used_keys, images.label_parts).size();
+  const std::uint64_t attachments = m.attachments.size();
+  const std::uint64_t omitted = std::max(attachments > used ? attachments - used : 0,
+                                         images.embedded_parts > used ? images.embedded_parts - used : 0);
+  if (omitted > 0) {
+    notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
+    blocks.push_back(
+        DocumentBlock{DocumentBlock::Paragraph{"Attachments/resources: " + std::to_string(omitted) + " omitted"}});
+  }
+  if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
+    notices.emplace_back("one or more mail MIME parts contain transfer-encoding errors");
+  }
+  CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
+  LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
+  return MailRenderResult{std::move(notices), wrapper.accepted()};
+}
+
+}  // namespace lq::mail

@@ -1,0 +1,116 @@
+// Private helpers of the markup readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text_utf8.hpp"
+
+namespace lq::markup {
+
+// The first position of a byte at or after `from`, remembered so that a scan whose start
+// only moves forward finds each occurrence once: repeated look-aheads stay linear.
+class NextByte {
+ public:
+  NextByte(std::string_view text, char byte) : text_(text), byte_(byte) {}
+  std::size_t find(std::size_t from) {
+    if (!known_ || from < asked_ || (found_ != std::string_view::npos && from > found_)) {
+      found_ = text_.find(byte_, from);
+      asked_ = from;
+      known_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view text_;
+  char byte_;
+  std::size_t asked_ = 0;
+  std::size_t found_ = 0;
+  bool known_ = false;
+};
+
+// The same for a two-byte sequence.
+class NextPair {
+ public:
+  NextPair(std::string_view text, std::string_view pair) : text_(text), pair_(pair) {}
+  std::size_t find(std::size_t from) {
+    if (!known_ || from < asked_ || (found_ != std::string_view::npos && from > found_)) {
+      found_ = text_.find(pair_, from);
+      asked_ = from;
+      known_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view text_;
+  std::string_view pair_;
+  std::size_t asked_ = 0;
+  std::size_t found_ = 0;
+  bool known_ = false;
+};
+
+// The character that ends just before byte `at` (a UTF-8 text), or nothing at the start.
+inline bool previous_is_white_space(std::string_view text, std::size_t at) {
+  if (at == 0) return false;
+  std::size_t start = at - 1;
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const Utf8Step step = decode_utf8_at(text, start);
+  return step.valid && is_unicode_white_space(step.scalar);
+}
+
+inline bool next_is_white_space(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const Utf8Step step = decode_utf8_at(text, at);
+  return step.valid && is_unicode_white_space(step.scalar);
+}
+
+// The lines joined by one space.
+template <class Range>
+std::string join_with_spaces(const Range& pieces) {
+  std::string out;
+  bool first = true;
+  for (const auto& piece : pieces) {
+    if (!first) out.push_back(' ');
+    out.append(piece);
+    first = false;
+  }
+  return out;
+}
+
+// One or more ASCII digits and nothing else.
+inline bool is_ascii_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The body of a delimited block that opens at line `open`: the lines up to the closing one
+// (a line that, trimmed, starts with `fence` and is at least `min_length` bytes long) joined
+// with line feeds, and the line after the close. An unclosed block runs to the end.
+struct DelimitedBody {
+  std::string text;
+  std::size_t next = 0;
+};
+inline DelimitedBody delimited_body(const std::vector<std::string_view>& lines, std::size_t open,
+                                    std::string_view fence, std::size_t min_length) {
+  DelimitedBody body;
+  std::size_t j = open + 1;
+  for (; j < lines.size(); ++j) {
+    const std::string_view t = trim_unicode_white_space(lines[j]);
+    if (t.size() >= min_length && t.starts_with(fence)) break;
+    if (j > open + 1) body.text.push_back('\n');
+    body.text.append(lines[j]);
+  }
+  body.next = j < lines.size() ? j + 1 : lines.size();
+  return body;
+}
+
+}  // namespace lq::markup

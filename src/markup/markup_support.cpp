@@ -1,0 +1,52 @@
+// The helpers the markup readers share: the base folder of local images, the control-
+// character filter and the image-extension test.
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "base/ascii.hpp"
+#include "base/text_utf8.hpp"
+#include "core/temp_file.hpp"
+#include "markup/markup_text.hpp"
+
+namespace lq {
+
+Result<Path> canonical_input_dir(const Path& input_path) {
+  const std::size_t slash = input_path.rfind('/');
+  const Path parent = slash == Path::npos ? Path(".") : slash == 0 ? Path("/") : input_path.substr(0, slash);
+  LQ_ASSIGN_OR_RETURN(CPath c, CPath::make(parent));
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(c.c_str(), nullptr), &::free);
+  if (!real) return ConvertError::from_errno(errno);
+  return Path(real.get());
+}
+
+std::string strip_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    const char32_t c = step.scalar;
+    const bool control = step.valid && ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F));
+    if (!control) out.append(text.substr(i, step.length));
+    i += step.length;
+  }
+  return out;
+}
+
+bool holds_control_character(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (step.valid && (step.scalar < 0x20 || (step.scalar >= 0x7F && step.scalar <= 0x9F))) return true;
+    i += step.length;
+  }
+  return false;
+}
+
+bool has_png_or_jpeg_extension(std::string_view reference) {
+  const std::string lower = ascii_lower(reference);
+  return lower.ends_with(".png") || lower.ends_with(".jpg") || lower.ends_with(".jpeg");
+}
+
+}  // namespace lq

@@ -1,0 +1,481 @@
+// The "rtf" format: its converter entry and body reader. One forward pass over the group
+// and control-word syntax keeps the text (decoded through the ANSI code page of the group),
+// paragraphs, page breaks and PNG and JPEG pictures; every other destination is skipped and
+// each kind of loss noted once.
+#include "markup/markup.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/ascii.hpp"
+#include "base/read_input.hpp"
+#include "base/text_utf8.hpp"
+#include "core/page.hpp"
+#include "markup/markup_text.hpp"
+#include "markup/rtf_reader.hpp"
+
+namespace lq {
+namespace rtf {
+namespace {
+
+constexpr std::string_view kTextLimit = "RTF extracted text exceeds 33554432 bytes";
+constexpr std::string_view kBlockLimit = "RTF paragraph/block count exceeds 200000";
+constexpr std::string_view kStylingNotice = "RTF font, character, and paragraph styling is flattened";
+constexpr std::string_view kEmbeddedNotice = "RTF embedded pictures and objects are omitted";
+
+constexpr std::array<std::string_view, 32> kSilentDestinations = {"info",
+                                                                  "title",
+                                                                  "author",
+                                                                  "revtim",
+                                                                  "buptim",
+                                                                  "revtbl",
+                                                                  "atnicn",
+                                                                  "fonttbl",
+                                                                  "subject",
+                                                                  "manager",
+                                                                  "company",
+                                                                  "comment",
+                                                                  "doccomm",
+                                                                  "creatim",
+                                                                  "printim",
+                                                                  "fldinst",
+                                                                  "atndate",
+                                                                  "colortbl",
+                                                                  "operator",
+                                                                  "category",
+                                                                  "keywords",
+                                                                  "xmlnstbl",
+                                                                  "listtext",
+                                                                  "datastore",
+                                                                  "themedata",
+                                                                  "listtable",
+                                                                  "generator",
+                                                                  "atnauthor",
+                                                                  "stylesheet",
+                                                                  "annotation",
+                                                                  "listoverridetable",
+                                                                  "colorschememapping"};
+constexpr std::array<std::string_view, 6> kHeaderDestinations = {"header",  "footer",  "headerl",
+                                                                 "headerr", "footerl", "footerr"};
+constexpr std::array<std::string_view, 4> kObjectDestinations = {"object", "objdata", "shppict", "nonshppict"};
+constexpr std::array<std::string_view, 31> kStylingWords = {
+    "b",      "f",       "i",        "ul",        "fs",        "cf",        "qc",       "ql",
+    "qr",     "qj",      "li",       "ri",        "fi",        "sb",        "sa",       "sl",
+    "pard",   "keep",    "deff",     "lang",      "plain",     "keepn",     "ulnone",   "strike",
+    "slmult", "deflang", "viewkind", "highlight", "widowctrl", "viewscale", "deflangfe"};
+
+template <std::size_t N>
+bool is_in(const std::array<std::string_view, N>& set, std::string_view word) {
+  return std::find(set.begin(), set.end(), word) != set.end();
+}
+
+// The encoding of a Windows code page, or nothing. 437, 850 and 10000 are the common DOS
+// and Mac pages; ISO-8859-1 reads as Windows-1252 the way the web reads it.
+std::optional<LegacyEncoding> rtf_code_page_encoding(std::uint16_t page) {
+  switch (page) {
+    case 437: return LegacyEncoding::Ibm437;
+    case 850: return LegacyEncoding::Ibm850;
+    case 874: return LegacyEncoding::Windows874;
+    case 932: return LegacyEncoding::ShiftJis;
+    case 936: return LegacyEncoding::Gbk;
+    case 949: return LegacyEncoding::EucKr;
+    case 950: return LegacyEncoding::Big5;
+    case 1250: return LegacyEncoding::Windows1250;
+    case 1251: return LegacyEncoding::Windows1251;
+    case 1252: return LegacyEncoding::Windows1252;
+    case 1253: return LegacyEncoding::Windows1253;
+    case 1254: return LegacyEncoding::Windows1254;
+    case 1255: return LegacyEncoding::Windows1255;
+    case 1256: return LegacyEncoding::Windows1256;
+    case 1257: return LegacyEncoding::Windows1257;
+    case 1258: return LegacyEncoding::Windows1258;
+    case 10000: return LegacyEncoding::Macintosh;
+    case 28591: return LegacyEncoding::Windows1252;
+    case 28592: return LegacyEncoding::Iso8859_2;
+    case 28597: return LegacyEncoding::Iso8859_7;
+    case 28605: return LegacyEncoding::Iso8859_15;
+    case 65001: return LegacyEncoding::Utf8;
+    default: return std::nullopt;
+  }
+}
+
+bool is_rtf_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+ControlWord lex_control_word(std::string_view input, std::size_t at) {
+  ControlWord word;
+  std::size_t i = at;
+  while (i < input.size() && is_ascii_letter(input[i])) word.name.push_back(ascii_lower(input[i++]));
+  bool negative = false;
+  if (i < input.size() && input[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  const std::size_t digits_start = i;
+  std::int64_t value = 0;
+  bool overflow = false;
+  while (i < input.size() && is_ascii_digit(input[i])) {
+    if (!overflow) {
+      value = value * 10 + (input[i] - '0');
+      if (value > 2147483648LL) overflow = true;
+    }
+    ++i;
+  }
+  if (i > digits_start && !overflow) {
+    const std::int64_t signed_value = negative ? -value : value;
+    if (signed_value >= INT32_MIN && signed_value <= INT32_MAX)
+      word.parameter = static_cast<std::int32_t>(signed_value);
+  }
+  if (i < input.size() && input[i] == ' ') ++i;
+  word.next = i;
+  return word;
+}
+
+void Reader::notice(std::string_view text) {
+  if (std::find(notices.begin(), notices.end(), text) == notices.end()) notices.emplace_back(text);
+}
+
+Status Reader::flush_ansi() {
+  if (ansi_bytes.empty()) return ok_status();
+  const std::optional<LegacyEncoding> encoding = rtf_code_page_encoding(live.code_page);
+  LegacyDecode decoded;
+  if (encoding) {
+    decoded = decode_legacy_text(ansi_bytes, *encoding);
+  } else {
+    // An unsupported page: ASCII stays, every other byte is unknown.
+    for (const char b : ansi_bytes) {
+      if (static_cast<unsigned char>(b) < 0x80) {
+        decoded.text.push_back(b);
+      } else {
+        append_utf8(decoded.text, 0xFFFD);
+      }
+    }
+  }
+  ansi_bytes.clear();
+  if (decoded.replaced && !invalid_ansi_noticed) {
+    invalid_ansi_noticed = true;
+    notice("RTF contains invalid or incomplete ANSI byte sequences; replacement characters were inserted");
+  }
+  text_bytes += decoded.text.size();
+  if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+  paragraph += decoded.text;
+  return ok_status();
+}
+
+Status Reader::check_block_count() const {
+  if (blocks.size() > kMaxBlocks) return ConvertError::limit(std::string(kBlockLimit));
+  return ok_status();
+}
+
+Status Reader::flush_paragraph() {
+  const std::string_view trimmed = trim_unicode_white_space(paragraph);
+  if (!trimmed.empty()) {
+    blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::string(trimmed)}});
+    LQ_TRY(check_block_count());
+  }
+  paragraph.clear();
+  return ok_status();
+}
+
+Status Reader::push_char(char32_t c) {
+  if (c <= 8 || c == 11 || c == 12 || (c >= 14 && c <= 31)) {
+    return ConvertError::invalid("RTF text contains an XML-disallowed control character");
+  }
+  std::string bytes;
+  append_utf8(bytes, c);
+  text_bytes += bytes.size();
+  if (text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+  paragraph += bytes;
+  return ok_status();
+}
+
+Status Reader::emit_pending_surrogate() {
+  if (!pending_high_surrogate) return ok_status();
+  pending_high_surrogate.reset();
+  return push_char(0xFFFD);
+}
+
+Status Reader::push_utf16_unit(char16_t unit) {
+  if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (pending_high_surrogate) {
+      const char32_t c = 0x10000 + (static_cast<char32_t>(*pending_high_surrogate - 0xD800) << 10) + (unit - 0xDC00);
+      pending_high_surrogate.reset();
+      return push_char(c);
+    }
+    return push_char(0xFFFD);
+  }
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    LQ_TRY(emit_pending_surrogate());
+    pending_high_surrogate = unit;
+    return ok_status();
+  }
+  LQ_TRY(emit_pending_surrogate());
+  return push_char(unit);
+}
+
+namespace {
+
+class BodyReader {
+ public:
+  explicit BodyReader(std::string_view input) { r_.input = input; }
+
+  Status run(std::size_t start) {
+    std::size_t pos = start;
+    while (true) {
+      if (++r_.tokens > kMaxTokens) return ConvertError::limit("RTF token count exceeds 10000000");
+      if (pos >= r_.input.size()) return ConvertError::invalid("RTF document has incomplete groups");
+      const char c = r_.input[pos];
+      if (c == '\r' || c == '\n') {
+        ++pos;
+      } else if (c == '{') {
+        LQ_TRY(r_.flush_ansi());
+        if (r_.stack.size() >= kMaxGroupDepth) return ConvertError::limit("RTF group depth exceeds 256");
+        r_.stack.push_back(r_.live);
+        ++pos;
+      } else if (c == '}') {
+        LQ_TRY(r_.flush_ansi());
+        if (r_.stack.empty()) return ConvertError::invalid("RTF contains an unmatched closing brace");
+        r_.live = r_.stack.back();
+        r_.stack.pop_back();
+        ++pos;
+        if (r_.stack.empty()) return finish(pos);
+      } else if (c == '\\') {
+        if (pos + 1 >= r_.input.size()) return ConvertError::invalid("RTF ends after a backslash");
+        LQ_ASSIGN_OR_RETURN(pos, control(pos + 1));
+        if (pos == SIZE_MAX) return ok_status();
+      } else {
+        LQ_TRY(text_byte(c));
+        ++pos;
+      }
+    }
+  }
+
+  Reader& reader() { return r_; }
+
+ private:
+  // Whether the byte or symbol is swallowed by a pending \u fallback or a skipped group.
+  bool swallowed() {
+    if (r_.pending_skip > 0) {
+      --r_.pending_skip;
+      return true;
+    }
+    return r_.live.skipping;
+  }
+
+  Status text_byte(char c) {
+    if (swallowed()) return ok_status();
+    LQ_TRY(r_.emit_pending_surrogate());
+    if (r_.text_bytes + r_.ansi_bytes.size() + 1 > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+    r_.ansi_bytes.push_back(c);
+    return ok_status();
+  }
+
+  Status finish(std::size_t pos) {
+    for (; pos < r_.input.size(); ++pos) {
+      if (!is_rtf_white_space(r_.input[pos])) {
+        return ConvertError::invalid("RTF contains trailing bytes after its root group");
+      }
+    }
+    LQ_TRY(r_.flush_ansi());
+    LQ_TRY(r_.emit_pending_surrogate());
+    return r_.flush_paragraph();
+  }
+
+  // The control word or symbol after a backslash at `at - 1`; the next position, or
+  // SIZE_MAX when a picture's brace closed the root group and the document is done.
+  Result<std::size_t> control(std::size_t at) {
+    const char c = r_.input[at];
+    if (!is_ascii_letter(c)) return symbol(at);
+    ControlWord word = lex_control_word(r_.input, at);
+    LQ_TRY(r_.flush_ansi());
+    const bool ignorable = r_.live.ignorable;
+    r_.live.ignorable = false;
+    if (word.name == "pict" && !r_.live.skipping) return picture(word.next);
+    if (destination(word.name)) return word.next;
+    if (ignorable || r_.live.skipping) {
+      r_.live.skipping = true;
+      if (word.name == "bin") return skip_binary(word);
+      return word.next;
+    }
+    return act(word);
+  }
+
+  bool destination(std::string_view name) {
+    if (is_in(kSilentDestinations, name)) {
+      r_.live.skipping = true;
+      return true;
+    }
+    if (is_in(kHeaderDestinations, name)) {
+      r_.live.skipping = true;
+      r_.notice("RTF headers and footers are omitted");
+      return true;
+    }
+    if (is_in(kObjectDestinations, name) || name == "pict") {
+      r_.live.skipping = true;
+      if (!r_.embedded_noticed) {
+        r_.embedded_noticed = true;
+        r_.notice(kEmbeddedNotice);
+      }
+      return true;
+    }
+    return false;
+  }
+
+  Result<std::size_t> act(const ControlWord& word) {
+    const std::string& n = word.name;
+    if (n == "par" || n == "row") {
+      LQ_TRY(r_.flush_paragraph());
+    } else if (n == "line") {
+      LQ_TRY(r_.push_char('\n'));
+    } else if (n == "tab" || n == "cell") {
+      r_.text_bytes += 4;
+      if (r_.text_bytes > kMaxTextBytes) return ConvertError::limit(std::string(kTextLimit));
+      r_.paragraph += "    ";
+    } else if (n == "page" || n == "sect") {
+      if (n == "sect" && !r_.section_noticed) {
+        r_.section_noticed = true;
+        r_.notice("RTF section breaks are approximated as page breaks");
+      }
+      LQ_TRY(r_.flush_paragraph());
+      r_.blocks.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+      LQ_TRY(r_.check_block_count());
+    } else if (n == "u") {
+      if (!word.parameter) return ConvertError::invalid("RTF Unicode escape is missing its value");
+      const std::int32_t v = *word.parameter;
+      if (v < -32768 || v > 65535) return ConvertError::invalid("RTF Unicode escape is outside a UTF-16 code unit");
+      LQ_TRY(r_.push_utf16_unit(static_cast<char16_t>(v < 0 ? v + 65536 : v)));
+      r_.pending_skip = r_.live.unicode_skip;
+    } else if (n == "uc") {
+      r_.live.unicode_skip = word.parameter ? static_cast<std::uint64_t>(std::clamp(*word.parameter, 0, 32)) : 1;
+    } else if (n == "ansicpg") {
+      r_.live.code_page =
+          word.parameter ? static_cast<std::uint16_t>(std::clamp(*word.parameter, 1, 65535)) : std::uint16_t{1252};
+      if (!rtf_code_page_encoding(r_.live.code_page) && !r_.code_page_noticed) {
+        r_.code_page_noticed = true;
+        r_.notice("RTF ANSI code page " + std::to_string(r_.live.code_page) +
+                  " is unsupported; Windows-1252 fallback is used");
+      }
+    } else if (n == "bin") {
+      if (!r_.embedded_noticed) {
+        r_.embedded_noticed = true;
+        r_.notice("RTF embedded binary data is omitted");
+      }
+      return skip_binary(word);
+    } else if (const char32_t c = typographic(n); c != 0) {
+      LQ_TRY(r_.emit_pending_surrogate());
+      LQ_TRY(r_.push_char(c));
+    } else if (is_in(kStylingWords, n) && !r_.styling_noticed) {
+      r_.styling_noticed = true;
+      r_.notice(kStylingNotice);
+    }
+    return word.next;
+  }
+
+  static char32_t typographic(std::string_view n) {
+    if (n == "emdash") return 0x2014;
+    if (n == "endash") return 0x2013;
+    if (n == "bullet") return 0x2022;
+    if (n == "lquote") return 0x2018;
+    if (n == "rquote") return 0x2019;
+    if (n == "ldblquote") return 0x201C;
+    if (n == "rdblquote") return 0x201D;
+    return 0;
+  }
+
+  Result<std::size_t> skip_binary(const ControlWord& word) {
+    if (!word.parameter) return ConvertError::invalid("RTF binary payload is missing its byte count");
+    if (*word.parameter < 0) return ConvertError::invalid("RTF binary payload length must be non-negative");
+    if (*word.parameter > kMaxBinaryBytes) return ConvertError::limit("RTF binary payload exceeds 67108864 bytes");
+    const std::size_t end = word.next + static_cast<std::size_t>(*word.parameter);
+    if (end > r_.input.size()) return ConvertError::invalid("RTF binary payload is truncated");
+    return end;
+  }
+
+  Result<std::size_t> symbol(std::size_t at) {
+    const char c = r_.input[at];
+    switch (c) {
+      case '\'': {
+        if (at + 3 > r_.input.size()) return ConvertError::invalid("RTF hexadecimal escape is truncated");
+        const std::string_view hex = r_.input.substr(at + 1, 2);
+        if (!is_valid_utf8(hex)) return ConvertError::invalid("RTF hexadecimal escape is not ASCII");
+        const int hi = ascii_hex_value(hex[0]);
+        const int lo = ascii_hex_value(hex[1]);
+        if (hi < 0 || lo < 0) return ConvertError::invalid("RTF hexadecimal escape is invalid");
+        LQ_TRY(text_byte(static_cast<char>(hi * 16 + lo)));
+        return at + 3;
+      }
+      case '*':
+        LQ_TRY(r_.flush_ansi());
+        r_.live.ignorable = true;
+        return at + 1;
+      case '\\':
+      case '{':
+      case '}': LQ_TRY(text_byte(c)); return at + 1;
+      case '~':
+      case '_':
+        if (!swallowed()) {
+          LQ_TRY(r_.flush_ansi());
+          LQ_TRY(r_.emit_pending_surrogate());
+          LQ_TRY(r_.push_char(c == '~' ? 0x00A0 : 0x2011));
+        }
+        return at + 1;
+      default: return at + 1;
+    }
+  }
+
+  Result<std::size_t> picture(std::size_t at) {
+    LQ_TRY(r_.emit_pending_surrogate());
+    LQ_TRY(r_.flush_paragraph());
+    LQ_TRY(r_.check_block_count());
+    LQ_ASSIGN_OR_RETURN(const std::size_t next, scan_rtf_picture(r_, at));
+    if (r_.stack.empty()) {
+      LQ_TRY(finish(next));
+      return SIZE_MAX;
+    }
+    return next;
+  }
+
+  Reader r_;
+};
+
+}  // namespace
+
+}  // namespace rtf
+
+Result<MarkdownBlocks> parse_rtf_blocks(std::string_view input) {
+  using namespace rtf;
+  std::size_t pos = 0;
+  while (pos < input.size() &&
+         (is_rtf_white_space(input[pos]) || input[pos] == '\xEF' || input[pos] == '\xBB' || input[pos] == '\xBF')) {
+    ++pos;
+  }
+  if (!input.substr(pos).starts_with("{\\rtf")) {
+    return ConvertError::invalid("input does not start with a valid RTF header");
+  }
+  BodyReader body(input);
+  LQ_TRY(body.run(pos));
+  Reader& r = body.reader();
+  return MarkdownBlocks{std::move(r.blocks), std::move(r.notices)};
+}
+
+ConvertResult convert_rtf(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
+                      read_input_bounded(input_path, options.max_input_bytes, "RTF input"));
+  const std::string_view input(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_rtf_blocks(input));
+  const bool renderable = std::any_of(parsed.blocks.begin(), parsed.blocks.end(), [](const DocumentBlock& b) {
+    return std::holds_alternative<DocumentBlock::Paragraph>(b.v) || std::holds_alternative<DocumentBlock::Image>(b.v);
+  });
+  if (!renderable) return ConvertError::invalid("RTF document contains no renderable text");
+  Warnings warnings;
+  warnings.emplace_back(
+      "RTF character/paragraph formatting, tables, page geometry, and section pagination are approximated");
+  for (std::string& n : parsed.warnings) add_warning_to_list(warnings, n);
+  LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
+  return warnings;
+}
+
+}  // namespace lq

@@ -1,0 +1,78 @@
+// The state of one RTF read, shared by the body reader (rtf.cpp) and the picture
+// destination (rtf_picture.cpp). One reader per conversion; nothing outlives the call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "blocks_html/document_blocks.hpp"
+#include "core/error.hpp"
+
+namespace lq::rtf {
+
+inline constexpr std::uint64_t kMaxTokens = 10000000;
+inline constexpr std::size_t kMaxGroupDepth = 256;
+inline constexpr std::uint64_t kMaxTextBytes = 33554432;
+inline constexpr std::size_t kMaxBlocks = 200000;
+inline constexpr std::int64_t kMaxBinaryBytes = 67108864;
+
+struct GroupState {
+  std::uint64_t unicode_skip = 1;
+  std::uint16_t code_page = 1252;
+  bool skipping = false;
+  bool ignorable = false;
+};
+
+struct PictureTotals {
+  std::uint64_t pictures = 0;
+  std::uint64_t image_bytes = 0;
+  std::uint64_t data_uri_bytes = 0;
+  std::uint64_t pixels = 0;
+};
+
+// A control word as lexed: lower-cased name, optional signed 32-bit parameter, and the
+// position after it (its delimiting space consumed).
+struct ControlWord {
+  std::string name;
+  std::optional<std::int32_t> parameter;
+  std::size_t next = 0;
+};
+ControlWord lex_control_word(std::string_view input, std::size_t at);
+
+struct Reader {
+  std::string_view input;
+  std::vector<GroupState> stack;  // saved states of the enclosing groups
+  GroupState live;
+  std::uint64_t tokens = 0;
+  std::uint64_t pending_skip = 0;
+  std::string ansi_bytes;
+  std::optional<char16_t> pending_high_surrogate;
+  std::string paragraph;
+  std::uint64_t text_bytes = 0;
+  std::vector<DocumentBlock> blocks;
+  std::vector<std::string> notices;
+  bool styling_noticed = false;
+  bool embedded_noticed = false;
+  bool section_noticed = false;
+  bool code_page_noticed = false;
+  bool invalid_ansi_noticed = false;
+  bool first_picture_seen = false;
+  PictureTotals pictures;
+
+  void notice(std::string_view text);
+  Status flush_ansi();
+  Status flush_paragraph();
+  Status push_char(char32_t c);
+  Status push_utf16_unit(char16_t unit);
+  Status emit_pending_surrogate();
+  Status check_block_count() const;
+};
+
+// Runs the picture destination that starts at `at` (after "\pict" and its delimiter) to its
+// closing brace, pops the group that held it and returns the position after the brace.
+Result<std::size_t> scan_rtf_picture(Reader& reader, std::size_t at);
+
+}  // namespace lq::rtf

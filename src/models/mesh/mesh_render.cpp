@@ -1,0 +1,394 @@
+#include "models/mesh/mesh_render.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr double kCos30 = 0.8660254037844387;
+constexpr double kSin30 = 0.49999999999999994;
+constexpr double kLightX = -0.5000377542757255;
+constexpr double kLightY = 0.5000377542757255;
+constexpr double kLightZ = 0.7070533845458759;
+constexpr double kMinNormal = 1e-9;
+constexpr double kFlatDot = 0.7070533845458759;
+constexpr double kMaxCoordinate = 1e12;
+constexpr double kTargetSide = 1200;
+constexpr double kMaxScale = 10000;
+constexpr double kMinPageSide = 400;
+constexpr std::size_t kReadChunk = 65536;
+
+constexpr std::string_view kNoVertices = "OBJ file contains no vertex definitions";
+constexpr std::string_view kZeroVolume = "OBJ model has zero or invalid bounding volume";
+constexpr std::string_view kSkippedVertices =
+    "OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped";
+
+struct ObjMesh {
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<bool> usable;                 // finite and within ±1e12
+  std::vector<std::uint64_t> face_indices;  // all faces, back to back
+  std::vector<std::size_t> face_starts;     // face k is [starts[k], starts[k + 1])
+  std::vector<std::uint64_t> line_indices;
+  std::vector<std::size_t> line_starts;
+  std::uint64_t unusable = 0;
+};
+
+// The index rules of "f" and "l": the part before the first '/', a signed decimal; 0 and
+// unparseable tokens are skipped; a negative value counts back from the vertices so far.
+void read_obj_indices(const std::vector<std::string_view>& tokens, std::uint64_t defined,
+                      std::vector<std::uint64_t>& out) {
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    std::string_view token = tokens[i];
+    token = token.substr(0, token.find('/'));
+    const std::optional<std::int64_t> value = xml::parse_decimal_i64(token);
+    if (!value || *value == 0) continue;
+    if (*value > 0) {
+      out.push_back(static_cast<std::uint64_t>(*value) - 1);
+    } else {
+      const std::uint64_t back = static_cast<std::uint64_t>(-(*value + 1)) + 1;
+      if (back <= defined) out.push_back(defined - back);
+    }
+  }
+}
+
+class ObjMeshReader {
+ public:
+  explicit ObjMeshReader(std::uint64_t max_bytes) : max_bytes_(max_bytes) { mesh_.face_starts.push_back(0); }
+
+  // One line with its line feed (the last line may lack it).
+  Status add_line(std::string_view line) {
+    total_ += line.size();
+    if (total_ > max_bytes_) return size_error();
+    if (!is_valid_utf8(line)) {
+      latin1_.clear();
+      for (unsigned char c : line) append_utf8(latin1_, c);
+      return dispatch(latin1_);
+    }
+    return dispatch(line);
+  }
+
+  // The bytes of a line still open, before its line feed arrived.
+  Status check_pending(std::uint64_t pending) const {
+    return total_ + pending > max_bytes_ ? Status(size_error()) : Status();
+  }
+
+  ObjMesh take() {
+    mesh_.line_starts.insert(mesh_.line_starts.begin(), 0);
+    return std::move(mesh_);
+  }
+
+ private:
+  ConvertError size_error() const {
+    return ConvertError::limit("OBJ file size exceeds maximum limit of " + std::to_string(max_bytes_));
+  }
+
+  Status dispatch(std::string_view line) {
+    line = trim_unicode_white_space(line);
+    if (line.empty() || line[0] == '#') return {};
+    tokens_ = split_number_list(line);
+    if (tokens_[0].size() != 1) return {};
+    switch (tokens_[0][0]) {
+      case 'v': add_vertex(); return {};
+      case 'f': return add_face();
+      case 'l': add_polyline(); return {};
+      default: return {};
+    }
+  }
+
+  void add_vertex() {
+    std::array<double, 3> xyz{};
+    std::size_t got = 0;
+    for (std::size_t i = 1; i < tokens_.size() && got < 3; ++i) {
+      if (const std::optional<double> v = parse_cad_number(tokens_[i])) xyz[got++] = *v;
+    }
+    if (got < 3) return;
+    const bool usable = std::all_of(xyz.begin(), xyz.end(),
+                                    [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; });
+    mesh_.vertices.push_back(xyz);
+    mesh_.usable.push_back(usable);
+    if (!usable) ++mesh_.unusable;
+  }
+
+  Status add_face() {
+    const std::size_t before = mesh_.face_indices.size();
+    read_obj_indices(tokens_, mesh_.vertices.size(), mesh_.face_indices);
+    if (mesh_.face_indices.size() - before < 3) {
+      mesh_.face_indices.resize(before);
+      return {};
+    }
+    mesh_.face_starts.push_back(mesh_.face_indices.size());
+    if (mesh_.face_starts.size() - 1 > kObjFaceLimit) {
+      return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+    }
+    return {};
+  }
+
+  void add_polyline() {
+    const std::size_t before = mesh_.line_indices.size();
+    read_obj_indices(tokens_, mesh_.vertices.size(), mesh_.line_indices);
+    if (mesh_.line_indices.size() - before < 2) {
+      mesh_.line_indices.resize(before);
+      return;
+    }
+    mesh_.line_starts.push_back(mesh_.line_indices.size());
+  }
+
+  std::uint64_t max_bytes_;
+  std::uint64_t total_ = 0;
+  ObjMesh mesh_;
+  std::vector<std::string_view> tokens_;
+  std::string latin1_;
+};
+
+// Page frame: projected bounds, margin and scale.
+struct MeshFrame {
+  double min_x = 0, min_y = 0, margin = 0, scale = 1, width = 0, height = 0;
+};
+
+std::array<double, 2> project(const std::array<double, 3>& v) {
+  return {(v[0] - v[1]) * kCos30, (v[0] + v[1]) * kSin30 - v[2]};
+}
+
+MeshFrame mesh_frame(const ObjMesh& mesh, Warnings& warnings) {
+  double lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    if (!mesh.usable[i]) continue;
+    const auto [px, py] = project(mesh.vertices[i]);
+    if (!any) {
+      lo_x = hi_x = px;
+      lo_y = hi_y = py;
+      any = true;
+      continue;
+    }
+    lo_x = std::min(lo_x, px);
+    hi_x = std::max(hi_x, px);
+    lo_y = std::min(lo_y, py);
+    hi_y = std::max(hi_y, py);
+  }
+  if (mesh.vertices.empty()) add_warning_to_list(warnings, kNoVertices);
+  if (mesh.unusable > 0) add_warning_to_list(warnings, kSkippedVertices);
+  if (!any || !(hi_x > lo_x) || !(hi_y > lo_y)) {
+    add_warning_to_list(warnings, kZeroVolume);
+    lo_x = lo_y = 0;
+    hi_x = hi_y = 100;
+  }
+  MeshFrame frame;
+  const double ex = std::max(hi_x - lo_x, 1e-9);
+  const double ey = std::max(hi_y - lo_y, 1e-9);
+  frame.margin = std::max(0.1 * std::max(ex, ey), 0.01);
+  const double w = ex + 2 * frame.margin;
+  const double h = ey + 2 * frame.margin;
+  // No lower floor: a model of any size within ±1e12 fits the 1200-point side.
+  frame.scale = std::min(kTargetSide / std::max(w, h), kMaxScale);
+  frame.width = std::max(w * frame.scale, kMinPageSide);
+  frame.height = std::max(h * frame.scale, kMinPageSide);
+  frame.min_x = lo_x;
+  frame.min_y = lo_y;
+  return frame;
+}
+
+void append_point(std::string& out, const MeshFrame& f, const std::array<double, 3>& v) {
+  const auto [px, py] = project(v);
+  append_mesh_path_number(out, (px - f.min_x + f.margin) * f.scale);
+  out.push_back(' ');
+  append_mesh_path_number(out, (py - f.min_y + f.margin) * f.scale);
+}
+
+std::string face_fill(const std::array<double, 3>& p, const std::array<double, 3>& q, const std::array<double, 3>& r) {
+  const double ux = q[0] - p[0], uy = q[1] - p[1], uz = q[2] - p[2];
+  const double wx = r[0] - p[0], wy = r[1] - p[1], wz = r[2] - p[2];
+  const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  const double d = length > kMinNormal ? (nx * kLightX + ny * kLightY + nz * kLightZ) / length : kFlatDot;
+  double shade = std::clamp(0.3 + 0.7 * std::fabs(d), 0.15, 1.0);
+  if (!std::isfinite(shade)) shade = 0;
+  const auto channel = [shade](double base) { return static_cast<unsigned>(std::clamp(base * shade, 0.0, 255.0)); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(45), channel(140), channel(230));
+  return text;
+}
+
+Stroke round_stroke(double width) {
+  Stroke stroke;
+  stroke.paint = solid_paint("#38bdf8");
+  stroke.width = width;
+  stroke.line_cap = LineCap::Round;
+  stroke.line_join = LineJoin::Round;
+  return stroke;
+}
+
+struct FaceOrder {
+  std::size_t face;
+  double key;
+};
+
+GroupNode mesh_faces(const ObjMesh& mesh, const MeshFrame& frame) {
+  const std::size_t count = mesh.face_starts.size() - 1;
+  std::vector<FaceOrder> order;
+  order.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t a = mesh.face_starts[k], b = mesh.face_starts[k + 1];
+    double sum = 0;
+    bool drawable = true;
+    for (std::size_t i = a; i < b && drawable; ++i) {
+      const std::uint64_t v = mesh.face_indices[i];
+      drawable = v < mesh.vertices.size() && mesh.usable[v];
+      if (drawable) sum += mesh.vertices[v][0] + mesh.vertices[v][1] + mesh.vertices[v][2];
+    }
+    if (drawable) order.push_back({k, sum / static_cast<double>(b - a)});
+  }
+  // Keys are finite (unusable vertices never reach them), so the order is a strict weak one.
+  std::stable_sort(order.begin(), order.end(), [](const FaceOrder& l, const FaceOrder& r) { return l.key < r.key; });
+  GroupNode group;
+  group.id = "obj-mesh";
+  group.meta.semantic_role = "obj:mesh";
+  group.nodes.reserve(order.size());
+  const Stroke edge = round_stroke(0.5);
+  for (const FaceOrder& entry : order) {
+    const std::size_t a = mesh.face_starts[entry.face], b = mesh.face_starts[entry.face + 1];
+    const auto& v = mesh.vertices;
+    const auto& idx = mesh.face_indices;
+    PathNode path;
+    path.d.reserve((b - a) * 24 + 4);
+    for (std::size_t i = a; i < b; ++i) {
+      path.d += i == a ? "M " : " L ";
+      append_point(path.d, frame, v[idx[i]]);
+    }
+    path.d += " Z";
+    path.fill = solid_paint(face_fill(v[idx[a]], v[idx[a + 1]], v[idx[a + 2]]));
+    path.stroke = edge;
+    group.nodes.emplace_back(std::move(path));
+  }
+  return group;
+}
+
+GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
+  GroupNode group;
+  group.id = "obj-lines";
+  group.meta.semantic_role = "obj:wireframe";
+  const Stroke line = round_stroke(1.25);
+  for (std::size_t k = 0; k + 1 < mesh.line_starts.size(); ++k) {
+    PathNode path;
+    for (std::size_t i = mesh.line_starts[k]; i < mesh.line_starts[k + 1]; ++i) {
+      const std::uint64_t v = mesh.line_indices[i];
+      if (v >= mesh.vertices.size() || !mesh.usable[v]) continue;
+      path.d += path.d.empty() ? "M " : " L ";
+      append_point(path.d, frame, mesh.vertices[v]);
+    }
+    if (path.d.empty()) continue;
+    path.stroke = line;
+    group.nodes.emplace_back(std::move(path));
+  }
+  return group;
+}
+
+ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
+  Warnings warnings;
+  const MeshFrame frame = mesh_frame(mesh, warnings);
+  Page page = new_page(1, "obj", frame.width, frame.height);
+  page.title = "Wavefront OBJ 3D Model";
+  PathNode background;
+  background.id = "obj-background";
+  background.d = "M ";
+  append_mesh_path_number(background.d, 0);
+  background.d += ' ';
+  append_mesh_path_number(background.d, 0);
+  background.d += " L ";
+  append_mesh_path_number(background.d, frame.width);
+  background.d += ' ';
+  append_mesh_path_number(background.d, 0);
+  background.d += " L ";
+  append_mesh_path_number(background.d, frame.width);
+  background.d += ' ';
+  append_mesh_path_number(background.d, frame.height);
+  background.d += " L ";
+  append_mesh_path_number(background.d, 0);
+  background.d += ' ';
+  append_mesh_path_number(background.d, frame.height);
+  background.d += " Z";
+  background.fill = solid_paint("#0f172a");
+  background.stroke = no_stroke();
+  background.meta.semantic_role = "obj:background";
+  page.nodes.emplace_back(std::move(background));
+  page.nodes.emplace_back(mesh_faces(mesh, frame));
+  GroupNode lines = mesh_lines(mesh, frame);
+  if (!lines.nodes.empty()) page.nodes.emplace_back(std::move(lines));
+  if (Status sent = sink.emit_page(std::move(page)); !sent) return std::move(sent).error();
+  return warnings;
+}
+
+}  // namespace
+
+ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  ObjMeshReader reader(options.max_input_bytes);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (Status s = reader.add_line(text.substr(at, end - at)); !s) return std::move(s).error();
+    at = end;
+  }
+  return draw_mesh(reader.take(), sink);
+}
+
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink) {
+  ObjMeshReader reader(options.max_input_bytes);
+  std::string line;
+  std::vector<char> chunk(kReadChunk);
+  for (;;) {
+    Result<std::size_t> got = file.read_some(chunk.data(), chunk.size());
+    if (!got) return std::move(got).error();
+    if (*got == 0) break;
+    std::string_view data(chunk.data(), *got);
+    while (!data.empty()) {
+      const std::size_t lf = data.find('\n');
+      if (lf == std::string_view::npos) {
+        line.append(data);
+        // A line without its line feed yet is held to the same byte limit.
+        if (Status s = reader.check_pending(line.size()); !s) return std::move(s).error();
+        break;
+      }
+      line.append(data.substr(0, lf + 1));
+      data.remove_prefix(lf + 1);
+      if (Status s = reader.add_line(line); !s) return std::move(s).error();
+      line.clear();
+    }
+  }
+  if (!line.empty()) {
+    if (Status s = reader.add_line(line); !s) return std::move(s).error();
+  }
+  return draw_mesh(reader.take(), sink);
+}
+
+void append_obj_vertex(std::string& out, double x, double y, double z) {
+  out += "v ";
+  append_shortest_decimal(out, x);
+  out += ' ';
+  append_shortest_decimal(out, y);
+  out += ' ';
+  append_shortest_decimal(out, z);
+  out += '\n';
+}
+
+void append_obj_index(std::string& out, std::uint64_t one_based) {
+  out += ' ';
+  out += std::to_string(one_based);
+}
+
+void append_mesh_path_number(std::string& out, double value) {
+  append_fixed_number(out, value, FixedForm{3, false, NegativeZero::kDrop, NonFiniteText::kZero});
+}
+
+}  // namespace lq

@@ -1,0 +1,218 @@
+// X3D scenes in the XML encoding: the coordIndex lists of IndexedFaceSet and IndexedLineSet
+// and the points of their Coordinate nodes, read as a stream of XML events and written as
+// OBJ text. Each shape's indices refer to the points of the Coordinate inside that shape,
+// so scenes of several shapes are drawn with each shape on its own points. Transforms,
+// appearance, DEF/USE, prototypes and inlines are not followed.
+#include <algorithm>
+
+#include "base/read_input.hpp"
+#include "models/mesh/mesh_decoders.hpp"
+#include "models/mesh/mesh_readers.hpp"
+#include "models/mesh/mesh_render.hpp"
+#include "xml/xml_attr.hpp"
+#include "xml/xml_reader.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::uint64_t kX3dInputCap = 67108864;
+constexpr std::uint64_t kX3dEventCap = 1000000;
+constexpr std::size_t kX3dDepth = 256;
+constexpr std::uint64_t kX3dPointLimit = 2000000;
+constexpr std::uint64_t kX3dPrimitiveLimit = 500000;
+constexpr std::string_view kX3dDtd = "X3D DTD declaration was ignored; external entities were not loaded";
+constexpr std::string_view kX3dScene =
+    "X3D transforms, materials, textures, normals, colors, and animation are not reconstructed";
+constexpr std::string_view kX3dBadFaces = "X3D faces with invalid indices were omitted";
+constexpr std::string_view kX3dBadLines = "X3D lines with invalid indices were omitted";
+
+// One IndexedFaceSet or IndexedLineSet: its points are those appended between its start and
+// end tags.
+struct X3dShape {
+  std::uint64_t base = 0;
+  std::uint64_t count = 0;
+  std::size_t depth = 0;  // open elements when the shape's start tag came
+};
+
+struct X3dPrimitive {
+  std::size_t start = 0, end = 0;  // in the index pool
+  std::size_t shape = 0;
+};
+
+struct X3dMesh {
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::int64_t> pool;
+  std::vector<X3dPrimitive> faces, lines;
+  std::vector<X3dShape> shapes;
+  std::vector<std::size_t> open_shapes;
+  Warnings warnings;
+};
+
+Status parse_x3d_index_list(std::string_view text, X3dMesh& mesh, std::vector<X3dPrimitive>& target) {
+  const std::size_t shape = mesh.shapes.size() - 1;
+  std::size_t start = mesh.pool.size();
+  const auto close = [&]() -> Status {
+    if (mesh.pool.size() - start >= 2) {
+      target.push_back({start, mesh.pool.size(), shape});
+      if (target.size() > kX3dPrimitiveLimit) {
+        return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPrimitiveLimit) + " indexed primitives");
+      }
+    } else {
+      mesh.pool.resize(start);
+    }
+    start = mesh.pool.size();
+    return {};
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto separator = [](char c) {
+      return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == ',';
+    };
+    while (at < text.size() && separator(text[at])) ++at;
+    const std::size_t from = at;
+    while (at < text.size() && !separator(text[at])) ++at;
+    if (at == from) break;
+    const std::optional<std::int64_t> v = xml::parse_decimal_i64(text.substr(from, at - from));
+    if (!v) return ConvertError::invalid("X3D index list contains an invalid integer");
+    if (*v >= 0) {
+      mesh.pool.push_back(*v);
+    } else if (Status s = close(); !s) {
+      return s;
+    }
+  }
+  return close();
+}
+
+Status read_x3d_element(const xml::XmlEvent& event, X3dMesh& mesh, std::size_t depth) {
+  const std::string_view name = xml::local_name(event.tag.name);
+  if (name == "Coordinate") {
+    if (std::optional<std::string> point = xml::attr_local(event, "point")) {
+      Result<std::vector<double>> values = parse_x3d_point_numbers(*point);
+      if (!values) return std::move(values).error();
+      if (values->size() % 3 != 0) return ConvertError::invalid("X3D Coordinate point list is not divisible by three");
+      for (std::size_t i = 0; i < values->size(); i += 3) {
+        mesh.points.push_back({(*values)[i], (*values)[i + 1], (*values)[i + 2]});
+      }
+      if (mesh.points.size() > kX3dPointLimit) {
+        return ConvertError::limit("X3D exceeds " + std::to_string(kX3dPointLimit) + " vertices");
+      }
+    }
+    return {};
+  }
+  if (name == "IndexedFaceSet" || name == "IndexedLineSet") {
+    mesh.shapes.push_back({mesh.points.size(), 0, depth});
+    mesh.open_shapes.push_back(mesh.shapes.size() - 1);
+    if (std::optional<std::string> index = xml::attr_local(event, "coordIndex")) {
+      return parse_x3d_index_list(*index, mesh, name == "IndexedFaceSet" ? mesh.faces : mesh.lines);
+    }
+    return {};
+  }
+  static constexpr std::string_view kSceneNodes[] = {"Color",
+                                                     "Normal",
+                                                     "Material",
+                                                     "Transform",
+                                                     "Appearance",
+                                                     "ImageTexture",
+                                                     "PositionInterpolator",
+                                                     "OrientationInterpolator"};
+  if (std::find(std::begin(kSceneNodes), std::end(kSceneNodes), name) != std::end(kSceneNodes)) {
+    add_warning_to_list(mesh.warnings, kX3dScene);
+  }
+  return {};
+}
+
+// Closes the shapes whose element ended: their points are those appended since they began.
+void close_x3d_shapes(X3dMesh& mesh, std::size_t depth) {
+  while (!mesh.open_shapes.empty() && mesh.shapes[mesh.open_shapes.back()].depth >= depth) {
+    X3dShape& shape = mesh.shapes[mesh.open_shapes.back()];
+    shape.count = mesh.points.size() - shape.base;
+    mesh.open_shapes.pop_back();
+  }
+}
+
+Status read_x3d_events(std::string_view text, std::uint64_t budget, X3dMesh& mesh) {
+  if (budget == 0) return ConvertError::limit("X3D XML exceeds 0 parser events");
+  xml::XmlReader reader(text);
+  std::size_t open = 0;
+  std::uint64_t events = 0;
+  for (;;) {
+    Result<xml::XmlEvent> event = reader.next();
+    if (!event) return std::move(event).error();
+    if (event->kind == xml::XmlEventKind::Eof) break;
+    switch (event->kind) {
+      case xml::XmlEventKind::Start:
+        if (open >= kX3dDepth) return ConvertError::limit("X3D XML nesting exceeds " + std::to_string(kX3dDepth));
+        if (Status s = read_x3d_element(*event, mesh, open); !s) return s;
+        ++open;
+        break;
+      case xml::XmlEventKind::Empty:
+        if (Status s = read_x3d_element(*event, mesh, open); !s) return s;
+        close_x3d_shapes(mesh, open);
+        break;
+      case xml::XmlEventKind::End:
+        if (open > 0) --open;
+        close_x3d_shapes(mesh, open);
+        break;
+      case xml::XmlEventKind::DocType: add_warning_to_list(mesh.warnings, kX3dDtd); break;
+      default: break;
+    }
+    if (++events >= budget) return ConvertError::limit("X3D XML exceeds " + std::to_string(budget) + " parser events");
+  }
+  close_x3d_shapes(mesh, 0);
+  return {};
+}
+
+// A primitive is written when it is long enough and every index lies among its shape's
+// points; the written index is the shape's first point plus the local index.
+bool write_x3d_primitive(const X3dMesh& mesh, const X3dPrimitive& p, char kind, std::size_t least, std::string& obj) {
+  const X3dShape& shape = mesh.shapes[p.shape];
+  if (p.end - p.start < least) return false;
+  for (std::size_t i = p.start; i < p.end; ++i) {
+    if (static_cast<std::uint64_t>(mesh.pool[i]) >= shape.count) return false;
+  }
+  obj += kind;
+  for (std::size_t i = p.start; i < p.end; ++i)
+    append_obj_index(obj, shape.base + static_cast<std::uint64_t>(mesh.pool[i]) + 1);
+  obj += '\n';
+  return true;
+}
+
+}  // namespace
+
+ConvertResult read_x3d_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  X3dMesh mesh;
+  if (Status s = read_x3d_events(text, std::min(options.max_xml_events, kX3dEventCap), mesh); !s) {
+    return std::move(s).error();
+  }
+  if (mesh.faces.empty() && mesh.lines.empty()) {
+    return ConvertError::invalid("X3D contains no supported IndexedFaceSet or IndexedLineSet geometry");
+  }
+  if (mesh.points.empty()) return ConvertError::invalid("X3D contains no Coordinate points");
+  std::string obj;
+  for (const auto& p : mesh.points) append_obj_vertex(obj, p[0], p[1], p[2]);
+  for (const X3dPrimitive& p : mesh.faces) {
+    if (!write_x3d_primitive(mesh, p, 'f', 3, obj)) add_warning_to_list(mesh.warnings, kX3dBadFaces);
+  }
+  for (const X3dPrimitive& p : mesh.lines) {
+    if (!write_x3d_primitive(mesh, p, 'l', 2, obj)) add_warning_to_list(mesh.warnings, kX3dBadLines);
+  }
+  FormatNotice stamp(sink, "x3d", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, mesh.warnings);
+  ConvertResult drawn = render_obj_mesh(obj, options, stamp);
+  if (!drawn) return drawn;
+  Warnings warnings = mesh.warnings;
+  warnings.insert(warnings.end(), drawn->begin(), drawn->end());
+  std::sort(warnings.begin(), warnings.end());
+  warnings.erase(std::unique(warnings.begin(), warnings.end()), warnings.end());
+  return warnings;
+}
+
+ConvertResult read_x3d_mesh(const Path& path, const ConvertOptions& options, PageSink& sink) {
+  Result<std::vector<std::uint8_t>> bytes =
+      read_input_bounded(path, std::min(options.max_input_bytes, kX3dInputCap), "X3D input");
+  if (!bytes) return std::move(bytes).error();
+  return read_x3d_bytes(*bytes, options, sink);
+}
+
+}  // namespace lq

@@ -1,0 +1,147 @@
+// The binary Gmsh readers: the cursor over a binary MSH file with its field and text-line
+// readers, the element records the section readers collect, and the section readers the
+// binary section walks call.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "simulation/gmsh_common.hpp"
+#include "simulation/sim_mesh.hpp"
+#include "simulation/sim_readers.hpp"
+
+namespace lq {
+
+// The reading state of one binary MSH file. Every reader moves `pos` forward only.
+struct GmshBinaryCursor {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+  std::uint64_t size_t_width = 4;
+  std::uint64_t text_lines = 0;
+  bool swap = false;
+};
+
+// The elements binary element sections list, in file order: per element its tag, drawn
+// shape and corner node tags (every node tag of an element is checked; only the corners, at
+// most 8, are drawn and kept), the corners of all elements in one array.
+class GmshElementList {
+ public:
+  struct Element {
+    std::uint64_t tag = 0;
+    std::uint8_t shape = 0;
+    std::span<const std::uint64_t> corners;
+  };
+  std::size_t size() const { return tags_.size(); }
+  void reserve(std::size_t elements, std::size_t corners) {
+    tags_.reserve(elements);
+    shapes_.reserve(elements);
+    counts_.reserve(elements);
+    corners_.reserve(corners);
+  }
+  // Room for `more` corners beyond those held, growing at least geometrically so that files
+  // of many small blocks stay linear.
+  void reserve_more_corners(std::size_t more) {
+    const std::size_t need = corners_.size() + more;
+    if (need > corners_.capacity()) corners_.reserve(std::max(need, 2 * corners_.capacity()));
+  }
+  // Starts an element whose corners follow through add_corner.
+  void begin(std::uint64_t tag, std::uint8_t shape) {
+    tags_.push_back(tag);
+    shapes_.push_back(shape);
+    counts_.push_back(0);
+  }
+  void add_corner(std::uint64_t node) {
+    corners_.push_back(node);
+    ++counts_.back();
+  }
+  void push_back(std::uint64_t tag, std::uint8_t shape, std::span<const std::uint64_t> corners) {
+    begin(tag, shape);
+    for (const std::uint64_t node : corners) add_corner(node);
+  }
+  // Calls visit(Element) for each element in order.
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+      visit(Element{tags_[i], shapes_[i], std::span<const std::uint64_t>(corners_.data() + at, counts_[i])});
+      at += counts_[i];
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> tags_;
+  std::vector<std::uint8_t> shapes_;
+  std::vector<std::uint8_t> counts_;
+  std::vector<std::uint64_t> corners_;
+};
+
+// Fixed-width fields, checked against the end of the data first.
+Result<std::array<std::uint8_t, 4>> read_gmsh_byte_order_marker(GmshBinaryCursor& cursor);
+Result<std::int32_t> read_gmsh_i32(GmshBinaryCursor& cursor, std::string_view label);
+Result<double> read_gmsh_f64(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::uint64_t> read_gmsh_size_t(GmshBinaryCursor& cursor, std::string_view label);
+// Passes over `count` fields of `width` bytes without looking at them.
+Status skip_gmsh_bytes(GmshBinaryCursor& cursor, std::uint64_t count, std::uint64_t width, std::string_view label);
+
+// Text lines between the binary bodies.
+Result<std::string> read_gmsh_text_line(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::string> next_gmsh_nonblank_line(GmshBinaryCursor& cursor, std::string_view label);
+Result<std::uint64_t> read_gmsh_count_line(GmshBinaryCursor& cursor, std::string_view label);
+Status expect_gmsh_binary_end_marker(GmshBinaryCursor& cursor, std::string_view marker);
+Status skip_gmsh_section(GmshBinaryCursor& cursor, std::string_view header);
+
+// Section bodies; the cursor stands after the section's header line and ends after its
+// end marker.
+Status read_gmsh_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status skip_gmsh_msh40_binary_entities(GmshBinaryCursor& cursor);
+Status skip_gmsh_msh41_binary_entities(GmshBinaryCursor& cursor);
+Status read_gmsh_msh40_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points);
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements);
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total);
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total);
+Status read_gmsh_binary_data_section(GmshBinaryCursor& cursor, std::string_view kind, bool is_node_data,
+                                     bool first_view, GmshScalarViews& views);
+Status read_gmsh_binary_element_node_data(GmshBinaryCursor& cursor, GmshScalarViews& views);
+
+// Assembly: the collected elements as drawable cells, under the cell cap.
+Result<MeshCells> gmsh_elements_to_cells(const GmshElementList& elements,
+                                         const std::unordered_map<std::uint64_t, double>& element_scalars);
+
+// The whole-file readers and the probe of the entry.
+struct BinaryMshHeader {
+  double version = 0;
+  std::uint64_t data_size = 0;
+};
+std::optional<BinaryMshHeader> probe_binary_msh_header(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh22_binary_mesh(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh40_binary_mesh(std::span<const std::uint8_t> content);
+Result<Mesh> read_gmsh_msh41_binary_mesh(std::span<const std::uint8_t> content);
+
+// The number of type T stored at `at`, its bytes reversed when the file's order is not the
+// machine's; the caller has checked that the bytes are there.
+template <typename T>
+T load_gmsh_field(const std::uint8_t* at, bool swap) {
+  std::uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, at, sizeof(T));
+  if (swap) {
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+  }
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+}  // namespace lq

@@ -1,0 +1,389 @@
+// Binary MSH section bodies: the MSH 4 $Entities records (checked and passed over), the
+// MSH 4.0 and 4.1 node blocks, and the element sections of MSH 4.0, 4.1 and 2.x, which
+// collect element records for the assembly.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "simulation/gmsh_binary.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::uint64_t kBlockCountLimit = 1000000;
+constexpr std::uint64_t kEntityTagLimit = 1000000;
+constexpr std::uint64_t kConnectivityLimit = 16000000;
+constexpr std::uint64_t kLegacyTagLimit = 64;
+constexpr double kBlockCoordinateLimit = 1e12;
+
+// The hot reads of the node and element loops, inline: the next size_t or real when the
+// data holds it; false leaves the cursor where it was, so that the checked read that follows
+// gives the exact message.
+bool quick_size_t(GmshBinaryCursor& cursor, std::uint64_t& out) {
+  const std::uint64_t w = cursor.size_t_width;
+  if ((w != 4 && w != 8) || cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < w) return false;
+  const std::uint8_t* at = cursor.data.data() + cursor.pos;
+  out = w == 4 ? load_gmsh_field<std::uint32_t>(at, cursor.swap) : load_gmsh_field<std::uint64_t>(at, cursor.swap);
+  cursor.pos += static_cast<std::size_t>(w);
+  return true;
+}
+
+// A finite real only: a non-finite one is left to the checked read and its message.
+bool quick_f64(GmshBinaryCursor& cursor, double& out) {
+  if (cursor.pos > cursor.data.size() || cursor.data.size() - cursor.pos < 8) return false;
+  const double v = load_gmsh_field<double>(cursor.data.data() + cursor.pos, cursor.swap);
+  if (!std::isfinite(v)) return false;
+  out = v;
+  cursor.pos += 8;
+  return true;
+}
+
+// For the per-node and per-element loops: the next size_t field into `out` (the quick read
+// while the data holds it in full, else the checked read, which returns its error from the
+// enclosing function), without a result to build and drop for each field.
+#define LQ_NEXT_SIZE_T(cursor, out, label) \
+  if (!quick_size_t(cursor, out)) { \
+    Result<std::uint64_t> checked = read_gmsh_size_t(cursor, label); \
+    if (!checked) return std::move(checked).error(); \
+    out = *checked; \
+  }
+
+Status skip_binary_entities(GmshBinaryCursor& cursor, bool v41) {
+  static constexpr const char* kCountLabels[4] = {"point entity count", "curve entity count", "surface entity count",
+                                                  "volume entity count"};
+  std::uint64_t counts[4];
+  std::uint64_t total = 0;
+  for (int k = 0; k < 4; ++k) {
+    Result<std::uint64_t> n = read_gmsh_size_t(cursor, kCountLabels[k]);
+    if (!n) return std::move(n).error();
+    counts[k] = *n;
+  }
+  for (const std::uint64_t n : counts) {
+    if (total > UINT64_MAX - n) return ConvertError::limit("Gmsh entity count overflowed");
+    total += n;
+  }
+  if (total > kEntityTagLimit)
+    return ConvertError::limit("Gmsh entity count exceeds " + std::to_string(kEntityTagLimit));
+  for (int kind = 0; kind < 4; ++kind) {
+    for (std::uint64_t e = 0; e < counts[kind]; ++e) {
+      Result<std::int32_t> tag = read_gmsh_i32(cursor, "entity tag");
+      if (!tag) return std::move(tag).error();
+      if (!v41 && *tag < 1) return ConvertError::invalid("Gmsh entity tag must be positive");
+      const bool point = kind == 0;
+      const int reals = point && v41 ? 3 : 6;
+      const char* label = point && v41 ? "point entity coordinate" : "entity bounding box";
+      for (int r = 0; r < reals; ++r) {
+        if (Result<double> v = read_gmsh_f64(cursor, label); !v) return std::move(v).error();
+      }
+      Result<std::uint64_t> physical = read_gmsh_size_t(cursor, "entity physical tag count");
+      if (!physical) return std::move(physical).error();
+      if (*physical > kEntityTagLimit) return ConvertError::limit("Gmsh physical tag count is excessive");
+      if (Status s = skip_gmsh_bytes(cursor, *physical, 4, "entity physical tag"); !s) return s;
+      if (point) continue;
+      Result<std::uint64_t> bounds = read_gmsh_size_t(cursor, "entity boundary count");
+      if (!bounds) return std::move(bounds).error();
+      if (*bounds > kEntityTagLimit) return ConvertError::limit("Gmsh entity boundary count is excessive");
+      if (Status s = skip_gmsh_bytes(cursor, *bounds, 4, "entity boundary tag"); !s) return s;
+    }
+  }
+  return expect_gmsh_binary_end_marker(cursor, "$EndEntities");
+}
+
+// x, y, z of one node (range-checked) and its parametric values (dropped).
+Result<MeshPoint> read_binary_node_body(GmshBinaryCursor& cursor, const char* version, std::int32_t dimension,
+                                        bool parametric) {
+  double xyz[3];
+  static constexpr const char* kLabels[3] = {"node x coordinate", "node y coordinate", "node z coordinate"};
+  for (int k = 0; k < 3; ++k) {
+    if (quick_f64(cursor, xyz[k])) continue;
+    Result<double> v = read_gmsh_f64(cursor, kLabels[k]);
+    if (!v) return std::move(v).error();
+    xyz[k] = *v;
+  }
+  if (std::fabs(xyz[0]) > kBlockCoordinateLimit || std::fabs(xyz[1]) > kBlockCoordinateLimit ||
+      std::fabs(xyz[2]) > kBlockCoordinateLimit) {
+    return ConvertError::invalid(std::string(version) + " node coordinate is outside the supported range");
+  }
+  if (parametric) {
+    for (std::int32_t k = 0; k < dimension; ++k) {
+      if (Result<double> u = read_gmsh_f64(cursor, "node parametric coordinate"); !u) return std::move(u).error();
+    }
+  }
+  return MeshPoint{xyz[0], xyz[1], std::nullopt};
+}
+
+Status read_binary_msh4_nodes(GmshBinaryCursor& cursor, GmshPointMap& points, bool v41) {
+  const char* version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
+  Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "node block count");
+  if (!blocks) return std::move(blocks).error();
+  Result<std::uint64_t> count = read_gmsh_size_t(cursor, "node count");
+  if (!count) return std::move(count).error();
+  std::uint64_t min_tag = 0, max_tag = 0;
+  if (v41) {
+    Result<std::uint64_t> lo = read_gmsh_size_t(cursor, "minimum node tag");
+    if (!lo) return std::move(lo).error();
+    Result<std::uint64_t> hi = read_gmsh_size_t(cursor, "maximum node tag");
+    if (!hi) return std::move(hi).error();
+    min_tag = *lo;
+    max_tag = *hi;
+  }
+  if (*blocks > kBlockCountLimit || *count > kBlockCountLimit) {
+    return ConvertError::limit(std::string(version) + " node or block count exceeds " +
+                               std::to_string(kBlockCountLimit));
+  }
+  if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh node tag range");
+  points.reserve(static_cast<std::size_t>(*count));
+  const std::string bad_header = "invalid " + std::string(version) + " node block header";
+  std::vector<std::uint64_t> block_tags;
+  for (std::uint64_t b = 0; b < *blocks; ++b) {
+    std::int32_t entity = 0, dimension = 0;
+    if (v41) {
+      Result<std::int32_t> d = read_gmsh_i32(cursor, "node entity dimension");
+      if (!d) return std::move(d).error();
+      if (*d < 0) return ConvertError::invalid("invalid Gmsh node entity dimension");
+      Result<std::int32_t> t = read_gmsh_i32(cursor, "node entity tag");
+      if (!t) return std::move(t).error();
+      dimension = *d;
+      entity = *t;
+    } else {
+      Result<std::int32_t> t = read_gmsh_i32(cursor, "node entity tag");
+      if (!t) return std::move(t).error();
+      Result<std::int32_t> d = read_gmsh_i32(cursor, "node entity dimension");
+      if (!d) return std::move(d).error();
+      entity = *t;
+      dimension = *d;
+    }
+    Result<std::int32_t> parametric = read_gmsh_i32(cursor, "parametric flag");
+    if (!parametric) return std::move(parametric).error();
+    Result<std::uint64_t> size = read_gmsh_size_t(cursor, "node block size");
+    if (!size) return std::move(size).error();
+    if (static_cast<std::uint32_t>(dimension) > 3 || static_cast<std::uint32_t>(*parametric) > 1 ||
+        (!v41 && entity < 1)) {
+      return ConvertError::invalid(bad_header);
+    }
+    const std::uint64_t room = *count > points.size() ? *count - points.size() : 0;
+    if (*size > room) {
+      return ConvertError::invalid(v41 ? "Gmsh node block sizes exceed the declared node count" : bad_header);
+    }
+    if (!v41) {
+      for (std::uint64_t n = 0; n < *size; ++n) {
+        Result<std::int32_t> tag = read_gmsh_i32(cursor, "node tag");
+        if (!tag) return std::move(tag).error();
+        if (*tag < 1) return ConvertError::invalid("Gmsh node tag must be positive");
+        Result<MeshPoint> point = read_binary_node_body(cursor, version, dimension, *parametric == 1);
+        if (!point) return std::move(point).error();
+        if (!points.emplace(static_cast<std::uint64_t>(*tag), *point).second) {
+          return ConvertError::invalid("duplicate Gmsh node tag " + std::to_string(*tag));
+        }
+      }
+      continue;
+    }
+    block_tags.clear();
+    block_tags.reserve(static_cast<std::size_t>(*size));
+    for (std::uint64_t n = 0; n < *size; ++n) {
+      std::uint64_t tag = 0;
+      LQ_NEXT_SIZE_T(cursor, tag, "node tag");
+      if (tag < min_tag || tag > max_tag || points.contains(tag)) {
+        return ConvertError::invalid("invalid or duplicate Gmsh node tag " + std::to_string(tag));
+      }
+      block_tags.push_back(tag);
+    }
+    for (const std::uint64_t tag : block_tags) {
+      Result<MeshPoint> point = read_binary_node_body(cursor, version, dimension, *parametric == 1);
+      if (!point) return std::move(point).error();
+      points.insert_or_assign(tag, *point);
+    }
+  }
+  if (points.size() != *count) {
+    return ConvertError::invalid(std::string(version) + " node blocks do not match the declared total");
+  }
+  return expect_gmsh_binary_end_marker(cursor, "$EndNodes");
+}
+
+Status read_binary_msh4_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                 std::uint64_t& connectivity_total, bool v41) {
+  const std::string version = v41 ? "Gmsh MSH 4.1" : "Gmsh MSH 4.0";
+  Result<std::uint64_t> blocks = read_gmsh_size_t(cursor, "element block count");
+  if (!blocks) return std::move(blocks).error();
+  Result<std::uint64_t> count = read_gmsh_size_t(cursor, "element count");
+  if (!count) return std::move(count).error();
+  std::uint64_t min_tag = 0, max_tag = 0;
+  if (v41) {
+    Result<std::uint64_t> lo = read_gmsh_size_t(cursor, "minimum element tag");
+    if (!lo) return std::move(lo).error();
+    Result<std::uint64_t> hi = read_gmsh_size_t(cursor, "maximum element tag");
+    if (!hi) return std::move(hi).error();
+    min_tag = *lo;
+    max_tag = *hi;
+  }
+  if (*blocks > kBlockCountLimit || *count > kBlockCountLimit) {
+    return ConvertError::limit(version + " element or block count exceeds " + std::to_string(kBlockCountLimit));
+  }
+  if (v41 && *count != 0 && min_tag - 1 >= max_tag) return ConvertError::invalid("invalid Gmsh element tag range");
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  GmshTagSet seen;
+  seen.reserve(static_cast<std::size_t>(*count));
+  for (std::uint64_t b = 0; b < *blocks; ++b) {
+    std::int32_t entity = 0, dimension = 0;
+    if (v41) {
+      Result<std::int32_t> d = read_gmsh_i32(cursor, "element entity dimension");
+      if (!d) return std::move(d).error();
+      if (*d < 0) return ConvertError::invalid("invalid Gmsh element entity dimension");
+      Result<std::int32_t> t = read_gmsh_i32(cursor, "element entity tag");
+      if (!t) return std::move(t).error();
+      dimension = *d;
+      entity = *t;
+    } else {
+      Result<std::int32_t> t = read_gmsh_i32(cursor, "element entity tag");
+      if (!t) return std::move(t).error();
+      Result<std::int32_t> d = read_gmsh_i32(cursor, "element entity dimension");
+      if (!d) return std::move(d).error();
+      entity = *t;
+      dimension = *d;
+    }
+    Result<std::int32_t> type = read_gmsh_i32(cursor, "element type");
+    if (!type) return std::move(type).error();
+    if (*type < 0) return ConvertError::invalid("invalid Gmsh element type");
+    Result<std::uint64_t> size = read_gmsh_size_t(cursor, "element block size");
+    if (!size) return std::move(size).error();
+    const std::uint64_t room = *count > seen.size() ? *count - seen.size() : 0;
+    if (static_cast<std::uint32_t>(dimension) > 3 || (!v41 && entity < 1) || *size > room) {
+      return ConvertError::invalid("invalid " + version + " element block header");
+    }
+    const std::optional<GmshElementShape> shape = gmsh_element_shape(static_cast<std::uint64_t>(*type));
+    if (!shape) return ConvertError::unsupported("Gmsh element type " + std::to_string(*type) + " is not supported");
+    if (shape->node_count != 0 && *size > UINT64_MAX / shape->node_count) {
+      return ConvertError::limit("Gmsh connectivity count overflowed");
+    }
+    const std::uint64_t references = *size * shape->node_count;
+    if (connectivity_total > UINT64_MAX - references) return ConvertError::limit("Gmsh connectivity count overflowed");
+    connectivity_total += references;
+    if (connectivity_total > kConnectivityLimit) {
+      return ConvertError::limit("Gmsh connectivity exceeds " + std::to_string(kConnectivityLimit) +
+                                 " node references");
+    }
+    // The block size is within the declared element count (at most a million).
+    elements.reserve_more_corners(static_cast<std::size_t>(*size) * shape->corner_count);
+    for (std::uint64_t e = 0; e < *size; ++e) {
+      std::uint64_t element_tag = 0;
+      if (v41) {
+        std::uint64_t tag = 0;
+        LQ_NEXT_SIZE_T(cursor, tag, "element tag");
+        if (tag < min_tag || tag > max_tag || !seen.insert(tag)) {
+          return ConvertError::invalid("invalid or duplicate Gmsh element tag " + std::to_string(tag));
+        }
+        element_tag = tag;
+      } else {
+        Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
+        if (!tag) return std::move(tag).error();
+        if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
+        if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
+          return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
+        }
+        element_tag = static_cast<std::uint64_t>(*tag);
+      }
+      elements.begin(element_tag, shape->shape);
+      for (std::uint64_t k = 0; k < shape->node_count; ++k) {
+        std::uint64_t node = 0;
+        if (v41) {
+          LQ_NEXT_SIZE_T(cursor, node, "element node tag");
+          if (node == 0 || !points.contains(node)) {
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) +
+                                         " references invalid or unknown node " + std::to_string(node));
+          }
+        } else {
+          Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
+          if (!n) return std::move(n).error();
+          if (*n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
+          node = static_cast<std::uint64_t>(*n);
+          if (!points.contains(node)) {
+            return ConvertError::invalid("Gmsh element " + std::to_string(element_tag) + " references unknown node " +
+                                         std::to_string(node));
+          }
+        }
+        if (k < shape->corner_count) elements.add_corner(node);
+      }
+    }
+  }
+  if (seen.size() != *count) return ConvertError::invalid(version + " element blocks do not match the declared total");
+  return expect_gmsh_binary_end_marker(cursor, "$EndElements");
+}
+
+}  // namespace
+
+Status skip_gmsh_msh40_binary_entities(GmshBinaryCursor& cursor) { return skip_binary_entities(cursor, false); }
+Status skip_gmsh_msh41_binary_entities(GmshBinaryCursor& cursor) { return skip_binary_entities(cursor, true); }
+
+Status read_gmsh_msh40_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points) {
+  return read_binary_msh4_nodes(cursor, points, false);
+}
+Status read_gmsh_msh41_binary_nodes(GmshBinaryCursor& cursor, GmshPointMap& points) {
+  return read_binary_msh4_nodes(cursor, points, true);
+}
+
+Status read_gmsh_msh40_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
+  return read_binary_msh4_elements(cursor, points, elements, connectivity_total, false);
+}
+Status read_gmsh_msh41_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements,
+                                       std::uint64_t& connectivity_total) {
+  return read_binary_msh4_elements(cursor, points, elements, connectivity_total, true);
+}
+
+Status read_gmsh_binary_elements(GmshBinaryCursor& cursor, const GmshPointMap& points, GmshElementList& elements) {
+  Result<std::uint64_t> count = read_gmsh_count_line(cursor, "element");
+  if (!count) return std::move(count).error();
+  if (*count > kBlockCountLimit) {
+    return ConvertError::limit("Gmsh element count exceeds " + std::to_string(kBlockCountLimit));
+  }
+  elements.reserve(elements.size() + static_cast<std::size_t>(*count), 0);
+  GmshTagSet seen;
+  seen.reserve(static_cast<std::size_t>(*count));
+  std::uint64_t done = 0;
+  while (done < *count) {
+    Result<std::int32_t> type = read_gmsh_i32(cursor, "element type");
+    if (!type) return std::move(type).error();
+    if (*type < 0) return ConvertError::invalid("invalid Gmsh element type");
+    Result<std::int32_t> in_block = read_gmsh_i32(cursor, "element block count");
+    if (!in_block) return std::move(in_block).error();
+    if (*in_block < 0) return ConvertError::invalid("invalid Gmsh element block count");
+    Result<std::int32_t> tag_count = read_gmsh_i32(cursor, "element tag count");
+    if (!tag_count) return std::move(tag_count).error();
+    if (*tag_count < 0) return ConvertError::invalid("invalid Gmsh element tag count");
+    const auto size = static_cast<std::uint64_t>(*in_block);
+    if (size == 0 || size > *count - done || static_cast<std::uint64_t>(*tag_count) > kLegacyTagLimit) {
+      return ConvertError::invalid("invalid binary Gmsh element block dimensions");
+    }
+    const std::optional<GmshElementShape> shape = gmsh_element_shape(static_cast<std::uint64_t>(*type));
+    if (!shape) return ConvertError::unsupported("Gmsh element type " + std::to_string(*type) + " is not supported");
+    for (std::uint64_t e = 0; e < size; ++e) {
+      Result<std::int32_t> tag = read_gmsh_i32(cursor, "element tag");
+      if (!tag) return std::move(tag).error();
+      if (*tag < 1) return ConvertError::invalid("Gmsh element tag must be positive");
+      if (!seen.insert(static_cast<std::uint64_t>(*tag))) {
+        return ConvertError::invalid("duplicate Gmsh element tag " + std::to_string(*tag));
+      }
+      if (Status s = skip_gmsh_bytes(cursor, static_cast<std::uint64_t>(*tag_count), 4, "element metadata tag"); !s) {
+        return s;
+      }
+      elements.begin(static_cast<std::uint64_t>(*tag), shape->shape);
+      for (std::uint64_t k = 0; k < shape->node_count; ++k) {
+        Result<std::int32_t> n = read_gmsh_i32(cursor, "element node tag");
+        if (!n) return std::move(n).error();
+        if (*n < 1) return ConvertError::invalid("Gmsh element node tag must be positive");
+        if (!points.contains(static_cast<std::uint64_t>(*n))) {
+          return ConvertError::invalid("Gmsh element " + std::to_string(*tag) + " references unknown node " +
+                                       std::to_string(*n));
+        }
+        if (k < shape->corner_count) elements.add_corner(static_cast<std::uint64_t>(*n));
+      }
+    }
+    done += size;
+  }
+  return expect_gmsh_binary_end_marker(cursor, "$EndElements");
+}
+
+}  // namespace lq
+
+#undef LQ_NEXT_SIZE_T

@@ -1,0 +1,183 @@
+// The point and cell tables of the simulation mesh model.
+#include "simulation/mesh_tables.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace lq {
+
+namespace {
+
+// The dense index may span at most this many ids per point (plus a fixed allowance), so a
+// file with a few far-apart ids costs a hash index, not a huge slot array.
+constexpr std::uint64_t kDenseSpread = 4;
+constexpr std::uint64_t kDenseAllowance = 4096;
+
+}  // namespace
+
+void MeshPointTable::reserve(std::size_t n) {
+  points_.reserve(n);
+  ids_.reserve(n);
+  if (!is_dense_) sparse_.reserve(n);
+}
+
+std::uint32_t MeshPointTable::sparse_slot_of(std::uint64_t id) const {
+  const auto it = sparse_.find(id);
+  return it == sparse_.end() ? kAbsent : it->second;
+}
+
+bool MeshPointTable::widen_dense(std::uint64_t id) {
+  const std::uint64_t lo = dense_.empty() ? id : lo_;
+  const std::uint64_t hi = dense_.empty() ? id : lo_ + dense_.size() - 1;  // inclusive
+  const std::uint64_t new_lo = std::min(lo, id), new_hi = std::max(hi, id);
+  const std::uint64_t span = new_hi - new_lo;  // one less than the ids covered
+  const std::uint64_t allowed = kDenseSpread * (points_.size() + 1) + kDenseAllowance;
+  if (span >= allowed) return false;
+  // Room to grow on the side that grew, so that ids added in order cost amortised O(1).
+  const std::uint64_t slack = span / 2 + 16;
+  std::uint64_t grown_lo = new_lo, grown_hi = new_hi;
+  if (id < lo) {
+    grown_lo = new_lo - std::min(new_lo, slack);
+  } else {
+    grown_hi = new_hi + std::min(UINT64_MAX - 1 - new_hi, slack);
+  }
+  std::vector<std::uint32_t> grown(static_cast<std::size_t>(grown_hi - grown_lo + 1), 0);
+  if (!dense_.empty())
+    std::copy(dense_.begin(), dense_.end(), grown.begin() + static_cast<std::ptrdiff_t>(lo - grown_lo));
+  dense_ = std::move(grown);
+  lo_ = grown_lo;
+  return true;
+}
+
+void MeshPointTable::go_sparse() {
+  is_dense_ = false;
+  next_dense_check_ = 2 * ids_.size() + 64;
+  std::vector<std::uint32_t>().swap(dense_);
+  sparse_.reserve(std::max(ids_.capacity(), ids_.size() + 1));
+  for (std::size_t i = 0; i < ids_.size(); ++i) sparse_.emplace(ids_[i], static_cast<std::uint32_t>(i));
+}
+
+void MeshPointTable::try_dense() {
+  next_dense_check_ = 2 * ids_.size() + 64;
+  const std::uint64_t span = max_id_ - min_id_;
+  if (span >= kDenseSpread * ids_.size() + kDenseAllowance) return;
+  std::vector<std::uint32_t> dense(static_cast<std::size_t>(span + 1), 0);
+  for (std::size_t i = 0; i < ids_.size(); ++i)
+    dense[static_cast<std::size_t>(ids_[i] - min_id_)] = static_cast<std::uint32_t>(i) + 1;
+  dense_ = std::move(dense);
+  lo_ = min_id_;
+  is_dense_ = true;
+  std::unordered_map<std::uint64_t, std::uint32_t>().swap(sparse_);
+}
+
+bool MeshPointTable::index(std::uint64_t id, std::uint32_t slot) {
+  if (is_dense_) {
+    if (id - lo_ >= dense_.size() && !widen_dense(id)) go_sparse();
+  }
+  if (is_dense_) {
+    std::uint32_t& entry = dense_[static_cast<std::size_t>(id - lo_)];
+    if (entry != 0) return false;
+    entry = slot + 1;
+    return true;
+  }
+  return sparse_.emplace(id, slot).second;
+}
+
+std::pair<MeshPoint*, bool> MeshPointTable::emplace(std::uint64_t id, const MeshPoint& point) {
+  const std::uint32_t present = slot_of(id);
+  if (present != kAbsent) return {&points_[present], false};
+  if (points_.size() >= kAbsent - 1) throw std::length_error("mesh point table is full");
+  const auto slot = static_cast<std::uint32_t>(points_.size());
+  index(id, slot);
+  points_.push_back(point);
+  ids_.push_back(id);
+  min_id_ = std::min(min_id_, id);
+  max_id_ = std::max(max_id_, id);
+  if (!is_dense_ && ids_.size() >= next_dense_check_) try_dense();
+  return {&points_.back(), true};
+}
+
+const MeshPoint* MeshPointTable::find(std::uint64_t id) const {
+  const std::uint32_t slot = slot_of(id);
+  return slot == kAbsent ? nullptr : &points_[slot];
+}
+
+MeshPoint* MeshPointTable::find(std::uint64_t id) {
+  const std::uint32_t slot = slot_of(id);
+  return slot == kAbsent ? nullptr : &points_[slot];
+}
+
+const MeshPoint& MeshPointTable::at(std::uint64_t id) const {
+  const MeshPoint* point = find(id);
+  if (point == nullptr) throw std::out_of_range("mesh point id is absent");
+  return *point;
+}
+
+MeshPoint& MeshPointTable::operator[](std::uint64_t id) { return *emplace(id, MeshPoint{}).first; }
+
+void MeshPointTable::merge(const MeshPointTable& other) {
+  reserve(size() + other.size());
+  for (std::size_t i = 0; i < other.size(); ++i) emplace(other.ids_[i], other.points_[i]);
+}
+
+namespace {
+
+// Grows at least geometrically, so that readers reserving section by section stay linear.
+template <typename T>
+void grow_to(std::vector<T>& v, std::size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, v.capacity() * 2));
+}
+
+}  // namespace
+
+void MeshCells::reserve(std::size_t cells, std::size_t ids) {
+  grow_to(ends_, cells);
+  if (!has_scalar_.empty()) {
+    grow_to(scalars_, cells);
+    grow_to(has_scalar_, cells);
+  }
+  grow_to(ids_, ids);
+}
+
+void MeshCells::hold_scalars() {
+  if (has_scalar_.size() == ends_.size()) return;
+  grow_to(scalars_, ends_.capacity());
+  grow_to(has_scalar_, ends_.capacity());
+  scalars_.resize(ends_.size(), 0);
+  has_scalar_.resize(ends_.size(), 0);
+}
+
+void MeshCells::push_back(std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+  ids_.insert(ids_.end(), ids.begin(), ids.end());
+  if (scalar) hold_scalars();
+  ends_.push_back(ids_.size());
+  if (!has_scalar_.empty() || scalar) {
+    scalars_.push_back(scalar.value_or(0));
+    has_scalar_.push_back(scalar ? 1 : 0);
+  }
+}
+
+void MeshCells::clear() {
+  ids_.clear();
+  ends_.clear();
+  scalars_.clear();
+  has_scalar_.clear();
+}
+
+void MeshCells::append(const MeshCells& other) {
+  const std::size_t base = ids_.size();
+  const std::size_t base_cells = ends_.size();
+  ids_.insert(ids_.end(), other.ids_.begin(), other.ids_.end());
+  ends_.reserve(ends_.size() + other.ends_.size());
+  for (const std::size_t end : other.ends_) ends_.push_back(base + end);
+  if (other.has_scalar_.empty() && has_scalar_.empty()) return;
+  // Either side may hold no scalars (none of its cells has one): that side counts as zeros.
+  scalars_.resize(base_cells, 0);
+  has_scalar_.resize(base_cells, 0);
+  scalars_.insert(scalars_.end(), other.scalars_.begin(), other.scalars_.end());
+  has_scalar_.insert(has_scalar_.end(), other.has_scalar_.begin(), other.has_scalar_.end());
+  scalars_.resize(ends_.size(), 0);
+  has_scalar_.resize(ends_.size(), 0);
+}
+
+}  // namespace lq

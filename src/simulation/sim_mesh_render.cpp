@@ -1,0 +1,423 @@
+// The mesh renderer and the cell expansion of the mesh model.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulation/sim_mesh.hpp"
+#include "svg/svg_numbers.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::array<const char*, 16> kScalarMap = {"#000080", "#0000d0", "#0020ff", "#0070ff", "#00b0ff", "#00e0e0",
+                                                    "#00ff90", "#40ff40", "#90ff00", "#e0e000", "#ffb000", "#ff7000",
+                                                    "#ff2000", "#d00000", "#900000", "#600000"};
+
+constexpr const char* kNoValueColor = "#1e293b";
+constexpr const char* kEdgeColor = "#94a3b8";
+
+struct EdgeTable {
+  std::uint64_t needs;
+  std::span<const std::array<std::uint8_t, 2>> pairs;
+};
+
+constexpr std::array<std::array<std::uint8_t, 2>, 6> kTetraEdges = {{{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 3}, {2, 3}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 12> kHexEdges = {
+    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+// A voxel numbers its corners in lexicographic order, so its faces run 0 1 3 2.
+constexpr std::array<std::array<std::uint8_t, 2>, 12> kVoxelEdges = {
+    {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 9> kWedgeEdges = {
+    {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 3}, {0, 3}, {1, 4}, {2, 5}}};
+constexpr std::array<std::array<std::uint8_t, 2>, 8> kPyramidEdges = {
+    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 4}, {2, 4}, {3, 4}}};
+
+std::optional<EdgeTable> edge_table(std::uint64_t type) {
+  switch (type) {
+    case 10:
+    case 24: return EdgeTable{4, kTetraEdges};
+    case 11: return EdgeTable{8, kVoxelEdges};
+    case 12:
+    case 25: return EdgeTable{8, kHexEdges};
+    case 13:
+    case 26: return EdgeTable{6, kWedgeEdges};
+    case 14:
+    case 27: return EdgeTable{5, kPyramidEdges};
+    default: return std::nullopt;
+  }
+}
+
+// The leading ids a 2-D cell type draws as one cell, or 0 for every other type.
+std::uint64_t outline_ids(std::uint64_t type) {
+  switch (type) {
+    case 3:
+    case 21: return 2;
+    case 5:
+    case 22: return 3;
+    case 8:
+    case 9:
+    case 23: return 4;
+    default: return 0;
+  }
+}
+
+double round_half_away(double v) { return std::round(v); }
+
+// The colour index of a value between m0 and m1, with the scale's divisors worked out once
+// (the same operations on the same values as working them out per value).
+class ScalarScale {
+ public:
+  ScalarScale(double m0, double m1) {
+    const double s = std::isnan(std::fabs(m0)) ? std::fabs(m1) : std::max(std::fabs(m0), std::fabs(m1));
+    s_ = std::max(s, 1.0);
+    low_ = m0 / s_;
+    range_ = std::max(m1 / s_ - low_, 1e-9);
+  }
+
+  std::size_t index(double value) const {
+    const double t = std::clamp((value / s_ - low_) / range_, 0.0, 1.0);
+    const double scaled = t * 15;
+    if (!(scaled > 0)) return 0;  // NaN and 0
+    // Rounded half away from zero: the fraction of a value below 16 is exact.
+    auto whole = static_cast<std::size_t>(scaled);
+    if (scaled - static_cast<double>(whole) >= 0.5) ++whole;
+    return std::min<std::size_t>(whole, 15);
+  }
+
+ private:
+  double s_ = 1;
+  double low_ = 0;
+  double range_ = 1;
+};
+
+void push_cell(MeshCells& out, std::initializer_list<std::uint64_t> ids, std::optional<double> scalar) {
+  out.push_back(ids, scalar);
+}
+
+// The palette entries of the cells: a filled polygon in each map colour or the no-value
+// colour, edged in the edge colour; a line stroked in each map colour; a line without a value.
+constexpr std::size_t kPolygonStyles = 0;  // + colour index, 16 for no value
+constexpr std::size_t kLineStyles = 17;    // + colour index
+constexpr std::size_t kPlainLineStyle = 33;
+constexpr std::size_t kCellStyleCount = 34;
+
+PathSetStyle cell_style(std::size_t key) {
+  PathSetStyle style;
+  if (key < kLineStyles) {
+    style.fill = PaintSolid{key == 16 ? kNoValueColor : kScalarMap[key], 1};
+    style.stroke = PaintSolid{kEdgeColor, 1};
+    style.stroke_width = 0.75;
+  } else if (key < kPlainLineStyle) {
+    style.stroke = PaintSolid{kScalarMap[key - kLineStyles], 1};
+    style.stroke_width = 1.25;
+  } else {
+    style.stroke = PaintSolid{kEdgeColor, 1};
+    style.stroke_width = 0.75;
+  }
+  return style;
+}
+
+void put_number(std::string& d, double v) {
+  char buf[kNumberTextCapacity];
+  d.append(buf, decimal3_chars(buf, v));
+}
+
+}  // namespace
+
+const char* scalar_map_color(std::size_t index) { return kScalarMap[std::min<std::size_t>(index, 15)]; }
+
+std::size_t scalar_color_index(double value, double m0, double m1) { return ScalarScale(m0, m1).index(value); }
+
+std::string format_colorbar_value(double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2e", value);
+  std::string text(buf);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string mantissa = text.substr(0, e);
+  std::string exponent = text.substr(e + 1);
+  bool negative = false;
+  std::size_t i = 0;
+  if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) negative = exponent[i++] == '-';
+  while (i + 1 < exponent.size() && exponent[i] == '0') ++i;
+  std::string digits = exponent.substr(i);
+  if (digits == "0") negative = false;
+  return mantissa + "e" + (negative ? "-" : "") + digits;
+}
+
+std::size_t cell_edge_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || n < 2) return 0;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0) return 1;
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) return table->pairs.size();
+  return 1;
+}
+
+std::size_t cell_edge_id_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 1 || n < 2) return 0;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) return take;
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) return 2 * table->pairs.size();
+  return n;
+}
+
+void append_cell_edges(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                       std::optional<double> scalar) {
+  const std::size_t n = ids.size();
+  if (cell_type == 1 || n < 2) return;
+  if (const std::uint64_t take = outline_ids(cell_type); take != 0 && n >= take) {
+    if (cell_type == 8) {
+      push_cell(out, {ids[0], ids[1], ids[3], ids[2]}, scalar);
+    } else {
+      out.push_back(ids.first(static_cast<std::size_t>(take)), scalar);
+    }
+    return;
+  }
+  if (const auto table = edge_table(cell_type); table && n >= table->needs) {
+    for (const auto& pair : table->pairs) push_cell(out, {ids[pair[0]], ids[pair[1]]}, scalar);
+    return;
+  }
+  out.push_back(ids, scalar);
+}
+
+std::size_t vtk_cell_count(std::uint64_t cell_type, std::size_t n) {
+  if (cell_type == 6 && n >= 3) return n - 2;
+  if (cell_type == 4 && n >= 2) return n - 1;
+  return cell_edge_count(cell_type, n);
+}
+
+void append_vtk_cell(MeshCells& out, std::uint64_t cell_type, std::span<const std::uint64_t> ids,
+                     std::optional<double> scalar) {
+  const std::size_t n = ids.size();
+  if (cell_type == 6 && n >= 3) {
+    for (std::size_t k = 0; k + 2 < n; ++k) {
+      if (k % 2 == 0) {
+        push_cell(out, {ids[k], ids[k + 1], ids[k + 2]}, scalar);
+      } else {
+        push_cell(out, {ids[k + 1], ids[k], ids[k + 2]}, scalar);
+      }
+    }
+    return;
+  }
+  if (cell_type == 4 && n >= 2) {
+    for (std::size_t k = 0; k + 1 < n; ++k) push_cell(out, {ids[k], ids[k + 1]}, scalar);
+    return;
+  }
+  append_cell_edges(out, cell_type, ids, scalar);
+}
+
+MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids, std::optional<double> scalar) {
+  MeshCells out;
+  append_cell_edges(out, cell_type, ids, scalar);
+  return out;
+}
+
+ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
+  // 1. Mode and warning.
+  bool cell_mode = false;
+  for (const MeshCellView cell : mesh.cells) {
+    if (cell.scalar) {
+      cell_mode = true;
+      break;
+    }
+  }
+  const std::span<const MeshPoint> points = mesh.points.points();
+  bool point_values = false;
+  for (const MeshPoint& point : points) {
+    if (point.scalar) {
+      point_values = true;
+      break;
+    }
+  }
+  if (cell_mode && point_values) {
+    mesh.warnings.emplace_back("both point and cell scalar arrays are present; the color map uses cell values");
+  }
+
+  // 2. Bounds and value range.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double min_x = kInf, max_x = -kInf, min_y = kInf, max_y = -kInf;
+  double m0 = kInf, m1 = -kInf;
+  auto take_value = [&](double v) {
+    if (v < m0) m0 = v;
+    if (v > m1) m1 = v;
+  };
+  for (const MeshPoint& point : points) {
+    if (point.x < min_x) min_x = point.x;
+    if (point.x > max_x) max_x = point.x;
+    if (point.y < min_y) min_y = point.y;
+    if (point.y > max_y) max_y = point.y;
+    if (!cell_mode && point.scalar) take_value(*point.scalar);
+  }
+  if (cell_mode) {
+    for (const MeshCellView cell : mesh.cells) {
+      if (cell.scalar) take_value(*cell.scalar);
+    }
+  }
+
+  // 3. Colour bar.
+  const bool bar = std::isfinite(m0) && std::isfinite(m1) && m0 < m1;
+  const double bar_width = bar ? 80 : 0;
+
+  // 4. Extents.
+  const double dx = max_x - min_x;
+  const double dy = max_y - min_y;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || dx < 0 || dy < 0) {
+    return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
+  }
+
+  // 5.-7. Drawing size, page size, placement.
+  double w = 1, h = 1;
+  if (std::max(dx, dy) > 0) {
+    const double s = std::max(1152 - bar_width, 400.0);
+    if (dx >= dy) {
+      w = s;
+      h = dy / dx * s;
+    } else {
+      h = s;
+      w = dx / dy * s;
+    }
+  }
+  const double page_w = std::max(w + 48 + bar_width, 400.0);
+  const double page_h = std::max(h + 48, 400.0);
+  const double ox = 24 + std::max((page_w - 48 - bar_width - w) / 2, 0.0);
+  const double oy = 24 + std::max((page_h - 48 - h) / 2, 0.0);
+  auto map_x = [&](double x) { return ox + w * (dx > 0 ? (x - min_x) / dx : 0.5); };
+  auto map_y = [&](double y) { return oy + h * (dy > 0 ? (max_y - y) / dy : 0.5); };
+
+  // 9. Page record.
+  Page page = new_page(1, "simulation", page_w, page_h);
+  page.title = std::move(mesh.name);
+
+  // 10. Background.
+  {
+    PathNode background;
+    background.id = "sim-background";
+    const std::string wt = format_decimal3(page_w), ht = format_decimal3(page_h);
+    background.d = "M 0 0 L " + wt + " 0 L " + wt + " " + ht + " L 0 " + ht + " Z";
+    background.fill = solid_paint("#090d16");
+    background.stroke = no_stroke();
+    background.meta.semantic_role = "simulation:background";
+    page.nodes.emplace_back(std::move(background));
+  }
+
+  // 11.-12. Cells, as one compact set of paths: each cell keeps its own outline and paints,
+  // and the page draws exactly as with one path node per cell.
+  PathSetNode cells;
+  cells.id = "mesh-cells";
+  cells.meta.semantic_role = "simulation:mesh";
+  cells.line_cap = LineCap::Round;
+  cells.line_join = LineJoin::Round;
+  cells.miter_limit = 4;
+  cells.items.reserve(mesh.cells.size());
+  // A point is shared by several cells, so its placed coordinates ("x y") are written once,
+  // when a cell first reaches it, and the cells list the points they pass through. Placed
+  // coordinates lie on the page, so each is at most "9999.999" and a point's text at most 17
+  // bytes. Reserved room that is never written costs no memory.
+  constexpr std::size_t kPointText = 17;
+  PathSetPoints& outlines = cells.points.emplace();
+  outlines.text.reserve(points.size() * kPointText);
+  outlines.ends.reserve(points.size());
+  outlines.corners.reserve(mesh.cells.id_count());
+  std::array<std::uint32_t, kCellStyleCount> style_slot;
+  style_slot.fill(UINT32_MAX);
+  // The index of each point's text, by the point's slot, once written.
+  std::vector<std::uint32_t> text_of(points.size(), MeshPointTable::kAbsent);
+  const auto point_text = [&](std::uint32_t slot) -> std::uint32_t {
+    std::uint32_t& index = text_of[slot];
+    if (index == MeshPointTable::kAbsent) {
+      index = static_cast<std::uint32_t>(outlines.ends.size());
+      put_number(outlines.text, map_x(points[slot].x));
+      outlines.text += ' ';
+      put_number(outlines.text, map_y(points[slot].y));
+      outlines.ends.push_back(outlines.text.size());
+    }
+    return index;
+  };
+  const ScalarScale scale(m0, m1);
+  std::vector<std::uint32_t>& corners = outlines.corners;
+  for (const MeshCellView cell : mesh.cells) {
+    if (cell.node_ids.size() < 2) continue;
+    const std::size_t first = corners.size();
+    double mean = 0;
+    std::size_t mean_count = 0;
+    for (const std::uint64_t id : cell.node_ids) {
+      const std::uint32_t slot = mesh.points.slot_of(id);
+      if (slot == MeshPointTable::kAbsent) continue;
+      corners.push_back(point_text(slot));
+      const MeshPoint& point = points[slot];
+      if (!cell_mode && point.scalar) {
+        ++mean_count;
+        const double i = static_cast<double>(mean_count);
+        mean = mean * (i - 1) / i + *point.scalar / i;
+      }
+    }
+    const std::size_t found = corners.size() - first;
+    if (found < 2) {
+      corners.resize(first);
+      continue;
+    }
+    std::optional<double> value;
+    if (cell_mode) {
+      value = cell.scalar;
+    } else if (mean_count > 0) {
+      value = mean;
+    }
+    std::size_t key;
+    if (found >= 3) {
+      key = kPolygonStyles + (value ? scale.index(*value) : 16);
+    } else {
+      key = value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
+    }
+    if (style_slot[key] == UINT32_MAX) {
+      style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
+      cells.styles.push_back(cell_style(key));
+    }
+    cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
+  }
+  if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
+
+  // 13. Colour bar.
+  if (bar) {
+    const double x0 = page_w - 65, x1 = page_w - 49;
+    const double bar_h = page_h - 160;
+    for (int k = 0; k < 24; ++k) {
+      const double y = 80 + (k / 24.0) * bar_h;
+      const double y2 = y + bar_h / 24 + 0.5;
+      PathNode segment;
+      segment.d = "M " + format_decimal3(x0) + " " + format_decimal3(y) + " H " + format_decimal3(x1) + " V " +
+                  format_decimal3(y2) + " H " + format_decimal3(x0) + " Z";
+      const double index = std::min(round_half_away((1 - k / 24.0) * 15), 15.0);
+      segment.fill = solid_paint(kScalarMap[static_cast<std::size_t>(index)]);
+      segment.stroke = no_stroke();
+      page.nodes.emplace_back(std::move(segment));
+    }
+    auto label = [&](const char* id, double y, double value) {
+      TextNode text;
+      text.id = id;
+      text.x = x1 + 6;
+      text.y = y;
+      text.stroke = no_stroke();
+      TextRun run;
+      run.text = format_colorbar_value(value);
+      run.font_family = "monospace, monospace";
+      run.font_size = 11;
+      run.fill = solid_paint("#f8fafc");
+      text.runs.push_back(std::move(run));
+      page.nodes.emplace_back(std::move(text));
+    };
+    label("colorbar-max", 90, m1);
+    label("colorbar-min", page_h - 80, m0);
+  }
+
+  // 14. Emit.
+  if (Status status = sink.emit_page(std::move(page)); !status) return std::move(status).error();
+  return std::move(mesh.warnings);
+}
+
+}  // namespace lq

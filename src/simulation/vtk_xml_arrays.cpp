@@ -1,0 +1,492 @@
+// VTK XML data arrays: the DataArray attributes, ASCII, Base64 and appended contents, the
+// binary block header with optional zlib blocks, and the store into the piece's slots.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "base/ascii.hpp"
+#include "base/base64.hpp"
+#include "base/inflate.hpp"
+#include "base/text_numbers.hpp"
+#include "base/text_utf8.hpp"
+#include "simulation/sim_numbers.hpp"
+#include "simulation/vtk_xml.hpp"
+#include "xml/xml_attr.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::uint64_t kMaxArrayValues = 8000000;
+constexpr std::uint64_t kMaxDecodedBytes = 134217728;
+constexpr std::uint64_t kMaxBlocks = 100000;
+
+std::uint64_t read_header_word(std::span<const std::uint8_t> bytes, std::size_t at, bool wide, bool big_endian) {
+  const std::size_t width = wide ? 8 : 4;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::size_t k = big_endian ? i : width - 1 - i;
+    value = (value << 8) | bytes[at + k];
+  }
+  return value;
+}
+
+std::size_t base64_chars(std::uint64_t bytes) { return static_cast<std::size_t>((bytes + 2) / 3 * 4); }
+
+Result<std::vector<double>> decode_real_values(const VtkDataArray& array,
+                                               std::optional<std::span<const std::uint8_t>> bytes, bool big_endian,
+                                               std::string_view label) {
+  const std::string name(label);
+  std::vector<double> values;
+  if (bytes) {
+    const std::size_t w = vtk_number_width(array.number_type);
+    if (bytes->size() % w != 0) {
+      return ConvertError::invalid("binary VTK XML " + name + " byte count is not aligned to its scalar type");
+    }
+    const std::size_t n = bytes->size() / w;
+    if (n > kMaxArrayValues) return ConvertError::limit("binary VTK XML " + name + " exceeds 8000000 values");
+    values.resize(n);
+    decode_vtk_numbers(array.number_type, bytes->data(), big_endian, values);
+    for (const double v : values) {
+      if (!std::isfinite(v)) return ConvertError::invalid("binary VTK XML " + name + " contains a non-finite value");
+    }
+    return values;
+  }
+  for (const std::string_view token : split_number_list(array.text)) {
+    if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 values");
+    const std::optional<double> v = parse_real_token(token);
+    if (!v) return ConvertError::invalid("invalid VTK XML " + name + " value '" + std::string(token) + "'");
+    if (!std::isfinite(*v)) return ConvertError::invalid("VTK XML " + name + " contains a non-finite value");
+    values.push_back(*v);
+  }
+  return values;
+}
+
+Result<std::vector<std::uint64_t>> decode_index_values(const VtkDataArray& array,
+                                                       std::optional<std::span<const std::uint8_t>> bytes,
+                                                       bool big_endian, std::string_view label) {
+  const std::string name(label);
+  if (vtk_number_is_float(array.number_type)) {
+    return ConvertError::invalid("VTK XML " + name + " DataArray must use an integer type");
+  }
+  std::vector<std::uint64_t> values;
+  if (bytes) {
+    const std::size_t w = vtk_number_width(array.number_type);
+    if (bytes->size() % w != 0) {
+      return ConvertError::invalid("binary VTK XML " + name + " byte count is not aligned to its scalar type");
+    }
+    const std::size_t n = bytes->size() / w;
+    if (n > kMaxArrayValues) return ConvertError::limit("binary VTK XML " + name + " exceeds 8000000 indices");
+    values.resize(n);
+    if (!decode_vtk_integers(array.number_type, bytes->data(), big_endian, values)) {
+      return ConvertError::invalid("invalid binary VTK XML " + name + " index");
+    }
+    return values;
+  }
+  for (const std::string_view token : split_number_list(array.text)) {
+    if (values.size() >= kMaxArrayValues) return ConvertError::limit("VTK XML " + name + " exceeds 8000000 indices");
+    const std::optional<std::uint64_t> v = parse_count_token(token);
+    if (!v) return ConvertError::invalid("invalid VTK XML " + name + " index '" + std::string(token) + "'");
+    values.push_back(*v);
+  }
+  return values;
+}
+
+struct Magnitudes {
+  std::vector<double> values;
+  std::uint64_t count = 0;
+};
+
+Result<Magnitudes> decode_scalar_magnitudes(const VtkDataArray& array,
+                                            std::optional<std::span<const std::uint8_t>> bytes, bool big_endian,
+                                            std::string_view label) {
+  Result<std::vector<double>> values = decode_real_values(array, bytes, big_endian, label);
+  if (!values) return std::move(values).error();
+  const std::uint64_t c = values->size(), k = array.components;
+  if (c % k != 0) {
+    return ConvertError::invalid("VTK XML " + std::string(label) +
+                                 " value count is not divisible by NumberOfComponents");
+  }
+  if (k == 1) return Magnitudes{std::move(*values), c};
+  Magnitudes out;
+  out.count = c;
+  out.values.reserve(static_cast<std::size_t>(c / k));
+  for (std::uint64_t i = 0; i < c; i += k) {
+    double m = 0;
+    for (std::uint64_t j = 0; j < k; ++j) m = std::hypot(m, (*values)[i + j]);
+    if (!std::isfinite(m)) return ConvertError::invalid("VTK XML " + std::string(label) + " tuple magnitude overflows");
+    out.values.push_back(m);
+  }
+  return out;
+}
+
+Result<std::uint64_t> store_scalars(VtkXmlPiece& piece, const VtkDataArray& array,
+                                    std::optional<std::span<const std::uint8_t>> bytes, bool big_endian,
+                                    bool on_points) {
+  std::optional<std::vector<double>>& target = on_points ? piece.point_scalars : piece.cell_scalars;
+  const std::optional<std::string>& active = on_points ? piece.point_scalars_name : piece.cell_scalars_name;
+  const std::string association = on_points ? "point" : "cell";
+  const std::string name = array.name.value_or("");
+  const auto omitted = [&]() {
+    piece.warnings.push_back("VTK XML " + association + " array '" + name +
+                             "' has multiple components but is not the active Scalars array; it was omitted");
+  };
+  if (target) {
+    if (!active && array.components > 1) omitted();
+    return std::uint64_t{0};
+  }
+  if (active) {
+    if (name != *active) return std::uint64_t{0};
+  } else if (array.components > 1) {
+    omitted();
+    return std::uint64_t{0};
+  }
+  Result<Magnitudes> magnitudes =
+      decode_scalar_magnitudes(array, bytes, big_endian, on_points ? "point scalars" : "cell scalars");
+  if (!magnitudes) return std::move(magnitudes).error();
+  if (active && array.components > 1) {
+    piece.warnings.push_back("VTK XML " + association + " array '" + name + "' has " +
+                             std::to_string(array.components) + " components; preview colors use Euclidean magnitude");
+  }
+  target = std::move(magnitudes->values);
+  return magnitudes->count;
+}
+
+Result<std::uint64_t> parse_decimal_count(const std::optional<std::string>& text) {
+  const std::optional<std::uint64_t> v = parse_count_token(*text);
+  if (!v) return ConvertError::invalid("");
+  return *v;
+}
+
+}  // namespace
+
+bool is_vtk_array_container(std::string_view name) {
+  return name == "Points" || name == "Cells" || name == "Verts" || name == "Lines" || name == "Strips" ||
+         name == "Polys" || name == "PointData" || name == "CellData" || name == "Coordinates";
+}
+
+Result<VtkDataArray> parse_data_array_tag(const xml::XmlTag& tag, std::string_view container) {
+  VtkDataArray array;
+  array.container = std::string(container);
+  const std::optional<std::string> format = xml::attr_local(tag, "format");
+  if (!format) return ConvertError::invalid("VTK XML DataArray is missing its format attribute");
+  const std::string lower = ascii_lower(*format);
+  if (lower == "ascii") {
+    array.format = VtkArrayFormat::Ascii;
+  } else if (lower == "binary") {
+    array.format = VtkArrayFormat::Binary;
+  } else if (lower == "appended") {
+    array.format = VtkArrayFormat::Appended;
+  } else {
+    return ConvertError::unsupported("VTK XML DataArray format '" + *format + "' is unsupported");
+  }
+  const std::optional<std::string> type = xml::attr_local(tag, "type");
+  if (!type) return ConvertError::invalid("VTK XML DataArray is missing its type");
+  const std::optional<VtkNumberType> number_type = vtk_number_type_named(*type);
+  if (!number_type) return ConvertError::unsupported("VTK XML DataArray type '" + *type + "' is unsupported");
+  array.number_type = *number_type;
+  if (const std::optional<std::string> components = xml::attr_local(tag, "NumberOfComponents")) {
+    Result<std::uint64_t> k = parse_decimal_count(components);
+    if (!k) return ConvertError::invalid("invalid VTK XML NumberOfComponents");
+    if (*k < 1 || *k > 64) return ConvertError::limit("VTK XML NumberOfComponents must be between 1 and 64");
+    array.components = *k;
+  }
+  if (array.format == VtkArrayFormat::Appended) {
+    const std::optional<std::string> offset = xml::attr_local(tag, "offset");
+    if (!offset) return ConvertError::invalid("VTK XML appended DataArray is missing its offset");
+    Result<std::uint64_t> value = parse_decimal_count(offset);
+    if (!value) return ConvertError::invalid("invalid VTK XML DataArray offset");
+    array.offset = *value;
+  }
+  array.name = xml::attr_local(tag, "Name");
+  return array;
+}
+
+std::string strip_base64_space(std::string_view text) {
+  std::string out(text.size(), '\0');
+  char* to = out.data();
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  const auto kept = [](char c) { return c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' '; };
+  // Eight bytes at a time while none of them is at or below the space (the test flags every
+  // word holding such a byte, and only those); a flagged word goes byte by byte.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  while (end - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (((word - kOnes * 0x21) & ~word & (kOnes * 0x80)) == 0) {
+      std::memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+      continue;
+    }
+    for (const char* stop = from + 8; from < stop; ++from) {
+      *to = *from;
+      to += kept(*from) ? 1 : 0;
+    }
+  }
+  for (; from < end; ++from) {
+    *to = *from;
+    to += kept(*from) ? 1 : 0;
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return out;
+}
+
+namespace {
+
+std::optional<ConvertError> append_vtk_base64(std::string_view compact, std::string_view label,
+                                              std::vector<std::uint8_t>& out) {
+  if (compact.empty()) return std::nullopt;
+  if (auto fault = append_base64_strict(compact, out)) {
+    return ConvertError::invalid("invalid base64 in VTK XML " + std::string(label) + ": " + fault->description);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> decode_vtk_base64(std::string_view compact, std::string_view label) {
+  std::vector<std::uint8_t> bytes;
+  if (auto error = append_vtk_base64(compact, label, bytes)) return std::move(*error);
+  return bytes;
+}
+
+Result<VtkBinaryBlock> decode_vtk_binary_block(std::span<const std::uint8_t> bytes, const VtkBinarySettings& settings) {
+  const std::size_t w = settings.wide_headers ? 8 : 4;
+  const bool big = settings.big_endian;
+  const bool compressed = settings.compressor && !settings.compressor->empty();
+  if (!compressed) {
+    if (bytes.size() < w) return ConvertError::invalid("VTK XML binary array has a truncated header");
+    const std::uint64_t n = read_header_word(bytes, 0, settings.wide_headers, big);
+    if (n > kMaxDecodedBytes) return ConvertError::limit("VTK XML binary array exceeds 134217728 decoded bytes");
+    if (bytes.size() - w < n) return ConvertError::invalid("VTK XML binary array payload is truncated");
+    VtkBinaryBlock block;
+    block.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(w),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(w + n));
+    block.consumed = w + static_cast<std::size_t>(n);
+    return block;
+  }
+  if (*settings.compressor != "vtkZLibDataCompressor") {
+    return ConvertError::unsupported("VTK XML compressor '" + *settings.compressor +
+                                     "' is unsupported; vtkZLibDataCompressor is supported");
+  }
+  if (bytes.size() < 3 * w) return ConvertError::invalid("VTK XML binary array has a truncated header");
+  const std::uint64_t n = read_header_word(bytes, 0, settings.wide_headers, big);
+  const std::uint64_t b = read_header_word(bytes, w, settings.wide_headers, big);
+  const std::uint64_t l = read_header_word(bytes, 2 * w, settings.wide_headers, big);
+  if (n > kMaxBlocks) return ConvertError::limit("VTK XML compression block count exceeds 100000");
+  if (n == 0) return VtkBinaryBlock{{}, 3 * w};
+  if (b == 0 || l > b) return ConvertError::invalid("invalid VTK XML compression block dimensions");
+  const std::uint64_t full = l == 0 ? n : n - 1;
+  if (full > 0 && b > std::numeric_limits<std::uint64_t>::max() / full) {
+    return ConvertError::limit("VTK XML decoded size overflowed");
+  }
+  std::uint64_t total = b * full;
+  if (l != 0) {
+    if (total > std::numeric_limits<std::uint64_t>::max() - l)
+      return ConvertError::limit("VTK XML decoded size overflowed");
+    total += l;
+  }
+  if (total > kMaxDecodedBytes) return ConvertError::limit("VTK XML compressed array exceeds 134217728 decoded bytes");
+  std::uint64_t sum = 0;
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(static_cast<std::size_t>(n));
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint64_t at = 3 * w + i * w;
+    if (at + w > bytes.size()) return ConvertError::invalid("VTK XML binary array has a truncated header");
+    const std::uint64_t size = read_header_word(bytes, static_cast<std::size_t>(at), settings.wide_headers, big);
+    if (sum > std::numeric_limits<std::uint64_t>::max() - size) {
+      return ConvertError::limit("VTK XML compressed size overflowed");
+    }
+    sum += size;
+    sizes.push_back(size);
+  }
+  const std::uint64_t header = 3 * w + n * w;
+  if (sum > std::numeric_limits<std::uint64_t>::max() - header) {
+    return ConvertError::invalid("VTK XML compressed payload size overflowed");
+  }
+  if (header + sum > bytes.size()) return ConvertError::invalid("VTK XML compressed payload is truncated");
+  VtkBinaryBlock block;
+  block.data.reserve(static_cast<std::size_t>(total) + 1);  // room for the byte that tells a long block
+  std::size_t at = static_cast<std::size_t>(header);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint64_t expected = i + 1 == n && l != 0 ? l : b;
+    // Each block is inflated straight onto the end of the data, one byte past its expected
+    // size at most, so that a longer block is still told apart.
+    const std::size_t before = block.data.size();
+    InflateOptions options;
+    options.format = InflateFormat::Zlib;
+    options.max_output = before + expected + 1;
+    options.cut_short = InflateCutShort::Fail;
+    const InflateOutcome outcome =
+        inflate_bounded(bytes.subspan(at, static_cast<std::size_t>(sizes[i])), options, block.data);
+    if (!outcome.full && outcome.stop != InflateStop::Ended) {
+      std::string message = outcome.message.empty() ? "invalid zlib stream" : outcome.message;
+      if (outcome.stop == InflateStop::CutShort) message = "unexpected end of zlib stream";
+      return ConvertError::io(message);
+    }
+    if (block.data.size() - before != expected) {
+      return ConvertError::invalid("VTK XML zlib block " + std::to_string(i) + " decoded to " +
+                                   std::to_string(block.data.size() - before) + " bytes; expected " +
+                                   std::to_string(expected));
+    }
+    at += static_cast<std::size_t>(sizes[i]);
+  }
+  block.consumed = static_cast<std::size_t>(header + sum);
+  return block;
+}
+
+Result<VtkBinaryBlock> decode_vtk_base64_block(std::string_view text, const VtkBinarySettings& settings,
+                                               std::string_view label) {
+  const std::size_t w = settings.wide_headers ? 8 : 4;
+  const bool compressed = settings.compressor && !settings.compressor->empty();
+  // The leading header words tell the header's full length and the data's length.
+  const std::size_t lead_words = compressed ? 3 : 1;
+  const std::size_t lead_chars = base64_chars(lead_words * w);
+  auto decode = [&](std::size_t from, std::size_t chars) -> Result<std::vector<std::uint8_t>> {
+    if (from > text.size()) from = text.size();
+    return decode_vtk_base64(text.substr(from, std::min(chars, text.size() - from)), label);
+  };
+  if (text.size() < lead_chars) {
+    Result<std::vector<std::uint8_t>> bytes = decode(0, text.size());
+    if (!bytes) return std::move(bytes).error();
+    return decode_vtk_binary_block(*bytes, settings);
+  }
+  Result<std::vector<std::uint8_t>> lead = decode(0, lead_chars);
+  if (!lead) return std::move(lead).error();
+  if (lead->size() < lead_words * w) return decode_vtk_binary_block(*lead, settings);
+  std::uint64_t header_bytes = w;
+  if (compressed) {
+    const std::uint64_t n = read_header_word(*lead, 0, settings.wide_headers, settings.big_endian);
+    if (n > kMaxBlocks || n == 0) {
+      Result<VtkBinaryBlock> empty = decode_vtk_binary_block(*lead, settings);
+      if (empty) empty->consumed = lead_chars;
+      return empty;
+    }
+    header_bytes = (3 + n) * w;
+  }
+  const std::size_t header_chars = base64_chars(header_bytes);
+  Result<std::vector<std::uint8_t>> header = decode(0, header_chars);
+  if (!header) return std::move(header).error();
+  if (header->size() < header_bytes) return decode_vtk_binary_block(*header, settings);
+  // The data's own length: N after an uncompressed header, the sum of the block sizes after
+  // a compressed one.
+  std::uint64_t data_bytes = 0;
+  if (!compressed) {
+    data_bytes = read_header_word(*header, 0, settings.wide_headers, settings.big_endian);
+  } else {
+    const std::uint64_t n = header_bytes / w - 3;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const std::uint64_t size =
+          read_header_word(*header, static_cast<std::size_t>((3 + i) * w), settings.wide_headers, settings.big_endian);
+      if (data_bytes > kMaxDecodedBytes * 2) break;
+      data_bytes += size;
+    }
+  }
+  if (data_bytes > kMaxDecodedBytes * 2) return decode_vtk_binary_block(*header, settings);
+  const bool separate = header_bytes % 3 == 0 || text[header_chars - 1] == '=';
+  VtkBinaryBlock block;
+  std::vector<std::uint8_t> joined;
+  std::size_t consumed = 0;
+  if (separate) {
+    const std::size_t data_chars = base64_chars(data_bytes);
+    joined = std::move(*header);
+    joined.resize(static_cast<std::size_t>(header_bytes));
+    // The data is decoded straight onto the end of the header.
+    const std::size_t from = std::min(header_chars, text.size());
+    if (auto error = append_vtk_base64(text.substr(from, std::min(data_chars, text.size() - from)), label, joined)) {
+      return std::move(*error);
+    }
+    consumed = std::min(text.size(), header_chars + data_chars);
+  } else {
+    const std::size_t chars = base64_chars(header_bytes + data_bytes);
+    Result<std::vector<std::uint8_t>> all = decode(0, chars);
+    if (!all) return std::move(all).error();
+    joined = std::move(*all);
+    consumed = std::min(text.size(), chars);
+  }
+  Result<VtkBinaryBlock> decoded = decode_vtk_binary_block(joined, settings);
+  if (!decoded) return std::move(decoded).error();
+  decoded->exact = decoded->consumed == joined.size();
+  decoded->consumed = consumed;
+  return decoded;
+}
+
+Result<std::uint64_t> decode_data_array(VtkXmlPiece& piece, VtkDataArray array, const VtkBinarySettings& settings) {
+  if (array.format == VtkArrayFormat::Appended) {
+    piece.pending_appended.push_back(std::move(array));
+    return std::uint64_t{0};
+  }
+  if (!is_vtk_array_container(array.container)) return std::uint64_t{0};
+  if (array.format == VtkArrayFormat::Ascii) return store_data_array(piece, array, std::nullopt, settings.big_endian);
+  const std::string compact = strip_base64_space(trim_unicode_white_space(array.text));
+  Result<VtkBinaryBlock> block = decode_vtk_base64_block(compact, settings, "DataArray");
+  if (!block) return std::move(block).error();
+  if (!block->exact || block->consumed != compact.size()) {
+    return ConvertError::invalid("VTK XML inline binary DataArray contains trailing bytes");
+  }
+  return store_data_array(piece, array, std::span<const std::uint8_t>(block->data), settings.big_endian);
+}
+
+Result<std::uint64_t> store_data_array(VtkXmlPiece& piece, const VtkDataArray& array,
+                                       std::optional<std::span<const std::uint8_t>> bytes, bool big_endian) {
+  const std::string& container = array.container;
+  if (container == "Points") {
+    if (array.components != 3) return ConvertError::invalid("VTK XML Points DataArray must have three components");
+    Result<std::vector<double>> values = decode_real_values(array, bytes, big_endian, "point coordinates");
+    if (!values) return std::move(values).error();
+    if (piece.points) return ConvertError::invalid("VTK XML Piece has multiple Points arrays");
+    const std::uint64_t n = values->size();
+    piece.points = std::move(*values);
+    return n;
+  }
+  if (container == "Cells") {
+    if (!array.name) return std::uint64_t{0};
+    const std::string lower = ascii_lower(*array.name);
+    std::optional<std::vector<std::uint64_t>>* slot = nullptr;
+    if (lower == "connectivity") slot = &piece.connectivity;
+    if (lower == "offsets") slot = &piece.offsets;
+    if (lower == "types") slot = &piece.types;
+    if (!slot) return std::uint64_t{0};
+    Result<std::vector<std::uint64_t>> values = decode_index_values(array, bytes, big_endian, *array.name);
+    if (!values) return std::move(values).error();
+    if (*slot) return ConvertError::invalid("VTK XML Piece has duplicate '" + *array.name + "' arrays");
+    const std::uint64_t n = values->size();
+    *slot = std::move(*values);
+    return n;
+  }
+  if (container == "Verts" || container == "Lines" || container == "Strips" || container == "Polys") {
+    if (!array.name) return std::uint64_t{0};
+    const std::string lower = ascii_lower(*array.name);
+    std::map<std::string, std::vector<std::uint64_t>>* slot = nullptr;
+    if (lower == "connectivity") slot = &piece.poly_connectivity;
+    if (lower == "offsets") slot = &piece.poly_offsets;
+    if (!slot) return std::uint64_t{0};
+    Result<std::vector<std::uint64_t>> values = decode_index_values(array, bytes, big_endian, lower);
+    if (!values) return std::move(values).error();
+    if (slot->contains(container)) {
+      return ConvertError::invalid("VTK XML " + container + " has duplicate '" + lower + "' arrays");
+    }
+    const std::uint64_t n = values->size();
+    slot->emplace(container, std::move(*values));
+    return n;
+  }
+  if (container == "Coordinates") {
+    if (array.components != 1 || piece.coordinates.size() >= 3) {
+      return ConvertError::invalid(
+          "VTK XML RectilinearGrid Coordinates must contain exactly three single-component arrays");
+    }
+    Result<std::vector<double>> values = decode_real_values(array, bytes, big_endian, "coordinates");
+    if (!values) return std::move(values).error();
+    const std::uint64_t n = values->size();
+    piece.coordinates.push_back(std::move(*values));
+    return n;
+  }
+  if (container == "PointData") return store_scalars(piece, array, bytes, big_endian, true);
+  if (container == "CellData") return store_scalars(piece, array, bytes, big_endian, false);
+  return std::uint64_t{0};
+}
+
+}  // namespace lq

@@ -1,0 +1,367 @@
+// VTK XML piece geometry: the points of the five dataset types, the cells of structured
+// extents, poly-data sections and unstructured grids, and the extent helpers.
+#include <cmath>
+#include <limits>
+
+#include "base/text_numbers.hpp"
+#include "simulation/vtk_xml.hpp"
+
+namespace lq {
+
+namespace {
+
+constexpr std::uint64_t kPiecePoints = 1000000;
+constexpr std::uint64_t kPieceCells = 1000000;
+constexpr std::size_t kPiecePrimitives = 2000000;
+// Cells of up to this many ids are shifted on the stack.
+constexpr std::size_t kInlineIds = 16;
+
+std::optional<std::int64_t> parse_i64(std::string_view token) {
+  bool negative = false;
+  if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
+    negative = token.front() == '-';
+    token.remove_prefix(1);
+  }
+  if (token.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : token) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (negative) {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return std::nullopt;
+    return static_cast<std::int64_t>(0 - value);
+  }
+  if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+// Appends one cell of the piece's local indices, shifted by the piece offset.
+Status push_vtk_xml_cell(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset,
+                         std::span<const std::uint64_t> indices, std::optional<double> scalar) {
+  if (indices.size() < 2) return {};
+  if (mesh.cells.size() >= kPiecePrimitives) {
+    return ConvertError::limit("VTK XML rendered primitive count exceeds 2000000");
+  }
+  std::uint64_t ids[kInlineIds];
+  std::vector<std::uint64_t> long_ids;
+  std::uint64_t* out = ids;
+  if (indices.size() > kInlineIds) {
+    long_ids.resize(indices.size());
+    out = long_ids.data();
+  }
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint64_t index = indices[i];
+    if (index >= point_count) {
+      return ConvertError::invalid("VTK XML cell refers to point " + std::to_string(index) + ", but its Piece has " +
+                                   std::to_string(point_count) + " points");
+    }
+    out[i] = offset + index;
+  }
+  mesh.cells.push_back(std::span<const std::uint64_t>(out, indices.size()), scalar);
+  return {};
+}
+
+// The drawable cells of one VTK cell, pushed one by one.
+Status push_expanded(Mesh& mesh, std::uint64_t point_count, std::uint64_t offset, std::uint64_t type,
+                     std::span<const std::uint64_t> ids, std::optional<double> scalar, MeshCells& scratch) {
+  scratch.clear();
+  append_vtk_cell(scratch, type, ids, scalar);
+  for (const MeshCellView cell : scratch) {
+    if (Status status = push_vtk_xml_cell(mesh, point_count, offset, cell.node_ids, cell.scalar); !status) {
+      return status;
+    }
+  }
+  return {};
+}
+
+bool is_structured(std::string_view type) {
+  return type == "ImageData" || type == "RectilinearGrid" || type == "StructuredGrid";
+}
+
+}  // namespace
+
+Result<std::array<std::uint64_t, 3>> extent_dimensions(const VtkExtent& e) {
+  std::array<std::uint64_t, 3> n{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    const std::int64_t lo = e[axis * 2], hi = e[axis * 2 + 1];
+    std::int64_t diff = 0;
+    if (__builtin_sub_overflow(hi, lo, &diff) || diff < 0 || diff == std::numeric_limits<std::int64_t>::max()) {
+      return ConvertError::invalid("VTK XML ImageData Extent is empty or invalid");
+    }
+    n[axis] = static_cast<std::uint64_t>(diff) + 1;
+  }
+  std::uint64_t xy = 0, xyz = 0;
+  if (__builtin_mul_overflow(n[0], n[1], &xy) || __builtin_mul_overflow(xy, n[2], &xyz)) {
+    return ConvertError::limit("VTK XML ImageData point count overflowed");
+  }
+  if (xyz > kPiecePoints) return ConvertError::limit("VTK XML ImageData exceeds 1000000 points");
+  return n;
+}
+
+Result<VtkExtent> parse_vtk_extent(std::string_view text, std::string_view label) {
+  std::vector<std::int64_t> values;
+  for (const std::string_view token : split_number_list(text)) {
+    const std::optional<std::int64_t> v = parse_i64(token);
+    if (!v) {
+      return ConvertError::invalid("invalid VTK XML " + std::string(label) + " value '" + std::string(token) + "'");
+    }
+    values.push_back(*v);
+  }
+  if (values.size() != 6) return ConvertError::invalid("VTK XML " + std::string(label) + " must contain six integers");
+  VtkExtent extent{};
+  for (std::size_t i = 0; i < 6; ++i) extent[i] = values[i];
+  Result<std::array<std::uint64_t, 3>> dims = extent_dimensions(extent);
+  if (!dims) return std::move(dims).error();
+  return extent;
+}
+
+Result<std::vector<double>> image_data_points(const VtkExtent& extent, const VtkImageGeometry& g) {
+  Result<std::array<std::uint64_t, 3>> dims = extent_dimensions(extent);
+  if (!dims) return std::move(dims).error();
+  const auto [nx, ny, nz] = *dims;
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(nx * ny * nz * 3));
+  const auto& d = g.direction;
+  for (std::uint64_t k = 0; k < nz; ++k) {
+    for (std::uint64_t j = 0; j < ny; ++j) {
+      for (std::uint64_t i = 0; i < nx; ++i) {
+        const double u = (static_cast<double>(i) + static_cast<double>(extent[0])) * g.spacing[0];
+        const double v = (static_cast<double>(j) + static_cast<double>(extent[2])) * g.spacing[1];
+        const double w = (static_cast<double>(k) + static_cast<double>(extent[4])) * g.spacing[2];
+        for (std::size_t row = 0; row < 3; ++row) {
+          const double c = ((d[row * 3] * u + d[row * 3 + 1] * v) + d[row * 3 + 2] * w) + g.origin[row];
+          if (!std::isfinite(c)) {
+            return ConvertError::invalid("VTK XML ImageData coordinate is outside the supported range");
+          }
+          out.push_back(c);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
+                         const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
+                         Mesh& mesh) {
+  const std::string type(dataset_type);
+  const bool structured = is_structured(type);
+  std::array<std::uint64_t, 3> dims{};
+  if (structured) {
+    if (!piece.extent) return ConvertError::invalid("VTK XML " + type + " Piece is missing Extent");
+    if (geometry) whole_extent = geometry->whole_extent;
+    if (!whole_extent) return ConvertError::invalid("VTK XML " + type + " is missing WholeExtent");
+    const VtkExtent& e = *piece.extent;
+    const VtkExtent& w = *whole_extent;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (w[axis * 2] > e[axis * 2] || e[axis * 2 + 1] > w[axis * 2 + 1]) {
+        return ConvertError::invalid("VTK XML " + type + " Piece Extent exceeds WholeExtent");
+      }
+    }
+    Result<std::array<std::uint64_t, 3>> d = extent_dimensions(e);
+    if (!d) return std::move(d).error();
+    dims = *d;
+  }
+
+  std::vector<double> flat;
+  if (type == "ImageData") {
+    if (!geometry) return ConvertError::invalid("VTK XML ImageData has no image geometry");
+    Result<std::vector<double>> points = image_data_points(*piece.extent, *geometry);
+    if (!points) return std::move(points).error();
+    flat = std::move(*points);
+  } else if (type == "RectilinearGrid") {
+    if (piece.coordinates.size() != 3 || piece.coordinates[0].size() != dims[0] ||
+        piece.coordinates[1].size() != dims[1] || piece.coordinates[2].size() != dims[2]) {
+      return ConvertError::invalid("VTK XML RectilinearGrid Coordinates do not match its Piece Extent");
+    }
+    flat.reserve(static_cast<std::size_t>(dims[0] * dims[1] * dims[2] * 3));
+    for (std::uint64_t k = 0; k < dims[2]; ++k) {
+      for (std::uint64_t j = 0; j < dims[1]; ++j) {
+        for (std::uint64_t i = 0; i < dims[0]; ++i) {
+          flat.push_back(piece.coordinates[0][i]);
+          flat.push_back(piece.coordinates[1][j]);
+          flat.push_back(piece.coordinates[2][k]);
+        }
+      }
+    }
+  } else {
+    if (!piece.points) return ConvertError::invalid("VTK XML Piece is missing Points");
+    flat = std::move(*piece.points);
+  }
+
+  if (flat.size() % 3 != 0) return ConvertError::invalid("VTK XML Points array length is not divisible by three");
+  const std::uint64_t n = flat.size() / 3;
+  if (structured && n != dims[0] * dims[1] * dims[2]) {
+    return ConvertError::invalid("VTK XML " + type + " point count does not match its Piece Extent");
+  }
+  if (n > kPiecePoints || (piece.number_of_points && *piece.number_of_points != n)) {
+    return ConvertError::limit("VTK XML point count does not match its declaration or exceeds 1000000");
+  }
+  const std::uint64_t offset = mesh.points.size();
+  if (offset + n > kPiecePoints) return ConvertError::limit("VTK XML mesh exceeds 1000000 total points");
+  if (piece.point_scalars && piece.point_scalars->size() != n) {
+    return ConvertError::invalid("VTK XML point scalar count does not match NumberOfPoints");
+  }
+  mesh.points.reserve(static_cast<std::size_t>(offset + n));
+  for (std::uint64_t i = 0; i < n; ++i) {
+    MeshPoint point{flat[i * 3], flat[i * 3 + 1], std::nullopt};
+    if (piece.point_scalars) point.scalar = (*piece.point_scalars)[i];
+    mesh.points.emplace(offset + i, point);
+  }
+
+  MeshCells scratch;
+  const auto cell_scalar = [&](std::uint64_t i) -> std::optional<double> {
+    if (piece.cell_scalars && i < piece.cell_scalars->size()) return (*piece.cell_scalars)[i];
+    return std::nullopt;
+  };
+
+  if (structured) {
+    std::vector<std::size_t> active;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (dims[axis] >= 2) active.push_back(axis);
+    }
+    std::uint64_t cells = 0;
+    if (!active.empty()) {
+      cells = std::max<std::uint64_t>(dims[0] - 1, 1) * std::max<std::uint64_t>(dims[1] - 1, 1) *
+              std::max<std::uint64_t>(dims[2] - 1, 1);
+    }
+    if (active.size() == 3 && 12 * cells > kPiecePrimitives) {
+      return ConvertError::limit("VTK XML ImageData exceeds 2000000 rendered primitives");
+    }
+    if (piece.cell_scalars && piece.cell_scalars->size() != cells) {
+      return ConvertError::invalid("VTK XML " + type + " cell scalar count does not match its Extent");
+    }
+    if (piece.number_of_cells && *piece.number_of_cells != cells) {
+      return ConvertError::invalid("VTK XML " + type + " piece counts do not match its Extent");
+    }
+    if (active.empty()) return {};
+    const auto index = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+      return i + dims[0] * (j + dims[1] * k);
+    };
+    const std::array<std::uint64_t, 3> step = {1, dims[0], dims[0] * dims[1]};
+    const std::uint64_t ci = std::max<std::uint64_t>(dims[0] - 1, 1), cj = std::max<std::uint64_t>(dims[1] - 1, 1),
+                        ck = std::max<std::uint64_t>(dims[2] - 1, 1);
+    std::uint64_t number = 0;
+    for (std::uint64_t k = 0; k < ck; ++k) {
+      for (std::uint64_t j = 0; j < cj; ++j) {
+        for (std::uint64_t i = 0; i < ci; ++i, ++number) {
+          const std::uint64_t c = index(i, j, k);
+          std::vector<std::uint64_t> ids;
+          std::uint64_t cell_type = 3;
+          if (active.size() == 1) {
+            ids = {c, c + step[active[0]]};
+          } else if (active.size() == 2) {
+            const std::uint64_t a = step[active[0]], b = step[active[1]];
+            ids = {c, c + a, c + a + b, c + b};
+            cell_type = 9;
+          } else {
+            ids = {index(i, j, k),     index(i + 1, j, k),     index(i + 1, j + 1, k),     index(i, j + 1, k),
+                   index(i, j, k + 1), index(i + 1, j, k + 1), index(i + 1, j + 1, k + 1), index(i, j + 1, k + 1)};
+            cell_type = 12;
+          }
+          if (Status status = push_expanded(mesh, n, offset, cell_type, ids, cell_scalar(number), scratch); !status) {
+            return status;
+          }
+        }
+      }
+    }
+    return {};
+  }
+
+  if (type == "PolyData") {
+    std::uint64_t running = 0;
+    for (const char* section_name : {"Verts", "Lines", "Polys", "Strips"}) {
+      const std::string section(section_name);
+      const auto conn_it = piece.poly_connectivity.find(section);
+      const auto off_it = piece.poly_offsets.find(section);
+      const std::vector<std::uint64_t> none;
+      const std::vector<std::uint64_t>& conn = conn_it == piece.poly_connectivity.end() ? none : conn_it->second;
+      const std::vector<std::uint64_t>& offs = off_it == piece.poly_offsets.end() ? none : off_it->second;
+      const auto declared_it = piece.poly_counts.find("NumberOf" + section);
+      const bool has_declared = declared_it != piece.poly_counts.end();
+      const std::uint64_t declared = has_declared ? declared_it->second : 0;
+      if (conn.empty() && offs.empty()) {
+        if (has_declared && declared != 0) {
+          return ConvertError::invalid("VTK XML " + section + " is missing its connectivity arrays");
+        }
+        continue;
+      }
+      if (off_it == piece.poly_offsets.end() && !conn.empty()) {
+        return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
+      }
+      if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
+      if (conn.empty() != offs.empty() || (has_declared && declared != offs.size())) {
+        return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
+      }
+      std::uint64_t previous = 0;
+      for (const std::uint64_t end : offs) {
+        if (end < previous || end > conn.size()) {
+          return ConvertError::invalid("VTK XML " + section + " offsets are invalid");
+        }
+        const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(end - previous));
+        const std::optional<double> scalar = cell_scalar(running);
+        Status status;
+        if (section == "Lines") {
+          for (std::size_t k = 0; k + 1 < ids.size() && status; ++k) {
+            status = push_vtk_xml_cell(mesh, n, offset, ids.subspan(k, 2), scalar);
+          }
+        } else if (section == "Strips" && ids.size() >= 3) {
+          status = push_expanded(mesh, n, offset, 6, ids, scalar, scratch);
+        } else if (section != "Verts") {
+          status = push_vtk_xml_cell(mesh, n, offset, ids, scalar);
+        }
+        if (!status) return status;
+        previous = end;
+        ++running;
+        if (running > kPieceCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
+      }
+      if (previous != conn.size()) {
+        return ConvertError::invalid("VTK XML " + section + " connectivity has trailing indices");
+      }
+    }
+    if (piece.cell_scalars && piece.cell_scalars->size() != running) {
+      return ConvertError::invalid("VTK XML PolyData cell scalar count does not match its cells");
+    }
+    return {};
+  }
+
+  if (type == "UnstructuredGrid") {
+    if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
+    if (!piece.offsets) return ConvertError::invalid("VTK XML UnstructuredGrid is missing offsets");
+    if (!piece.types) return ConvertError::invalid("VTK XML UnstructuredGrid is missing cell types");
+    const std::vector<std::uint64_t>& conn = *piece.connectivity;
+    const std::vector<std::uint64_t>& offs = *piece.offsets;
+    const std::vector<std::uint64_t>& types = *piece.types;
+    if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
+    if (types.size() != offs.size() || (piece.number_of_cells && *piece.number_of_cells != offs.size())) {
+      return ConvertError::invalid("VTK XML cell arrays do not match NumberOfCells");
+    }
+    if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
+      return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
+    }
+    // Room for one drawn cell per cell and every listed id (exact for surface cells).
+    mesh.cells.reserve(mesh.cells.size() + offs.size(), mesh.cells.id_count() + conn.size());
+    std::uint64_t previous = 0;
+    for (std::size_t i = 0; i < offs.size(); ++i) {
+      if (offs[i] < previous || offs[i] > conn.size()) {
+        return ConvertError::invalid("VTK XML cell offsets are not monotonic or exceed connectivity");
+      }
+      const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(offs[i] - previous));
+      // Strips and poly-lines are split as the legacy reader splits them.
+      if (Status status = push_expanded(mesh, n, offset, types[i], ids, cell_scalar(i), scratch); !status) {
+        return status;
+      }
+      previous = offs[i];
+    }
+    if (previous != conn.size()) {
+      return ConvertError::invalid("VTK XML connectivity has trailing indices past the final offset");
+    }
+    return {};
+  }
+  return ConvertError::unsupported("VTK XML dataset type '" + type + "' is unsupported");
+}
+
+}  // namespace lq

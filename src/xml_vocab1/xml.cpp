@@ -1,0 +1,238 @@
+// The "xml" format: its content sniffer and its converter entry, the generic outline of any
+// XML document that no vocabulary reader claims: one line per element (addressed by a path
+// of names with sibling indexes), attribute and non-blank text, and the namespaces listed
+// with generated prefixes. Nothing is resolved or fetched; values of attributes whose names
+// hold a secret word are masked.
+#include "xml_vocab1/xml_vocab1.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/json_writer.hpp"
+#include "base/query_redaction.hpp"
+#include "base/text_utf8.hpp"
+#include "detect/sniff_text.hpp"
+#include "xml_vocab_kit/xml_summary_kit.hpp"
+#include "xml_vocab_kit/xml_summary_readers.hpp"
+
+namespace lq {
+bool sniff_xml(std::span<const std::uint8_t> head) {
+  const std::string decoded = head_text(head);
+  const std::string_view rest = skip_bom_and_white_space(decoded);
+  if (rest.starts_with("<?xml") || rest.starts_with("<!--")) return true;
+  if (rest.size() < 2) return false;
+  if (rest.starts_with("<!")) return true;
+  return rest[0] == '<' && (is_ascii_letter(rest[1]) || rest[1] == ':' || rest[1] == '_');
+}
+
+namespace xml_outline {
+namespace {
+
+using xml::XmlElement;
+
+constexpr std::uint64_t kOutlineMaxInput = 16777216;
+constexpr std::uint64_t kOutlineMaxLines = 100000;
+constexpr std::size_t kOutlineMaxLineBytes = 1048576;
+constexpr std::size_t kOutlineMaxBlocks = 200000;
+constexpr std::uint64_t kOutlineMaxTextBytes = 33554432;
+constexpr std::size_t kOutlineMaxPathBytes = 4096;
+constexpr std::uint64_t kOutlineMaxLevel = 80;
+
+// The namespaces met on elements, named ns1, ns2, ... in the order they first occur.
+struct NamespacePrefixes {
+  std::vector<std::pair<std::string, std::string>> ordered;  // (prefix, URI)
+  std::unordered_map<std::string, std::string> by_uri;
+};
+
+struct XmlOutline {
+  std::vector<DocumentBlock> blocks;
+  std::uint64_t text_bytes = 0;
+  std::uint64_t cut_paths = 0;
+  std::uint64_t masked_values = 0;
+  // The sorted attributes of the element being listed.
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+};
+
+Status outline_line_scan(std::string_view bytes) {
+  std::uint64_t lines = 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    if (++lines > kOutlineMaxLines) return ConvertError::limit("XML input exceeds 100000 lines");
+    if (end - start > kOutlineMaxLineBytes) return ConvertError::limit("XML line exceeds 1048576 bytes");
+    if (lf == std::string_view::npos) return {};
+    start = lf + 1;
+  }
+}
+
+// Also returns an upper bound of the outline's lines below its heading: one per element, per
+// attribute and per element with any text, and one per namespace.
+std::uint64_t collect_namespace_prefixes(const XmlElement& root, NamespacePrefixes& prefixes) {
+  std::vector<const XmlElement*> all;
+  xml::collect_xml_elements(root, all);
+  std::uint64_t lines = 0;
+  for (const XmlElement* element : all) {
+    lines += 1 + element->attributes.size() + (element->text.empty() ? 0 : 1);
+    if (!element->namespace_uri || prefixes.by_uri.contains(*element->namespace_uri)) continue;
+    std::string prefix = "ns" + std::to_string(prefixes.ordered.size() + 1);
+    prefixes.by_uri.emplace(*element->namespace_uri, prefix);
+    prefixes.ordered.emplace_back(std::move(prefix), *element->namespace_uri);
+  }
+  return lines + prefixes.ordered.size();
+}
+
+// The element's name as shown below its parent: the name itself, or (for an element in a
+// namespace other than its parent's) the generated prefix and the name, built in `buffer`.
+std::string_view outline_display_name(const XmlElement& element, const std::string* parent_ns,
+                                      const NamespacePrefixes& prefixes, std::string& buffer) {
+  if (element.namespace_uri && (parent_ns == nullptr || *parent_ns != *element.namespace_uri)) {
+    const auto it = prefixes.by_uri.find(*element.namespace_uri);
+    const std::string_view prefix = it == prefixes.by_uri.end() ? std::string_view("ns?") : it->second;
+    buffer.assign(prefix);
+    buffer += ':';
+    buffer += element.name;
+    return buffer;
+  }
+  return element.name;
+}
+
+Status push_outline_line(XmlOutline& outline, std::string line) {
+  if (outline.blocks.size() >= kOutlineMaxBlocks) {
+    return ConvertError::limit("XML preview exceeds 200000 rendered rows");
+  }
+  std::uint64_t total = outline.text_bytes;
+  xml_kit::bump(total, line.size());
+  if (total > kOutlineMaxTextBytes) return ConvertError::limit("XML preview text exceeds 33554432 bytes");
+  outline.text_bytes = total;
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
+  return {};
+}
+
+Status outline_element(const XmlElement& element, std::string_view parent_path, std::string_view display_name,
+                       std::uint64_t sibling_index, const NamespacePrefixes& prefixes, std::uint64_t depth,
+                       XmlOutline& outline) {
+  // The root is level 1 at depth 0: the 81st level is refused.
+  if (depth >= kOutlineMaxLevel) return ConvertError::limit("XML nesting exceeds 80 levels");
+  std::string path(parent_path);
+  path += '/';
+  path += display_name;
+  if (sibling_index > 0) {
+    path += '[';
+    path += std::to_string(sibling_index);
+    path += ']';
+  }
+  if (path.size() > kOutlineMaxPathBytes) {
+    path.resize(utf8_prefix_length(path, kOutlineMaxPathBytes));
+    xml_kit::bump(outline.cut_paths);
+  }
+  LQ_TRY(push_outline_line(outline, path + " (element)"));
+
+  // One list for every element: it is done with before the children are visited.
+  auto& attributes = outline.attributes;
+  attributes.clear();
+  for (const auto& [key, value] : element.attributes) attributes.emplace_back(key, value);
+  std::sort(attributes.begin(), attributes.end());
+  for (const auto& [name, value] : attributes) {
+    if (name == "xmlns" || name.starts_with("xmlns:")) continue;
+    std::string line = path;
+    line += "/@";
+    line += name;
+    line += " = ";
+    if (holds_secret_word(name)) {
+      append_json_string(line, "***");
+      xml_kit::bump(outline.masked_values);
+    } else {
+      append_json_string(line, value);
+    }
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+
+  if (!trim_unicode_white_space(element.text).empty()) {
+    std::string line = path;
+    line += "/text = ";
+    append_json_string(line, element.text);
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+
+  // Sibling indexes by display name. The keys view the children's own names, or the
+  // prefixed names kept in `prefixed` (a deque keeps its strings in place as it grows).
+  std::unordered_map<std::string_view, std::uint64_t> seen;
+  std::deque<std::string> prefixed;
+  std::string buffer;
+  const std::string* ns = element.namespace_uri ? &*element.namespace_uri : nullptr;
+  for (const XmlElement& child : element.children) {
+    std::string_view name = outline_display_name(child, ns, prefixes, buffer);
+    auto found = seen.find(name);
+    if (found == seen.end()) {
+      if (name.data() == buffer.data()) name = prefixed.emplace_back(buffer);
+      found = seen.emplace(name, 0).first;
+    }
+    xml_kit::bump(found->second);
+    LQ_TRY(outline_element(child, path, found->first, found->second, prefixes, depth + 1, outline));
+  }
+  return {};
+}
+
+Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const ConvertOptions& options) {
+  NamespacePrefixes prefixes;
+  const std::uint64_t lines = collect_namespace_prefixes(root, prefixes);
+  XmlOutline outline;
+  // Reserved once: growing the list would move every block made so far. Past the row
+  // limit the outline fails anyway.
+  outline.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines + 1, kOutlineMaxBlocks)));
+  outline.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XML document", 1}});
+  for (const auto& [prefix, uri] : prefixes.ordered) {
+    std::string line = "namespace " + prefix + " = ";
+    append_json_string(line, uri);
+    LQ_TRY(push_outline_line(outline, std::move(line)));
+  }
+  std::string root_name;
+  LQ_TRY(outline_element(root, "", outline_display_name(root, nullptr, prefixes, root_name), 0, prefixes, 0, outline));
+  xml_kit::SummaryPages pages;
+  if (outline.cut_paths > 0) {
+    pages.notices.push_back(std::to_string(outline.cut_paths) +
+                            " XML element path(s) were truncated to 4096 bytes for display");
+  }
+  if (outline.masked_values > 0) {
+    pages.notices.push_back(std::to_string(outline.masked_values) +
+                            " XML attribute value(s) with secret-like names were masked");
+  }
+  if (options.max_pages == 0) {
+    return ConvertError::limit("XML conversion requires at least one page; max_pages is zero");
+  }
+  pages.blocks = std::move(outline.blocks);
+  return pages;
+}
+
+}  // namespace
+
+// The parser's depth allows a little more than the outline's 80 levels, so that a document
+// a few levels too deep is refused with the outline's own message.
+constexpr xml_kit::XmlSummaryReader kXmlOutlineReader{
+    .format_id = "xml",
+    .kind_label = "XML document",
+    .description = "",
+    .input_label = "XML input",
+    .xml_label = "XML",
+    .input_cap = kOutlineMaxInput,
+    .limits = {400000, 200000, 128, 33554432},
+    .fixed_events = true,
+    .pre_scan = outline_line_scan,
+    .build = build_xml_outline,
+};
+
+}  // namespace xml_outline
+
+const xml_kit::XmlSummaryReader& xml_outline_reader() { return xml_outline::kXmlOutlineReader; }
+
+ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
+  return xml_kit::convert_xml_summary(xml_outline::kXmlOutlineReader, input_path, options, sink);
+}
+
+}  // namespace lq
