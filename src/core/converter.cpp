@@ -1,7 +1,5 @@
 #include "core/converter.hpp"
 
-#include "detect/detect.hpp"
-
 namespace lq {
 
 ConvertError no_converter(std::string_view id) {
@@ -12,11 +10,5 @@ ConvertError no_converter(std::string_view id) {
 }
 
 ConvertError no_converter(FormatTag tag) { return no_converter(format_id(tag)); }
-
-ConvertError no_converter_for_path(const Path& input_path) {
-  auto tag = detect_format(input_path);
-  if (!tag.ok()) return std::move(tag).error();
-  return no_converter(tag.value());
-}
 
 }  // namespace lq

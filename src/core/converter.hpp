@@ -24,8 +24,5 @@ using ConvertResult = Result<Warnings>;
 // by its tag or, for an entry handed the id, by that id.
 ConvertError no_converter(FormatTag tag);
 ConvertError no_converter(std::string_view format_id);
-// The same for an entry that serves several tags without being told which: the format is
-// detected again from the path so that the message names the exact id.
-ConvertError no_converter_for_path(const Path& input_path);
 
 }  // namespace lq
