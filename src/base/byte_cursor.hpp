@@ -33,6 +33,15 @@ namespace lq {
   return r;
 }
 
+// a + b and a * b, or the largest 64-bit value when the exact result does not fit: for
+// running totals and bounds that are only ever compared against a cap.
+[[nodiscard]] inline std::uint64_t saturated_add(std::uint64_t a, std::uint64_t b) {
+  return checked_add(a, b).value_or(std::numeric_limits<std::uint64_t>::max());
+}
+[[nodiscard]] inline std::uint64_t saturated_mul(std::uint64_t a, std::uint64_t b) {
+  return checked_mul(a, b).value_or(std::numeric_limits<std::uint64_t>::max());
+}
+
 // a + b, a - b and a * b as an integer of type R, for operands of any integer types (signed
 // or not): nothing when the exact result does not fit R.
 template <typename R, typename A, typename B>

@@ -72,9 +72,10 @@ Result<std::int64_t> fits_integer_keyword(std::string_view header, std::string_v
   std::int64_t v = 0;
   for (const char c : s) {
     if (c < '0' || c > '9') return ConvertError::invalid("FITS " + std::string(keyword) + " is invalid");
-    if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, c - '0', &v)) {
-      return ConvertError::invalid("FITS " + std::string(keyword) + " is invalid");
-    }
+    const std::optional<std::int64_t> tens = checked_mul<std::int64_t>(v, 10);
+    const std::optional<std::int64_t> next = tens ? checked_sub<std::int64_t>(*tens, c - '0') : std::nullopt;
+    if (!next) return ConvertError::invalid("FITS " + std::string(keyword) + " is invalid");
+    v = *next;
   }
   if (!negative) {
     if (v == INT64_MIN) return ConvertError::invalid("FITS " + std::string(keyword) + " is invalid");

@@ -3,11 +3,12 @@
 // events and written as OBJ text (one vertex line per polygon corner, fans of triangles).
 // Scene nodes, transforms, materials, controllers and animations are not evaluated.
 #include <algorithm>
-#include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
+#include "base/byte_cursor.hpp"
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
@@ -219,15 +220,6 @@ Status collada_second_pass(std::string_view text, std::uint64_t budget, ColladaD
   });
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r = 0;
-  return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<std::uint64_t>::max() : r;
-}
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r = 0;
-  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<std::uint64_t>::max() : r;
-}
-
 struct ColladaObj {
   std::string text;
   std::uint64_t vertices = 0, faces = 0;
@@ -250,7 +242,7 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
     return {};
   }
   std::uint64_t s = 0;
-  for (const ColladaInput& in : prim.inputs) s = std::max(s, saturating_add(in.offset, 1));
+  for (const ColladaInput& in : prim.inputs) s = std::max(s, saturated_add(in.offset, 1));
   const std::uint64_t o = vertex_input->offset;
   const std::uint64_t t = std::max<std::uint64_t>(source->second.stride, 3);
   const std::vector<double>& values = source->second.values;
@@ -259,7 +251,7 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
   std::uint64_t b = 0;
   std::vector<std::uint64_t> corners;
   for (std::uint64_t n : sizes) {
-    if (n < 3 || saturating_add(b, saturating_mul(n, s)) > prim.p.size()) {
+    if (n < 3 || saturated_add(b, saturated_mul(n, s)) > prim.p.size()) {
       add_warning_to_list(warnings, kDaeIncomplete);
       return {};
     }
@@ -267,8 +259,9 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
     for (std::uint64_t k = 0; k < n; ++k) {
       // b + o + k*s < b + n*s <= |p| since o < s.
       const std::uint64_t i = prim.p[b + o + k * s];
-      std::uint64_t q = 0;
-      if (__builtin_mul_overflow(t, i, &q)) return ConvertError::limit("COLLADA position index overflowed");
+      const std::optional<std::uint64_t> at = checked_mul(t, i);
+      if (!at) return ConvertError::limit("COLLADA position index overflowed");
+      const std::uint64_t q = *at;
       if (q >= values.size() || values.size() - q <= 2) {
         return ConvertError::invalid("COLLADA position index is out of range");
       }

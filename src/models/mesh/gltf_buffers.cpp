@@ -19,11 +19,6 @@ constexpr std::uint64_t kGltfTotalCap = 268435456;
 constexpr std::size_t kGltfViewLimit = 100000;
 constexpr std::size_t kGltfAccessorLimit = 100000;
 
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t r = 0;
-  return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<std::uint64_t>::max() : r;
-}
-
 Result<std::vector<std::uint8_t>> decode_gltf_data_uri(std::string_view uri, std::uint64_t cap) {
   const std::size_t comma = uri.find(',');
   if (comma == std::string_view::npos) return ConvertError::invalid("invalid glTF data URI");
@@ -34,7 +29,7 @@ Result<std::vector<std::uint8_t>> decode_gltf_data_uri(std::string_view uri, std
         "glTF buffer data URIs must use base64 application/octet-stream or application/gltf-buffer");
   }
   const std::string_view payload = uri.substr(comma + 1);
-  const std::uint64_t bound = saturating_sum(
+  const std::uint64_t bound = saturated_add(
       std::min<std::uint64_t>(cap / 3 + (cap % 3 != 0), std::numeric_limits<std::uint64_t>::max() / 4) * 4, 4);
   if (payload.size() > bound) return ConvertError::limit("glTF buffer data URI exceeds the decoded buffer limit");
   std::variant<std::string, Base64Fault> decoded = decode_base64_strict(payload);
@@ -90,7 +85,7 @@ Result<GltfBuffers> read_gltf_buffers(const JsonValue& document, const std::opti
       return ConvertError::limit("glTF buffer " + std::to_string(i) + " exceeds the per-buffer limit of " +
                                  std::to_string(cap) + " bytes");
     }
-    total = saturating_sum(total, *length);
+    total = saturated_add(total, *length);
     if (total > total_cap) {
       return ConvertError::limit("glTF buffers exceed the total " + std::to_string(total_cap) + "-byte limit");
     }
