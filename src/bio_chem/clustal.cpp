@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "bio_chem/alignment_rows.hpp"
 
+#include "base/message_quote.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
@@ -94,7 +95,7 @@ ConvertResult convert_clustal_text(std::string_view text, const ConvertOptions& 
         if (!row) return ConvertError::limit("CLUSTAL exceeds " + std::to_string(kMaxClustalRows) + " sequence rows");
         row->sequence += fields[1];
         if (row->sequence.size() > kMaxClustalSequenceBytes)
-          return ConvertError::limit("CLUSTAL sequence " + bio_chem::quoted_for_message(row->name) + " exceeds " +
+          return ConvertError::limit("CLUSTAL sequence " + quoted_for_message(row->name, NulQuote::Hex) + " exceeds " +
                                      std::to_string(kMaxClustalSequenceBytes) + " bytes");
         return ok_status();
       }));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_quote.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
@@ -112,7 +113,7 @@ Result<DifPair> read_dif_pair(const std::vector<std::string_view>& lines, std::s
   const std::string_view line = lines[index++];
   const std::size_t comma = line.find(',');
   if (comma == std::string_view::npos)
-    return ConvertError::invalid(dif_message(label, "pair " + bio_chem::quoted_for_message(line) + " is invalid"));
+    return ConvertError::invalid(dif_message(label, "pair " + quoted_for_message(line, NulQuote::Hex) + " is invalid"));
   DifPair pair;
   const auto type = parse_i32(trim_unicode_white_space(line.substr(0, comma)));
   if (!type) return ConvertError::invalid(dif_message(label, "type is invalid"));
@@ -184,7 +185,8 @@ Result<DifHeader> read_header(const std::vector<std::string_view>& lines, std::s
     if (equals_ascii_ci(keyword, "DATA")) break;
     for (const char c : keyword) {
       if (!(c >= 'A' && c <= 'Z') && c != '_')
-        return ConvertError::invalid("DIF header keyword " + bio_chem::quoted_for_message(keyword) + " is invalid");
+        return ConvertError::invalid("DIF header keyword " + quoted_for_message(keyword, NulQuote::Hex) +
+                                     " is invalid");
     }
     ++index;
     LQ_ASSIGN_OR_RETURN(const DifPair pair, read_dif_pair(lines, index, "header"));

@@ -129,10 +129,6 @@ std::vector<std::string_view> split_tab_fields(std::string_view line);
 // carriage return, space), empty pieces dropped.
 std::vector<std::string_view> split_ascii_white_space(std::string_view text);
 
-// A text shown in a message: in double quotes, with quotes, backslashes and control
-// characters escaped by backslashes (\u{hex} for the controls without a letter).
-std::string quoted_for_message(std::string_view text);
-
 // Whether a UTF-8 text holds a control character: below U+0020 (a tab too unless
 // `allow_tab`) or from U+007F to U+009F.
 bool has_control_character(std::string_view text, bool allow_tab);

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "bio_chem/alignment_rows.hpp"
 
+#include "base/message_quote.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
@@ -97,7 +98,7 @@ Status read_sequence_row(std::string_view line, std::size_t n, StockholmReading&
     return ConvertError::limit("Stockholm alignment exceeds " + std::to_string(kMaxStockholmRows) + " sequence rows");
   row->sequence += fields[1];
   if (row->sequence.size() > kMaxStockholmSequenceBytes)
-    return ConvertError::limit("Stockholm sequence " + bio_chem::quoted_for_message(row->name) + " exceeds " +
+    return ConvertError::limit("Stockholm sequence " + quoted_for_message(row->name, NulQuote::Hex) + " exceeds " +
                                std::to_string(kMaxStockholmSequenceBytes) + " bytes");
   return ok_status();
 }
@@ -117,7 +118,7 @@ Status read_stockholm_line(std::string_view line, std::size_t n, StockholmReadin
     const std::string_view version = line.substr(12);
     if (!version.starts_with("1."))
       return ConvertError::invalid(
-          line_message("line ", n, " has unsupported version " + bio_chem::quoted_for_message(version)));
+          line_message("line ", n, " has unsupported version " + quoted_for_message(version, NulQuote::Hex)));
     if (reading.inside && !reading.rows.empty()) {
       LQ_TRY(finalize_alignment(reading));
       bio_chem::push_warning(reading.warnings,

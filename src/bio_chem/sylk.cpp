@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/message_quote.hpp"
 #include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "table/table.hpp"
@@ -69,7 +70,7 @@ Result<std::vector<std::string>> sylk_fields(std::string_view line) {
 
 Result<std::uint64_t> sylk_coordinate(std::string_view text, char axis) {
   if (const std::optional<std::uint64_t> value = bio_chem::parse_record_unsigned(text)) return *value;
-  return ConvertError::invalid(std::string("SYLK ") + axis + " coordinate " + bio_chem::quoted_for_message(text) +
+  return ConvertError::invalid(std::string("SYLK ") + axis + " coordinate " + quoted_for_message(text, NulQuote::Hex) +
                                " is invalid");
 }
 

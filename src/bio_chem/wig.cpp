@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/message_quote.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
@@ -67,13 +68,14 @@ using DeclarationMap = std::map<std::string, std::string, std::less<>>;
 Result<DeclarationMap> read_declaration(std::string_view trimmed, std::string_view keyword) {
   const std::vector<std::string_view> tokens = bio_chem::split_ascii_white_space(trimmed);
   if (tokens.empty() || !equals_ascii_ci(tokens[0], keyword))
-    return ConvertError::invalid("WIG declaration " +
-                                 bio_chem::quoted_for_message(tokens.empty() ? trimmed : tokens[0]) + " is invalid");
+    return ConvertError::invalid(
+        "WIG declaration " + quoted_for_message(tokens.empty() ? trimmed : tokens[0], NulQuote::Hex) + " is invalid");
   DeclarationMap map;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
     const std::size_t eq = tokens[i].find('=');
     if (eq == std::string_view::npos)
-      return ConvertError::invalid("WIG declaration token " + bio_chem::quoted_for_message(tokens[i]) + " is invalid");
+      return ConvertError::invalid("WIG declaration token " + quoted_for_message(tokens[i], NulQuote::Hex) +
+                                   " is invalid");
     const std::string_view key = tokens[i].substr(0, eq);
     std::string_view value = tokens[i].substr(eq + 1);
     if (key.empty() || value.empty()) return ConvertError::invalid("WIG declaration has an empty key/value");

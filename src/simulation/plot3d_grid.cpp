@@ -3,6 +3,7 @@
 // boundary surfaces).
 #include <cmath>
 
+#include "base/message_quote.hpp"
 #include "base/text_utf8.hpp"
 #include "simulation/mesh2_entries.hpp"
 #include "simulation/mesh_frame.hpp"
@@ -26,34 +27,6 @@ struct Plot3dBlock {
   std::uint64_t points() const { return ni * nj * nk; }
   std::uint64_t coordinates() const { return points() * (nk == 1 ? 2 : 3); }
 };
-
-// A token as the not-numeric message shows it: in double quotes, with quotes, backslashes
-// and control characters escaped.
-std::string quoted_token(std::string_view token) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char ch : token) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 15];
-          out += '}';
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::optional<std::uint64_t> dimension(double value) {
   if (!(value >= 0) || value >= 18446744073709551616.0 || std::floor(value) != value) return std::nullopt;
@@ -172,7 +145,9 @@ Result<Mesh> parse_plot3d_grid(std::string_view text) {
     while (cut.next(line)) {
       for (const std::string_view token : split_unicode_words(line.substr(0, line.find('#')))) {
         const std::optional<double> value = parse_real_token(token);
-        if (!value) return ConvertError::invalid("PLOT3D token " + quoted_token(token) + " is not numeric");
+        if (!value)
+          return ConvertError::invalid("PLOT3D token " + quoted_for_message(token, NulQuote::Short) +
+                                       " is not numeric");
         if (!std::isfinite(*value)) return ConvertError::invalid("PLOT3D contains a non-finite value");
         if (numbers.size() >= kPlot3dMaxNumbers) {
           return ConvertError::limit("PLOT3D input exceeds " + std::to_string(kPlot3dMaxNumbers) + " numeric values");

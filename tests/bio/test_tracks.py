@@ -118,6 +118,7 @@ def test_wig_variable_step_and_value_text(tmp_path):
     ("fixedStep chrom=chr1 start=x\n1\n", "WIG start is invalid"),
     ("fixedStep chrom start=1\n1\n", 'WIG declaration token "chrom" is invalid'),
     ("fixedStepX chrom=c start=1\n1\n", 'WIG declaration "fixedStepX" is invalid'),
+    ("fixedStepX\0\x01 chrom=c start=1\n1\n", 'WIG declaration "fixedStepX\\u{0}\\u{1}" is invalid'),
     ('fixedStep chrom="" start=1\n1\n', "WIG declaration is missing chrom"),
     ("fixedStep chrom= start=1\n1\n", "WIG declaration has an empty key/value"),
     ("1.0\n", "WIG data line 1 appears before fixedStep/variableStep declaration"),

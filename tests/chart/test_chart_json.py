@@ -87,6 +87,8 @@ class TestReader:
          "invalid type: null, expected f64 at line 1 column 62"),
         ('{"type":"bar","labels":[],"series":[{"name":"s","data":["1"]}]}',
          "invalid type: string \"1\", expected f64 at line 1 column 59"),
+        ('{"type":"bar","labels":[],"series":[{"name":"s","data":["\\u0000\\u001f\\""]}]}',
+         'invalid type: string "\\0\\u{1f}\\"", expected f64 at line 1 column 72'),
         ('{"type":"bar","labels":[],"series":[{"name":"s","data":[1e400]}]}',
          "number out of range at line 1 column 61"),
         ('{"type":"bar","title":5,"labels":[],"series":[]}',

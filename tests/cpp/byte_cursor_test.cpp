@@ -97,6 +97,10 @@ TEST(CheckedArithmetic, RefusesWhatWrapsOrDoesNotFit) {
   EXPECT_EQ(checked_mul(1ull << 32, (1ull << 32) - 1), (1ull << 32) * ((1ull << 32) - 1));
   EXPECT_FALSE(checked_mul(1ull << 32, 1ull << 32));
   EXPECT_EQ(checked_mul(0, kMax), 0u);
+  EXPECT_EQ(saturated_add(kMax - 1, 1), kMax);
+  EXPECT_EQ(saturated_add(kMax, 1), kMax);
+  EXPECT_EQ(saturated_mul(1ull << 32, (1ull << 32) - 1), (1ull << 32) * ((1ull << 32) - 1));
+  EXPECT_EQ(saturated_mul(1ull << 32, 1ull << 32), kMax);
   EXPECT_EQ(checked_narrow<std::uint16_t>(65535u), 65535);
   EXPECT_FALSE(checked_narrow<std::uint16_t>(65536u));
   EXPECT_FALSE(checked_narrow<std::uint32_t>(-1));

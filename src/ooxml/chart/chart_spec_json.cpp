@@ -19,6 +19,7 @@
 
 #include "base/ascii.hpp"
 #include "base/json_reader.hpp"
+#include "base/message_quote.hpp"
 #include "ooxml/chart/chart_spec.hpp"
 #include "svg/reader/value_text.hpp"
 
@@ -41,35 +42,6 @@ std::optional<ChartKind> kind_of_name(std::string_view name) {
   if (name == "area") return ChartKind::Area;
   if (name == "scatter") return ChartKind::Scatter;
   return std::nullopt;
-}
-
-// A string as an unexpected value is shown quoted, with quotes, backslashes and control
-// characters escaped.
-std::string quoted_for_message(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u{";
-          if (u >= 0x10) out += kHex[u >> 4];
-          out += kHex[u & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 // A float as an unexpected value: its shortest decimal form, with ".0" on whole numbers.
@@ -200,7 +172,7 @@ class SpecReader {
     } else if (c == '"') {
       std::string text;
       if (!string_token(text)) return false;
-      found = "string " + quoted_for_message(text);
+      found = "string " + quoted_for_message(text, NulQuote::Short);
     } else if (c == '[') {
       found = "sequence";
     } else if (c == '{') {
