@@ -10,6 +10,7 @@
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
+#include "bio_chem/sequence_records.hpp"
 #include "detect/sniff_lines.hpp"
 
 namespace lq {
@@ -32,12 +33,7 @@ namespace {
 
 using bio_chem::parse_record_unsigned;
 
-constexpr std::uint64_t kEmblInputCap = 134217728;
-constexpr std::size_t kMaxEmblLines = 5000000;
-constexpr std::size_t kMaxEmblRecords = 100000;
-constexpr std::uint64_t kMaxEmblFeatures = 1000000;
-constexpr std::size_t kMaxEmblSequenceBytes = 10000000;
-constexpr std::uint64_t kMaxEmblTotalSequenceBytes = 67108864;
+constexpr bio_chem::SequenceRecordForm kEmblForm{"EMBL", "ID", "SQ"};
 
 enum class Continuation { None, Accession, Description };
 
@@ -56,16 +52,8 @@ struct EmblRecord {
 
 struct EmblReading {
   std::optional<EmblRecord> record;
-  std::size_t records = 0;
-  std::uint64_t total_sequence = 0;
-  Warnings warnings;
-  bio_chem::NamedWarnings record_warnings;
-  Table table;
+  bio_chem::SequenceRecords tally;
 };
-
-std::string sq_message(std::size_t line, std::string_view what) {
-  return "EMBL SQ line " + std::to_string(line) + " " + std::string(what);
-}
 
 Status append_embl_accession(EmblRecord& record, std::string_view text) {
   return bio_chem::append_flat_field(record.accession, text, "EMBL accession");
@@ -100,34 +88,15 @@ std::string embl_sq_length_item(std::string_view text) {
 }
 
 Status finish_embl_record(EmblRecord record, bool closed, EmblReading& reading) {
-  if (reading.records >= kMaxEmblRecords)
-    return ConvertError::limit("EMBL exceeds " + std::to_string(kMaxEmblRecords) + " records");
-  const std::size_t number = ++reading.records;
-  const std::string name = "EMBL record " + std::to_string(number);
-  if (!closed)
-    reading.record_warnings.add(reading.warnings, name + " was not terminated by //; the next ID or EOF finalized it");
-  if (record.sequence.empty()) {
-    reading.record_warnings.add(reading.warnings, name + " has no SQ sequence preview");
-  } else {
-    for (const std::string_view token : bio_chem::split_ascii_white_space(record.declared_length)) {
-      const auto declared = parse_record_unsigned(token);
-      if (!declared) continue;
-      if (*declared != record.sequence.size())
-        reading.record_warnings.add(reading.warnings, name + " SQ length " + std::to_string(record.sequence.size()) +
-                                                          " differs from declared length " + std::to_string(*declared));
-      break;
-    }
+  bio_chem::DeclaredLength length{std::nullopt, "SQ length", "declared length"};
+  for (const std::string_view token : bio_chem::split_ascii_white_space(record.declared_length)) {
+    if ((length.value = parse_record_unsigned(token))) break;
   }
-  if (reading.total_sequence > UINT64_MAX - record.sequence.size())
-    return ConvertError::limit("EMBL total sequence byte count overflowed");
-  reading.total_sequence += record.sequence.size();
-  if (reading.total_sequence > kMaxEmblTotalSequenceBytes)
-    return ConvertError::limit("EMBL sequences exceed " + std::to_string(kMaxEmblTotalSequenceBytes) + " bytes");
-  reading.table.rows.push_back({std::to_string(number), std::move(record.identifier), std::move(record.declared_length),
-                                std::move(record.molecule), std::move(record.topology), std::move(record.accession),
-                                std::move(record.description), std::to_string(record.features),
-                                std::to_string(record.sequence.size()), bio_chem::display_text_512(record.sequence)});
-  return ok_status();
+  return bio_chem::finish_sequence_record(
+      kEmblForm, !closed,
+      {std::move(record.identifier), std::move(record.declared_length), std::move(record.molecule),
+       std::move(record.topology), std::move(record.accession), std::move(record.description)},
+      record.features, record.sequence, length, reading.tally);
 }
 
 Status start_record(std::string_view line, EmblReading& reading) {
@@ -156,25 +125,6 @@ Status start_record(std::string_view line, EmblReading& reading) {
   return ok_status();
 }
 
-Status read_sequence_data(std::string_view trimmed, std::size_t line, EmblRecord& record) {
-  std::vector<std::string_view> tokens = bio_chem::split_ascii_white_space(trimmed);
-  if (tokens.empty()) return ConvertError::invalid(sq_message(line, "is empty"));
-  if (!parse_record_unsigned(tokens.back()))
-    return ConvertError::invalid(sq_message(line, "has an invalid cumulative count"));
-  std::size_t first = 0;
-  if (tokens.size() >= 2 && parse_record_unsigned(tokens.front())) first = 1;
-  for (std::size_t i = first; i + 1 < tokens.size(); ++i) {
-    for (const char c : tokens[i]) {
-      if (!is_ascii_letter(c) && c != '-' && c != '*')
-        return ConvertError::invalid(sq_message(line, "contains a non-sequence character"));
-    }
-    record.sequence += tokens[i];
-    if (record.sequence.size() > kMaxEmblSequenceBytes)
-      return ConvertError::limit("EMBL SQ sequence exceeds " + std::to_string(kMaxEmblSequenceBytes) + " bytes");
-  }
-  return ok_status();
-}
-
 bool is_tag_line(std::string_view line, std::string_view tag) {
   return line.size() >= 5 && line.starts_with(tag) && line.substr(2, 3) == "   ";
 }
@@ -184,10 +134,7 @@ Status count_feature(std::string_view line, EmblRecord& record) {
   // The key columns 6 to 21; a character cut at the 21st byte leaves the line uncounted.
   if (line.size() > 21 && (static_cast<unsigned char>(line[21]) & 0xC0) == 0x80) return ok_status();
   if (trim_unicode_white_space(line.substr(5, 16)).empty()) return ok_status();
-  if (record.features == UINT64_MAX) return ConvertError::limit("EMBL feature count overflowed");
-  if (++record.features > kMaxEmblFeatures)
-    return ConvertError::limit("EMBL record exceeds " + std::to_string(kMaxEmblFeatures) + " features");
-  return ok_status();
+  return bio_chem::count_sequence_feature("EMBL", record.features);
 }
 
 Status read_record_line(std::string_view line, std::string_view trimmed, std::size_t n, EmblRecord& record) {
@@ -205,7 +152,7 @@ Status read_record_line(std::string_view line, std::string_view trimmed, std::si
     record.declared_length = embl_sq_length_item(line.substr(5));
     return ok_status();
   }
-  if (record.sequence_data) return read_sequence_data(trimmed, n, record);
+  if (record.sequence_data) return bio_chem::append_sq_line("EMBL", trimmed, n, record.sequence);
   if (line.size() >= 5 && bio_chem::split_ascii_white_space(line.substr(0, 5)).empty()) {
     if (record.continuation == Continuation::Accession) return append_embl_accession(record, line.substr(5));
     if (record.continuation == Continuation::Description) return append_embl_description(record, line.substr(5));
@@ -218,7 +165,7 @@ Status read_record_line(std::string_view line, std::string_view trimmed, std::si
 
 ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace embl_reader;
-  LQ_TRY(bio_chem::check_record_text(text, "EMBL", kMaxEmblLines));
+  LQ_TRY(bio_chem::check_record_text(text, "EMBL", bio_chem::kMaxSequenceRecordLines));
 
   EmblReading reading;
   LQ_TRY(bio_chem::walk_record_lines(
@@ -227,7 +174,7 @@ ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& opt
         if (!reading.record) {
           if (!line.starts_with("XX") && !line.starts_with("CC"))
             return ConvertError::invalid("EMBL line " + std::to_string(number) + " appeared before ID");
-          bio_chem::push_warning(reading.warnings, "EMBL preamble metadata was ignored");
+          bio_chem::push_warning(reading.tally.warnings, "EMBL preamble metadata was ignored");
           return ok_status();
         }
         if (trimmed == "//") {
@@ -238,26 +185,19 @@ ConvertResult convert_embl_text(std::string_view text, const ConvertOptions& opt
         return read_record_line(line, trimmed, number, *reading.record);
       }));
   if (reading.record) LQ_TRY(finish_embl_record(std::move(*reading.record), false, reading));
-  if (reading.table.rows.empty()) return ConvertError::invalid("EMBL input contains no records");
-  reading.record_warnings.finish(reading.warnings, "EMBL record warnings were not listed");
-  Warnings warnings = dedup_strings_hashed(std::move(reading.warnings));
-
-  Table& table = reading.table;
-  table.header =
-      bio_chem::owned_strings_from_array({"Record", "ID", "Declared length", "Molecule", "Topology", "Accession",
-                                          "Description", "Features", "Sequence length", "SQ preview"});
-  table.alignments.assign(table.header.size(), ColumnAlignment::Left);
-  for (const std::size_t right : {0, 2, 7, 8}) table.alignments[right] = ColumnAlignment::Right;
-  LQ_TRY(bio_chem::paginate_record_table(std::move(table), "embl", "embl", "EMBL-Bank records",
-                                         "EMBL metadata and sequence text are displayed inertly without external "
-                                         "lookup",
-                                         warnings, options, sink));
-  return warnings;
+  LQ_TRY(bio_chem::close_sequence_records("EMBL", reading.tally));
+  return bio_chem::paginate_sequence_records(
+      std::move(reading.tally), "embl", "EMBL-Bank records",
+      "EMBL metadata and sequence text are displayed inertly without external lookup",
+      {"Record", "ID", "Declared length", "Molecule", "Topology", "Accession", "Description", "Features",
+       "Sequence length", "SQ preview"},
+      {0, 2, 7, 8}, options, sink);
 }
 
 ConvertResult convert_embl(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
-                      bio_chem::read_record_input(input_path, options, embl_reader::kEmblInputCap, "EMBL input"));
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      bio_chem::read_record_input(input_path, options, bio_chem::kSequenceRecordInputCap, "EMBL input"));
   return convert_embl_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

@@ -12,6 +12,7 @@
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
+#include "bio_chem/sequence_records.hpp"
 #include "detect/sniff_lines.hpp"
 #include "detect/sniff_text.hpp"
 
@@ -38,12 +39,7 @@ using bio_chem::check_flat_field;
 using bio_chem::parse_record_unsigned;
 using bio_chem::split_ascii_white_space;
 
-constexpr std::uint64_t kGenBankInputCap = 134217728;
-constexpr std::size_t kMaxGenBankLines = 5000000;
-constexpr std::size_t kMaxGenBankRecords = 100000;
-constexpr std::uint64_t kMaxGenBankFeatures = 1000000;
-constexpr std::size_t kMaxGenBankSequenceBytes = 10000000;
-constexpr std::uint64_t kMaxGenBankTotalSequenceBytes = 67108864;
+constexpr bio_chem::SequenceRecordForm kGenBankForm{"GenBank", "LOCUS", "ORIGIN"};
 
 enum class Continued { None, Definition, Accession };
 
@@ -63,11 +59,7 @@ struct GenBankRecord {
 
 struct GenBankReading {
   std::optional<GenBankRecord> record;
-  std::size_t records = 0;
-  std::uint64_t total_sequence = 0;
-  Warnings warnings;
-  bio_chem::NamedWarnings record_warnings;
-  Table table;
+  bio_chem::SequenceRecords tally;
 };
 
 std::string line_message(std::string_view what, std::size_t line, std::string_view rest) {
@@ -87,30 +79,12 @@ bool is_feature_key_line(std::string_view raw) {
 }
 
 Status finish_genbank_record(GenBankRecord record, bool unterminated, GenBankReading& reading) {
-  if (reading.records >= kMaxGenBankRecords)
-    return ConvertError::limit("GenBank exceeds " + std::to_string(kMaxGenBankRecords) + " records");
-  const std::size_t number = ++reading.records;
-  const std::string name = "GenBank record " + std::to_string(number);
-  if (unterminated)
-    reading.record_warnings.add(reading.warnings,
-                                name + " was not terminated by //; the next LOCUS or EOF finalized it");
-  if (record.sequence.empty()) {
-    reading.record_warnings.add(reading.warnings, name + " has no ORIGIN sequence preview");
-  } else if (const auto declared = parse_record_unsigned(record.length);
-             declared && *declared != record.sequence.size()) {
-    reading.record_warnings.add(reading.warnings, name + " ORIGIN length " + std::to_string(record.sequence.size()) +
-                                                      " differs from LOCUS length " + std::to_string(*declared));
-  }
-  if (reading.total_sequence > UINT64_MAX - record.sequence.size())
-    return ConvertError::limit("GenBank total sequence byte count overflowed");
-  reading.total_sequence += record.sequence.size();
-  if (reading.total_sequence > kMaxGenBankTotalSequenceBytes)
-    return ConvertError::limit("GenBank sequences exceed " + std::to_string(kMaxGenBankTotalSequenceBytes) + " bytes");
-  reading.table.rows.push_back({std::to_string(number), std::move(record.locus), std::move(record.length),
-                                std::move(record.molecule), std::move(record.topology), std::move(record.accession),
-                                std::move(record.definition), std::to_string(record.features),
-                                std::to_string(record.sequence.size()), bio_chem::display_text_512(record.sequence)});
-  return ok_status();
+  const bio_chem::DeclaredLength length{parse_record_unsigned(record.length), "ORIGIN length", "LOCUS length"};
+  return bio_chem::finish_sequence_record(
+      kGenBankForm, unterminated,
+      {std::move(record.locus), std::move(record.length), std::move(record.molecule), std::move(record.topology),
+       std::move(record.accession), std::move(record.definition)},
+      record.features, record.sequence, length, reading.tally);
 }
 
 Status start_genbank_record(std::string_view line, std::size_t n, GenBankReading& reading) {
@@ -141,9 +115,9 @@ Status read_origin_line(std::string_view line, std::size_t n, GenBankRecord& rec
         return ConvertError::invalid(line_message("ORIGIN line ", n, " contains a non-sequence character"));
     }
     record.sequence += words[i];
-    if (record.sequence.size() > kMaxGenBankSequenceBytes)
-      return ConvertError::limit("GenBank ORIGIN sequence exceeds " + std::to_string(kMaxGenBankSequenceBytes) +
-                                 " bytes");
+    if (record.sequence.size() > bio_chem::kMaxRecordSequenceBytes)
+      return ConvertError::limit("GenBank ORIGIN sequence exceeds " +
+                                 std::to_string(bio_chem::kMaxRecordSequenceBytes) + " bytes");
   }
   return ok_status();
 }
@@ -172,11 +146,7 @@ Status read_genbank_line(std::string_view raw, std::string_view line, std::size_
   if (record.in_origin) return read_origin_line(line, n, record);
   if (record.in_features) {
     if (!is_feature_key_line(raw)) return ok_status();
-    if (record.features == UINT64_MAX) return ConvertError::limit("GenBank feature count overflowed");
-    if (record.features >= kMaxGenBankFeatures)
-      return ConvertError::limit("GenBank record exceeds " + std::to_string(kMaxGenBankFeatures) + " features");
-    ++record.features;
-    return ok_status();
+    return bio_chem::count_sequence_feature("GenBank", record.features);
   }
   if (raw.size() > 11 && split_ascii_white_space(raw.substr(0, 12)).empty()) {
     const std::string_view rest = trim_unicode_white_space(bio_chem::text_from_byte(raw, 12));
@@ -196,7 +166,7 @@ Status read_genbank_line(std::string_view raw, std::string_view line, std::size_
 
 ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace genbank_reader;
-  LQ_TRY(bio_chem::check_record_text(text, "GenBank", kMaxGenBankLines));
+  LQ_TRY(bio_chem::check_record_text(text, "GenBank", bio_chem::kMaxSequenceRecordLines));
 
   GenBankReading reading;
   LQ_TRY(bio_chem::walk_record_lines(
@@ -205,7 +175,7 @@ ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& 
         if (!reading.record) {
           if (!line.starts_with("##"))
             return ConvertError::invalid(line_message("line ", number, " appeared before LOCUS"));
-          bio_chem::push_warning(reading.warnings, "GenBank preamble metadata was ignored");
+          bio_chem::push_warning(reading.tally.warnings, "GenBank preamble metadata was ignored");
           return ok_status();
         }
         if (line == "//") {
@@ -216,26 +186,19 @@ ConvertResult convert_genbank_text(std::string_view text, const ConvertOptions& 
         return read_genbank_line(raw, line, number, *reading.record);
       }));
   if (reading.record) LQ_TRY(finish_genbank_record(std::move(*reading.record), true, reading));
-  if (reading.table.rows.empty()) return ConvertError::invalid("GenBank input contains no records");
-  reading.record_warnings.finish(reading.warnings, "GenBank record warnings were not listed");
-  Warnings warnings = dedup_strings_hashed(std::move(reading.warnings));
-
-  Table& table = reading.table;
-  table.header = bio_chem::owned_strings_from_array({"Record", "Locus", "Length", "Molecule", "Topology", "Accession",
-                                                     "Definition", "Features", "Sequence length", "Origin preview"});
-  table.alignments.assign(table.header.size(), ColumnAlignment::Left);
-  for (const std::size_t right : {0, 2, 7, 8}) table.alignments[right] = ColumnAlignment::Right;
-  LQ_TRY(bio_chem::paginate_record_table(std::move(table), "genbank", "genbank", "GenBank records",
-                                         "GenBank metadata and sequence text are displayed inertly without external "
-                                         "lookup",
-                                         warnings, options, sink));
-  return warnings;
+  LQ_TRY(bio_chem::close_sequence_records("GenBank", reading.tally));
+  return bio_chem::paginate_sequence_records(
+      std::move(reading.tally), "genbank", "GenBank records",
+      "GenBank metadata and sequence text are displayed inertly without external lookup",
+      {"Record", "Locus", "Length", "Molecule", "Topology", "Accession", "Definition", "Features", "Sequence length",
+       "Origin preview"},
+      {0, 2, 7, 8}, options, sink);
 }
 
 ConvertResult convert_genbank(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,
-      bio_chem::read_record_input(input_path, options, genbank_reader::kGenBankInputCap, "GenBank input"));
+      bio_chem::read_record_input(input_path, options, bio_chem::kSequenceRecordInputCap, "GenBank input"));
   return convert_genbank_text(bio_chem::bytes_text(bytes), options, sink);
 }
 

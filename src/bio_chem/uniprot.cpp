@@ -13,6 +13,7 @@
 #include "base/text_utf8.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
+#include "bio_chem/sequence_records.hpp"
 #include "detect/sniff_lines.hpp"
 #include "detect/sniff_text.hpp"
 
@@ -45,12 +46,7 @@ using bio_chem::check_flat_field;
 using bio_chem::parse_record_unsigned;
 using bio_chem::split_ascii_white_space;
 
-constexpr std::uint64_t kUniProtInputCap = 134217728;
-constexpr std::size_t kMaxUniProtLines = 5000000;
-constexpr std::size_t kMaxUniProtRecords = 100000;
-constexpr std::uint64_t kMaxUniProtFeatures = 1000000;
-constexpr std::size_t kMaxUniProtSequenceBytes = 10000000;
-constexpr std::uint64_t kMaxUniProtTotalSequenceBytes = 67108864;
+constexpr bio_chem::SequenceRecordForm kUniProtForm{"UniProt", "ID", "SQ"};
 
 enum class Continued { None, Accession, ProteinName, Gene, Organism };
 
@@ -70,17 +66,9 @@ struct UniProtEntry {
 
 struct UniProtReading {
   std::optional<UniProtEntry> entry;
-  std::size_t records = 0;
-  std::uint64_t total_sequence = 0;
   bool metadata = false;
-  Warnings warnings;
-  bio_chem::NamedWarnings record_warnings;
-  Table table;
+  bio_chem::SequenceRecords tally;
 };
-
-std::string sq_message(std::size_t line, std::string_view what) {
-  return "UniProt SQ line " + std::to_string(line) + " " + std::string(what);
-}
 
 bool is_id_line(std::string_view raw) {
   if (raw.size() < 5) return false;
@@ -112,36 +100,15 @@ bool is_uniprot_feature_key(std::string_view text) {
 }
 
 Status finish_uniprot_record(UniProtEntry entry, bool unterminated, UniProtReading& reading) {
-  if (reading.records >= kMaxUniProtRecords)
-    return ConvertError::limit("UniProt exceeds " + std::to_string(kMaxUniProtRecords) + " records");
-  const std::size_t number = ++reading.records;
-  const std::string name = "UniProt record " + std::to_string(number);
-  if (unterminated)
-    reading.record_warnings.add(reading.warnings, name + " was not terminated by //; the next ID or EOF finalized it");
-  if (entry.sequence.empty()) {
-    reading.record_warnings.add(reading.warnings, name + " has no SQ sequence preview");
-  } else {
-    for (const std::string_view word : split_ascii_white_space(entry.declared_length)) {
-      const auto declared = parse_record_unsigned(word);
-      if (!declared) continue;
-      if (*declared != entry.sequence.size())
-        reading.record_warnings.add(reading.warnings, name + " sequence length " +
-                                                          std::to_string(entry.sequence.size()) +
-                                                          " differs from declared length " + std::to_string(*declared));
-      break;
-    }
+  bio_chem::DeclaredLength length{std::nullopt, "sequence length", "declared length"};
+  for (const std::string_view word : split_ascii_white_space(entry.declared_length)) {
+    if ((length.value = parse_record_unsigned(word))) break;
   }
-  if (reading.total_sequence > UINT64_MAX - entry.sequence.size())
-    return ConvertError::limit("UniProt total sequence byte count overflowed");
-  reading.total_sequence += entry.sequence.size();
-  if (reading.total_sequence > kMaxUniProtTotalSequenceBytes)
-    return ConvertError::limit("UniProt sequences exceed " + std::to_string(kMaxUniProtTotalSequenceBytes) + " bytes");
-  reading.table.rows.push_back({std::to_string(number), std::move(entry.entry), std::move(entry.review),
-                                std::move(entry.accession), std::move(entry.protein_name), std::move(entry.gene),
-                                std::move(entry.organism), std::move(entry.declared_length),
-                                std::to_string(entry.features), std::to_string(entry.sequence.size()),
-                                bio_chem::display_text_512(entry.sequence)});
-  return ok_status();
+  return bio_chem::finish_sequence_record(
+      kUniProtForm, unterminated,
+      {std::move(entry.entry), std::move(entry.review), std::move(entry.accession), std::move(entry.protein_name),
+       std::move(entry.gene), std::move(entry.organism), std::move(entry.declared_length)},
+      entry.features, entry.sequence, length, reading.tally);
 }
 
 Status start_uniprot_entry(std::string_view raw, UniProtReading& reading) {
@@ -166,23 +133,6 @@ Status start_uniprot_entry(std::string_view raw, UniProtReading& reading) {
   return ok_status();
 }
 
-Status read_sq_line(std::string_view line, std::size_t n, UniProtEntry& entry) {
-  const std::vector<std::string_view> words = split_ascii_white_space(line);
-  if (words.empty() || !parse_record_unsigned(words.back()))
-    return ConvertError::invalid(sq_message(n, "has an invalid cumulative count"));
-  const std::size_t first = words.size() >= 2 && parse_record_unsigned(words.front()) ? 1 : 0;
-  for (std::size_t i = first; i + 1 < words.size(); ++i) {
-    for (const char c : words[i]) {
-      if (!is_ascii_letter(c) && c != '-' && c != '*')
-        return ConvertError::invalid(sq_message(n, "contains a non-sequence character"));
-    }
-    entry.sequence += words[i];
-    if (entry.sequence.size() > kMaxUniProtSequenceBytes)
-      return ConvertError::limit("UniProt SQ sequence exceeds " + std::to_string(kMaxUniProtSequenceBytes) + " bytes");
-  }
-  return ok_status();
-}
-
 Status append_continued(UniProtEntry& entry, std::string_view value) {
   switch (entry.continued) {
     case Continued::Accession: return append_flat_field(entry.accession, value, "UniProt accession");
@@ -196,7 +146,7 @@ Status append_continued(UniProtEntry& entry, std::string_view value) {
 
 Status read_uniprot_line(std::string_view raw, std::string_view line, std::size_t n, UniProtReading& reading) {
   UniProtEntry& entry = *reading.entry;
-  if (entry.in_sq) return read_sq_line(line, n, entry);
+  if (entry.in_sq) return bio_chem::append_sq_line("UniProt", line, n, entry.sequence);
   for (const auto& [code, field] : {std::pair{"AC", Continued::Accession}, std::pair{"DE", Continued::ProteinName},
                                     std::pair{"GN", Continued::Gene}, std::pair{"OS", Continued::Organism}}) {
     if (const auto rest = match_line_code(raw, code)) {
@@ -212,11 +162,7 @@ Status read_uniprot_line(std::string_view raw, std::string_view line, std::size_
   }
   if (raw.size() > 4 && raw.starts_with("FT   ")) {
     if (!is_uniprot_feature_key(raw.substr(5))) return ok_status();
-    if (entry.features == UINT64_MAX) return ConvertError::limit("UniProt feature count overflowed");
-    if (entry.features >= kMaxUniProtFeatures)
-      return ConvertError::limit("UniProt record exceeds " + std::to_string(kMaxUniProtFeatures) + " features");
-    ++entry.features;
-    return ok_status();
+    return bio_chem::count_sequence_feature("UniProt", entry.features);
   }
   for (const std::string_view code : {"CC", "DR", "RX", "DT", "KW", "PE"}) {
     if (match_line_code(raw, code)) {
@@ -235,7 +181,7 @@ Status read_uniprot_line(std::string_view raw, std::string_view line, std::size_
 
 ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace uniprot_reader;
-  LQ_TRY(bio_chem::check_record_text(text, "UniProt", kMaxUniProtLines));
+  LQ_TRY(bio_chem::check_record_text(text, "UniProt", bio_chem::kMaxSequenceRecordLines));
 
   UniProtReading reading;
   LQ_TRY(bio_chem::walk_record_lines(
@@ -251,29 +197,22 @@ ConvertResult convert_uniprot_text(std::string_view text, const ConvertOptions& 
         return read_uniprot_line(raw, line, number, reading);
       }));
   if (reading.entry) LQ_TRY(finish_uniprot_record(std::move(*reading.entry), true, reading));
-  if (reading.table.rows.empty()) return ConvertError::invalid("UniProt input contains no records");
-  reading.record_warnings.finish(reading.warnings, "UniProt record warnings were not listed");
+  LQ_TRY(bio_chem::close_sequence_records("UniProt", reading.tally));
   if (reading.metadata)
-    reading.warnings.emplace_back("UniProt cross-reference and descriptive metadata lines were ignored or kept inert");
-  Warnings warnings = dedup_strings_hashed(std::move(reading.warnings));
-
-  Table& table = reading.table;
-  table.header =
-      bio_chem::owned_strings_from_array({"Record", "Entry", "Review", "Accession", "Protein name", "Gene", "Organism",
-                                          "Declared length", "Features", "Sequence length", "SQ preview"});
-  table.alignments.assign(table.header.size(), ColumnAlignment::Left);
-  for (const std::size_t right : {0, 7, 8, 9}) table.alignments[right] = ColumnAlignment::Right;
-  LQ_TRY(bio_chem::paginate_record_table(std::move(table), "uniprot", "uniprot", "UniProtKB protein records",
-                                         "UniProt annotations and sequence text are displayed inertly without "
-                                         "external lookup",
-                                         warnings, options, sink));
-  return warnings;
+    reading.tally.warnings.emplace_back(
+        "UniProt cross-reference and descriptive metadata lines were ignored or kept inert");
+  return bio_chem::paginate_sequence_records(
+      std::move(reading.tally), "uniprot", "UniProtKB protein records",
+      "UniProt annotations and sequence text are displayed inertly without external lookup",
+      {"Record", "Entry", "Review", "Accession", "Protein name", "Gene", "Organism", "Declared length", "Features",
+       "Sequence length", "SQ preview"},
+      {0, 7, 8, 9}, options, sink);
 }
 
 ConvertResult convert_uniprot(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
   LQ_ASSIGN_OR_RETURN(
       const std::vector<std::uint8_t> bytes,
-      bio_chem::read_record_input(input_path, options, uniprot_reader::kUniProtInputCap, "UniProt input"));
+      bio_chem::read_record_input(input_path, options, bio_chem::kSequenceRecordInputCap, "UniProt input"));
   return convert_uniprot_text(bio_chem::bytes_text(bytes), options, sink);
 }
 
