@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_scene.hpp"
 #include "electronics/schematic_text.hpp"
 #include "xml/xml_attr.hpp"
@@ -217,12 +218,6 @@ Result<EagleItems> walk_eagle_xml(std::string_view text, std::uint64_t max_xml_e
   }
 }
 
-void eagle_point_text(std::string& d, double x, double y) {
-  append_schematic_number(d, x);
-  d += ' ';
-  append_schematic_number(d, y);
-}
-
 }  // namespace
 
 ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xml_events, PageSink& sink) {
@@ -248,34 +243,15 @@ ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xm
   const Transform& transform = scene.transform;
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
     const EagleWire& wire = items.wires[i];
-    PathNode node;
-    node.id = "eagle-wire-" + std::to_string(i);
-    node.d = "M ";
-    eagle_point_text(node.d, wire.x1, wire.y1);
-    node.d += " L ";
-    eagle_point_text(node.d, wire.x2, wire.y2);
-    node.stroke.paint = solid_paint("#2563eb");
-    node.stroke.width = 0.35;
-    node.stroke.line_cap = LineCap::Round;
-    node.stroke.line_join = LineJoin::Round;
-    node.transform = transform;
-    node.meta.kind = "eagle_schematic_wire";
-    page.nodes.emplace_back(std::move(node));
+    page.nodes.emplace_back(schematic_line("eagle-wire-" + std::to_string(i), wire.x1, wire.y1, wire.x2, wire.y2,
+                                           schematic_stroke("#2563eb", 0.35, LineCap::Round, LineJoin::Round),
+                                           "eagle_schematic_wire", transform));
   }
   for (std::size_t i = 0; i < items.instances.size(); ++i) {
     const EagleInstance& inst = items.instances[i];
-    PathNode box;
-    box.id = "eagle-component-" + std::to_string(i);
-    box.d = "M ";
-    eagle_point_text(box.d, inst.x - 3, inst.y - 2);
-    box.d += " h 6 v 4 h -6 Z";
-    box.fill = solid_paint("#f8fafc");
-    box.stroke.paint = solid_paint("#111827");
-    box.stroke.width = 0.3;
-    box.transform = transform;
-    box.meta.kind = "eagle_schematic_component";
-    box.meta.source_id = inst.name;
-    page.nodes.emplace_back(std::move(box));
+    page.nodes.emplace_back(schematic_box("eagle-component-" + std::to_string(i), inst.x, inst.y, 3, 2,
+                                          schematic_stroke("#111827", 0.3), "eagle_schematic_component", inst.name,
+                                          transform));
     const std::string index = std::to_string(i);
     push_schematic_text(page, "eagle-component-name-" + index, inst.name, transform, inst.x, inst.y - 0.6, 1.0,
                         "eagle_schematic_text", true);

@@ -11,6 +11,7 @@
 #include "base/read_input.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_scene.hpp"
 #include "electronics/schematic_text.hpp"
 
@@ -240,22 +241,6 @@ Status read_legacy_lines(const std::vector<std::string_view>& lines, KicadLegacy
   return ok_status();
 }
 
-Stroke legacy_stroke(const char* colour, double width, LineCap cap, LineJoin join) {
-  Stroke s;
-  s.paint = solid_paint(colour);
-  s.width = width;
-  s.line_cap = cap;
-  s.line_join = join;
-  s.miter_limit = 4;
-  return s;
-}
-
-void legacy_point(std::string& d, double x, double y) {
-  append_schematic_number(d, x);
-  d += ' ';
-  append_schematic_number(d, y);
-}
-
 }  // namespace
 
 std::optional<std::string> parse_kicad_legacy_quoted(std::string_view line) {
@@ -312,30 +297,15 @@ ConvertResult convert_kicad_sch_legacy_text(std::string_view text, PageSink& sin
   const double s = transform[0];  // text sizes are given in page points
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
     const LegacyWire& w = items.wires[i];
-    PathNode node;
-    node.id = "kicad-sch-wire-" + std::to_string(i);
-    node.d = "M ";
-    legacy_point(node.d, w.x1, w.y1);
-    node.d += " L ";
-    legacy_point(node.d, w.x2, w.y2);
-    node.stroke = legacy_stroke("#1d4ed8", 1.4, LineCap::Round, LineJoin::Round);
-    node.transform = transform;
-    node.meta.kind = "kicad_schematic_wire";
-    page.nodes.emplace_back(std::move(node));
+    page.nodes.emplace_back(schematic_line("kicad-sch-wire-" + std::to_string(i), w.x1, w.y1, w.x2, w.y2,
+                                           schematic_stroke("#1d4ed8", 1.4, LineCap::Round, LineJoin::Round),
+                                           "kicad_schematic_wire", transform));
   }
   for (std::size_t i = 0; i < items.components.size(); ++i) {
     const LegacyComponent& c = items.components[i];
-    PathNode box;
-    box.id = "kicad-sch-component-" + std::to_string(i);
-    box.d = "M ";
-    legacy_point(box.d, c.x - 90, c.y - 55);
-    box.d += " h 180 v 110 h -180 Z";
-    box.fill = solid_paint("#f8fafc");
-    box.stroke = legacy_stroke("#111827", 1.2, LineCap::Butt, LineJoin::Round);
-    box.transform = transform;
-    box.meta.kind = "kicad_schematic_component";
-    box.meta.source_id = c.lib;
-    page.nodes.emplace_back(std::move(box));
+    page.nodes.emplace_back(schematic_box("kicad-sch-component-" + std::to_string(i), c.x, c.y, 90, 55,
+                                          schematic_stroke("#111827", 1.2, LineCap::Butt, LineJoin::Round),
+                                          "kicad_schematic_component", c.lib, transform));
     const std::string index = std::to_string(i);
     push_schematic_text(page, "kicad-sch-ref-" + index, c.reference, transform, c.x, c.y - 12, 50 * s,
                         "kicad_schematic_reference", false);
@@ -348,16 +318,9 @@ ConvertResult convert_kicad_sch_legacy_text(std::string_view text, PageSink& sin
                         "kicad_schematic_label", false);
   }
   for (std::size_t i = 0; i < items.junctions.size(); ++i) {
-    PathNode dot;
-    dot.id = "kicad-sch-junction-" + std::to_string(i);
-    dot.d = "M ";
-    legacy_point(dot.d, items.junctions[i].first, items.junctions[i].second);
-    dot.d += " m -18 0 a 18 18 0 1 0 36 0 a 18 18 0 1 0 -36 0";
-    dot.fill = solid_paint("#dc2626");
-    dot.stroke = legacy_stroke("#b91c1c", 1, LineCap::Butt, LineJoin::Miter);
-    dot.transform = transform;
-    dot.meta.kind = "kicad_schematic_junction";
-    page.nodes.emplace_back(std::move(dot));
+    page.nodes.emplace_back(schematic_dot("kicad-sch-junction-" + std::to_string(i), items.junctions[i].first,
+                                          items.junctions[i].second, 18, schematic_stroke("#b91c1c", 1),
+                                          "kicad_schematic_junction", transform));
   }
   items.notices = dedup_strings_hashed(std::move(items.notices));
   for (const std::string& n : items.notices) add_warning_str(page, n);

@@ -12,6 +12,7 @@
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/kicad/kicad_sexpr.hpp"
+#include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_scene.hpp"
 #include "electronics/schematic_text.hpp"
 
@@ -204,22 +205,6 @@ Status walk_kicad_sch_items(const SexprTree& tree, SexprIndex root, KicadSchItem
   return ok_status();
 }
 
-Stroke schematic_stroke(const char* colour, double width, LineCap cap) {
-  Stroke s;
-  s.paint = solid_paint(colour);
-  s.width = width;
-  s.line_cap = cap;
-  s.line_join = LineJoin::Round;
-  s.miter_limit = 4;
-  return s;
-}
-
-void point_text(std::string& d, double x, double y) {
-  append_schematic_number(d, x);
-  d += ' ';
-  append_schematic_number(d, y);
-}
-
 }  // namespace
 
 ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
@@ -260,30 +245,16 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
   page.nodes.reserve(items.segments.size() + items.symbols.size() * 3 + items.labels.size() + items.junctions.size());
   for (std::size_t i = 0; i < items.segments.size(); ++i) {
     const KicadSchSegment& seg = items.segments[i];
-    PathNode node;
-    node.id = "kicad-sch-modern-wire-" + std::to_string(i);
-    node.d = "M ";
-    point_text(node.d, seg.x1, seg.y1);
-    node.d += " L ";
-    point_text(node.d, seg.x2, seg.y2);
-    node.stroke = schematic_stroke(seg.is_bus ? "#b45309" : "#2563eb", 0.35, LineCap::Round);
-    node.transform = transform;
-    node.meta.kind = "kicad_schematic_wire";
-    page.nodes.emplace_back(std::move(node));
+    page.nodes.emplace_back(
+        schematic_line("kicad-sch-modern-wire-" + std::to_string(i), seg.x1, seg.y1, seg.x2, seg.y2,
+                       schematic_stroke(seg.is_bus ? "#b45309" : "#2563eb", 0.35, LineCap::Round, LineJoin::Round),
+                       "kicad_schematic_wire", transform));
   }
   for (std::size_t i = 0; i < items.symbols.size(); ++i) {
     const KicadSchSymbol& sym = items.symbols[i];
-    PathNode box;
-    box.id = "kicad-sch-modern-symbol-" + std::to_string(i);
-    box.d = "M ";
-    point_text(box.d, sym.x - 3, sym.y - 2);
-    box.d += " h 6 v 4 h -6 Z";
-    box.fill = solid_paint("#f8fafc");
-    box.stroke = schematic_stroke("#111827", 0.3, LineCap::Butt);
-    box.transform = transform;
-    box.meta.kind = "kicad_schematic_symbol";
-    box.meta.source_id = sym.lib_id;
-    page.nodes.emplace_back(std::move(box));
+    page.nodes.emplace_back(schematic_box("kicad-sch-modern-symbol-" + std::to_string(i), sym.x, sym.y, 3, 2,
+                                          schematic_stroke("#111827", 0.3, LineCap::Butt, LineJoin::Round),
+                                          "kicad_schematic_symbol", sym.lib_id, transform));
     const std::string index = std::to_string(i);
     push_schematic_text(page, "kicad-sch-modern-ref-" + index, sym.reference, transform, sym.x, sym.y, 1.3,
                         "kicad_schematic_text", true);
@@ -296,16 +267,9 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
                         1.2, "kicad_schematic_text", true);
   }
   for (std::size_t i = 0; i < items.junctions.size(); ++i) {
-    PathNode dot;
-    dot.id = "kicad-sch-modern-junction-" + std::to_string(i);
-    dot.d = "M ";
-    point_text(dot.d, items.junctions[i].x, items.junctions[i].y);
-    dot.d += " m -0.7 0 a 0.7 0.7 0 1 0 1.4 0 a 0.7 0.7 0 1 0 -1.4 0";
-    dot.fill = solid_paint("#dc2626");
-    dot.stroke = no_stroke();
-    dot.transform = transform;
-    dot.meta.kind = "kicad_schematic_junction";
-    page.nodes.emplace_back(std::move(dot));
+    page.nodes.emplace_back(schematic_dot("kicad-sch-modern-junction-" + std::to_string(i), items.junctions[i].x,
+                                          items.junctions[i].y, 0.7, no_stroke(), "kicad_schematic_junction",
+                                          transform));
   }
   for (const std::string& w : items.warnings) add_warning_str(page, w);
   if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();

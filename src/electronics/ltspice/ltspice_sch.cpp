@@ -14,6 +14,7 @@
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
 #include "electronics/ltspice_text.hpp"
+#include "electronics/schematic_paths.hpp"
 #include "electronics/schematic_scene.hpp"
 #include "electronics/schematic_text.hpp"
 
@@ -221,21 +222,6 @@ Status read_ltspice_lines(std::string_view text, LtspiceItems& items) {
   return ok_status();
 }
 
-PathNode ltspice_segment(std::string id, const LtspiceSegment& s, const Transform& transform) {
-  PathNode node;
-  node.id = std::move(id);
-  node.d = "M ";
-  append_schematic_number(node.d, s.x1);
-  node.d += ' ';
-  append_schematic_number(node.d, s.y1);
-  node.d += " L ";
-  append_schematic_number(node.d, s.x2);
-  node.d += ' ';
-  append_schematic_number(node.d, s.y2);
-  node.transform = transform;
-  return node;
-}
-
 }  // namespace
 
 ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) {
@@ -266,37 +252,20 @@ ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) 
   Page& page = scene.page;
   const Transform& transform = scene.transform;
   for (std::size_t i = 0; i < items.wires.size(); ++i) {
-    PathNode node = ltspice_segment("ltspice-wire-" + std::to_string(i), items.wires[i], transform);
-    node.stroke.paint = solid_paint("#2563eb");
-    node.stroke.width = 1;
-    node.stroke.line_cap = LineCap::Round;
-    node.stroke.line_join = LineJoin::Round;
-    node.meta.kind = "ltspice_wire";
-    page.nodes.emplace_back(std::move(node));
+    const LtspiceSegment& s = items.wires[i];
+    page.nodes.emplace_back(schematic_line("ltspice-wire-" + std::to_string(i), s.x1, s.y1, s.x2, s.y2,
+                                           schematic_stroke("#2563eb", 1, LineCap::Round, LineJoin::Round),
+                                           "ltspice_wire", transform));
   }
   for (std::size_t i = 0; i < items.graphics.size(); ++i) {
-    PathNode node = ltspice_segment("ltspice-graphic-" + std::to_string(i), items.graphics[i], transform);
-    node.stroke.paint = solid_paint("#64748b");
-    node.stroke.width = 0.8;
-    node.meta.kind = "ltspice_graphic";
-    page.nodes.emplace_back(std::move(node));
+    const LtspiceSegment& s = items.graphics[i];
+    page.nodes.emplace_back(schematic_line("ltspice-graphic-" + std::to_string(i), s.x1, s.y1, s.x2, s.y2,
+                                           schematic_stroke("#64748b", 0.8), "ltspice_graphic", transform));
   }
   for (std::size_t i = 0; i < items.symbols.size(); ++i) {
     const LtspiceSymbol& sym = items.symbols[i];
-    PathNode box;
-    box.id = "ltspice-symbol-" + std::to_string(i);
-    box.d = "M ";
-    append_schematic_number(box.d, sym.x - 20);
-    box.d += ' ';
-    append_schematic_number(box.d, sym.y - 14);
-    box.d += " h 40 v 28 h -40 Z";
-    box.fill = solid_paint("#f8fafc");
-    box.stroke.paint = solid_paint("#111827");
-    box.stroke.width = 1;
-    box.transform = transform;
-    box.meta.kind = "ltspice_symbol";
-    box.meta.source_id = sym.name;
-    page.nodes.emplace_back(std::move(box));
+    page.nodes.emplace_back(schematic_box("ltspice-symbol-" + std::to_string(i), sym.x, sym.y, 20, 14,
+                                          schematic_stroke("#111827", 1), "ltspice_symbol", sym.name, transform));
     const std::string index = std::to_string(i);
     push_schematic_text(page, "ltspice-instance-" + index, sym.instname, transform, sym.x, sym.y - 2, 10,
                         "ltspice_text", true);
