@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+
+#include "core/page_sink.hpp"
 
 namespace lq {
 
@@ -17,6 +20,12 @@ Result<SchematicScene> begin_schematic_scene(const SchematicExtent& extent, cons
   scene.page.title = std::string(spec.title);
   scene.page.description = std::string(spec.description);
   return scene;
+}
+
+ConvertResult emit_schematic_page(Page page, Warnings warnings, PageSink& sink) {
+  for (const std::string& warning : warnings) add_warning_str(page, warning);
+  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
+  return warnings;
 }
 
 }  // namespace lq

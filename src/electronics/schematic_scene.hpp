@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/converter.hpp"
 #include "core/error.hpp"
 #include "core/page.hpp"
 
@@ -48,5 +49,9 @@ struct SchematicScene {
 // Fails with InvalidInput "{label} has no finite geometry" when the extent is empty or
 // not finite.
 Result<SchematicScene> begin_schematic_scene(const SchematicExtent& extent, const SchematicSceneSpec& spec);
+
+// Stamps the warnings (in order, free of repeats already) on the drawn page, emits it and
+// returns them.
+ConvertResult emit_schematic_page(Page page, Warnings warnings, PageSink& sink);
 
 }  // namespace lq

@@ -263,10 +263,7 @@ ConvertResult convert_eagle_sch_text(std::string_view text, std::uint64_t max_xm
     push_schematic_text(page, "eagle-label-" + std::to_string(i), l.text, transform, l.x, l.y, l.size,
                         "eagle_schematic_text", true);
   }
-  items.warnings = dedup_strings(std::move(items.warnings));
-  for (const std::string& warning : items.warnings) add_warning_str(page, warning);
-  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
-  return std::move(items.warnings);
+  return emit_schematic_page(std::move(page), dedup_strings(std::move(items.warnings)), sink);
 }
 
 ConvertResult convert_eagle_sch_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

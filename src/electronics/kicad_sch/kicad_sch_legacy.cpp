@@ -322,10 +322,7 @@ ConvertResult convert_kicad_sch_legacy_text(std::string_view text, PageSink& sin
                                           items.junctions[i].second, 18, schematic_stroke("#b91c1c", 1),
                                           "kicad_schematic_junction", transform));
   }
-  items.notices = dedup_strings_hashed(std::move(items.notices));
-  for (const std::string& n : items.notices) add_warning_str(page, n);
-  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
-  return std::move(items.notices);
+  return emit_schematic_page(std::move(page), dedup_strings_hashed(std::move(items.notices)), sink);
 }
 
 ConvertResult convert_kicad_sch_legacy_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

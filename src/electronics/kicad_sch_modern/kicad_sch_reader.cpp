@@ -271,9 +271,7 @@ ConvertResult convert_kicad_sch_text(std::string_view text, PageSink& sink) {
                                           items.junctions[i].y, 0.7, no_stroke(), "kicad_schematic_junction",
                                           transform));
   }
-  for (const std::string& w : items.warnings) add_warning_str(page, w);
-  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
-  return std::move(items.warnings);
+  return emit_schematic_page(std::move(page), std::move(items.warnings), sink);
 }
 
 ConvertResult convert_kicad_sch_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {

@@ -277,10 +277,7 @@ ConvertResult convert_ltspice_asc_bytes(std::string_view bytes, PageSink& sink) 
     push_schematic_text(page, "ltspice-label-" + std::to_string(i), l.text, transform, l.x, l.y, l.size, "ltspice_text",
                         true);
   }
-  items.warnings = dedup_strings_hashed(std::move(items.warnings));
-  for (const std::string& warning : items.warnings) add_warning_str(page, warning);
-  if (Status st = sink.emit_page(std::move(page)); !st) return std::move(st).error();
-  return std::move(items.warnings);
+  return emit_schematic_page(std::move(page), dedup_strings_hashed(std::move(items.warnings)), sink);
 }
 
 ConvertResult convert_ltspice_asc_file(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
