@@ -265,9 +265,7 @@ Status add_structured_cells(PieceCells& out, const std::string& type, const std:
     return ConvertError::invalid("VTK XML " + type + " piece counts do not match its Extent");
   }
   if (active.empty()) return {};
-  const auto index = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
-    return i + dims[0] * (j + dims[1] * k);
-  };
+  const auto index = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return i + dims[0] * (j + dims[1] * k); };
   const std::array<std::uint64_t, 3> step = {1, dims[0], dims[0] * dims[1]};
   const std::uint64_t ci = std::max<std::uint64_t>(dims[0] - 1, 1), cj = std::max<std::uint64_t>(dims[1] - 1, 1),
                       ck = std::max<std::uint64_t>(dims[2] - 1, 1);
