@@ -558,31 +558,24 @@ ConvertResult convert_e57_file(const Path& path, const ConvertOptions& options, 
   return convert_e57_view(*view, options, sink);
 }
 
-ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& options, PageSink& sink) {
-  Result<E57Header> header = read_e57_header(view, std::min(options.max_input_bytes, kE57FileLimit));
-  if (!header) return std::move(header).error();
-  if (options.max_pages == 0) {
-    return ConvertError::limit("E57 conversion requires at least one output page, but max_pages is zero");
-  }
-  E57Pages pages(view);
-  std::string xml_bytes(static_cast<std::size_t>(header->xml_length), '\0');
-  {
-    Result<std::uint64_t> logical = physical_to_logical(header->xml_offset);
-    if (!logical) return prefixed("invalid E57 XML section: ", logical.error());
-    Status read = pages.read(*logical, reinterpret_cast<std::uint8_t*>(xml_bytes.data()), xml_bytes.size());
-    if (!read) return prefixed("invalid E57 XML section: ", read.error());
-  }
-  const xml::XmlLimits limits{std::min<std::uint64_t>(options.max_xml_events, 1000000), 250000, 64, kE57XmlLimit};
-  Result<XmlElement> root = xml::parse_xml_tree(xml_bytes, limits, "E57");
-  if (!root) return std::move(root).error();
-  { std::string dropped = std::move(xml_bytes); }
+namespace {
 
-  if (root->name != "e57Root") return ConvertError::invalid("invalid E57 file: the XML root is not e57Root");
+// The XML section of the file, read through its pages.
+Result<std::string> read_e57_xml(E57Pages& pages, const E57Header& header) {
+  std::string xml_bytes(static_cast<std::size_t>(header.xml_length), '\0');
+  Result<std::uint64_t> logical = physical_to_logical(header.xml_offset);
+  if (!logical) return prefixed("invalid E57 XML section: ", logical.error());
+  Status read = pages.read(*logical, reinterpret_cast<std::uint8_t*>(xml_bytes.data()), xml_bytes.size());
+  if (!read) return prefixed("invalid E57 XML section: ", read.error());
+  return xml_bytes;
+}
+
+// The point clouds the XML root declares under data3D, at most one per output page.
+Result<std::vector<E57Cloud>> read_e57_clouds(const XmlElement& root, const ConvertOptions& options) {
+  if (root.name != "e57Root") return ConvertError::invalid("invalid E57 file: the XML root is not e57Root");
   std::vector<E57Cloud> clouds;
-  std::uint64_t declared = 0;
-  if (const XmlElement* data3d = child(*root, "data3D")) {
-    declared = data3d->children.size();
-    if (declared > kE57CloudLimit) {
+  if (const XmlElement* data3d = child(root, "data3D")) {
+    if (data3d->children.size() > kE57CloudLimit) {
       return ConvertError::limit("E57 point-cloud count exceeds " + std::to_string(kE57CloudLimit));
     }
     for (const XmlElement& scan : data3d->children) {
@@ -596,10 +589,16 @@ ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& option
     return ConvertError::limit("E57 contains " + std::to_string(clouds.size()) +
                                " point clouds; maximum output pages is " + std::to_string(options.max_pages));
   }
-  std::uint64_t total = 0;
+  return clouds;
+}
+
+// The record count of each cloud, after the attribute count of each and the total are checked.
+Result<std::vector<std::uint64_t>> e57_point_counts(const XmlElement& root, const std::vector<E57Cloud>& clouds,
+                                                    std::uint64_t& total) {
+  total = 0;
   std::vector<std::uint64_t> counts;
   for (std::size_t c = 0; c < clouds.size(); ++c) {
-    const XmlElement& scan = child(*root, "data3D")->children[c];
+    const XmlElement& scan = child(root, "data3D")->children[c];
     const XmlElement* prototype = child(*child(scan, "points"), "prototype");
     if (prototype->children.size() > kE57FieldLimit) {
       return ConvertError::limit("E57 point cloud has " + std::to_string(prototype->children.size()) +
@@ -613,9 +612,86 @@ ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& option
     return ConvertError::limit("E57 contains " + std::to_string(total) + " points; maximum decoded count is " +
                                std::to_string(kE57PointLimit));
   }
+  return counts;
+}
+
+// The vertices of a cloud's sample as PLY body text, with the counts of what was left out.
+struct E57Sample {
+  std::string body;
+  std::uint64_t written = 0, omitted = 0, bad_colors = 0;
+};
+
+// The colour of a point: its own where every channel lies in [0, 1], else the blue fallback
+// (counted).
+PointRgb e57_point_color(const E57Point& point, std::uint64_t& bad_colors) {
+  PointRgb rgb{37, 99, 235};
+  if (!point.has_color) return rgb;
+  const bool ok = std::all_of(std::begin(point.rgb), std::end(point.rgb),
+                              [](float v) { return std::isfinite(v) && v >= 0 && v <= 1; });
+  if (ok) {
+    rgb = {unit_channel(point.rgb[0]), unit_channel(point.rgb[1]), unit_channel(point.rgb[2])};
+  } else {
+    ++bad_colors;
+  }
+  return rgb;
+}
+
+// Walks every record of a cloud and keeps `s` of them, evenly spaced.
+Result<E57Sample> sample_e57_cloud(E57Pages& pages, E57Cloud& cloud, std::uint64_t s, const std::string& cn) {
+  E57PointWalk walk(pages, cloud);
+  if (Status opened = walk.open(); !opened) return prefixed("invalid E57 point data: ", opened.error());
+  E57Sample out;
+  std::uint64_t taken = 0, next = 0;
+  for (std::uint64_t p = 0; p < cloud.records; ++p) {
+    Result<E57Point> point = walk.next();
+    if (!point) {
+      return prefixed("invalid E57 point " + std::to_string(p + 1) + " in cloud " + cn + ": ", point.error());
+    }
+    if (taken >= s || p != next) continue;
+    ++taken;
+    next = static_cast<std::uint64_t>((static_cast<unsigned __int128>(cloud.records) * taken) / s);
+    const bool usable = point->valid && std::isfinite(point->x) && std::isfinite(point->y) && std::isfinite(point->z) &&
+                        std::fabs(point->x) <= 1e12 && std::fabs(point->y) <= 1e12 && std::fabs(point->z) <= 1e12;
+    if (!usable) {
+      ++out.omitted;
+      continue;
+    }
+    const PointRgb rgb = e57_point_color(*point, out.bad_colors);
+    if (!append_point_vertex(out.body, point->x, point->y, point->z, rgb.r, rgb.g, rgb.b)) {
+      return ConvertError::limit("E57 cloud " + cn + " PLY intermediate exceeds " + std::to_string(kPointPlyBodyLimit) +
+                                 " bytes");
+    }
+    ++out.written;
+  }
+  return out;
+}
+
+}  // namespace
+
+ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& options, PageSink& sink) {
+  Result<E57Header> header = read_e57_header(view, std::min(options.max_input_bytes, kE57FileLimit));
+  if (!header) return std::move(header).error();
+  if (options.max_pages == 0) {
+    return ConvertError::limit("E57 conversion requires at least one output page, but max_pages is zero");
+  }
+  E57Pages pages(view);
+  Result<XmlElement> root = XmlElement{};
+  {
+    Result<std::string> xml_bytes = read_e57_xml(pages, *header);
+    if (!xml_bytes) return std::move(xml_bytes).error();
+    const xml::XmlLimits limits{std::min<std::uint64_t>(options.max_xml_events, 1000000), 250000, 64, kE57XmlLimit};
+    root = xml::parse_xml_tree(*xml_bytes, limits, "E57");
+    if (!root) return std::move(root).error();
+  }
+  Result<std::vector<E57Cloud>> read = read_e57_clouds(*root, options);
+  if (!read) return std::move(read).error();
+  std::vector<E57Cloud>& clouds = *read;
+  std::uint64_t total = 0;
+  Result<std::vector<std::uint64_t>> counts = e57_point_counts(*root, clouds, total);
+  if (!counts) return std::move(counts).error();
   root = XmlElement{};
 
-  const std::vector<std::uint64_t> sizes = allocate_sample_budget(counts, kPointPageLimit);
+  const std::vector<std::uint64_t> sizes = allocate_sample_budget(*counts, kPointPageLimit);
   Warnings base{
       "E57 image blobs, coordinate metadata and non-point objects are not rendered; point-cloud poses are applied"};
   if (total > kPointPageLimit) {
@@ -625,8 +701,7 @@ ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& option
   Warnings result = base;
   std::uint64_t pages_emitted = 0, written_total = 0;
   for (std::size_t i = 0; i < clouds.size(); ++i) {
-    const std::uint64_t s = sizes[i];
-    if (s == 0) continue;
+    if (sizes[i] == 0) continue;
     const std::uint64_t c = i + 1;
     const std::string cn = std::to_string(c);
     E57Cloud& cloud = clouds[i];
@@ -640,51 +715,22 @@ ConvertResult convert_e57_view(PointFileView& view, const ConvertOptions& option
           "E57 point cloud " + cn +
           " contains attributes beyond Cartesian/spherical position, intensity, and RGB; those attributes are omitted");
     }
-    E57PointWalk walk(pages, cloud);
-    if (Status opened = walk.open(); !opened) return prefixed("invalid E57 point data: ", opened.error());
-    std::string body;
-    std::uint64_t written = 0, omitted = 0, bad_colors = 0, taken = 0, next = 0;
-    for (std::uint64_t p = 0; p < cloud.records; ++p) {
-      Result<E57Point> point = walk.next();
-      if (!point) {
-        return prefixed("invalid E57 point " + std::to_string(p + 1) + " in cloud " + cn + ": ", point.error());
-      }
-      if (taken >= s || p != next) continue;
-      ++taken;
-      next = static_cast<std::uint64_t>((static_cast<unsigned __int128>(cloud.records) * taken) / s);
-      const bool usable = point->valid && std::isfinite(point->x) && std::isfinite(point->y) &&
-                          std::isfinite(point->z) && std::fabs(point->x) <= 1e12 && std::fabs(point->y) <= 1e12 &&
-                          std::fabs(point->z) <= 1e12;
-      if (!usable) {
-        ++omitted;
-        continue;
-      }
-      PointRgb rgb{37, 99, 235};
-      if (point->has_color) {
-        const bool ok = std::all_of(std::begin(point->rgb), std::end(point->rgb),
-                                    [](float v) { return std::isfinite(v) && v >= 0 && v <= 1; });
-        if (ok) {
-          rgb = {unit_channel(point->rgb[0]), unit_channel(point->rgb[1]), unit_channel(point->rgb[2])};
-        } else {
-          ++bad_colors;
-        }
-      }
-      if (!append_point_vertex(body, point->x, point->y, point->z, rgb.r, rgb.g, rgb.b)) {
-        return ConvertError::limit("E57 cloud " + cn + " PLY intermediate exceeds " +
-                                   std::to_string(kPointPlyBodyLimit) + " bytes");
-      }
-      ++written;
-    }
+    Result<E57Sample> sample = sample_e57_cloud(pages, cloud, sizes[i], cn);
+    if (!sample) return std::move(sample).error();
     for (E57Field& field : cloud.fields) std::vector<std::uint8_t>().swap(field.bytes);
-    if (omitted > 0) both(std::to_string(omitted) + " invalid or out-of-range E57 points were omitted in cloud " + cn);
-    if (bad_colors > 0) both(std::to_string(bad_colors) + " invalid E57 colors used a blue fallback in cloud " + cn);
-    if (written == 0) continue;
-    const std::string ply = point_ply_text(body, written);
-    PointCloudFinisher finisher(sink, page_warnings, finish_e57_page(pages_emitted + 1, c, written));
+    if (sample->omitted > 0) {
+      both(std::to_string(sample->omitted) + " invalid or out-of-range E57 points were omitted in cloud " + cn);
+    }
+    if (sample->bad_colors > 0) {
+      both(std::to_string(sample->bad_colors) + " invalid E57 colors used a blue fallback in cloud " + cn);
+    }
+    if (sample->written == 0) continue;
+    const std::string ply = point_ply_text(sample->body, sample->written);
+    PointCloudFinisher finisher(sink, page_warnings, finish_e57_page(pages_emitted + 1, c, sample->written));
     Result<Warnings> drawn = render_point_cloud(ply, finisher);
     if (!drawn) return std::move(drawn).error();
     ++pages_emitted;
-    written_total += written;
+    written_total += sample->written;
   }
   if (written_total == 0) {
     return ConvertError::unsupported("E57 point clouds contain no finite, in-range Cartesian coordinates");

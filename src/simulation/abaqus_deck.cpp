@@ -159,13 +159,189 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, at));
 }
 
-// The keywords acted on below. Their parameters decide what is drawn, so one whose line ends
-// with a comma (its parameters continued on the next line) is refused; every other keyword is
+// The keyword lines acted on, each given the reader, the keyword's parameters and its line.
+Status abaqus_part(AbaqusReader& r, const AbaqusParameters& parameters, std::size_t line) {
+  AbaqusDeckState& st = r.state;
+  if (r.in_assembly || st.assembly_seen || r.current_part || r.open_instance) {
+    return ConvertError::invalid("Abaqus PART blocks must be top-level and cannot be nested");
+  }
+  LQ_ASSIGN_OR_RETURN(const std::string value, required_abaqus_parameter(parameters, "NAME", line));
+  std::string name = upper_name(value);
+  if (name.size() > kAbaqusMaxName) {
+    return ConvertError::limit("Abaqus part name exceeds " + std::to_string(kAbaqusMaxName) + " bytes");
+  }
+  if (st.parts.size() >= kAbaqusMaxParts) {
+    return ConvertError::limit("Abaqus part count exceeds " + std::to_string(kAbaqusMaxParts));
+  }
+  if (st.parts.contains(name)) return ConvertError::invalid("duplicate Abaqus part name '" + name + "'");
+  st.parts.emplace(name, AbaqusScope{});
+  r.current_part = std::move(name);
+  return {};
+}
+
+Status abaqus_end_part(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  if (!r.current_part || r.in_assembly) {
+    return ConvertError::invalid("Abaqus END PART does not match an open PART");
+  }
+  r.current_part.reset();
+  return {};
+}
+
+Status abaqus_assembly(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  if (r.in_assembly || r.state.assembly_seen || r.current_part || r.open_instance) {
+    return ConvertError::invalid("Abaqus ASSEMBLY is nested or inside a PART");
+  }
+  r.in_assembly = r.state.assembly_seen = true;
+  return {};
+}
+
+Status abaqus_end_assembly(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  if (!r.in_assembly || r.open_instance) {
+    return ConvertError::invalid("Abaqus END ASSEMBLY does not match a closed set of instances");
+  }
+  r.in_assembly = false;
+  return {};
+}
+
+Status abaqus_instance(AbaqusReader& r, const AbaqusParameters& parameters, std::size_t line) {
+  AbaqusDeckState& st = r.state;
+  if (!r.in_assembly || r.open_instance || r.current_part) {
+    return ConvertError::unsupported("Abaqus INSTANCE blocks must be directly inside ASSEMBLY");
+  }
+  LQ_ASSIGN_OR_RETURN(const std::string name_value, required_abaqus_parameter(parameters, "NAME", line));
+  if (!parameters.contains("PART") && parameters.contains("INSTANCE")) {
+    return ConvertError::unsupported("Abaqus imported/restart part instances are not supported");
+  }
+  LQ_ASSIGN_OR_RETURN(const std::string part_value, required_abaqus_parameter(parameters, "PART", line));
+  AbaqusInstance instance;
+  instance.name = upper_name(name_value);
+  instance.part_name = upper_name(part_value);
+  if (!st.parts.contains(instance.part_name)) {
+    return ConvertError::invalid("Abaqus instance '" + instance.name + "' references undefined part '" +
+                                 instance.part_name + "'");
+  }
+  if (instance.name.size() > kAbaqusMaxName || instance.part_name.size() > kAbaqusMaxName) {
+    return ConvertError::limit("Abaqus instance or part name exceeds " + std::to_string(kAbaqusMaxName) + " bytes");
+  }
+  if (st.instances.size() >= kAbaqusMaxInstances) {
+    return ConvertError::limit("Abaqus instance count exceeds " + std::to_string(kAbaqusMaxInstances));
+  }
+  if (!r.instance_names.insert(instance.name).second) {
+    return ConvertError::invalid("duplicate Abaqus instance name '" + instance.name + "'");
+  }
+  r.open_instance = std::move(instance);
+  r.mode = AbaqusDataMode::Positioning;
+  return {};
+}
+
+Status abaqus_end_instance(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  if (!r.open_instance) return ConvertError::invalid("Abaqus END INSTANCE does not match an open INSTANCE");
+  r.state.instances.push_back(std::move(*r.open_instance));
+  r.open_instance.reset();
+  return {};
+}
+
+Status abaqus_node_keyword(AbaqusReader& r, const AbaqusParameters& parameters, std::size_t) {
+  if (const auto system = parameters.find("SYSTEM"); system != parameters.end()) {
+    if (!system->second.empty() && system->second != "R" && system->second != "r") {
+      return ConvertError::unsupported("Abaqus node coordinate system '" + system->second +
+                                       "' is unsupported; SYSTEM=R is Cartesian");
+    }
+  }
+  if (parameters.contains("INPUT")) {
+    return ConvertError::unsupported("Abaqus *NODE INPUT= external data files are not read");
+  }
+  if (r.in_assembly && !r.open_instance) {
+    ++r.state.ignored_blocks;
+  } else {
+    r.mode = AbaqusDataMode::Node;
+  }
+  return {};
+}
+
+Status abaqus_element_keyword(AbaqusReader& r, const AbaqusParameters& parameters, std::size_t line) {
+  AbaqusDeckState& st = r.state;
+  if (parameters.contains("INPUT")) {
+    return ConvertError::unsupported("Abaqus *ELEMENT INPUT= external data files are not read");
+  }
+  if (r.in_assembly && !r.open_instance) {
+    ++st.ignored_blocks;
+    return {};
+  }
+  LQ_ASSIGN_OR_RETURN(const std::string type_value, required_abaqus_parameter(parameters, "TYPE", line));
+  const std::string type = ascii_upper(type_value);
+  if (const AbaqusElementRow* row = abaqus_element_row(type)) {
+    r.layout = row;
+    if (row->node_labels > row->corners) st.higher_order_seen = true;
+    r.mode = AbaqusDataMode::Element;
+    return {};
+  }
+  ++st.unsupported_element_blocks;
+  std::string example = first_characters(type, 64);
+  if (st.unsupported_type_examples.size() < kAbaqusMaxTypeExamples &&
+      std::find(st.unsupported_type_examples.begin(), st.unsupported_type_examples.end(), example) ==
+          st.unsupported_type_examples.end()) {
+    st.unsupported_type_examples.push_back(std::move(example));
+  }
+  return {};
+}
+
+Status abaqus_system(AbaqusReader&, const AbaqusParameters&, std::size_t) {
+  return ConvertError::unsupported("Abaqus *SYSTEM coordinate transformations are not applied");
+}
+
+Status abaqus_heading(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  r.mode = AbaqusDataMode::Heading;
+  return {};
+}
+
+Status abaqus_include(AbaqusReader& r, const AbaqusParameters&, std::size_t) {
+  ++r.state.include_count;
+  return {};
+}
+
+// The keywords acted on. Their parameters decide what is drawn, so one whose line ends with a
+// comma (its parameters continued on the next line) is refused; every other keyword is
 // skipped with its data, and a trailing comma on it changes nothing.
-constexpr std::array<std::string_view, 11> kAbaqusActingKeywords{
-    "PART", "END PART", "ASSEMBLY", "END ASSEMBLY", "INSTANCE", "END INSTANCE",
-    "NODE", "ELEMENT",  "SYSTEM",   "HEADING",      "INCLUDE",
+using AbaqusKeywordAction = Status (*)(AbaqusReader&, const AbaqusParameters&, std::size_t);
+struct AbaqusKeywordEntry {
+  std::string_view keyword;
+  AbaqusKeywordAction act;
 };
+constexpr std::array<AbaqusKeywordEntry, 11> kAbaqusActingKeywords{{
+    {"PART", abaqus_part},
+    {"END PART", abaqus_end_part},
+    {"ASSEMBLY", abaqus_assembly},
+    {"END ASSEMBLY", abaqus_end_assembly},
+    {"INSTANCE", abaqus_instance},
+    {"END INSTANCE", abaqus_end_instance},
+    {"NODE", abaqus_node_keyword},
+    {"ELEMENT", abaqus_element_keyword},
+    {"SYSTEM", abaqus_system},
+    {"HEADING", abaqus_heading},
+    {"INCLUDE", abaqus_include},
+}};
+
+AbaqusKeywordAction abaqus_keyword_action(std::string_view keyword) {
+  for (const AbaqusKeywordEntry& entry : kAbaqusActingKeywords) {
+    if (entry.keyword == keyword) return entry.act;
+  }
+  return nullptr;
+}
+
+// The NAME=value parameters after a keyword, names in capitals and values unquoted; pieces
+// without '=' or without a name are skipped.
+AbaqusParameters abaqus_parameters(std::span<const std::string_view> pieces) {
+  AbaqusParameters parameters;
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const std::size_t eq = pieces[i].find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string name = ascii_upper(trim_unicode_white_space(pieces[i].substr(0, eq)));
+    if (name.empty()) continue;
+    parameters[std::move(name)] = std::string(strip_quotes(trim_unicode_white_space(pieces[i].substr(eq + 1))));
+  }
+  return parameters;
+}
 
 Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
   const std::size_t line = r.line;
@@ -176,9 +352,9 @@ Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
   const std::string_view text = trimmed.substr(1);
   const std::vector<std::string_view> pieces = split_commas(text);
   const std::string keyword = ascii_upper(trim_unicode_white_space(pieces.front()));
+  const AbaqusKeywordAction act = abaqus_keyword_action(keyword);
   if (!text.empty() && text.back() == ',') {
-    if (keyword.empty() ||
-        std::find(kAbaqusActingKeywords.begin(), kAbaqusActingKeywords.end(), keyword) != kAbaqusActingKeywords.end()) {
+    if (keyword.empty() || act != nullptr) {
       return ConvertError::unsupported("Abaqus keyword continuation at line " + std::to_string(line) +
                                        " is unsupported");
     }
@@ -186,124 +362,9 @@ Status abaqus_keyword(AbaqusReader& r, std::string_view trimmed) {
     return {};
   }
   if (keyword.empty()) return ConvertError::invalid("empty Abaqus keyword" + at_line(line));
-  AbaqusParameters parameters;
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::size_t eq = pieces[i].find('=');
-    if (eq == std::string_view::npos) continue;
-    std::string name = ascii_upper(trim_unicode_white_space(pieces[i].substr(0, eq)));
-    if (name.empty()) continue;
-    parameters[std::move(name)] = std::string(strip_quotes(trim_unicode_white_space(pieces[i].substr(eq + 1))));
-  }
+  const AbaqusParameters parameters = abaqus_parameters(pieces);
   r.mode = AbaqusDataMode::None;
-  AbaqusDeckState& st = r.state;
-
-  if (keyword == "PART") {
-    if (r.in_assembly || st.assembly_seen || r.current_part || r.open_instance) {
-      return ConvertError::invalid("Abaqus PART blocks must be top-level and cannot be nested");
-    }
-    LQ_ASSIGN_OR_RETURN(const std::string value, required_abaqus_parameter(parameters, "NAME", line));
-    std::string name = upper_name(value);
-    if (name.size() > kAbaqusMaxName) {
-      return ConvertError::limit("Abaqus part name exceeds " + std::to_string(kAbaqusMaxName) + " bytes");
-    }
-    if (st.parts.size() >= kAbaqusMaxParts) {
-      return ConvertError::limit("Abaqus part count exceeds " + std::to_string(kAbaqusMaxParts));
-    }
-    if (st.parts.contains(name)) return ConvertError::invalid("duplicate Abaqus part name '" + name + "'");
-    st.parts.emplace(name, AbaqusScope{});
-    r.current_part = std::move(name);
-  } else if (keyword == "END PART") {
-    if (!r.current_part || r.in_assembly) {
-      return ConvertError::invalid("Abaqus END PART does not match an open PART");
-    }
-    r.current_part.reset();
-  } else if (keyword == "ASSEMBLY") {
-    if (r.in_assembly || st.assembly_seen || r.current_part || r.open_instance) {
-      return ConvertError::invalid("Abaqus ASSEMBLY is nested or inside a PART");
-    }
-    r.in_assembly = st.assembly_seen = true;
-  } else if (keyword == "END ASSEMBLY") {
-    if (!r.in_assembly || r.open_instance) {
-      return ConvertError::invalid("Abaqus END ASSEMBLY does not match a closed set of instances");
-    }
-    r.in_assembly = false;
-  } else if (keyword == "INSTANCE") {
-    if (!r.in_assembly || r.open_instance || r.current_part) {
-      return ConvertError::unsupported("Abaqus INSTANCE blocks must be directly inside ASSEMBLY");
-    }
-    LQ_ASSIGN_OR_RETURN(const std::string name_value, required_abaqus_parameter(parameters, "NAME", line));
-    if (!parameters.contains("PART") && parameters.contains("INSTANCE")) {
-      return ConvertError::unsupported("Abaqus imported/restart part instances are not supported");
-    }
-    LQ_ASSIGN_OR_RETURN(const std::string part_value, required_abaqus_parameter(parameters, "PART", line));
-    AbaqusInstance instance;
-    instance.name = upper_name(name_value);
-    instance.part_name = upper_name(part_value);
-    if (!st.parts.contains(instance.part_name)) {
-      return ConvertError::invalid("Abaqus instance '" + instance.name + "' references undefined part '" +
-                                   instance.part_name + "'");
-    }
-    if (instance.name.size() > kAbaqusMaxName || instance.part_name.size() > kAbaqusMaxName) {
-      return ConvertError::limit("Abaqus instance or part name exceeds " + std::to_string(kAbaqusMaxName) + " bytes");
-    }
-    if (st.instances.size() >= kAbaqusMaxInstances) {
-      return ConvertError::limit("Abaqus instance count exceeds " + std::to_string(kAbaqusMaxInstances));
-    }
-    if (!r.instance_names.insert(instance.name).second) {
-      return ConvertError::invalid("duplicate Abaqus instance name '" + instance.name + "'");
-    }
-    r.open_instance = std::move(instance);
-    r.mode = AbaqusDataMode::Positioning;
-  } else if (keyword == "END INSTANCE") {
-    if (!r.open_instance) return ConvertError::invalid("Abaqus END INSTANCE does not match an open INSTANCE");
-    st.instances.push_back(std::move(*r.open_instance));
-    r.open_instance.reset();
-  } else if (keyword == "NODE") {
-    if (const auto system = parameters.find("SYSTEM"); system != parameters.end()) {
-      if (!system->second.empty() && system->second != "R" && system->second != "r") {
-        return ConvertError::unsupported("Abaqus node coordinate system '" + system->second +
-                                         "' is unsupported; SYSTEM=R is Cartesian");
-      }
-    }
-    if (parameters.contains("INPUT")) {
-      return ConvertError::unsupported("Abaqus *NODE INPUT= external data files are not read");
-    }
-    if (r.in_assembly && !r.open_instance) {
-      ++st.ignored_blocks;
-    } else {
-      r.mode = AbaqusDataMode::Node;
-    }
-  } else if (keyword == "ELEMENT") {
-    if (parameters.contains("INPUT")) {
-      return ConvertError::unsupported("Abaqus *ELEMENT INPUT= external data files are not read");
-    }
-    if (r.in_assembly && !r.open_instance) {
-      ++st.ignored_blocks;
-      return {};
-    }
-    LQ_ASSIGN_OR_RETURN(const std::string type_value, required_abaqus_parameter(parameters, "TYPE", line));
-    const std::string type = ascii_upper(type_value);
-    if (const AbaqusElementRow* row = abaqus_element_row(type)) {
-      r.layout = row;
-      if (row->node_labels > row->corners) st.higher_order_seen = true;
-      r.mode = AbaqusDataMode::Element;
-    } else {
-      ++st.unsupported_element_blocks;
-      std::string example = first_characters(type, 64);
-      if (st.unsupported_type_examples.size() < kAbaqusMaxTypeExamples &&
-          std::find(st.unsupported_type_examples.begin(), st.unsupported_type_examples.end(), example) ==
-              st.unsupported_type_examples.end()) {
-        st.unsupported_type_examples.push_back(std::move(example));
-      }
-    }
-  } else if (keyword == "SYSTEM") {
-    return ConvertError::unsupported("Abaqus *SYSTEM coordinate transformations are not applied");
-  } else if (keyword == "HEADING") {
-    r.mode = AbaqusDataMode::Heading;
-  } else if (keyword == "INCLUDE") {
-    ++st.include_count;
-  }
-  return {};
+  return act != nullptr ? act(r, parameters, line) : Status{};
 }
 
 Status abaqus_node(AbaqusReader& r, std::string_view trimmed) {

@@ -218,8 +218,11 @@ MeshCells cell_edges(std::uint64_t cell_type, std::span<const std::uint64_t> ids
   return out;
 }
 
-ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
-  // 1. Mode and warning.
+namespace {
+
+// Whether the colours come from the cells' values (any cell has one) rather than the
+// points'; warns when both are there.
+bool uses_cell_values(Mesh& mesh) {
   bool cell_mode = false;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.scalar) {
@@ -227,9 +230,8 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
       break;
     }
   }
-  const std::span<const MeshPoint> points = mesh.points.points();
   bool point_values = false;
-  for (const MeshPoint& point : points) {
+  for (const MeshPoint& point : mesh.points.points()) {
     if (point.scalar) {
       point_values = true;
       break;
@@ -238,20 +240,27 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
   if (cell_mode && point_values) {
     mesh.warnings.emplace_back("both point and cell scalar arrays are present; the color map uses cell values");
   }
+  return cell_mode;
+}
 
-  // 2. Bounds and value range.
+// The bounds of the points and the range of the values that colour the cells.
+struct MeshRange {
+  double min_x, max_x, min_y, max_y;
+  double m0, m1;
+};
+
+MeshRange mesh_range(const Mesh& mesh, bool cell_mode) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  double min_x = kInf, max_x = -kInf, min_y = kInf, max_y = -kInf;
-  double m0 = kInf, m1 = -kInf;
+  MeshRange r{kInf, -kInf, kInf, -kInf, kInf, -kInf};
   auto take_value = [&](double v) {
-    if (v < m0) m0 = v;
-    if (v > m1) m1 = v;
+    if (v < r.m0) r.m0 = v;
+    if (v > r.m1) r.m1 = v;
   };
-  for (const MeshPoint& point : points) {
-    if (point.x < min_x) min_x = point.x;
-    if (point.x > max_x) max_x = point.x;
-    if (point.y < min_y) min_y = point.y;
-    if (point.y > max_y) max_y = point.y;
+  for (const MeshPoint& point : mesh.points.points()) {
+    if (point.x < r.min_x) r.min_x = point.x;
+    if (point.x > r.max_x) r.max_x = point.x;
+    if (point.y < r.min_y) r.min_y = point.y;
+    if (point.y > r.max_y) r.max_y = point.y;
     if (!cell_mode && point.scalar) take_value(*point.scalar);
   }
   if (cell_mode) {
@@ -259,55 +268,61 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
       if (cell.scalar) take_value(*cell.scalar);
     }
   }
+  return r;
+}
 
-  // 3. Colour bar.
-  const bool bar = std::isfinite(m0) && std::isfinite(m1) && m0 < m1;
-  const double bar_width = bar ? 80 : 0;
-
-  // 4. Extents.
-  const double dx = max_x - min_x;
-  const double dy = max_y - min_y;
-  if (!std::isfinite(dx) || !std::isfinite(dy) || dx < 0 || dy < 0) {
-    return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
-  }
-
-  // 5.-7. Drawing size, page size, placement.
+// The page size and where the drawing lies on it: the mesh scaled to fit beside the colour
+// bar's room, centred in the margins.
+struct MeshPlacement {
+  double min_x, max_y, dx, dy;
   double w = 1, h = 1;
+  double page_w = 0, page_h = 0;
+  double ox = 0, oy = 0;
+
+  double x(double v) const { return ox + w * (dx > 0 ? (v - min_x) / dx : 0.5); }
+  double y(double v) const { return oy + h * (dy > 0 ? (max_y - v) / dy : 0.5); }
+};
+
+MeshPlacement place_mesh(const MeshRange& r, double dx, double dy, double bar_width) {
+  MeshPlacement p{r.min_x, r.max_y, dx, dy};
   if (std::max(dx, dy) > 0) {
     const double s = std::max(1152 - bar_width, 400.0);
     if (dx >= dy) {
-      w = s;
-      h = dy / dx * s;
+      p.w = s;
+      p.h = dy / dx * s;
     } else {
-      h = s;
-      w = dx / dy * s;
+      p.h = s;
+      p.w = dx / dy * s;
     }
   }
-  const double page_w = std::max(w + 48 + bar_width, 400.0);
-  const double page_h = std::max(h + 48, 400.0);
-  const double ox = 24 + std::max((page_w - 48 - bar_width - w) / 2, 0.0);
-  const double oy = 24 + std::max((page_h - 48 - h) / 2, 0.0);
-  auto map_x = [&](double x) { return ox + w * (dx > 0 ? (x - min_x) / dx : 0.5); };
-  auto map_y = [&](double y) { return oy + h * (dy > 0 ? (max_y - y) / dy : 0.5); };
+  p.page_w = std::max(p.w + 48 + bar_width, 400.0);
+  p.page_h = std::max(p.h + 48, 400.0);
+  p.ox = 24 + std::max((p.page_w - 48 - bar_width - p.w) / 2, 0.0);
+  p.oy = 24 + std::max((p.page_h - 48 - p.h) / 2, 0.0);
+  return p;
+}
 
-  // 9. Page record.
-  Page page = new_page(1, "simulation", page_w, page_h);
-  page.title = std::move(mesh.name);
+void add_background(Page& page, double page_w, double page_h) {
+  PathNode background;
+  background.id = "sim-background";
+  const std::string wt = format_decimal3(page_w), ht = format_decimal3(page_h);
+  background.d = "M 0 0 L " + wt + " 0 L " + wt + " " + ht + " L 0 " + ht + " Z";
+  background.fill = solid_paint("#090d16");
+  background.stroke = no_stroke();
+  background.meta.semantic_role = "simulation:background";
+  page.nodes.emplace_back(std::move(background));
+}
 
-  // 10. Background.
-  {
-    PathNode background;
-    background.id = "sim-background";
-    const std::string wt = format_decimal3(page_w), ht = format_decimal3(page_h);
-    background.d = "M 0 0 L " + wt + " 0 L " + wt + " " + ht + " L 0 " + ht + " Z";
-    background.fill = solid_paint("#090d16");
-    background.stroke = no_stroke();
-    background.meta.semantic_role = "simulation:background";
-    page.nodes.emplace_back(std::move(background));
-  }
+// The palette entry of a cell of `found` placed points and the given value.
+std::size_t cell_style_key(std::size_t found, std::optional<double> value, const ScalarScale& scale) {
+  if (found >= 3) return kPolygonStyles + (value ? scale.index(*value) : 16);
+  return value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
+}
 
-  // 11.-12. Cells, as one compact set of paths: each cell keeps its own outline and paints,
-  // and the page draws exactly as with one path node per cell.
+// The cells, as one compact set of paths: each cell keeps its own outline and paints, and
+// the page draws exactly as with one path node per cell.
+void add_cells(Page& page, const Mesh& mesh, const MeshPlacement& place, bool cell_mode, const ScalarScale& scale) {
+  const std::span<const MeshPoint> points = mesh.points.points();
   PathSetNode cells;
   cells.id = "mesh-cells";
   cells.meta.semantic_role = "simulation:mesh";
@@ -332,14 +347,13 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     std::uint32_t& index = text_of[slot];
     if (index == MeshPointTable::kAbsent) {
       index = static_cast<std::uint32_t>(outlines.ends.size());
-      put_number(outlines.text, map_x(points[slot].x));
+      put_number(outlines.text, place.x(points[slot].x));
       outlines.text += ' ';
-      put_number(outlines.text, map_y(points[slot].y));
+      put_number(outlines.text, place.y(points[slot].y));
       outlines.ends.push_back(outlines.text.size());
     }
     return index;
   };
-  const ScalarScale scale(m0, m1);
   std::vector<std::uint32_t>& corners = outlines.corners;
   for (const MeshCellView cell : mesh.cells) {
     if (cell.node_ids.size() < 2) continue;
@@ -368,12 +382,7 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     } else if (mean_count > 0) {
       value = mean;
     }
-    std::size_t key;
-    if (found >= 3) {
-      key = kPolygonStyles + (value ? scale.index(*value) : 16);
-    } else {
-      key = value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
-    }
+    const std::size_t key = cell_style_key(found, value, scale);
     if (style_slot[key] == UINT32_MAX) {
       style_slot[key] = static_cast<std::uint32_t>(cells.styles.size());
       cells.styles.push_back(cell_style(key));
@@ -381,41 +390,60 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
   }
   if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
+}
 
-  // 13. Colour bar.
-  if (bar) {
-    const double x0 = page_w - 65, x1 = page_w - 49;
-    const double bar_h = page_h - 160;
-    for (int k = 0; k < 24; ++k) {
-      const double y = 80 + (k / 24.0) * bar_h;
-      const double y2 = y + bar_h / 24 + 0.5;
-      PathNode segment;
-      segment.d = "M " + format_decimal3(x0) + " " + format_decimal3(y) + " H " + format_decimal3(x1) + " V " +
-                  format_decimal3(y2) + " H " + format_decimal3(x0) + " Z";
-      const double index = std::min(round_half_away((1 - k / 24.0) * 15), 15.0);
-      segment.fill = solid_paint(kScalarMap[static_cast<std::size_t>(index)]);
-      segment.stroke = no_stroke();
-      page.nodes.emplace_back(std::move(segment));
-    }
-    auto label = [&](const char* id, double y, double value) {
-      TextNode text;
-      text.id = id;
-      text.x = x1 + 6;
-      text.y = y;
-      text.stroke = no_stroke();
-      TextRun run;
-      run.text = format_colorbar_value(value);
-      run.font_family = "monospace, monospace";
-      run.font_size = 11;
-      run.fill = solid_paint("#f8fafc");
-      text.runs.push_back(std::move(run));
-      page.nodes.emplace_back(std::move(text));
-    };
-    label("colorbar-max", 90, m1);
-    label("colorbar-min", page_h - 80, m0);
+void add_colour_bar_label(Page& page, const char* id, double x, double y, double value) {
+  TextNode text;
+  text.id = id;
+  text.x = x;
+  text.y = y;
+  text.stroke = no_stroke();
+  TextRun run;
+  run.text = format_colorbar_value(value);
+  run.font_family = "monospace, monospace";
+  run.font_size = 11;
+  run.fill = solid_paint("#f8fafc");
+  text.runs.push_back(std::move(run));
+  page.nodes.emplace_back(std::move(text));
+}
+
+// The colour bar at the right: 24 bands from the top value down, labelled at both ends.
+void add_colour_bar(Page& page, double page_w, double page_h, double m0, double m1) {
+  const double x0 = page_w - 65, x1 = page_w - 49;
+  const double bar_h = page_h - 160;
+  for (int k = 0; k < 24; ++k) {
+    const double y = 80 + (k / 24.0) * bar_h;
+    const double y2 = y + bar_h / 24 + 0.5;
+    PathNode segment;
+    segment.d = "M " + format_decimal3(x0) + " " + format_decimal3(y) + " H " + format_decimal3(x1) + " V " +
+                format_decimal3(y2) + " H " + format_decimal3(x0) + " Z";
+    const double index = std::min(round_half_away((1 - k / 24.0) * 15), 15.0);
+    segment.fill = solid_paint(kScalarMap[static_cast<std::size_t>(index)]);
+    segment.stroke = no_stroke();
+    page.nodes.emplace_back(std::move(segment));
   }
+  add_colour_bar_label(page, "colorbar-max", x1 + 6, 90, m1);
+  add_colour_bar_label(page, "colorbar-min", x1 + 6, page_h - 80, m0);
+}
 
-  // 14. Emit.
+}  // namespace
+
+ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
+  const bool cell_mode = uses_cell_values(mesh);
+  const MeshRange range = mesh_range(mesh, cell_mode);
+  const bool bar = std::isfinite(range.m0) && std::isfinite(range.m1) && range.m0 < range.m1;
+  const double dx = range.max_x - range.min_x;
+  const double dy = range.max_y - range.min_y;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || dx < 0 || dy < 0) {
+    return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
+  }
+  const MeshPlacement place = place_mesh(range, dx, dy, bar ? 80 : 0);
+
+  Page page = new_page(1, "simulation", place.page_w, place.page_h);
+  page.title = std::move(mesh.name);
+  add_background(page, place.page_w, place.page_h);
+  add_cells(page, mesh, place, cell_mode, ScalarScale(range.m0, range.m1));
+  if (bar) add_colour_bar(page, place.page_w, place.page_h, range.m0, range.m1);
   if (Status status = sink.emit_page(std::move(page)); !status) return std::move(status).error();
   return std::move(mesh.warnings);
 }

@@ -338,13 +338,21 @@ std::vector<bool> cell_centred_variables(const std::string* value, std::size_t v
   return centred;
 }
 
-Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZoneRecord& record, std::size_t number,
-                         std::size_t variables, Mesh& mesh, std::uint64_t& element_total) {
-  const std::string n_text = std::to_string(number);
-  const TecplotParameters parameters = tecplot_parameters(record.header);
-  const std::optional<std::uint64_t> i_count = count_parameter(parameters, "I");
-  const std::optional<std::uint64_t> j_count = count_parameter(parameters, "J");
-  const std::optional<std::uint64_t> k_count = count_parameter(parameters, "K");
+// The shape a zone header declares: its packing, its zone type and its counts.
+struct TecplotZoneShape {
+  std::optional<std::uint64_t> i_count, j_count, k_count;
+  bool block = false;
+  TecplotZoneType type = TecplotZoneType::Ordered;
+  std::uint64_t k = 0;  // the nodes of one element
+  bool ordered = true;
+  std::uint64_t nodes = 0, elements = 0;
+};
+
+Result<TecplotZoneShape> tecplot_zone_shape(const TecplotParameters& parameters) {
+  TecplotZoneShape z;
+  z.i_count = count_parameter(parameters, "I");
+  z.j_count = count_parameter(parameters, "J");
+  z.k_count = count_parameter(parameters, "K");
   const std::string* n_value = parameter(parameters, "N", "NODES");
   const std::string* e_value = parameter(parameters, "E", "ELEMENTS");
   const std::uint64_t n_param = n_value ? parse_count_token(*n_value).value_or(0) : 0;
@@ -352,167 +360,214 @@ Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZ
 
   const std::string* packing_value = parameter(parameters, "DATAPACKING", "F");
   const std::string packing = packing_value ? ascii_upper(*packing_value) : "POINT";
-  bool block = false;
   if (packing == "BLOCK" || packing == "FEBLOCK") {
-    block = true;
+    z.block = true;
   } else if (packing != "POINT" && packing != "FEPOINT") {
     return ConvertError::unsupported("Tecplot data packing " + packing + " is unsupported");
   }
 
-  TecplotZoneType type = TecplotZoneType::Ordered;
-  std::uint64_t k = 0;
   if (const std::string* type_value = parameter(parameters, "ZONETYPE", "ET")) {
     const std::string upper = ascii_upper(*type_value);
     const auto found = tecplot_zone_type(upper);
     if (!found) return ConvertError::unsupported("Tecplot zone type " + upper + " is unsupported");
-    type = found->first;
-    k = found->second;
-    if (type == TecplotZoneType::Ordered && !i_count) {
+    z.type = found->first;
+    z.k = found->second;
+    if (z.type == TecplotZoneType::Ordered && !z.i_count) {
       return ConvertError::limit("Tecplot zone node count 0 is invalid");
     }
-  } else if (!i_count) {
+  } else if (!z.i_count) {
     return ConvertError::invalid("Tecplot FE zone is missing ZONETYPE");
   }
-  const bool ordered = type == TecplotZoneType::Ordered;
+  z.ordered = z.type == TecplotZoneType::Ordered;
 
-  std::uint64_t nodes = 0;
-  std::uint64_t elements = 0;
-  if (ordered) {
-    const std::optional<std::uint64_t> ij = checked_product(*i_count, j_count.value_or(1));
-    const std::optional<std::uint64_t> ijk = ij ? checked_product(*ij, k_count.value_or(1)) : std::nullopt;
-    nodes = ijk.value_or(0);
-    if (nodes < 1 || nodes > kTecplotMaxNodes) {
-      return ConvertError::limit("Tecplot zone node count " + std::to_string(nodes) + " is invalid");
-    }
+  if (z.ordered) {
+    const std::optional<std::uint64_t> ij = checked_product(*z.i_count, z.j_count.value_or(1));
+    const std::optional<std::uint64_t> ijk = ij ? checked_product(*ij, z.k_count.value_or(1)) : std::nullopt;
+    z.nodes = ijk.value_or(0);
   } else {
-    nodes = n_param;
-    elements = e_param;
-    if (nodes < 1 || nodes > kTecplotMaxNodes) {
-      return ConvertError::limit("Tecplot zone node count " + std::to_string(nodes) + " is invalid");
-    }
-    if (elements < 1 || elements > kTecplotMaxCells) {
-      return ConvertError::limit("Tecplot zone element count " + std::to_string(elements) + " is invalid");
-    }
+    z.nodes = n_param;
+    z.elements = e_param;
   }
-  const bool titled = parameter(parameters, "T") != nullptr;
+  if (z.nodes < 1 || z.nodes > kTecplotMaxNodes) {
+    return ConvertError::limit("Tecplot zone node count " + std::to_string(z.nodes) + " is invalid");
+  }
+  if (!z.ordered && (z.elements < 1 || z.elements > kTecplotMaxCells)) {
+    return ConvertError::limit("Tecplot zone element count " + std::to_string(z.elements) + " is invalid");
+  }
+  return z;
+}
 
+// The numbers of a zone and where each variable's values lie among them. Block packing
+// holds each variable's values in turn, nodal ones one per node and cell-centred ones
+// (VARLOCATION) one per cell, from `starts[v]` on; point packing holds a node's values
+// together.
+struct TecplotZoneData {
   std::vector<double> values;
-  LQ_TRY(read_tecplot_values(lines.subspan(record.data_start, record.data_end - record.data_start), values));
-  // Block packing: each variable's values in turn, nodal ones one per node and cell-centred
-  // ones (VARLOCATION) one per cell; `starts` holds where each variable begins.
-  std::vector<bool> centred(variables, false);
-  std::uint64_t centred_cells = elements;
-  if (block) {
-    centred = cell_centred_variables(parameter(parameters, "VARLOCATION"), variables);
-    if (ordered) {
+  std::size_t variables = 0;
+  bool block = false;
+  std::vector<bool> centred;
+  std::vector<std::uint64_t> starts;
+  std::uint64_t centred_cells = 0;
+  std::uint64_t variable_values = 0;  // where the connectivity begins
+  // A cell-centred scalar colours the cells; x and y are always nodal.
+  std::size_t scalar_variable = 0;
+  bool cell_scalar = false;
+
+  double value_of(std::uint64_t node, std::uint64_t variable) const {
+    return block ? values[starts[variable] + node] : values[node * variables + variable];
+  }
+  std::optional<double> cell_value(std::uint64_t cell) const {
+    if (!cell_scalar || cell >= centred_cells) return std::nullopt;
+    const double v = values[starts[scalar_variable] + cell];
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+  }
+};
+
+// Lays out the zone's numbers and checks that there are enough of them.
+Status lay_out_tecplot_zone(TecplotZoneData& d, const TecplotZoneShape& z, const TecplotParameters& parameters,
+                            const std::string& n_text) {
+  d.centred.assign(d.variables, false);
+  d.centred_cells = z.elements;
+  if (d.block) {
+    d.centred = cell_centred_variables(parameter(parameters, "VARLOCATION"), d.variables);
+    if (z.ordered) {
       auto span = [](std::optional<std::uint64_t> n) { return n && *n > 1 ? *n - 1 : 1; };
-      const std::optional<std::uint64_t> ij = checked_product(span(i_count), span(j_count));
-      const std::optional<std::uint64_t> ijk = ij ? checked_product(*ij, span(k_count)) : std::nullopt;
+      const std::optional<std::uint64_t> ij = checked_product(span(z.i_count), span(z.j_count));
+      const std::optional<std::uint64_t> ijk = ij ? checked_product(*ij, span(z.k_count)) : std::nullopt;
       if (!ijk) return ConvertError::limit("Tecplot zone data size overflowed");
-      centred_cells = *ijk;
+      d.centred_cells = *ijk;
     }
   }
-  std::vector<std::uint64_t> starts(variables, 0);
+  d.starts.assign(d.variables, 0);
   std::uint64_t need = 0;
-  for (std::size_t v = 0; v < variables; ++v) {
-    starts[v] = need;
-    const std::uint64_t count = centred[v] ? centred_cells : nodes;
+  for (std::size_t v = 0; v < d.variables; ++v) {
+    d.starts[v] = need;
+    const std::uint64_t count = d.centred[v] ? d.centred_cells : z.nodes;
     if (need > UINT64_MAX - count) return ConvertError::limit("Tecplot zone data size overflowed");
     need += count;
   }
-  if (!block) {
-    const std::optional<std::uint64_t> node_values = checked_product(nodes, variables);
+  if (!d.block) {
+    const std::optional<std::uint64_t> node_values = checked_product(z.nodes, d.variables);
     if (!node_values) return ConvertError::limit("Tecplot zone data size overflowed");
     need = *node_values;
   }
-  const std::uint64_t variable_values = need;
-  if (!ordered) {
-    const std::optional<std::uint64_t> connectivity = checked_product(elements, k);
+  d.variable_values = need;
+  if (!z.ordered) {
+    const std::optional<std::uint64_t> connectivity = checked_product(z.elements, z.k);
     if (!connectivity) return ConvertError::limit("Tecplot connectivity size overflowed");
     if (need > UINT64_MAX - *connectivity) return ConvertError::limit("Tecplot zone data size overflowed");
     need += *connectivity;
   }
-  if (need > kTecplotMaxZoneValues || values.size() < need) {
+  if (need > kTecplotMaxZoneValues || d.values.size() < need) {
     return ConvertError::invalid("Tecplot zone " + n_text + " is truncated: need " + std::to_string(need) +
-                                 " numeric values, found " + std::to_string(values.size()));
+                                 " numeric values, found " + std::to_string(d.values.size()));
   }
+  d.scalar_variable = d.variables == 3 ? 2 : 3;
+  d.cell_scalar = d.variables >= 3 && d.centred[d.scalar_variable];
+  return {};
+}
 
-  const std::uint64_t offset = mesh.points.size();
-  auto value_of = [&](std::uint64_t node, std::uint64_t variable) {
-    return block ? values[starts[variable] + node] : values[node * variables + variable];
-  };
-  // A cell-centred scalar colours the cells; x and y are always nodal.
-  const std::size_t scalar_variable = variables == 3 ? 2 : 3;
-  const bool cell_scalar = variables >= 3 && centred[scalar_variable];
-  auto cell_value = [&](std::uint64_t cell) -> std::optional<double> {
-    if (!cell_scalar || cell >= centred_cells) return std::nullopt;
-    const double v = values[starts[scalar_variable] + cell];
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-  };
-  if (centred[0] || centred[1]) return ConvertError::invalid("Tecplot zone " + n_text + " has cell-centred X or Y");
+// The zone's nodes, numbered from one after the mesh's `offset` points.
+MeshPointTable tecplot_zone_points(const TecplotZoneData& d, std::uint64_t nodes, std::uint64_t offset) {
   MeshPointTable points;
   points.reserve(nodes);
   for (std::uint64_t node = 0; node < nodes; ++node) {
-    MeshPoint point{value_of(node, 0), value_of(node, 1), std::nullopt};
-    if (variables >= 3 && !cell_scalar) {
-      const double scalar = value_of(node, scalar_variable);
+    MeshPoint point{d.value_of(node, 0), d.value_of(node, 1), std::nullopt};
+    if (d.variables >= 3 && !d.cell_scalar) {
+      const double scalar = d.value_of(node, d.scalar_variable);
       if (std::isfinite(scalar)) point.scalar = scalar;
     }
     points.emplace(offset + node + 1, point);
   }
+  return points;
+}
+
+// The elements of a finite-element zone, from the connectivity after the variables.
+Status tecplot_fe_cells(const TecplotZoneData& d, const TecplotZoneShape& z, std::uint64_t offset,
+                        const std::string& n_text, std::size_t drawn, MeshCells& cells) {
+  cells.reserve(z.elements);
+  const std::uint64_t k = z.k;
+  const double* connectivity = d.values.data() + d.variable_values;
+  // Solid elements are drawn by their edges, as every mesh reader draws them; an outline
+  // through a tetrahedron's or brick's corners in connectivity order would cross itself.
+  const bool solid = z.type == TecplotZoneType::Tetrahedron || z.type == TecplotZoneType::Brick;
+  const std::uint64_t vtk_type = z.type == TecplotZoneType::Tetrahedron ? 10 : 12;
+  std::vector<std::uint64_t> ids(k);
+  for (std::uint64_t e = 0; e < z.elements; ++e) {
+    for (std::uint64_t c = 0; c < k; ++c) {
+      const double index = connectivity[e * k + c];
+      if (!(index >= 1) || index > static_cast<double>(z.nodes) || std::floor(index) != index) {
+        return ConvertError::invalid("Tecplot zone " + n_text + " has invalid connectivity index " +
+                                     format_shortest_decimal(index));
+      }
+      ids[c] = offset + static_cast<std::uint64_t>(index);
+    }
+    if (solid) {
+      if (drawn + cells.size() + cell_edge_count(vtk_type, k) > kTecplotMaxDrawnCells) {
+        return ConvertError::limit("Tecplot rendered primitive count exceeds " + std::to_string(kTecplotMaxDrawnCells));
+      }
+      append_cell_edges(cells, vtk_type, ids, d.cell_value(e));
+    } else {
+      cells.push_back(ids, d.cell_value(e));
+    }
+  }
+  return {};
+}
+
+// The quadrilaterals of an ordered zone's first I-J layer.
+Status tecplot_ordered_cells(const TecplotZoneData& d, const TecplotZoneShape& z, std::uint64_t offset,
+                             const std::string& n_text, MeshCells& cells, std::vector<std::string>& notices) {
+  if (z.k_count && *z.k_count > 1) {
+    notices.push_back("Tecplot ordered zone " + n_text + " K dimension is projected onto the first layer");
+  }
+  const std::uint64_t ni = *z.i_count;
+  const std::uint64_t nj = z.j_count.value_or(1);
+  if (ni < 2 || nj < 2) return ConvertError::invalid("Tecplot ordered zone " + n_text + " needs I and J >= 2");
+  cells.reserve((ni - 1) * (nj - 1));
+  for (std::uint64_t j = 0; j + 1 < nj; ++j) {
+    const std::uint64_t base = offset + j * ni;
+    for (std::uint64_t c = 0; c + 1 < ni; ++c) {
+      cells.push_back({base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1},
+                      d.cell_value(j * (ni - 1) + c));
+    }
+  }
+  return {};
+}
+
+Status read_tecplot_zone(std::span<const std::string_view> lines, const TecplotZoneRecord& record, std::size_t number,
+                         std::size_t variables, Mesh& mesh, std::uint64_t& element_total) {
+  const std::string n_text = std::to_string(number);
+  const TecplotParameters parameters = tecplot_parameters(record.header);
+  Result<TecplotZoneShape> shape = tecplot_zone_shape(parameters);
+  if (!shape) return std::move(shape).error();
+  const TecplotZoneShape& z = *shape;
+  const bool titled = parameter(parameters, "T") != nullptr;
+
+  TecplotZoneData data;
+  data.variables = variables;
+  data.block = z.block;
+  LQ_TRY(read_tecplot_values(lines.subspan(record.data_start, record.data_end - record.data_start), data.values));
+  LQ_TRY(lay_out_tecplot_zone(data, z, parameters, n_text));
+  if (data.centred[0] || data.centred[1]) {
+    return ConvertError::invalid("Tecplot zone " + n_text + " has cell-centred X or Y");
+  }
+  const std::uint64_t offset = mesh.points.size();
+  MeshPointTable points = tecplot_zone_points(data, z.nodes, offset);
 
   MeshCells cells;
   std::vector<std::string> notices;
-  if (!ordered) {
-    cells.reserve(elements);
-    const double* connectivity = values.data() + variable_values;
-    // Solid elements are drawn by their edges, as every mesh reader draws them; an outline
-    // through a tetrahedron's or brick's corners in connectivity order would cross itself.
-    const bool solid = type == TecplotZoneType::Tetrahedron || type == TecplotZoneType::Brick;
-    const std::uint64_t vtk_type = type == TecplotZoneType::Tetrahedron ? 10 : 12;
-    std::vector<std::uint64_t> ids(k);
-    for (std::uint64_t e = 0; e < elements; ++e) {
-      for (std::uint64_t c = 0; c < k; ++c) {
-        const double index = connectivity[e * k + c];
-        if (!(index >= 1) || index > static_cast<double>(nodes) || std::floor(index) != index) {
-          return ConvertError::invalid("Tecplot zone " + n_text + " has invalid connectivity index " +
-                                       format_shortest_decimal(index));
-        }
-        ids[c] = offset + static_cast<std::uint64_t>(index);
-      }
-      if (solid) {
-        if (mesh.cells.size() + cells.size() + cell_edge_count(vtk_type, k) > kTecplotMaxDrawnCells) {
-          return ConvertError::limit("Tecplot rendered primitive count exceeds " +
-                                     std::to_string(kTecplotMaxDrawnCells));
-        }
-        append_cell_edges(cells, vtk_type, ids, cell_value(e));
-      } else {
-        cells.push_back(ids, cell_value(e));
-      }
-    }
+  if (!z.ordered) {
+    LQ_TRY(tecplot_fe_cells(data, z, offset, n_text, mesh.cells.size(), cells));
   } else {
-    if (k_count && *k_count > 1) {
-      notices.push_back("Tecplot ordered zone " + n_text + " K dimension is projected onto the first layer");
-    }
-    const std::uint64_t ni = *i_count;
-    const std::uint64_t nj = j_count.value_or(1);
-    if (ni < 2 || nj < 2) return ConvertError::invalid("Tecplot ordered zone " + n_text + " needs I and J >= 2");
-    cells.reserve((ni - 1) * (nj - 1));
-    for (std::uint64_t j = 0; j + 1 < nj; ++j) {
-      const std::uint64_t base = offset + j * ni;
-      for (std::uint64_t c = 0; c + 1 < ni; ++c) {
-        cells.push_back({base + c + 1, base + c + 2, base + ni + c + 2, base + ni + c + 1},
-                        cell_value(j * (ni - 1) + c));
-      }
-    }
+    LQ_TRY(tecplot_ordered_cells(data, z, offset, n_text, cells, notices));
   }
   if (titled) notices.push_back("Tecplot zone " + n_text + " title is retained only in source metadata");
-  if (block) notices.push_back("Tecplot zone " + n_text + " BLOCK variables were read as numeric arrays");
+  if (z.block) notices.push_back("Tecplot zone " + n_text + " BLOCK variables were read as numeric arrays");
 
-  if (offset + nodes > kTecplotMaxNodes) {
+  if (offset + z.nodes > kTecplotMaxNodes) {
     return ConvertError::limit("Tecplot input exceeds " + std::to_string(kTecplotMaxNodes) + " nodes");
   }
-  element_total += ordered ? cells.size() : elements;
+  element_total += z.ordered ? cells.size() : z.elements;
   if (element_total > kTecplotMaxCells) {
     return ConvertError::limit("Tecplot input exceeds " + std::to_string(kTecplotMaxCells) + " cells");
   }

@@ -75,6 +75,25 @@ class LegacyBinaryReader {
   Status cells(const std::vector<std::string_view>& tokens, const std::string& keyword, const std::string& header);
   Result<std::uint64_t> association_count(const std::string& keyword);
 
+  // The four header lines, up to the DATASET declaration.
+  Status header();
+  // The data sections, one per keyword, each given the split header line, its keyword in
+  // capitals and the trimmed line.
+  using Tokens = std::vector<std::string_view>;
+  using Section = Status (LegacyBinaryReader::*)(const Tokens&, const std::string&, const std::string&);
+  static Section section_reader(std::string_view keyword);
+  Status points(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status cell_types(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status data_association(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status scalars(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status attribute(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status lookup_table(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status color_scalars(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status texture_coordinates(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status field(const Tokens& tokens, const std::string& keyword, const std::string& header);
+  Status field_array();
+  Status metadata(const Tokens& tokens, const std::string& keyword, const std::string& header);
+
   // The decoded text would now hold `more` further bytes without exceeding its limit.
   bool text_fits(std::uint64_t more) const {
     return text_.size() + block_text_ + pending_bound_ + more <= kMaxDecodedText;
@@ -306,7 +325,7 @@ Status LegacyBinaryReader::cells(const std::vector<std::string_view>& tokens, co
   return indices(*size, VtkNumberType::Int32, keyword);
 }
 
-Result<Mesh> LegacyBinaryReader::read() {
+Status LegacyBinaryReader::header() {
   Result<std::string> id = line("file identifier");
   if (!id) return std::move(id).error();
   if (!id->starts_with("# vtk DataFile Version")) return ConvertError::invalid("invalid VTK legacy file header");
@@ -319,7 +338,7 @@ Result<Mesh> LegacyBinaryReader::read() {
   }
   Result<std::string> dataset = line("dataset declaration");
   if (!dataset) return std::move(dataset).error();
-  const std::vector<std::string_view> words = split_number_list(*dataset);
+  const Tokens words = split_number_list(*dataset);
   if (words.size() != 2 || ascii_lower(words[0]) != "dataset") {
     return ConvertError::invalid("VTK legacy file is missing its DATASET declaration");
   }
@@ -328,178 +347,236 @@ Result<Mesh> LegacyBinaryReader::read() {
     return ConvertError::unsupported("binary VTK legacy dataset '" + kind_ +
                                      "' is unsupported; use UNSTRUCTURED_GRID or POLYDATA");
   }
-  for (const std::string& header : {*id, *title, std::string("ASCII"), *dataset}) {
-    if (Status status = write_line(header); !status) return std::move(status).error();
+  for (const std::string& text : {*id, *title, std::string("ASCII"), *dataset}) {
+    if (Status status = write_line(text); !status) return status;
   }
+  return {};
+}
 
+LegacyBinaryReader::Section LegacyBinaryReader::section_reader(std::string_view keyword) {
+  struct Entry {
+    std::string_view keyword;
+    Section read;
+  };
+  static constexpr Entry kSections[] = {
+      {"POINTS", &LegacyBinaryReader::points},
+      {"CELLS", &LegacyBinaryReader::cells},
+      {"VERTICES", &LegacyBinaryReader::cells},
+      {"LINES", &LegacyBinaryReader::cells},
+      {"POLYGONS", &LegacyBinaryReader::cells},
+      {"TRIANGLE_STRIPS", &LegacyBinaryReader::cells},
+      {"CELL_TYPES", &LegacyBinaryReader::cell_types},
+      {"POINT_DATA", &LegacyBinaryReader::data_association},
+      {"CELL_DATA", &LegacyBinaryReader::data_association},
+      {"SCALARS", &LegacyBinaryReader::scalars},
+      {"VECTORS", &LegacyBinaryReader::attribute},
+      {"NORMALS", &LegacyBinaryReader::attribute},
+      {"TENSORS", &LegacyBinaryReader::attribute},
+      {"LOOKUP_TABLE", &LegacyBinaryReader::lookup_table},
+      {"COLOR_SCALARS", &LegacyBinaryReader::color_scalars},
+      {"TEXTURE_COORDINATES", &LegacyBinaryReader::texture_coordinates},
+      {"FIELD", &LegacyBinaryReader::field},
+      {"METADATA", &LegacyBinaryReader::metadata},
+  };
+  for (const Entry& entry : kSections) {
+    if (entry.keyword == keyword) return entry.read;
+  }
+  return nullptr;
+}
+
+Status LegacyBinaryReader::points(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 3) return ConvertError::invalid("invalid VTK POINTS header");
+  Result<std::uint64_t> n = parse_vtk_count(tokens[1], "point");
+  if (!n) return std::move(n).error();
+  if (*n > 1000000) return ConvertError::limit("VTK legacy point count exceeds 1000000");
+  Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
+  if (!type) return std::move(type).error();
+  if (Status s = write_line(header); !s) return s;
+  return reals(*n * 3, *type, "point coordinates");
+}
+
+Status LegacyBinaryReader::cell_types(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (kind_ != "UNSTRUCTURED_GRID" || tokens.size() != 2) {
+    return ConvertError::invalid("invalid VTK CELL_TYPES header");
+  }
+  Result<std::uint64_t> n = parse_vtk_count(tokens[1], "cell type");
+  if (!n) return std::move(n).error();
+  if (Status s = write_line(header); !s) return s;
+  return indices(*n, VtkNumberType::Int32, "CELL_TYPES");
+}
+
+// POINT_DATA or CELL_DATA: the attributes that follow belong to the points or the cells.
+Status LegacyBinaryReader::data_association(const Tokens& tokens, const std::string& keyword,
+                                            const std::string& header) {
+  if (tokens.size() != 2) return ConvertError::invalid("invalid VTK " + std::string(tokens[0]) + " header");
+  Result<std::uint64_t> n = parse_vtk_count(tokens[1], "data item");
+  if (!n) return std::move(n).error();
+  if (*n > 1000000) return ConvertError::limit("VTK legacy data item count exceeds the mesh limit");
+  if (keyword == "POINT_DATA") {
+    if (point_data_seen_) return ConvertError::invalid("duplicate VTK POINT_DATA section");
+    point_data_seen_ = true;
+    point_count_ = *n;
+    association_ = 1;
+  } else {
+    if (cell_data_seen_) return ConvertError::invalid("duplicate VTK CELL_DATA section");
+    cell_data_seen_ = true;
+    cell_count_ = *n;
+    association_ = 2;
+  }
+  return write_line(header);
+}
+
+Status LegacyBinaryReader::scalars(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 3 && tokens.size() != 4) return ConvertError::invalid("invalid VTK SCALARS header");
+  if (association_ == 0) return ConvertError::invalid("VTK legacy SCALARS must follow POINT_DATA or CELL_DATA");
+  std::uint64_t components = 1;
+  if (tokens.size() == 4) {
+    Result<std::uint64_t> c = parse_vtk_count(tokens[3], "scalar component");
+    if (!c) return std::move(c).error();
+    components = *c;
+  }
+  if (components < 1 || components > 64) {
+    return ConvertError::limit("VTK legacy scalar component count must be between 1 and 64");
+  }
+  Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
+  if (!type) return std::move(type).error();
+  Result<std::string> table = line("SCALARS LOOKUP_TABLE");
+  if (!table) return std::move(table).error();
+  const Tokens table_words = split_number_list(*table);
+  if (table_words.size() < 2 || ascii_lower(table_words[0]) != "lookup_table") {
+    return ConvertError::invalid("VTK legacy SCALARS is missing LOOKUP_TABLE");
+  }
+  const std::uint64_t count = (association_ == 1 ? point_count_ : cell_count_) * components;
+  if (count > kMaxPayloadValues) {
+    return ConvertError::limit("VTK legacy scalar array exceeds the per-array value limit");
+  }
+  if (Status s = write_line(header); !s) return s;
+  if (Status s = write_line(trim_unicode_white_space(*table)); !s) return s;
+  return reals(count, *type, "SCALARS values");
+}
+
+// VECTORS, NORMALS or TENSORS: skipped, three or nine values a point or cell.
+Status LegacyBinaryReader::attribute(const Tokens& tokens, const std::string& keyword, const std::string& header) {
+  const std::string shown(tokens[0]);
+  if (tokens.size() != 3) return ConvertError::invalid("invalid VTK " + shown + " header");
+  Result<std::uint64_t> count = association_count(shown);
+  if (!count) return std::move(count).error();
+  Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
+  if (!type) return std::move(type).error();
+  if (Status s = write_line(header); !s) return s;
+  return skip(*count * (keyword == "TENSORS" ? 9 : 3), *type, shown);
+}
+
+Status LegacyBinaryReader::lookup_table(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 3) return ConvertError::invalid("invalid VTK LOOKUP_TABLE header");
+  Result<std::uint64_t> size = parse_vtk_count(tokens[2], "lookup table entry");
+  if (!size) return std::move(size).error();
+  if (*size > UINT64_MAX / 4) return ConvertError::limit("VTK lookup table value count overflowed");
+  if (Status s = write_line(header); !s) return s;
+  return skip(*size * 4, VtkNumberType::UInt8, "LOOKUP_TABLE");
+}
+
+Status LegacyBinaryReader::color_scalars(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 3) return ConvertError::invalid("invalid VTK COLOR_SCALARS header");
+  Result<std::uint64_t> count = association_count(std::string(tokens[0]));
+  if (!count) return std::move(count).error();
+  Result<std::uint64_t> m = parse_vtk_count(tokens[2], "color scalar component");
+  if (!m) return std::move(m).error();
+  if (*m < 1 || *m > 4) return ConvertError::invalid("VTK COLOR_SCALARS component count must be between 1 and 4");
+  if (Status s = write_line(header); !s) return s;
+  return skip(*count * *m, VtkNumberType::UInt8, "COLOR_SCALARS");
+}
+
+Status LegacyBinaryReader::texture_coordinates(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 4) return ConvertError::invalid("invalid VTK TEXTURE_COORDINATES header");
+  Result<std::uint64_t> count = association_count(std::string(tokens[0]));
+  if (!count) return std::move(count).error();
+  Result<std::uint64_t> dim = parse_vtk_count(tokens[2], "texture-coordinate component");
+  if (!dim) return std::move(dim).error();
+  if (*dim < 1 || *dim > 3) {
+    return ConvertError::invalid("VTK texture-coordinate component count must be between 1 and 3");
+  }
+  Result<VtkNumberType> type = parse_vtk_binary_type(tokens[3]);
+  if (!type) return std::move(type).error();
+  if (Status s = write_line(header); !s) return s;
+  return skip(*count * *dim, *type, "TEXTURE_COORDINATES");
+}
+
+// One array of a FIELD: its descriptor, its values skipped, and the METADATA block that
+// may follow it.
+Status LegacyBinaryReader::field_array() {
+  Result<std::string> descriptor = line("FIELD array descriptor");
+  if (!descriptor) return std::move(descriptor).error();
+  const Tokens parts = split_number_list(*descriptor);
+  // Arrays without values (VTK writes "NULL_ARRAY") are not followed by data.
+  if (parts.size() == 1 && parts[0] == "NULL_ARRAY") return {};
+  if (parts.size() != 4) return ConvertError::invalid("invalid VTK FIELD array descriptor");
+  Result<std::uint64_t> components = parse_vtk_count(parts[1], "FIELD component");
+  if (!components) return std::move(components).error();
+  Result<std::uint64_t> tuples = parse_vtk_count(parts[2], "FIELD tuple");
+  if (!tuples) return std::move(tuples).error();
+  if (*components < 1 || *components > 64) {
+    return ConvertError::limit("VTK FIELD component count must be between 1 and 64");
+  }
+  if (*tuples > UINT64_MAX / *components) return ConvertError::limit("VTK FIELD value count overflowed");
+  Result<VtkNumberType> type = parse_vtk_binary_type(parts[3]);
+  if (!type) return std::move(type).error();
+  Status status = skip(*components * *tuples, *type, "FIELD");
+  // A METADATA block may follow each array.
+  const std::size_t mark = pos_;
+  const std::uint64_t lines_mark = lines_read_;
+  Result<std::string> peek = pos_ < bytes_.size() ? line("FIELD array metadata") : Result<std::string>(std::string());
+  if (peek && ascii_upper(trim_unicode_white_space(*peek)) == "METADATA") {
+    if (Status meta = metadata({}, {}, {}); !meta) return meta;
+  } else {
+    pos_ = mark;
+    lines_read_ = lines_mark;
+  }
+  return status;
+}
+
+Status LegacyBinaryReader::field(const Tokens& tokens, const std::string&, const std::string& header) {
+  if (tokens.size() != 3) return ConvertError::invalid("invalid VTK FIELD header");
+  Result<std::uint64_t> arrays = parse_vtk_count(tokens[2], "FIELD array");
+  if (!arrays) return std::move(arrays).error();
+  if (*arrays > 100000) return ConvertError::limit("VTK FIELD array count exceeds 100000");
+  for (std::uint64_t a = 0; a < *arrays; ++a) {
+    if (Status status = field_array(); !status) return status;
+  }
+  return write_line(header);
+}
+
+Status LegacyBinaryReader::metadata(const Tokens&, const std::string&, const std::string&) {
+  // Array metadata (component names, information keys) runs to the next blank line.
+  while (pos_ < bytes_.size()) {
+    Result<std::string> meta = line("METADATA");
+    if (!meta) return std::move(meta).error();
+    if (trim_unicode_white_space(*meta).empty()) break;
+  }
+  return {};
+}
+
+Result<Mesh> LegacyBinaryReader::read() {
+  if (Status status = header(); !status) return std::move(status).error();
   while (pos_ < bytes_.size()) {
     Result<std::string> raw = line("data section");
     if (!raw) return std::move(raw).error();
-    const std::string header(trim_unicode_white_space(*raw));
-    if (header.empty()) continue;
-    const std::vector<std::string_view> tokens = split_number_list(header);
+    const std::string text(trim_unicode_white_space(*raw));
+    if (text.empty()) continue;
+    const Tokens tokens = split_number_list(text);
     const std::string keyword = ascii_upper(tokens[0]);
-    Status status;
-    if (keyword == "POINTS") {
-      if (tokens.size() != 3) return ConvertError::invalid("invalid VTK POINTS header");
-      Result<std::uint64_t> n = parse_vtk_count(tokens[1], "point");
-      if (!n) return std::move(n).error();
-      if (*n > 1000000) return ConvertError::limit("VTK legacy point count exceeds 1000000");
-      Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
-      if (!type) return std::move(type).error();
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = reals(*n * 3, *type, "point coordinates");
-    } else if (keyword == "CELLS" || keyword == "VERTICES" || keyword == "LINES" || keyword == "POLYGONS" ||
-               keyword == "TRIANGLE_STRIPS") {
-      status = cells(tokens, keyword, header);
-    } else if (keyword == "CELL_TYPES") {
-      if (kind_ != "UNSTRUCTURED_GRID" || tokens.size() != 2) {
-        return ConvertError::invalid("invalid VTK CELL_TYPES header");
-      }
-      Result<std::uint64_t> n = parse_vtk_count(tokens[1], "cell type");
-      if (!n) return std::move(n).error();
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = indices(*n, VtkNumberType::Int32, "CELL_TYPES");
-    } else if (keyword == "POINT_DATA" || keyword == "CELL_DATA") {
-      if (tokens.size() != 2) return ConvertError::invalid("invalid VTK " + std::string(tokens[0]) + " header");
-      Result<std::uint64_t> n = parse_vtk_count(tokens[1], "data item");
-      if (!n) return std::move(n).error();
-      if (*n > 1000000) return ConvertError::limit("VTK legacy data item count exceeds the mesh limit");
-      if (keyword == "POINT_DATA") {
-        if (point_data_seen_) return ConvertError::invalid("duplicate VTK POINT_DATA section");
-        point_data_seen_ = true;
-        point_count_ = *n;
-        association_ = 1;
-      } else {
-        if (cell_data_seen_) return ConvertError::invalid("duplicate VTK CELL_DATA section");
-        cell_data_seen_ = true;
-        cell_count_ = *n;
-        association_ = 2;
-      }
-      status = write_line(header);
-    } else if (keyword == "SCALARS") {
-      if (tokens.size() != 3 && tokens.size() != 4) return ConvertError::invalid("invalid VTK SCALARS header");
-      if (association_ == 0) return ConvertError::invalid("VTK legacy SCALARS must follow POINT_DATA or CELL_DATA");
-      std::uint64_t components = 1;
-      if (tokens.size() == 4) {
-        Result<std::uint64_t> c = parse_vtk_count(tokens[3], "scalar component");
-        if (!c) return std::move(c).error();
-        components = *c;
-      }
-      if (components < 1 || components > 64) {
-        return ConvertError::limit("VTK legacy scalar component count must be between 1 and 64");
-      }
-      Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
-      if (!type) return std::move(type).error();
-      Result<std::string> table = line("SCALARS LOOKUP_TABLE");
-      if (!table) return std::move(table).error();
-      const std::vector<std::string_view> table_words = split_number_list(*table);
-      if (table_words.size() < 2 || ascii_lower(table_words[0]) != "lookup_table") {
-        return ConvertError::invalid("VTK legacy SCALARS is missing LOOKUP_TABLE");
-      }
-      const std::uint64_t count = (association_ == 1 ? point_count_ : cell_count_) * components;
-      if (count > kMaxPayloadValues) {
-        return ConvertError::limit("VTK legacy scalar array exceeds the per-array value limit");
-      }
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      if (Status s = write_line(trim_unicode_white_space(*table)); !s) return std::move(s).error();
-      status = reals(count, *type, "SCALARS values");
-    } else if (keyword == "VECTORS" || keyword == "NORMALS" || keyword == "TENSORS") {
-      const std::string shown(tokens[0]);
-      if (tokens.size() != 3) return ConvertError::invalid("invalid VTK " + shown + " header");
-      Result<std::uint64_t> count = association_count(shown);
-      if (!count) return std::move(count).error();
-      Result<VtkNumberType> type = parse_vtk_binary_type(tokens[2]);
-      if (!type) return std::move(type).error();
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = skip(*count * (keyword == "TENSORS" ? 9 : 3), *type, shown);
-    } else if (keyword == "LOOKUP_TABLE") {
-      if (tokens.size() != 3) return ConvertError::invalid("invalid VTK LOOKUP_TABLE header");
-      Result<std::uint64_t> size = parse_vtk_count(tokens[2], "lookup table entry");
-      if (!size) return std::move(size).error();
-      if (*size > UINT64_MAX / 4) return ConvertError::limit("VTK lookup table value count overflowed");
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = skip(*size * 4, VtkNumberType::UInt8, "LOOKUP_TABLE");
-    } else if (keyword == "COLOR_SCALARS") {
-      if (tokens.size() != 3) return ConvertError::invalid("invalid VTK COLOR_SCALARS header");
-      Result<std::uint64_t> count = association_count(std::string(tokens[0]));
-      if (!count) return std::move(count).error();
-      Result<std::uint64_t> m = parse_vtk_count(tokens[2], "color scalar component");
-      if (!m) return std::move(m).error();
-      if (*m < 1 || *m > 4) return ConvertError::invalid("VTK COLOR_SCALARS component count must be between 1 and 4");
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = skip(*count * *m, VtkNumberType::UInt8, "COLOR_SCALARS");
-    } else if (keyword == "TEXTURE_COORDINATES") {
-      if (tokens.size() != 4) return ConvertError::invalid("invalid VTK TEXTURE_COORDINATES header");
-      Result<std::uint64_t> count = association_count(std::string(tokens[0]));
-      if (!count) return std::move(count).error();
-      Result<std::uint64_t> dim = parse_vtk_count(tokens[2], "texture-coordinate component");
-      if (!dim) return std::move(dim).error();
-      if (*dim < 1 || *dim > 3) {
-        return ConvertError::invalid("VTK texture-coordinate component count must be between 1 and 3");
-      }
-      Result<VtkNumberType> type = parse_vtk_binary_type(tokens[3]);
-      if (!type) return std::move(type).error();
-      if (Status s = write_line(header); !s) return std::move(s).error();
-      status = skip(*count * *dim, *type, "TEXTURE_COORDINATES");
-    } else if (keyword == "FIELD") {
-      if (tokens.size() != 3) return ConvertError::invalid("invalid VTK FIELD header");
-      Result<std::uint64_t> arrays = parse_vtk_count(tokens[2], "FIELD array");
-      if (!arrays) return std::move(arrays).error();
-      if (*arrays > 100000) return ConvertError::limit("VTK FIELD array count exceeds 100000");
-      for (std::uint64_t a = 0; a < *arrays && status; ++a) {
-        Result<std::string> descriptor = line("FIELD array descriptor");
-        if (!descriptor) return std::move(descriptor).error();
-        std::vector<std::string_view> parts = split_number_list(*descriptor);
-        // Arrays without values (VTK writes "NULL_ARRAY") are not followed by data.
-        if (parts.size() == 1 && parts[0] == "NULL_ARRAY") continue;
-        if (parts.size() != 4) return ConvertError::invalid("invalid VTK FIELD array descriptor");
-        Result<std::uint64_t> components = parse_vtk_count(parts[1], "FIELD component");
-        if (!components) return std::move(components).error();
-        Result<std::uint64_t> tuples = parse_vtk_count(parts[2], "FIELD tuple");
-        if (!tuples) return std::move(tuples).error();
-        if (*components < 1 || *components > 64) {
-          return ConvertError::limit("VTK FIELD component count must be between 1 and 64");
-        }
-        if (*tuples > UINT64_MAX / *components) return ConvertError::limit("VTK FIELD value count overflowed");
-        Result<VtkNumberType> type = parse_vtk_binary_type(parts[3]);
-        if (!type) return std::move(type).error();
-        status = skip(*components * *tuples, *type, "FIELD");
-        // A METADATA block may follow each array.
-        const std::size_t mark = pos_;
-        const std::uint64_t lines_mark = lines_read_;
-        Result<std::string> peek =
-            pos_ < bytes_.size() ? line("FIELD array metadata") : Result<std::string>(std::string());
-        if (peek && ascii_upper(trim_unicode_white_space(*peek)) == "METADATA") {
-          while (pos_ < bytes_.size()) {
-            Result<std::string> meta = line("METADATA");
-            if (!meta) return std::move(meta).error();
-            if (trim_unicode_white_space(*meta).empty()) break;
-          }
-        } else {
-          pos_ = mark;
-          lines_read_ = lines_mark;
-        }
-      }
-      if (status) status = write_line(header);
-    } else if (keyword == "METADATA") {
-      // Array metadata (component names, information keys) runs to the next blank line.
-      while (pos_ < bytes_.size()) {
-        Result<std::string> meta = line("METADATA");
-        if (!meta) return std::move(meta).error();
-        if (trim_unicode_white_space(*meta).empty()) break;
-      }
-    } else {
+    const Section read_section = section_reader(keyword);
+    if (read_section == nullptr) {
       return ConvertError::unsupported("binary VTK legacy section '" + std::string(tokens[0]) + "' is unsupported");
     }
-    if (!status) return std::move(status).error();
+    if (Status status = (this->*read_section)(tokens, keyword, text); !status) return std::move(status).error();
   }
   if (text_lines_ > budget_) {
     return ConvertError::limit("VTK legacy input exceeds " + std::to_string(budget_) + " lines");
   }
   // The header lines as the text reader splits them, with each block's lines where its
   // values stood.
-  const std::vector<std::string_view> headers = trimmed_lines(text_);
+  const Tokens headers = trimmed_lines(text_);
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(text_lines_));
   std::size_t b = 0;

@@ -79,6 +79,16 @@ class LegacyTextReader {
   Status data_section(const std::vector<std::string_view>& tokens);
   Status scalars(const std::vector<std::string_view>& tokens);
 
+  // The four header lines, up to the DATASET declaration.
+  Status header();
+  // One data section, from its split header line on.
+  Status section(const std::vector<std::string_view>& tokens);
+  // The number of cells read, checked against CELL_TYPES and CELL_DATA.
+  Result<std::size_t> cell_count() const;
+  // Appends the first `count` cells to the mesh, cell `index` with its scalar.
+  Status add_cells(std::size_t count);
+  Status add_cell(std::size_t& index, std::uint64_t type, std::span<const std::uint64_t> ids);
+
   std::vector<std::string_view> lines_;
   std::vector<VtkLegacyBlock>* blocks_;
   std::size_t next_ = 0;
@@ -422,7 +432,7 @@ Status LegacyTextReader::scalars(const std::vector<std::string_view>& tokens) {
   return {};
 }
 
-Result<Mesh> LegacyTextReader::read() {
+Status LegacyTextReader::header() {
   for (const std::string_view line : lines_) {
     if (line.size() > kMaxTextLineBytes) return ConvertError::limit("VTK legacy line exceeds 1048576 bytes");
   }
@@ -445,54 +455,36 @@ Result<Mesh> LegacyTextReader::read() {
   kind_ = std::string(dataset[1]);
   mesh_.name = lines_[1].empty() ? "VTK Simulation Field" : std::string(lines_[1]);
   if (lines_.size() == 4) return ConvertError::invalid("VTK legacy dataset is missing POINTS");
+  return {};
+}
 
-  next_ = 4;
-  while (next_ < lines_.size()) {
-    const std::string_view line = lines_[next_++];
-    if (line.empty()) continue;
-    const std::vector<std::string_view> tokens = split_number_list(line);
-    const std::string_view keyword = tokens[0];
-    Status status;
-    if (keyword == "POINTS") {
-      status = points(tokens);
-    } else if (keyword == "CELLS") {
-      status = cells(tokens);
-    } else if (keyword == "CELL_TYPES") {
-      status = cell_types(tokens);
-    } else if (keyword == "POINT_DATA" || keyword == "CELL_DATA") {
-      status = data_section(tokens);
-    } else if (keyword == "SCALARS") {
-      status = scalars(tokens);
-    } else if (keyword == "METADATA") {
-      // Array metadata (names of components, information keys) runs to the next blank line.
-      while (next_ < lines_.size() && !lines_[next_].empty()) ++next_;
-    } else if (keyword == "VECTORS" || keyword == "NORMALS" || keyword == "TENSORS" || keyword == "FIELD" ||
-               keyword == "COLOR_SCALARS" || keyword == "TEXTURE_COORDINATES") {
-      if (!warned_non_scalar_) {
-        mesh_.warnings.emplace_back("non-scalar VTK legacy attribute arrays are omitted from this preview");
-        warned_non_scalar_ = true;
-      }
-    } else {
-      for (std::size_t k = 0; k < 4; ++k) {
-        if (keyword == kPolyKeywords[k]) status = poly_section(tokens, k);
-      }
+Status LegacyTextReader::section(const std::vector<std::string_view>& tokens) {
+  const std::string_view keyword = tokens[0];
+  if (keyword == "POINTS") return points(tokens);
+  if (keyword == "CELLS") return cells(tokens);
+  if (keyword == "CELL_TYPES") return cell_types(tokens);
+  if (keyword == "POINT_DATA" || keyword == "CELL_DATA") return data_section(tokens);
+  if (keyword == "SCALARS") return scalars(tokens);
+  if (keyword == "METADATA") {
+    // Array metadata (names of components, information keys) runs to the next blank line.
+    while (next_ < lines_.size() && !lines_[next_].empty()) ++next_;
+    return {};
+  }
+  if (keyword == "VECTORS" || keyword == "NORMALS" || keyword == "TENSORS" || keyword == "FIELD" ||
+      keyword == "COLOR_SCALARS" || keyword == "TEXTURE_COORDINATES") {
+    if (!warned_non_scalar_) {
+      mesh_.warnings.emplace_back("non-scalar VTK legacy attribute arrays are omitted from this preview");
+      warned_non_scalar_ = true;
     }
-    if (!status) return std::move(status).error();
+    return {};
   }
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (keyword == kPolyKeywords[k]) return poly_section(tokens, k);
+  }
+  return {};
+}
 
-  if (!points_read_) return ConvertError::invalid("VTK legacy dataset is missing POINTS");
-  if (point_data_seen_ && point_data_count_ != point_count_) {
-    return ConvertError::invalid("VTK legacy POINT_DATA count does not match POINTS");
-  }
-  if (point_scalars_) {
-    // POINT_DATA matched POINTS, so there is one value per point.
-    for (std::uint64_t i = 0; i < point_scalars_->size() && i < point_count_; ++i) {
-      mesh_.points[i].scalar = (*point_scalars_)[i];
-    }
-  }
-
-  // The cells in order: the grid's records with their types, or the polydata sections one
-  // after another.
+Result<std::size_t> LegacyTextReader::cell_count() const {
   std::size_t count = 0;
   if (kind_ == "UNSTRUCTURED_GRID") {
     const CellRecords empty;
@@ -516,41 +508,74 @@ Result<Mesh> LegacyTextReader::read() {
   if (cell_data_seen_ && cell_data_count_ != count) {
     return ConvertError::invalid("VTK legacy CELL_DATA count does not match its cells");
   }
+  return count;
+}
+
+Status LegacyTextReader::add_cell(std::size_t& index, std::uint64_t type, std::span<const std::uint64_t> ids) {
+  for (const std::uint64_t id : ids) {
+    if (id >= point_count_) {
+      return ConvertError::invalid("VTK legacy cell " + std::to_string(index) + " references a point outside POINTS");
+    }
+  }
+  const std::optional<double> scalar =
+      cell_scalars_ && index < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[index]) : std::nullopt;
+  if (mesh_.cells.size() + vtk_cell_count(type, ids.size()) > kMaxPrimitives) {
+    return ConvertError::limit("VTK legacy rendered primitive count exceeds 2000000");
+  }
+  append_vtk_cell(mesh_.cells, type, ids, scalar);
+  ++index;
+  return {};
+}
+
+Status LegacyTextReader::add_cells(std::size_t count) {
   std::size_t index = 0;  // over all cells
-  auto add = [&](std::uint64_t type, std::span<const std::uint64_t> ids) -> Status {
-    for (const std::uint64_t id : ids) {
-      if (id >= point_count_) {
-        return ConvertError::invalid("VTK legacy cell " + std::to_string(index) + " references a point outside POINTS");
-      }
-    }
-    const std::optional<double> scalar =
-        cell_scalars_ && index < cell_scalars_->size() ? std::optional<double>((*cell_scalars_)[index]) : std::nullopt;
-    if (mesh_.cells.size() + vtk_cell_count(type, ids.size()) > kMaxPrimitives) {
-      return ConvertError::limit("VTK legacy rendered primitive count exceeds 2000000");
-    }
-    append_vtk_cell(mesh_.cells, type, ids, scalar);
-    ++index;
-    return {};
-  };
   if (kind_ == "UNSTRUCTURED_GRID") {
     const bool typed = grid_types_ && !grid_types_->empty();
     for (std::size_t i = 0; i < count; ++i) {
-      if (Status status = add(typed ? (*grid_types_)[i] : 0, grid_cells_->record(i)); !status) {
-        return std::move(status).error();
+      if (Status status = add_cell(index, typed ? (*grid_types_)[i] : 0, grid_cells_->record(i)); !status) {
+        return status;
       }
     }
-  } else {
-    for (std::size_t k = 0; k < 4; ++k) {
-      for (std::size_t i = 0; i < poly_[k].size(); ++i) {
-        const std::span<const std::uint64_t> ids = poly_[k].record(i);
-        std::uint64_t type = 1;
-        if (k == 1) type = ids.size() == 2 ? 3 : 4;
-        if (k == 2) type = 7;
-        if (k == 3) type = 6;
-        if (Status status = add(type, ids); !status) return std::move(status).error();
-      }
+    return {};
+  }
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t i = 0; i < poly_[k].size(); ++i) {
+      const std::span<const std::uint64_t> ids = poly_[k].record(i);
+      std::uint64_t type = 1;
+      if (k == 1) type = ids.size() == 2 ? 3 : 4;
+      if (k == 2) type = 7;
+      if (k == 3) type = 6;
+      if (Status status = add_cell(index, type, ids); !status) return status;
     }
   }
+  return {};
+}
+
+Result<Mesh> LegacyTextReader::read() {
+  if (Status status = header(); !status) return std::move(status).error();
+  next_ = 4;
+  while (next_ < lines_.size()) {
+    const std::string_view line = lines_[next_++];
+    if (line.empty()) continue;
+    if (Status status = section(split_number_list(line)); !status) return std::move(status).error();
+  }
+
+  if (!points_read_) return ConvertError::invalid("VTK legacy dataset is missing POINTS");
+  if (point_data_seen_ && point_data_count_ != point_count_) {
+    return ConvertError::invalid("VTK legacy POINT_DATA count does not match POINTS");
+  }
+  if (point_scalars_) {
+    // POINT_DATA matched POINTS, so there is one value per point.
+    for (std::uint64_t i = 0; i < point_scalars_->size() && i < point_count_; ++i) {
+      mesh_.points[i].scalar = (*point_scalars_)[i];
+    }
+  }
+
+  // The cells in order: the grid's records with their types, or the polydata sections one
+  // after another.
+  Result<std::size_t> count = cell_count();
+  if (!count) return std::move(count).error();
+  if (Status status = add_cells(*count); !status) return std::move(status).error();
   return std::move(mesh_);
 }
 

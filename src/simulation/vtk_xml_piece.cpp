@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/byte_cursor.hpp"
 #include "base/text_numbers.hpp"
 #include "simulation/vtk_xml.hpp"
 
@@ -87,17 +88,16 @@ Result<std::array<std::uint64_t, 3>> extent_dimensions(const VtkExtent& e) {
   std::array<std::uint64_t, 3> n{};
   for (std::size_t axis = 0; axis < 3; ++axis) {
     const std::int64_t lo = e[axis * 2], hi = e[axis * 2 + 1];
-    std::int64_t diff = 0;
-    if (__builtin_sub_overflow(hi, lo, &diff) || diff < 0 || diff == std::numeric_limits<std::int64_t>::max()) {
+    const std::optional<std::int64_t> diff = checked_sub<std::int64_t>(hi, lo);
+    if (!diff || *diff < 0 || *diff == std::numeric_limits<std::int64_t>::max()) {
       return ConvertError::invalid("VTK XML ImageData Extent is empty or invalid");
     }
-    n[axis] = static_cast<std::uint64_t>(diff) + 1;
+    n[axis] = static_cast<std::uint64_t>(*diff) + 1;
   }
-  std::uint64_t xy = 0, xyz = 0;
-  if (__builtin_mul_overflow(n[0], n[1], &xy) || __builtin_mul_overflow(xy, n[2], &xyz)) {
-    return ConvertError::limit("VTK XML ImageData point count overflowed");
-  }
-  if (xyz > kPiecePoints) return ConvertError::limit("VTK XML ImageData exceeds 1000000 points");
+  const std::optional<std::uint64_t> xy = checked_mul(n[0], n[1]);
+  const std::optional<std::uint64_t> xyz = xy ? checked_mul(*xy, n[2]) : std::nullopt;
+  if (!xyz) return ConvertError::limit("VTK XML ImageData point count overflowed");
+  if (*xyz > kPiecePoints) return ConvertError::limit("VTK XML ImageData exceeds 1000000 points");
   return n;
 }
 
@@ -144,39 +144,41 @@ Result<std::vector<double>> image_data_points(const VtkExtent& extent, const Vtk
   return out;
 }
 
-Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
-                         const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
-                         Mesh& mesh) {
-  const std::string type(dataset_type);
-  const bool structured = is_structured(type);
-  std::array<std::uint64_t, 3> dims{};
-  if (structured) {
-    if (!piece.extent) return ConvertError::invalid("VTK XML " + type + " Piece is missing Extent");
-    if (geometry) whole_extent = geometry->whole_extent;
-    if (!whole_extent) return ConvertError::invalid("VTK XML " + type + " is missing WholeExtent");
-    const VtkExtent& e = *piece.extent;
-    const VtkExtent& w = *whole_extent;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (w[axis * 2] > e[axis * 2] || e[axis * 2 + 1] > w[axis * 2 + 1]) {
-        return ConvertError::invalid("VTK XML " + type + " Piece Extent exceeds WholeExtent");
-      }
-    }
-    Result<std::array<std::uint64_t, 3>> d = extent_dimensions(e);
-    if (!d) return std::move(d).error();
-    dims = *d;
-  }
+namespace {
 
-  std::vector<double> flat;
+// The point counts of a structured piece along each axis, after its Extent is checked
+// against the WholeExtent (the image geometry's when there is one).
+Result<std::array<std::uint64_t, 3>> structured_dimensions(const VtkXmlPiece& piece, const std::string& type,
+                                                           const std::optional<VtkImageGeometry>& geometry,
+                                                           std::optional<VtkExtent> whole_extent) {
+  if (!piece.extent) return ConvertError::invalid("VTK XML " + type + " Piece is missing Extent");
+  if (geometry) whole_extent = geometry->whole_extent;
+  if (!whole_extent) return ConvertError::invalid("VTK XML " + type + " is missing WholeExtent");
+  const VtkExtent& e = *piece.extent;
+  const VtkExtent& w = *whole_extent;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (w[axis * 2] > e[axis * 2] || e[axis * 2 + 1] > w[axis * 2 + 1]) {
+      return ConvertError::invalid("VTK XML " + type + " Piece Extent exceeds WholeExtent");
+    }
+  }
+  return extent_dimensions(e);
+}
+
+// The x, y, z triples of a piece's points: computed from the image geometry, crossed from
+// the rectilinear coordinates, or the Points array as read.
+Result<std::vector<double>> piece_coordinates(VtkXmlPiece& piece, const std::string& type,
+                                              const std::array<std::uint64_t, 3>& dims,
+                                              const std::optional<VtkImageGeometry>& geometry) {
   if (type == "ImageData") {
     if (!geometry) return ConvertError::invalid("VTK XML ImageData has no image geometry");
-    Result<std::vector<double>> points = image_data_points(*piece.extent, *geometry);
-    if (!points) return std::move(points).error();
-    flat = std::move(*points);
-  } else if (type == "RectilinearGrid") {
+    return image_data_points(*piece.extent, *geometry);
+  }
+  if (type == "RectilinearGrid") {
     if (piece.coordinates.size() != 3 || piece.coordinates[0].size() != dims[0] ||
         piece.coordinates[1].size() != dims[1] || piece.coordinates[2].size() != dims[2]) {
       return ConvertError::invalid("VTK XML RectilinearGrid Coordinates do not match its Piece Extent");
     }
+    std::vector<double> flat;
     flat.reserve(static_cast<std::size_t>(dims[0] * dims[1] * dims[2] * 3));
     for (std::uint64_t k = 0; k < dims[2]; ++k) {
       for (std::uint64_t j = 0; j < dims[1]; ++j) {
@@ -187,11 +189,17 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
         }
       }
     }
-  } else {
-    if (!piece.points) return ConvertError::invalid("VTK XML Piece is missing Points");
-    flat = std::move(*piece.points);
+    return flat;
   }
+  if (!piece.points) return ConvertError::invalid("VTK XML Piece is missing Points");
+  return std::move(*piece.points);
+}
 
+// Checks the point count of a piece and appends its points from index `offset` on (the
+// mesh's point count); returns the piece's point count.
+Result<std::uint64_t> add_piece_points(const VtkXmlPiece& piece, const std::string& type, bool structured,
+                                       const std::array<std::uint64_t, 3>& dims, const std::vector<double>& flat,
+                                       std::uint64_t offset, Mesh& mesh) {
   if (flat.size() % 3 != 0) return ConvertError::invalid("VTK XML Points array length is not divisible by three");
   const std::uint64_t n = flat.size() / 3;
   if (structured && n != dims[0] * dims[1] * dims[2]) {
@@ -200,7 +208,6 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
   if (n > kPiecePoints || (piece.number_of_points && *piece.number_of_points != n)) {
     return ConvertError::limit("VTK XML point count does not match its declaration or exceeds 1000000");
   }
-  const std::uint64_t offset = mesh.points.size();
   if (offset + n > kPiecePoints) return ConvertError::limit("VTK XML mesh exceeds 1000000 total points");
   if (piece.point_scalars && piece.point_scalars->size() != n) {
     return ConvertError::invalid("VTK XML point scalar count does not match NumberOfPoints");
@@ -211,156 +218,200 @@ Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
     if (piece.point_scalars) point.scalar = (*piece.point_scalars)[i];
     mesh.points.emplace(offset + i, point);
   }
+  return n;
+}
 
+// Where the cells of one piece go: the mesh, the piece's point count and the index of its
+// first point in the mesh, and the scratch list of expanded cells.
+struct PieceCells {
+  const VtkXmlPiece& piece;
+  Mesh& mesh;
+  std::uint64_t points;
+  std::uint64_t offset;
   MeshCells scratch;
-  const auto cell_scalar = [&](std::uint64_t i) -> std::optional<double> {
+
+  std::optional<double> scalar(std::uint64_t i) const {
     if (piece.cell_scalars && i < piece.cell_scalars->size()) return (*piece.cell_scalars)[i];
     return std::nullopt;
-  };
+  }
+  Status push(std::span<const std::uint64_t> ids, std::optional<double> value) {
+    return push_vtk_xml_cell(mesh, points, offset, ids, value);
+  }
+  Status expand(std::uint64_t type, std::span<const std::uint64_t> ids, std::optional<double> value) {
+    return push_expanded(mesh, points, offset, type, ids, value, scratch);
+  }
+};
 
+// The lines, quads or hexahedra between neighbouring points of a structured extent, one
+// dimension per axis that has two points or more.
+Status add_structured_cells(PieceCells& out, const std::string& type, const std::array<std::uint64_t, 3>& dims) {
+  const VtkXmlPiece& piece = out.piece;
+  std::vector<std::size_t> active;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (dims[axis] >= 2) active.push_back(axis);
+  }
+  std::uint64_t cells = 0;
+  if (!active.empty()) {
+    cells = std::max<std::uint64_t>(dims[0] - 1, 1) * std::max<std::uint64_t>(dims[1] - 1, 1) *
+            std::max<std::uint64_t>(dims[2] - 1, 1);
+  }
+  if (active.size() == 3 && 12 * cells > kPiecePrimitives) {
+    return ConvertError::limit("VTK XML ImageData exceeds 2000000 rendered primitives");
+  }
+  if (piece.cell_scalars && piece.cell_scalars->size() != cells) {
+    return ConvertError::invalid("VTK XML " + type + " cell scalar count does not match its Extent");
+  }
+  if (piece.number_of_cells && *piece.number_of_cells != cells) {
+    return ConvertError::invalid("VTK XML " + type + " piece counts do not match its Extent");
+  }
+  if (active.empty()) return {};
+  const auto index = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) { return i + dims[0] * (j + dims[1] * k); };
+  const std::array<std::uint64_t, 3> step = {1, dims[0], dims[0] * dims[1]};
+  const std::uint64_t ci = std::max<std::uint64_t>(dims[0] - 1, 1), cj = std::max<std::uint64_t>(dims[1] - 1, 1),
+                      ck = std::max<std::uint64_t>(dims[2] - 1, 1);
+  std::uint64_t number = 0;
+  for (std::uint64_t k = 0; k < ck; ++k) {
+    for (std::uint64_t j = 0; j < cj; ++j) {
+      for (std::uint64_t i = 0; i < ci; ++i, ++number) {
+        const std::uint64_t c = index(i, j, k);
+        std::vector<std::uint64_t> ids;
+        std::uint64_t cell_type = 3;
+        if (active.size() == 1) {
+          ids = {c, c + step[active[0]]};
+        } else if (active.size() == 2) {
+          const std::uint64_t a = step[active[0]], b = step[active[1]];
+          ids = {c, c + a, c + a + b, c + b};
+          cell_type = 9;
+        } else {
+          ids = {index(i, j, k),     index(i + 1, j, k),     index(i + 1, j + 1, k),     index(i, j + 1, k),
+                 index(i, j, k + 1), index(i + 1, j, k + 1), index(i + 1, j + 1, k + 1), index(i, j + 1, k + 1)};
+          cell_type = 12;
+        }
+        if (Status status = out.expand(cell_type, ids, out.scalar(number)); !status) return status;
+      }
+    }
+  }
+  return {};
+}
+
+// One of the Verts, Lines, Polys and Strips sections of a PolyData piece; `running` counts
+// the piece's cells across its sections.
+Status add_poly_section(PieceCells& out, const std::string& section, std::uint64_t& running) {
+  const VtkXmlPiece& piece = out.piece;
+  const auto conn_it = piece.poly_connectivity.find(section);
+  const auto off_it = piece.poly_offsets.find(section);
+  const std::vector<std::uint64_t> none;
+  const std::vector<std::uint64_t>& conn = conn_it == piece.poly_connectivity.end() ? none : conn_it->second;
+  const std::vector<std::uint64_t>& offs = off_it == piece.poly_offsets.end() ? none : off_it->second;
+  const auto declared_it = piece.poly_counts.find("NumberOf" + section);
+  const bool has_declared = declared_it != piece.poly_counts.end();
+  const std::uint64_t declared = has_declared ? declared_it->second : 0;
+  if (conn.empty() && offs.empty()) {
+    if (has_declared && declared != 0) {
+      return ConvertError::invalid("VTK XML " + section + " is missing its connectivity arrays");
+    }
+    return {};
+  }
+  if (off_it == piece.poly_offsets.end() && !conn.empty()) {
+    return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
+  }
+  if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
+  if (conn.empty() != offs.empty() || (has_declared && declared != offs.size())) {
+    return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
+  }
+  std::uint64_t previous = 0;
+  for (const std::uint64_t end : offs) {
+    if (end < previous || end > conn.size()) {
+      return ConvertError::invalid("VTK XML " + section + " offsets are invalid");
+    }
+    const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(end - previous));
+    const std::optional<double> scalar = out.scalar(running);
+    Status status;
+    if (section == "Lines") {
+      for (std::size_t k = 0; k + 1 < ids.size() && status; ++k) status = out.push(ids.subspan(k, 2), scalar);
+    } else if (section == "Strips" && ids.size() >= 3) {
+      status = out.expand(6, ids, scalar);
+    } else if (section != "Verts") {
+      status = out.push(ids, scalar);
+    }
+    if (!status) return status;
+    previous = end;
+    ++running;
+    if (running > kPieceCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
+  }
+  if (previous != conn.size()) {
+    return ConvertError::invalid("VTK XML " + section + " connectivity has trailing indices");
+  }
+  return {};
+}
+
+Status add_poly_data_cells(PieceCells& out) {
+  std::uint64_t running = 0;
+  for (const char* section_name : {"Verts", "Lines", "Polys", "Strips"}) {
+    if (Status status = add_poly_section(out, section_name, running); !status) return status;
+  }
+  if (out.piece.cell_scalars && out.piece.cell_scalars->size() != running) {
+    return ConvertError::invalid("VTK XML PolyData cell scalar count does not match its cells");
+  }
+  return {};
+}
+
+Status add_unstructured_cells(PieceCells& out) {
+  const VtkXmlPiece& piece = out.piece;
+  if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
+  if (!piece.offsets) return ConvertError::invalid("VTK XML UnstructuredGrid is missing offsets");
+  if (!piece.types) return ConvertError::invalid("VTK XML UnstructuredGrid is missing cell types");
+  const std::vector<std::uint64_t>& conn = *piece.connectivity;
+  const std::vector<std::uint64_t>& offs = *piece.offsets;
+  const std::vector<std::uint64_t>& types = *piece.types;
+  if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
+  if (types.size() != offs.size() || (piece.number_of_cells && *piece.number_of_cells != offs.size())) {
+    return ConvertError::invalid("VTK XML cell arrays do not match NumberOfCells");
+  }
+  if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
+    return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
+  }
+  // Room for one drawn cell per cell and every listed id (exact for surface cells).
+  out.mesh.cells.reserve(out.mesh.cells.size() + offs.size(), out.mesh.cells.id_count() + conn.size());
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < offs.size(); ++i) {
+    if (offs[i] < previous || offs[i] > conn.size()) {
+      return ConvertError::invalid("VTK XML cell offsets are not monotonic or exceed connectivity");
+    }
+    const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(offs[i] - previous));
+    // Strips and poly-lines are split as the legacy reader splits them.
+    if (Status status = out.expand(types[i], ids, out.scalar(i)); !status) return status;
+    previous = offs[i];
+  }
+  if (previous != conn.size()) {
+    return ConvertError::invalid("VTK XML connectivity has trailing indices past the final offset");
+  }
+  return {};
+}
+
+}  // namespace
+
+Status add_vtk_xml_piece(VtkXmlPiece piece, std::string_view dataset_type,
+                         const std::optional<VtkImageGeometry>& geometry, std::optional<VtkExtent> whole_extent,
+                         Mesh& mesh) {
+  const std::string type(dataset_type);
+  const bool structured = is_structured(type);
+  std::array<std::uint64_t, 3> dims{};
   if (structured) {
-    std::vector<std::size_t> active;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      if (dims[axis] >= 2) active.push_back(axis);
-    }
-    std::uint64_t cells = 0;
-    if (!active.empty()) {
-      cells = std::max<std::uint64_t>(dims[0] - 1, 1) * std::max<std::uint64_t>(dims[1] - 1, 1) *
-              std::max<std::uint64_t>(dims[2] - 1, 1);
-    }
-    if (active.size() == 3 && 12 * cells > kPiecePrimitives) {
-      return ConvertError::limit("VTK XML ImageData exceeds 2000000 rendered primitives");
-    }
-    if (piece.cell_scalars && piece.cell_scalars->size() != cells) {
-      return ConvertError::invalid("VTK XML " + type + " cell scalar count does not match its Extent");
-    }
-    if (piece.number_of_cells && *piece.number_of_cells != cells) {
-      return ConvertError::invalid("VTK XML " + type + " piece counts do not match its Extent");
-    }
-    if (active.empty()) return {};
-    const auto index = [&](std::uint64_t i, std::uint64_t j, std::uint64_t k) {
-      return i + dims[0] * (j + dims[1] * k);
-    };
-    const std::array<std::uint64_t, 3> step = {1, dims[0], dims[0] * dims[1]};
-    const std::uint64_t ci = std::max<std::uint64_t>(dims[0] - 1, 1), cj = std::max<std::uint64_t>(dims[1] - 1, 1),
-                        ck = std::max<std::uint64_t>(dims[2] - 1, 1);
-    std::uint64_t number = 0;
-    for (std::uint64_t k = 0; k < ck; ++k) {
-      for (std::uint64_t j = 0; j < cj; ++j) {
-        for (std::uint64_t i = 0; i < ci; ++i, ++number) {
-          const std::uint64_t c = index(i, j, k);
-          std::vector<std::uint64_t> ids;
-          std::uint64_t cell_type = 3;
-          if (active.size() == 1) {
-            ids = {c, c + step[active[0]]};
-          } else if (active.size() == 2) {
-            const std::uint64_t a = step[active[0]], b = step[active[1]];
-            ids = {c, c + a, c + a + b, c + b};
-            cell_type = 9;
-          } else {
-            ids = {index(i, j, k),     index(i + 1, j, k),     index(i + 1, j + 1, k),     index(i, j + 1, k),
-                   index(i, j, k + 1), index(i + 1, j, k + 1), index(i + 1, j + 1, k + 1), index(i, j + 1, k + 1)};
-            cell_type = 12;
-          }
-          if (Status status = push_expanded(mesh, n, offset, cell_type, ids, cell_scalar(number), scratch); !status) {
-            return status;
-          }
-        }
-      }
-    }
-    return {};
+    Result<std::array<std::uint64_t, 3>> d = structured_dimensions(piece, type, geometry, whole_extent);
+    if (!d) return std::move(d).error();
+    dims = *d;
   }
+  Result<std::vector<double>> flat = piece_coordinates(piece, type, dims, geometry);
+  if (!flat) return std::move(flat).error();
+  const std::uint64_t offset = mesh.points.size();
+  Result<std::uint64_t> n = add_piece_points(piece, type, structured, dims, *flat, offset, mesh);
+  if (!n) return std::move(n).error();
 
-  if (type == "PolyData") {
-    std::uint64_t running = 0;
-    for (const char* section_name : {"Verts", "Lines", "Polys", "Strips"}) {
-      const std::string section(section_name);
-      const auto conn_it = piece.poly_connectivity.find(section);
-      const auto off_it = piece.poly_offsets.find(section);
-      const std::vector<std::uint64_t> none;
-      const std::vector<std::uint64_t>& conn = conn_it == piece.poly_connectivity.end() ? none : conn_it->second;
-      const std::vector<std::uint64_t>& offs = off_it == piece.poly_offsets.end() ? none : off_it->second;
-      const auto declared_it = piece.poly_counts.find("NumberOf" + section);
-      const bool has_declared = declared_it != piece.poly_counts.end();
-      const std::uint64_t declared = has_declared ? declared_it->second : 0;
-      if (conn.empty() && offs.empty()) {
-        if (has_declared && declared != 0) {
-          return ConvertError::invalid("VTK XML " + section + " is missing its connectivity arrays");
-        }
-        continue;
-      }
-      if (off_it == piece.poly_offsets.end() && !conn.empty()) {
-        return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
-      }
-      if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML " + section + " cell count exceeds 1000000");
-      if (conn.empty() != offs.empty() || (has_declared && declared != offs.size())) {
-        return ConvertError::invalid("VTK XML " + section + " arrays do not match the Piece declaration");
-      }
-      std::uint64_t previous = 0;
-      for (const std::uint64_t end : offs) {
-        if (end < previous || end > conn.size()) {
-          return ConvertError::invalid("VTK XML " + section + " offsets are invalid");
-        }
-        const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(end - previous));
-        const std::optional<double> scalar = cell_scalar(running);
-        Status status;
-        if (section == "Lines") {
-          for (std::size_t k = 0; k + 1 < ids.size() && status; ++k) {
-            status = push_vtk_xml_cell(mesh, n, offset, ids.subspan(k, 2), scalar);
-          }
-        } else if (section == "Strips" && ids.size() >= 3) {
-          status = push_expanded(mesh, n, offset, 6, ids, scalar, scratch);
-        } else if (section != "Verts") {
-          status = push_vtk_xml_cell(mesh, n, offset, ids, scalar);
-        }
-        if (!status) return status;
-        previous = end;
-        ++running;
-        if (running > kPieceCells) return ConvertError::limit("VTK XML PolyData cell count exceeds 1000000");
-      }
-      if (previous != conn.size()) {
-        return ConvertError::invalid("VTK XML " + section + " connectivity has trailing indices");
-      }
-    }
-    if (piece.cell_scalars && piece.cell_scalars->size() != running) {
-      return ConvertError::invalid("VTK XML PolyData cell scalar count does not match its cells");
-    }
-    return {};
-  }
-
-  if (type == "UnstructuredGrid") {
-    if (!piece.connectivity) return ConvertError::invalid("VTK XML UnstructuredGrid is missing connectivity");
-    if (!piece.offsets) return ConvertError::invalid("VTK XML UnstructuredGrid is missing offsets");
-    if (!piece.types) return ConvertError::invalid("VTK XML UnstructuredGrid is missing cell types");
-    const std::vector<std::uint64_t>& conn = *piece.connectivity;
-    const std::vector<std::uint64_t>& offs = *piece.offsets;
-    const std::vector<std::uint64_t>& types = *piece.types;
-    if (offs.size() > kPieceCells) return ConvertError::limit("VTK XML cell count exceeds 1000000");
-    if (types.size() != offs.size() || (piece.number_of_cells && *piece.number_of_cells != offs.size())) {
-      return ConvertError::invalid("VTK XML cell arrays do not match NumberOfCells");
-    }
-    if (piece.cell_scalars && piece.cell_scalars->size() != offs.size()) {
-      return ConvertError::invalid("VTK XML cell scalar count does not match NumberOfCells");
-    }
-    // Room for one drawn cell per cell and every listed id (exact for surface cells).
-    mesh.cells.reserve(mesh.cells.size() + offs.size(), mesh.cells.id_count() + conn.size());
-    std::uint64_t previous = 0;
-    for (std::size_t i = 0; i < offs.size(); ++i) {
-      if (offs[i] < previous || offs[i] > conn.size()) {
-        return ConvertError::invalid("VTK XML cell offsets are not monotonic or exceed connectivity");
-      }
-      const std::span<const std::uint64_t> ids(conn.data() + previous, static_cast<std::size_t>(offs[i] - previous));
-      // Strips and poly-lines are split as the legacy reader splits them.
-      if (Status status = push_expanded(mesh, n, offset, types[i], ids, cell_scalar(i), scratch); !status) {
-        return status;
-      }
-      previous = offs[i];
-    }
-    if (previous != conn.size()) {
-      return ConvertError::invalid("VTK XML connectivity has trailing indices past the final offset");
-    }
-    return {};
-  }
+  PieceCells out{piece, mesh, *n, offset, {}};
+  if (structured) return add_structured_cells(out, type, dims);
+  if (type == "PolyData") return add_poly_data_cells(out);
+  if (type == "UnstructuredGrid") return add_unstructured_cells(out);
   return ConvertError::unsupported("VTK XML dataset type '" + type + "' is unsupported");
 }
 

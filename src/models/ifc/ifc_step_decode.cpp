@@ -174,172 +174,238 @@ bool names_unsupported_geometry(std::string_view type) {
   return false;
 }
 
+// The decoders below are given the entity's number, its type in capitals, its attributes,
+// the model and the counters of the budgets.
+Status decode_coordinates(IfcId id, std::string_view type, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_ASSIGN_OR_RETURN(const std::optional<IfcCoordinates> c, read_ifc_coordinates(attr(a, 0)));
+  if (!c) return {};
+  if (type == "IFCCARTESIANPOINT") {
+    model.points[id] = c->xyz;
+    model.point_dims[id] = c->dims;
+  } else {
+    model.directions[id] = c->xyz;
+    model.direction_dims[id] = c->dims;
+  }
+  return {};
+}
+
+Status decode_point_list_entity(IfcId id, std::string_view, const IfcList& a, IfcModel& model,
+                                IfcDecodeCounters& counters) {
+  return decode_point_list(id, a, model, counters);
+}
+
+Status decode_polyline(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters& counters) {
+  if (model.polylines.size() >= kIfcTableLimit) return ConvertError::limit("IFC polyline count exceeds 100000");
+  LQ_ASSIGN_OR_RETURN(std::vector<IfcId> points, read_ifc_ref_list(attr(a, 0), "IFC polyline point list"));
+  if (points.size() < 2 || points.size() > 4097) {
+    return ConvertError::limit(with_id("IFC polyline #", id, " has an invalid point count"));
+  }
+  counters.polyline_refs += points.size();
+  if (counters.polyline_refs > kIfcPolylineRefs) {
+    return ConvertError::limit("IFC polyline point references exceed 500000");
+  }
+  model.polylines[id] = std::move(points);
+  return {};
+}
+
+Status decode_triangulated_entity(IfcId id, std::string_view, const IfcList& a, IfcModel& model,
+                                  IfcDecodeCounters& counters) {
+  return decode_triangulated(id, a, model, counters);
+}
+
+Status decode_polygonal(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  if (model.triangulated_face_sets.size() + model.polygonal_face_sets.size() >= kIfcTableLimit) {
+    return ConvertError::limit("IFC face set count exceeds 100000");
+  }
+  const std::optional<IfcId> coordinates = ref_of(attr(a, 0));
+  if (!coordinates) return ConvertError::invalid(with_id("IFC polygonal face set #", id, " has no coordinates"));
+  IfcPolygonFaceSet set;
+  set.coordinates = *coordinates;
+  LQ_ASSIGN_OR_RETURN(set.faces, read_ifc_ref_list(attr(a, 2), "IFC polygon face list"));
+  LQ_ASSIGN_OR_RETURN(set.pn_index, read_ifc_pn_index(attr(a, 3), id));
+  model.polygonal_face_sets[id] = std::move(set);
+  return {};
+}
+
+Status decode_indexed_face(IfcId id, std::string_view type, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const bool voids = type.size() > 23;
+  LQ_ASSIGN_OR_RETURN(
+      std::vector<std::uint64_t> indices,
+      read_ifc_index_list(attr(a, 0), voids ? "IFC indexed polygon face with voids" : "IFC indexed polygon face"));
+  model.indexed_faces[id] = std::move(indices);
+  if (voids) model.has_unsupported_geometry = true;
+  return {};
+}
+
+Status decode_axis_placement_3d(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const std::optional<IfcId> location = ref_of(attr(a, 0));
+  if (!location) return ConvertError::invalid(with_id("IFC axis placement #", id, " has no location"));
+  model.axis_placements[id] = {*location, ref_of(attr(a, 1)), ref_of(attr(a, 2))};
+  return {};
+}
+
+Status decode_axis_placement_2d(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const std::optional<IfcId> location = ref_of(attr(a, 0));
+  if (!location) return ConvertError::invalid(with_id("IFC 2D axis placement #", id, " has no location"));
+  LQ_ASSIGN_OR_RETURN(const std::optional<IfcId> ref, read_ifc_optional_ref(a, 1, "IFC 2D RefDirection"));
+  model.axis_placements_2d[id] = {*location, ref};
+  return {};
+}
+
+Status decode_local_placement(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const std::optional<IfcId> relative = ref_of(attr(a, 1));
+  if (!relative) return ConvertError::invalid(with_id("IFC local placement #", id, " has no relative placement"));
+  model.local_placements[id] = {ref_of(attr(a, 0)), *relative};
+  return {};
+}
+
+Status decode_representation(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_ASSIGN_OR_RETURN(model.shape_representations[id], read_ifc_ref_list(attr(a, 3), "IFC representation item list"));
+  return {};
+}
+
+Status decode_product_shape(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_ASSIGN_OR_RETURN(model.product_shapes[id], read_ifc_ref_list(attr(a, 2), "IFC product representation list"));
+  return {};
+}
+
+Status decode_representation_map(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const std::optional<IfcId> origin = ref_of(attr(a, 0));
+  if (!origin) return ConvertError::invalid(with_id("IFC representation map #", id, " has no MappingOrigin"));
+  const std::optional<IfcId> representation = ref_of(attr(a, 1));
+  if (!representation) {
+    return ConvertError::invalid(with_id("IFC representation map #", id, " has no MappedRepresentation"));
+  }
+  model.representation_maps[id] = {*origin, *representation};
+  return {};
+}
+
+Status decode_mapped_item(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  const std::optional<IfcId> source = ref_of(attr(a, 0));
+  if (!source) return ConvertError::invalid(with_id("IFC mapped item #", id, " has no MappingSource"));
+  const std::optional<IfcId> target = ref_of(attr(a, 1));
+  if (!target) return ConvertError::invalid(with_id("IFC mapped item #", id, " has no MappingTarget"));
+  model.mapped_items[id] = {*source, *target};
+  return {};
+}
+
+Status decode_operator_3d(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  if (a.size() != 5) {
+    return ConvertError::invalid(with_id("IFC 3D transformation operator #", id, " has ") + std::to_string(a.size()) +
+                                 " attributes, expected 5");
+  }
+  IfcOperator3d op;
+  const std::optional<IfcId> origin = ref_of(attr(a, 2));
+  if (!origin) return ConvertError::invalid(with_id("IFC transformation operator #", id, " has no LocalOrigin"));
+  op.local_origin = *origin;
+  if (a[3].is_number()) {
+    op.scale = std::get<double>(a[3].v);
+  } else if (!a[3].is_unset()) {
+    return ConvertError::invalid("IFC transformation Scale must be numeric or unset");
+  }
+  LQ_ASSIGN_OR_RETURN(op.axis1, read_ifc_optional_ref(a, 0, "IFC transformation Axis1"));
+  LQ_ASSIGN_OR_RETURN(op.axis2, read_ifc_optional_ref(a, 1, "IFC transformation Axis2"));
+  LQ_ASSIGN_OR_RETURN(op.axis3, read_ifc_optional_ref(a, 4, "IFC transformation Axis3"));
+  model.transform_operators[id] = op;
+  return {};
+}
+
+Status decode_unsupported_operator(IfcId id, std::string_view, const IfcList&, IfcModel& model, IfcDecodeCounters&) {
+  model.unsupported_operators.insert(id);
+  return {};
+}
+
+Status decode_rectangle_profile(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_TRY(profile_room(model));
+  IfcRectangleProfile p;
+  LQ_ASSIGN_OR_RETURN(p.x_dim, read_ifc_number(a, 3, "IFC rectangle XDim"));
+  LQ_ASSIGN_OR_RETURN(p.y_dim, read_ifc_number(a, 4, "IFC rectangle YDim"));
+  LQ_ASSIGN_OR_RETURN(p.position, read_ifc_optional_ref(a, 2, "IFC profile Position"));
+  model.profiles[id] = p;
+  return {};
+}
+
+Status decode_circle_profile(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_TRY(profile_room(model));
+  IfcCircleProfile p;
+  LQ_ASSIGN_OR_RETURN(p.position, read_ifc_optional_ref(a, 2, "IFC profile Position"));
+  LQ_ASSIGN_OR_RETURN(p.radius, read_ifc_number(a, 3, "IFC circle Radius"));
+  model.profiles[id] = p;
+  return {};
+}
+
+Status decode_closed_profile(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  LQ_TRY(profile_room(model));
+  const std::optional<IfcId> curve = ref_of(attr(a, 2));
+  if (!curve) return ConvertError::invalid(with_id("IFC arbitrary closed profile #", id, " has no OuterCurve"));
+  model.profiles[id] = IfcArbitraryProfile{*curve};
+  return {};
+}
+
+Status decode_void_profile(IfcId id, std::string_view, const IfcList&, IfcModel& model, IfcDecodeCounters&) {
+  LQ_TRY(profile_room(model));
+  model.void_profiles.insert(id);
+  model.has_unsupported_geometry = true;
+  return {};
+}
+
+Status decode_extrusion(IfcId id, std::string_view, const IfcList& a, IfcModel& model, IfcDecodeCounters&) {
+  if (model.extruded_solids.size() >= kIfcTableLimit) {
+    return ConvertError::limit("IFC extruded solid count exceeds 100000");
+  }
+  IfcExtrusion e;
+  const std::optional<IfcId> area = ref_of(attr(a, 0));
+  if (!area) return ConvertError::invalid(with_id("IFC extruded solid #", id, " has no SweptArea"));
+  const std::optional<IfcId> direction = ref_of(attr(a, 2));
+  if (!direction) return ConvertError::invalid(with_id("IFC extruded solid #", id, " has no ExtrudedDirection"));
+  e.swept_area = *area;
+  e.direction = *direction;
+  LQ_ASSIGN_OR_RETURN(e.depth, read_ifc_number(a, 3, "IFC extrusion Depth"));
+  LQ_ASSIGN_OR_RETURN(e.position, read_ifc_optional_ref(a, 1, "IFC swept-solid Position"));
+  model.extruded_solids[id] = e;
+  return {};
+}
+
+using IfcEntityDecoder = Status (*)(IfcId, std::string_view, const IfcList&, IfcModel&, IfcDecodeCounters&);
+struct IfcEntityEntry {
+  std::string_view type;
+  IfcEntityDecoder decode;
+};
+constexpr IfcEntityEntry kIfcEntityDecoders[] = {
+    {"IFCCARTESIANPOINT", decode_coordinates},
+    {"IFCDIRECTION", decode_coordinates},
+    {"IFCCARTESIANPOINTLIST3D", decode_point_list_entity},
+    {"IFCPOLYLINE", decode_polyline},
+    {"IFCTRIANGULATEDFACESET", decode_triangulated_entity},
+    {"IFCPOLYGONALFACESET", decode_polygonal},
+    {"IFCINDEXEDPOLYGONALFACE", decode_indexed_face},
+    {"IFCINDEXEDPOLYGONALFACEWITHVOIDS", decode_indexed_face},
+    {"IFCAXIS2PLACEMENT3D", decode_axis_placement_3d},
+    {"IFCAXIS2PLACEMENT2D", decode_axis_placement_2d},
+    {"IFCLOCALPLACEMENT", decode_local_placement},
+    {"IFCSHAPEREPRESENTATION", decode_representation},
+    {"IFCREPRESENTATION", decode_representation},
+    {"IFCPRODUCTDEFINITIONSHAPE", decode_product_shape},
+    {"IFCREPRESENTATIONMAP", decode_representation_map},
+    {"IFCMAPPEDITEM", decode_mapped_item},
+    {"IFCCARTESIANTRANSFORMATIONOPERATOR3D", decode_operator_3d},
+    {"IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM", decode_unsupported_operator},
+    {"IFCCARTESIANTRANSFORMATIONOPERATOR2D", decode_unsupported_operator},
+    {"IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM", decode_unsupported_operator},
+    {"IFCRECTANGLEPROFILEDEF", decode_rectangle_profile},
+    {"IFCCIRCLEPROFILEDEF", decode_circle_profile},
+    {"IFCARBITRARYCLOSEDPROFILEDEF", decode_closed_profile},
+    {"IFCARBITRARYPROFILEDEFWITHVOIDS", decode_void_profile},
+    {"IFCEXTRUDEDAREASOLID", decode_extrusion},
+};
+
 }  // namespace
 
 Status decode_ifc_entity(IfcId id, std::string_view type, IfcList& a, IfcModel& model, IfcDecodeCounters& counters) {
-  if (type == "IFCCARTESIANPOINT" || type == "IFCDIRECTION") {
-    LQ_ASSIGN_OR_RETURN(const std::optional<IfcCoordinates> c, read_ifc_coordinates(attr(a, 0)));
-    if (!c) return {};
-    if (type == "IFCCARTESIANPOINT") {
-      model.points[id] = c->xyz;
-      model.point_dims[id] = c->dims;
-    } else {
-      model.directions[id] = c->xyz;
-      model.direction_dims[id] = c->dims;
-    }
-    return {};
+  for (const IfcEntityEntry& entry : kIfcEntityDecoders) {
+    if (entry.type == type) return entry.decode(id, type, a, model, counters);
   }
-  if (type == "IFCCARTESIANPOINTLIST3D") return decode_point_list(id, a, model, counters);
-  if (type == "IFCPOLYLINE") {
-    if (model.polylines.size() >= kIfcTableLimit) return ConvertError::limit("IFC polyline count exceeds 100000");
-    LQ_ASSIGN_OR_RETURN(std::vector<IfcId> points, read_ifc_ref_list(attr(a, 0), "IFC polyline point list"));
-    if (points.size() < 2 || points.size() > 4097) {
-      return ConvertError::limit(with_id("IFC polyline #", id, " has an invalid point count"));
-    }
-    counters.polyline_refs += points.size();
-    if (counters.polyline_refs > kIfcPolylineRefs)
-      return ConvertError::limit("IFC polyline point references exceed 500000");
-    model.polylines[id] = std::move(points);
-    return {};
-  }
-  if (type == "IFCTRIANGULATEDFACESET") return decode_triangulated(id, a, model, counters);
-  if (type == "IFCPOLYGONALFACESET") {
-    if (model.triangulated_face_sets.size() + model.polygonal_face_sets.size() >= kIfcTableLimit) {
-      return ConvertError::limit("IFC face set count exceeds 100000");
-    }
-    const std::optional<IfcId> coordinates = ref_of(attr(a, 0));
-    if (!coordinates) return ConvertError::invalid(with_id("IFC polygonal face set #", id, " has no coordinates"));
-    IfcPolygonFaceSet set;
-    set.coordinates = *coordinates;
-    LQ_ASSIGN_OR_RETURN(set.faces, read_ifc_ref_list(attr(a, 2), "IFC polygon face list"));
-    LQ_ASSIGN_OR_RETURN(set.pn_index, read_ifc_pn_index(attr(a, 3), id));
-    model.polygonal_face_sets[id] = std::move(set);
-    return {};
-  }
-  if (type == "IFCINDEXEDPOLYGONALFACE" || type == "IFCINDEXEDPOLYGONALFACEWITHVOIDS") {
-    const bool voids = type.size() > 23;
-    LQ_ASSIGN_OR_RETURN(
-        std::vector<std::uint64_t> indices,
-        read_ifc_index_list(attr(a, 0), voids ? "IFC indexed polygon face with voids" : "IFC indexed polygon face"));
-    model.indexed_faces[id] = std::move(indices);
-    if (voids) model.has_unsupported_geometry = true;
-    return {};
-  }
-  if (type == "IFCAXIS2PLACEMENT3D") {
-    const std::optional<IfcId> location = ref_of(attr(a, 0));
-    if (!location) return ConvertError::invalid(with_id("IFC axis placement #", id, " has no location"));
-    model.axis_placements[id] = {*location, ref_of(attr(a, 1)), ref_of(attr(a, 2))};
-    return {};
-  }
-  if (type == "IFCAXIS2PLACEMENT2D") {
-    const std::optional<IfcId> location = ref_of(attr(a, 0));
-    if (!location) return ConvertError::invalid(with_id("IFC 2D axis placement #", id, " has no location"));
-    LQ_ASSIGN_OR_RETURN(const std::optional<IfcId> ref, read_ifc_optional_ref(a, 1, "IFC 2D RefDirection"));
-    model.axis_placements_2d[id] = {*location, ref};
-    return {};
-  }
-  if (type == "IFCLOCALPLACEMENT") {
-    const std::optional<IfcId> relative = ref_of(attr(a, 1));
-    if (!relative) return ConvertError::invalid(with_id("IFC local placement #", id, " has no relative placement"));
-    model.local_placements[id] = {ref_of(attr(a, 0)), *relative};
-    return {};
-  }
-  if (type == "IFCSHAPEREPRESENTATION" || type == "IFCREPRESENTATION") {
-    LQ_ASSIGN_OR_RETURN(model.shape_representations[id], read_ifc_ref_list(attr(a, 3), "IFC representation item list"));
-    return {};
-  }
-  if (type == "IFCPRODUCTDEFINITIONSHAPE") {
-    LQ_ASSIGN_OR_RETURN(model.product_shapes[id], read_ifc_ref_list(attr(a, 2), "IFC product representation list"));
-    return {};
-  }
-  if (type == "IFCREPRESENTATIONMAP") {
-    const std::optional<IfcId> origin = ref_of(attr(a, 0));
-    if (!origin) return ConvertError::invalid(with_id("IFC representation map #", id, " has no MappingOrigin"));
-    const std::optional<IfcId> representation = ref_of(attr(a, 1));
-    if (!representation) {
-      return ConvertError::invalid(with_id("IFC representation map #", id, " has no MappedRepresentation"));
-    }
-    model.representation_maps[id] = {*origin, *representation};
-    return {};
-  }
-  if (type == "IFCMAPPEDITEM") {
-    const std::optional<IfcId> source = ref_of(attr(a, 0));
-    if (!source) return ConvertError::invalid(with_id("IFC mapped item #", id, " has no MappingSource"));
-    const std::optional<IfcId> target = ref_of(attr(a, 1));
-    if (!target) return ConvertError::invalid(with_id("IFC mapped item #", id, " has no MappingTarget"));
-    model.mapped_items[id] = {*source, *target};
-    return {};
-  }
-  if (type == "IFCCARTESIANTRANSFORMATIONOPERATOR3D") {
-    if (a.size() != 5) {
-      return ConvertError::invalid(with_id("IFC 3D transformation operator #", id, " has ") + std::to_string(a.size()) +
-                                   " attributes, expected 5");
-    }
-    IfcOperator3d op;
-    const std::optional<IfcId> origin = ref_of(attr(a, 2));
-    if (!origin) return ConvertError::invalid(with_id("IFC transformation operator #", id, " has no LocalOrigin"));
-    op.local_origin = *origin;
-    if (a[3].is_number()) {
-      op.scale = std::get<double>(a[3].v);
-    } else if (!a[3].is_unset()) {
-      return ConvertError::invalid("IFC transformation Scale must be numeric or unset");
-    }
-    LQ_ASSIGN_OR_RETURN(op.axis1, read_ifc_optional_ref(a, 0, "IFC transformation Axis1"));
-    LQ_ASSIGN_OR_RETURN(op.axis2, read_ifc_optional_ref(a, 1, "IFC transformation Axis2"));
-    LQ_ASSIGN_OR_RETURN(op.axis3, read_ifc_optional_ref(a, 4, "IFC transformation Axis3"));
-    model.transform_operators[id] = op;
-    return {};
-  }
-  if (type == "IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM" || type == "IFCCARTESIANTRANSFORMATIONOPERATOR2D" ||
-      type == "IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM") {
-    model.unsupported_operators.insert(id);
-    return {};
-  }
-  if (type == "IFCRECTANGLEPROFILEDEF") {
-    LQ_TRY(profile_room(model));
-    IfcRectangleProfile p;
-    LQ_ASSIGN_OR_RETURN(p.x_dim, read_ifc_number(a, 3, "IFC rectangle XDim"));
-    LQ_ASSIGN_OR_RETURN(p.y_dim, read_ifc_number(a, 4, "IFC rectangle YDim"));
-    LQ_ASSIGN_OR_RETURN(p.position, read_ifc_optional_ref(a, 2, "IFC profile Position"));
-    model.profiles[id] = p;
-    return {};
-  }
-  if (type == "IFCCIRCLEPROFILEDEF") {
-    LQ_TRY(profile_room(model));
-    IfcCircleProfile p;
-    LQ_ASSIGN_OR_RETURN(p.position, read_ifc_optional_ref(a, 2, "IFC profile Position"));
-    LQ_ASSIGN_OR_RETURN(p.radius, read_ifc_number(a, 3, "IFC circle Radius"));
-    model.profiles[id] = p;
-    return {};
-  }
-  if (type == "IFCARBITRARYCLOSEDPROFILEDEF") {
-    LQ_TRY(profile_room(model));
-    const std::optional<IfcId> curve = ref_of(attr(a, 2));
-    if (!curve) return ConvertError::invalid(with_id("IFC arbitrary closed profile #", id, " has no OuterCurve"));
-    model.profiles[id] = IfcArbitraryProfile{*curve};
-    return {};
-  }
-  if (type == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
-    LQ_TRY(profile_room(model));
-    model.void_profiles.insert(id);
-    model.has_unsupported_geometry = true;
-    return {};
-  }
-  if (type == "IFCEXTRUDEDAREASOLID") {
-    if (model.extruded_solids.size() >= kIfcTableLimit)
-      return ConvertError::limit("IFC extruded solid count exceeds 100000");
-    IfcExtrusion e;
-    const std::optional<IfcId> area = ref_of(attr(a, 0));
-    if (!area) return ConvertError::invalid(with_id("IFC extruded solid #", id, " has no SweptArea"));
-    const std::optional<IfcId> direction = ref_of(attr(a, 2));
-    if (!direction) return ConvertError::invalid(with_id("IFC extruded solid #", id, " has no ExtrudedDirection"));
-    e.swept_area = *area;
-    e.direction = *direction;
-    LQ_ASSIGN_OR_RETURN(e.depth, read_ifc_number(a, 3, "IFC extrusion Depth"));
-    LQ_ASSIGN_OR_RETURN(e.position, read_ifc_optional_ref(a, 1, "IFC swept-solid Position"));
-    model.extruded_solids[id] = e;
-    return {};
-  }
+  // Any other entity with a placement and a representation is a product to draw.
   if (!type.starts_with("IFC")) return {};
   if (a.size() >= 7 && a[6].is_ref()) {
     model.products.push_back({ref_of(&a[5]), std::get<IfcId>(a[6].v)});

@@ -359,6 +359,27 @@ class IfcxmlReader {
   }
 
   Status entity(const XmlElement& e, IfcId n, std::string_view t);
+  // The entities read, one member each, found by type name.
+  using EntityReader = Status (IfcxmlReader::*)(const XmlElement&, IfcId, std::string_view);
+  static EntityReader entity_reader(std::string_view t);
+  Status point_list(const XmlElement& e, IfcId n, std::string_view t);
+  Status polyline(const XmlElement& e, IfcId n, std::string_view t);
+  Status triangulated_face_set(const XmlElement& e, IfcId n, std::string_view t);
+  Status polygonal_face_set(const XmlElement& e, IfcId n, std::string_view t);
+  Status indexed_face(const XmlElement& e, IfcId n, std::string_view t);
+  Status axis_placement_3d(const XmlElement& e, IfcId n, std::string_view t);
+  Status axis_placement_2d(const XmlElement& e, IfcId n, std::string_view t);
+  Status local_placement(const XmlElement& e, IfcId n, std::string_view t);
+  Status representation(const XmlElement& e, IfcId n, std::string_view t);
+  Status product_shape(const XmlElement& e, IfcId n, std::string_view t);
+  Status representation_map(const XmlElement& e, IfcId n, std::string_view t);
+  Status mapped_item(const XmlElement& e, IfcId n, std::string_view t);
+  Status operator_3d(const XmlElement& e, IfcId n, std::string_view t);
+  Status rectangle_profile(const XmlElement& e, IfcId n, std::string_view t);
+  Status circle_profile(const XmlElement& e, IfcId n, std::string_view t);
+  Status closed_profile(const XmlElement& e, IfcId n, std::string_view t);
+  Status void_profile(const XmlElement& e, IfcId n, std::string_view t);
+  Status extrusion(const XmlElement& e, IfcId n, std::string_view t);
 
   IfcModel& model_;
   std::unordered_map<const XmlElement*, IfcId> numbers_;
@@ -367,189 +388,254 @@ class IfcxmlReader {
   std::uint64_t entities_ = 0, points_ = 0, polyline_refs_ = 0, triangles_ = 0, face_refs_ = 0, polygon_indices_ = 0;
 };
 
-Status IfcxmlReader::entity(const XmlElement& e, IfcId n, std::string_view t) {
+// The entity readers: each checks its fields and budget and stores the entity in the model.
+Status IfcxmlReader::point_list(const XmlElement& e, IfcId n, std::string_view) {
   const std::string at = "#" + xid(n);
-  if (t == "IfcCartesianPointList3D") {
-    std::optional<std::string> text = ifcxml_field_text(e, "CoordList");
-    if (!text) return ConvertError::invalid("IFCXML point list " + at + " has no CoordList");
-    LQ_ASSIGN_OR_RETURN(const std::vector<double> c, parse_ifcxml_numbers(*text, 1500000, "IFCXML point list"));
-    if (c.size() % 3 != 0) {
-      return ConvertError::invalid("IFCXML point list " + at + " CoordList is not a sequence of XYZ triples");
+  std::optional<std::string> text = ifcxml_field_text(e, "CoordList");
+  if (!text) return ConvertError::invalid("IFCXML point list " + at + " has no CoordList");
+  LQ_ASSIGN_OR_RETURN(const std::vector<double> c, parse_ifcxml_numbers(*text, 1500000, "IFCXML point list"));
+  if (c.size() % 3 != 0) {
+    return ConvertError::invalid("IFCXML point list " + at + " CoordList is not a sequence of XYZ triples");
+  }
+  std::vector<IfcPoint> list;
+  list.reserve(c.size() / 3);
+  for (std::size_t i = 0; i < c.size(); i += 3) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (std::fabs(c[i + k]) > kIfcxmlBound) return ConvertError::invalid("IFCXML 3D point list is outside ±1e12");
     }
-    std::vector<IfcPoint> list;
-    list.reserve(c.size() / 3);
-    for (std::size_t i = 0; i < c.size(); i += 3) {
-      for (std::size_t k = 0; k < 3; ++k) {
-        if (std::fabs(c[i + k]) > kIfcxmlBound) return ConvertError::invalid("IFCXML 3D point list is outside ±1e12");
-      }
-      list.push_back({c[i], c[i + 1], c[i + 2]});
-    }
-    points_ += list.size();
-    if (points_ > kIfcxmlPoints) return ConvertError::limit("IFCXML source points exceed 500000");
-    model_.point_lists[n] = std::move(list);
-    return {};
+    list.push_back({c[i], c[i + 1], c[i + 2]});
   }
-  if (t == "IfcPolyline") {
-    std::vector<IfcId> points = field_refs(e, "Points");
-    if (points.size() < 2 || points.size() > 4097) {
-      return ConvertError::limit("IFCXML polyline " + at + " has an invalid point count");
-    }
-    polyline_refs_ += points.size();
-    if (polyline_refs_ > kIfcxmlPolylineRefs) {
-      return ConvertError::limit("IFCXML polyline point references exceed 500000");
-    }
-    model_.polylines[n] = std::move(points);
-    return {};
+  points_ += list.size();
+  if (points_ > kIfcxmlPoints) return ConvertError::limit("IFCXML source points exceed 500000");
+  model_.point_lists[n] = std::move(list);
+  return {};
+}
+
+Status IfcxmlReader::polyline(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  std::vector<IfcId> points = field_refs(e, "Points");
+  if (points.size() < 2 || points.size() > 4097) {
+    return ConvertError::limit("IFCXML polyline " + at + " has an invalid point count");
   }
-  if (t == "IfcTriangulatedFaceSet") {
-    LQ_TRY(face_set_room());
-    const std::optional<IfcId> coordinates = field_ref(e, "Coordinates");
-    if (!coordinates) {
-      return ConvertError::invalid("IFCXML triangulated face set " + at + " has no Coordinates reference");
-    }
-    LQ_ASSIGN_OR_RETURN(const auto index, index_list(e, "CoordIndex", 600000, "IFCXML triangle index list"));
-    if (!index) return ConvertError::invalid("IFCXML triangulated face set " + at + " has no CoordIndex");
-    if (index->size() % 3 != 0) {
-      return ConvertError::invalid("IFCXML triangulated face set " + at + " CoordIndex is not grouped in triples");
-    }
-    triangles_ += index->size() / 3;
-    if (triangles_ > kIfcxmlTriangles) return ConvertError::limit("IFCXML triangles exceed 200000");
-    IfcFaceSet set;
-    set.coordinates = *coordinates;
-    for (std::size_t i = 0; i < index->size(); i += 3)
-      set.triangles.push_back({(*index)[i], (*index)[i + 1], (*index)[i + 2]});
-    LQ_ASSIGN_OR_RETURN(set.pn_index, index_list(e, "PnIndex", 500000, "IFCXML PnIndex"));
-    model_.triangulated_face_sets[n] = std::move(set);
-    return {};
+  polyline_refs_ += points.size();
+  if (polyline_refs_ > kIfcxmlPolylineRefs) {
+    return ConvertError::limit("IFCXML polyline point references exceed 500000");
   }
-  if (t == "IfcPolygonalFaceSet") {
-    LQ_TRY(face_set_room());
-    const std::optional<IfcId> coordinates = field_ref(e, "Coordinates");
-    if (!coordinates) return ConvertError::invalid("IFCXML polygon face set " + at + " has no Coordinates reference");
-    IfcPolygonFaceSet set;
-    set.coordinates = *coordinates;
-    set.faces = field_refs(e, "Faces");
-    face_refs_ += set.faces.size();
-    if (face_refs_ > kIfcxmlFaceRefs) return ConvertError::limit("IFCXML polygon face references exceed 200000");
-    LQ_ASSIGN_OR_RETURN(set.pn_index, index_list(e, "PnIndex", 500000, "IFCXML PnIndex"));
-    model_.polygonal_face_sets[n] = std::move(set);
-    return {};
+  model_.polylines[n] = std::move(points);
+  return {};
+}
+
+Status IfcxmlReader::triangulated_face_set(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  LQ_TRY(face_set_room());
+  const std::optional<IfcId> coordinates = field_ref(e, "Coordinates");
+  if (!coordinates) {
+    return ConvertError::invalid("IFCXML triangulated face set " + at + " has no Coordinates reference");
   }
-  if (t == "IfcIndexedPolygonalFace" || t == "IfcIndexedPolygonalFaceWithVoids") {
-    LQ_ASSIGN_OR_RETURN(auto index, index_list(e, "CoordIndex", 4096, "IFCXML indexed face"));
-    if (!index) return ConvertError::invalid("IFCXML indexed face " + at + " has no CoordIndex");
-    polygon_indices_ += index->size();
-    if (polygon_indices_ > kIfcxmlPolygonIndices) return ConvertError::limit("IFCXML polygon indices exceed 4000000");
-    model_.indexed_faces[n] = std::move(*index);
-    if (t.size() > 23) model_.has_unsupported_geometry = true;
-    return {};
+  LQ_ASSIGN_OR_RETURN(const auto index, index_list(e, "CoordIndex", 600000, "IFCXML triangle index list"));
+  if (!index) return ConvertError::invalid("IFCXML triangulated face set " + at + " has no CoordIndex");
+  if (index->size() % 3 != 0) {
+    return ConvertError::invalid("IFCXML triangulated face set " + at + " CoordIndex is not grouped in triples");
   }
-  if (t == "IfcAxis2Placement3D") {
-    const std::optional<IfcId> location = field_ref(e, "Location");
-    if (!location) return ConvertError::invalid("IFCXML 3D axis placement " + at + " has no Location");
-    model_.axis_placements[n] = {*location, field_ref(e, "Axis"), field_ref(e, "RefDirection")};
-    return {};
+  triangles_ += index->size() / 3;
+  if (triangles_ > kIfcxmlTriangles) return ConvertError::limit("IFCXML triangles exceed 200000");
+  IfcFaceSet set;
+  set.coordinates = *coordinates;
+  for (std::size_t i = 0; i < index->size(); i += 3)
+    set.triangles.push_back({(*index)[i], (*index)[i + 1], (*index)[i + 2]});
+  LQ_ASSIGN_OR_RETURN(set.pn_index, index_list(e, "PnIndex", 500000, "IFCXML PnIndex"));
+  model_.triangulated_face_sets[n] = std::move(set);
+  return {};
+}
+
+Status IfcxmlReader::polygonal_face_set(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  LQ_TRY(face_set_room());
+  const std::optional<IfcId> coordinates = field_ref(e, "Coordinates");
+  if (!coordinates) return ConvertError::invalid("IFCXML polygon face set " + at + " has no Coordinates reference");
+  IfcPolygonFaceSet set;
+  set.coordinates = *coordinates;
+  set.faces = field_refs(e, "Faces");
+  face_refs_ += set.faces.size();
+  if (face_refs_ > kIfcxmlFaceRefs) return ConvertError::limit("IFCXML polygon face references exceed 200000");
+  LQ_ASSIGN_OR_RETURN(set.pn_index, index_list(e, "PnIndex", 500000, "IFCXML PnIndex"));
+  model_.polygonal_face_sets[n] = std::move(set);
+  return {};
+}
+
+Status IfcxmlReader::indexed_face(const XmlElement& e, IfcId n, std::string_view t) {
+  const std::string at = "#" + xid(n);
+  LQ_ASSIGN_OR_RETURN(auto index, index_list(e, "CoordIndex", 4096, "IFCXML indexed face"));
+  if (!index) return ConvertError::invalid("IFCXML indexed face " + at + " has no CoordIndex");
+  polygon_indices_ += index->size();
+  if (polygon_indices_ > kIfcxmlPolygonIndices) return ConvertError::limit("IFCXML polygon indices exceed 4000000");
+  model_.indexed_faces[n] = std::move(*index);
+  if (t.size() > 23) model_.has_unsupported_geometry = true;
+  return {};
+}
+
+Status IfcxmlReader::axis_placement_3d(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  const std::optional<IfcId> location = field_ref(e, "Location");
+  if (!location) return ConvertError::invalid("IFCXML 3D axis placement " + at + " has no Location");
+  model_.axis_placements[n] = {*location, field_ref(e, "Axis"), field_ref(e, "RefDirection")};
+  return {};
+}
+
+Status IfcxmlReader::axis_placement_2d(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  const std::optional<IfcId> location = field_ref(e, "Location");
+  if (!location) return ConvertError::invalid("IFCXML 2D axis placement " + at + " has no Location");
+  model_.axis_placements_2d[n] = {*location, field_ref(e, "RefDirection")};
+  return {};
+}
+
+Status IfcxmlReader::local_placement(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  const std::optional<IfcId> relative = field_ref(e, "RelativePlacement");
+  if (!relative) return ConvertError::invalid("IFCXML local placement " + at + " has no RelativePlacement");
+  model_.local_placements[n] = {field_ref(e, "PlacementRelTo"), *relative};
+  return {};
+}
+
+Status IfcxmlReader::representation(const XmlElement& e, IfcId n, std::string_view) {
+  model_.shape_representations[n] = field_refs(e, "Items");
+  return {};
+}
+
+Status IfcxmlReader::product_shape(const XmlElement& e, IfcId n, std::string_view) {
+  model_.product_shapes[n] = field_refs(e, "Representations");
+  return {};
+}
+
+Status IfcxmlReader::representation_map(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  const std::optional<IfcId> origin = field_ref(e, "MappingOrigin");
+  if (!origin) return ConvertError::invalid("IFCXML representation map " + at + " has no MappingOrigin");
+  const std::optional<IfcId> rep = field_ref(e, "MappedRepresentation");
+  if (!rep) return ConvertError::invalid("IFCXML representation map " + at + " has no MappedRepresentation");
+  model_.representation_maps[n] = {*origin, *rep};
+  return {};
+}
+
+Status IfcxmlReader::mapped_item(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  const std::optional<IfcId> source = field_ref(e, "MappingSource");
+  if (!source) return ConvertError::invalid("IFCXML mapped item " + at + " has no MappingSource");
+  const std::optional<IfcId> target = field_ref(e, "MappingTarget");
+  if (!target) return ConvertError::invalid("IFCXML mapped item " + at + " has no MappingTarget");
+  model_.mapped_items[n] = {*source, *target};
+  return {};
+}
+
+Status IfcxmlReader::operator_3d(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  IfcOperator3d op;
+  const std::optional<IfcId> origin = field_ref(e, "LocalOrigin");
+  if (!origin) return ConvertError::invalid("IFCXML transformation operator " + at + " has no LocalOrigin");
+  op.local_origin = *origin;
+  op.axis1 = field_ref(e, "Axis1");
+  op.axis2 = field_ref(e, "Axis2");
+  LQ_ASSIGN_OR_RETURN(const std::optional<double> scale, optional_number(e, "Scale"));
+  op.scale = scale.value_or(1.0);
+  op.axis3 = field_ref(e, "Axis3");
+  model_.transform_operators[n] = op;
+  return {};
+}
+
+Status IfcxmlReader::rectangle_profile(const XmlElement& e, IfcId n, std::string_view) {
+  LQ_TRY(profile_room());
+  IfcRectangleProfile p;
+  p.position = field_ref(e, "Position");
+  LQ_ASSIGN_OR_RETURN(p.x_dim, required_number(e, "XDim", "IFCXML rectangle XDim"));
+  LQ_ASSIGN_OR_RETURN(p.y_dim, required_number(e, "YDim", "IFCXML rectangle YDim"));
+  model_.profiles[n] = p;
+  return {};
+}
+
+Status IfcxmlReader::circle_profile(const XmlElement& e, IfcId n, std::string_view) {
+  LQ_TRY(profile_room());
+  IfcCircleProfile p;
+  p.position = field_ref(e, "Position");
+  LQ_ASSIGN_OR_RETURN(p.radius, required_number(e, "Radius", "IFCXML circle Radius"));
+  model_.profiles[n] = p;
+  return {};
+}
+
+Status IfcxmlReader::closed_profile(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  LQ_TRY(profile_room());
+  const std::optional<IfcId> curve = field_ref(e, "OuterCurve");
+  if (!curve) return ConvertError::invalid("IFCXML arbitrary closed profile " + at + " has no OuterCurve");
+  model_.profiles[n] = IfcArbitraryProfile{*curve};
+  return {};
+}
+
+Status IfcxmlReader::void_profile(const XmlElement&, IfcId n, std::string_view) {
+  LQ_TRY(profile_room());
+  model_.void_profiles.insert(n);
+  model_.has_unsupported_geometry = true;
+  return {};
+}
+
+Status IfcxmlReader::extrusion(const XmlElement& e, IfcId n, std::string_view) {
+  const std::string at = "#" + xid(n);
+  if (model_.extruded_solids.size() >= kIfcxmlSolids) {
+    return ConvertError::limit("IFCXML extruded solid count exceeds 100000");
   }
-  if (t == "IfcAxis2Placement2D") {
-    const std::optional<IfcId> location = field_ref(e, "Location");
-    if (!location) return ConvertError::invalid("IFCXML 2D axis placement " + at + " has no Location");
-    model_.axis_placements_2d[n] = {*location, field_ref(e, "RefDirection")};
-    return {};
+  IfcExtrusion x;
+  const std::optional<IfcId> area = field_ref(e, "SweptArea");
+  if (!area) return ConvertError::invalid("IFCXML extrusion " + at + " has no SweptArea");
+  const std::optional<IfcId> direction = field_ref(e, "ExtrudedDirection");
+  if (!direction) return ConvertError::invalid("IFCXML extrusion " + at + " has no ExtrudedDirection");
+  x.swept_area = *area;
+  x.direction = *direction;
+  LQ_ASSIGN_OR_RETURN(x.depth, required_number(e, "Depth", "IFCXML extrusion Depth"));
+  x.position = field_ref(e, "Position");
+  model_.extruded_solids[n] = x;
+  return {};
+}
+
+IfcxmlReader::EntityReader IfcxmlReader::entity_reader(std::string_view t) {
+  struct Entry {
+    std::string_view type;
+    EntityReader read;
+  };
+  static constexpr Entry kEntities[] = {
+      {"IfcCartesianPointList3D", &IfcxmlReader::point_list},
+      {"IfcPolyline", &IfcxmlReader::polyline},
+      {"IfcTriangulatedFaceSet", &IfcxmlReader::triangulated_face_set},
+      {"IfcPolygonalFaceSet", &IfcxmlReader::polygonal_face_set},
+      {"IfcIndexedPolygonalFace", &IfcxmlReader::indexed_face},
+      {"IfcIndexedPolygonalFaceWithVoids", &IfcxmlReader::indexed_face},
+      {"IfcAxis2Placement3D", &IfcxmlReader::axis_placement_3d},
+      {"IfcAxis2Placement2D", &IfcxmlReader::axis_placement_2d},
+      {"IfcLocalPlacement", &IfcxmlReader::local_placement},
+      {"IfcShapeRepresentation", &IfcxmlReader::representation},
+      {"IfcRepresentation", &IfcxmlReader::representation},
+      {"IfcProductDefinitionShape", &IfcxmlReader::product_shape},
+      {"IfcRepresentationMap", &IfcxmlReader::representation_map},
+      {"IfcMappedItem", &IfcxmlReader::mapped_item},
+      {"IfcCartesianTransformationOperator3D", &IfcxmlReader::operator_3d},
+      {"IfcRectangleProfileDef", &IfcxmlReader::rectangle_profile},
+      {"IfcCircleProfileDef", &IfcxmlReader::circle_profile},
+      {"IfcArbitraryClosedProfileDef", &IfcxmlReader::closed_profile},
+      {"IfcArbitraryProfileDefWithVoids", &IfcxmlReader::void_profile},
+      {"IfcExtrudedAreaSolid", &IfcxmlReader::extrusion},
+  };
+  for (const Entry& entry : kEntities) {
+    if (entry.type == t) return entry.read;
   }
-  if (t == "IfcLocalPlacement") {
-    const std::optional<IfcId> relative = field_ref(e, "RelativePlacement");
-    if (!relative) return ConvertError::invalid("IFCXML local placement " + at + " has no RelativePlacement");
-    model_.local_placements[n] = {field_ref(e, "PlacementRelTo"), *relative};
-    return {};
-  }
-  if (t == "IfcShapeRepresentation" || t == "IfcRepresentation") {
-    model_.shape_representations[n] = field_refs(e, "Items");
-    return {};
-  }
-  if (t == "IfcProductDefinitionShape") {
-    model_.product_shapes[n] = field_refs(e, "Representations");
-    return {};
-  }
-  if (t == "IfcRepresentationMap") {
-    const std::optional<IfcId> origin = field_ref(e, "MappingOrigin");
-    if (!origin) return ConvertError::invalid("IFCXML representation map " + at + " has no MappingOrigin");
-    const std::optional<IfcId> rep = field_ref(e, "MappedRepresentation");
-    if (!rep) return ConvertError::invalid("IFCXML representation map " + at + " has no MappedRepresentation");
-    model_.representation_maps[n] = {*origin, *rep};
-    return {};
-  }
-  if (t == "IfcMappedItem") {
-    const std::optional<IfcId> source = field_ref(e, "MappingSource");
-    if (!source) return ConvertError::invalid("IFCXML mapped item " + at + " has no MappingSource");
-    const std::optional<IfcId> target = field_ref(e, "MappingTarget");
-    if (!target) return ConvertError::invalid("IFCXML mapped item " + at + " has no MappingTarget");
-    model_.mapped_items[n] = {*source, *target};
-    return {};
-  }
-  if (t == "IfcCartesianTransformationOperator3D") {
-    IfcOperator3d op;
-    const std::optional<IfcId> origin = field_ref(e, "LocalOrigin");
-    if (!origin) return ConvertError::invalid("IFCXML transformation operator " + at + " has no LocalOrigin");
-    op.local_origin = *origin;
-    op.axis1 = field_ref(e, "Axis1");
-    op.axis2 = field_ref(e, "Axis2");
-    LQ_ASSIGN_OR_RETURN(const std::optional<double> scale, optional_number(e, "Scale"));
-    op.scale = scale.value_or(1.0);
-    op.axis3 = field_ref(e, "Axis3");
-    model_.transform_operators[n] = op;
-    return {};
-  }
+  return nullptr;
+}
+
+Status IfcxmlReader::entity(const XmlElement& e, IfcId n, std::string_view t) {
+  if (const EntityReader read = entity_reader(t)) return (this->*read)(e, n, t);
   if (equals_ascii_ci(t, "IfcCartesianTransformationOperator2D") ||
       equals_ascii_ci(t, "IfcCartesianTransformationOperator3DnonUniform") ||
       equals_ascii_ci(t, "IfcCartesianTransformationOperator2DnonUniform")) {
     model_.unsupported_operators.insert(n);
     flag_unsupported(t);
-    return {};
-  }
-  if (t == "IfcRectangleProfileDef") {
-    LQ_TRY(profile_room());
-    IfcRectangleProfile p;
-    p.position = field_ref(e, "Position");
-    LQ_ASSIGN_OR_RETURN(p.x_dim, required_number(e, "XDim", "IFCXML rectangle XDim"));
-    LQ_ASSIGN_OR_RETURN(p.y_dim, required_number(e, "YDim", "IFCXML rectangle YDim"));
-    model_.profiles[n] = p;
-    return {};
-  }
-  if (t == "IfcCircleProfileDef") {
-    LQ_TRY(profile_room());
-    IfcCircleProfile p;
-    p.position = field_ref(e, "Position");
-    LQ_ASSIGN_OR_RETURN(p.radius, required_number(e, "Radius", "IFCXML circle Radius"));
-    model_.profiles[n] = p;
-    return {};
-  }
-  if (t == "IfcArbitraryClosedProfileDef") {
-    LQ_TRY(profile_room());
-    const std::optional<IfcId> curve = field_ref(e, "OuterCurve");
-    if (!curve) return ConvertError::invalid("IFCXML arbitrary closed profile " + at + " has no OuterCurve");
-    model_.profiles[n] = IfcArbitraryProfile{*curve};
-    return {};
-  }
-  if (t == "IfcArbitraryProfileDefWithVoids") {
-    LQ_TRY(profile_room());
-    model_.void_profiles.insert(n);
-    model_.has_unsupported_geometry = true;
-    return {};
-  }
-  if (t == "IfcExtrudedAreaSolid") {
-    if (model_.extruded_solids.size() >= kIfcxmlSolids) {
-      return ConvertError::limit("IFCXML extruded solid count exceeds 100000");
-    }
-    IfcExtrusion x;
-    const std::optional<IfcId> area = field_ref(e, "SweptArea");
-    if (!area) return ConvertError::invalid("IFCXML extrusion " + at + " has no SweptArea");
-    const std::optional<IfcId> direction = field_ref(e, "ExtrudedDirection");
-    if (!direction) return ConvertError::invalid("IFCXML extrusion " + at + " has no ExtrudedDirection");
-    x.swept_area = *area;
-    x.direction = *direction;
-    LQ_ASSIGN_OR_RETURN(x.depth, required_number(e, "Depth", "IFCXML extrusion Depth"));
-    x.position = field_ref(e, "Position");
-    model_.extruded_solids[n] = x;
     return {};
   }
   flag_unsupported(t);
