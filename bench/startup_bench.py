@@ -149,10 +149,18 @@ CASES = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--runs", type=int, default=15, help="runs per figure (default 15)")
+    parser.add_argument("--no-bytecode", action="store_true",
+                        help="keep PYTHONDONTWRITEBYTECODE: the package is compiled from source on every run")
     args = parser.parse_args()
     runs = max(1, args.runs)
 
     env = dict(os.environ)
+    scratch_cache = tempfile.TemporaryDirectory(prefix="lq-startup-pycache-")
+    if not args.no_bytecode:
+        # As an installed package (pip compiles it) or a checkout runs after its first import:
+        # from bytecode, kept in a scratch folder rather than in the tree.
+        env.pop("PYTHONDONTWRITEBYTECODE", None)
+        env["PYTHONPYCACHEPREFIX"] = scratch_cache.name
     env["PYTHONPATH"] = str(ROOT / "python") + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
     # The peers that open a window get none; Qt programs draw off screen.
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
@@ -160,7 +168,9 @@ def main():
     if module is None:
         sys.exit("no built module in python/lanternquill: run scripts/setup.sh first")
 
-    print(f"module {module.name}: {module.stat().st_size / 1e6:.1f} MB; {runs} runs per figure\n")
+    print(f"module {module.name}: {module.stat().st_size / 1e6:.1f} MB; {runs} runs per figure; the package "
+          + ("compiled from source on every run" if args.no_bytecode else "run from bytecode") + "\n")
+    run_once([PYTHON, "-c", "import lanternquill"], env)  # writes the bytecode
     print(f"{'start-up':34} {'best ms':>8} {'median ms':>9} {'RSS MB':>7}")
     rows = {}
     for label, code in [("python3 -c pass", "pass"), ("python3 -c 'import lanternquill'", "import lanternquill")]:
