@@ -2,22 +2,21 @@
 
 from __future__ import annotations
 
+# What defining the API needs is imported here; what only a call needs (json, re, shutil,
+# tempfile, html, importlib.util) is imported by the call, so that `import lanternquill`
+# stays cheap for a process that converts one file.
 import functools
-import importlib.machinery
-import importlib.util
-import json
 import os
-import re
-import shutil
-import tempfile
 from dataclasses import dataclass, field
-from html import unescape
 from pathlib import Path
-from types import ModuleType
-from typing import Any, Callable, ParamSpec, Sequence, TypeVar, Union
+from typing import TYPE_CHECKING, Any, Callable, ParamSpec, Sequence, TypeVar, Union
 
 from lanternquill import _native
 from lanternquill.errors import call_translated
+
+if TYPE_CHECKING:
+    import re
+    from types import ModuleType
 
 __all__ = [
     "Page",
@@ -65,18 +64,27 @@ def _suggest_options(function: Callable[_P, _R]) -> Callable[_P, _R]:
 
 # ---- results ----------------------------------------------------------------------------
 
-_TITLE = re.compile(rb"<title>(.*?)</title>", re.S)
-_DESC = re.compile(rb"<desc>(.*?)</desc>", re.S)
 _HEAD_LIMIT = 1 << 18
+
+
+@functools.lru_cache(maxsize=1)
+def _page_text_patterns() -> tuple[re.Pattern[bytes], re.Pattern[bytes]]:
+    """The title and desc patterns, compiled on first use."""
+    import re
+
+    return re.compile(rb"<title>(.*?)</title>", re.S), re.compile(rb"<desc>(.*?)</desc>", re.S)
 
 
 def _page_texts(head: bytes) -> tuple[str | None, str | None]:
     """The page's title and notice sentence (its desc), read from the start of its SVG."""
+    from html import unescape
+
     end = head.find(b"<metadata")
     if end >= 0:
         head = head[:end]
-    title = _TITLE.search(head)
-    desc = _DESC.search(head)
+    title_pattern, desc_pattern = _page_text_patterns()
+    title = title_pattern.search(head)
+    desc = desc_pattern.search(head)
 
     def text(match: re.Match[bytes] | None) -> str | None:
         return unescape(match.group(1).decode("utf-8", "replace")) if match else None
@@ -255,6 +263,8 @@ def _page(raw: dict[str, Any], folder: Path | None) -> Page:
 
 def report_from_json(text: str, folder: PathLike | None = None) -> Report:
     """A `Report` from the module's report text; `folder` holds the page files (None: a preview)."""
+    import json
+
     raw = json.loads(text)
     base = Path(folder) if folder is not None else None
     return Report(
@@ -282,6 +292,8 @@ class _Input:
     def __init__(self, source: InputLike, filename: str | None) -> None:
         self._tmpdir: str | None = None
         if isinstance(source, (bytes, bytearray, memoryview)):
+            import tempfile
+
             self._tmpdir = tempfile.mkdtemp(prefix="lanternquill-")
             self.path: str = os.path.join(self._tmpdir, _safe_filename(filename))
             with open(self.path, "xb") as f:
@@ -298,6 +310,8 @@ class _Input:
 
     def __exit__(self, *exc: object) -> None:
         if self._tmpdir is not None:
+            import shutil
+
             shutil.rmtree(self._tmpdir, ignore_errors=True)
 
 
@@ -321,11 +335,11 @@ def _stencils(paths: Sequence[PathLike] | None) -> list[str] | None:
     return [os.fspath(p) for p in paths]
 
 
-_OUTPUT_NAMES = re.compile(r"(page-\d{4,}\.svg|conversion\.json|\.tmp[A-Za-z0-9]{6})")
-
-
 def _clean_failed_output(folder: str, created: bool) -> None:
     """Removes what a failed call left: the folder it created, or the files it wrote."""
+    import re
+    import shutil
+
     if created:
         shutil.rmtree(folder, ignore_errors=True)
         return
@@ -334,7 +348,7 @@ def _clean_failed_output(folder: str, created: bool) -> None:
     except OSError:
         return
     for name in names:
-        if _OUTPUT_NAMES.fullmatch(name):
+        if re.fullmatch(r"(page-\d{4,}\.svg|conversion\.json|\.tmp[A-Za-z0-9]{6})", name):
             try:
                 os.unlink(os.path.join(folder, name))
             except OSError:
@@ -445,6 +459,8 @@ def reverse(
     >>> reverse("out/page-0001.svg", "/tmp/page.pdf").page_count  # doctest: +SKIP
     1
     """
+    import json
+
     text = call_translated(lambda: _native._reverse_json(
         svg, output_path, max_input_bytes=max_input_bytes, max_pages=max_pages))
     raw = json.loads(text)
@@ -477,13 +493,16 @@ def transform(
         remove_metadata=remove_metadata, clean_paths=clean_paths, strip_empty_groups=strip_empty_groups))
 
 
-_catalog_module: ModuleType | None = None
+_catalog_module: "ModuleType | None" = None
 
 
 def _catalog() -> ModuleType:
     """The catalog module, a second module of the native library."""
     global _catalog_module
     if _catalog_module is None:
+        import importlib.machinery
+        import importlib.util
+
         name = "lanternquill._catalog"
         path = _native.__file__
         assert path is not None
@@ -517,6 +536,8 @@ def detect(input: InputLike, *, filename: str | None = None) -> str:
 
 @functools.lru_cache(maxsize=1)
 def _formats() -> tuple[FormatInfo, ...]:
+    import json
+
     rows = json.loads(call_translated(lambda: str(_catalog().formats_json())))
     return tuple(
         FormatInfo(tag=r["tag"], id=r["id"], name=r["name"], extensions=tuple(r["extensions"]),

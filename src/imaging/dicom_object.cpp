@@ -206,18 +206,6 @@ bool holds_sequence(const gdcm::DataElement& de) {
 
 }  // namespace
 
-std::string dicom_missing_element_text(std::uint16_t group, std::uint16_t element) {
-  char text[48];
-  std::snprintf(text, sizeof text, "No such data element with tag (%04X,%04X)", group, element);
-  return text;
-}
-
-std::string dicom_hex_tag(std::uint16_t group, std::uint16_t element) {
-  char text[24];
-  std::snprintf(text, sizeof text, "(0x%04X,0x%04X)", group, element);
-  return text;
-}
-
 Result<DicomObject> DicomObject::open(std::span<const std::uint8_t> data_set, std::string_view sop_class,
                                       std::string_view transfer_syntax, const std::string& error_prefix) {
   quiet_toolkit();

@@ -1,15 +1,10 @@
 #include "imaging/dicom_tokens.hpp"
 
-#include <gdcmDict.h>
-#include <gdcmDicts.h>
-#include <gdcmGlobal.h>
-#include <gdcmTag.h>
-#include <gdcmVR.h>
-
 #include <cstring>
 #include <string_view>
 
 #include "base/byte_cursor.hpp"
+#include "imaging/dicom_toolkit.hpp"
 
 namespace lq {
 
@@ -33,18 +28,6 @@ bool vr_is_known(const char vr[2]) {
   for (std::string_view v : kKnown)
     if (v == code) return true;
   return false;
-}
-
-// Whether the data dictionary gives the tag the sequence VR (implicit-VR data sets name
-// their sequences of defined length nowhere else).
-bool dictionary_sequence(std::uint16_t group, std::uint16_t element) {
-  if (group % 2 == 1) return false;
-  try {
-    const gdcm::Dicts& dicts = gdcm::Global::GetInstance().GetDicts();
-    return dicts.GetDictEntry(gdcm::Tag(group, element)).GetVR() == gdcm::VR::SQ;
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -196,7 +179,7 @@ bool DicomTokenReader::read_element(DicomToken& token, std::string& error, std::
     sequence = vr == "SQ" || (vr == "UN" && token.length == kDicomUndefinedLength);
   } else {
     token.length = u32(pos_ + 4, little);
-    sequence = token.length == kDicomUndefinedLength || dictionary_sequence(group, element);
+    sequence = token.length == kDicomUndefinedLength || dicom_dictionary_sequence(group, element);
   }
   pos_ += header;
   if (pos_ > limit()) return fail(error, "a data element header crosses the end of its item");

@@ -1,9 +1,12 @@
 // The EMF/EMF+ converter library behind our record walker. The library is not known to be
-// safe to run from several threads at once, so calls are serialised.
+// safe to run from several threads at once, so calls are serialised. It is loaded on the first
+// EMF picture rather than with the module, which then starts without it.
+#include <dlfcn.h>
 #include <emf2svg.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "metafile/metafile_internal.hpp"
 
@@ -13,14 +16,42 @@ namespace {
 
 constexpr std::size_t kSlackBytes = 65536;
 
+constexpr const char* kConverterLibrary = "libemf2svg.so.1";
+
 std::mutex& library_lock() {
   static std::mutex lock;
   return lock;
 }
 
+struct EmfConverter {
+  decltype(&emf2svg) convert = nullptr;
+  std::string fault;  // why the library is unavailable
+};
+
+EmfConverter load_converter() {
+  EmfConverter c;
+  // Never closed: loaded once for the life of the process.
+  void* library = dlopen(kConverterLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library != nullptr) c.convert = reinterpret_cast<decltype(&emf2svg)>(dlsym(library, "emf2svg"));
+  if (c.convert == nullptr) {
+    const char* why = dlerror();
+    c.fault = why != nullptr ? why : std::string(kConverterLibrary) + " has no emf2svg";
+  }
+  return c;
+}
+
+const EmfConverter& converter() {
+  static const EmfConverter loaded = load_converter();
+  return loaded;
+}
+
 }  // namespace
 
 Result<std::string> emf_library_svg(std::span<const std::uint8_t> emf) {
+  const EmfConverter& library = converter();
+  if (library.convert == nullptr) {
+    return ConvertError::unsupported("the EMF converter is not available: " + library.fault);
+  }
   // The library takes a mutable buffer; it gets a copy of its own, followed by zeros that it
   // is not told about: where one of its readers trusts a length that our walker does not
   // know to check, it reads zeros instead of memory past the buffer.
@@ -39,7 +70,7 @@ Result<std::string> emf_library_svg(std::span<const std::uint8_t> emf) {
   int status = 0;
   {
     const std::lock_guard<std::mutex> hold(library_lock());
-    status = emf2svg(contents.data(), emf.size(), &out, &out_length, &options);
+    status = library.convert(contents.data(), emf.size(), &out, &out_length, &options);
   }
   std::string svg;
   if (out != nullptr) {

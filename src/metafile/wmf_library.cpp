@@ -2,11 +2,15 @@
 // allocator with a ceiling, its progress callback stops a run past its record budget, its
 // diagnostics are switched off, and its raster images are written inline (never to files).
 // Calls are serialised: the library keeps font state that is not known to be thread-safe.
+// It is loaded on the first WMF picture rather than with the module, which then starts without
+// it and the X11 client libraries under it.
+#include <dlfcn.h>
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "metafile/metafile_internal.hpp"
 
@@ -69,18 +73,70 @@ std::mutex& library_lock() {
   return lock;
 }
 
-Result<std::string> run_library(std::vector<std::uint8_t>& wmf, Allocator& allocator) {
+constexpr const char* kConverterLibrary = "libwmf-0.2.so.7";
+
+struct WmfLibrary {
+  decltype(&wmf_svg_function) svg_function = nullptr;
+  decltype(&wmf_api_create) api_create = nullptr;
+  decltype(&wmf_api_destroy) api_destroy = nullptr;
+  decltype(&wmf_mem_open) mem_open = nullptr;
+  decltype(&wmf_mem_close) mem_close = nullptr;
+  decltype(&wmf_scan) scan = nullptr;
+  decltype(&wmf_stream_create) stream_create = nullptr;
+  decltype(&wmf_stream_destroy) stream_destroy = nullptr;
+  decltype(&wmf_display_size) display_size = nullptr;
+  decltype(&wmf_play) play = nullptr;
+  decltype(&wmf_free) free = nullptr;
+  std::string fault;  // why the library is unavailable; empty when every name was found
+};
+
+template <typename F>
+void look_up(void* library, const char* name, F& function, std::string& fault) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  if (function == nullptr && fault.empty()) fault = std::string(kConverterLibrary) + " has no " + name;
+}
+
+WmfLibrary load_library() {
+  WmfLibrary w;
+  // Never closed: loaded once for the life of the process. Its own dependencies (the player
+  // library) hold part of the names.
+  void* library = dlopen(kConverterLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    w.fault = why != nullptr ? why : std::string(kConverterLibrary) + " cannot be loaded";
+    return w;
+  }
+  look_up(library, "wmf_svg_function", w.svg_function, w.fault);
+  look_up(library, "wmf_api_create", w.api_create, w.fault);
+  look_up(library, "wmf_api_destroy", w.api_destroy, w.fault);
+  look_up(library, "wmf_mem_open", w.mem_open, w.fault);
+  look_up(library, "wmf_mem_close", w.mem_close, w.fault);
+  look_up(library, "wmf_scan", w.scan, w.fault);
+  look_up(library, "wmf_stream_create", w.stream_create, w.fault);
+  look_up(library, "wmf_stream_destroy", w.stream_destroy, w.fault);
+  look_up(library, "wmf_display_size", w.display_size, w.fault);
+  look_up(library, "wmf_play", w.play, w.fault);
+  look_up(library, "wmf_free", w.free, w.fault);
+  return w;
+}
+
+const WmfLibrary& wmf_library() {
+  static const WmfLibrary loaded = load_library();
+  return loaded;
+}
+
+Result<std::string> run_library(const WmfLibrary& lib, std::vector<std::uint8_t>& wmf, Allocator& allocator) {
   wmfAPI_Options options{};
   options.context = &allocator;
   options.malloc = counted_malloc;
   options.realloc = counted_realloc;
   options.free = counted_free;
-  options.function = wmf_svg_function;
+  options.function = lib.svg_function;
   const unsigned long flags =
       WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   wmfAPI* api = nullptr;
-  if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-    if (api != nullptr) wmf_api_destroy(api);
+  if (lib.api_create(&api, flags, &options) != wmf_E_None) {
+    if (api != nullptr) lib.api_destroy(api);
     return ConvertError::unsupported("the WMF converter could not start");
   }
   std::string svg;
@@ -90,33 +146,33 @@ Result<std::string> run_library(std::vector<std::uint8_t>& wmf, Allocator& alloc
   // trusts a length our walker does not check reads them instead of memory past the buffer.
   const std::size_t length = wmf.size();
   wmf.resize(length + kSlackBytes, 0);
-  if (wmf_mem_open(api, wmf.data(), static_cast<long>(length)) != wmf_E_None) {
+  if (lib.mem_open(api, wmf.data(), static_cast<long>(length)) != wmf_E_None) {
     failure = "the WMF converter could not read the data";
-  } else if (wmf_scan(api, 0, &bbox) != wmf_E_None) {
+  } else if (lib.scan(api, 0, &bbox) != wmf_E_None) {
     failure = "the WMF converter could not read the records";
   } else {
     wmf_svg_t* device = WMF_SVG_GetData(api);
-    device->out = wmf_stream_create(api, nullptr);
+    device->out = lib.stream_create(api, nullptr);
     device->bbox = bbox;
     device->flags |= WMF_SVG_INLINE_IMAGES;
     device->Description = nullptr;
     unsigned int width = 0, height = 0;
-    wmf_display_size(api, &width, &height, 72, 72);
+    lib.display_size(api, &width, &height, 72, 72);
     device->width = width;
     device->height = height;
-    const wmf_error_t played = wmf_play(api, 0, &bbox);
+    const wmf_error_t played = lib.play(api, 0, &bbox);
     char* text = nullptr;
     unsigned long length = 0;
-    if (device->out != nullptr) wmf_stream_destroy(api, device->out, &text, &length);
+    if (device->out != nullptr) lib.stream_destroy(api, device->out, &text, &length);
     if (played != wmf_E_None) {
       failure = "the WMF converter stopped inside the records";
     } else if (text != nullptr) {
       svg.assign(text, length);
     }
-    if (text != nullptr) wmf_free(api, text);
+    if (text != nullptr) lib.free(api, text);
   }
-  wmf_mem_close(api);
-  wmf_api_destroy(api);
+  lib.mem_close(api);
+  lib.api_destroy(api);
   if (allocator.refused) return ConvertError::limit("WMF conversion exceeds its memory budget");
   if (!failure.empty()) return ConvertError::invalid(failure);
   if (svg.empty()) return ConvertError::unsupported("the WMF converter produced nothing");
@@ -126,9 +182,11 @@ Result<std::string> run_library(std::vector<std::uint8_t>& wmf, Allocator& alloc
 }  // namespace
 
 Result<std::string> wmf_library_svg(std::vector<std::uint8_t> wmf) {
+  const WmfLibrary& lib = wmf_library();
+  if (!lib.fault.empty()) return ConvertError::unsupported("the WMF converter is not available: " + lib.fault);
   Allocator allocator;
   const std::lock_guard<std::mutex> hold(library_lock());
-  return run_library(wmf, allocator);
+  return run_library(lib, wmf, allocator);
 }
 
 }  // namespace lq::metafile

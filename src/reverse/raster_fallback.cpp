@@ -1,6 +1,7 @@
 #include "reverse/raster_fallback.hpp"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <spng.h>
 #include <webp/encode.h>
@@ -36,17 +37,81 @@ std::uint32_t to_pixels(double value) {
   return static_cast<std::uint32_t>(rounded);
 }
 
+// The SVG renderer (librsvg with cairo, GObject and GLib under it) is loaded on the first
+// fallback raster, not with the module: those libraries and the ones they pull in cost most
+// of the module's start-up, and only this file uses them. The names are looked up in the
+// renderer's library, whose dependencies hold the cairo and GLib functions.
+constexpr const char* kSvgRendererLibrary = "librsvg-2.so.2";
+
+struct SvgRenderer {
+  decltype(&rsvg_handle_new_from_data) handle_new_from_data = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) handle_get_intrinsic_size_in_pixels = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) handle_get_intrinsic_dimensions = nullptr;
+  decltype(&rsvg_handle_render_document) handle_render_document = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+  decltype(&g_object_unref) object_unref = nullptr;
+  decltype(&cairo_image_surface_create) image_surface_create = nullptr;
+  decltype(&cairo_surface_status) surface_status = nullptr;
+  decltype(&cairo_surface_flush) surface_flush = nullptr;
+  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&cairo_image_surface_get_data) image_surface_get_data = nullptr;
+  decltype(&cairo_image_surface_get_stride) image_surface_get_stride = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_scale) scale = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+  std::string fault;  // why the renderer is unavailable; empty when every name was found
+};
+
+template <typename F>
+void look_up(void* library, const char* name, F& function, std::string& fault) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  if (function == nullptr && fault.empty()) fault = std::string(kSvgRendererLibrary) + " has no " + name;
+}
+
+SvgRenderer load_svg_renderer() {
+  SvgRenderer r;
+  // Never closed: the renderer's own libraries keep state for the life of the process.
+  void* library = dlopen(kSvgRendererLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    r.fault = why != nullptr ? why : std::string(kSvgRendererLibrary) + " cannot be loaded";
+    return r;
+  }
+  look_up(library, "rsvg_handle_new_from_data", r.handle_new_from_data, r.fault);
+  look_up(library, "rsvg_handle_get_intrinsic_size_in_pixels", r.handle_get_intrinsic_size_in_pixels, r.fault);
+  look_up(library, "rsvg_handle_get_intrinsic_dimensions", r.handle_get_intrinsic_dimensions, r.fault);
+  look_up(library, "rsvg_handle_render_document", r.handle_render_document, r.fault);
+  look_up(library, "g_error_free", r.error_free, r.fault);
+  look_up(library, "g_object_unref", r.object_unref, r.fault);
+  look_up(library, "cairo_image_surface_create", r.image_surface_create, r.fault);
+  look_up(library, "cairo_surface_status", r.surface_status, r.fault);
+  look_up(library, "cairo_surface_flush", r.surface_flush, r.fault);
+  look_up(library, "cairo_surface_destroy", r.surface_destroy, r.fault);
+  look_up(library, "cairo_image_surface_get_data", r.image_surface_get_data, r.fault);
+  look_up(library, "cairo_image_surface_get_stride", r.image_surface_get_stride, r.fault);
+  look_up(library, "cairo_create", r.create, r.fault);
+  look_up(library, "cairo_scale", r.scale, r.fault);
+  look_up(library, "cairo_destroy", r.destroy, r.fault);
+  return r;
+}
+
+// Loaded once, by the first caller; later callers wait for it and share the table.
+const SvgRenderer& svg_renderer() {
+  static const SvgRenderer renderer = load_svg_renderer();
+  return renderer;
+}
+
 struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
+  void operator()(GError* e) const { svg_renderer().error_free(e); }
 };
 struct GObjectUnref {
-  void operator()(RsvgHandle* h) const { g_object_unref(h); }
+  void operator()(RsvgHandle* h) const { svg_renderer().object_unref(h); }
 };
 struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { svg_renderer().surface_destroy(s); }
 };
 struct CairoFree {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
+  void operator()(cairo_t* c) const { svg_renderer().destroy(c); }
 };
 
 // The number that follows `key` in `text` ("code 73", "line 2"), if any.
@@ -98,9 +163,9 @@ std::string svg_parse_fault_text(const GError* error) {
 
 // The document size as the renderer sees it: its intrinsic size in pixels, else the
 // viewBox, else the raster itself.
-void tree_size(RsvgHandle* handle, double raster_w, double raster_h, double& w, double& h) {
+void tree_size(const SvgRenderer& lib, RsvgHandle* handle, double raster_w, double raster_h, double& w, double& h) {
   double iw = 0, ih = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) && iw > 0 && ih > 0) {
+  if (lib.handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) && iw > 0 && ih > 0) {
     w = static_cast<float>(iw);
     h = static_cast<float>(ih);
     return;
@@ -108,7 +173,7 @@ void tree_size(RsvgHandle* handle, double raster_w, double raster_h, double& w, 
   gboolean has_width = FALSE, has_height = FALSE, has_viewbox = FALSE;
   RsvgLength lw{}, lh{};
   RsvgRectangle viewbox{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &lw, &has_height, &lh, &has_viewbox, &viewbox);
+  lib.handle_get_intrinsic_dimensions(handle, &has_width, &lw, &has_height, &lh, &has_viewbox, &viewbox);
   if (has_viewbox && viewbox.width > 0 && viewbox.height > 0) {
     w = static_cast<float>(viewbox.width);
     h = static_cast<float>(viewbox.height);
@@ -133,10 +198,12 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
                                   double height_points) {
   // The renderer decodes embedded pictures at their full size: their budget comes first.
   LQ_TRY(check_embedded_image_pixels(svg));
+  const SvgRenderer& lib = svg_renderer();
+  if (!lib.fault.empty()) return ConvertError::unsupported("SVG fallback renderer is not available: " + lib.fault);
   GError* raw_error = nullptr;
   // No base file: the renderer refuses every reference to a resource outside the bytes.
   std::unique_ptr<RsvgHandle, GObjectUnref> handle(
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &raw_error));
+      lib.handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &raw_error));
   std::unique_ptr<GError, GErrorFree> error(raw_error);
   if (!handle) return ConvertError::invalid("SVG fallback parse failed: " + svg_parse_fault_text(error.get()));
   const RasterSize size = fallback_raster_size(width_points, height_points);
@@ -145,30 +212,30 @@ Result<Raster> rasterize_svg_page(std::string_view svg, const RendererOptions& /
                                std::to_string(size.height) + " pixels");
   }
   std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      lib.image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width), static_cast<int>(size.height)));
+  if (lib.surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
     return ConvertError::limit("SVG fallback raster allocation failed for " + std::to_string(size.width) + "x" +
                                std::to_string(size.height) + " pixels");
   }
   double tree_w = 0, tree_h = 0;
-  tree_size(handle.get(), size.width, size.height, tree_w, tree_h);
+  tree_size(lib, handle.get(), size.width, size.height, tree_w, tree_h);
   {
-    std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), size.width / tree_w, size.height / tree_h);
+    std::unique_ptr<cairo_t, CairoFree> cr(lib.create(surface.get()));
+    lib.scale(cr.get(), size.width / tree_w, size.height / tree_h);
     const RsvgRectangle viewport{0, 0, tree_w, tree_h};
     GError* render_error = nullptr;
     // A drawing the renderer gives up on part-way keeps what it drew, as a viewer would.
-    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &render_error) && render_error != nullptr) {
-      g_error_free(render_error);
+    if (!lib.handle_render_document(handle.get(), cr.get(), &viewport, &render_error) && render_error != nullptr) {
+      lib.error_free(render_error);
     }
   }
-  cairo_surface_flush(surface.get());
+  lib.surface_flush(surface.get());
   Raster raster;
   raster.width = size.width;
   raster.height = size.height;
   raster.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned char* data = lib.image_surface_get_data(surface.get());
+  const int stride = lib.image_surface_get_stride(surface.get());
   std::uint8_t* out = raster.rgba.data();
   for (std::uint32_t y = 0; y < size.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);

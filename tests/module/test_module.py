@@ -47,7 +47,8 @@ class TestSurface:
         assert {name for name in vars(_detect) if not name.startswith("__")} == {"detect_format", "detect_format_bytes"}
         package_dir = pathlib.Path(lanternquill.__file__).parent
         assert pathlib.Path(_detect.__file__).parent != package_dir
-        assert sorted(p.name for p in package_dir.glob("*.so")) == ["_native.abi3.so"]
+        # The module and the DICOM toolkit library it loads on the first DICOM file.
+        assert sorted(p.name for p in package_dir.glob("*.so")) == ["_native.abi3.so", "lq_dicom.so"]
 
 
 def write(path, data=b"x"):
