@@ -228,9 +228,20 @@ void skip_hex_data(Machine& m, std::uint64_t bytes) {
   if (p->at < text.size() && text[p->at] == '>') ++p->at;
 }
 
-// The operators of arithmetic and mathematical functions.
-Status run_math_operator(Machine& m, Op op, std::string_view name, bool& handled) {
+// The operator dispatch stays one switch, run for every operator: chained groups cost a quarter
+// more per operator.
+Status run_operator(Machine& m, Op op) {
   Interpreter& in = m.in;
+  const std::string_view name = operator_name(op);
+  LQ_ASSIGN_OR_RETURN(bool done, run_graphics_operator(in, op));
+  if (done) {
+    if (in.inline_image_bytes > 0) {
+      skip_hex_data(m, in.inline_image_bytes);
+      in.inline_image_bytes = 0;
+    }
+    return ok_status();
+  }
+  auto& st = in.operands;
   switch (op) {
     case Op::Add:
     case Op::Sub:
@@ -304,17 +315,6 @@ Status run_math_operator(Machine& m, Op op, std::string_view name, bool& handled
     }
     case Op::Rand: return push(in, Object{12345.0});
     case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of operand stack and marks.
-Status run_stack_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  auto& st = in.operands;
-  switch (op) {
     case Op::Pop: return pop_any(in, name).ok() ? ok_status() : type_error(name);
     case Op::Exch: {
       if (st.size() < 2) return type_error(name);
@@ -382,16 +382,6 @@ Status run_stack_operator(Machine& m, Op op, std::string_view name, bool& handle
       for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
       return push(in, Object{DictObj{dict}});
     }
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of comparison, logic and the constants.
-Status run_logic_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  switch (op) {
     case Op::Eq:
     case Op::Ne: {
       LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
@@ -429,16 +419,6 @@ Status run_logic_operator(Machine& m, Op op, std::string_view name, bool& handle
     case Op::True: return push(in, Object{true});
     case Op::False: return push(in, Object{false});
     case Op::NullOp: return push(in, Object{Null{}});
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of control: conditionals, loops, stop contexts and exec.
-Status run_control_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  switch (op) {
     case Op::If: {
       LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
       LQ_ASSIGN_OR_RETURN(bool c, pop_bool(in, name));
@@ -518,16 +498,6 @@ Status run_control_operator(Machine& m, Op op, std::string_view name, bool& hand
       return execute(m, o, true);
     }
     case Op::Quit: m.frames.clear(); return ok_status();
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of definitions and the dictionary stack.
-Status run_dictionary_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  switch (op) {
     case Op::Def: {
       LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
@@ -590,16 +560,6 @@ Status run_dictionary_operator(Machine& m, Op op, std::string_view name, bool& h
       if (auto* d = std::get_if<DictObj>(&o.v)) d->dict->entries.erase(dict_key(key));
       return ok_status();
     }
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of get and put, and the named dictionaries.
-Status run_access_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  switch (op) {
     case Op::Get: {
       LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
@@ -661,17 +621,6 @@ Status run_access_operator(Machine& m, Op op, std::string_view name, bool& handl
     case Op::SystemDict: return push(in, Object{DictObj{in.systemdict}});
     case Op::GlobalDict:
     case Op::StatusDict: return push(in, Object{DictObj{in.userdict}});
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of arrays, strings and their intervals.
-Status run_array_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  auto& st = in.operands;
-  switch (op) {
     case Op::Bind:
     case Op::Readonly:
     case Op::Executeonly:
@@ -756,16 +705,6 @@ Status run_array_operator(Machine& m, Op op, std::string_view name, bool& handle
       }
       return ConvertError::invalid("PostScript putinterval is out of range");
     }
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of conversions, types, output and the search of strings.
-Status run_conversion_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  switch (op) {
     case Op::Cvs:
     case Op::Cvrs: {
       if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
@@ -855,17 +794,6 @@ Status run_conversion_operator(Machine& m, Op op, std::string_view name, bool& h
       LQ_TRY(push(in, std::move(*scan.object)));
       return push(in, Object{true});
     }
-    default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operators of files and other programs.
-Status run_file_operator(Machine& m, Op op, std::string_view name, bool& handled) {
-  Interpreter& in = m.in;
-  auto& st = in.operands;
-  switch (op) {
     // Nothing of these is run: files are never opened, read, written, renamed, deleted or
     // listed, and no other program is started. Each leaves inert values where one is due.
     case Op::Run: return blocked(in, 1, 0);
@@ -912,33 +840,6 @@ Status run_file_operator(Machine& m, Op op, std::string_view name, bool& handled
       return ok_status();
     case Op::System: return blocked(in, 1, 0);
     default: break;
-  }
-  handled = false;
-  return ok_status();
-}
-
-// The operator groups, the most used first; a group leaves `handled` false for an operator
-// it does not hold.
-using OperatorGroup = Status (*)(Machine&, Op, std::string_view, bool&);
-constexpr OperatorGroup kOperatorGroups[] = {run_stack_operator,      run_math_operator,       run_control_operator,
-                                             run_dictionary_operator, run_access_operator,     run_logic_operator,
-                                             run_array_operator,      run_conversion_operator, run_file_operator};
-
-Status run_operator(Machine& m, Op op) {
-  Interpreter& in = m.in;
-  const std::string_view name = operator_name(op);
-  LQ_ASSIGN_OR_RETURN(bool done, run_graphics_operator(in, op));
-  if (done) {
-    if (in.inline_image_bytes > 0) {
-      skip_hex_data(m, in.inline_image_bytes);
-      in.inline_image_bytes = 0;
-    }
-    return ok_status();
-  }
-  for (const OperatorGroup group : kOperatorGroups) {
-    bool handled = true;
-    Status status = group(m, op, name, handled);
-    if (handled) return status;
   }
   warn(in, "PostScript operator '" + std::string(name) + "' is not supported and was skipped");
   return ok_status();
