@@ -101,13 +101,17 @@ std::optional<FormulaValue> call_sum(EvalRun&, const std::string&, const Args& a
   return FormulaValue(sum_of(numbers_of(args)));
 }
 
-std::optional<FormulaValue> call_average(EvalRun& run, const std::string&, const Args& args) {
-  auto nums = numbers_of(args);
+// The mean, or a division by zero (nothing) for no numbers.
+std::optional<FormulaValue> average_of(EvalRun& run, const std::vector<double>& nums) {
   if (nums.empty()) {
     run.div_zero = true;
     return std::nullopt;
   }
   return FormulaValue(sum_of(nums) / static_cast<double>(nums.size()));
+}
+
+std::optional<FormulaValue> call_average(EvalRun& run, const std::string&, const Args& args) {
+  return average_of(run, numbers_of(args));
 }
 
 std::optional<FormulaValue> call_min_max(EvalRun&, const std::string& name, const Args& args) {
@@ -236,11 +240,7 @@ std::optional<FormulaValue> call_sumif(EvalRun& run, const std::string& name, co
   auto nums = matched_numbers(sums, pairs, false);
   if (!nums) return std::nullopt;
   if (name == "SUMIF") return FormulaValue(sum_of(*nums));
-  if (nums->empty()) {
-    run.div_zero = true;
-    return std::nullopt;
-  }
-  return FormulaValue(sum_of(*nums) / static_cast<double>(nums->size()));
+  return average_of(run, *nums);
 }
 
 std::optional<FormulaValue> call_sumifs(EvalRun& run, const std::string& name, const Args& args) {
@@ -252,11 +252,7 @@ std::optional<FormulaValue> call_sumifs(EvalRun& run, const std::string& name, c
   auto nums = matched_numbers(sums, pairs, true);
   if (!nums) return std::nullopt;
   if (name == "SUMIFS") return FormulaValue(sum_of(*nums));
-  if (nums->empty()) {
-    run.div_zero = true;
-    return std::nullopt;
-  }
-  return FormulaValue(sum_of(*nums) / static_cast<double>(nums->size()));
+  return average_of(run, *nums);
 }
 
 std::optional<FormulaValue> call_vlookup(EvalRun&, const std::string&, const Args& args) {
