@@ -522,8 +522,8 @@ Status op_read_from_file(Machine& m, Op op, std::string_view name) {
   return push(in, Object{true});
 }
 
-// The operator dispatch stays one switch, run for every operator: chained groups cost a quarter
-// more per operator.
+// The operator dispatch stays one switch, run for every operator: chained groups ran a quarter
+// more instructions per operator.
 Status run_operator(Machine& m, Op op) {
   Interpreter& in = m.in;
   const std::string_view name = operator_name(op);
