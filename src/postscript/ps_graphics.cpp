@@ -347,6 +347,47 @@ Status finish_page(Interpreter& in) {
   return ok_status();
 }
 
+namespace {
+
+// rectfill, rectstroke and rectclip: the rectangle is painted as a path of its own, and the
+// path under construction is left as it was.
+Status rect_op(Interpreter& in, Op op) {
+  GraphicsState& gs = in.gs;
+  if (!in.operands.empty() && !in.operands.back().is_number()) {
+    LQ_TRY(pop_n(in, 1, "rectfill"));
+    warn(in, "PostScript rectangle lists are omitted");
+    return ok_status();
+  }
+  LQ_ASSIGN_OR_RETURN(double h, pop_number(in, "rectfill"));
+  LQ_ASSIGN_OR_RETURN(double w, pop_number(in, "rectfill"));
+  LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "rectfill"));
+  LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "rectfill"));
+  if (op == Op::Rectclip) {
+    warn(in, "PostScript clipping paths are not applied");
+    return ok_status();
+  }
+  const GraphicsState saved = gs;
+  gs.path.clear();
+  gs.path_has_segments = false;
+  LQ_TRY(segment(in, 'M', {{x, y}}));
+  LQ_TRY(segment(in, 'L',
+                 {
+                     {x + w, y},
+                 }));
+  LQ_TRY(segment(in, 'L', {{x + w, y + h}}));
+  LQ_TRY(segment(in, 'L', {{x, y + h}}));
+  gs.path += "Z ";
+  LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero")
+                            : paint(in, PaintNone{}, gs.stroke, "nonzero"));
+  gs.path = saved.path;
+  gs.path_has_segments = saved.path_has_segments;
+  gs.current = saved.current;
+  return ok_status();
+}
+
+}  // namespace
+
+// The dispatch of every graphics operator stays one switch: chained groups ran a quarter more instructions.
 Result<bool> run_graphics_operator(Interpreter& in, Op op) {
   GraphicsState& gs = in.gs;
   switch (op) {
@@ -399,38 +440,7 @@ Result<bool> run_graphics_operator(Interpreter& in, Op op) {
     case Op::StrokeOp: LQ_TRY(paint(in, PaintNone{}, gs.stroke, "nonzero")); return true;
     case Op::Rectfill:
     case Op::Rectstroke:
-    case Op::Rectclip: {
-      if (!in.operands.empty() && !in.operands.back().is_number()) {
-        LQ_TRY(pop_n(in, 1, "rectfill"));
-        warn(in, "PostScript rectangle lists are omitted");
-        return true;
-      }
-      LQ_ASSIGN_OR_RETURN(double h, pop_number(in, "rectfill"));
-      LQ_ASSIGN_OR_RETURN(double w, pop_number(in, "rectfill"));
-      LQ_ASSIGN_OR_RETURN(double y, pop_number(in, "rectfill"));
-      LQ_ASSIGN_OR_RETURN(double x, pop_number(in, "rectfill"));
-      if (op == Op::Rectclip) {
-        warn(in, "PostScript clipping paths are not applied");
-        return true;
-      }
-      const GraphicsState saved = gs;
-      gs.path.clear();
-      gs.path_has_segments = false;
-      LQ_TRY(segment(in, 'M', {{x, y}}));
-      LQ_TRY(segment(in, 'L',
-                     {
-                         {x + w, y},
-                     }));
-      LQ_TRY(segment(in, 'L', {{x + w, y + h}}));
-      LQ_TRY(segment(in, 'L', {{x, y + h}}));
-      gs.path += "Z ";
-      LQ_TRY(op == Op::Rectfill ? paint(in, gs.fill, PaintNone{}, "nonzero")
-                                : paint(in, PaintNone{}, gs.stroke, "nonzero"));
-      gs.path = saved.path;
-      gs.path_has_segments = saved.path_has_segments;
-      gs.current = saved.current;
-      return true;
-    }
+    case Op::Rectclip: LQ_TRY(rect_op(in, op)); return true;
     case Op::Setgray: {
       if (in.operands.empty()) return ConvertError::invalid("PostScript setgray is missing value");
       LQ_ASSIGN_OR_RETURN(double v, pop_number(in, "setgray"));

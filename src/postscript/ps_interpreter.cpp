@@ -228,6 +228,302 @@ void skip_hex_data(Machine& m, std::uint64_t bytes) {
   if (p->at < text.size() && text[p->at] == '>') ++p->at;
 }
 
+// The two-operand arithmetic.
+Status op_arithmetic(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(double b, pop_number(in, name));
+  LQ_ASSIGN_OR_RETURN(double a, pop_number(in, name));
+  double r = 0;
+  if (op == Op::Add) r = a + b;
+  if (op == Op::Sub) r = a - b;
+  if (op == Op::Mul) r = a * b;
+  if (op == Op::Exp) r = std::pow(a, b);
+  if (op == Op::Atan) {
+    r = std::atan2(a, b) * 180 / std::numbers::pi;
+    if (r < 0) r += 360;
+  }
+  if (op == Op::Div || op == Op::Idiv || op == Op::Mod) {
+    if (b == 0) return ConvertError::invalid("PostScript " + std::string(name) + " divides by zero");
+    r = op == Op::Div ? a / b : op == Op::Idiv ? std::trunc(a / b) : std::fmod(std::trunc(a), std::trunc(b));
+  }
+  return push_number(in, r);
+}
+
+// The one-operand functions and conversions to numbers.
+Status op_math_function(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  double a = 0;
+  if (op == Op::Cvi || op == Op::Cvr) {
+    LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+    if (auto* s = std::get_if<StringObj>(&o.v)) {
+      a = std::strtod(s->text->c_str(), nullptr);
+    } else if (o.is_number()) {
+      a = std::get<double>(o.v);
+    } else {
+      return type_error(name);
+    }
+  } else {
+    LQ_ASSIGN_OR_RETURN(a, pop_number(in, name));
+  }
+  const double deg = std::numbers::pi / 180;
+  double r = a;
+  switch (op) {
+    case Op::Neg: r = -a; break;
+    case Op::Abs: r = std::fabs(a); break;
+    case Op::Sqrt: r = std::sqrt(a); break;
+    case Op::Sin: r = std::sin(a * deg); break;
+    case Op::Cos: r = std::cos(a * deg); break;
+    case Op::Ln: r = std::log(a); break;
+    case Op::Log: r = std::log10(a); break;
+    case Op::Round: r = std::floor(a + 0.5); break;
+    case Op::Floor: r = std::floor(a); break;
+    case Op::Ceiling: r = std::ceil(a); break;
+    case Op::Truncate:
+    case Op::Cvi: r = std::trunc(a); break;
+    default: break;
+  }
+  return push_number(in, r);
+}
+
+// Copy: of the top operands, or of one array into another.
+Status op_copy(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  auto& st = in.operands;
+  if (!st.empty() && !st.back().is_number()) {
+    LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+    LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
+    auto* d = std::get_if<ArrayObj>(&dst.v);
+    auto* s = std::get_if<ArrayObj>(&src.v);
+    if (d && s && d->items->size() >= s->items->size()) {
+      note_stored_into(in, d->items);
+      std::copy(s->items->begin(), s->items->end(), d->items->begin());
+      return push(in, dst);
+    }
+    return type_error(name);
+  }
+  LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
+  if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
+  for (std::int64_t i = 0; i < n; ++i) LQ_TRY(push(in, st[st.size() - std::size_t(n)]));
+  return ok_status();
+}
+
+// The operators that end at the topmost mark.
+Status op_close_mark(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  auto& st = in.operands;
+  std::size_t mark = st.size();
+  while (mark > 0 && !std::holds_alternative<Mark>(st[mark - 1].v)) --mark;
+  if (mark == 0) return ConvertError::invalid("PostScript " + std::string(name) + " has no matching mark");
+  if (op == Op::CountToMark) return push(in, Object{double(st.size() - mark)});
+  std::vector<Object> items(std::make_move_iterator(st.begin() + std::ptrdiff_t(mark)),
+                            std::make_move_iterator(st.end()));
+  st.resize(mark - 1);
+  if (op == Op::ClearToMark) return ok_status();
+  LQ_TRY(charge_memory(in, items.size() * sizeof(Object)));
+  if (op == Op::ArrayClose)
+    return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
+  if (items.size() % 2 != 0) return ConvertError::invalid("PostScript >> has an odd number of operands");
+  DictRef dict = new_dict(in);
+  for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
+  return push(in, Object{DictObj{dict}});
+}
+
+// Forall over an array, a string or a dictionary.
+Status op_forall(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  ForallFrame frame{{}, 0, 1, body};
+  if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+    frame.items = *a->items;
+  } else if (auto* s = std::get_if<StringObj>(&o.v)) {
+    for (unsigned char c : *s->text) frame.items.push_back(Object{double(c)});
+  } else if (auto* d = std::get_if<DictObj>(&o.v)) {
+    frame.step = 2;
+    for (const auto& [k, v] : d->dict->entries) {
+      frame.items.push_back(Object{Name{k, false}});
+      frame.items.push_back(v);
+    }
+  } else {
+    return type_error(name);
+  }
+  LQ_TRY(charge_memory(in, frame.items.size() * sizeof(Object)));
+  return push_frame(m, std::move(frame));
+}
+
+// Get from a dictionary, an array or a string.
+Status op_get(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  if (auto* d = std::get_if<DictObj>(&o.v)) {
+    const auto found = d->dict->entries.find(dict_key(key));
+    if (found == d->dict->entries.end()) return ConvertError::invalid("PostScript get of an undefined key");
+    return push(in, found->second);
+  }
+  if (!key.is_number()) return type_error(name);
+  const double index = std::get<double>(key.v);
+  if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+    if (index < 0 || index >= double(a->items->size()))
+      return ConvertError::invalid("PostScript get index is out of range");
+    return push(in, (*a->items)[std::size_t(index)]);
+  }
+  if (auto* s = std::get_if<StringObj>(&o.v)) {
+    if (index < 0 || index >= double(s->text->size()))
+      return ConvertError::invalid("PostScript get index is out of range");
+    return push(in, Object{double(static_cast<unsigned char>((*s->text)[std::size_t(index)]))});
+  }
+  return type_error(name);
+}
+
+// Put into a dictionary, an array or a string.
+Status op_put(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  if (auto* d = std::get_if<DictObj>(&o.v)) return store(in, d->dict, dict_key(key), std::move(value));
+  if (!key.is_number()) return type_error(name);
+  const double index = std::get<double>(key.v);
+  if (auto* a = std::get_if<ArrayObj>(&o.v)) {
+    if (index < 0 || index >= double(a->items->size()))
+      return ConvertError::invalid("PostScript put index is out of range");
+    if (is_composite(value)) note_stored_into(in, a->items);
+    (*a->items)[std::size_t(index)] = std::move(value);
+    return ok_status();
+  }
+  if (auto* s = std::get_if<StringObj>(&o.v)) {
+    if (index < 0 || index >= double(s->text->size()) || !value.is_number()) {
+      return ConvertError::invalid("PostScript put index is out of range");
+    }
+    (*s->text)[std::size_t(index)] = static_cast<char>(std::int64_t(std::get<double>(value.v)) & 0xFF);
+    return ok_status();
+  }
+  return type_error(name);
+}
+
+// Getinterval of an array or a string.
+Status op_get_interval(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
+  LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  const auto fits = [&](std::size_t size) { return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size; };
+  if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
+    LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
+    auto items = std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
+    return push(in, Object{ArrayObj{items, a->executable}});
+  }
+  if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
+    LQ_TRY(charge_memory(in, std::uint64_t(count)));
+    return push(in,
+                Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))),
+                                 false}});
+  }
+  return ConvertError::invalid("PostScript getinterval is out of range");
+}
+
+// Putinterval into a string or an array.
+Status op_put_interval(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
+  LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+  auto* d = std::get_if<StringObj>(&dst.v);
+  auto* s = std::get_if<StringObj>(&src.v);
+  if (d && s && start >= 0 && std::uint64_t(start) + s->text->size() <= d->text->size()) {
+    d->text->replace(std::size_t(start), s->text->size(), *s->text);
+    return ok_status();
+  }
+  auto* da = std::get_if<ArrayObj>(&dst.v);
+  auto* sa = std::get_if<ArrayObj>(&src.v);
+  if (da && sa && start >= 0 && std::uint64_t(start) + sa->items->size() <= da->items->size()) {
+    note_stored_into(in, da->items);
+    std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
+    return ok_status();
+  }
+  return ConvertError::invalid("PostScript putinterval is out of range");
+}
+
+// Cvs and cvrs.
+Status op_convert_to_string(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
+  LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  auto* d = std::get_if<StringObj>(&dst.v);
+  if (!d) return type_error(name);
+  const std::string text = object_text(o);
+  if (text.size() > d->text->size()) return ConvertError::invalid("PostScript cvs string is too short");
+  d->text->replace(0, text.size(), text);
+  return push(in, Object{StringObj{std::make_shared<std::string>(text), false}});
+}
+
+// Search and anchorsearch in a string.
+Status op_search(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object seek, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  auto* s = std::get_if<StringObj>(&o.v);
+  auto* k = std::get_if<StringObj>(&seek.v);
+  if (!s || !k) return type_error(name);
+  const std::size_t at =
+      op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
+  if (at == std::string::npos) {
+    LQ_TRY(push(in, o));
+    return push(in, Object{false});
+  }
+  const auto piece = [&](std::size_t from, std::size_t n) {
+    return Object{StringObj{std::make_shared<std::string>(s->text->substr(from, n)), false}};
+  };
+  LQ_TRY(push(in, piece(at + k->text->size(), std::string::npos)));
+  LQ_TRY(push(in, piece(at, k->text->size())));
+  if (op == Op::Search) LQ_TRY(push(in, piece(0, at)));
+  return push(in, Object{true});
+}
+
+// Token of a string.
+Status op_token(Machine& m, Op, std::string_view name) {
+  Interpreter& in = m.in;
+  LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
+  auto* s = std::get_if<StringObj>(&o.v);
+  if (!s) return blocked(in, 0, 1);
+  std::size_t at = 0;
+  LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*s->text, at));
+  if (!scan.object) return push(in, Object{false});
+  LQ_TRY(charge_memory(in, scan.bytes));
+  LQ_TRY(push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(at)), false}}));
+  LQ_TRY(push(in, std::move(*scan.object)));
+  return push(in, Object{true});
+}
+
+// Readstring, readhexstring and readline, which step over the program's own data.
+Status op_read_from_file(Machine& m, Op op, std::string_view name) {
+  Interpreter& in = m.in;
+  // Only the program's own text stands behind a file here (currentfile gives the only
+  // file object there is); its data is stepped over, never read into anything drawn.
+  warn(in, kBlockedWarning);
+  LQ_ASSIGN_OR_RETURN(Object buffer, pop_any(in, name));
+  LQ_ASSIGN_OR_RETURN(Object file, pop_any(in, name));
+  auto* text = std::get_if<StringObj>(&buffer.v);
+  if (!text || !std::holds_alternative<Null>(file.v)) return type_error(name);
+  if (ProgramFrame* p = program_frame(m)) {
+    if (op == Op::ReadHexString) {
+      skip_hex_data(m, text->text->size());
+    } else if (op == Op::ReadString) {
+      if (p->at < p->text->size()) ++p->at;  // the one white-space byte after the operator
+      p->at = std::min(p->text->size(), p->at + text->text->size());
+    } else {
+      const std::size_t lf = p->text->find('\n', p->at);
+      p->at = lf == std::string::npos ? p->text->size() : lf + 1;
+    }
+  }
+  LQ_TRY(push(in, buffer));
+  return push(in, Object{true});
+}
+
+// The operator dispatch stays one switch, run for every operator: chained groups ran a quarter
+// more instructions per operator.
 Status run_operator(Machine& m, Op op) {
   Interpreter& in = m.in;
   const std::string_view name = operator_name(op);
@@ -248,24 +544,7 @@ Status run_operator(Machine& m, Op op) {
     case Op::Idiv:
     case Op::Mod:
     case Op::Atan:
-    case Op::Exp: {
-      LQ_ASSIGN_OR_RETURN(double b, pop_number(in, name));
-      LQ_ASSIGN_OR_RETURN(double a, pop_number(in, name));
-      double r = 0;
-      if (op == Op::Add) r = a + b;
-      if (op == Op::Sub) r = a - b;
-      if (op == Op::Mul) r = a * b;
-      if (op == Op::Exp) r = std::pow(a, b);
-      if (op == Op::Atan) {
-        r = std::atan2(a, b) * 180 / std::numbers::pi;
-        if (r < 0) r += 360;
-      }
-      if (op == Op::Div || op == Op::Idiv || op == Op::Mod) {
-        if (b == 0) return ConvertError::invalid("PostScript " + std::string(name) + " divides by zero");
-        r = op == Op::Div ? a / b : op == Op::Idiv ? std::trunc(a / b) : std::fmod(std::trunc(a), std::trunc(b));
-      }
-      return push_number(in, r);
-    }
+    case Op::Exp: return op_arithmetic(m, op, name);
     case Op::Neg:
     case Op::Abs:
     case Op::Sqrt:
@@ -278,39 +557,7 @@ Status run_operator(Machine& m, Op op) {
     case Op::Ceiling:
     case Op::Truncate:
     case Op::Cvi:
-    case Op::Cvr: {
-      double a = 0;
-      if (op == Op::Cvi || op == Op::Cvr) {
-        LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-        if (auto* s = std::get_if<StringObj>(&o.v)) {
-          a = std::strtod(s->text->c_str(), nullptr);
-        } else if (o.is_number()) {
-          a = std::get<double>(o.v);
-        } else {
-          return type_error(name);
-        }
-      } else {
-        LQ_ASSIGN_OR_RETURN(a, pop_number(in, name));
-      }
-      const double deg = std::numbers::pi / 180;
-      double r = a;
-      switch (op) {
-        case Op::Neg: r = -a; break;
-        case Op::Abs: r = std::fabs(a); break;
-        case Op::Sqrt: r = std::sqrt(a); break;
-        case Op::Sin: r = std::sin(a * deg); break;
-        case Op::Cos: r = std::cos(a * deg); break;
-        case Op::Ln: r = std::log(a); break;
-        case Op::Log: r = std::log10(a); break;
-        case Op::Round: r = std::floor(a + 0.5); break;
-        case Op::Floor: r = std::floor(a); break;
-        case Op::Ceiling: r = std::ceil(a); break;
-        case Op::Truncate:
-        case Op::Cvi: r = std::trunc(a); break;
-        default: break;
-      }
-      return push_number(in, r);
-    }
+    case Op::Cvr: return op_math_function(m, op, name);
     case Op::Rand: return push(in, Object{12345.0});
     case Op::Srand: return pop_number(in, name).ok() ? ok_status() : type_error(name);
     case Op::Pop: return pop_any(in, name).ok() ? ok_status() : type_error(name);
@@ -323,24 +570,7 @@ Status run_operator(Machine& m, Op op) {
       if (st.empty()) return type_error(name);
       return push(in, st.back());
     }
-    case Op::Copy: {
-      if (!st.empty() && !st.back().is_number()) {
-        LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
-        LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
-        auto* d = std::get_if<ArrayObj>(&dst.v);
-        auto* s = std::get_if<ArrayObj>(&src.v);
-        if (d && s && d->items->size() >= s->items->size()) {
-          note_stored_into(in, d->items);
-          std::copy(s->items->begin(), s->items->end(), d->items->begin());
-          return push(in, dst);
-        }
-        return type_error(name);
-      }
-      LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
-      if (n < 0 || std::uint64_t(n) > st.size()) return type_error(name);
-      for (std::int64_t i = 0; i < n; ++i) LQ_TRY(push(in, st[st.size() - std::size_t(n)]));
-      return ok_status();
-    }
+    case Op::Copy: return op_copy(m, op, name);
     case Op::Index: {
       LQ_ASSIGN_OR_RETURN(std::int64_t n, pop_int(in, name));
       if (n < 0 || std::uint64_t(n) >= st.size()) return type_error(name);
@@ -363,23 +593,7 @@ Status run_operator(Machine& m, Op op) {
     case Op::ArrayClose:
     case Op::DictClose:
     case Op::ClearToMark:
-    case Op::CountToMark: {
-      std::size_t mark = st.size();
-      while (mark > 0 && !std::holds_alternative<Mark>(st[mark - 1].v)) --mark;
-      if (mark == 0) return ConvertError::invalid("PostScript " + std::string(name) + " has no matching mark");
-      if (op == Op::CountToMark) return push(in, Object{double(st.size() - mark)});
-      std::vector<Object> items(std::make_move_iterator(st.begin() + std::ptrdiff_t(mark)),
-                                std::make_move_iterator(st.end()));
-      st.resize(mark - 1);
-      if (op == Op::ClearToMark) return ok_status();
-      LQ_TRY(charge_memory(in, items.size() * sizeof(Object)));
-      if (op == Op::ArrayClose)
-        return push(in, Object{ArrayObj{std::make_shared<std::vector<Object>>(std::move(items)), false}});
-      if (items.size() % 2 != 0) return ConvertError::invalid("PostScript >> has an odd number of operands");
-      DictRef dict = new_dict(in);
-      for (std::size_t i = 0; i < items.size(); i += 2) dict->entries[dict_key(items[i])] = std::move(items[i + 1]);
-      return push(in, Object{DictObj{dict}});
-    }
+    case Op::CountToMark: return op_close_mark(m, op, name);
     case Op::Eq:
     case Op::Ne: {
       LQ_ASSIGN_OR_RETURN(Object b, pop_any(in, name));
@@ -444,26 +658,7 @@ Status run_operator(Machine& m, Op op) {
       LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
       return push_frame(m, LoopFrame{body});
     }
-    case Op::Forall: {
-      LQ_ASSIGN_OR_RETURN(ArrayRef body, pop_proc(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      ForallFrame frame{{}, 0, 1, body};
-      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
-        frame.items = *a->items;
-      } else if (auto* s = std::get_if<StringObj>(&o.v)) {
-        for (unsigned char c : *s->text) frame.items.push_back(Object{double(c)});
-      } else if (auto* d = std::get_if<DictObj>(&o.v)) {
-        frame.step = 2;
-        for (const auto& [k, v] : d->dict->entries) {
-          frame.items.push_back(Object{Name{k, false}});
-          frame.items.push_back(v);
-        }
-      } else {
-        return type_error(name);
-      }
-      LQ_TRY(charge_memory(in, frame.items.size() * sizeof(Object)));
-      return push_frame(m, std::move(frame));
-    }
+    case Op::Forall: return op_forall(m, op, name);
     case Op::Exit: {
       while (!m.frames.empty() && !is_loop(m.frames.back())) {
         if (std::holds_alternative<ProgramFrame>(m.frames.back()) ||
@@ -558,51 +753,8 @@ Status run_operator(Machine& m, Op op) {
       if (auto* d = std::get_if<DictObj>(&o.v)) d->dict->entries.erase(dict_key(key));
       return ok_status();
     }
-    case Op::Get: {
-      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      if (auto* d = std::get_if<DictObj>(&o.v)) {
-        const auto found = d->dict->entries.find(dict_key(key));
-        if (found == d->dict->entries.end()) return ConvertError::invalid("PostScript get of an undefined key");
-        return push(in, found->second);
-      }
-      if (!key.is_number()) return type_error(name);
-      const double index = std::get<double>(key.v);
-      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
-        if (index < 0 || index >= double(a->items->size()))
-          return ConvertError::invalid("PostScript get index is out of range");
-        return push(in, (*a->items)[std::size_t(index)]);
-      }
-      if (auto* s = std::get_if<StringObj>(&o.v)) {
-        if (index < 0 || index >= double(s->text->size()))
-          return ConvertError::invalid("PostScript get index is out of range");
-        return push(in, Object{double(static_cast<unsigned char>((*s->text)[std::size_t(index)]))});
-      }
-      return type_error(name);
-    }
-    case Op::Put: {
-      LQ_ASSIGN_OR_RETURN(Object value, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object key, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      if (auto* d = std::get_if<DictObj>(&o.v)) return store(in, d->dict, dict_key(key), std::move(value));
-      if (!key.is_number()) return type_error(name);
-      const double index = std::get<double>(key.v);
-      if (auto* a = std::get_if<ArrayObj>(&o.v)) {
-        if (index < 0 || index >= double(a->items->size()))
-          return ConvertError::invalid("PostScript put index is out of range");
-        if (is_composite(value)) note_stored_into(in, a->items);
-        (*a->items)[std::size_t(index)] = std::move(value);
-        return ok_status();
-      }
-      if (auto* s = std::get_if<StringObj>(&o.v)) {
-        if (index < 0 || index >= double(s->text->size()) || !value.is_number()) {
-          return ConvertError::invalid("PostScript put index is out of range");
-        }
-        (*s->text)[std::size_t(index)] = static_cast<char>(std::int64_t(std::get<double>(value.v)) & 0xFF);
-        return ok_status();
-      }
-      return type_error(name);
-    }
+    case Op::Get: return op_get(m, op, name);
+    case Op::Put: return op_put(m, op, name);
     case Op::CurrentDict: return push(in, Object{DictObj{in.dicts.back()}});
     case Op::CountDictStack: return push(in, Object{double(in.dicts.size())});
     case Op::DictStack: {
@@ -663,58 +815,10 @@ Status run_operator(Machine& m, Op op) {
       st.resize(st.size() - n);
       return push(in, o);
     }
-    case Op::GetInterval: {
-      LQ_ASSIGN_OR_RETURN(std::int64_t count, pop_int(in, name));
-      LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      const auto fits = [&](std::size_t size) {
-        return start >= 0 && count >= 0 && std::uint64_t(start + count) <= size;
-      };
-      if (auto* a = std::get_if<ArrayObj>(&o.v); a && fits(a->items->size())) {
-        LQ_TRY(charge_memory(in, std::uint64_t(count) * sizeof(Object)));
-        auto items =
-            std::make_shared<std::vector<Object>>(a->items->begin() + start, a->items->begin() + start + count);
-        return push(in, Object{ArrayObj{items, a->executable}});
-      }
-      if (auto* s = std::get_if<StringObj>(&o.v); s && fits(s->text->size())) {
-        LQ_TRY(charge_memory(in, std::uint64_t(count)));
-        return push(
-            in, Object{StringObj{std::make_shared<std::string>(s->text->substr(std::size_t(start), std::size_t(count))),
-                                 false}});
-      }
-      return ConvertError::invalid("PostScript getinterval is out of range");
-    }
-    case Op::PutInterval: {
-      LQ_ASSIGN_OR_RETURN(Object src, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(std::int64_t start, pop_int(in, name));
-      LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
-      auto* d = std::get_if<StringObj>(&dst.v);
-      auto* s = std::get_if<StringObj>(&src.v);
-      if (d && s && start >= 0 && std::uint64_t(start) + s->text->size() <= d->text->size()) {
-        d->text->replace(std::size_t(start), s->text->size(), *s->text);
-        return ok_status();
-      }
-      auto* da = std::get_if<ArrayObj>(&dst.v);
-      auto* sa = std::get_if<ArrayObj>(&src.v);
-      if (da && sa && start >= 0 && std::uint64_t(start) + sa->items->size() <= da->items->size()) {
-        note_stored_into(in, da->items);
-        std::copy(sa->items->begin(), sa->items->end(), da->items->begin() + start);
-        return ok_status();
-      }
-      return ConvertError::invalid("PostScript putinterval is out of range");
-    }
+    case Op::GetInterval: return op_get_interval(m, op, name);
+    case Op::PutInterval: return op_put_interval(m, op, name);
     case Op::Cvs:
-    case Op::Cvrs: {
-      if (op == Op::Cvrs) LQ_TRY(pop_number(in, name).ok() ? ok_status() : type_error(name));
-      LQ_ASSIGN_OR_RETURN(Object dst, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* d = std::get_if<StringObj>(&dst.v);
-      if (!d) return type_error(name);
-      const std::string text = object_text(o);
-      if (text.size() > d->text->size()) return ConvertError::invalid("PostScript cvs string is too short");
-      d->text->replace(0, text.size(), text);
-      return push(in, Object{StringObj{std::make_shared<std::string>(text), false}});
-    }
+    case Op::Cvrs: return op_convert_to_string(m, op, name);
     case Op::Cvn: {
       LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
       auto* s = std::get_if<StringObj>(&o.v);
@@ -760,38 +864,8 @@ Status run_operator(Machine& m, Op op) {
       LQ_TRY(push(in, Object{double(in.memory)}));
       return push(in, Object{double(kMaxMemoryBytes)});
     case Op::Search:
-    case Op::Anchorsearch: {
-      LQ_ASSIGN_OR_RETURN(Object seek, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* s = std::get_if<StringObj>(&o.v);
-      auto* k = std::get_if<StringObj>(&seek.v);
-      if (!s || !k) return type_error(name);
-      const std::size_t at =
-          op == Op::Search ? s->text->find(*k->text) : (s->text->starts_with(*k->text) ? 0 : std::string::npos);
-      if (at == std::string::npos) {
-        LQ_TRY(push(in, o));
-        return push(in, Object{false});
-      }
-      const auto piece = [&](std::size_t from, std::size_t n) {
-        return Object{StringObj{std::make_shared<std::string>(s->text->substr(from, n)), false}};
-      };
-      LQ_TRY(push(in, piece(at + k->text->size(), std::string::npos)));
-      LQ_TRY(push(in, piece(at, k->text->size())));
-      if (op == Op::Search) LQ_TRY(push(in, piece(0, at)));
-      return push(in, Object{true});
-    }
-    case Op::Token: {
-      LQ_ASSIGN_OR_RETURN(Object o, pop_any(in, name));
-      auto* s = std::get_if<StringObj>(&o.v);
-      if (!s) return blocked(in, 0, 1);
-      std::size_t at = 0;
-      LQ_ASSIGN_OR_RETURN(TokenScan scan, next_token(*s->text, at));
-      if (!scan.object) return push(in, Object{false});
-      LQ_TRY(charge_memory(in, scan.bytes));
-      LQ_TRY(push(in, Object{StringObj{std::make_shared<std::string>(s->text->substr(at)), false}}));
-      LQ_TRY(push(in, std::move(*scan.object)));
-      return push(in, Object{true});
-    }
+    case Op::Anchorsearch: return op_search(m, op, name);
+    case Op::Token: return op_token(m, op, name);
     // Nothing of these is run: files are never opened, read, written, renamed, deleted or
     // listed, and no other program is started. Each leaves inert values where one is due.
     case Op::Run: return blocked(in, 1, 0);
@@ -805,28 +879,7 @@ Status run_operator(Machine& m, Op op) {
     case Op::CloseFile: return blocked(in, 1, 0);
     case Op::ReadString:
     case Op::ReadHexString:
-    case Op::ReadLine: {
-      // Only the program's own text stands behind a file here (currentfile gives the only
-      // file object there is); its data is stepped over, never read into anything drawn.
-      warn(in, kBlockedWarning);
-      LQ_ASSIGN_OR_RETURN(Object buffer, pop_any(in, name));
-      LQ_ASSIGN_OR_RETURN(Object file, pop_any(in, name));
-      auto* text = std::get_if<StringObj>(&buffer.v);
-      if (!text || !std::holds_alternative<Null>(file.v)) return type_error(name);
-      if (ProgramFrame* p = program_frame(m)) {
-        if (op == Op::ReadHexString) {
-          skip_hex_data(m, text->text->size());
-        } else if (op == Op::ReadString) {
-          if (p->at < p->text->size()) ++p->at;  // the one white-space byte after the operator
-          p->at = std::min(p->text->size(), p->at + text->text->size());
-        } else {
-          const std::size_t lf = p->text->find('\n', p->at);
-          p->at = lf == std::string::npos ? p->text->size() : lf + 1;
-        }
-      }
-      LQ_TRY(push(in, buffer));
-      return push(in, Object{true});
-    }
+    case Op::ReadLine: return op_read_from_file(m, op, name);
     case Op::Read: LQ_TRY(blocked(in, 1, 0)); return push(in, Object{false});
     case Op::Write: return blocked(in, 2, 0);
     case Op::WriteString: return blocked(in, 2, 0);

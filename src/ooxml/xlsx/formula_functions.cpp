@@ -97,171 +97,218 @@ bool vlookup_matches(const CellScalar& cell, const CellScalar& lookup) {
 
 double round_half_away(double x) { return std::round(x); }
 
-// Stays long: one dispatch over the worksheet function names, each case a few lines on the evaluated arguments.
-std::optional<FormulaValue> call_named(EvalRun& run, const std::string& name, const Args& args) {
+std::optional<FormulaValue> call_sum(EvalRun&, const std::string&, const Args& args) {
+  return FormulaValue(sum_of(numbers_of(args)));
+}
+
+// The mean, or a division by zero (nothing) for no numbers.
+std::optional<FormulaValue> average_of(EvalRun& run, const std::vector<double>& nums) {
+  if (nums.empty()) {
+    run.div_zero = true;
+    return std::nullopt;
+  }
+  return FormulaValue(sum_of(nums) / static_cast<double>(nums.size()));
+}
+
+std::optional<FormulaValue> call_average(EvalRun& run, const std::string&, const Args& args) {
+  return average_of(run, numbers_of(args));
+}
+
+std::optional<FormulaValue> call_min_max(EvalRun&, const std::string& name, const Args& args) {
+  const bool min = name == "MIN";
+  double best = min ? INFINITY : -INFINITY;
+  for (double v : numbers_of(args)) {
+    if (std::isnan(v)) continue;
+    best = min ? std::min(best, v) : std::max(best, v);
+  }
+  return FormulaValue(best);
+}
+
+std::optional<FormulaValue> call_count(EvalRun&, const std::string&, const Args& args) {
+  return FormulaValue(static_cast<double>(numbers_of(args).size()));
+}
+
+std::optional<FormulaValue> call_counta(EvalRun&, const std::string&, const Args& args) {
+  return FormulaValue(static_cast<double>(count_non_blank(args)));
+}
+
+std::optional<FormulaValue> call_and_or(EvalRun&, const std::string& name, const Args& args) {
+  const auto nums = numbers_of(args);
+  const bool any = std::any_of(nums.begin(), nums.end(), [](double v) { return v != 0 || std::isnan(v); });
+  const bool all = std::all_of(nums.begin(), nums.end(), [](double v) { return v != 0 || std::isnan(v); });
+  return FormulaValue(name == "AND" ? (all ? 1.0 : 0.0) : (any ? 1.0 : 0.0));
+}
+
+std::optional<FormulaValue> call_not(EvalRun&, const std::string&, const Args& args) {
   const std::size_t n = args.size();
   auto first_number = [&]() -> std::optional<double> { return n >= 1 ? numeric_form(args[0]) : std::nullopt; };
-  if (name == "SUM") return FormulaValue(sum_of(numbers_of(args)));
-  if (name == "AVERAGE") {
-    auto nums = numbers_of(args);
-    if (nums.empty()) {
-      run.div_zero = true;
-      return std::nullopt;
-    }
-    return FormulaValue(sum_of(nums) / static_cast<double>(nums.size()));
-  }
-  if (name == "MIN" || name == "MAX") {
-    const bool min = name == "MIN";
-    double best = min ? INFINITY : -INFINITY;
-    for (double v : numbers_of(args)) {
-      if (std::isnan(v)) continue;
-      best = min ? std::min(best, v) : std::max(best, v);
-    }
-    return FormulaValue(best);
-  }
-  if (name == "COUNT") return FormulaValue(static_cast<double>(numbers_of(args).size()));
-  if (name == "COUNTA") return FormulaValue(static_cast<double>(count_non_blank(args)));
-  if (name == "AND" || name == "OR") {
-    const auto nums = numbers_of(args);
-    const bool any = std::any_of(nums.begin(), nums.end(), [](double v) { return v != 0 || std::isnan(v); });
-    const bool all = std::all_of(nums.begin(), nums.end(), [](double v) { return v != 0 || std::isnan(v); });
-    return FormulaValue(name == "AND" ? (all ? 1.0 : 0.0) : (any ? 1.0 : 0.0));
-  }
-  if (name == "NOT") {
-    auto v = first_number();
-    if (!v) return std::nullopt;
-    return FormulaValue(*v == 0 ? 1.0 : 0.0);
-  }
-  if (name == "ABS" || name == "SQRT") {
-    auto v = first_number();
-    if (!v) return std::nullopt;
-    return FormulaValue(name == "ABS" ? std::fabs(*v) : std::sqrt(*v));
-  }
-  if (name == "ROUND") {
-    if (n < 2) return std::nullopt;
-    auto x = numeric_form(args[0]);
-    auto d = numeric_form(args[1]);
-    if (!x || !d) return std::nullopt;
-    double digits = std::isnan(*d) ? 0 : std::clamp(round_half_away(*d), -12.0, 12.0);
-    return FormulaValue(round_decimal_half_away(*x, static_cast<int>(digits)));
-  }
-  if (name == "LEN") {
-    if (n < 1) return std::nullopt;
-    auto text = text_form(args[0]);
-    if (!text) return std::nullopt;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text->size(); i += decode_utf8_at(*text, i).length) ++count;
-    return FormulaValue(static_cast<double>(count));
-  }
-  if (name == "TRIM") {
-    if (n < 1) return std::nullopt;
-    auto text = text_form(args[0]);
-    if (!text) return std::nullopt;
-    std::string out;
-    std::string word;
-    for (std::size_t i = 0; i < text->size();) {
-      const Utf8Step step = decode_utf8_at(*text, i);
-      if (step.valid && is_unicode_white_space(step.scalar)) {
-        if (!word.empty()) {
-          if (!out.empty()) out.push_back(' ');
-          out += word;
-          word.clear();
-        }
-      } else {
-        word.append(*text, i, step.length);
+  auto v = first_number();
+  if (!v) return std::nullopt;
+  return FormulaValue(*v == 0 ? 1.0 : 0.0);
+}
+
+std::optional<FormulaValue> call_abs_sqrt(EvalRun&, const std::string& name, const Args& args) {
+  const std::size_t n = args.size();
+  auto first_number = [&]() -> std::optional<double> { return n >= 1 ? numeric_form(args[0]) : std::nullopt; };
+  auto v = first_number();
+  if (!v) return std::nullopt;
+  return FormulaValue(name == "ABS" ? std::fabs(*v) : std::sqrt(*v));
+}
+
+std::optional<FormulaValue> call_round(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 2) return std::nullopt;
+  auto x = numeric_form(args[0]);
+  auto d = numeric_form(args[1]);
+  if (!x || !d) return std::nullopt;
+  double digits = std::isnan(*d) ? 0 : std::clamp(round_half_away(*d), -12.0, 12.0);
+  return FormulaValue(round_decimal_half_away(*x, static_cast<int>(digits)));
+}
+
+std::optional<FormulaValue> call_len(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 1) return std::nullopt;
+  auto text = text_form(args[0]);
+  if (!text) return std::nullopt;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text->size(); i += decode_utf8_at(*text, i).length) ++count;
+  return FormulaValue(static_cast<double>(count));
+}
+
+std::optional<FormulaValue> call_trim(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 1) return std::nullopt;
+  auto text = text_form(args[0]);
+  if (!text) return std::nullopt;
+  std::string out;
+  std::string word;
+  for (std::size_t i = 0; i < text->size();) {
+    const Utf8Step step = decode_utf8_at(*text, i);
+    if (step.valid && is_unicode_white_space(step.scalar)) {
+      if (!word.empty()) {
+        if (!out.empty()) out.push_back(' ');
+        out += word;
+        word.clear();
       }
-      i += step.length;
-    }
-    if (!word.empty()) {
-      if (!out.empty()) out.push_back(' ');
-      out += word;
-    }
-    return FormulaValue(std::move(out));
-  }
-  if (name == "CONCAT" || name == "CONCATENATE") {
-    std::string out;
-    for (const FormulaValue& a : args) {
-      for (const CellScalar& c : scalar_list(a)) out += cell_text(c);
-    }
-    return FormulaValue(std::move(out));
-  }
-  if (name == "COUNTIF") {
-    if (n < 2) return std::nullopt;
-    std::uint64_t count = 0;
-    for (const CellScalar& c : scalar_list(args[0])) count += criteria_matches(c, args[1]) ? 1 : 0;
-    return FormulaValue(static_cast<double>(count));
-  }
-  if (name == "COUNTIFS") {
-    if (n < 2 || n % 2 != 0) return std::nullopt;
-    std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
-    for (std::size_t i = 0; i < n; i += 2) pairs.emplace_back(scalar_list(args[i]), args[i + 1]);
-    const std::size_t len = pairs.front().first.size();
-    for (const auto& p : pairs) {
-      if (p.first.size() != len) return std::nullopt;
-    }
-    return FormulaValue(static_cast<double>(count_rows_matching_all(len, pairs)));
-  }
-  if (name == "SUMIF" || name == "AVERAGEIF") {
-    if (n < 2) return std::nullopt;
-    auto criteria = scalar_list(args[0]);
-    auto sums = n >= 3 ? scalar_list(args[2]) : criteria;
-    std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
-    pairs.emplace_back(std::move(criteria), args[1]);
-    auto nums = matched_numbers(sums, pairs, false);
-    if (!nums) return std::nullopt;
-    if (name == "SUMIF") return FormulaValue(sum_of(*nums));
-    if (nums->empty()) {
-      run.div_zero = true;
-      return std::nullopt;
-    }
-    return FormulaValue(sum_of(*nums) / static_cast<double>(nums->size()));
-  }
-  if (name == "SUMIFS" || name == "AVERAGEIFS") {
-    if (n < 3 || n % 2 != 1) return std::nullopt;
-    auto sums = scalar_list(args[0]);
-    std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
-    for (std::size_t i = 1; i + 1 < n; i += 2) pairs.emplace_back(scalar_list(args[i]), args[i + 1]);
-    auto nums = matched_numbers(sums, pairs, true);
-    if (!nums) return std::nullopt;
-    if (name == "SUMIFS") return FormulaValue(sum_of(*nums));
-    if (nums->empty()) {
-      run.div_zero = true;
-      return std::nullopt;
-    }
-    return FormulaValue(sum_of(*nums) / static_cast<double>(nums->size()));
-  }
-  if (name == "VLOOKUP") {
-    if (n < 4) return std::nullopt;
-    const auto* table = std::get_if<RangeValue>(&args[1]);
-    if (table == nullptr) return std::nullopt;
-    auto flag = numeric_form(args[3]);
-    if (!flag || *flag != 0) return std::nullopt;
-    if (std::holds_alternative<RangeValue>(args[0])) return std::nullopt;
-    CellScalar lookup = CellEmpty{};
-    if (const double* d = std::get_if<double>(&args[0])) {
-      lookup = *d;
-    } else if (const auto& s = std::get<std::string>(args[0]); !s.empty()) {
-      lookup = s;
-    }
-    auto col_f = numeric_form(args[2]);
-    if (!col_f) return std::nullopt;
-    const double rounded = round_half_away(*col_f);
-    std::uint64_t col = 0;
-    if (std::isnan(rounded) || rounded < 0) {
-      col = 0;
-    } else if (rounded >= 18446744073709551615.0) {
-      col = std::numeric_limits<std::uint64_t>::max();
     } else {
-      col = static_cast<std::uint64_t>(rounded);
+      word.append(*text, i, step.length);
     }
-    if (col < 1 || col > table->columns) return std::nullopt;
-    for (std::uint64_t r = 0; r < table->rows; ++r) {
-      const std::size_t base = static_cast<std::size_t>(r * table->columns);
-      if (vlookup_matches(table->values[base], lookup)) {
-        return scalar_to_value(table->values[base + static_cast<std::size_t>(col - 1)]);
-      }
+    i += step.length;
+  }
+  if (!word.empty()) {
+    if (!out.empty()) out.push_back(' ');
+    out += word;
+  }
+  return FormulaValue(std::move(out));
+}
+
+std::optional<FormulaValue> call_concat(EvalRun&, const std::string&, const Args& args) {
+  std::string out;
+  for (const FormulaValue& a : args) {
+    for (const CellScalar& c : scalar_list(a)) out += cell_text(c);
+  }
+  return FormulaValue(std::move(out));
+}
+
+std::optional<FormulaValue> call_countif(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 2) return std::nullopt;
+  std::uint64_t count = 0;
+  for (const CellScalar& c : scalar_list(args[0])) count += criteria_matches(c, args[1]) ? 1 : 0;
+  return FormulaValue(static_cast<double>(count));
+}
+
+std::optional<FormulaValue> call_countifs(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 2 || n % 2 != 0) return std::nullopt;
+  std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
+  for (std::size_t i = 0; i < n; i += 2) pairs.emplace_back(scalar_list(args[i]), args[i + 1]);
+  const std::size_t len = pairs.front().first.size();
+  for (const auto& p : pairs) {
+    if (p.first.size() != len) return std::nullopt;
+  }
+  return FormulaValue(static_cast<double>(count_rows_matching_all(len, pairs)));
+}
+
+std::optional<FormulaValue> call_sumif(EvalRun& run, const std::string& name, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 2) return std::nullopt;
+  auto criteria = scalar_list(args[0]);
+  auto sums = n >= 3 ? scalar_list(args[2]) : criteria;
+  std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
+  pairs.emplace_back(std::move(criteria), args[1]);
+  auto nums = matched_numbers(sums, pairs, false);
+  if (!nums) return std::nullopt;
+  if (name == "SUMIF") return FormulaValue(sum_of(*nums));
+  return average_of(run, *nums);
+}
+
+std::optional<FormulaValue> call_sumifs(EvalRun& run, const std::string& name, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 3 || n % 2 != 1) return std::nullopt;
+  auto sums = scalar_list(args[0]);
+  std::vector<std::pair<std::vector<CellScalar>, FormulaValue>> pairs;
+  for (std::size_t i = 1; i + 1 < n; i += 2) pairs.emplace_back(scalar_list(args[i]), args[i + 1]);
+  auto nums = matched_numbers(sums, pairs, true);
+  if (!nums) return std::nullopt;
+  if (name == "SUMIFS") return FormulaValue(sum_of(*nums));
+  return average_of(run, *nums);
+}
+
+std::optional<FormulaValue> call_vlookup(EvalRun&, const std::string&, const Args& args) {
+  const std::size_t n = args.size();
+  if (n < 4) return std::nullopt;
+  const auto* table = std::get_if<RangeValue>(&args[1]);
+  if (table == nullptr) return std::nullopt;
+  auto flag = numeric_form(args[3]);
+  if (!flag || *flag != 0) return std::nullopt;
+  if (std::holds_alternative<RangeValue>(args[0])) return std::nullopt;
+  CellScalar lookup = CellEmpty{};
+  if (const double* d = std::get_if<double>(&args[0])) {
+    lookup = *d;
+  } else if (const auto& s = std::get<std::string>(args[0]); !s.empty()) {
+    lookup = s;
+  }
+  auto col_f = numeric_form(args[2]);
+  if (!col_f) return std::nullopt;
+  const double rounded = round_half_away(*col_f);
+  std::uint64_t col = 0;
+  if (std::isnan(rounded) || rounded < 0) {
+    col = 0;
+  } else if (rounded >= 18446744073709551615.0) {
+    col = std::numeric_limits<std::uint64_t>::max();
+  } else {
+    col = static_cast<std::uint64_t>(rounded);
+  }
+  if (col < 1 || col > table->columns) return std::nullopt;
+  for (std::uint64_t r = 0; r < table->rows; ++r) {
+    const std::size_t base = static_cast<std::size_t>(r * table->columns);
+    if (vlookup_matches(table->values[base], lookup)) {
+      return scalar_to_value(table->values[base + static_cast<std::size_t>(col - 1)]);
     }
-    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+using NamedFunction = std::optional<FormulaValue> (*)(EvalRun&, const std::string&, const Args&);
+struct NamedEntry {
+  std::string_view name;
+  NamedFunction call;
+};
+
+// The worksheet functions evaluated here, by their upper-case names.
+constexpr NamedEntry kNamedFunctions[] = {
+    {"SUM", call_sum},         {"AVERAGE", call_average},   {"MIN", call_min_max},     {"MAX", call_min_max},
+    {"COUNT", call_count},     {"COUNTA", call_counta},     {"AND", call_and_or},      {"OR", call_and_or},
+    {"NOT", call_not},         {"ABS", call_abs_sqrt},      {"SQRT", call_abs_sqrt},   {"ROUND", call_round},
+    {"LEN", call_len},         {"TRIM", call_trim},         {"CONCAT", call_concat},   {"CONCATENATE", call_concat},
+    {"COUNTIF", call_countif}, {"COUNTIFS", call_countifs}, {"SUMIF", call_sumif},     {"AVERAGEIF", call_sumif},
+    {"SUMIFS", call_sumifs},   {"AVERAGEIFS", call_sumifs}, {"VLOOKUP", call_vlookup},
+};
+
+std::optional<FormulaValue> call_named(EvalRun& run, const std::string& name, const Args& args) {
+  for (const NamedEntry& entry : kNamedFunctions) {
+    if (entry.name == name) return entry.call(run, name, args);
   }
   return std::nullopt;
 }

@@ -376,6 +376,8 @@ class Type2Interpreter {
   bool run(Span charstring, std::optional<CffSeac>& seac);
 
  private:
+  bool run_escape(std::uint8_t op);
+  bool run_flex(std::uint8_t op);
   bool push(double v) {
     if (stack_.size() >= kMaxCharstringOperands) return false;
     stack_.push_back(v);
@@ -431,6 +433,41 @@ class Type2Interpreter {
   std::size_t stems_ = 0;
 };
 
+// The byte after the code position, or nothing at the end of the code.
+std::optional<std::uint8_t> next_byte(Span code, std::size_t& pos) {
+  if (pos >= code.size()) return std::nullopt;
+  return code[pos++];
+}
+
+// A charstring number whose first byte `b0` (28 or 32 and above) is read; false when the code
+// ends inside it.
+bool read_charstring_number(std::uint8_t b0, Span code, std::size_t& pos, double& v) {
+  if (b0 == 28) {
+    auto a = next_byte(code, pos), b = next_byte(code, pos);
+    if (!a || !b) return false;
+    v = static_cast<std::int16_t>((*a << 8) | *b);
+  } else if (b0 <= 246) {
+    v = static_cast<int>(b0) - 139;
+  } else if (b0 <= 250) {
+    auto a = next_byte(code, pos);
+    if (!a) return false;
+    v = (static_cast<int>(b0) - 247) * 256 + *a + 108;
+  } else if (b0 <= 254) {
+    auto a = next_byte(code, pos);
+    if (!a) return false;
+    v = -(static_cast<int>(b0) - 251) * 256 - *a - 108;
+  } else {
+    std::uint32_t raw = 0;
+    for (int k = 0; k < 4; ++k) {
+      auto a = next_byte(code, pos);
+      if (!a) return false;
+      raw = (raw << 8) | *a;
+    }
+    v = static_cast<std::int32_t>(raw) / 65536.0;
+  }
+  return true;
+}
+
 // Stays long: one dispatch loop over the charstring operators, sharing the operand stack and hint state.
 bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
   struct Frame {
@@ -455,29 +492,7 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
     };
     if (b0 >= 32 || b0 == 28) {
       double v = 0;
-      if (b0 == 28) {
-        auto a = next_byte(), b = next_byte();
-        if (!a || !b) return false;
-        v = static_cast<std::int16_t>((*a << 8) | *b);
-      } else if (b0 <= 246) {
-        v = static_cast<int>(b0) - 139;
-      } else if (b0 <= 250) {
-        auto a = next_byte();
-        if (!a) return false;
-        v = (static_cast<int>(b0) - 247) * 256 + *a + 108;
-      } else if (b0 <= 254) {
-        auto a = next_byte();
-        if (!a) return false;
-        v = -(static_cast<int>(b0) - 251) * 256 - *a - 108;
-      } else {
-        std::uint32_t raw = 0;
-        for (int k = 0; k < 4; ++k) {
-          auto a = next_byte();
-          if (!a) return false;
-          raw = (raw << 8) | *a;
-        }
-        v = static_cast<std::int32_t>(raw) / 65536.0;
-      }
+      if (!read_charstring_number(b0, f.code, f.pos, v)) return false;
       if (!push(v)) return false;
       continue;
     }
@@ -613,149 +628,7 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
       case 12: {
         auto b1 = next_byte();
         if (!b1) return false;
-        switch (*b1) {
-          case 35:  // flex
-            if (n < 13) return false;
-            ok = curve(s[0], s[1], s[2], s[3], s[4], s[5]) && curve(s[6], s[7], s[8], s[9], s[10], s[11]);
-            s.clear();
-            break;
-          case 34:  // hflex: two curves back to the starting height
-            if (n < 7) return false;
-            ok = curve(s[0], 0, s[1], s[2], s[3], 0) && curve(s[4], 0, s[5], -s[2], s[6], 0);
-            s.clear();
-            break;
-          case 36: {  // hflex1
-            if (n < 9) return false;
-            const double y0 = y_;
-            ok = curve(s[0], s[1], s[2], s[3], s[4], 0) && curve(s[5], 0, s[6], s[7], s[8], 0);
-            if (ok) {
-              out_.back().y = y0;
-              y_ = y0;
-            }
-            s.clear();
-            break;
-          }
-          case 37: {  // flex1
-            if (n < 11) return false;
-            const double x0 = x_, y0 = y_;
-            double dx = 0, dy = 0;
-            for (int k = 0; k < 10; k += 2) {
-              dx += s[k];
-              dy += s[k + 1];
-            }
-            ok = curve(s[0], s[1], s[2], s[3], s[4], s[5]);
-            if (!ok) return false;
-            const double x1 = x_ + s[6], y1 = y_ + s[7];
-            const double x2 = x1 + s[8], y2 = y1 + s[9];
-            double ex = x0, ey = y0;
-            if (std::fabs(dx) > std::fabs(dy)) {
-              ex = x0 + dx + s[10];
-              ey = y0;
-            } else {
-              ex = x0;
-              ey = y0 + dy + s[10];
-            }
-            ok = element({GlyphPathElement::Kind::CurveTo, x1, y1, x2, y2, ex, ey});
-            x_ = ex;
-            y_ = ey;
-            s.clear();
-            break;
-          }
-          case 3:
-          case 4:
-          case 5:
-          case 9:
-          case 10:
-          case 11:
-          case 12:
-          case 14:
-          case 15:
-          case 18:
-          case 26:
-          case 27:
-          case 28: {
-            // Arithmetic on the operand stack.
-            const bool unary = *b1 == 5 || *b1 == 9 || *b1 == 14 || *b1 == 18 || *b1 == 26 || *b1 == 27;
-            if (s.size() < (unary ? 1u : 2u)) return false;
-            const double b = s.back();
-            if (unary) {
-              s.pop_back();
-              if (*b1 == 5) ok = push(b == 0 ? 1 : 0);
-              if (*b1 == 9) ok = push(std::fabs(b));
-              if (*b1 == 14) ok = push(-b);
-              if (*b1 == 26) ok = push(b >= 0 ? std::sqrt(b) : 0);
-              if (*b1 == 27) ok = push(b) && push(b);
-              break;
-            }
-            s.pop_back();
-            const double a = s.back();
-            s.pop_back();
-            if (*b1 == 3) ok = push(a != 0 && b != 0 ? 1 : 0);
-            if (*b1 == 4) ok = push(a != 0 || b != 0 ? 1 : 0);
-            if (*b1 == 10) ok = push(a + b);
-            if (*b1 == 11) ok = push(a - b);
-            if (*b1 == 12) ok = push(b != 0 ? a / b : 0);
-            if (*b1 == 15) ok = push(a == b ? 1 : 0);
-            if (*b1 == 28) ok = push(b) && push(a);
-            break;
-          }
-          case 24: {  // mul
-            if (s.size() < 2) return false;
-            const double b = s.back();
-            s.pop_back();
-            s.back() *= b;
-            break;
-          }
-          case 20: {  // put
-            if (s.size() < 2) return false;
-            const double i = s.back();
-            s.pop_back();
-            if (i >= 0 && i < 32) transient_[static_cast<std::size_t>(i)] = s.back();
-            s.pop_back();
-            break;
-          }
-          case 21: {  // get
-            if (s.empty()) return false;
-            const double i = s.back();
-            s.back() = (i >= 0 && i < 32) ? transient_[static_cast<std::size_t>(i)] : 0;
-            break;
-          }
-          case 22: {  // ifelse
-            if (s.size() < 4) return false;
-            const double v2 = s[n - 1], v1 = s[n - 2], s2 = s[n - 3], s1 = s[n - 4];
-            s.resize(n - 4);
-            ok = push(v1 <= v2 ? s1 : s2);
-            break;
-          }
-          case 23:  // random: deterministic, in (0, 1]
-            ok = push(0.5);
-            break;
-          case 29: {  // index
-            if (s.empty()) return false;
-            const double i = s.back();
-            s.pop_back();
-            if (s.empty()) return false;
-            const std::size_t k = (i < 0 || i >= static_cast<double>(s.size())) ? 0 : static_cast<std::size_t>(i);
-            ok = push(s[s.size() - 1 - k]);
-            break;
-          }
-          case 30: {  // roll
-            if (s.size() < 2) return false;
-            const double jv = s.back();
-            s.pop_back();
-            const double nv = s.back();
-            s.pop_back();
-            if (!(nv >= 0) || nv > static_cast<double>(s.size()) || !std::isfinite(jv)) return false;
-            const std::size_t count = static_cast<std::size_t>(nv);
-            if (count > 0) {
-              const long long shift = static_cast<long long>(std::fmod(jv, static_cast<double>(count)));
-              const std::size_t r = static_cast<std::size_t>((shift % static_cast<long long>(count) + count) % count);
-              std::rotate(s.end() - static_cast<long>(count), s.end() - static_cast<long>(r), s.end());
-            }
-            break;
-          }
-          default: s.clear(); break;
-        }
+        ok = run_escape(*b1);
         break;
       }
       default:
@@ -767,6 +640,173 @@ bool Type2Interpreter::run(Span charstring, std::optional<CffSeac>& seac) {
   }
   close_open();
   return true;
+}
+
+// The escaped operators (12 x): flex hints, and arithmetic and storage on the operand stack. False ends the glyph as
+// broken.
+bool Type2Interpreter::run_escape(std::uint8_t op) {
+  std::vector<double>& s = stack_;
+  const std::size_t n = s.size();
+  bool ok = true;
+  switch (op) {
+    case 34:
+    case 35:
+    case 36:
+    case 37: return run_flex(op);
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 18:
+    case 26:
+    case 27:
+    case 28: {
+      // Arithmetic on the operand stack.
+      const bool unary = op == 5 || op == 9 || op == 14 || op == 18 || op == 26 || op == 27;
+      if (s.size() < (unary ? 1u : 2u)) return false;
+      const double b = s.back();
+      if (unary) {
+        s.pop_back();
+        if (op == 5) ok = push(b == 0 ? 1 : 0);
+        if (op == 9) ok = push(std::fabs(b));
+        if (op == 14) ok = push(-b);
+        if (op == 26) ok = push(b >= 0 ? std::sqrt(b) : 0);
+        if (op == 27) ok = push(b) && push(b);
+        break;
+      }
+      s.pop_back();
+      const double a = s.back();
+      s.pop_back();
+      if (op == 3) ok = push(a != 0 && b != 0 ? 1 : 0);
+      if (op == 4) ok = push(a != 0 || b != 0 ? 1 : 0);
+      if (op == 10) ok = push(a + b);
+      if (op == 11) ok = push(a - b);
+      if (op == 12) ok = push(b != 0 ? a / b : 0);
+      if (op == 15) ok = push(a == b ? 1 : 0);
+      if (op == 28) ok = push(b) && push(a);
+      break;
+    }
+    case 24: {  // mul
+      if (s.size() < 2) return false;
+      const double b = s.back();
+      s.pop_back();
+      s.back() *= b;
+      break;
+    }
+    case 20: {  // put
+      if (s.size() < 2) return false;
+      const double i = s.back();
+      s.pop_back();
+      if (i >= 0 && i < 32) transient_[static_cast<std::size_t>(i)] = s.back();
+      s.pop_back();
+      break;
+    }
+    case 21: {  // get
+      if (s.empty()) return false;
+      const double i = s.back();
+      s.back() = (i >= 0 && i < 32) ? transient_[static_cast<std::size_t>(i)] : 0;
+      break;
+    }
+    case 22: {  // ifelse
+      if (s.size() < 4) return false;
+      const double v2 = s[n - 1], v1 = s[n - 2], s2 = s[n - 3], s1 = s[n - 4];
+      s.resize(n - 4);
+      ok = push(v1 <= v2 ? s1 : s2);
+      break;
+    }
+    case 23:  // random: deterministic, in (0, 1]
+      ok = push(0.5);
+      break;
+    case 29: {  // index
+      if (s.empty()) return false;
+      const double i = s.back();
+      s.pop_back();
+      if (s.empty()) return false;
+      const std::size_t k = (i < 0 || i >= static_cast<double>(s.size())) ? 0 : static_cast<std::size_t>(i);
+      ok = push(s[s.size() - 1 - k]);
+      break;
+    }
+    case 30: {  // roll
+      if (s.size() < 2) return false;
+      const double jv = s.back();
+      s.pop_back();
+      const double nv = s.back();
+      s.pop_back();
+      if (!(nv >= 0) || nv > static_cast<double>(s.size()) || !std::isfinite(jv)) return false;
+      const std::size_t count = static_cast<std::size_t>(nv);
+      if (count > 0) {
+        const long long shift = static_cast<long long>(std::fmod(jv, static_cast<double>(count)));
+        const std::size_t r = static_cast<std::size_t>((shift % static_cast<long long>(count) + count) % count);
+        std::rotate(s.end() - static_cast<long>(count), s.end() - static_cast<long>(r), s.end());
+      }
+      break;
+    }
+    default: s.clear(); break;
+  }
+  return ok;
+}
+
+// The flex hints (12 35, 34, 36, 37), drawn as their two curves. False ends the glyph as broken.
+bool Type2Interpreter::run_flex(std::uint8_t op) {
+  std::vector<double>& s = stack_;
+  const std::size_t n = s.size();
+  bool ok = true;
+  switch (op) {
+    case 35:  // flex
+      if (n < 13) return false;
+      ok = curve(s[0], s[1], s[2], s[3], s[4], s[5]) && curve(s[6], s[7], s[8], s[9], s[10], s[11]);
+      s.clear();
+      break;
+    case 34:  // hflex: two curves back to the starting height
+      if (n < 7) return false;
+      ok = curve(s[0], 0, s[1], s[2], s[3], 0) && curve(s[4], 0, s[5], -s[2], s[6], 0);
+      s.clear();
+      break;
+    case 36: {  // hflex1
+      if (n < 9) return false;
+      const double y0 = y_;
+      ok = curve(s[0], s[1], s[2], s[3], s[4], 0) && curve(s[5], 0, s[6], s[7], s[8], 0);
+      if (ok) {
+        out_.back().y = y0;
+        y_ = y0;
+      }
+      s.clear();
+      break;
+    }
+    case 37: {  // flex1
+      if (n < 11) return false;
+      const double x0 = x_, y0 = y_;
+      double dx = 0, dy = 0;
+      for (int k = 0; k < 10; k += 2) {
+        dx += s[k];
+        dy += s[k + 1];
+      }
+      ok = curve(s[0], s[1], s[2], s[3], s[4], s[5]);
+      if (!ok) return false;
+      const double x1 = x_ + s[6], y1 = y_ + s[7];
+      const double x2 = x1 + s[8], y2 = y1 + s[9];
+      double ex = x0, ey = y0;
+      if (std::fabs(dx) > std::fabs(dy)) {
+        ex = x0 + dx + s[10];
+        ey = y0;
+      } else {
+        ex = x0;
+        ey = y0 + dy + s[10];
+      }
+      ok = element({GlyphPathElement::Kind::CurveTo, x1, y1, x2, y2, ex, ey});
+      x_ = ex;
+      y_ = ey;
+      s.clear();
+      break;
+    }
+    default: break;
+  }
+  return ok;
 }
 
 }  // namespace

@@ -301,7 +301,36 @@ class Machine {
     return true;
   }
 
-  // Stays long: one dispatch over the calculator operators, each case a few lines on the operand stack.
+  // not: of a boolean, or bitwise of an integer.
+  bool not_operator() {
+    auto v = pop();
+    if (!v) return false;
+    if (v->kind == PsValue::Kind::Bool) {
+      stack_.push_back(bool_value(!v->boolean));
+      return true;
+    }
+    auto x = integer_operand(*v);
+    if (!x) return false;
+    stack_.push_back(real_value(static_cast<double>(~*x)));
+    return true;
+  }
+
+  // bitshift: left for a positive shift, right (keeping the sign) for a negative one.
+  bool bitshift_operator() {
+    auto s = pop_integer();
+    auto v = s ? pop_integer() : std::nullopt;
+    if (!v || *s > 63 || *s < -63) return false;
+    std::int64_t out = 0;
+    if (*s >= 0) {
+      out = static_cast<std::int64_t>(static_cast<std::uint64_t>(*v) << *s);
+    } else {
+      out = *v >> -*s;  // arithmetic on the targets we build for
+    }
+    stack_.push_back(real_value(static_cast<double>(out)));
+    return true;
+  }
+
+  // One dispatch over the calculator operators, each case a few lines on the operand stack.
   bool execute(std::uint8_t op, int level) {
     switch (op) {
       case kAbs: return unary_finite_operand([](double x) { return std::fabs(x); });
@@ -346,31 +375,8 @@ class Machine {
         return logical([](bool a, bool b) { return a || b; }, [](std::int64_t a, std::int64_t b) { return a | b; });
       case kXor:
         return logical([](bool a, bool b) { return a != b; }, [](std::int64_t a, std::int64_t b) { return a ^ b; });
-      case kNot: {
-        auto v = pop();
-        if (!v) return false;
-        if (v->kind == PsValue::Kind::Bool) {
-          stack_.push_back(bool_value(!v->boolean));
-          return true;
-        }
-        auto x = integer_operand(*v);
-        if (!x) return false;
-        stack_.push_back(real_value(static_cast<double>(~*x)));
-        return true;
-      }
-      case kBitshift: {
-        auto s = pop_integer();
-        auto v = s ? pop_integer() : std::nullopt;
-        if (!v || *s > 63 || *s < -63) return false;
-        std::int64_t out = 0;
-        if (*s >= 0) {
-          out = static_cast<std::int64_t>(static_cast<std::uint64_t>(*v) << *s);
-        } else {
-          out = *v >> -*s;  // arithmetic on the targets we build for
-        }
-        stack_.push_back(real_value(static_cast<double>(out)));
-        return true;
-      }
+      case kNot: return not_operator();
+      case kBitshift: return bitshift_operator();
       case kEq: return equal(false);
       case kNe: return equal(true);
       case kGe: return compare([](double a, double b) { return a >= b; });
