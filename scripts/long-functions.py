@@ -56,7 +56,7 @@ def blank(text):
             j = n if j < 0 else j + len(delim)
             out.append(re.sub(r"[^\n]", " ", text[i:j]))
             i = j
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+        elif c == '"' or (c == "'" and (not (i > 0 and text[i - 1].isalnum()) or char_prefix(text, i))):
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
@@ -67,6 +67,15 @@ def blank(text):
             out.append(c)
             i += 1
     return "".join(out)
+
+
+def char_prefix(text, i):
+    """Whether the quote at text[i] follows a character literal's prefix (u8, u, U, L)."""
+    for p in ("u8", "u", "U", "L"):
+        k = i - len(p)
+        if k >= 0 and text.startswith(p, k) and not (k > 0 and (text[k - 1].isalnum() or text[k - 1] == "_")):
+            return True
+    return False
 
 
 def pairs(s):
