@@ -135,7 +135,8 @@ bool bmp_uses_alpha(std::span<const std::uint8_t> bytes, const BmpHeader& h, std
   return use_alpha;
 }
 
-// The pixels of one row in the file's layout, read into luminance.
+// The pixels of one row in the file's layout, read into luminance; one loop per layout, so
+// that the layout is chosen once a row.
 struct RowDecoder {
   std::uint16_t bpp = 0;
   const std::vector<std::uint8_t>& palette;
@@ -143,40 +144,50 @@ struct RowDecoder {
   bool use_alpha = false;
 
   void decode(const std::uint8_t* row, std::uint8_t* dst, std::uint64_t w) const {
+    // Copied to locals: the byte stores through `dst` may alias any member, which would
+    // reload each one per pixel.
+    const Masks m = masks;
+    const bool alpha = use_alpha;
+    const std::uint8_t* const pal = palette.data();
     const std::size_t n_palette = palette.size();
-    for (std::uint64_t x = 0; x < w; ++x) {
-      switch (bpp) {
-        case 1: {
+    switch (bpp) {
+      case 1:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = (row[x / 8] >> (7 - x % 8)) & 1u;
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 255);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 255);
         }
-        case 4: {
+        return;
+      case 4:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 17);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 17);
         }
-        case 8: {
+        return;
+      case 8:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = row[x];
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index);
         }
-        case 16: {
+        return;
+      case 16:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint32_t v =
               static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
-          dst[x] = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
-          break;
+          dst[x] = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
         }
-        case 24: dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-        default: {
+        return;
+      case 24:
+        for (std::uint64_t x = 0; x < w; ++x) dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        return;
+      default:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint8_t* p = row + 4 * x;
           const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                   (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-          const std::uint8_t luma = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
-          dst[x] = use_alpha ? luma_with_alpha(luma, channel(v, masks.a)) : luma;
-          break;
+          const std::uint8_t luma = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
+          dst[x] = alpha ? luma_with_alpha(luma, channel(v, m.a)) : luma;
         }
-      }
+        return;
     }
   }
 };

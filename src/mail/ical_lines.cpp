@@ -157,7 +157,7 @@ class CalendarWalk {
   CalendarWalk(ParsedCalendar& out, std::uint64_t component_limit) : out_(out), component_limit_(component_limit) {}
 
   // One parsed content property, in line order.
-  Status take(CalendarProperty property) {
+  Status take(CalendarProperty&& property) {
     if (++count_ > kMaxCalProperties) return ConvertError::limit("calendar file exceeds 250000 content properties");
     value_bytes_ += property.value.size();
     if (value_bytes_ > kMaxCalValueBytes) return ConvertError::limit("calendar values exceed 33554432 bytes");
@@ -227,7 +227,7 @@ class CalendarWalk {
     return ok_status();
   }
 
-  Status component_property(CalendarProperty property) {
+  Status component_property(CalendarProperty&& property) {
     if (!stack_.empty() && stack_.back() == "VALARM") return ok_status();
     if (open_->properties.size() >= kMaxCalComponentProps) {
       return ConvertError::limit("calendar component exceeds 20000 properties");
