@@ -43,52 +43,39 @@ std::optional<std::string> resolve_stencil_color(const std::optional<std::string
   return parse_drawio_color(text);
 }
 
-// Stays long: one dispatch loop over the stencil operations, sharing the current path and the saved states.
-std::vector<Node> paint_stencil(const StencilShape& shape, const std::string& prefix, const ShapeRect& r,
-                                const StencilPaintContext& context) {
-  double sx = r.width / shape.w, sy = r.height / shape.h;
-  double ox = r.x, oy = r.y;
-  if (shape.aspect_fixed) {
-    const double s = std::isnan(sx) ? sy : std::min(sx, sy);
-    sx = sy = s;
-    ox = r.x + (r.width - shape.w * s) / 2;
-    oy = r.y + (r.height - shape.h * s) / 2;
+namespace {
+
+// The replay of one stencil into a rectangle: the scale and offset of the stencil's frame,
+// the current path, the graphics state with its saved copies, and the painted nodes.
+class StencilPainter {
+ public:
+  StencilPainter(const StencilShape& shape, const std::string& prefix, const ShapeRect& r,
+                 const StencilPaintContext& context)
+      : prefix_(prefix), context_(context) {
+    sx_ = r.width / shape.w;
+    sy_ = r.height / shape.h;
+    ox_ = r.x;
+    oy_ = r.y;
+    if (shape.aspect_fixed) {
+      const double s = std::isnan(sx_) ? sy_ : std::min(sx_, sy_);
+      sx_ = sy_ = s;
+      ox_ = r.x + (r.width - shape.w * s) / 2;
+      oy_ = r.y + (r.height - shape.h * s) / 2;
+    }
+    m_ = std::min(sx_, sy_);
+    state_.dash_array = context.dash_array;
+    state_.fill_color = context.fill_color;
+    state_.stroke_color = context.stroke_color;
+    state_.opacity = context.opacity;
+    state_.fill_alpha = context.fill_opacity;
+    state_.stroke_alpha = context.stroke_opacity;
+    state_.stroke_width = shape.stroke_width ? *shape.stroke_width * m_ : context.stroke_width;
   }
-  const double m = std::min(sx, sy);
-  StencilState state;
-  state.dash_array = context.dash_array;
-  state.fill_color = context.fill_color;
-  state.stroke_color = context.stroke_color;
-  state.opacity = context.opacity;
-  state.fill_alpha = context.fill_opacity;
-  state.stroke_alpha = context.stroke_opacity;
-  state.stroke_width = shape.stroke_width ? *shape.stroke_width * m : context.stroke_width;
-  std::vector<StencilState> stack;
-  std::vector<Node> nodes;
-  std::string path;
-  auto piece = [&path](char letter) {
-    if (!path.empty()) path.push_back(' ');
-    path.push_back(letter);
-  };
-  auto point = [&](double px, double py) {
-    path.push_back(' ');
-    append_drawio_number(path, px * sx + ox);
-    path.push_back(' ');
-    append_drawio_number(path, py * sy + oy);
-  };
-  auto mapped = [&](const StencilOp& op) {
-    return ShapeRect{op.v[0] * sx + ox, op.v[1] * sy + oy, op.v[2] * sx, op.v[3] * sy};
-  };
-  for (const StencilOp& op : shape.operations) {
+
+  // The operations that build the current path: segments, and whole shapes that replace it.
+  void path_op(const StencilOp& op) {
     switch (op.kind) {
-      case StencilOpKind::Save: stack.push_back(state); break;
-      case StencilOpKind::Restore:
-        if (!stack.empty()) {
-          state = std::move(stack.back());
-          stack.pop_back();
-        }
-        break;
-      case StencilOpKind::Path: path.clear(); break;
+      case StencilOpKind::Path: path_.clear(); break;
       case StencilOpKind::Move: piece('M'), point(op.v[0], op.v[1]); break;
       case StencilOpKind::Line: piece('L'), point(op.v[0], op.v[1]); break;
       case StencilOpKind::Quad: piece('Q'), point(op.v[0], op.v[1]), point(op.v[2], op.v[3]); break;
@@ -97,79 +84,143 @@ std::vector<Node> paint_stencil(const StencilShape& shape, const std::string& pr
         break;
       case StencilOpKind::Arc:
         piece('A');
-        for (double v : {op.v[0] * sx, op.v[1] * sy, op.v[2]}) {
-          path.push_back(' ');
-          append_drawio_number(path, v);
+        for (double v : {op.v[0] * sx_, op.v[1] * sy_, op.v[2]}) {
+          path_.push_back(' ');
+          append_drawio_number(path_, v);
         }
-        path += op.flag_a ? " 1" : " 0";
-        path += op.flag_b ? " 1" : " 0";
+        path_ += op.flag_a ? " 1" : " 0";
+        path_ += op.flag_b ? " 1" : " 0";
         point(op.v[3], op.v[4]);
         break;
       case StencilOpKind::Close: piece('Z'); break;
-      case StencilOpKind::Rect: path = drawio_rect_path(mapped(op)); break;
+      case StencilOpKind::Rect: path_ = drawio_rect_path(mapped(op)); break;
       case StencilOpKind::RoundRect: {
         const ShapeRect box = mapped(op);
         const double t = op.v[4] > 0 ? op.v[4] / 100 : 0.15;
         const double radius = std::min(box.width * t, box.height * t);
-        path = rounded_rect_path(box, radius, radius);
+        path_ = rounded_rect_path(box, radius, radius);
         break;
       }
-      case StencilOpKind::Ellipse: path = ellipse_path(mapped(op)); break;
-      case StencilOpKind::FillColor: state.fill_color = resolve_stencil_color(op.text, context); break;
-      case StencilOpKind::StrokeColor: state.stroke_color = resolve_stencil_color(op.text, context); break;
-      case StencilOpKind::StrokeWidth: state.stroke_width = op.flag_a ? op.v[0] : op.v[0] * m; break;
+      case StencilOpKind::Ellipse: path_ = ellipse_path(mapped(op)); break;
+      default: break;
+    }
+  }
+
+  // The operations that change the graphics state, or save and restore it.
+  void state_op(const StencilOp& op) {
+    switch (op.kind) {
+      case StencilOpKind::Save: stack_.push_back(state_); break;
+      case StencilOpKind::Restore:
+        if (!stack_.empty()) {
+          state_ = std::move(stack_.back());
+          stack_.pop_back();
+        }
+        break;
+      case StencilOpKind::FillColor: state_.fill_color = resolve_stencil_color(op.text, context_); break;
+      case StencilOpKind::StrokeColor: state_.stroke_color = resolve_stencil_color(op.text, context_); break;
+      case StencilOpKind::StrokeWidth: state_.stroke_width = op.flag_a ? op.v[0] : op.v[0] * m_; break;
       case StencilOpKind::Dashed:
         if (op.flag_a) {
-          const double unit = 3 * std::max(state.stroke_width, 1.0);
-          state.dash_array = {unit, unit};
+          const double unit = 3 * std::max(state_.stroke_width, 1.0);
+          state_.dash_array = {unit, unit};
         } else {
-          state.dash_array.clear();
+          state_.dash_array.clear();
         }
         break;
       case StencilOpKind::DashPattern:
         if (!op.list.empty()) {
-          state.dash_array = op.list;
-          for (double& v : state.dash_array) v *= std::max(state.stroke_width, 1.0);
+          state_.dash_array = op.list;
+          for (double& v : state_.dash_array) v *= std::max(state_.stroke_width, 1.0);
         }
         break;
-      case StencilOpKind::Alpha: state.opacity = std::clamp(op.v[0], 0.0, 1.0); break;
-      case StencilOpKind::FillAlpha: state.fill_alpha = std::clamp(op.v[0], 0.0, 1.0); break;
-      case StencilOpKind::StrokeAlpha: state.stroke_alpha = std::clamp(op.v[0], 0.0, 1.0); break;
+      case StencilOpKind::Alpha: state_.opacity = std::clamp(op.v[0], 0.0, 1.0); break;
+      case StencilOpKind::FillAlpha: state_.fill_alpha = std::clamp(op.v[0], 0.0, 1.0); break;
+      case StencilOpKind::StrokeAlpha: state_.stroke_alpha = std::clamp(op.v[0], 0.0, 1.0); break;
       case StencilOpKind::LineCap:
-        state.cap = op.text == "round" ? LineCap::Round : op.text == "square" ? LineCap::Square : LineCap::Butt;
+        state_.cap = op.text == "round" ? LineCap::Round : op.text == "square" ? LineCap::Square : LineCap::Butt;
         break;
       case StencilOpKind::LineJoin:
-        state.join = op.text == "round" ? LineJoin::Round : op.text == "bevel" ? LineJoin::Bevel : LineJoin::Miter;
+        state_.join = op.text == "round" ? LineJoin::Round : op.text == "bevel" ? LineJoin::Bevel : LineJoin::Miter;
         break;
-      case StencilOpKind::MiterLimit: state.miter_limit = std::max(op.v[0], 1.0); break;
-      case StencilOpKind::Fill:
-      case StencilOpKind::Stroke:
-      case StencilOpKind::FillStroke: {
-        if (path.empty()) break;
-        PathNode node;
-        node.id = prefix + "-" + std::to_string(nodes.size());
-        node.d = std::move(path);
-        path.clear();
-        node.fill_rule = "nonzero";
-        if (op.kind != StencilOpKind::Stroke && state.fill_color) {
-          node.fill = PaintSolid{*state.fill_color, state.opacity * state.fill_alpha};
-        }
-        node.stroke = no_stroke();
-        if (op.kind != StencilOpKind::Fill && state.stroke_color && state.stroke_width > 0) {
-          Stroke stroke = solid_stroke(*state.stroke_color, state.opacity * state.stroke_alpha, state.stroke_width);
-          stroke.line_cap = state.cap;
-          stroke.line_join = state.join;
-          stroke.miter_limit = state.miter_limit;
-          stroke.dash_array = state.dash_array;
-          node.stroke = std::move(stroke);
-        }
-        node.meta.kind = "drawio-stencil";
-        nodes.push_back(std::move(node));
-        break;
-      }
+      case StencilOpKind::MiterLimit: state_.miter_limit = std::max(op.v[0], 1.0); break;
+      default: break;
     }
   }
-  return nodes;
+
+  // Fill, stroke or both: the current path becomes a node in the current state.
+  void paint(StencilOpKind kind) {
+    if (path_.empty()) return;
+    PathNode node;
+    node.id = prefix_ + "-" + std::to_string(nodes_.size());
+    node.d = std::move(path_);
+    path_.clear();
+    node.fill_rule = "nonzero";
+    if (kind != StencilOpKind::Stroke && state_.fill_color) {
+      node.fill = PaintSolid{*state_.fill_color, state_.opacity * state_.fill_alpha};
+    }
+    node.stroke = no_stroke();
+    if (kind != StencilOpKind::Fill && state_.stroke_color && state_.stroke_width > 0) {
+      Stroke stroke = solid_stroke(*state_.stroke_color, state_.opacity * state_.stroke_alpha, state_.stroke_width);
+      stroke.line_cap = state_.cap;
+      stroke.line_join = state_.join;
+      stroke.miter_limit = state_.miter_limit;
+      stroke.dash_array = state_.dash_array;
+      node.stroke = std::move(stroke);
+    }
+    node.meta.kind = "drawio-stencil";
+    nodes_.push_back(std::move(node));
+  }
+
+  std::vector<Node> take() && { return std::move(nodes_); }
+
+ private:
+  void piece(char letter) {
+    if (!path_.empty()) path_.push_back(' ');
+    path_.push_back(letter);
+  }
+  void point(double px, double py) {
+    path_.push_back(' ');
+    append_drawio_number(path_, px * sx_ + ox_);
+    path_.push_back(' ');
+    append_drawio_number(path_, py * sy_ + oy_);
+  }
+  ShapeRect mapped(const StencilOp& op) const {
+    return ShapeRect{op.v[0] * sx_ + ox_, op.v[1] * sy_ + oy_, op.v[2] * sx_, op.v[3] * sy_};
+  }
+
+  const std::string& prefix_;
+  const StencilPaintContext& context_;
+  double sx_ = 1, sy_ = 1, ox_ = 0, oy_ = 0, m_ = 1;
+  StencilState state_;
+  std::vector<StencilState> stack_;
+  std::vector<Node> nodes_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::vector<Node> paint_stencil(const StencilShape& shape, const std::string& prefix, const ShapeRect& r,
+                                const StencilPaintContext& context) {
+  StencilPainter painter(shape, prefix, r, context);
+  for (const StencilOp& op : shape.operations) {
+    switch (op.kind) {
+      case StencilOpKind::Path:
+      case StencilOpKind::Move:
+      case StencilOpKind::Line:
+      case StencilOpKind::Quad:
+      case StencilOpKind::Curve:
+      case StencilOpKind::Arc:
+      case StencilOpKind::Close:
+      case StencilOpKind::Rect:
+      case StencilOpKind::RoundRect:
+      case StencilOpKind::Ellipse: painter.path_op(op); break;
+      case StencilOpKind::Fill:
+      case StencilOpKind::Stroke:
+      case StencilOpKind::FillStroke: painter.paint(op.kind); break;
+      default: painter.state_op(op); break;
+    }
+  }
+  return std::move(painter).take();
 }
 
 bool paint_stencil_vertex(const DrawioCell& cell, const std::string& name, const ShapeRect& r, const Transform& t,

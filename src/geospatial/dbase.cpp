@@ -358,130 +358,181 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-}  // namespace
+// The fixed table header: the record count and the header and record lengths.
+struct DbfHeader {
+  std::uint8_t version = 0;
+  std::uint64_t records = 0;
+  std::size_t header_len = 0;
+  std::size_t record_len = 0;
+  std::size_t field_count = 0;
+};
 
-ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uint8_t> data,
-                                const ConvertOptions& options, PageSink& sink) {
+Result<DbfHeader> read_dbf_header(std::span<const std::uint8_t> data) {
   if (data.size() < 33) return dbase_error("file is shorter than the fixed table header");
-  const std::uint8_t version = data[0];
-  if (version != 0x03 && version != 0x83) {
-    return ConvertError::unsupported("dBASE version 0x" + hex_byte(version) +
+  DbfHeader h;
+  h.version = data[0];
+  if (h.version != 0x03 && h.version != 0x83) {
+    return ConvertError::unsupported("dBASE version 0x" + hex_byte(h.version) +
                                      " is unsupported; dBASE III and III+ tables are supported");
   }
   if (data[14] != 0 || data[15] != 0) {
     return ConvertError::unsupported("dBASE transactions or encrypted tables are unsupported");
   }
-  const std::uint64_t records = std::uint64_t{data[4]} | (std::uint64_t{data[5]} << 8) |
-                                (std::uint64_t{data[6]} << 16) | (std::uint64_t{data[7]} << 24);
-  const std::size_t header_len = le16(data, 8);
-  const std::size_t record_len = le16(data, 10);
-  if (header_len < 65 || header_len > 8193 || (header_len - 1) % 32 != 0) {
+  h.records = std::uint64_t{data[4]} | (std::uint64_t{data[5]} << 8) | (std::uint64_t{data[6]} << 16) |
+              (std::uint64_t{data[7]} << 24);
+  h.header_len = le16(data, 8);
+  h.record_len = le16(data, 10);
+  if (h.header_len < 65 || h.header_len > 8193 || (h.header_len - 1) % 32 != 0) {
     return dbase_error("header length does not match 32-byte field descriptors");
   }
-  if (header_len > data.size() || data[header_len - 1] != 0x0D)
+  if (h.header_len > data.size() || data[h.header_len - 1] != 0x0D)
     return dbase_error("field descriptor terminator is missing");
-  const std::size_t field_count = (header_len - 33) / 32;
-  if (records > kMaxDbfRecords) {
-    return ConvertError::limit("dBASE table declares " + std::to_string(records) + " records; maximum is " +
+  h.field_count = (h.header_len - 33) / 32;
+  if (h.records > kMaxDbfRecords) {
+    return ConvertError::limit("dBASE table declares " + std::to_string(h.records) + " records; maximum is " +
                                std::to_string(kMaxDbfRecords));
   }
-  if (records * field_count > kMaxDbfCells) {
-    return ConvertError::limit("dBASE table declares " + std::to_string(records * field_count) + " cells; maximum is " +
-                               std::to_string(kMaxDbfCells));
+  if (h.records * h.field_count > kMaxDbfCells) {
+    return ConvertError::limit("dBASE table declares " + std::to_string(h.records * h.field_count) +
+                               " cells; maximum is " + std::to_string(kMaxDbfCells));
   }
+  return h;
+}
+
+// One 32-byte field descriptor, its offset not yet set.
+Result<DbfField> read_field_descriptor(std::span<const std::uint8_t> d, std::size_t i) {
+  std::size_t name_len = 0;
+  while (name_len < 11 && d[name_len] != 0) ++name_len;
+  const std::string_view raw_name(reinterpret_cast<const char*>(d.data()), name_len);
+  if (!is_valid_utf8(raw_name)) return dbase_error("field " + std::to_string(i) + " name is not ASCII/UTF-8");
+  DbfField field;
+  field.name = std::string(trim_unicode_white_space(raw_name));
+  if (field.name.empty()) return dbase_error("field " + std::to_string(i) + " has an empty name");
+  field.type = d[11];
+  field.width = d[16];
+  if (field.width < 1 || field.width > kMaxDbfFieldWidth) {
+    return ConvertError::limit("field '" + field.name + "' width " + std::to_string(field.width) +
+                               " is outside 1..=" + std::to_string(kMaxDbfFieldWidth) + " bytes");
+  }
+  const std::size_t expected = field.type == 'D' ? 8 : field.type == 'M' ? 10 : field.type == 'L' ? 1 : 0;
+  if (expected != 0 && field.width != expected) {
+    std::string type_text;
+    append_utf8(type_text, field.type);
+    return dbase_error("field '" + field.name + "' type '" + type_text + "' has width " + std::to_string(field.width) +
+                       ", expected " + std::to_string(expected));
+  }
+  return field;
+}
+
+// The fields laid out in the record, whether a memo may hold text elsewhere, and the field
+// types shown only as placeholders, in order of first appearance.
+struct DbfLayout {
   std::vector<DbfField> fields;
-  std::size_t width = 1;
-  bool memo = version == 0x83;
+  bool memo = false;
   std::string odd_types;
-  for (std::size_t i = 0; i < field_count; ++i) {
-    const auto d = data.subspan(32 + 32 * i, 32);
-    std::size_t name_len = 0;
-    while (name_len < 11 && d[name_len] != 0) ++name_len;
-    const std::string_view raw_name(reinterpret_cast<const char*>(d.data()), name_len);
-    if (!is_valid_utf8(raw_name)) return dbase_error("field " + std::to_string(i) + " name is not ASCII/UTF-8");
-    DbfField field;
-    field.name = std::string(trim_unicode_white_space(raw_name));
-    if (field.name.empty()) return dbase_error("field " + std::to_string(i) + " has an empty name");
-    field.type = d[11];
-    field.width = d[16];
-    if (field.width < 1 || field.width > kMaxDbfFieldWidth) {
-      return ConvertError::limit("field '" + field.name + "' width " + std::to_string(field.width) +
-                                 " is outside 1..=" + std::to_string(kMaxDbfFieldWidth) + " bytes");
-    }
-    const std::size_t expected = field.type == 'D' ? 8 : field.type == 'M' ? 10 : field.type == 'L' ? 1 : 0;
-    if (expected != 0 && field.width != expected) {
-      std::string type_text;
-      append_utf8(type_text, field.type);
-      return dbase_error("field '" + field.name + "' type '" + type_text + "' has width " +
-                         std::to_string(field.width) + ", expected " + std::to_string(expected));
-    }
-    if (field.type == 'M') memo = true;
-    if (!is_known_type(field.type) && odd_types.find(static_cast<char>(field.type)) == std::string::npos) {
-      odd_types.push_back(static_cast<char>(field.type));
+};
+
+Result<DbfLayout> read_dbf_layout(std::span<const std::uint8_t> data, const DbfHeader& h) {
+  DbfLayout layout;
+  layout.memo = h.version == 0x83;
+  std::size_t width = 1;
+  for (std::size_t i = 0; i < h.field_count; ++i) {
+    LQ_ASSIGN_OR_RETURN(DbfField field, read_field_descriptor(data.subspan(32 + 32 * i, 32), i));
+    if (field.type == 'M') layout.memo = true;
+    if (!is_known_type(field.type) && layout.odd_types.find(static_cast<char>(field.type)) == std::string::npos) {
+      layout.odd_types.push_back(static_cast<char>(field.type));
     }
     field.offset = width;
     width += field.width;
-    fields.push_back(std::move(field));
+    layout.fields.push_back(std::move(field));
   }
   if (width > kMaxDbfRecordWidth) {
     return ConvertError::limit("dBASE record width " + std::to_string(width) + " exceeds " +
                                std::to_string(kMaxDbfRecordWidth) + " bytes");
   }
-  if (width != record_len) {
-    return dbase_error("record length is " + std::to_string(record_len) + " bytes but descriptors require " +
+  if (width != h.record_len) {
+    return dbase_error("record length is " + std::to_string(h.record_len) + " bytes but descriptors require " +
                        std::to_string(width));
   }
-  const std::uint64_t expected_size = header_len + records * record_len;
+  const std::uint64_t expected_size = h.header_len + h.records * h.record_len;
   const bool eof_byte = !data.empty() && data.back() == 0x1A;
   if (expected_size != data.size() && !(eof_byte && expected_size == data.size() - 1)) {
     return dbase_error("table declares " + std::to_string(expected_size) +
                        " bytes of header and records but input has " + std::to_string(data.size()) + " bytes");
   }
-  LQ_ASSIGN_OR_RETURN(DbfEncoding encoding, resolve_dbase_encoding(input_path, data[29]));
+  return layout;
+}
 
-  std::uint64_t active = 0, deleted = 0;
-  for (std::uint64_t r = 0; r < records; ++r) {
-    const std::uint8_t mark = data[header_len + r * record_len];
+std::span<const std::uint8_t> record_at(std::span<const std::uint8_t> data, const DbfHeader& h, std::uint64_t r) {
+  return data.subspan(h.header_len + r * h.record_len, h.record_len);
+}
+
+struct RecordCounts {
+  std::uint64_t active = 0;
+  std::uint64_t deleted = 0;
+};
+
+Result<RecordCounts> count_records(std::span<const std::uint8_t> data, const DbfHeader& h) {
+  RecordCounts counts;
+  for (std::uint64_t r = 0; r < h.records; ++r) {
+    const std::uint8_t mark = data[h.header_len + r * h.record_len];
     if (mark == ' ') {
-      ++active;
+      ++counts.active;
     } else if (mark == '*') {
-      ++deleted;
+      ++counts.deleted;
     } else {
       return dbase_error("record " + std::to_string(r + 1) + " has an invalid deletion marker 0x" + hex_byte(mark));
     }
   }
+  return counts;
+}
+
+Status check_page_count(std::uint64_t active, std::size_t field_count, const ConvertOptions& options) {
   const std::uint64_t row_pages = (std::max<std::uint64_t>(active, 1) + kDbfRowsPerPage - 1) / kDbfRowsPerPage;
-  const std::uint64_t column_pages = (fields.size() + kDbfColumnsPerPage - 1) / kDbfColumnsPerPage;
+  const std::uint64_t column_pages = (field_count + kDbfColumnsPerPage - 1) / kDbfColumnsPerPage;
   const std::uint64_t pages = row_pages * column_pages;  // both bounded: no overflow
   if (options.max_pages == 0 || options.max_pages < pages) {
     return ConvertError::limit("dBASE table requires " + std::to_string(pages) + " output pages; maximum is " +
                                std::to_string(options.max_pages));
   }
-  // Every value that can refuse the table is checked before the first page is emitted.
-  for (std::uint64_t r = 0; r < records; ++r) {
-    const auto record = data.subspan(header_len + r * record_len, record_len);
+  return ok_status();
+}
+
+// Every value that can refuse the table is checked before the first page is emitted.
+Status validate_records(std::span<const std::uint8_t> data, const DbfHeader& h, const std::vector<DbfField>& fields) {
+  for (std::uint64_t r = 0; r < h.records; ++r) {
+    const auto record = record_at(data, h, r);
     if (record[0] != ' ') continue;
     for (const DbfField& field : fields) LQ_TRY(validate_value(field, record.subspan(field.offset, field.width)));
   }
+  return ok_status();
+}
 
+Warnings table_notices(const DbfEncoding& encoding, const DbfLayout& layout) {
   Warnings notices;
   if (encoding.notice) notices.push_back(*encoding.notice);
-  if (memo)
+  if (layout.memo)
     notices.emplace_back("dBASE memo values in companion DBT files are not loaded; non-empty memo cells are labeled");
-  if (!odd_types.empty()) {
+  if (!layout.odd_types.empty()) {
+    std::string odd_types = layout.odd_types;
     std::sort(odd_types.begin(), odd_types.end(),
               [](char a, char b) { return static_cast<std::uint8_t>(a) < static_cast<std::uint8_t>(b); });
     std::string shown;
     for (const char t : odd_types) append_utf8(shown, static_cast<std::uint8_t>(t));
     notices.push_back("dBASE field type(s) " + shown + " are shown as omitted placeholders");
   }
+  return notices;
+}
 
+// The active records as pages of rows; whether a text value had bytes replaced.
+Result<bool> emit_records(std::span<const std::uint8_t> data, const DbfHeader& h, const std::vector<DbfField>& fields,
+                          const DbfEncoding& encoding, std::uint64_t active, PageSink& sink) {
   DbfPager pager{fields, active, 1, sink};
   std::vector<std::vector<std::string>> rows;
   std::uint64_t first_row = 1;
   bool replaced = false;
-  for (std::uint64_t r = 0; r < records; ++r) {
-    const auto record = data.subspan(header_len + r * record_len, record_len);
+  for (std::uint64_t r = 0; r < h.records; ++r) {
+    const auto record = record_at(data, h, r);
     if (record[0] != ' ') continue;
     std::vector<std::string> row;
     row.reserve(fields.size());
@@ -496,7 +547,22 @@ ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uin
     }
   }
   if (!rows.empty() || active == 0) LQ_TRY(pager.emit(rows, first_row));
-  if (deleted > 0) notices.push_back(std::to_string(deleted) + " deleted dBASE record(s) were omitted");
+  return replaced;
+}
+
+}  // namespace
+
+ConvertResult convert_dbf_bytes(const Path& input_path, std::span<const std::uint8_t> data,
+                                const ConvertOptions& options, PageSink& sink) {
+  LQ_ASSIGN_OR_RETURN(const DbfHeader header, read_dbf_header(data));
+  LQ_ASSIGN_OR_RETURN(const DbfLayout layout, read_dbf_layout(data, header));
+  LQ_ASSIGN_OR_RETURN(DbfEncoding encoding, resolve_dbase_encoding(input_path, data[29]));
+  LQ_ASSIGN_OR_RETURN(const RecordCounts counts, count_records(data, header));
+  LQ_TRY(check_page_count(counts.active, layout.fields.size(), options));
+  LQ_TRY(validate_records(data, header, layout.fields));
+  Warnings notices = table_notices(encoding, layout);
+  LQ_ASSIGN_OR_RETURN(const bool replaced, emit_records(data, header, layout.fields, encoding, counts.active, sink));
+  if (counts.deleted > 0) notices.push_back(std::to_string(counts.deleted) + " deleted dBASE record(s) were omitted");
   if (replaced) notices.emplace_back("invalid byte sequences in dBASE text fields were replaced with U+FFFD");
   return notices;
 }

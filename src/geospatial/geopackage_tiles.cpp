@@ -63,31 +63,30 @@ bool has_typed_column(const std::vector<std::pair<std::string, std::string>>& co
   });
 }
 
-// Checks one catalogue row; nothing with a notice when the layer is left out.
-Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, const std::string& name,
-                                                    std::int32_t contents_srs, Warnings& notices) {
-  if (name.empty() || name.size() > kMaxTileNameBytes || name.find('\0') != std::string::npos) {
-    return tile_input_error("GeoPackage tile table name is empty or too long");
+// Whether the named tile table is a regular table; a view or a virtual table is left out
+// with its notice.
+Result<bool> is_regular_tile_table(const GpkgConnection& db, const std::string& name, Warnings& notices) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement q,
+                      tile_query(db, "SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE LIMIT 1"));
+  LQ_TRY(q.bind_text(1, name));
+  LQ_ASSIGN_OR_RETURN(const bool row, q.step());
+  if (!row) return tile_input_error("GeoPackage raster tile table '" + name + "' does not exist");
+  LQ_ASSIGN_OR_RETURN(const std::string type, q.text(0));
+  LQ_ASSIGN_OR_RETURN(const std::optional<std::string> sql, q.optional_text(1));
+  if (type == "view") {
+    notices.emplace_back("GeoPackage raster tile views were omitted; only regular tile tables are read");
+    return false;
   }
-  {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q,
-                        tile_query(db, "SELECT type, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE LIMIT 1"));
-    LQ_TRY(q.bind_text(1, name));
-    LQ_ASSIGN_OR_RETURN(const bool row, q.step());
-    if (!row) return tile_input_error("GeoPackage raster tile table '" + name + "' does not exist");
-    LQ_ASSIGN_OR_RETURN(const std::string type, q.text(0));
-    LQ_ASSIGN_OR_RETURN(const std::optional<std::string> sql, q.optional_text(1));
-    if (type == "view") {
-      notices.emplace_back("GeoPackage raster tile views were omitted; only regular tile tables are read");
-      return std::optional<TileLayer>();
-    }
-    if (type != "table" || is_virtual_table_sql(sql)) {
-      notices.emplace_back("GeoPackage virtual-table raster layers were omitted; only regular tile tables are read");
-      return std::optional<TileLayer>();
-    }
+  if (type != "table" || is_virtual_table_sql(sql)) {
+    notices.emplace_back("GeoPackage virtual-table raster layers were omitted; only regular tile tables are read");
+    return false;
   }
-  TileLayer layer;
-  layer.table_name = name;
+  return true;
+}
+
+// The layer's tile matrix set: its bounds into the layer, checked against the contents SRS.
+Status read_tile_matrix_set(const GpkgConnection& db, std::int32_t contents_srs, TileLayer& layer) {
+  const std::string& name = layer.table_name;
   std::int32_t set_srs = 0;
   {
     LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db,
@@ -111,78 +110,111 @@ Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, co
   if (!finite || !(layer.min_x < layer.max_x) || !(layer.min_y < layer.max_y)) {
     return tile_input_error("GeoPackage tile layer '" + name + "' has invalid bounds");
   }
-  {
-    LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs,
-                        query_gpkg_srs_organization(db, contents_srs, tile_sqlite_error));
-    if (!srs) return tile_input_error("GeoPackage tile SRS " + std::to_string(contents_srs) + " is not defined");
-    if (!equals_ascii_ci(srs->organization, "epsg") || srs->coordsys_id != 3857) {
-      notices.emplace_back("GeoPackage raster tile layers with a non-EPSG:3857 CRS were omitted");
-      return std::optional<TileLayer>();
+  return ok_status();
+}
+
+// Whether the layer's SRS is EPSG:3857; another CRS leaves the layer out with its notice.
+Result<bool> is_web_mercator_srs(const GpkgConnection& db, std::int32_t contents_srs, Warnings& notices) {
+  LQ_ASSIGN_OR_RETURN(const std::optional<GpkgSrsOrganization> srs,
+                      query_gpkg_srs_organization(db, contents_srs, tile_sqlite_error));
+  if (!srs) return tile_input_error("GeoPackage tile SRS " + std::to_string(contents_srs) + " is not defined");
+  if (!equals_ascii_ci(srs->organization, "epsg") || srs->coordsys_id != 3857) {
+    notices.emplace_back("GeoPackage raster tile layers with a non-EPSG:3857 CRS were omitted");
+    return false;
+  }
+  return true;
+}
+
+// The four tile columns with their declared types.
+Status check_tile_columns(const GpkgConnection& db, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db, "SELECT name, type FROM pragma_table_info(?1)"));
+  LQ_TRY(q.bind_text(1, name));
+  for (;;) {
+    LQ_ASSIGN_OR_RETURN(const bool row, q.step());
+    if (!row) break;
+    LQ_ASSIGN_OR_RETURN(std::string column, q.text(0));
+    LQ_ASSIGN_OR_RETURN(std::string type, q.text(1));
+    columns.emplace_back(std::move(column), std::move(type));
+  }
+  constexpr std::pair<std::string_view, std::string_view> kRequired[] = {
+      {"zoom_level", "INTEGER"}, {"tile_column", "INTEGER"}, {"tile_row", "INTEGER"}, {"tile_data", "BLOB"}};
+  for (const auto& [column, type] : kRequired) {
+    if (!has_typed_column(columns, column, type)) {
+      return tile_input_error("GeoPackage raster tile table '" + name + "' is missing a " + std::string(type) + " " +
+                              std::string(column) + " column");
     }
   }
-  {
-    std::vector<std::pair<std::string, std::string>> columns;
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q, tile_query(db, "SELECT name, type FROM pragma_table_info(?1)"));
-    LQ_TRY(q.bind_text(1, name));
-    for (;;) {
-      LQ_ASSIGN_OR_RETURN(const bool row, q.step());
-      if (!row) break;
-      LQ_ASSIGN_OR_RETURN(std::string column, q.text(0));
-      LQ_ASSIGN_OR_RETURN(std::string type, q.text(1));
-      columns.emplace_back(std::move(column), std::move(type));
-    }
-    constexpr std::pair<std::string_view, std::string_view> kRequired[] = {
-        {"zoom_level", "INTEGER"}, {"tile_column", "INTEGER"}, {"tile_row", "INTEGER"}, {"tile_data", "BLOB"}};
-    for (const auto& [column, type] : kRequired) {
-      if (!has_typed_column(columns, column, type)) {
-        return tile_input_error("GeoPackage raster tile table '" + name + "' is missing a " + std::string(type) + " " +
-                                std::string(column) + " column");
-      }
-    }
+  return ok_status();
+}
+
+// One gpkg_tile_matrix row: its dimensions and pixel sizes, which must span the layer's extent.
+Result<TileMatrix> tile_matrix_row(GpkgStatement& q, const TileLayer& layer) {
+  std::int64_t v[5];
+  for (int i = 0; i < 5; ++i) {
+    LQ_ASSIGN_OR_RETURN(v[i], q.int64(i));
   }
-  {
-    LQ_ASSIGN_OR_RETURN(GpkgStatement q,
-                        tile_query(db,
-                                   "SELECT zoom_level, matrix_width, matrix_height, tile_width, tile_height, "
-                                   "pixel_x_size, pixel_y_size FROM gpkg_tile_matrix WHERE table_name = ?1 ORDER "
-                                   "BY zoom_level LIMIT ?2"));
-    LQ_TRY(q.bind_text(1, name));
-    LQ_TRY(q.bind_int(2, kMaxZoomLevels + 1));
-    for (;;) {
-      LQ_ASSIGN_OR_RETURN(const bool row, q.step());
-      if (!row) break;
-      std::int64_t v[5];
-      for (int i = 0; i < 5; ++i) {
-        LQ_ASSIGN_OR_RETURN(v[i], q.int64(i));
-      }
-      LQ_ASSIGN_OR_RETURN(const double px, q.real(5));
-      LQ_ASSIGN_OR_RETURN(const double py, q.real(6));
-      const std::string zoom = std::to_string(v[0]);
-      if (v[3] > kMaxTileSide || v[4] > kMaxTileSide || v[1] > kMaxMatrixSide || v[2] > kMaxMatrixSide || v[0] < 0 ||
-          v[1] < 1 || v[2] < 1 || v[3] < 1 || v[4] < 1 || !std::isfinite(px) || !(px > 0) || !std::isfinite(py) ||
-          !(py > 0)) {
-        return tile_input_error("GeoPackage tile matrix at zoom " + zoom + " has invalid dimensions or pixel sizes");
-      }
-      TileMatrix m{v[0],
-                   px,
-                   py,
-                   static_cast<std::uint32_t>(v[1]),
-                   static_cast<std::uint32_t>(v[2]),
-                   static_cast<std::uint32_t>(v[3]),
-                   static_cast<std::uint32_t>(v[4])};
-      const double span_x = static_cast<double>(m.tile_width) * static_cast<double>(m.matrix_width) * px;
-      const double span_y = static_cast<double>(m.tile_height) * static_cast<double>(m.matrix_height) * py;
-      const double extent_x = layer.max_x - layer.min_x;
-      const double extent_y = layer.max_y - layer.min_y;
-      const double tol_x = std::max(std::fabs(extent_x), 1.0) * 1e-6;
-      const double tol_y = std::max(std::fabs(extent_y), 1.0) * 1e-6;
-      if (!std::isfinite(span_x) || !std::isfinite(span_y) || std::fabs(extent_x - span_x) > tol_x ||
-          std::fabs(extent_y - span_y) > tol_y) {
-        return tile_input_error("GeoPackage tile matrix at zoom " + zoom + " does not match its declared extent");
-      }
-      layer.matrices.push_back(m);
-    }
+  LQ_ASSIGN_OR_RETURN(const double px, q.real(5));
+  LQ_ASSIGN_OR_RETURN(const double py, q.real(6));
+  const std::string zoom = std::to_string(v[0]);
+  if (v[3] > kMaxTileSide || v[4] > kMaxTileSide || v[1] > kMaxMatrixSide || v[2] > kMaxMatrixSide || v[0] < 0 ||
+      v[1] < 1 || v[2] < 1 || v[3] < 1 || v[4] < 1 || !std::isfinite(px) || !(px > 0) || !std::isfinite(py) ||
+      !(py > 0)) {
+    return tile_input_error("GeoPackage tile matrix at zoom " + zoom + " has invalid dimensions or pixel sizes");
   }
+  TileMatrix m{v[0],
+               px,
+               py,
+               static_cast<std::uint32_t>(v[1]),
+               static_cast<std::uint32_t>(v[2]),
+               static_cast<std::uint32_t>(v[3]),
+               static_cast<std::uint32_t>(v[4])};
+  const double span_x = static_cast<double>(m.tile_width) * static_cast<double>(m.matrix_width) * px;
+  const double span_y = static_cast<double>(m.tile_height) * static_cast<double>(m.matrix_height) * py;
+  const double extent_x = layer.max_x - layer.min_x;
+  const double extent_y = layer.max_y - layer.min_y;
+  const double tol_x = std::max(std::fabs(extent_x), 1.0) * 1e-6;
+  const double tol_y = std::max(std::fabs(extent_y), 1.0) * 1e-6;
+  if (!std::isfinite(span_x) || !std::isfinite(span_y) || std::fabs(extent_x - span_x) > tol_x ||
+      std::fabs(extent_y - span_y) > tol_y) {
+    return tile_input_error("GeoPackage tile matrix at zoom " + zoom + " does not match its declared extent");
+  }
+  return m;
+}
+
+// The layer's zoom levels in order, one past the limit read so that too many are refused.
+Status read_tile_matrices(const GpkgConnection& db, TileLayer& layer) {
+  LQ_ASSIGN_OR_RETURN(GpkgStatement q,
+                      tile_query(db,
+                                 "SELECT zoom_level, matrix_width, matrix_height, tile_width, tile_height, "
+                                 "pixel_x_size, pixel_y_size FROM gpkg_tile_matrix WHERE table_name = ?1 ORDER "
+                                 "BY zoom_level LIMIT ?2"));
+  LQ_TRY(q.bind_text(1, layer.table_name));
+  LQ_TRY(q.bind_int(2, kMaxZoomLevels + 1));
+  for (;;) {
+    LQ_ASSIGN_OR_RETURN(const bool row, q.step());
+    if (!row) break;
+    LQ_ASSIGN_OR_RETURN(const TileMatrix m, tile_matrix_row(q, layer));
+    layer.matrices.push_back(m);
+  }
+  return ok_status();
+}
+
+// Checks one catalogue row; nothing with a notice when the layer is left out.
+Result<std::optional<TileLayer>> examine_tile_layer(const GpkgConnection& db, const std::string& name,
+                                                    std::int32_t contents_srs, Warnings& notices) {
+  if (name.empty() || name.size() > kMaxTileNameBytes || name.find('\0') != std::string::npos) {
+    return tile_input_error("GeoPackage tile table name is empty or too long");
+  }
+  LQ_ASSIGN_OR_RETURN(const bool regular, is_regular_tile_table(db, name, notices));
+  if (!regular) return std::optional<TileLayer>();
+  TileLayer layer;
+  layer.table_name = name;
+  LQ_TRY(read_tile_matrix_set(db, contents_srs, layer));
+  LQ_ASSIGN_OR_RETURN(const bool web_mercator, is_web_mercator_srs(db, contents_srs, notices));
+  if (!web_mercator) return std::optional<TileLayer>();
+  LQ_TRY(check_tile_columns(db, name));
+  LQ_TRY(read_tile_matrices(db, layer));
   if (layer.matrices.size() > static_cast<std::size_t>(kMaxZoomLevels)) {
     return ConvertError::limit("GeoPackage tile layer '" + name + "' exceeds " + std::to_string(kMaxZoomLevels) +
                                " zoom levels");

@@ -33,6 +33,150 @@ std::string dicom_tag_text(std::uint16_t group, std::uint16_t element) {
   return text;
 }
 
+namespace {
+
+// The budgets of one data set walk as its tokens arrive. A handler that returns true has
+// found where the pixel data ends and finished the walk.
+class DataSetBudget {
+ public:
+  DataSetBudget(DataSetWalk& walk, DataSetWalkMode mode) : walk_(walk), mode_(mode) {}
+
+  Result<bool> element_header(const DicomToken& t) {
+    entries_ = sat_add(entries_, 1);
+    if (entries_ > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements");
+    if (t.length == kDicomUndefinedLength)
+      return ConvertError::invalid("DICOM element has an undefined primitive length");
+    if (t.group == 0x7FE0 && t.element == 0x0010) return pixel_data_element(t);
+    if (t.group == 0x0042 && t.element == 0x0011) {
+      LQ_TRY(encapsulated_document(t));
+      return false;
+    }
+    if (t.length > kMaxElementBytes) {
+      // One oversized vendor blob does not make the object unreadable: a private value is
+      // skipped (and named in a notice) instead of failing the whole file.
+      if (t.group % 2 == 1) {
+        walk_.skipped_private.push_back({t.group, t.element, t.length});
+        return false;
+      }
+      return ConvertError::limit("DICOM metadata element " + dicom_tag_text(t.group, t.element) +
+                                 " exceeds 8388608 bytes");
+    }
+    metadata_ = sat_add(metadata_, t.length);
+    if (metadata_ > kMaxMetadataBytes) return ConvertError::limit("DICOM metadata values exceed 33554432 bytes");
+    return false;
+  }
+
+  Status sequence_or_item_start(const DicomToken& t) {
+    const std::uint64_t cap = in_pixels_ ? kMaxNestedPixelBytes : kMaxMetadataBytes;
+    if (t.length != kDicomUndefinedLength && t.length > cap)
+      return ConvertError::limit("DICOM sequence/item exceeds " + std::to_string(cap) + " bytes");
+    depth_ = sat_add(depth_, 1);
+    if (depth_ > kMaxDepth) return ConvertError::limit("DICOM sequence nesting exceeds 64");
+    entries_ = sat_add(entries_, 1);
+    if (entries_ > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements/items");
+    if (in_pixels_) {
+      nested_pixels_bytes_ = sat_add(nested_pixels_bytes_, t.length == kDicomUndefinedLength ? 0 : t.length);
+      if (nested_pixels_bytes_ > kMaxNestedPixelBytes) return nested_pixels();
+    }
+    return ok_status();
+  }
+
+  // An encapsulated pixel sequence: the top-level one ends the walk once its item structure
+  // is read through to its end; a nested one is budgeted as nested pixels.
+  Result<bool> pixel_sequence_start(DicomTokenReader& reader, DicomToken& t, std::string& error) {
+    if (depth_ == 0) {
+      // The fragments are not budgeted here, but their item structure is checked, so that the
+      // toolkit only ever reads a well-formed pixel sequence.
+      for (;;) {
+        if (!reader.next(t, error))
+          return ConvertError::invalid("invalid DICOM data set structure: " +
+                                       (error.empty() ? std::string("the Pixel Data sequence is not closed") : error));
+        if (t.kind == DicomTokenKind::SequenceEnd) break;
+      }
+      walk_.pixel_data_end = t.position;
+      return true;
+    }
+    if (in_pixels_) return ConvertError::invalid("nested encapsulated DICOM Pixel Data sequences are invalid");
+    depth_ = sat_add(depth_, 1);
+    nested_pixels_bytes_ = sat_add(nested_pixels_bytes_, 8);
+    if (nested_pixels_bytes_ > kMaxNestedPixelBytes) return nested_pixels();
+    if (depth_ > kMaxDepth) return ConvertError::limit("DICOM sequence nesting exceeds 64");
+    entries_ = sat_add(entries_, 1);
+    in_pixels_ = true;
+    pixel_depth_ = depth_;
+    if (entries_ > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements/items");
+    return false;
+  }
+
+  Status offset_table(const DicomToken& t) {
+    if (in_pixels_) {
+      if (t.count > kMaxOffsetTableEntries)
+        return ConvertError::limit("nested DICOM offset table exceeds the input-size limit");
+      return ok_status();
+    }
+    metadata_ = sat_add(metadata_, t.count * 4);
+    if (metadata_ > kMaxMetadataBytes)
+      return ConvertError::limit("DICOM metadata and nested pixel fragments exceed 33554432 bytes");
+    return ok_status();
+  }
+
+  Status item_value(const DicomToken& t) {
+    if (in_pixels_) {
+      if (t.count > kMaxNestedPixelBytes)
+        return ConvertError::limit("nested DICOM pixel fragment exceeds the input-size limit");
+      return ok_status();
+    }
+    if (t.count > kMaxElementBytes) return ConvertError::limit("DICOM encapsulated fragment exceeds 8388608 bytes");
+    metadata_ = sat_add(metadata_, t.count);
+    if (metadata_ > kMaxMetadataBytes)
+      return ConvertError::limit("DICOM metadata and nested pixel fragments exceed 33554432 bytes");
+    return ok_status();
+  }
+
+  void item_end() {
+    if (depth_ > 0) --depth_;
+  }
+
+  void sequence_end() {
+    if (in_pixels_ && depth_ == pixel_depth_) in_pixels_ = false;
+    if (depth_ > 0) --depth_;
+  }
+
+ private:
+  // Pixel Data at the top level ends the walk; nested in a sequence it is budgeted.
+  Result<bool> pixel_data_element(const DicomToken& t) {
+    if (depth_ == 0) {
+      if (mode_.allow_encapsulated_document)
+        return ConvertError::invalid("DICOM Encapsulated PDF Storage unexpectedly contains Pixel Data");
+      walk_.pixel_data_end = t.position + t.length;
+      return true;
+    }
+    nested_pixels_bytes_ = sat_add(nested_pixels_bytes_, t.length);
+    if (t.length > kMaxNestedPixelBytes || nested_pixels_bytes_ > kMaxNestedPixelBytes) return nested_pixels();
+    return false;
+  }
+
+  Status encapsulated_document(const DicomToken& t) {
+    if (!mode_.allow_encapsulated_document)
+      return ConvertError::unsupported("Encapsulated Document is supported only for DICOM Encapsulated PDF Storage");
+    if (std::string_view(t.vr, 2) != "OB" && t.vr[0] != 0)
+      return ConvertError::invalid("DICOM Encapsulated Document must use the OB value representation");
+    if (document_seen_) return ConvertError::invalid("DICOM contains more than one Encapsulated Document value");
+    document_seen_ = true;
+    if (t.length > kMaxDocumentBytes) return ConvertError::limit("DICOM Encapsulated Document exceeds 67108864 bytes");
+    return ok_status();
+  }
+
+  DataSetWalk& walk_;
+  const DataSetWalkMode mode_;
+  std::uint64_t entries_ = 0, depth_ = 0, metadata_ = 0, nested_pixels_bytes_ = 0;
+  bool in_pixels_ = false;
+  std::uint64_t pixel_depth_ = 0;
+  bool document_seen_ = false;
+};
+
+}  // namespace
+
 Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, std::string_view transfer_syntax_uid,
                                         DataSetWalkMode mode) {
   const TransferSyntax* syntax = find_transfer_syntax(transfer_syntax_uid);
@@ -41,10 +185,8 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
                                      " is not registered");
   DicomTokenReader reader(data_set, syntax->big_endian, syntax->explicit_vr);
   DataSetWalk walk;
-  std::uint64_t tokens = 0, entries = 0, depth = 0, metadata = 0, nested_pixels_bytes = 0;
-  bool in_pixels = false;
-  std::uint64_t pixel_depth = 0;
-  bool document_seen = false;
+  DataSetBudget budget(walk, mode);
+  std::uint64_t tokens = 0;
   DicomToken t;
   std::string error;
   for (;;) {
@@ -53,120 +195,25 @@ Result<DataSetWalk> walk_dicom_data_set(std::span<const std::uint8_t> data_set, 
     tokens = sat_add(tokens, 1);
     if (tokens > kMaxTokens) return ConvertError::limit("DICOM data set exceeds 500000 structural tokens");
     if (!got) return ConvertError::invalid("invalid DICOM data set structure: " + error);
+    bool done = false;
     switch (t.kind) {
       case DicomTokenKind::ElementHeader: {
-        entries = sat_add(entries, 1);
-        if (entries > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements");
-        if (t.length == kDicomUndefinedLength)
-          return ConvertError::invalid("DICOM element has an undefined primitive length");
-        if (t.group == 0x7FE0 && t.element == 0x0010) {
-          if (depth == 0) {
-            if (mode.allow_encapsulated_document)
-              return ConvertError::invalid("DICOM Encapsulated PDF Storage unexpectedly contains Pixel Data");
-            walk.pixel_data_end = t.position + t.length;
-            return walk;
-          }
-          nested_pixels_bytes = sat_add(nested_pixels_bytes, t.length);
-          if (t.length > kMaxNestedPixelBytes || nested_pixels_bytes > kMaxNestedPixelBytes) return nested_pixels();
-          break;
-        }
-        if (t.group == 0x0042 && t.element == 0x0011) {
-          if (!mode.allow_encapsulated_document)
-            return ConvertError::unsupported(
-                "Encapsulated Document is supported only for DICOM Encapsulated PDF Storage");
-          if (std::string_view(t.vr, 2) != "OB" && t.vr[0] != 0)
-            return ConvertError::invalid("DICOM Encapsulated Document must use the OB value representation");
-          if (document_seen) return ConvertError::invalid("DICOM contains more than one Encapsulated Document value");
-          document_seen = true;
-          if (t.length > kMaxDocumentBytes)
-            return ConvertError::limit("DICOM Encapsulated Document exceeds 67108864 bytes");
-          break;
-        }
-        if (t.length > kMaxElementBytes) {
-          // One oversized vendor blob does not make the object unreadable: a private value is
-          // skipped (and named in a notice) instead of failing the whole file.
-          if (t.group % 2 == 1) {
-            walk.skipped_private.push_back({t.group, t.element, t.length});
-            break;
-          }
-          return ConvertError::limit("DICOM metadata element " + dicom_tag_text(t.group, t.element) +
-                                     " exceeds 8388608 bytes");
-        }
-        metadata = sat_add(metadata, t.length);
-        if (metadata > kMaxMetadataBytes) return ConvertError::limit("DICOM metadata values exceed 33554432 bytes");
+        LQ_ASSIGN_OR_RETURN(done, budget.element_header(t));
         break;
       }
       case DicomTokenKind::PrimitiveValue: break;
       case DicomTokenKind::SequenceStart:
-      case DicomTokenKind::ItemStart: {
-        const std::uint64_t cap = in_pixels ? kMaxNestedPixelBytes : kMaxMetadataBytes;
-        if (t.length != kDicomUndefinedLength && t.length > cap)
-          return ConvertError::limit("DICOM sequence/item exceeds " + std::to_string(cap) + " bytes");
-        depth = sat_add(depth, 1);
-        if (depth > kMaxDepth) return ConvertError::limit("DICOM sequence nesting exceeds 64");
-        entries = sat_add(entries, 1);
-        if (entries > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements/items");
-        if (in_pixels) {
-          nested_pixels_bytes = sat_add(nested_pixels_bytes, t.length == kDicomUndefinedLength ? 0 : t.length);
-          if (nested_pixels_bytes > kMaxNestedPixelBytes) return nested_pixels();
-        }
-        break;
-      }
+      case DicomTokenKind::ItemStart: LQ_TRY(budget.sequence_or_item_start(t)); break;
       case DicomTokenKind::PixelSequenceStart: {
-        if (depth == 0) {
-          // The fragments are not budgeted here, but their item structure is checked, so that the
-          // toolkit only ever reads a well-formed pixel sequence.
-          for (;;) {
-            if (!reader.next(t, error))
-              return ConvertError::invalid(
-                  "invalid DICOM data set structure: " +
-                  (error.empty() ? std::string("the Pixel Data sequence is not closed") : error));
-            if (t.kind == DicomTokenKind::SequenceEnd) break;
-          }
-          walk.pixel_data_end = t.position;
-          return walk;
-        }
-        if (in_pixels) return ConvertError::invalid("nested encapsulated DICOM Pixel Data sequences are invalid");
-        depth = sat_add(depth, 1);
-        nested_pixels_bytes = sat_add(nested_pixels_bytes, 8);
-        if (nested_pixels_bytes > kMaxNestedPixelBytes) return nested_pixels();
-        if (depth > kMaxDepth) return ConvertError::limit("DICOM sequence nesting exceeds 64");
-        entries = sat_add(entries, 1);
-        in_pixels = true;
-        pixel_depth = depth;
-        if (entries > kMaxEntries) return ConvertError::limit("DICOM data set exceeds 100000 elements/items");
+        LQ_ASSIGN_OR_RETURN(done, budget.pixel_sequence_start(reader, t, error));
         break;
       }
-      case DicomTokenKind::OffsetTable:
-        if (in_pixels) {
-          if (t.count > kMaxOffsetTableEntries)
-            return ConvertError::limit("nested DICOM offset table exceeds the input-size limit");
-        } else {
-          metadata = sat_add(metadata, t.count * 4);
-          if (metadata > kMaxMetadataBytes)
-            return ConvertError::limit("DICOM metadata and nested pixel fragments exceed 33554432 bytes");
-        }
-        break;
-      case DicomTokenKind::ItemValue:
-        if (in_pixels) {
-          if (t.count > kMaxNestedPixelBytes)
-            return ConvertError::limit("nested DICOM pixel fragment exceeds the input-size limit");
-        } else {
-          if (t.count > kMaxElementBytes)
-            return ConvertError::limit("DICOM encapsulated fragment exceeds 8388608 bytes");
-          metadata = sat_add(metadata, t.count);
-          if (metadata > kMaxMetadataBytes)
-            return ConvertError::limit("DICOM metadata and nested pixel fragments exceed 33554432 bytes");
-        }
-        break;
-      case DicomTokenKind::ItemEnd:
-        if (depth > 0) --depth;
-        break;
-      case DicomTokenKind::SequenceEnd:
-        if (in_pixels && depth == pixel_depth) in_pixels = false;
-        if (depth > 0) --depth;
-        break;
+      case DicomTokenKind::OffsetTable: LQ_TRY(budget.offset_table(t)); break;
+      case DicomTokenKind::ItemValue: LQ_TRY(budget.item_value(t)); break;
+      case DicomTokenKind::ItemEnd: budget.item_end(); break;
+      case DicomTokenKind::SequenceEnd: budget.sequence_end(); break;
     }
+    if (done) return walk;
   }
   if (mode.require_pixel_data) return ConvertError::unsupported("DICOM data set does not contain a Pixel Data element");
   return walk;

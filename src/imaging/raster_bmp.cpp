@@ -33,131 +33,185 @@ std::uint8_t channel(std::uint32_t value, std::uint32_t mask) {
   return static_cast<std::uint8_t>((v << (8 - bits)) | low);
 }
 
-}  // namespace
+// The fields of the file and info headers that the decoder reads.
+struct BmpHeader {
+  std::uint32_t data_offset = 0;
+  std::uint32_t header_size = 0;
+  std::int32_t height = 0;
+  std::uint16_t bpp = 0;
+  std::uint32_t colors_used = 0;
+  bool bitfields = false;
+  std::uint64_t w = 0;
+  std::uint64_t abs_height = 0;
+  std::uint64_t pixels = 0;
+};
 
-Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
+Result<BmpHeader> read_bmp_header(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') {
     return ConvertError::invalid("invalid BMP signature or header");
   }
+  BmpHeader h;
   ByteCursor cur(bytes);
   cur.seek(10);
-  const std::uint32_t data_offset = cur.u32le();
-  const std::uint32_t header_size = cur.u32le();
+  h.data_offset = cur.u32le();
+  h.header_size = cur.u32le();
   const auto width = static_cast<std::int32_t>(cur.u32le());
-  const auto height = static_cast<std::int32_t>(cur.u32le());
+  h.height = static_cast<std::int32_t>(cur.u32le());
   cur.skip(2);
-  const std::uint16_t bpp = cur.u16le();
+  h.bpp = cur.u16le();
   const std::uint32_t compression = cur.u32le();
   cur.seek(46);
-  const std::uint32_t colors_used = cur.u32le();
-  if (width <= 0 || height == 0) return ConvertError::invalid("invalid BMP dimensions");
+  h.colors_used = cur.u32le();
+  if (width <= 0 || h.height == 0) return ConvertError::invalid("invalid BMP dimensions");
   // Bit fields are a layout of uncompressed pixels, not a compression.
-  const bool bitfields = compression == kBiBitfields && (bpp == 16 || bpp == 32);
-  if (compression != kBiRgb && !bitfields) return ConvertError::unsupported("compressed BMP not supported");
+  h.bitfields = compression == kBiBitfields && (h.bpp == 16 || h.bpp == 32);
+  if (compression != kBiRgb && !h.bitfields) return ConvertError::unsupported("compressed BMP not supported");
   // Widened before the sign is dropped: a height of -2^31 has no 32-bit absolute value.
-  const std::uint64_t abs_height = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
-  const auto w = static_cast<std::uint64_t>(width);
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(w, abs_height));
+  h.abs_height = static_cast<std::uint64_t>(h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height);
+  h.w = static_cast<std::uint64_t>(width);
+  LQ_ASSIGN_OR_RETURN(h.pixels, check_raster_dimensions(h.w, h.abs_height));
+  return h;
+}
 
+// The luminance of each palette entry; entries past the palette's bytes are a grey ramp.
+std::vector<std::uint8_t> bmp_palette(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
   std::vector<std::uint8_t> palette;
-  if (bpp < 9) {
-    const std::uint64_t full = std::uint64_t{1} << bpp;
-    const std::uint64_t entries = colors_used == 0 ? full : std::min<std::uint64_t>(colors_used, full);
-    const std::uint64_t limit = std::min<std::uint64_t>(data_offset, bytes.size());
-    palette.resize(entries);
-    for (std::uint64_t i = 0; i < entries; ++i) {
-      const std::uint64_t at = 14 + std::uint64_t{header_size} + 4 * i;
-      if (at + 4 <= limit) {
-        palette[i] = rgb_to_luma(bytes[at + 2], bytes[at + 1], bytes[at]);
-      } else {
-        palette[i] = static_cast<std::uint8_t>(i * 255 / (full - 1));
-      }
+  if (h.bpp >= 9) return palette;
+  const std::uint64_t full = std::uint64_t{1} << h.bpp;
+  const std::uint64_t entries = h.colors_used == 0 ? full : std::min<std::uint64_t>(h.colors_used, full);
+  const std::uint64_t limit = std::min<std::uint64_t>(h.data_offset, bytes.size());
+  palette.resize(entries);
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::uint64_t at = 14 + std::uint64_t{h.header_size} + 4 * i;
+    if (at + 4 <= limit) {
+      palette[i] = rgb_to_luma(bytes[at + 2], bytes[at + 1], bytes[at]);
+    } else {
+      palette[i] = static_cast<std::uint8_t>(i * 255 / (full - 1));
     }
   }
-  std::uint64_t stride = 0;
+  return palette;
+}
+
+Result<std::uint64_t> bmp_stride(std::uint16_t bpp, std::uint64_t w) {
   switch (bpp) {
-    case 1: stride = padded4((w + 7) / 8); break;
-    case 4: stride = padded4((w + 1) / 2); break;
-    case 8: stride = padded4(w); break;
-    case 16: stride = padded4(2 * w); break;
-    case 24: stride = padded4(3 * w); break;
-    case 32: stride = 4 * w; break;
+    case 1: return padded4((w + 7) / 8);
+    case 4: return padded4((w + 1) / 2);
+    case 8: return padded4(w);
+    case 16: return padded4(2 * w);
+    case 24: return padded4(3 * w);
+    case 32: return 4 * w;
     default: return ConvertError::unsupported("unsupported BMP bpp: " + std::to_string(bpp));
   }
-  // Channel masks: the bit-field masks after a 40-byte header or inside a V4/V5 header,
-  // else the standard layouts (5-5-5 for 16 bits, BGRA bytes for 32 bits).
-  Masks masks = bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F, 0} : Masks{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-  if (bitfields) {
+}
+
+// Channel masks: the bit-field masks after a 40-byte header or inside a V4/V5 header,
+// else the standard layouts (5-5-5 for 16 bits, BGRA bytes for 32 bits).
+Result<Masks> bmp_masks(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
+  Masks masks = h.bpp == 16 ? Masks{0x7C00, 0x03E0, 0x001F, 0} : Masks{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+  if (h.bitfields) {
     masks.r = load_u32le(bytes, 54);
     masks.g = load_u32le(bytes, 58);
     masks.b = load_u32le(bytes, 62);
   }
-  if (bpp == 32 && header_size >= 56) masks.a = load_u32le(bytes, 66);
-  if (bitfields) {
-    const bool standard16 = bpp == 16 && masks.b == 0x001F &&
+  if (h.bpp == 32 && h.header_size >= 56) masks.a = load_u32le(bytes, 66);
+  if (h.bitfields) {
+    const bool standard16 = h.bpp == 16 && masks.b == 0x001F &&
                             ((masks.r == 0xF800 && masks.g == 0x07E0) || (masks.r == 0x7C00 && masks.g == 0x03E0));
-    const bool standard32 = bpp == 32 && masks.r == 0x00FF0000 && masks.g == 0x0000FF00 && masks.b == 0x000000FF;
+    const bool standard32 = h.bpp == 32 && masks.r == 0x00FF0000 && masks.g == 0x0000FF00 && masks.b == 0x000000FF;
     if (!standard16 && !standard32)
       return ConvertError::unsupported("BMP bit-field masks other than the standard ones are not supported");
   }
-  const auto body = checked_mul(stride, abs_height);
-  const auto end = body ? checked_add(std::uint64_t{data_offset}, *body) : std::nullopt;
-  if (!end || *end > bytes.size()) return ConvertError::invalid("BMP file truncated");
+  return masks;
+}
 
-  // A plain 32-bit bitmap leaves its fourth bytes 0; they are alpha only when a header
-  // declares an alpha mask or some pixel sets them.
+// A plain 32-bit bitmap leaves its fourth bytes 0; they are alpha only when a header
+// declares an alpha mask or some pixel sets them.
+bool bmp_uses_alpha(std::span<const std::uint8_t> bytes, const BmpHeader& h, std::uint64_t end, Masks& masks) {
+  if (h.bpp != 32) return false;
+  if (masks.a != 0) return true;
   bool use_alpha = false;
-  if (bpp == 32) {
-    if (masks.a != 0) {
-      use_alpha = true;
-    } else {
-      for (std::uint64_t at = data_offset + 3; at < *end && !use_alpha; at += 4) use_alpha = bytes[at] != 0;
-      if (use_alpha) masks.a = 0xFF000000;
-    }
-  }
-  LumaRaster out;
-  out.width = w;
-  out.height = abs_height;
-  out.pixels.resize(pixels);
-  const std::size_t n_palette = palette.size();
-  for (std::uint64_t y = 0; y < abs_height; ++y) {
-    const std::uint64_t file_row = height < 0 ? y : abs_height - 1 - y;
-    const std::uint8_t* row = bytes.data() + data_offset + file_row * stride;
-    std::uint8_t* dst = out.pixels.data() + y * w;
-    for (std::uint64_t x = 0; x < w; ++x) {
-      switch (bpp) {
-        case 1: {
+  for (std::uint64_t at = h.data_offset + 3; at < end && !use_alpha; at += 4) use_alpha = bytes[at] != 0;
+  if (use_alpha) masks.a = 0xFF000000;
+  return use_alpha;
+}
+
+// The pixels of one row in the file's layout, read into luminance; one loop per layout, so
+// that the layout is chosen once a row.
+struct RowDecoder {
+  std::uint16_t bpp = 0;
+  const std::vector<std::uint8_t>& palette;
+  Masks masks;
+  bool use_alpha = false;
+
+  void decode(const std::uint8_t* row, std::uint8_t* dst, std::uint64_t w) const {
+    // Copied to locals: the byte stores through `dst` may alias any member, which would
+    // reload each one per pixel.
+    const Masks m = masks;
+    const bool alpha = use_alpha;
+    const std::uint8_t* const pal = palette.data();
+    const std::size_t n_palette = palette.size();
+    switch (bpp) {
+      case 1:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = (row[x / 8] >> (7 - x % 8)) & 1u;
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 255);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 255);
         }
-        case 4: {
+        return;
+      case 4:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index * 17);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 17);
         }
-        case 8: {
+        return;
+      case 8:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = row[x];
-          dst[x] = index < n_palette ? palette[index] : static_cast<std::uint8_t>(index);
-          break;
+          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index);
         }
-        case 16: {
+        return;
+      case 16:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint32_t v =
               static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
-          dst[x] = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
-          break;
+          dst[x] = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
         }
-        case 24: dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-        default: {
+        return;
+      case 24:
+        for (std::uint64_t x = 0; x < w; ++x) dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        return;
+      default:
+        for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint8_t* p = row + 4 * x;
           const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                   (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-          const std::uint8_t luma = rgb_to_luma(channel(v, masks.r), channel(v, masks.g), channel(v, masks.b));
-          dst[x] = use_alpha ? luma_with_alpha(luma, channel(v, masks.a)) : luma;
-          break;
+          const std::uint8_t luma = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
+          dst[x] = alpha ? luma_with_alpha(luma, channel(v, m.a)) : luma;
         }
-      }
+        return;
     }
+  }
+};
+
+}  // namespace
+
+Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
+  LQ_ASSIGN_OR_RETURN(const BmpHeader h, read_bmp_header(bytes));
+  const std::vector<std::uint8_t> palette = bmp_palette(bytes, h);
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t stride, bmp_stride(h.bpp, h.w));
+  LQ_ASSIGN_OR_RETURN(Masks masks, bmp_masks(bytes, h));
+  const auto body = checked_mul(stride, h.abs_height);
+  const auto end = body ? checked_add(std::uint64_t{h.data_offset}, *body) : std::nullopt;
+  if (!end || *end > bytes.size()) return ConvertError::invalid("BMP file truncated");
+  const bool use_alpha = bmp_uses_alpha(bytes, h, *end, masks);
+
+  LumaRaster out;
+  out.width = h.w;
+  out.height = h.abs_height;
+  out.pixels.resize(h.pixels);
+  const RowDecoder decoder{h.bpp, palette, masks, use_alpha};
+  for (std::uint64_t y = 0; y < h.abs_height; ++y) {
+    const std::uint64_t file_row = h.height < 0 ? y : h.abs_height - 1 - y;
+    decoder.decode(bytes.data() + h.data_offset + file_row * stride, out.pixels.data() + y * h.w, h.w);
   }
   return out;
 }

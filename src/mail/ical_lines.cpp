@@ -73,6 +73,197 @@ std::string quoted_version(const std::optional<std::string>& v) {
   return v ? "Some(" + quoted_debug_text(*v) + ")" : std::string("None");
 }
 
+// The separators of one content line: the parameter semicolons and the value colon, outside quotes.
+struct LineSeparators {
+  std::size_t colon = std::string_view::npos;
+  std::vector<std::size_t> semis;
+};
+
+LineSeparators find_separators(std::string_view line) {
+  LineSeparators out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ':') {
+      out.colon = i;
+      break;
+    } else if (!quoted && c == ';') {
+      out.semis.push_back(i);
+      if (out.semis.size() > kMaxCalParams) break;
+    }
+  }
+  return out;
+}
+
+// The property name of a content line, after its separators are checked in the reader's order: a
+// missing separator first, then the name, then the parameter budget.
+Result<std::string> content_line_name(std::string_view line, const LineSeparators& seps, const std::string& n) {
+  if (seps.semis.size() > kMaxCalParams) {
+    // Finish the separator search so that a line without one is reported as such first.
+    if (line.find(':', seps.semis.back()) == std::string_view::npos) {
+      return ConvertError::invalid("calendar content line " + n + " has no property separator");
+    }
+  } else if (seps.colon == std::string_view::npos) {
+    return ConvertError::invalid("calendar content line " + n + " has no property separator");
+  }
+  const std::size_t name_end = seps.semis.empty() ? seps.colon : seps.semis[0];
+  std::string name = ascii_upper(trim_unicode_white_space(line.substr(0, name_end)));
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_alnum(c) || c == '-'; })) {
+    return ConvertError::invalid("calendar content line " + n + " has an invalid property name");
+  }
+  if (seps.semis.size() > kMaxCalParams) {
+    return ConvertError::limit("calendar content line " + n + " exceeds 100 parameters");
+  }
+  return name;
+}
+
+// A TZID parameter value, its surrounding quotes removed and its escaped quotes kept as quotes.
+std::string tzid_value(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  value = value.substr(1, value.size() - 2);
+  std::string tzid;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '"') {
+      tzid.push_back('"');
+      ++i;
+    } else {
+      tzid.push_back(value[i]);
+    }
+  }
+  return tzid;
+}
+
+// The last TZID parameter among the line's parameters, if any.
+void read_tzid_parameter(std::string_view line, const LineSeparators& seps, CalendarProperty& property) {
+  for (std::size_t k = 0; k < seps.semis.size(); ++k) {
+    const std::size_t begin = seps.semis[k] + 1;
+    const std::size_t end = k + 1 < seps.semis.size() ? seps.semis[k + 1] : seps.colon;
+    const std::string_view piece = line.substr(begin, end - begin);
+    const std::size_t eq = piece.find('=');
+    if (eq == std::string_view::npos || !equals_ascii_ci(trim_unicode_white_space(piece.substr(0, eq)), "TZID")) {
+      continue;
+    }
+    property.tzid = tzid_value(trim_unicode_white_space(piece.substr(eq + 1)));
+  }
+}
+
+// The BEGIN/END component tree as the content lines open and close it.
+class CalendarWalk {
+ public:
+  CalendarWalk(ParsedCalendar& out, std::uint64_t component_limit) : out_(out), component_limit_(component_limit) {}
+
+  // One parsed content property, in line order.
+  Status take(CalendarProperty&& property) {
+    if (++count_ > kMaxCalProperties) return ConvertError::limit("calendar file exceeds 250000 content properties");
+    value_bytes_ += property.value.size();
+    if (value_bytes_ > kMaxCalValueBytes) return ConvertError::limit("calendar values exceed 33554432 bytes");
+    if (property.name == "BEGIN") return begin(ascii_upper(trim_unicode_white_space(property.value)));
+    if (property.name == "END") return end(ascii_upper(trim_unicode_white_space(property.value)));
+    if (open_) return component_property(std::move(property));
+    if (!stack_.empty() && stack_.back() == "VCALENDAR") calendar_property(property);
+    return ok_status();
+  }
+
+  // The closing checks and notices once every line is read.
+  Status finish(std::string_view expected_version) {
+    if (!begun_ || !ended_ || !stack_.empty() || open_) {
+      return ConvertError::invalid("calendar file is missing a balanced VCALENDAR component");
+    }
+    if (!version_ || *version_ != expected_version) {
+      return ConvertError::unsupported("calendar version " + quoted_version(version_) + " is unsupported; version " +
+                                       std::string(expected_version) + " is required");
+    }
+    if (timezone_) {
+      out_.warnings.emplace_back(
+          "calendar VTIMEZONE rules are retained as source values; timezone conversion is not performed");
+    }
+    if (unsupported_component_) {
+      out_.warnings.emplace_back("one or more unsupported calendar components were omitted");
+    }
+    return ok_status();
+  }
+
+ private:
+  Status begin(std::string x) {
+    if (stack_.size() >= kMaxCalDepth) return ConvertError::limit("calendar component nesting exceeds 64");
+    const bool in_calendar = !stack_.empty() && stack_.back() == "VCALENDAR";
+    if (x == "VCALENDAR") {
+      if (!stack_.empty() || begun_) return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
+      begun_ = true;
+    } else if (is_output_kind(x) && in_calendar) {
+      if (out_.components.size() >= component_limit_) {
+        return ConvertError::limit("calendar file exceeds " + std::to_string(component_limit_) + " output components");
+      }
+      open_.emplace();
+      open_->name = x;
+    } else if (x == "VTIMEZONE") {
+      timezone_ = true;
+    } else if (x == "VALARM" && open_) {
+      open_->has_alarm = true;
+    } else if (in_calendar) {
+      unsupported_component_ = true;
+    }
+    stack_.push_back(std::move(x));
+    return ok_status();
+  }
+
+  Status end(const std::string& x) {
+    if (stack_.empty()) return ConvertError::invalid("calendar END:" + x + " has no matching BEGIN");
+    const std::string popped = std::move(stack_.back());
+    stack_.pop_back();
+    if (popped != x) return ConvertError::invalid("calendar component " + popped + " ended as " + x);
+    if (is_output_kind(x)) {
+      if (!open_) return ConvertError::invalid("calendar END:" + x + " has no parsed calendar component");
+      if (open_->name != x) return ConvertError::invalid("calendar component " + open_->name + " ended as " + x);
+      out_.components.push_back(std::move(*open_));
+      open_.reset();
+    } else if (x == "VCALENDAR") {
+      ended_ = true;
+    }
+    return ok_status();
+  }
+
+  Status component_property(CalendarProperty&& property) {
+    if (!stack_.empty() && stack_.back() == "VALARM") return ok_status();
+    if (open_->properties.size() >= kMaxCalComponentProps) {
+      return ConvertError::limit("calendar component exceeds 20000 properties");
+    }
+    const std::string& name = property.name;
+    if (std::find(kRetainedCal.begin(), kRetainedCal.end(), name) != kRetainedCal.end()) {
+      open_->properties.push_back(std::move(property));
+    } else if (name == "RRULE" || name == "RDATE" || name == "EXDATE" || name == "RECURRENCE-ID") {
+      open_->has_recurrence = true;
+      open_->properties.push_back(std::move(property));
+    } else if (name == "ATTACH") {
+      open_->has_attachment = true;
+    } else {
+      open_->has_unsupported_properties = true;
+    }
+    return ok_status();
+  }
+
+  void calendar_property(const CalendarProperty& property) {
+    if (property.name == "VERSION") version_ = property.value;
+    if (property.name == "X-WR-CALNAME") out_.calendar_name = unescape_text_value(property.value);
+  }
+
+  ParsedCalendar& out_;
+  const std::uint64_t component_limit_;
+  std::vector<std::string> stack_;
+  std::optional<CalendarComponent> open_;
+  bool begun_ = false;
+  bool ended_ = false;
+  bool timezone_ = false;
+  bool unsupported_component_ = false;
+  std::optional<std::string> version_;
+  std::uint64_t count_ = 0;
+  std::uint64_t value_bytes_ = 0;
+};
+
 }  // namespace
 
 Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_pages,
@@ -80,17 +271,8 @@ Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_
   LQ_ASSIGN_OR_RETURN(std::vector<std::string> lines, calendar_logical_lines(bytes));
   if (!lines.empty() && lines[0].size() >= 3 && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].erase(0, 3);
   if (lines.empty()) return ConvertError::invalid("calendar file is missing a balanced VCALENDAR component");
-  const std::uint64_t component_limit = std::min(max_pages, kMaxCalComponents);
   ParsedCalendar out;
-  std::vector<std::string> stack;
-  std::optional<CalendarComponent> open;
-  bool begun = false;
-  bool ended = false;
-  bool timezone = false;
-  bool unsupported_component = false;
-  std::optional<std::string> version;
-  std::uint64_t count = 0;
-  std::uint64_t value_bytes = 0;
+  CalendarWalk walk(out, std::min(max_pages, kMaxCalComponents));
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];
     const std::string n = std::to_string(index + 1);
@@ -98,141 +280,14 @@ Result<ParsedCalendar> parse_calendar(std::string_view bytes, std::uint64_t max_
       return ConvertError::invalid("calendar content line " + n + " is not valid UTF-8: " + *fault);
     }
     if (line.empty()) continue;
-    bool quoted = false;
-    std::size_t colon = std::string_view::npos;
-    std::vector<std::size_t> semis;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (quoted && c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        quoted = !quoted;
-      } else if (!quoted && c == ':') {
-        colon = i;
-        break;
-      } else if (!quoted && c == ';') {
-        semis.push_back(i);
-        if (semis.size() > kMaxCalParams) break;
-      }
-    }
-    if (semis.size() > kMaxCalParams) {
-      // Finish the separator search so that a line without one is reported as such first.
-      if (line.find(':', semis.back()) == std::string_view::npos) {
-        return ConvertError::invalid("calendar content line " + n + " has no property separator");
-      }
-    } else if (colon == std::string_view::npos) {
-      return ConvertError::invalid("calendar content line " + n + " has no property separator");
-    }
-    const std::size_t name_end = semis.empty() ? colon : semis[0];
-    const std::string name = ascii_upper(trim_unicode_white_space(line.substr(0, name_end)));
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return is_ascii_alnum(c) || c == '-'; })) {
-      return ConvertError::invalid("calendar content line " + n + " has an invalid property name");
-    }
-    if (semis.size() > kMaxCalParams) {
-      return ConvertError::limit("calendar content line " + n + " exceeds 100 parameters");
-    }
+    const LineSeparators seps = find_separators(line);
     CalendarProperty property;
-    property.name = name;
-    for (std::size_t k = 0; k < semis.size(); ++k) {
-      const std::size_t begin = semis[k] + 1;
-      const std::size_t end = k + 1 < semis.size() ? semis[k + 1] : colon;
-      const std::string_view piece = line.substr(begin, end - begin);
-      const std::size_t eq = piece.find('=');
-      if (eq == std::string_view::npos || !equals_ascii_ci(trim_unicode_white_space(piece.substr(0, eq)), "TZID")) {
-        continue;
-      }
-      std::string_view value = trim_unicode_white_space(piece.substr(eq + 1));
-      std::string tzid;
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-        for (std::size_t i = 0; i < value.size(); ++i) {
-          if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '"') {
-            tzid.push_back('"');
-            ++i;
-          } else {
-            tzid.push_back(value[i]);
-          }
-        }
-      } else {
-        tzid = std::string(value);
-      }
-      property.tzid = std::move(tzid);
-    }
-    property.value = std::string(line.substr(colon + 1));
-    if (++count > kMaxCalProperties) return ConvertError::limit("calendar file exceeds 250000 content properties");
-    value_bytes += property.value.size();
-    if (value_bytes > kMaxCalValueBytes) return ConvertError::limit("calendar values exceed 33554432 bytes");
-    if (name == "BEGIN") {
-      const std::string x = ascii_upper(trim_unicode_white_space(property.value));
-      if (stack.size() >= kMaxCalDepth) return ConvertError::limit("calendar component nesting exceeds 64");
-      const bool in_calendar = !stack.empty() && stack.back() == "VCALENDAR";
-      if (x == "VCALENDAR") {
-        if (!stack.empty() || begun) return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
-        begun = true;
-      } else if (is_output_kind(x) && in_calendar) {
-        if (out.components.size() >= component_limit) {
-          return ConvertError::limit("calendar file exceeds " + std::to_string(component_limit) + " output components");
-        }
-        open.emplace();
-        open->name = x;
-      } else if (x == "VTIMEZONE") {
-        timezone = true;
-      } else if (x == "VALARM" && open) {
-        open->has_alarm = true;
-      } else if (in_calendar) {
-        unsupported_component = true;
-      }
-      stack.push_back(x);
-      continue;
-    }
-    if (name == "END") {
-      const std::string x = ascii_upper(trim_unicode_white_space(property.value));
-      if (stack.empty()) return ConvertError::invalid("calendar END:" + x + " has no matching BEGIN");
-      const std::string popped = std::move(stack.back());
-      stack.pop_back();
-      if (popped != x) return ConvertError::invalid("calendar component " + popped + " ended as " + x);
-      if (is_output_kind(x)) {
-        if (!open) return ConvertError::invalid("calendar END:" + x + " has no parsed calendar component");
-        if (open->name != x) return ConvertError::invalid("calendar component " + open->name + " ended as " + x);
-        out.components.push_back(std::move(*open));
-        open.reset();
-      } else if (x == "VCALENDAR") {
-        ended = true;
-      }
-      continue;
-    }
-    if (open) {
-      if (!stack.empty() && stack.back() == "VALARM") continue;
-      if (open->properties.size() >= kMaxCalComponentProps) {
-        return ConvertError::limit("calendar component exceeds 20000 properties");
-      }
-      if (std::find(kRetainedCal.begin(), kRetainedCal.end(), name) != kRetainedCal.end()) {
-        open->properties.push_back(std::move(property));
-      } else if (name == "RRULE" || name == "RDATE" || name == "EXDATE" || name == "RECURRENCE-ID") {
-        open->has_recurrence = true;
-        open->properties.push_back(std::move(property));
-      } else if (name == "ATTACH") {
-        open->has_attachment = true;
-      } else {
-        open->has_unsupported_properties = true;
-      }
-    } else if (!stack.empty() && stack.back() == "VCALENDAR") {
-      if (name == "VERSION") version = property.value;
-      if (name == "X-WR-CALNAME") out.calendar_name = unescape_text_value(property.value);
-    }
+    LQ_ASSIGN_OR_RETURN(property.name, content_line_name(line, seps, n));
+    read_tzid_parameter(line, seps, property);
+    property.value = std::string(line.substr(seps.colon + 1));
+    LQ_TRY(walk.take(std::move(property)));
   }
-  if (!begun || !ended || !stack.empty() || open) {
-    return ConvertError::invalid("calendar file is missing a balanced VCALENDAR component");
-  }
-  if (!version || *version != expected_version) {
-    return ConvertError::unsupported("calendar version " + quoted_version(version) + " is unsupported; version " +
-                                     std::string(expected_version) + " is required");
-  }
-  if (timezone) {
-    out.warnings.emplace_back(
-        "calendar VTIMEZONE rules are retained as source values; timezone conversion is not performed");
-  }
-  if (unsupported_component) out.warnings.emplace_back("one or more unsupported calendar components were omitted");
+  LQ_TRY(walk.finish(expected_version));
   return out;
 }
 

@@ -117,54 +117,81 @@ Level hierarchy_level(const XmlElement& element) {
 
 std::string bound_text(double value) { return format_shortest_decimal(value); }
 
-Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
-  if (root.name.size() != 11 || !equals_ascii_ci(root.name, "md_metadata")) {
-    return ConvertError::invalid("ISO 19115 XML root must be <MD_Metadata>");
-  }
-  const std::uint64_t identification = xml::count_named_descendants(root, "identificationInfo");
-  const std::uint64_t reference_systems = xml::count_named_descendants(root, "referenceSystemInfo");
-  const std::uint64_t quality = xml::count_named_descendants(root, "dataQualityInfo");
-  const std::uint64_t distribution = xml::count_named_descendants(root, "distributionInfo");
-  const std::uint64_t contacts = xml::count_named_descendants(root, "contact");
-  const std::uint64_t links = xml_vocab3::count_sum(root, {"onlineResource", "CI_OnlineResource"});
-  const std::uint64_t constraints = xml_vocab3::count_sum(root, {"resourceConstraints", "constraint"});
-  const std::uint64_t graphics = xml::count_named_descendants(root, "graphicOverview");
+// The section counts of the record.
+struct SectionCounts {
+  std::uint64_t identification = 0;
+  std::uint64_t reference_systems = 0;
+  std::uint64_t quality = 0;
+  std::uint64_t distribution = 0;
+  std::uint64_t contacts = 0;
+  std::uint64_t links = 0;
+  std::uint64_t constraints = 0;
+  std::uint64_t graphics = 0;
+};
 
-  // The elements whose texts are read. Every value a date property may take is itself an
-  // element named date or DateTime, and every code of a reference system one named code, so
-  // those names are read wherever they stand and each list is built once the texts are known.
-  const Elements titles = find_named_descendants(root, "title");
-  const Elements dates = find_named_descendants(root, "date");
-  const Elements levels = find_named_descendants(root, "hierarchyLevel");
-  const Elements languages = find_named_descendants(root, "language");
-  const Elements charsets = find_named_descendants(root, "characterSet");
-  const Elements topics = find_named_descendants(root, "topicCategory");
-  const Elements systems = find_named_descendants(root, "referenceSystemInfo");
+SectionCounts count_sections(const XmlElement& root) {
+  SectionCounts c;
+  c.identification = xml::count_named_descendants(root, "identificationInfo");
+  c.reference_systems = xml::count_named_descendants(root, "referenceSystemInfo");
+  c.quality = xml::count_named_descendants(root, "dataQualityInfo");
+  c.distribution = xml::count_named_descendants(root, "distributionInfo");
+  c.contacts = xml::count_named_descendants(root, "contact");
+  c.links = xml_vocab3::count_sum(root, {"onlineResource", "CI_OnlineResource"});
+  c.constraints = xml_vocab3::count_sum(root, {"resourceConstraints", "constraint"});
+  c.graphics = xml::count_named_descendants(root, "graphicOverview");
+  return c;
+}
+
+// The elements whose texts are read. Every value a date property may take is itself an
+// element named date or DateTime, and every code of a reference system one named code, so
+// those names are read wherever they stand and each list is built once the texts are known.
+struct RecordElements {
+  Elements titles;
+  Elements dates;
+  Elements levels;
+  Elements languages;
+  Elements charsets;
+  Elements topics;
+  Elements systems;
+  std::vector<Elements> bounds;  // west, east, south, north of the first box; empty without one
+};
+
+RecordElements record_elements(const XmlElement& root) {
+  RecordElements r;
+  r.titles = find_named_descendants(root, "title");
+  r.dates = find_named_descendants(root, "date");
+  r.levels = find_named_descendants(root, "hierarchyLevel");
+  r.languages = find_named_descendants(root, "language");
+  r.charsets = find_named_descendants(root, "characterSet");
+  r.topics = find_named_descendants(root, "topicCategory");
+  r.systems = find_named_descendants(root, "referenceSystemInfo");
   Elements box = find_named_descendants(root, "EX_GeographicBoundingBox");
   if (box.empty()) box = find_named_descendants(root, "geographicElement");
   constexpr std::string_view kBoundNames[] = {"westBoundLongitude", "eastBoundLongitude", "southBoundLatitude",
                                               "northBoundLatitude"};
-  std::vector<Elements> bounds;
   if (!box.empty()) {
-    for (const std::string_view name : kBoundNames) bounds.push_back(find_named_descendants(*box.front(), name));
+    for (const std::string_view name : kBoundNames) r.bounds.push_back(find_named_descendants(*box.front(), name));
   }
+  return r;
+}
 
+Wanted wanted_elements(const XmlElement& root, const RecordElements& r) {
   Wanted wanted;
-  wanted.add(titles);
-  wanted.add(dates);
+  wanted.add(r.titles);
+  wanted.add(r.dates);
   wanted.add(find_named_descendants(root, "DateTime"));
-  wanted.add(levels);
-  wanted.add(languages);
-  wanted.add(charsets);
-  wanted.add(topics);
+  wanted.add(r.levels);
+  wanted.add(r.languages);
+  wanted.add(r.charsets);
+  wanted.add(r.topics);
   wanted.add(find_named_descendants(root, "code"));
-  for (const Elements& b : bounds) wanted.add(b);
-  const Texts texts(root, wanted);
+  for (const Elements& b : r.bounds) wanted.add(b);
+  return wanted;
+}
 
-  const std::string title = texts.first(titles);
-
-  // Citation dates without repeats, in the order first seen; every candidate taken counts
-  // towards the cap, a repeat too.
+// Citation dates without repeats, in the order first seen; every candidate taken counts
+// towards the cap, a repeat too.
+std::deque<std::string> citation_dates(const Elements& dates, const Texts& texts) {
   std::deque<std::string> kept_dates;  // stable, so that seen_dates may borrow its texts
   std::unordered_set<std::string_view> seen_dates;
   std::size_t taken = 0;
@@ -190,86 +217,130 @@ Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions
       seen_dates.insert(kept_dates.back());
     }
   }
+  return kept_dates;
+}
 
-  std::vector<std::string> level_texts;
+std::vector<std::string> level_texts(const Elements& levels, const Texts& texts) {
+  std::vector<std::string> out;
   for (const XmlElement* element : levels) {
-    if (level_texts.size() == kListCap) break;
+    if (out.size() == kListCap) break;
     Level level = hierarchy_level(*element);
     if (level.source == LevelSource::kText) level.value = texts.display(element);
-    if (!level.value.empty()) level_texts.push_back(std::move(level.value));
+    if (!level.value.empty()) out.push_back(std::move(level.value));
   }
-  const std::string language = texts.first(languages);
-  const std::string charset = texts.first(charsets);
-  const auto gather = [&texts](const Elements& elements) {
-    std::vector<std::string> out;
-    for (const XmlElement* e : elements) {
+  return out;
+}
+
+// The non-empty display texts of the elements, up to the cap.
+std::vector<std::string> gather(const Elements& elements, const Texts& texts) {
+  std::vector<std::string> out;
+  for (const XmlElement* e : elements) {
+    if (out.size() == kListCap) break;
+    std::string text = texts.display(e);
+    if (!text.empty()) out.push_back(std::move(text));
+  }
+  return out;
+}
+
+std::vector<std::string> reference_codes(const Elements& systems, const Texts& texts) {
+  std::vector<std::string> out;
+  for (const XmlElement* system : systems) {
+    if (out.size() == kListCap) break;
+    for (const XmlElement* code : find_named_descendants(*system, "code")) {
       if (out.size() == kListCap) break;
-      std::string text = texts.display(e);
+      std::string text = texts.display(code);
       if (!text.empty()) out.push_back(std::move(text));
     }
-    return out;
-  };
-  const std::vector<std::string> topic_texts = gather(topics);
-  std::vector<std::string> code_texts;
-  for (const XmlElement* system : systems) {
-    if (code_texts.size() == kListCap) break;
-    for (const XmlElement* code : find_named_descendants(*system, "code")) {
-      if (code_texts.size() == kListCap) break;
-      std::string text = texts.display(code);
-      if (!text.empty()) code_texts.push_back(std::move(text));
-    }
   }
+  return out;
+}
 
-  // The box shows only when all four bounds read as finite numbers.
-  std::optional<std::string> box_text;
-  if (!bounds.empty()) {
-    double values[4] = {};
-    bool present = true;
-    for (std::size_t i = 0; i < 4 && present; ++i) {
-      const std::optional<double> value = texts.first_number(bounds[i]);
-      present = value.has_value() && std::isfinite(*value);
-      if (present) values[i] = *value;
-    }
-    if (present) {
-      box_text = "west=" + bound_text(values[0]) + ", east=" + bound_text(values[1]) +
-                 ", south=" + bound_text(values[2]) + ", north=" + bound_text(values[3]);
-    }
+// The box shows only when all four bounds read as finite numbers.
+std::optional<std::string> box_text(const std::vector<Elements>& bounds, const Texts& texts) {
+  if (bounds.empty()) return std::nullopt;
+  double values[4] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::optional<double> value = texts.first_number(bounds[i]);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    values[i] = *value;
   }
+  return "west=" + bound_text(values[0]) + ", east=" + bound_text(values[1]) + ", south=" + bound_text(values[2]) +
+         ", north=" + bound_text(values[3]);
+}
 
-  if (title.empty() && identification == 0 && reference_systems == 0 && quality == 0) {
+// The texts a record shows, in the order of its rows.
+struct RecordTexts {
+  std::string title;
+  std::deque<std::string> dates;
+  std::vector<std::string> levels;
+  std::string language;
+  std::string charset;
+  std::vector<std::string> topics;
+  std::vector<std::string> codes;
+  std::optional<std::string> box;
+};
+
+RecordTexts record_texts(const XmlElement& root) {
+  const RecordElements elements = record_elements(root);
+  const Texts texts(root, wanted_elements(root, elements));
+  RecordTexts r;
+  r.title = texts.first(elements.titles);
+  r.dates = citation_dates(elements.dates, texts);
+  r.levels = level_texts(elements.levels, texts);
+  r.language = texts.first(elements.languages);
+  r.charset = texts.first(elements.charsets);
+  r.topics = gather(elements.topics, texts);
+  r.codes = reference_codes(elements.systems, texts);
+  r.box = box_text(elements.bounds, texts);
+  return r;
+}
+
+std::string count_text(std::uint64_t v) { return std::to_string(v); }
+
+// Kind and detail as given; the value cut to 512 bytes.
+Result<std::vector<std::vector<std::string>>> summary_rows(const RecordTexts& r, const SectionCounts& c) {
+  const auto n = count_text;
+  xml_vocab3::WideRows rows("ISO 19115 rendered rows exceed 200000", 200000, 0b010);
+  LQ_TRY(rows.push({"Title", r.title, "identification"}));
+  for (const std::string& date : r.dates) LQ_TRY(rows.push({"Date", date, "citation"}));
+  for (const std::string& level : r.levels) LQ_TRY(rows.push({"Hierarchy level", level, "scope"}));
+  if (!r.language.empty()) LQ_TRY(rows.push({"Language", r.language, "metadata"}));
+  if (!r.charset.empty()) LQ_TRY(rows.push({"Character set", r.charset, "metadata"}));
+  for (const std::string& topic : r.topics) LQ_TRY(rows.push({"Topic", topic, "identification"}));
+  for (const std::string& code : r.codes) LQ_TRY(rows.push({"Reference system", code, "CRS code"}));
+  if (r.box) {
+    LQ_TRY(rows.push({"Geographic bounding box", *r.box, "coordinates shown without transformation"}));
+  }
+  LQ_TRY(rows.push({"Section counts",
+                    "identification=" + n(c.identification) + " reference-system=" + n(c.reference_systems) +
+                        " quality=" + n(c.quality) + " distribution=" + n(c.distribution),
+                    "metadata structure"}));
+  LQ_TRY(rows.push({"Resource links", n(c.links), "URLs counted but omitted"}));
+  LQ_TRY(rows.push({"Contacts", n(c.contacts), "contact payload omitted"}));
+  LQ_TRY(rows.push({"Quality/constraints",
+                    "quality=" + n(c.quality) + " constraints=" + n(c.constraints) + " graphics=" + n(c.graphics),
+                    "payloads omitted"}));
+  return rows.take();
+}
+
+Result<xml_kit::SummaryPages> build(const XmlElement& root, const ConvertOptions& /*options*/) {
+  if (root.name.size() != 11 || !equals_ascii_ci(root.name, "md_metadata")) {
+    return ConvertError::invalid("ISO 19115 XML root must be <MD_Metadata>");
+  }
+  const SectionCounts c = count_sections(root);
+  const RecordTexts r = record_texts(root);
+  if (r.title.empty() && c.identification == 0 && c.reference_systems == 0 && c.quality == 0) {
     return ConvertError::invalid(
         "ISO 19115 metadata contains no identification, reference-system or quality information");
   }
-
-  // Kind and detail as given; the value cut to 512 bytes.
-  xml_vocab3::WideRows rows("ISO 19115 rendered rows exceed 200000", 200000, 0b010);
-  LQ_TRY(rows.push({"Title", title, "identification"}));
-  for (const std::string& date : kept_dates) LQ_TRY(rows.push({"Date", date, "citation"}));
-  for (const std::string& level : level_texts) LQ_TRY(rows.push({"Hierarchy level", level, "scope"}));
-  if (!language.empty()) LQ_TRY(rows.push({"Language", language, "metadata"}));
-  if (!charset.empty()) LQ_TRY(rows.push({"Character set", charset, "metadata"}));
-  for (const std::string& topic : topic_texts) LQ_TRY(rows.push({"Topic", topic, "identification"}));
-  for (const std::string& code : code_texts) LQ_TRY(rows.push({"Reference system", code, "CRS code"}));
-  if (box_text) {
-    LQ_TRY(rows.push({"Geographic bounding box", *box_text, "coordinates shown without transformation"}));
-  }
-  const auto n = [](std::uint64_t v) { return std::to_string(v); };
-  LQ_TRY(rows.push({"Section counts",
-                    "identification=" + n(identification) + " reference-system=" + n(reference_systems) +
-                        " quality=" + n(quality) + " distribution=" + n(distribution),
-                    "metadata structure"}));
-  LQ_TRY(rows.push({"Resource links", n(links), "URLs counted but omitted"}));
-  LQ_TRY(rows.push({"Contacts", n(contacts), "contact payload omitted"}));
-  LQ_TRY(rows.push({"Quality/constraints",
-                    "quality=" + n(quality) + " constraints=" + n(constraints) + " graphics=" + n(graphics),
-                    "payloads omitted"}));
-
+  LQ_ASSIGN_OR_RETURN(auto rows, summary_rows(r, c));
+  const auto n = count_text;
   const std::string summary =
-      "Title: " + xml_kit::truncate_field_512(title) + "\nIdentification sections: " + n(identification) +
-      "\nReference systems: " + n(reference_systems) + "\nData quality sections: " + n(quality) +
-      "\nDistribution sections: " + n(distribution) + "\nGeographic bounding box: " + (box_text ? "present" : "none");
+      "Title: " + xml_kit::truncate_field_512(r.title) + "\nIdentification sections: " + n(c.identification) +
+      "\nReference systems: " + n(c.reference_systems) + "\nData quality sections: " + n(c.quality) +
+      "\nDistribution sections: " + n(c.distribution) + "\nGeographic bounding box: " + (r.box ? "present" : "none");
   xml_kit::SummaryPages pages;
-  pages.blocks = xml_kit::summary_document("ISO 19115 metadata", summary, {"Kind", "Value", "Detail"}, rows.take());
+  pages.blocks = xml_kit::summary_document("ISO 19115 metadata", summary, {"Kind", "Value", "Detail"}, std::move(rows));
   pages.notices = {
       "ISO 19115/19139 titles, dates, topics, CRS codes, bounding boxes and section counts are shown; contacts, "
       "abstract/lineage text, identifiers and online-resource URLs are omitted or redacted",

@@ -101,118 +101,136 @@ std::pair<double, double> rotate_macro_point(double x, double y, double degrees)
   return {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
 }
 
-}  // namespace
+// The modifiers of one primitive; a missing modifier reads as 0.
+class Modifiers {
+ public:
+  explicit Modifiers(const std::vector<double>& m) : m_(m) {}
+  double operator()(std::size_t k) const { return k < m_.size() ? m_[k] : 0.0; }
+  std::size_t size() const { return m_.size(); }
 
-Result<std::optional<double>> evaluate_macro_expression(std::string_view text, const std::vector<double>& variables) {
-  return MacroExpression(text, variables).parse();
+ private:
+  const std::vector<double>& m_;
+};
+
+// The polygon's points in the aperture's unit, rotated about the origin.
+void set_polygon(GerberMacroShape& shape, std::vector<std::pair<double, double>> pts, double rotation, double unit) {
+  for (auto& [x, y] : pts) {
+    const auto r = rotate_macro_point(x * unit, y * unit, rotation);
+    x = r.first, y = r.second;
+  }
+  shape.points = std::move(pts);
 }
 
-Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
-                                                  double unit, std::uint64_t& shape_budget) {
-  std::vector<double> variables = parameters;
-  GerberMacroAperture aperture;
-  std::vector<GerberMacroShape> shapes;
-  for (const std::string& raw : macro.blocks) {
-    const std::string_view block = trim_unicode_white_space(raw);
-    if (block.empty() || block.front() == '0') continue;  // comments
-    if (block.front() == '$') {
-      const std::size_t eq = block.find('=');
-      if (eq == std::string_view::npos) continue;
-      std::size_t index = 0;
-      const auto [p, ec] = std::from_chars(block.data() + 1, block.data() + eq, index);
-      if (ec != std::errc() || p != block.data() + eq || index == 0 || index > 10000) continue;
-      LQ_ASSIGN_OR_RETURN(const std::optional<double> v, evaluate_macro_expression(block.substr(eq + 1), variables));
-      if (variables.size() < index) variables.resize(index, 0.0);
-      variables[index - 1] = v.value_or(0.0);
-      continue;
-    }
-    std::vector<double> m;
-    std::size_t begin = 0;
-    for (std::size_t k = 0; k <= block.size(); ++k) {
-      if (k == block.size() || block[k] == ',') {
-        LQ_ASSIGN_OR_RETURN(const std::optional<double> v,
-                            evaluate_macro_expression(block.substr(begin, k - begin), variables));
-        m.push_back(v.value_or(0.0));
-        begin = k + 1;
-      }
-    }
-    if (m.size() < 2) continue;
-    const int code = static_cast<int>(m[0]);
-    const auto arg = [&](std::size_t k) { return k < m.size() ? m[k] : 0.0; };
-    if (shape_budget == 0) {
-      return ConvertError::limit("Gerber aperture macros exceed " + std::to_string(kGerberMaxMacroShapes) +
-                                 " primitives");
-    }
-    --shape_budget;
-    GerberMacroShape shape;
-    shape.exposure = arg(1) != 0;
-    const auto polygon = [&](std::vector<std::pair<double, double>> pts, double rotation) {
-      for (auto& [x, y] : pts) {
-        const auto r = rotate_macro_point(x * unit, y * unit, rotation);
-        x = r.first, y = r.second;
-      }
-      shape.points = std::move(pts);
-    };
-    switch (code) {
-      case 1: {  // circle: exposure, diameter, x, y [, rotation]
-        const auto c = rotate_macro_point(arg(3) * unit, arg(4) * unit, arg(5));
-        shape.is_circle = true;
-        shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(2)) * unit / 2;
-        break;
-      }
-      case 2:
-      case 20: {  // vector line: exposure, width, x1, y1, x2, y2, rotation
-        const double w = arg(2) / 2, dx = arg(5) - arg(3), dy = arg(6) - arg(4);
-        const double len = std::hypot(dx, dy);
-        if (len <= 0) continue;
-        const double nx = -dy / len * w, ny = dx / len * w;
-        polygon({{arg(3) + nx, arg(4) + ny},
-                 {arg(5) + nx, arg(6) + ny},
-                 {arg(5) - nx, arg(6) - ny},
-                 {arg(3) - nx, arg(4) - ny}},
-                arg(7));
-        break;
-      }
-      case 21: {  // centre line: exposure, width, height, cx, cy, rotation
-        const double hw = arg(2) / 2, hh = arg(3) / 2, cx = arg(4), cy = arg(5);
-        polygon({{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx + hw, cy + hh}, {cx - hw, cy + hh}}, arg(6));
-        break;
-      }
-      case 4: {  // outline: exposure, n, x0, y0, ... xn, yn, rotation
-        const double n = arg(2);
-        if (!(n >= 1) || n > 100000 || m.size() < 3 + 2 * (static_cast<std::size_t>(n) + 1)) continue;
-        const std::size_t count = static_cast<std::size_t>(n) + 1;
-        std::vector<std::pair<double, double>> pts;
-        pts.reserve(count);
-        for (std::size_t k = 0; k < count; ++k) pts.emplace_back(arg(3 + 2 * k), arg(4 + 2 * k));
-        polygon(std::move(pts), arg(3 + 2 * count));
-        break;
-      }
-      case 5: {  // polygon: exposure, vertices, cx, cy, diameter, rotation
-        const int count = static_cast<int>(std::clamp(arg(2), 3.0, 360.0));
-        std::vector<std::pair<double, double>> pts;
-        pts.reserve(static_cast<std::size_t>(count));
-        for (int k = 0; k < count; ++k) {
-          const double a = 2 * std::numbers::pi * k / count;
-          pts.emplace_back(arg(3) + arg(5) / 2 * std::cos(a), arg(4) + arg(5) / 2 * std::sin(a));
-        }
-        polygon(std::move(pts), arg(6));
-        break;
-      }
-      case 7: {  // thermal: cx, cy, outer, inner, gap, rotation: drawn as its outer ring
-        shape.exposure = true;
-        const auto c = rotate_macro_point(arg(1) * unit, arg(2) * unit, arg(6));
-        shape.is_circle = true;
-        shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(3)) * unit / 2;
-        shapes.push_back(shape);
-        shape.exposure = false;
-        shape.r = std::fabs(arg(4)) * unit / 2;
-        break;
-      }
-      default: continue;
-    }
-    shapes.push_back(std::move(shape));
+// circle: exposure, diameter, x, y [, rotation]
+void circle_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const auto c = rotate_macro_point(arg(3) * unit, arg(4) * unit, arg(5));
+  shape.is_circle = true;
+  shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(2)) * unit / 2;
+}
+
+// vector line: exposure, width, x1, y1, x2, y2, rotation; a line of no length draws nothing.
+bool vector_line_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const double w = arg(2) / 2, dx = arg(5) - arg(3), dy = arg(6) - arg(4);
+  const double len = std::hypot(dx, dy);
+  if (len <= 0) return false;
+  const double nx = -dy / len * w, ny = dx / len * w;
+  set_polygon(
+      shape,
+      {{arg(3) + nx, arg(4) + ny}, {arg(5) + nx, arg(6) + ny}, {arg(5) - nx, arg(6) - ny}, {arg(3) - nx, arg(4) - ny}},
+      arg(7), unit);
+  return true;
+}
+
+// centre line: exposure, width, height, cx, cy, rotation
+void centre_line_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const double hw = arg(2) / 2, hh = arg(3) / 2, cx = arg(4), cy = arg(5);
+  set_polygon(shape, {{cx - hw, cy - hh}, {cx + hw, cy - hh}, {cx + hw, cy + hh}, {cx - hw, cy + hh}}, arg(6), unit);
+}
+
+// outline: exposure, n, x0, y0, ... xn, yn, rotation; a count the modifiers do not hold draws nothing.
+bool outline_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const double n = arg(2);
+  if (!(n >= 1) || n > 100000 || arg.size() < 3 + 2 * (static_cast<std::size_t>(n) + 1)) return false;
+  const std::size_t count = static_cast<std::size_t>(n) + 1;
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) pts.emplace_back(arg(3 + 2 * k), arg(4 + 2 * k));
+  set_polygon(shape, std::move(pts), arg(3 + 2 * count), unit);
+  return true;
+}
+
+// polygon: exposure, vertices, cx, cy, diameter, rotation
+void regular_polygon_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape) {
+  const int count = static_cast<int>(std::clamp(arg(2), 3.0, 360.0));
+  std::vector<std::pair<double, double>> pts;
+  pts.reserve(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const double a = 2 * std::numbers::pi * k / count;
+    pts.emplace_back(arg(3) + arg(5) / 2 * std::cos(a), arg(4) + arg(5) / 2 * std::sin(a));
   }
+  set_polygon(shape, std::move(pts), arg(6), unit);
+}
+
+// thermal: cx, cy, outer, inner, gap, rotation: drawn as its outer ring, the outer disc kept
+// in `shapes` and the inner one, cleared, left in `shape`.
+void thermal_primitive(const Modifiers& arg, double unit, GerberMacroShape& shape,
+                       std::vector<GerberMacroShape>& shapes) {
+  shape.exposure = true;
+  const auto c = rotate_macro_point(arg(1) * unit, arg(2) * unit, arg(6));
+  shape.is_circle = true;
+  shape.cx = c.first, shape.cy = c.second, shape.r = std::fabs(arg(3)) * unit / 2;
+  shapes.push_back(shape);
+  shape.exposure = false;
+  shape.r = std::fabs(arg(4)) * unit / 2;
+}
+
+// The shape of one primitive by its code; false for a code not drawn or a primitive that
+// draws nothing.
+bool build_primitive(int code, const Modifiers& arg, double unit, GerberMacroShape& shape,
+                     std::vector<GerberMacroShape>& shapes) {
+  switch (code) {
+    case 1: circle_primitive(arg, unit, shape); return true;
+    case 2:
+    case 20: return vector_line_primitive(arg, unit, shape);
+    case 21: centre_line_primitive(arg, unit, shape); return true;
+    case 4: return outline_primitive(arg, unit, shape);
+    case 5: regular_polygon_primitive(arg, unit, shape); return true;
+    case 7: thermal_primitive(arg, unit, shape, shapes); return true;
+    default: return false;
+  }
+}
+
+// A variable definition block `$n=expression`; a malformed one is ignored.
+Status assign_macro_variable(std::string_view block, std::vector<double>& variables) {
+  const std::size_t eq = block.find('=');
+  if (eq == std::string_view::npos) return ok_status();
+  std::size_t index = 0;
+  const auto [p, ec] = std::from_chars(block.data() + 1, block.data() + eq, index);
+  if (ec != std::errc() || p != block.data() + eq || index == 0 || index > 10000) return ok_status();
+  LQ_ASSIGN_OR_RETURN(const std::optional<double> v, MacroExpression(block.substr(eq + 1), variables).parse());
+  if (variables.size() < index) variables.resize(index, 0.0);
+  variables[index - 1] = v.value_or(0.0);
+  return ok_status();
+}
+
+// The comma-separated modifiers of a primitive block, each expression evaluated (0 when it
+// does not evaluate).
+Result<std::vector<double>> primitive_modifiers(std::string_view block, const std::vector<double>& variables) {
+  std::vector<double> m;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k <= block.size(); ++k) {
+    if (k == block.size() || block[k] == ',') {
+      LQ_ASSIGN_OR_RETURN(const std::optional<double> v,
+                          MacroExpression(block.substr(begin, k - begin), variables).parse());
+      m.push_back(v.value_or(0.0));
+      begin = k + 1;
+    }
+  }
+  return m;
+}
+
+// The bounding box of the exposed shapes; non-finite coordinates do not count.
+void set_macro_bounds(const std::vector<GerberMacroShape>& shapes, GerberMacroAperture& aperture) {
   bool first = true;
   const auto extend = [&](double x0, double y0, double x1, double y1) {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
@@ -229,6 +247,39 @@ Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, cons
     if (s.is_circle) extend(s.cx - s.r, s.cy - s.r, s.cx + s.r, s.cy + s.r);
     for (const auto& [x, y] : s.points) extend(x, y, x, y);
   }
+}
+
+}  // namespace
+
+Result<std::optional<double>> evaluate_macro_expression(std::string_view text, const std::vector<double>& variables) {
+  return MacroExpression(text, variables).parse();
+}
+
+Result<GerberMacroAperture> evaluate_gerber_macro(const GerberMacro& macro, const std::vector<double>& parameters,
+                                                  double unit, std::uint64_t& shape_budget) {
+  std::vector<double> variables = parameters;
+  std::vector<GerberMacroShape> shapes;
+  for (const std::string& raw : macro.blocks) {
+    const std::string_view block = trim_unicode_white_space(raw);
+    if (block.empty() || block.front() == '0') continue;  // comments
+    if (block.front() == '$') {
+      LQ_TRY(assign_macro_variable(block, variables));
+      continue;
+    }
+    LQ_ASSIGN_OR_RETURN(const std::vector<double> m, primitive_modifiers(block, variables));
+    if (m.size() < 2) continue;
+    if (shape_budget == 0) {
+      return ConvertError::limit("Gerber aperture macros exceed " + std::to_string(kGerberMaxMacroShapes) +
+                                 " primitives");
+    }
+    --shape_budget;
+    const Modifiers arg(m);
+    GerberMacroShape shape;
+    shape.exposure = arg(1) != 0;
+    if (build_primitive(static_cast<int>(m[0]), arg, unit, shape, shapes)) shapes.push_back(std::move(shape));
+  }
+  GerberMacroAperture aperture;
+  set_macro_bounds(shapes, aperture);
   aperture.shapes = std::make_shared<const std::vector<GerberMacroShape>>(std::move(shapes));
   return aperture;
 }

@@ -277,6 +277,170 @@ TextNode bullet_node(const LevelTextStyle& d, const std::string& bullet, const T
   return node;
 }
 
+// The text box of a shape: its transform (the text rotation applied first), the inner edges
+// after the insets, and the baseline the first line starts from.
+struct TextFrame {
+  Transform tt;
+  double y0 = 0;
+  double left = 0, right = 0, centre = 0;
+  double available = 0;
+};
+
+TextFrame text_frame(const SlideShape& s, const Transform& transform, double s0) {
+  const double x = s.text_box_x.value_or(s.x);
+  const double y = s.text_box_y.value_or(s.y);
+  const double w = std::max(s.text_box_width.value_or(s.width), 1.0);
+  const double h = std::max(s.text_box_height.value_or(s.height), 1.0);
+  const Transform rt = rotation_about(s.text_rotation, x + w / 2, y + h / 2);
+  TextFrame f;
+  // T · Rt, the text rotation applied first.
+  f.tt = {transform[0] * rt[0] + transform[2] * rt[1],
+          transform[1] * rt[0] + transform[3] * rt[1],
+          transform[0] * rt[2] + transform[2] * rt[3],
+          transform[1] * rt[2] + transform[3] * rt[3],
+          transform[0] * rt[4] + transform[2] * rt[5] + transform[4],
+          transform[1] * rt[4] + transform[3] * rt[5] + transform[5]};
+  const double l = s.inset_left.value_or(5), r = s.inset_right.value_or(5);
+  const double t = s.inset_top.value_or(6), b = s.inset_bottom.value_or(3.6);
+  if (s.text_anchor == "b")
+    f.y0 = y + h - b - 1.2 * s0;
+  else if (s.text_anchor == "ctr")
+    f.y0 = y + t + (h - t - b) / 2 - 0.45 * s0;
+  else
+    f.y0 = y + t;
+  f.left = x + l;
+  f.right = x + w - r;
+  f.centre = x + w / 2;
+  f.available = w - l - r;
+  return f;
+}
+
+// A paragraph's runs with the level's size, font, fill, weight and slant filled in, scaled by
+// the shape's font scale.
+std::vector<TextRun> styled_runs(const ParagraphProps& para, const LevelTextStyle& d, const std::string& minor_font,
+                                 double font_scale) {
+  const std::string level_font = !d.typeface.empty() ? with_generic_family(d.typeface) : minor_font;
+  std::vector<TextRun> runs = para.runs;
+  for (TextRun& run : runs) {
+    if (run.font_size <= 0) run.font_size = d.size > 0 ? d.size : 12;
+    run.font_family = run.font_family.empty() ? level_font : with_generic_family(run.font_family);
+    if (std::holds_alternative<PaintNone>(run.fill)) run.fill = d.fill ? *d.fill : solid_paint("#000000", 1);
+    run.bold = run.bold || d.bold;
+    run.italic = run.italic || d.italic;
+    run.font_size *= font_scale;
+  }
+  return runs;
+}
+
+// The width lines of a paragraph wrap at: a box sized to its text or a shape that does not
+// wrap keeps the paragraph's whole width on one line.
+double wrap_width(const SlideShape& s, double available, double mar, const std::vector<TextRun>& runs) {
+  double wrap = std::max(available - mar, 6.0);
+  if (s.text_box_width || s.no_wrap) {
+    double natural = 0;
+    for (const TextRun& run : runs) natural += text_width(run);
+    // The margin keeps the sum of the same advances, added in another order, from breaking.
+    wrap = std::max(wrap, natural + 1e-6 * std::max(natural, 1.0));
+  }
+  return wrap;
+}
+
+// The first run that draws something styles a bullet that names no font, size or colour
+// of its own, as the writing applications draw it.
+const TextRun& bullet_lead(const std::vector<TextRun>& runs) {
+  for (const TextRun& run : runs) {
+    if (!trim_unicode_white_space(run.text).empty()) return run;
+  }
+  return runs.front();
+}
+
+// One paragraph's laid-out lines with what drawing them needs.
+struct ParagraphLines {
+  const ParagraphProps& para;
+  std::size_t p = 0;  // the paragraph's number, from 1
+  const LevelTextStyle& d;
+  ParaAlignment align = ParaAlignment::Left;
+  const std::string& bullet;
+  const TextRun& lead;
+};
+
+// The nodes of one shape's text, line by line, with their running counter and baseline.
+class ShapeTextWriter {
+ public:
+  ShapeTextWriter(Page& page, const SlideShape& s, const TextFrame& frame, const NodeMeta& text_meta)
+      : page_(page), s_(s), f_(frame), meta_(text_meta), y0_(frame.y0) {}
+
+  void skip_empty_paragraph() { y0_ += 14; }
+
+  void line(const ParagraphLines& pl, const TextLine& text, bool first_of_paragraph) {
+    double size = 12 * s_.font_scale;
+    for (const TextRun& run : text.runs) size = std::max(size, run.font_size);
+    const double advance = size * (1 - s_.line_space_reduction);
+    y0_ += first_line_ ? 0.8 * advance : advance;
+    first_line_ = false;
+    const ParaAlignment align = pl.align;
+    const double mar = pl.d.marL;
+    double lx = align == ParaAlignment::Right    ? f_.right - mar
+                : align == ParaAlignment::Centre ? f_.centre
+                                                 : f_.left + mar;
+    double line_width = 0;
+    for (const TextRun& run : text.runs) line_width += text_width(run);
+    if (first_of_paragraph && !pl.bullet.empty()) lx = place_bullet(pl, lx, line_width);
+    const double start = align == ParaAlignment::Right    ? lx - line_width
+                         : align == ParaAlignment::Centre ? lx - line_width / 2
+                                                          : lx;
+    push_highlights(page_, s_, pl.para, text, start, y0_, f_.tt, meta_, pl.p, n_);
+    TextNode node;
+    node.id = with_counter(s_.id, "-text-", pl.p, ++n_);
+    node.x = lx;
+    node.y = y0_;
+    node.runs = text.runs;
+    node.anchor = align == ParaAlignment::Right    ? TextAnchor::End
+                  : align == ParaAlignment::Centre ? TextAnchor::Middle
+                                                   : TextAnchor::Start;
+    node.transform = f_.tt;
+    node.stroke.paint = PaintNone{};
+    node.meta = meta_;
+    node.meta.kind = "text";
+    page_.nodes.emplace_back(std::move(node));
+  }
+
+ private:
+  // The bullet of a paragraph's first line; the line's anchor x as the bullet leaves it.
+  double place_bullet(const ParagraphLines& pl, double lx, double line_width) {
+    const double mar = pl.d.marL;
+    const double indent = pl.d.indent;
+    if (pl.align == ParaAlignment::Left) {
+      TextNode node = bullet_node(pl.d, pl.bullet, pl.lead, f_.left + std::max(mar + indent, 0.0), y0_, f_.tt, meta_);
+      node.id = with_counter(s_.id, "-bullet-", pl.p, ++n_);
+      // A bullet wider than the hanging indent pushes the first line's text after it.
+      const TextRun& mark = node.runs.front();
+      lx = std::max(lx, node.x + text_width(mark) + 0.25 * mark.font_size);
+      page_.nodes.emplace_back(std::move(node));
+      return lx;
+    }
+    // A centred or right-aligned first line carries its bullet in front of it: the bullet,
+    // its hanging indent (at least the bullet and a quarter em) and the text are aligned
+    // as one.
+    TextNode node = bullet_node(pl.d, pl.bullet, pl.lead, 0, y0_, f_.tt, meta_);
+    node.id = with_counter(s_.id, "-bullet-", pl.p, ++n_);
+    const TextRun& mark = node.runs.front();
+    const double lead_in = std::max(-indent, text_width(mark) + 0.25 * mark.font_size);
+    if (pl.align == ParaAlignment::Centre) lx += lead_in / 2;
+    node.x = (pl.align == ParaAlignment::Centre ? lx - line_width / 2 : lx - line_width) - lead_in;
+    page_.nodes.emplace_back(std::move(node));
+    return lx;
+  }
+
+  Page& page_;
+  const SlideShape& s_;
+  const TextFrame& f_;
+  const NodeMeta& meta_;
+  double y0_ = 0;
+  std::size_t n_ = 0;
+  bool first_line_ = true;
+};
+
 }  // namespace
 
 void render_shape_text(Page& page, const SlideShape& s, const Transform& transform, const NodeMeta& meta,
@@ -286,126 +450,30 @@ void render_shape_text(Page& page, const SlideShape& s, const Transform& transfo
   const std::string minor_font =
       ctx.theme ? theme_font_family(*ctx.theme, false) : with_generic_family(dml::kDefaultFontFamily);
   const LevelTextStyle d0 = paragraph_defaults(styles, s, s.paragraphs.front());
-  const double s0 = d0.size > 0 ? d0.size : 12;
-  const double x = s.text_box_x.value_or(s.x);
-  const double y = s.text_box_y.value_or(s.y);
-  const double w = std::max(s.text_box_width.value_or(s.width), 1.0);
-  const double h = std::max(s.text_box_height.value_or(s.height), 1.0);
-  const Transform rt = rotation_about(s.text_rotation, x + w / 2, y + h / 2);
-  // T · Rt, the text rotation applied first.
-  const Transform tt = {transform[0] * rt[0] + transform[2] * rt[1],
-                        transform[1] * rt[0] + transform[3] * rt[1],
-                        transform[0] * rt[2] + transform[2] * rt[3],
-                        transform[1] * rt[2] + transform[3] * rt[3],
-                        transform[0] * rt[4] + transform[2] * rt[5] + transform[4],
-                        transform[1] * rt[4] + transform[3] * rt[5] + transform[5]};
-  const double l = s.inset_left.value_or(5), r = s.inset_right.value_or(5);
-  const double t = s.inset_top.value_or(6), b = s.inset_bottom.value_or(3.6);
-  double y0;
-  if (s.text_anchor == "b")
-    y0 = y + h - b - 1.2 * s0;
-  else if (s.text_anchor == "ctr")
-    y0 = y + t + (h - t - b) / 2 - 0.45 * s0;
-  else
-    y0 = y + t;
-  const double left = x + l, right = x + w - r, centre = x + w / 2;
-  const double available = w - l - r;
+  const TextFrame frame = text_frame(s, transform, d0.size > 0 ? d0.size : 12);
   NodeMeta text_meta = meta;
   text_meta.outer_shadow = s.text_shadow;
   text_meta.glow = s.text_glow;
-  std::size_t n = 0;
-  bool first_line = true;
+  ShapeTextWriter writer(page, s, frame, text_meta);
   AutoNumbers numbers;
   for (std::size_t pi = 0; pi < s.paragraphs.size(); ++pi) {
     const ParagraphProps& para = s.paragraphs[pi];
-    const std::size_t p = pi + 1;
     if (para.runs.empty()) {
-      y0 += 14;
+      writer.skip_empty_paragraph();
       continue;
     }
     const LevelTextStyle d = paragraph_defaults(styles, s, para);
-    const std::string level_font = !d.typeface.empty() ? with_generic_family(d.typeface) : minor_font;
-    std::vector<TextRun> runs = para.runs;
-    for (TextRun& run : runs) {
-      if (run.font_size <= 0) run.font_size = d.size > 0 ? d.size : 12;
-      run.font_family = run.font_family.empty() ? level_font : with_generic_family(run.font_family);
-      if (std::holds_alternative<PaintNone>(run.fill)) run.fill = d.fill ? *d.fill : solid_paint("#000000", 1);
-      run.bold = run.bold || d.bold;
-      run.italic = run.italic || d.italic;
-      run.font_size *= s.font_scale;
-    }
-    ParaAlignment align = d.alignment;
-    if (align == ParaAlignment::Unset) align = ParaAlignment::Left;
-    const double mar = d.marL;
-    const double indent = d.indent;
-    double wrap = std::max(available - mar, 6.0);
-    if (s.text_box_width || s.no_wrap) {
-      double natural = 0;
-      for (const TextRun& run : runs) natural += text_width(run);
-      // The margin keeps the sum of the same advances, added in another order, from breaking.
-      wrap = std::max(wrap, natural + 1e-6 * std::max(natural, 1.0));
-    }
-    const std::vector<TextLine> lines = break_text_lines(runs, wrap, &para.highlights);
+    const std::vector<TextRun> runs = styled_runs(para, d, minor_font, s.font_scale);
+    const ParaAlignment align = d.alignment == ParaAlignment::Unset ? ParaAlignment::Left : d.alignment;
+    const std::vector<TextLine> lines =
+        break_text_lines(runs, wrap_width(s, frame.available, d.marL, runs), &para.highlights);
     std::string bullet = d.bullet;
     if (!d.auto_number.empty())
       bullet = auto_number_label(d.auto_number, numbers.next(para.level, d.auto_number, d.start_at));
     else
       numbers.interrupt(para.level);
-    // The first run that draws something styles a bullet that names no font, size or colour
-    // of its own, as the writing applications draw it.
-    const TextRun* lead = &runs.front();
-    for (const TextRun& run : runs) {
-      if (!trim_unicode_white_space(run.text).empty()) {
-        lead = &run;
-        break;
-      }
-    }
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      double size = 12 * s.font_scale;
-      for (const TextRun& run : lines[k].runs) size = std::max(size, run.font_size);
-      const double advance = size * (1 - s.line_space_reduction);
-      y0 += first_line ? 0.8 * advance : advance;
-      first_line = false;
-      double lx = align == ParaAlignment::Right ? right - mar : align == ParaAlignment::Centre ? centre : left + mar;
-      double line_width = 0;
-      for (const TextRun& run : lines[k].runs) line_width += text_width(run);
-      if (k == 0 && align == ParaAlignment::Left && !bullet.empty()) {
-        TextNode node = bullet_node(d, bullet, *lead, left + std::max(mar + indent, 0.0), y0, tt, text_meta);
-        node.id = with_counter(s.id, "-bullet-", p, ++n);
-        // A bullet wider than the hanging indent pushes the first line's text after it.
-        const TextRun& mark = node.runs.front();
-        lx = std::max(lx, node.x + text_width(mark) + 0.25 * mark.font_size);
-        page.nodes.emplace_back(std::move(node));
-      } else if (k == 0 && !bullet.empty()) {
-        // A centred or right-aligned first line carries its bullet in front of it: the bullet,
-        // its hanging indent (at least the bullet and a quarter em) and the text are aligned
-        // as one.
-        TextNode node = bullet_node(d, bullet, *lead, 0, y0, tt, text_meta);
-        node.id = with_counter(s.id, "-bullet-", p, ++n);
-        const TextRun& mark = node.runs.front();
-        const double lead_in = std::max(-indent, text_width(mark) + 0.25 * mark.font_size);
-        if (align == ParaAlignment::Centre) lx += lead_in / 2;
-        node.x = (align == ParaAlignment::Centre ? lx - line_width / 2 : lx - line_width) - lead_in;
-        page.nodes.emplace_back(std::move(node));
-      }
-      const double start = align == ParaAlignment::Right    ? lx - line_width
-                           : align == ParaAlignment::Centre ? lx - line_width / 2
-                                                            : lx;
-      push_highlights(page, s, para, lines[k], start, y0, tt, text_meta, p, n);
-      TextNode node;
-      node.id = with_counter(s.id, "-text-", p, ++n);
-      node.x = lx;
-      node.y = y0;
-      node.runs = lines[k].runs;
-      node.anchor = align == ParaAlignment::Right    ? TextAnchor::End
-                    : align == ParaAlignment::Centre ? TextAnchor::Middle
-                                                     : TextAnchor::Start;
-      node.transform = tt;
-      node.stroke.paint = PaintNone{};
-      node.meta = text_meta;
-      node.meta.kind = "text";
-      page.nodes.emplace_back(std::move(node));
-    }
+    const ParagraphLines pl{para, pi + 1, d, align, bullet, bullet_lead(runs)};
+    for (std::size_t k = 0; k < lines.size(); ++k) writer.line(pl, lines[k], k == 0);
   }
 }
 

@@ -41,31 +41,195 @@ CellValue boolean_or_error(std::uint8_t value, bool is_error) {
   return v;
 }
 
+// Where a cell record puts its cell, and the cell's format.
+struct CellPlace {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  std::uint16_t xf = 0;
+};
+
+CellPlace place_of(Bytes body) {
+  return {load_u16le(body, 0), load_u16le(body, 2), body.size() >= 6 ? load_u16le(body, 4) : std::uint16_t{0}};
+}
+
+// The value cells of one sheet as its records give them, under the sheet's cell and text
+// budgets, with the formula cell that waits for its cached text in the next STRING record.
+class SheetCells {
+ public:
+  Status add(const CellPlace& at, CellValue value) {
+    if (cells_.size() >= kMaxSheetCells) {
+      return ConvertError::unsupported("the worksheet holds more than 1000000 cells");
+    }
+    text_bytes_ += value.text.size();
+    if (text_bytes_ > kMaxSheetTextBytes) {
+      return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
+    }
+    cells_.push_back({at.row, at.col, std::move(value), at.xf});
+    formula_text_ = kNoFormula;
+    return ok_status();
+  }
+
+  Status number(Bytes body) {
+    if (body.size() < 14) return malformed("Excel NUMBER record is truncated");
+    CellValue v;
+    v.kind = CellKind::Number;
+    v.number = f64_at(body, 6);
+    return add(place_of(body), std::move(v));
+  }
+
+  Status rk(Bytes body) {
+    if (body.size() < 10) return malformed("Excel RK record is truncated");
+    return add(place_of(body), rk_value(load_u32le(body, 6)));
+  }
+
+  Status mul_rk(Bytes body) {
+    if (body.size() < 12 || (body.size() - 6) % 6 != 0) return malformed("Excel MULRK record is malformed");
+    const CellPlace first = place_of(body);
+    const std::uint64_t count = (body.size() - 6) / 6;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const CellPlace at{first.row, static_cast<std::uint32_t>(first.col + i), load_u16le(body, 4 + 6 * i)};
+      LQ_TRY(add(at, rk_value(load_u32le(body, 4 + 6 * i + 2))));
+    }
+    formula_text_ = kNoFormula;
+    return ok_status();
+  }
+
+  Status label_sst(Bytes body, const std::vector<std::string>& shared_strings) {
+    if (body.size() < 10) return malformed("Excel LABELSST record is truncated");
+    const std::uint32_t sst = load_u32le(body, 6);
+    if (sst >= shared_strings.size()) return malformed("Excel LABELSST record names a missing shared string");
+    if (text_bytes_ + shared_strings[sst].size() > kMaxSheetTextBytes) {
+      return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
+    }
+    CellValue v;
+    v.kind = CellKind::Text;
+    v.text = shared_strings[sst];
+    return add(place_of(body), std::move(v));
+  }
+
+  Status label(Bytes body, std::string text) {
+    CellValue v;
+    v.kind = CellKind::Text;
+    v.text = std::move(text);
+    return add(place_of(body), std::move(v));
+  }
+
+  Status bool_err(Bytes body) {
+    if (body.size() < 8) return malformed("Excel BOOLERR record is truncated");
+    return add(place_of(body), boolean_or_error(body[6], body[7] != 0));
+  }
+
+  Status formula(Bytes body) {
+    if (body.size() < 14) return malformed("Excel FORMULA record is truncated");
+    CellValue v;
+    bool awaits_text = false;
+    if (load_u16le(body, 12) != 0xFFFF) {
+      v.kind = CellKind::Number;
+      v.number = f64_at(body, 6);
+    } else if (body[6] == 1 || body[6] == 2) {
+      v = boolean_or_error(body[8], body[6] == 2);
+    } else {
+      // 0: the text follows in a STRING record; 3: an empty text.
+      v.kind = CellKind::Text;
+      awaits_text = body[6] == 0;
+    }
+    const std::size_t slot = cells_.size();
+    LQ_TRY(add(place_of(body), std::move(v)));
+    if (awaits_text) formula_text_ = slot;
+    return ok_status();
+  }
+
+  bool awaits_text() const { return formula_text_ != kNoFormula; }
+
+  // The cached text of the waiting formula cell, from its STRING record.
+  Status cached_text(std::string text) {
+    std::string& kept = cells_[formula_text_].value.text;
+    kept = std::move(text);
+    text_bytes_ += kept.size();
+    if (text_bytes_ > kMaxSheetTextBytes) {
+      return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
+    }
+    formula_text_ = kNoFormula;
+    return ok_status();
+  }
+
+  // One cell per position, the last record for a position winning, in row-major order, and
+  // the used range they span.
+  SheetRange finish() && {
+    SheetRange range;
+    range.cells = std::move(cells_);
+    std::vector<SheetCell>& cells = range.cells;
+    if (cells.empty()) return range;
+    std::stable_sort(cells.begin(), cells.end(), [](const SheetCell& a, const SheetCell& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (kept > 0 && cells[kept - 1].row == cells[i].row && cells[kept - 1].col == cells[i].col) {
+        cells[kept - 1] = std::move(cells[i]);
+      } else {
+        if (kept != i) cells[kept] = std::move(cells[i]);
+        ++kept;
+      }
+    }
+    cells.resize(kept);
+    range.empty = false;
+    range.first_row = cells.front().row;
+    range.last_row = cells.back().row;
+    range.first_col = cells.front().col;
+    range.last_col = cells.front().col;
+    for (const SheetCell& c : cells) {
+      range.first_col = std::min(range.first_col, c.col);
+      range.last_col = std::max(range.last_col, c.col);
+    }
+    return range;
+  }
+
+ private:
+  static constexpr std::size_t kNoFormula = SIZE_MAX;
+  std::vector<SheetCell> cells_;
+  std::uint64_t text_bytes_ = 0;
+  std::size_t formula_text_ = kNoFormula;  // the formula cell waiting for its cached text
+};
+
+// One record of the sheet's own substream into its cells. `read_text` reads a workbook string
+// from the record's fragments at an offset.
+template <class ReadText>
+Status read_cell_record(SheetCells& cells, const BiffRecord& record, const Fragments& fragments,
+                        const std::vector<std::string>& shared_strings, const ReadText& read_text) {
+  const Bytes body = record.body;
+  switch (record.type) {
+    case kRecNumber: return cells.number(body);
+    case kRecRk: return cells.rk(body);
+    case kRecMulRk: return cells.mul_rk(body);
+    case kRecLabelSst: return cells.label_sst(body, shared_strings);
+    case kRecLabel:
+    case kRecRString: {
+      if (body.size() < 8) return malformed("Excel LABEL record is truncated");
+      LQ_ASSIGN_OR_RETURN(std::string text, read_text(fragments.parts, 6));
+      return cells.label(body, std::move(text));
+    }
+    case kRecBoolErr: return cells.bool_err(body);
+    case kRecFormula: return cells.formula(body);
+    case kRecString: {
+      if (!cells.awaits_text()) return ok_status();
+      LQ_ASSIGN_OR_RETURN(std::string text, read_text(fragments.parts, 0));
+      return cells.cached_text(std::move(text));
+    }
+    default: return ok_status();
+  }
+}
+
 }  // namespace
 
-// Stays long: one dispatch loop over the worksheet records, sharing the pending formula cell and substream depth.
 Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
   if (index >= sheets_.size()) return malformed("no such worksheet");
   const BiffSheet& sheet = sheets_[index];
   const Bytes stream(stream_);
-  SheetRange range;
-  std::vector<SheetCell>& cells = range.cells;
-  std::uint64_t text_bytes = 0;
-  const auto add = [&cells, &text_bytes](std::uint32_t row, std::uint32_t col, std::uint16_t xf,
-                                         CellValue value) -> Status {
-    if (cells.size() >= kMaxSheetCells) {
-      return ConvertError::unsupported("the worksheet holds more than 1000000 cells");
-    }
-    text_bytes += value.text.size();
-    if (text_bytes > kMaxSheetTextBytes) {
-      return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
-    }
-    cells.push_back({row, col, std::move(value), xf});
-    return ok_status();
+  SheetCells cells;
+  const auto read_text = [this](const std::vector<Bytes>& parts, std::uint64_t at) {
+    return read_string(parts, at, false);
   };
-  // The formula cell waiting for its cached text, if the last cell was one.
-  constexpr std::size_t kNoFormula = SIZE_MAX;
-  std::size_t formula_text = kNoFormula;
   std::uint64_t depth = 0;
   std::uint64_t at = sheet.offset;
   while (at < sheet.end) {
@@ -75,7 +239,6 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
                         collect_continue_fragments(stream, read->record, read->next, nullptr));
     at = fragments.next;
     const BiffRecord& record = read->record;
-    const Bytes body = record.body;
     if (record.type == kRecBof) {
       ++depth;
       continue;
@@ -86,118 +249,9 @@ Result<SheetRange> BiffWorkbook::read_range(std::size_t index) const {
       continue;
     }
     if (depth > 1) continue;
-    const std::uint32_t row = load_u16le(body, 0);
-    const std::uint32_t col = load_u16le(body, 2);
-    const std::uint16_t xf = body.size() >= 6 ? load_u16le(body, 4) : 0;
-    switch (record.type) {
-      case kRecNumber: {
-        if (body.size() < 14) return malformed("Excel NUMBER record is truncated");
-        CellValue v;
-        v.kind = CellKind::Number;
-        v.number = f64_at(body, 6);
-        LQ_TRY(add(row, col, xf, std::move(v)));
-        formula_text = kNoFormula;
-        break;
-      }
-      case kRecRk:
-        if (body.size() < 10) return malformed("Excel RK record is truncated");
-        LQ_TRY(add(row, col, xf, rk_value(load_u32le(body, 6))));
-        formula_text = kNoFormula;
-        break;
-      case kRecMulRk: {
-        if (body.size() < 12 || (body.size() - 6) % 6 != 0) return malformed("Excel MULRK record is malformed");
-        const std::uint64_t count = (body.size() - 6) / 6;
-        for (std::uint64_t i = 0; i < count; ++i) {
-          LQ_TRY(add(row, static_cast<std::uint32_t>(col + i), load_u16le(body, 4 + 6 * i),
-                     rk_value(load_u32le(body, 4 + 6 * i + 2))));
-        }
-        formula_text = kNoFormula;
-        break;
-      }
-      case kRecLabelSst: {
-        if (body.size() < 10) return malformed("Excel LABELSST record is truncated");
-        const std::uint32_t sst = load_u32le(body, 6);
-        if (sst >= shared_strings_.size()) return malformed("Excel LABELSST record names a missing shared string");
-        if (text_bytes + shared_strings_[sst].size() > kMaxSheetTextBytes) {
-          return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
-        }
-        CellValue v;
-        v.kind = CellKind::Text;
-        v.text = shared_strings_[sst];
-        LQ_TRY(add(row, col, xf, std::move(v)));
-        formula_text = kNoFormula;
-        break;
-      }
-      case kRecLabel:
-      case kRecRString: {
-        if (body.size() < 8) return malformed("Excel LABEL record is truncated");
-        CellValue v;
-        v.kind = CellKind::Text;
-        LQ_ASSIGN_OR_RETURN(v.text, read_string(fragments.parts, 6, false));
-        LQ_TRY(add(row, col, xf, std::move(v)));
-        formula_text = kNoFormula;
-        break;
-      }
-      case kRecBoolErr:
-        if (body.size() < 8) return malformed("Excel BOOLERR record is truncated");
-        LQ_TRY(add(row, col, xf, boolean_or_error(body[6], body[7] != 0)));
-        formula_text = kNoFormula;
-        break;
-      case kRecFormula: {
-        if (body.size() < 14) return malformed("Excel FORMULA record is truncated");
-        formula_text = kNoFormula;
-        CellValue v;
-        if (load_u16le(body, 12) != 0xFFFF) {
-          v.kind = CellKind::Number;
-          v.number = f64_at(body, 6);
-        } else if (body[6] == 1 || body[6] == 2) {
-          v = boolean_or_error(body[8], body[6] == 2);
-        } else {
-          // 0: the text follows in a STRING record; 3: an empty text.
-          v.kind = CellKind::Text;
-          if (body[6] == 0) formula_text = cells.size();
-        }
-        LQ_TRY(add(row, col, xf, std::move(v)));
-        break;
-      }
-      case kRecString:
-        if (formula_text != kNoFormula) {
-          LQ_ASSIGN_OR_RETURN(cells[formula_text].value.text, read_string(fragments.parts, 0, false));
-          text_bytes += cells[formula_text].value.text.size();
-          if (text_bytes > kMaxSheetTextBytes) {
-            return ConvertError::unsupported("the worksheet text expands beyond 134217728 bytes");
-          }
-          formula_text = kNoFormula;
-        }
-        break;
-      default: break;
-    }
+    LQ_TRY(read_cell_record(cells, record, fragments, shared_strings_, read_text));
   }
-  if (cells.empty()) return range;
-  // One cell per position, the last record for a position winning, in row-major order.
-  std::stable_sort(cells.begin(), cells.end(), [](const SheetCell& a, const SheetCell& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
-  });
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (kept > 0 && cells[kept - 1].row == cells[i].row && cells[kept - 1].col == cells[i].col) {
-      cells[kept - 1] = std::move(cells[i]);
-    } else {
-      if (kept != i) cells[kept] = std::move(cells[i]);
-      ++kept;
-    }
-  }
-  cells.resize(kept);
-  range.empty = false;
-  range.first_row = cells.front().row;
-  range.last_row = cells.back().row;
-  range.first_col = cells.front().col;
-  range.last_col = cells.front().col;
-  for (const SheetCell& c : cells) {
-    range.first_col = std::min(range.first_col, c.col);
-    range.last_col = std::max(range.last_col, c.col);
-  }
-  return range;
+  return std::move(cells).finish();
 }
 
 }  // namespace lq::xls
