@@ -94,7 +94,7 @@ Outline paint_u_turn_arrow(std::string_view, const ShapeRect& r, const DrawioSty
        xe, f.B, xc,       f.B,          ro, ro,       xc, f.y + ah / 2 - dy}));
 }
 
-constexpr std::array<NamedPainterRow, 6> kRows = {{
+constexpr std::array<NamedPainterRow, 6> kArrowShapesRows = {{
     {"singleArrow", paint_single_arrow},
     {"doubleArrow", paint_single_arrow},
     {"twoWayArrow", paint_two_way_arrow},
@@ -105,6 +105,6 @@ constexpr std::array<NamedPainterRow, 6> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> arrow_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> arrow_shape_rows() { return kArrowShapesRows; }
 
 }  // namespace lq::drawio

@@ -111,7 +111,7 @@ Outline paint_crossbar(std::string_view, const ShapeRect& r, const DrawioStyle&)
       {}, {line_path(f.x, f.y, f.x, f.B), line_path(f.R, f.y, f.R, f.B), line_path(f.x, f.cy, f.R, f.cy)}, false);
 }
 
-constexpr std::array<NamedPainterRow, 7> kRows = {{
+constexpr std::array<NamedPainterRow, 7> kCalloutShapesRows = {{
     {"rectCallout", paint_rect_callout},
     {"roundRectCallout", paint_round_rect_callout},
     {"barCallout", paint_bar_callout},
@@ -123,6 +123,6 @@ constexpr std::array<NamedPainterRow, 7> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> callout_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> callout_shape_rows() { return kCalloutShapesRows; }
 
 }  // namespace lq::drawio

@@ -120,7 +120,7 @@ std::optional<NamedShapeOutline> paint_arc_kind(std::string_view kind, const Sha
                                   {ps.x, ps.y, rx, ry, pe.x, pe.y, qe.x, qe.y, irx, iry, qs.x, qs.y}));
 }
 
-constexpr std::array<NamedPainterRow, 13> kRows = {{
+constexpr std::array<NamedPainterRow, 13> kCurvedOutlinesRows = {{
     {"ellipse", paint_ellipse},
     {"startState", paint_ellipse},
     {"doubleEllipse", paint_ellipse},
@@ -138,6 +138,6 @@ constexpr std::array<NamedPainterRow, 13> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> curved_outline_rows() { return kRows; }
+std::span<const NamedPainterRow> curved_outline_rows() { return kCurvedOutlinesRows; }
 
 }  // namespace lq::drawio

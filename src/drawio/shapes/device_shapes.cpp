@@ -134,7 +134,7 @@ bool paint_network_icon_plate(const DrawioCell& cell, const ShapeRect& r, ShapeP
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 7> kRows = {{
+constexpr std::array<LibraryPainterRow, 7> kDeviceShapesRows = {{
     {"mxgraph.android.statusBar", paint_android_status_bar},
     {"mxgraph.gmdl.player", paint_media_player},
     {"smileyFace", paint_smiley},
@@ -146,6 +146,6 @@ constexpr std::array<LibraryPainterRow, 7> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> device_shape_rows() { return kRows; }
+std::span<const LibraryPainterRow> device_shape_rows() { return kDeviceShapesRows; }
 
 }  // namespace lq::drawio

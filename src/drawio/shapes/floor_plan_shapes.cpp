@@ -121,7 +121,7 @@ Outline paint_dimension(std::string_view, const ShapeRect& r, const DrawioStyle&
       false);
 }
 
-constexpr std::array<NamedPainterRow, 12> kRows = {{
+constexpr std::array<NamedPainterRow, 12> kFloorPlanShapesRows = {{
     {"wall", paint_wall},
     {"wallU", paint_wall_u},
     {"wallCorner", paint_wall_corner},
@@ -138,6 +138,6 @@ constexpr std::array<NamedPainterRow, 12> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> floor_plan_rows() { return kRows; }
+std::span<const NamedPainterRow> floor_plan_rows() { return kFloorPlanShapesRows; }
 
 }  // namespace lq::drawio

@@ -178,7 +178,7 @@ Outline paint_message(std::string_view, const ShapeRect& r, const DrawioStyle&) 
   return shape_outline(drawio_rect_path(r), {polyline_path({{f.x, f.y}, {f.cx, f.cy}, {f.R, f.y}})});
 }
 
-constexpr std::array<NamedPainterRow, 20> kRows = {{
+constexpr std::array<NamedPainterRow, 20> kFlowchartShapesRows = {{
     {"process", paint_process},
     {"document", paint_document},
     {"multiDocument", paint_multi_document},
@@ -203,6 +203,6 @@ constexpr std::array<NamedPainterRow, 20> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> flowchart_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> flowchart_shape_rows() { return kFlowchartShapesRows; }
 
 }  // namespace lq::drawio

@@ -128,7 +128,7 @@ Outline paint_infographic_cylinder(std::string_view, const ShapeRect& r, const D
   return cylinder_outline(f, std::min(10.0, f.h / 2));
 }
 
-constexpr std::array<NamedPainterRow, 6> kRows = {{
+constexpr std::array<NamedPainterRow, 6> kFreeformShapesRows = {{
     {"polyShape", paint_poly_shape},
     {"partialRectangle", paint_partial_rectangle},
     {"group", paint_nothing},
@@ -139,6 +139,6 @@ constexpr std::array<NamedPainterRow, 6> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> freeform_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> freeform_shape_rows() { return kFreeformShapesRows; }
 
 }  // namespace lq::drawio

@@ -157,7 +157,7 @@ bool paint_banner(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext&
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 7> kRows = {{
+constexpr std::array<LibraryPainterRow, 7> kInfographicShapesRows = {{
     {"mxgraph.infographic.shadedCube", paint_shaded_cube},
     {"mxgraph.infographic.circularCallout2", paint_circular_callout},
     {"mxgraph.infographic.shadedTriangle", paint_shaded_triangle},
@@ -169,6 +169,6 @@ constexpr std::array<LibraryPainterRow, 7> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> infographic_rows() { return kRows; }
+std::span<const LibraryPainterRow> infographic_rows() { return kInfographicShapesRows; }
 
 }  // namespace lq::drawio

@@ -119,7 +119,7 @@ bool paint_app_bar(const DrawioCell& cell, const ShapeRect& r, ShapePaintContext
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 7> kRows = {{
+constexpr std::array<LibraryPainterRow, 7> kIos7ShapesRows = {{
     {"mxgraph.ios7ui.actionDialog", paint_action_dialog},
     {"mxgraph.ios7ui.icon", paint_app_icon},
     {"mxgraph.ios7ui.pageControl", paint_page_control},
@@ -131,6 +131,6 @@ constexpr std::array<LibraryPainterRow, 7> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> ios7_library_rows() { return kRows; }
+std::span<const LibraryPainterRow> ios7_library_rows() { return kIos7ShapesRows; }
 
 }  // namespace lq::drawio

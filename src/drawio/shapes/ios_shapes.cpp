@@ -93,7 +93,7 @@ bool paint_mockup_pin(const DrawioCell& cell, const ShapeRect& r, ShapePaintCont
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 5> kRows = {{
+constexpr std::array<LibraryPainterRow, 5> kIosShapesRows = {{
     {"mxgraph.ios.iLocBar", paint_location_bar},
     {"mxgraph.ios.iBgMap", paint_map_background},
     {"mxgraph.ios.iBgStriped", paint_striped_background},
@@ -103,6 +103,6 @@ constexpr std::array<LibraryPainterRow, 5> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> ios_library_rows() { return kRows; }
+std::span<const LibraryPainterRow> ios_library_rows() { return kIosShapesRows; }
 
 }  // namespace lq::drawio

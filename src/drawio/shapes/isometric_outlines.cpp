@@ -108,7 +108,7 @@ Outline paint_iso_rectangle(std::string_view, const ShapeRect& r, const DrawioSt
   return shape_outline(polygon_path({{f.cx - d / 2, f.cy}, {f.cx, f.cy - e}, {f.cx + d / 2, f.cy}, {f.cx, f.cy + e}}));
 }
 
-constexpr std::array<NamedPainterRow, 10> kRows = {{
+constexpr std::array<NamedPainterRow, 10> kIsometricOutlinesRows = {{
     {"isometricArrowNE", paint_isometric_arrow},
     {"isometricArrowSE", paint_isometric_arrow},
     {"isometricArrowSW", paint_isometric_arrow},
@@ -123,6 +123,6 @@ constexpr std::array<NamedPainterRow, 10> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> isometric_outline_rows() { return kRows; }
+std::span<const NamedPainterRow> isometric_outline_rows() { return kIsometricOutlinesRows; }
 
 }  // namespace lq::drawio

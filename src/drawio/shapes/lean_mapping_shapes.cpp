@@ -146,7 +146,7 @@ Outline paint_lean_time_bar(std::string_view, const ShapeRect& r, const DrawioSt
   return shape_outline({}, {polyline_path(points)}, false);
 }
 
-constexpr std::array<NamedPainterRow, 9> kRows = {{
+constexpr std::array<NamedPainterRow, 9> kLeanMappingShapesRows = {{
     {"outsideSources", paint_outside_sources},
     {"inventoryBox", paint_inventory_box},
     {"dataBox", paint_data_box},
@@ -160,6 +160,6 @@ constexpr std::array<NamedPainterRow, 9> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> lean_mapping_rows() { return kRows; }
+std::span<const NamedPainterRow> lean_mapping_rows() { return kLeanMappingShapesRows; }
 
 }  // namespace lq::drawio

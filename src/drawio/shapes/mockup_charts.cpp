@@ -87,13 +87,13 @@ bool paint_pie_chart(const DrawioCell& cell, const ShapeRect& r, ShapePaintConte
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 2> kRows = {{
+constexpr std::array<LibraryPainterRow, 2> kMockupChartsRows = {{
     {"mxgraph.mockup.graphics.columnChart", paint_column_chart},
     {"mxgraph.mockup.graphics.pieChart", paint_pie_chart},
 }};
 
 }  // namespace
 
-std::span<const LibraryPainterRow> mockup_chart_rows() { return kRows; }
+std::span<const LibraryPainterRow> mockup_chart_rows() { return kMockupChartsRows; }
 
 }  // namespace lq::drawio

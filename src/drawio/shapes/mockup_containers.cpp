@@ -120,7 +120,7 @@ bool paint_video_player(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 4> kRows = {{
+constexpr std::array<LibraryPainterRow, 4> kMockupContainersRows = {{
     {"mxgraph.mockup.containers.userMale", paint_user_picture},
     {"mxgraph.mockup.containers.window", paint_window},
     {"mxgraph.mockup.containers.browserWindow", paint_browser_window},
@@ -129,6 +129,6 @@ constexpr std::array<LibraryPainterRow, 4> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> mockup_container_rows() { return kRows; }
+std::span<const LibraryPainterRow> mockup_container_rows() { return kMockupContainersRows; }
 
 }  // namespace lq::drawio

@@ -206,7 +206,7 @@ bool paint_radio_button(const DrawioCell& cell, const ShapeRect& r, ShapePaintCo
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 8> kRows = {{
+constexpr std::array<LibraryPainterRow, 8> kMockupControlsRows = {{
     {"mxgraph.mockup.navigation.scrollBar", paint_scroll_bar},
     {"mxgraph.mockup.forms.spinner", paint_spinner},
     {"mxgraph.mockup.forms.checkboxGroup", paint_checkbox_group},
@@ -219,6 +219,6 @@ constexpr std::array<LibraryPainterRow, 8> kRows = {{
 
 }  // namespace
 
-std::span<const LibraryPainterRow> mockup_control_rows() { return kRows; }
+std::span<const LibraryPainterRow> mockup_control_rows() { return kMockupControlsRows; }
 
 }  // namespace lq::drawio

@@ -139,7 +139,7 @@ bool paint_archimate3_element(const DrawioCell& cell, const ShapeRect& r, ShapeP
   return true;
 }
 
-constexpr std::array<LibraryPainterRow, 7> kRows = {{
+constexpr std::array<LibraryPainterRow, 7> kNotationSymbolsRows = {{
     {"mxgraph.electrical.logic_gates.logic_gate", paint_logic_gate},
     {"mxgraph.networks.bus", paint_network_bus},
     {"mxgraph.c4.person", paint_c4_person},
@@ -184,6 +184,6 @@ bool paint_archimate3_glyph_shape(const DrawioCell& cell, const ShapeRect& r, Sh
   return true;
 }
 
-std::span<const LibraryPainterRow> notation_symbol_rows() { return kRows; }
+std::span<const LibraryPainterRow> notation_symbol_rows() { return kNotationSymbolsRows; }
 
 }  // namespace lq::drawio

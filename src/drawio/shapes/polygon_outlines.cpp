@@ -68,7 +68,7 @@ std::optional<NamedShapeOutline> paint_line(std::string_view, const ShapeRect& r
   return NamedShapeOutline{{}, {line_path(f.x, f.cy, f.R, f.cy)}, true};
 }
 
-constexpr std::array<NamedPainterRow, 14> kRows = {{
+constexpr std::array<NamedPainterRow, 14> kPolygonOutlinesRows = {{
     {"rectangle", paint_rectangle},
     {"image", paint_rectangle},
     {"swimlane", paint_rectangle},
@@ -87,6 +87,6 @@ constexpr std::array<NamedPainterRow, 14> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> polygon_outline_rows() { return kRows; }
+std::span<const NamedPainterRow> polygon_outline_rows() { return kPolygonOutlinesRows; }
 
 }  // namespace lq::drawio

@@ -84,7 +84,7 @@ Outline paint_pid_column(std::string_view, const ShapeRect& r, const DrawioStyle
   return shape_outline(std::move(outline), std::move(details));
 }
 
-constexpr std::array<NamedPainterRow, 5> kRows = {{
+constexpr std::array<NamedPainterRow, 5> kRackPidShapesRows = {{
     {"rackShelf", paint_rack_shelf},
     {"rackContainer", paint_rack_container},
     {"rackCableDuct", paint_rack_cable_duct},
@@ -94,6 +94,6 @@ constexpr std::array<NamedPainterRow, 5> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> rack_pid_rows() { return kRows; }
+std::span<const NamedPainterRow> rack_pid_rows() { return kRackPidShapesRows; }
 
 }  // namespace lq::drawio

@@ -106,7 +106,7 @@ Outline paint_parameter_node(std::string_view, const ShapeRect& r, const DrawioS
                                         polyline_path({{xr, f.B}, {f.R - 10, f.B}, {f.R - 10, f.y}, {xr, f.y}})});
 }
 
-constexpr std::array<NamedPainterRow, 13> kRows = {{
+constexpr std::array<NamedPainterRow, 13> kSysmlShapesRows = {{
     {"sysmlPort", paint_port},
     {"sysmlParametricDiagram", paint_parametric_diagram},
     {"sysmlCompositeState", paint_composite_state},
@@ -124,6 +124,6 @@ constexpr std::array<NamedPainterRow, 13> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> sysml_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> sysml_shape_rows() { return kSysmlShapesRows; }
 
 }  // namespace lq::drawio

@@ -174,7 +174,7 @@ Outline paint_data_store_id(std::string_view, const ShapeRect& r, const DrawioSt
   return shape_outline(std::move(open), std::move(details), false);
 }
 
-constexpr std::array<NamedPainterRow, 14> kRows = {{
+constexpr std::array<NamedPainterRow, 14> kUmlShapesRows = {{
     {"umlFrame", paint_uml_frame},
     {"umlState", paint_uml_state},
     {"umlLifeline", paint_uml_lifeline},
@@ -199,6 +199,6 @@ ShapeRect uml_frame_label_rect(const ShapeRect& rect, const DrawioStyle& style) 
   return {rect.x, rect.y, std::min(rect.width, std::max(0.0, width)), std::min(rect.height, std::max(0.0, height))};
 }
 
-std::span<const NamedPainterRow> uml_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> uml_shape_rows() { return kUmlShapesRows; }
 
 }  // namespace lq::drawio

@@ -188,7 +188,7 @@ Outline paint_ios_phone(std::string_view, const ShapeRect& r, const DrawioStyle&
        rounded_box_path(f.x + 0.4575 * w, f.y + 0.905 * h, 0.085 * w, 0.04375 * h, 0.00625 * h)});
 }
 
-constexpr std::array<NamedPainterRow, 21> kRows = {{
+constexpr std::array<NamedPainterRow, 21> kWidgetShapesRows = {{
     {"bootstrapRoundRect", paint_bootstrap_round_rect},
     {"bootstrapCheckbox", paint_checkbox},
     {"mockupCheckbox", paint_checkbox},
@@ -214,6 +214,6 @@ constexpr std::array<NamedPainterRow, 21> kRows = {{
 
 }  // namespace
 
-std::span<const NamedPainterRow> widget_shape_rows() { return kRows; }
+std::span<const NamedPainterRow> widget_shape_rows() { return kWidgetShapesRows; }
 
 }  // namespace lq::drawio
