@@ -15,7 +15,7 @@ from pdf_builder import simple_pdf
 
 distributed = pytest.importorskip("distributed", reason="Debian package python3-distributed is not installed")
 
-# Files of a Debian package (gerbv, in scripts/debian-packages.txt) that nobody here wrote:
+# Files of a Debian package (gerbv, in scripts/debian-packages-test.txt) that nobody here wrote:
 # PDFs, a CSV, Gerber and drill files, text.
 REAL = pathlib.Path("/usr/share/doc/gerbv/examples")
 REAL_FILES = ["protel-pnp/Assembly_Drawings.pdf", "protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv",
