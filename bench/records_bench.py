@@ -4,7 +4,7 @@ every file, and our pages per second against the peer's files per second.
 
     /usr/bin/python3 bench/records_bench.py [--limit N] [--formats po,xliff,...]
 
-Needs the module on PYTHONPATH and the peers (scripts/debian-packages.txt): gettext's msgfmt
+Needs the module on PYTHONPATH and the peers (scripts/debian-packages-bench.txt): gettext's msgfmt
 for PO catalogues; a Java runtime, whose own properties loader counts the keys of each
 properties file; xmllint counting XLIFF units (and translate-toolkit's xliff2po for speed);
 pandoc counting BibTeX entries; bibutils' ris2xml counting RIS records; yaz-marcdump counting

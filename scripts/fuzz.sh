@@ -32,6 +32,8 @@ shift 2
 [[ -f "fuzz/$target.cpp" && "$target" == *_fuzz ]] || { echo "no fuzz target $target (see --list)" >&2; exit 2; }
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 
+# clang, libFuzzer and the sanitizer runtimes (the developer tools).
+scripts/install-packages.sh scripts/debian-packages-dev.txt
 tree=build-fuzz
 mkdir -p "$tree"
 # Two runs may start together: the configure, the build and the seed generation of one

@@ -1,28 +1,23 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for lanternquill and builds it.
-#   scripts/setup.sh            install missing packages (as root), configure and build
+#   scripts/setup.sh            install the missing build packages (as root), configure and build
+#   scripts/setup.sh --test     also the packages the tests need (scripts/test.sh passes it)
+#   scripts/setup.sh --bench    also the benchmarks' peers
 #   LQ_SANITIZE=1 scripts/setup.sh   also build the ASan/UBSan tree in build-asan/
 # Idempotent: packages already installed are not touched and an up-to-date build does no work.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-missing=()
-while read -r pkg; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done < scripts/debian-packages.txt
-
-if (( ${#missing[@]} )); then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "need root to install packages: ${missing[*]}" >&2; exit 1; }
-    sudo_cmd=(sudo)
-  fi
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+lists=(scripts/debian-packages-build.txt)
+for arg in "$@"; do
+  case $arg in
+    --test) lists+=(scripts/debian-packages-test.txt) ;;
+    --bench) lists+=(scripts/debian-packages-bench.txt) ;;
+    *) echo "usage: scripts/setup.sh [--test] [--bench]" >&2; exit 2 ;;
+  esac
+done
+scripts/install-packages.sh "${lists[@]}"
 
 jobs=${LQ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The compiler cache lives outside the clone, so that a fresh clone of a commit this machine

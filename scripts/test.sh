@@ -10,7 +10,7 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/lanternquill/cc
 mkdir -p "$CCACHE_DIR"
 start=$SECONDS
 ccache -z > /dev/null 2>&1 || true
-LQ_SANITIZE=1 scripts/setup.sh || exit 1
+LQ_SANITIZE=1 scripts/setup.sh --test || exit 1
 echo "== built both trees in $(( SECONDS - start )) s; compiler cache of this run:"
 ccache -s 2>/dev/null || true
 

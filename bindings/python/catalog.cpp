@@ -33,13 +33,24 @@ namespace lq::py {
 
 namespace {
 
-// The tags' names as core/format_ids.def gives them ("Pdf", "EsriAsciiGrid", ...).
-constexpr std::string_view kFormatNames[] = {
-#define LQ_FORMAT_ID(name, tag, id) std::string_view(#name),
-#include "core/format_ids.def"
-#undef LQ_FORMAT_ID
+// The names users know the formats by ("PDF", "Esri ASCII Grid", ...), one per tag.
+struct FormatName {
+  FormatTag tag;
+  std::string_view name;
 };
-static_assert(std::size(kFormatNames) == kFormatTagCount);
+constexpr FormatName kFormatNames[] = {
+#define LQ_FORMAT_NAME(constant, name) {kTag##constant, name},
+#include "format_names.def"
+#undef LQ_FORMAT_NAME
+};
+static_assert(std::size(kFormatNames) == kFormatTagCount, "format_names.def needs one row per format tag");
+constexpr bool names_in_tag_order() {
+  for (std::size_t tag = 0; tag < std::size(kFormatNames); ++tag) {
+    if (kFormatNames[tag].tag != tag || kFormatNames[tag].name.empty()) return false;
+  }
+  return true;
+}
+static_assert(names_in_tag_order(), "format_names.def must list every tag once, in tag order, with a name");
 
 struct CatalogRow {
   std::vector<std::string_view> extensions;  // without the leading dot: "pdf", "nii.gz"
@@ -130,7 +141,7 @@ Result<std::string> build_formats_json() {
     out += ",\"id\":";
     append_json_string(out, kFormatIds[tag]);
     out += ",\"name\":";
-    append_json_string(out, kFormatNames[tag]);
+    append_json_string(out, kFormatNames[tag].name);
     out += ",\"extensions\":";
     append_list(out, rows[tag].extensions);
     out += ",\"file_names\":";

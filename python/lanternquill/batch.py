@@ -574,6 +574,21 @@ def _local_results(jobs: list[Job], settings: BatchSettings, started: Callable[[
             workers.stop()
 
 
+def _check_dask_workers(client: Any, address: str) -> None:
+    """Fails once, before any file is sent, when a worker cannot import the package.
+
+    Every task names lanternquill.batch.run_job, so a worker without the package would fail
+    every file. The check runs a fixed import statement through exec, a built-in that every
+    worker can unpickle, where a function of this package could not be.
+    """
+    found = client.run(exec, "import lanternquill._native", {}, on_error="return")
+    lacking = {worker: error for worker, error in found.items() if isinstance(error, BaseException)}
+    if lacking:
+        names = "; ".join(f"{worker} ({type(error).__name__}: {error})" for worker, error in sorted(lacking.items()))
+        raise BatchError(f"{len(lacking)} of the {len(found)} Dask workers at {address} cannot import lanternquill; "
+                         f"install the package on every worker: {names}")
+
+
 def _dask_results(jobs: list[Job], settings: BatchSettings, address: str, started: Callable[[Job], None]
                   ) -> Iterator[tuple[Job, dict[str, Any]]]:
     try:
@@ -585,6 +600,7 @@ def _dask_results(jobs: list[Job], settings: BatchSettings, address: str, starte
     except (OSError, TimeoutError) as error:
         raise BatchError(f"cannot reach the Dask scheduler at {address}: {error}") from None
     try:
+        _check_dask_workers(client, address)
         # One task per file; pure=False, so that a file converted again is a new task.
         by_future = {client.submit(run_job, job, settings, pure=False): job for job in jobs}
         for future in distributed.as_completed(list(by_future), loop=client.loop):

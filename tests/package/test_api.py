@@ -4,6 +4,7 @@ exceptions, and the format table against what the convert call does."""
 import json
 import os
 import pathlib
+import re
 
 import pytest
 
@@ -194,10 +195,28 @@ class TestFormats:
         assert [f.tag for f in table] == list(range(len(table)))
         assert len({f.id for f in table}) == len(table) > 250
         pdf = table[0]
-        assert (pdf.id, pdf.name, pdf.converts) == ("pdf", "Pdf", True)
+        assert (pdf.id, pdf.name, pdf.converts) == ("pdf", "PDF", True)
         assert "pdf" in pdf.extensions
         assert any(f.file_names for f in table)
         assert any(f.converts for f in table) and all(isinstance(f.converts, bool) for f in table)
+
+    # The formats whose own name is their id with a capital: none other may show as one.
+    NAMED_AS_THEIR_ID = {"shapefile", "gerber", "mermaid", "markdown", "excellon", "e57", "excalidraw", "d2",
+                         "mol2", "turtle", "abaqus", "nastran", "quarto", "medit", "tecplot", "newick",
+                         "stockholm", "clustal", "avro"}
+
+    def test_every_format_shows_the_name_users_know(self):
+        table = lanternquill.formats()
+        by_id = {f.id: f.name for f in table}
+        assert {i: by_id[i] for i in ("pdf", "landxml", "spreadsheetml", "esri_ascii_grid", "geojson", "hdf5",
+                                      "kicad_pcb", "json-api", "threemf", "rst")} == {
+            "pdf": "PDF", "landxml": "LandXML", "spreadsheetml": "SpreadsheetML", "esri_ascii_grid": "Esri ASCII Grid",
+            "geojson": "GeoJSON", "hdf5": "HDF5", "kicad_pcb": "KiCad PCB", "json-api": "JSON:API", "threemf": "3MF",
+            "rst": "reStructuredText"}
+        capitalised = {f.id for f in table if f.name == "".join(p.capitalize() for p in re.split("[-_]", f.id))}
+        assert capitalised == self.NAMED_AS_THEIR_ID
+        assert all(f.name and f.name == f.name.strip() for f in table)
+        assert len({f.name for f in table}) == len(table)  # no two formats share a name
 
     @pytest.mark.parametrize("info", _format_probe_cases(), ids=lambda f: f.id)
     def test_converts_flag_matches_the_convert_call(self, info, tmp_path):

@@ -155,6 +155,8 @@ class TestOtherCommands:
         lines = stdout.splitlines()[1:]
         assert len(lines) == sum(f.converts for f in lanternquill.formats())
         assert any(line.startswith("csv ") for line in lines)
+        assert [line.split()[:2] for line in lines if line.split()[0] in ("pdf", "landxml")] == [
+            ["pdf", "PDF"], ["landxml", "LandXML"]]
 
 
 class TestUsage:

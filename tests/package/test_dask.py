@@ -15,7 +15,7 @@ from pdf_builder import simple_pdf
 
 distributed = pytest.importorskip("distributed", reason="Debian package python3-distributed is not installed")
 
-# Files of a Debian package (gerbv, in scripts/debian-packages.txt) that nobody here wrote:
+# Files of a Debian package (gerbv, in scripts/debian-packages-test.txt) that nobody here wrote:
 # PDFs, a CSV, Gerber and drill files, text.
 REAL = pathlib.Path("/usr/share/doc/gerbv/examples")
 REAL_FILES = ["protel-pnp/Assembly_Drawings.pdf", "protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv",
@@ -114,3 +114,44 @@ def test_unreachable_scheduler_is_an_error(tmp_path, monkeypatch):
     with pytest.raises(batch.BatchError, match="cannot reach the Dask scheduler"):
         batch.run_batch(src, tmp_path / "out", batch.BatchSettings(), dask_address="tcp://127.0.0.1:9")
     assert (tmp_path / "out" / "results.jsonl").read_text() == ""
+
+
+# Loaded into each worker process of the cluster below: worker 1 loses the package, as a
+# machine it was never installed on.
+WITHOUT_THE_PACKAGE = '''
+import importlib, os, sys
+
+def dask_setup(worker):
+    if worker.name == 1:
+        sys.path[:] = [p for p in sys.path if not os.path.isdir(os.path.join(p or ".", "lanternquill"))]
+        for name in [m for m in sys.modules if m == "lanternquill" or m.startswith("lanternquill.")]:
+            del sys.modules[name]
+        importlib.invalidate_caches()
+'''
+
+
+def test_workers_without_the_package_fail_once_before_any_file_is_sent(tmp_path):
+    preload = tmp_path / "without_the_package.py"
+    preload.write_text(WITHOUT_THE_PACKAGE)
+    try:
+        local = distributed.LocalCluster(processes=True, n_workers=2, threads_per_worker=1, dashboard_address=":0",
+                                         scheduler_port=0, silence_logs=50, preload=[str(preload)])
+    except Exception as error:  # pragma: no cover - a machine that cannot start processes
+        pytest.skip(f"a local Dask cluster cannot start here: {error}")
+    with local:
+        addresses = {name: nanny.worker_address for name, nanny in local.workers.items()}
+        src = make_tree(tmp_path / "src")
+        with pytest.raises(batch.BatchError) as caught:
+            batch.run_batch(src, tmp_path / "out", batch.BatchSettings(), dask_address=local.scheduler_address)
+        message = str(caught.value)
+        assert message == (f"1 of the 2 Dask workers at {local.scheduler_address} cannot import lanternquill; "
+                           f"install the package on every worker: {addresses[1]} "
+                           "(ModuleNotFoundError: No module named 'lanternquill')")
+        assert (tmp_path / "out" / "results.jsonl").read_text() == ""  # no file was sent
+        assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["results.jsonl"]
+
+        # The command says it once and stops with a usage status.
+        out, err = io.StringIO(), io.StringIO()
+        status = main(["batch", str(src), "-o", str(tmp_path / "cli"), "--dask", local.scheduler_address],
+                      stdout=out, stderr=err)
+        assert (status, out.getvalue(), err.getvalue()) == (2, "", f"lanternquill: {message}\n")

@@ -48,7 +48,7 @@ def text_nodes(svg):
 
 def require(path):
     if not path.exists():
-        pytest.skip(f"{path.name} is not installed (scripts/debian-packages.txt)")
+        pytest.skip(f"{path.name} is not installed (scripts/debian-packages-test.txt)")
     return path.read_bytes()
 
 

@@ -1,6 +1,6 @@
 // Glyph outlines of embedded font programs: the path writers, the cmap subtable lookup, the
 // bounded CFF reader over hand-built font sets, and whole strings over font programs of
-// Debian font packages when they are installed (scripts/debian-packages.txt).
+// Debian font packages when they are installed (scripts/debian-packages-test.txt).
 #include <gtest/gtest.h>
 
 #include <cstdint>
