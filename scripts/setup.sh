@@ -61,13 +61,15 @@ sync_package() {  # tree
   cmake -E make_directory "$package"
   cmake -E copy_if_different "${package_files[@]}" "$package/"
 }
-module=$(find build -maxdepth 1 -name '_native*.so' -print -quit)
+# The DICOM toolkit's library (lq_dicom.so), loaded on the first DICOM file, goes with it.
 package=$(sed -n 's/^LQ_MODULE_PACKAGE_DIR:INTERNAL=//p' build/CMakeCache.txt)
-if [[ -n "$module" && -n "$package" ]] && ! cmp -s "$module" "$package/$(basename "$module")"; then
-  echo "placing $module in $package"
-  cmake -E make_directory "$package"
-  cmake -E copy "$module" "$package/"
-fi
+for module in $(find build -maxdepth 1 \( -name '_native*.so' -o -name 'lq_dicom.so' \) -print); do
+  if [[ -n "$package" ]] && ! cmp -s "$module" "$package/$(basename "$module")"; then
+    echo "placing $module in $package"
+    cmake -E make_directory "$package"
+    cmake -E copy "$module" "$package/"
+  fi
+done
 sync_package build
 
 if [[ "${LQ_SANITIZE:-0}" == 1 ]]; then
