@@ -179,6 +179,24 @@ std::uint64_t count_flow_items(std::string_view text) {
   return count;
 }
 
+void append_shown_string(std::string& out, std::string_view text) {
+  std::string quoted;
+  append_json_string(quoted, text);
+  out.reserve(out.size() + quoted.size());
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    const char c = quoted[i];
+    if (c == ' ' && i > 0 && quoted[i - 1] == ' ') {
+      out += "\u00A0";
+    } else if (c == '\xEF' && i + 2 < quoted.size() && quoted[i + 1] == '\xBF' &&
+               (quoted[i + 2] == '\xBE' || quoted[i + 2] == '\xBF')) {
+      out += quoted[i + 2] == '\xBE' ? "\\ufffe" : "\\uffff";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+}
+
 std::string yaml_scalar_text(std::string_view text) {
   std::string_view t = trim_unicode_white_space(text);
   if (const std::size_t comment = t.find(" #"); comment != std::string_view::npos) {

@@ -65,6 +65,11 @@ std::string truncate_text_512(std::string_view text);
 // The text when it has at most `max_chars` characters, else its first `max_chars` and "…".
 std::string truncate_text_chars(std::string_view text, std::size_t max_chars);
 
+// Appends a string value in its quoted JSON form as a data preview shows it: the two
+// characters a page cannot carry, U+FFFE and U+FFFF, as the escapes \ufffe and \uffff, and
+// every space that follows a space as U+00A0, so that the page keeps each space of the value.
+void append_shown_string(std::string& out, std::string_view text);
+
 // Whether a key may stand in a dotted path: a non-empty run of ASCII letters, digits, '_'
 // and '$' that does not begin with a digit.
 bool is_plain_path_key(std::string_view key);

@@ -15,7 +15,6 @@
 
 #include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
-#include "base/json_writer.hpp"
 #include "base/text_lines.hpp"
 
 namespace lq {
@@ -251,7 +250,7 @@ class Loader {
     if (value.size() > kYamlMaxScalar) return ConvertError::limit("YAML scalar exceeds 2097152 bytes");
     LQ_ASSIGN_OR_RETURN(std::string row, make_path());
     row += " (scalar): ";
-    append_json_string(row, value);
+    append_shown_string(row, value);
     LQ_TRY(add_row(std::move(row)));
     if (tree_) {
       const bool null = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&

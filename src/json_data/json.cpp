@@ -52,6 +52,8 @@ class PreviewWalk final : public JsonEventHandler {
       default: break;
     }
     std::string text;
+    // An integer past the 64-bit forms, and -0, are shown with the file's own digits.
+    if (!value.string.empty()) return push_line("number", value.string);
     switch (value.number_kind) {
       case JsonValue::NumberKind::Unsigned: text = std::to_string(value.unsigned_number); break;
       case JsonValue::NumberKind::Signed: text = std::to_string(value.signed_number); break;
@@ -66,7 +68,7 @@ class PreviewWalk final : public JsonEventHandler {
   bool string(std::string& text) override {
     if (text.size() > kPreviewMaxString) return stop("JSON string exceeds 2097152 bytes");
     quoted_.clear();
-    append_json_string(quoted_, text);
+    append_shown_string(quoted_, text);
     return push_line("string", quoted_);
   }
 

@@ -143,3 +143,12 @@ def test_alias_shows_the_anchor_name_the_file_gives(convert):
     c = convert("base: &base {a: 1}\nuse: *base\nlist: [&x 1, *x, *base]\n", "a.yaml")
     assert rows(c)[-4:] == ['$.use (alias): *base (not expanded)', '$.list[0] (scalar): "1"',
                             '$.list[1] (alias): *x (not expanded)', '$.list[2] (alias): *base (not expanded)']
+
+
+@pytest.mark.parametrize("text, expected", [
+    ('s: "a   b"\n', '$.s (scalar): "a \u00a0\u00a0b"'),
+    ("s: '// ||  ||__'\n", '$.s (scalar): "// || \u00a0||__"'),
+    ('s: "\\uFFFF"\n', '$.s (scalar): "\\uffff"'),
+])
+def test_scalar_shown_as_the_file_has_it(convert, text, expected):
+    assert rows(convert(text, "a.yaml"))[2] == expected

@@ -39,8 +39,8 @@ def test_normalized_numbers_are_counted(convert):
     c = convert("[1.0, 1e2, 0.1, 1e20, 1e-7, -0.0, 18446744073709551616, 1e-400]", "n.json")
     assert lines(c) == ["$[0] (number): 1", "$[1] (number): 100", "$[2] (number): 0.1",
                         "$[3] (number): 100000000000000000000", "$[4] (number): 0.0000001", "$[5] (number): -0",
-                        "$[6] (number): 18446744073709552000", "$[7] (number): 0"]
-    assert c.warnings == ["8 JSON decimal/exponent number(s) were normalized for display; original number spelling "
+                        "$[6] (number): 18446744073709551616", "$[7] (number): 0"]
+    assert c.warnings == ["7 JSON decimal/exponent number(s) were normalized for display; original number spelling "
                           "is not retained"]
 
 
@@ -93,3 +93,26 @@ def test_preview_text_budget(fails):
     item = '"' + "x" * 2000 + '"'
     doc = "[" + ",".join([item] * 17000) + "]"
     assert fails(doc, "big.json") == "safety limit exceeded: JSON preview text exceeds 33554432 bytes"
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("[123456789012345678901234567890]", "$[0] (number): 123456789012345678901234567890"),
+    ("[-123456789012345678901234567890]", "$[0] (number): -123456789012345678901234567890"),
+    ("[-0]", "$[0] (number): -0"),
+    ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
+    ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
+    ('["a   b", " c"]', '$[0] (string): "a \u00a0\u00a0b"'),
+])
+def test_values_shown_as_the_file_has_them(convert, text, expected):
+    c = convert(text, "v.json")
+    assert lines(c)[0] == expected
+    assert c.warnings == []
+
+
+@pytest.mark.parametrize("text, message", [
+    ('["\\uDFAA"]', "lone trailing surrogate in hex escape at line 1 column 3"),
+    ('["\\ud800"]', "lone leading surrogate in hex escape at line 1 column 3"),
+    ('["x\\ud800\\u0041"]', "lone leading surrogate in hex escape at line 1 column 4"),
+])
+def test_lone_surrogates_are_named(fails, text, message):
+    assert fails(text.encode(), "v.json") == "invalid input: invalid JSON input: " + message
