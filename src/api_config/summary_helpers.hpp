@@ -14,6 +14,7 @@
 
 #include "base/json_reader.hpp"
 #include "core/error.hpp"
+#include "core/options.hpp"
 
 namespace lq {
 
@@ -69,6 +70,13 @@ std::string truncate_text_chars(std::string_view text, std::size_t max_chars);
 // characters a page cannot carry, U+FFFE and U+FFFF, as the escapes \ufffe and \uffff, and
 // every space that follows a space as U+00A0, so that the page keeps each space of the value.
 void append_shown_string(std::string& out, std::string_view text);
+
+// A fixed count cap of a data preview (values, lines, events, rows, text bytes) grown with
+// max_xml_events: the cap itself while the option is at its default (5000000) or below, else
+// the cap times the option over the default, saturating. A refusal at such a cap names the
+// option with kRaiseXmlEvents.
+std::uint64_t preview_cap(std::uint64_t cap, const ConvertOptions& options);
+inline constexpr std::string_view kRaiseXmlEvents = "; raise max_xml_events to read more";
 
 // Whether a key may stand in a dotted path: a non-empty run of ASCII letters, digits, '_'
 // and '$' that does not begin with a digit.

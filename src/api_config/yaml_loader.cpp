@@ -138,12 +138,32 @@ class EventParser {
   bool has_event_ = false;
 };
 
-Status check_text_shape(std::string_view text) {
+// The count caps of one load: fixed, or grown with max_xml_events.
+struct YamlCaps {
+  std::uint64_t lines = kYamlMaxLines;
+  std::uint64_t events = kYamlMaxEvents;
+  std::uint64_t nodes = kYamlMaxNodes;
+  std::uint64_t blocks = kYamlMaxBlocks;
+  std::uint64_t row_text = kYamlMaxRowText;
+  std::string_view raise;  // the words naming the option, when it grows the caps
+
+  static YamlCaps grown(const ConvertOptions& options) {
+    return {preview_cap(kYamlMaxLines, options),   preview_cap(kYamlMaxEvents, options),
+            preview_cap(kYamlMaxNodes, options),   preview_cap(kYamlMaxBlocks, options),
+            preview_cap(kYamlMaxRowText, options), kRaiseXmlEvents};
+  }
+
+  ConvertError over(std::string_view what, std::uint64_t cap, std::string_view unit) const {
+    return ConvertError::limit(std::string(what) + std::to_string(cap) + std::string(unit) + std::string(raise));
+  }
+};
+
+Status check_text_shape(std::string_view text, const YamlCaps& caps) {
   if (text.size() > kYamlMaxBytes) return ConvertError::limit("YAML input exceeds 16777216 bytes");
   std::uint64_t lines = 0;
   TextLines walk(text);
   while (const std::optional<std::string_view> line = walk.next()) {
-    if (lines == kYamlMaxLines) return ConvertError::limit("YAML input exceeds 100000 lines");
+    if (lines == caps.lines) return caps.over("YAML input exceeds ", caps.lines, " lines");
     ++lines;
     if (line->size() > kYamlMaxLineBytes) return ConvertError::limit("YAML line exceeds 1048576 bytes");
   }
@@ -153,7 +173,7 @@ Status check_text_shape(std::string_view text) {
 class Loader {
  public:
   // A tree load keeps the values and counts the preview's rows without keeping them.
-  explicit Loader(bool tree = false) : tree_(tree) {}
+  explicit Loader(bool tree = false, YamlCaps caps = {}) : tree_(tree), caps_(caps) {}
 
   Result<std::vector<JsonValue>> run_tree(std::string_view text) {
     LQ_TRY(run(text));
@@ -161,14 +181,14 @@ class Loader {
   }
 
   Result<YamlPreview> run(std::string_view text) {
-    LQ_TRY(check_text_shape(text));
+    LQ_TRY(check_text_shape(text, caps_));
     text_ = text;
     push_block(DocumentBlock{DocumentBlock::Heading{"YAML data", 1}});
     EventParser parser(text);
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const yaml_event_t* event, parser.next());
       bump(events_);
-      if (events_ > kYamlMaxEvents) return ConvertError::limit("YAML stream exceeds 400000 parser events");
+      if (events_ > caps_.events) return caps_.over("YAML stream exceeds ", caps_.events, " parser events");
       if (event->type == YAML_STREAM_END_EVENT) break;
       LQ_TRY(on_event(*event));
     }
@@ -217,7 +237,7 @@ class Loader {
 
   Status count_node(const yaml_char_t* anchor, const yaml_char_t* tag) {
     bump(nodes_);
-    if (nodes_ > kYamlMaxNodes) return ConvertError::limit("YAML stream exceeds 400000 nodes");
+    if (nodes_ > caps_.nodes) return caps_.over("YAML stream exceeds ", caps_.nodes, " nodes");
     if (tag != nullptr) bump(tagged_);
     if (anchor != nullptr) anchors_.insert(reinterpret_cast<const char*>(anchor));
     return ok_status();
@@ -363,9 +383,9 @@ class Loader {
   }
 
   Status add_row(std::string row) {
-    if (block_count_ >= kYamlMaxBlocks) return ConvertError::limit("YAML preview exceeds 200000 rendered values");
-    if (row.size() > kYamlMaxRowText - row_text_) {
-      return ConvertError::limit("YAML preview text exceeds 33554432 bytes");
+    if (block_count_ >= caps_.blocks) return caps_.over("YAML preview exceeds ", caps_.blocks, " rendered values");
+    if (row.size() > caps_.row_text - row_text_) {
+      return caps_.over("YAML preview text exceeds ", caps_.row_text, " bytes");
     }
     row_text_ += row.size();
     push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
@@ -378,6 +398,7 @@ class Loader {
   }
 
   const bool tree_;
+  const YamlCaps caps_;
   std::string_view text_;
   std::vector<DocumentBlock> blocks_;
   std::size_t block_count_ = 0;
@@ -402,6 +423,10 @@ class Loader {
 }  // namespace
 
 Result<YamlPreview> load_yaml_document(std::string_view text) { return Loader().run(text); }
+
+Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options) {
+  return Loader(false, YamlCaps::grown(options)).run(text);
+}
 
 Result<std::vector<JsonValue>> load_yaml_values(std::string_view text) { return Loader(true).run_tree(text); }
 

@@ -15,6 +15,7 @@
 #include "base/json_reader.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
+#include "core/options.hpp"
 
 namespace lq {
 
@@ -25,6 +26,9 @@ struct YamlPreview {
 
 // Loads UTF-8 text (the caller decodes and reports its own decoding error).
 Result<YamlPreview> load_yaml_document(std::string_view text);
+// The same load with its line, event, node, row and row-text caps grown with
+// max_xml_events (preview_cap); a refusal at one of them then names that option.
+Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options);
 
 // The same load under the same budgets and messages, giving each document of the stream as a
 // value tree for readers that walk YAML as they walk its JSON twin. A mapping becomes an

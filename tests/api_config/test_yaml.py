@@ -96,6 +96,16 @@ def test_parse_error_names_its_position(fails):
     assert " at byte " in message and " line " in message and " column " in message
 
 
+def test_raised_max_xml_events_lifts_the_line_cap(convert, fails):
+    text = "# c\n" * 100000 + "a: 1\n"
+    assert fails(text, "a.yaml") == ("safety limit exceeded: YAML input exceeds 100000 lines; "
+                                      "raise max_xml_events to read more")
+    assert rows(convert(text, "a.yaml", max_xml_events=5000050))[-1] == '$.a (scalar): "1"'
+    # The vocabulary readers keep the loader's fixed caps.
+    assert fails("openapi: 3.0.0\n" + text, "a.openapi.yaml", max_xml_events=10000000).endswith(
+        "YAML input exceeds 100000 lines")
+
+
 def test_exact_line_count_and_scalar_size_pass(convert):
     assert rows(convert("# c\n" * 99999 + "a: 1\n", "a.yaml"))[-1] == '$.a (scalar): "1"'
     c = convert("k: " + "y" * 1048573 + "\n", "a.yaml")

@@ -69,7 +69,19 @@ def test_nesting_limit(convert, fails):
 def test_value_budget(convert, fails):
     assert len(lines(convert("[" + ",".join(["0"] * 199999) + "]", "many.json"))) == 199999
     assert fails("[" + ",".join(["0"] * 200000) + "]", "many.json") == (
-        "safety limit exceeded: JSON contains more than 200000 values")
+        "safety limit exceeded: JSON contains more than 200000 values; raise max_xml_events to read more")
+
+
+def test_raised_max_xml_events_lifts_the_value_and_text_caps(convert, fails):
+    doc = "[" + ",".join(["7"] * 200001) + "]"
+    assert fails(doc, "many.json", max_xml_events=5000000).endswith("raise max_xml_events to read more")
+    c = convert(doc, "many.json", max_xml_events=10000000)
+    assert c.report["warnings"] == [] and c.texts()[-1] == "$[200000] (number): 7"
+    # The caps grow in proportion to the option: twice the default allows twice the values.
+    assert fails("[" + ",".join(["7"] * 400000) + "]", "more.json", max_xml_events=10000000) == (
+        "safety limit exceeded: JSON contains more than 400000 values; raise max_xml_events to read more")
+    # A lowered option keeps the fixed caps.
+    assert len(lines(convert("[1, 2]", "few.json", max_xml_events=10))) == 2
 
 
 def test_string_and_key_budgets(fails, convert):
@@ -92,7 +104,10 @@ def test_long_paths_are_cut_on_a_character_boundary(convert):
 def test_preview_text_budget(fails):
     item = '"' + "x" * 2000 + '"'
     doc = "[" + ",".join([item] * 17000) + "]"
-    assert fails(doc, "big.json") == "safety limit exceeded: JSON preview text exceeds 33554432 bytes"
+    assert fails(doc, "big.json") == (
+        "safety limit exceeded: JSON preview text exceeds 33554432 bytes; raise max_xml_events to read more")
+    assert fails(doc, "big.json", max_xml_events=5100000) == (
+        "safety limit exceeded: JSON preview text exceeds 34225520 bytes; raise max_xml_events to read more")
 
 
 @pytest.mark.parametrize("text, expected", [
