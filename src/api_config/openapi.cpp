@@ -178,8 +178,18 @@ ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& 
   if (api_config::starts_as_json_object(text)) {
     if (text.size() > kOpenApiMaxInput)
       return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
-    LQ_ASSIGN_OR_RETURN(const JsonValue root, parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: "));
-    summary = walk_openapi_json(root);
+    Result<JsonValue> root = parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: ");
+    if (root) {
+      summary = walk_openapi_json(*root);
+    } else if (root.error().kind == ErrorKind::InvalidInput) {
+      // A flow-style YAML document ({swagger: "2.0", ...}) opens with a brace too: what the
+      // JSON reader refuses is read as YAML, and refused with the reader's message when YAML
+      // does not read it either.
+      summary = scan_openapi_yaml(text);
+      if (!summary) return std::move(root).error();
+    } else {
+      return std::move(root).error();
+    }
   } else {
     summary = scan_openapi_yaml(text);
   }

@@ -110,7 +110,8 @@ def test_json_without_paths(convert):
 @pytest.mark.parametrize("text, name, message", [
     ("[1]", "a.openapi.json", "OpenAPI YAML requires an openapi or swagger version field"),
     ("{\"openapi\": 3}", "a.openapi.json", "OpenAPI document requires an openapi or swagger version field"),
-    ("\ufeff{\"openapi\": \"3\"}", "a.openapi.json", "invalid OpenAPI JSON: "),
+    ("{\"openapi\": }", "a.openapi.json", "invalid OpenAPI JSON: "),
+    ("{openapi: [}", "a.openapi.json", "invalid OpenAPI JSON: "),
     ("{\"a\": " + "[" * 101 + "\"]]\"" + "]" * 101 + "}", "a.openapi.json", "OpenAPI nesting exceeds 100 levels"),
     ("info:\n  openapi: 3.0.0\n", "a.openapi.yaml", "OpenAPI YAML requires an openapi or swagger version field"),
     ("openapi: ''\n", "a.openapi.yaml", "OpenAPI YAML requires an openapi or swagger version field"),
@@ -133,6 +134,17 @@ def test_yaml_ref_and_detection(convert):
     assert c.warnings == [N1, N3]
     c = convert(text + "paths:\n  /a:\n    get:\n      responses: {'200': {$ref: '#/r'}}\n", "plain.yaml")
     assert c.warnings == [N1, N2]
+
+
+@pytest.mark.parametrize("text", [
+    '{swagger: "2.0", info: {title: t, version: "1"}, paths: {/pets: {get: {responses: {"200": {}}}}}}\n',
+    '\ufeff{"swagger": "2.0", "info": {"title": "t", "version": "1"}, "paths": {"/pets": {"get": {"responses": '
+    '{"200": {}}}}}}',
+])
+def test_text_opening_with_a_brace_that_json_refuses_is_read_as_yaml(convert, text):
+    # Flow-style YAML, and JSON after a byte order mark, read as the JSON document does.
+    twin = {"swagger": "2.0", "info": {"title": "t", "version": "1"}, "paths": {"/pets": {"get": {"responses": {"200": {}}}}}}
+    assert convert(text, "f.openapi.yaml").texts() == convert(json.dumps(twin), "f.openapi.json").texts()
 
 
 def test_byte_order_mark_before_the_version_line(convert):
