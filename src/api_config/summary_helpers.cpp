@@ -182,11 +182,15 @@ std::uint64_t count_flow_items(std::string_view text) {
 void append_shown_string(std::string& out, std::string_view text) {
   std::string quoted;
   append_json_string(quoted, text);
+  if (quoted.find("  ") == std::string::npos && quoted.find("\xEF\xBF") == std::string::npos) {
+    out += quoted;
+    return;
+  }
   out.reserve(out.size() + quoted.size());
   for (std::size_t i = 0; i < quoted.size(); ++i) {
     const char c = quoted[i];
     if (c == ' ' && i > 0 && quoted[i - 1] == ' ') {
-      out += "\u00A0";
+      out += "\u2060 ";  // a word joiner keeps the line wrapper from joining the spaces
     } else if (c == '\xEF' && i + 2 < quoted.size() && quoted[i + 1] == '\xBF' &&
                (quoted[i + 2] == '\xBE' || quoted[i + 2] == '\xBF')) {
       out += quoted[i + 2] == '\xBE' ? "\\ufffe" : "\\uffff";

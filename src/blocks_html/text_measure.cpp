@@ -127,19 +127,13 @@ bool LineWrapper::next_piece() {
   return false;
 }
 
-// White space that separates words: the no-break spaces (U+00A0, U+2007, U+202F) are part
-// of the word they stand in, so a line neither breaks nor collapses at them.
-namespace {
-bool is_word_break_space(char32_t c) { return is_unicode_white_space(c) && c != 0x00A0 && c != 0x2007 && c != 0x202F; }
-}  // namespace
-
 // Words are runs of narrow characters between white space and wide characters; a wide
 // character is a token of its own together with the closing punctuation after it. Widths
 // are summed character by character, in order.
 bool LineWrapper::next_token(Token& tok) {
   while (pos_ < piece_.size()) {
     const CharAt ch = char_at(piece_, pos_);
-    if (!is_word_break_space(ch.c)) break;
+    if (!is_unicode_white_space(ch.c)) break;
     pos_ += ch.len;
   }
   if (pos_ >= piece_.size()) return false;
@@ -175,7 +169,7 @@ bool LineWrapper::next_token(Token& tok) {
         continue;
       }
       const CharAt ch = char_at(piece_, pos_);
-      if (is_word_break_space(ch.c) || is_wide_char(ch.c)) break;
+      if (is_unicode_white_space(ch.c) || is_wide_char(ch.c)) break;
       ++chars;
       pos_ += ch.len;
     }

@@ -116,7 +116,7 @@ def test_preview_text_budget(fails):
     ("[-0]", "$[0] (number): -0"),
     ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
     ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
-    ('["a   b", " c"]', '$[0] (string): "a \u00a0\u00a0b"'),
+    ('["a   b", " c"]', '$[0] (string): "a \u2060 \u2060 b"'),
 ])
 def test_values_shown_as_the_file_has_them(convert, text, expected):
     c = convert(text, "v.json")

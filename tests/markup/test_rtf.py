@@ -27,7 +27,7 @@ def paragraphs(pages):
     (r"{\rtf1 \u8364?x \uc0\u8364 y \uc2\u8364 abz}", ["€x €y €z"]),
     (r"{\rtf1 \u-10179?\u-8704?!}", ["\U0001F600!"]),
     (r"{\rtf1 a\par\par\par b}", ["a", "b"]),
-    (r"{\rtf1 a\tab b\emdash\ldblquote q\rdblquote\~x}", ["a b—“q”\u00a0x"]),
+    (r"{\rtf1 a\tab b\emdash\ldblquote q\rdblquote\~x}", ["a b—“q” x"]),
     (r"{\rtf1\ansicpg1251 \'e9}", ["й"]),
     (r"{\rtf1\ansicpg932 \'82\'a0}", ["あ"]),
     (r"{\rtf1\ansicpg437 \'82\'9b}", ["é¢"]),
