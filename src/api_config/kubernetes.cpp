@@ -61,6 +61,16 @@ std::uint64_t members_of(const JsonValue& object, std::string_view name) {
   return m != nullptr ? m->members.size() : 0;
 }
 
+KubernetesCounts resource_counts(const JsonValue& resource, const JsonValue& metadata) {
+  KubernetesCounts c;
+  c.labels = members_of(metadata, "labels");
+  c.annotations = members_of(metadata, "annotations");
+  c.spec = members_of(resource, "spec");
+  c.status = members_of(resource, "status");
+  c.secret_keys = members_of(resource, "data") + members_of(resource, "stringData");
+  return c;
+}
+
 // Lists are expanded with an explicit stack of pending values, in array order.
 Status collect_kubernetes_resources(const JsonValue& root, KubernetesSummary& summary) {
   std::vector<const JsonValue*> stack = {&root};
@@ -82,12 +92,7 @@ Status collect_kubernetes_resources(const JsonValue& root, KubernetesSummary& su
     if (api_version == nullptr || kind == nullptr || metadata == nullptr) continue;
     const std::string* name = api_config::string_member(*metadata, "name");
     const std::string* ns = api_config::string_member(*metadata, "namespace");
-    KubernetesCounts c;
-    c.labels = members_of(*metadata, "labels");
-    c.annotations = members_of(*metadata, "annotations");
-    c.spec = members_of(value, "spec");
-    c.status = members_of(value, "status");
-    c.secret_keys = members_of(value, "data") + members_of(value, "stringData");
+    const KubernetesCounts c = resource_counts(value, *metadata);
     LQ_TRY(add_resource_row(summary, *kind, ns != nullptr ? std::string_view(*ns) : std::string_view(),
                             name != nullptr ? std::string_view(*name) : std::string_view("(unnamed)"), *api_version, c,
                             "1"));
@@ -122,12 +127,7 @@ Result<KubernetesSummary> read_kubernetes_yaml(std::string_view text) {
       continue;
     }
     const std::string* ns = api_config::string_member(*metadata, "namespace");
-    KubernetesCounts c;
-    c.labels = members_of(*metadata, "labels");
-    c.annotations = members_of(*metadata, "annotations");
-    c.spec = members_of(doc, "spec");
-    c.status = members_of(doc, "status");
-    c.secret_keys = members_of(doc, "data") + members_of(doc, "stringData");
+    const KubernetesCounts c = resource_counts(doc, *metadata);
     ++resources;
     LQ_TRY(add_resource_row(summary, *kind, ns != nullptr ? std::string_view(*ns) : std::string_view(), *name,
                             *api_version, c, std::to_string(resources)));
