@@ -117,6 +117,8 @@ def test_preview_text_budget(fails):
     ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
     ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
     ('["a   b", " c"]', '$[0] (string): "a \u2060 \u2060 b"'),
+    ('["new\\u00a0line", 1]', '$[0] (string): "new\\u00a0line"'),
+    ('["a\\u2028b\\u2029c\\u3000d"]', '$[0] (string): "a\\u2028b\\u2029c\\u3000d"'),
 ])
 def test_values_shown_as_the_file_has_them(convert, text, expected):
     c = convert(text, "v.json")
