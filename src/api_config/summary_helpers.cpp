@@ -210,13 +210,6 @@ void append_shown_string(std::string& out, std::string_view text) {
   }
 }
 
-std::uint64_t preview_cap(std::uint64_t cap, const ConvertOptions& options) {
-  const std::uint64_t base = ConvertOptions{}.max_xml_events;
-  if (options.max_xml_events <= base) return cap;
-  const unsigned __int128 grown = static_cast<unsigned __int128>(cap) * options.max_xml_events / base;
-  return grown > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(grown);
-}
-
 std::string yaml_scalar_text(std::string_view text) {
   std::string_view t = trim_unicode_white_space(text);
   if (const std::size_t comment = t.find(" #"); comment != std::string_view::npos) {

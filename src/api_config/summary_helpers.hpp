@@ -14,7 +14,7 @@
 
 #include "base/json_reader.hpp"
 #include "core/error.hpp"
-#include "core/options.hpp"
+#include "core/option_caps.hpp"
 
 namespace lq {
 
@@ -72,13 +72,6 @@ std::string truncate_text_chars(std::string_view text, std::size_t max_chars);
 // invisible word joiner (U+2060) before every space that follows a space: the page's line
 // wrapper joins words with one space, so the joiner keeps each space of the value on the page.
 void append_shown_string(std::string& out, std::string_view text);
-
-// A fixed count cap of a data preview (values, lines, events, rows, text bytes) grown with
-// max_xml_events: the cap itself while the option is at its default (5000000) or below, else
-// the cap times the option over the default, saturating. A refusal at such a cap names the
-// option with kRaiseXmlEvents.
-std::uint64_t preview_cap(std::uint64_t cap, const ConvertOptions& options);
-inline constexpr std::string_view kRaiseXmlEvents = "; raise max_xml_events to read more";
 
 // Whether a key may stand in a dotted path: a non-empty run of ASCII letters, digits, '_'
 // and '$' that does not begin with a digit.
