@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json_reader.hpp"
+#include "base/text_lines.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -71,6 +73,23 @@ struct YamlKeyLine {
 YamlKeyLine read_yaml_key_line(std::string_view line);
 // Whether the trimmed line carries nothing for a scan: empty, a comment, "---" or "...".
 bool is_yaml_filler_line(std::string_view t);
+
+// The lines of a YAML text as key lines, in order. A key whose value is a block scalar
+// header ("|" or ">", with a chomping and an indentation indicator in either order, perhaps
+// a comment) takes the block's text as its value, literal or folded and chomped as YAML
+// does, and the block's lines are not returned as lines of their own.
+class YamlKeyLineReader {
+ public:
+  explicit YamlKeyLineReader(std::string_view text) : lines_(text) {}
+  std::optional<YamlKeyLine> next();
+
+ private:
+  std::optional<std::string_view> take();
+  std::string block_scalar(std::string_view header, std::size_t parent_indent);
+
+  TextLines lines_;
+  std::optional<std::string_view> pending_;
+};
 
 // The text with the password of a URL's userinfo left out: for a text holding "://", the
 // authority runs from there to the first "/", "?" or "#"; when it holds an "@", the part of

@@ -1,8 +1,9 @@
 // The "jsonschema" format: JSON Schema documents, in JSON or YAML, as a metadata paragraph and
 // a Path/Details table of schema nodes. JSON is walked as a value (properties, items,
 // definitions and the combinators, in pre-order); YAML passes the loader as a gate and its
-// properties are read line by line by relative indentation. Nothing is evaluated:
-// references stay text, patterns are never compiled, formats never checked.
+// properties are read line by line by relative indentation, a block scalar as its text.
+// Nothing is evaluated: references stay text, patterns are never compiled, formats never
+// checked.
 #include "api_config/api_config.hpp"
 
 #include <array>
@@ -156,8 +157,7 @@ Result<SchemaDocument> read_schema_json(std::string_view text) {
 // four-space file reads as its two-space twin.
 class SchemaYamlScan {
  public:
-  void line(std::string_view raw) {
-    const api_config::YamlKeyLine l = api_config::read_yaml_key_line(raw);
+  void line(const api_config::YamlKeyLine& l) {
     if (api_config::is_yaml_filler_line(l.t)) return;
     const std::size_t level = levels_.level(l.indent, l.t.front() == '-');
     if (!l.has_colon) return;
@@ -186,7 +186,8 @@ class SchemaYamlScan {
       if (l.key == "type") {
         type_ = l.value;
       } else if (l.key == "title" || l.key == "format" || l.key == "description") {
-        details_.push_back(l.key + ": " + truncate_text_2mib(l.value));
+        // A block scalar's final line break does not end the cell's line.
+        details_.push_back(l.key + ": " + truncate_text_2mib(trim_unicode_white_space(l.value)));
       } else {
         constraints_.push_back(l.key + "=" + truncate_text_2mib(l.value));
       }
@@ -232,8 +233,8 @@ Result<SchemaDocument> read_schema_yaml(std::string_view text) {
   if (text.size() > kSchemaMaxYaml) return ConvertError::limit("JSON Schema YAML exceeds 16777216 bytes");
   LQ_TRY(load_yaml_document(text));
   SchemaYamlScan scan;
-  TextLines lines(text);
-  while (const std::optional<std::string_view> line = lines.next()) scan.line(*line);
+  api_config::YamlKeyLineReader lines(text);
+  while (const std::optional<api_config::YamlKeyLine> line = lines.next()) scan.line(*line);
   return scan.finish(text);
 }
 

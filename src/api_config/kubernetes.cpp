@@ -2,8 +2,9 @@
 // per resource object: its kind, namespace and name, API version, the member counts of its
 // spec, labels, annotations and status, and for Secrets the number of data keys. No Secret
 // value, spec or status content is ever shown; nothing is sent to a cluster. JSON is walked
-// as a value with List objects expanded; YAML passes the loader as a gate and is read line
-// by line by relative indentation, so a four-space manifest reads as its two-space twin.
+// as a value with List objects expanded; YAML is loaded as value trees and each document read
+// the same way, so a manifest in YAML, in any indentation or flow style, reads as its JSON
+// twin.
 #include "api_config/api_config.hpp"
 
 #include <string_view>
@@ -60,6 +61,16 @@ std::uint64_t members_of(const JsonValue& object, std::string_view name) {
   return m != nullptr ? m->members.size() : 0;
 }
 
+KubernetesCounts resource_counts(const JsonValue& resource, const JsonValue& metadata) {
+  KubernetesCounts c;
+  c.labels = members_of(metadata, "labels");
+  c.annotations = members_of(metadata, "annotations");
+  c.spec = members_of(resource, "spec");
+  c.status = members_of(resource, "status");
+  c.secret_keys = members_of(resource, "data") + members_of(resource, "stringData");
+  return c;
+}
+
 // Lists are expanded with an explicit stack of pending values, in array order.
 Status collect_kubernetes_resources(const JsonValue& root, KubernetesSummary& summary) {
   std::vector<const JsonValue*> stack = {&root};
@@ -81,12 +92,7 @@ Status collect_kubernetes_resources(const JsonValue& root, KubernetesSummary& su
     if (api_version == nullptr || kind == nullptr || metadata == nullptr) continue;
     const std::string* name = api_config::string_member(*metadata, "name");
     const std::string* ns = api_config::string_member(*metadata, "namespace");
-    KubernetesCounts c;
-    c.labels = members_of(*metadata, "labels");
-    c.annotations = members_of(*metadata, "annotations");
-    c.spec = members_of(value, "spec");
-    c.status = members_of(value, "status");
-    c.secret_keys = members_of(value, "data") + members_of(value, "stringData");
+    const KubernetesCounts c = resource_counts(value, *metadata);
     LQ_TRY(add_resource_row(summary, *kind, ns != nullptr ? std::string_view(*ns) : std::string_view(),
                             name != nullptr ? std::string_view(*name) : std::string_view("(unnamed)"), *api_version, c,
                             "1"));
@@ -94,89 +100,38 @@ Status collect_kubernetes_resources(const JsonValue& root, KubernetesSummary& su
   return ok_status();
 }
 
-// The line scan of a YAML stream: one state per document ("---" ends one). A section's
-// members are the keys one level under its top-level key; labels and annotations are the
-// keys below their metadata key.
-class KubernetesScan {
- public:
-  explicit KubernetesScan(KubernetesSummary& summary) : summary_(summary) {}
+bool is_resource_section(std::string_view key) {
+  return key == "apiVersion" || key == "kind" || key == "spec" || key == "data" || key == "status" ||
+         key == "metadata" || key == "stringData";
+}
 
-  Status line(std::string_view raw) {
-    const api_config::YamlKeyLine l = api_config::read_yaml_key_line(raw);
-    if (l.t.empty() || l.t.front() == '#' || l.t == "...") return ok_status();
-    if (l.t == "---") {
-      LQ_TRY(flush());
-      reset();
-      return ok_status();
-    }
-    const std::size_t level = levels_.level(l.indent, l.t.front() == '-');
-    if (!l.has_colon) return ok_status();
-    if (level == 0) {
-      if (l.key == "apiVersion") {
-        api_version_ = l.value;
-      } else if (l.key == "kind") {
-        kind_ = l.value;
-      } else if (l.key == "spec" || l.key == "data" || l.key == "status" || l.key == "metadata" ||
-                 l.key == "stringData") {
-        section_ = l.key;
-      } else {
-        api_config::bump_counter(summary_.non_resource);
-      }
-      return ok_status();
-    }
-    const bool member = level == 1 && !l.key.empty();
-    if (section_ == "spec") {
-      if (member) api_config::bump_counter(counts_.spec);
-    } else if (section_ == "status") {
-      if (member) api_config::bump_counter(counts_.status);
-    } else if (section_ == "data" || section_ == "stringData") {
-      if (member) api_config::bump_counter(counts_.secret_keys);
-    } else if (section_ == "metadata") {
-      if (level == 1) {
-        if (l.key == "name") name_ = l.value;
-        if (l.key == "namespace") namespace_ = l.value;
-        if (l.key == "labels" || l.key == "annotations") metadata_key_ = l.key;
-      } else if (level >= 2 && !l.key.empty()) {
-        if (metadata_key_ == "labels") api_config::bump_counter(counts_.labels);
-        if (metadata_key_ == "annotations") api_config::bump_counter(counts_.annotations);
-      }
-    }
-    return ok_status();
-  }
-
-  Status flush() {
-    if (api_version_.empty() || kind_.empty() || name_.empty()) return ok_status();
-    ++resources_;
-    return add_resource_row(summary_, kind_, namespace_, name_, api_version_, counts_, std::to_string(resources_));
-  }
-
- private:
-  void reset() {
-    api_version_.clear();
-    kind_.clear();
-    name_.clear();
-    namespace_.clear();
-    section_.clear();
-    metadata_key_.clear();
-    counts_ = KubernetesCounts{};
-    levels_.reset();
-  }
-
-  KubernetesSummary& summary_;
-  IndentLevels levels_;
-  std::string api_version_, kind_, name_, namespace_, section_, metadata_key_;
-  KubernetesCounts counts_;
-  std::uint64_t resources_ = 0;
-};
-
+// A YAML stream is loaded as value trees and each document read as its JSON twin is: a
+// document is a resource when its apiVersion, kind and metadata name are not empty, and
+// every other top-level key is counted as omitted.
 Result<KubernetesSummary> read_kubernetes_yaml(std::string_view text) {
   if (text.size() > kKubernetesMaxYaml) return ConvertError::limit("Kubernetes YAML exceeds 16777216 bytes");
-  LQ_TRY(load_yaml_document(text));
+  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text));
   KubernetesSummary summary;
-  KubernetesScan scan(summary);
-  TextLines lines(text);
-  while (const std::optional<std::string_view> line = lines.next()) LQ_TRY(scan.line(*line));
-  LQ_TRY(scan.flush());
+  std::uint64_t resources = 0;
+  for (const JsonValue& doc : documents) {
+    if (!doc.is_object()) continue;
+    for (const JsonMember& m : doc.members) {
+      if (!is_resource_section(m.name)) api_config::bump_counter(summary.non_resource);
+    }
+    const std::string* api_version = api_config::string_member(doc, "apiVersion");
+    const std::string* kind = api_config::string_member(doc, "kind");
+    const JsonValue* metadata = api_config::object_member(doc, "metadata");
+    const std::string* name = metadata != nullptr ? api_config::string_member(*metadata, "name") : nullptr;
+    if (api_version == nullptr || api_version->empty() || kind == nullptr || kind->empty() || name == nullptr ||
+        name->empty()) {
+      continue;
+    }
+    const std::string* ns = api_config::string_member(*metadata, "namespace");
+    const KubernetesCounts c = resource_counts(doc, *metadata);
+    ++resources;
+    LQ_TRY(add_resource_row(summary, *kind, ns != nullptr ? std::string_view(*ns) : std::string_view(), *name,
+                            *api_version, c, std::to_string(resources)));
+  }
   if (summary.rows.empty())
     return ConvertError::invalid("Kubernetes YAML contains no apiVersion/kind/metadata resource");
   return summary;

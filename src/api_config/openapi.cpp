@@ -1,11 +1,11 @@
 // The "openapi" format: OpenAPI 3 and Swagger 2 descriptions, in JSON or YAML, as a summary
 // paragraph (version, title, servers, component counts) and one row per HTTP operation.
-// JSON is walked as a value; YAML passes the loader as a gate and is then read line by line
-// by relative indentation. References stay text; servers are listed, never contacted.
+// JSON is walked as a value, and YAML is loaded as a value tree and walked the same way, so
+// a description and its JSON twin give the same page. References stay text; servers are
+// listed, never contacted.
 #include "api_config/api_config.hpp"
 
 #include <array>
-#include <set>
 #include <string_view>
 
 #include "api_config/internal.hpp"
@@ -78,6 +78,7 @@ std::vector<std::string> json_operation_row(std::string_view path, std::string_v
 Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
   if (!root.is_object()) return ConvertError::invalid("OpenAPI root must be a mapping/object");
   const std::string* version = api_config::string_member(root, "openapi");
+  const bool swagger2 = version == nullptr;
   if (version == nullptr) version = api_config::string_member(root, "swagger");
   if (version == nullptr) return ConvertError::invalid("OpenAPI document requires an openapi or swagger version field");
   std::vector<std::string> lines = {"Specification: " + *version};
@@ -104,6 +105,10 @@ Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
   if (const JsonValue* components = api_config::object_member(root, "components")) {
     if (const JsonValue* s = api_config::object_member(*components, "schemas")) schemas = s->members.size();
     if (const JsonValue* s = api_config::object_member(*components, "securitySchemes")) schemes = s->members.size();
+  } else if (swagger2) {
+    // Swagger 2 keeps its schemas and security schemes at the top level.
+    if (const JsonValue* s = api_config::object_member(root, "definitions")) schemas = s->members.size();
+    if (const JsonValue* s = api_config::object_member(root, "securityDefinitions")) schemes = s->members.size();
   }
   lines.push_back("Components: " + std::to_string(schemas) + " schema(s), " + std::to_string(schemes) +
                   " security scheme(s)");
@@ -125,167 +130,20 @@ Result<OpenApiSummary> walk_openapi_json(const JsonValue& root) {
   return out;
 }
 
-bool is_response_code_key(std::string_view key) {
-  if (key == "default") return true;
-  if (key.size() != 3 || !is_ascii_digit(key[0])) return false;
-  return (is_ascii_digit(key[1]) && is_ascii_digit(key[2])) || key.substr(1) == "XX";
-}
-
-// The line scan of a YAML description. Structure comes from relative indentation: the
-// paths' keys are the lines one level under "paths", their methods one level deeper, and a
-// summary or description counts only directly under its method, so a four-space file reads
-// as its two-space twin and a response's description never stands for the operation's.
-class OpenApiScan {
- public:
-  void line(std::string_view raw) {
-    const api_config::YamlKeyLine l = api_config::read_yaml_key_line(raw);
-    if (api_config::is_yaml_filler_line(l.t)) return;
-    const std::size_t level = levels_.level(l.indent, l.t.front() == '-');
-    if (!l.has_colon) return;
-    if (level == 0) {
-      flush();
-      if (l.key == "openapi" || l.key == "swagger") spec_version_ = l.value;
-      section_ = l.key;
-      path_.clear();
-      method_.clear();
-      in_responses_ = false;
-      return;
-    }
-    if (section_ == "info") {
-      if (l.key == "title") title_ = l.value;
-      if (l.key == "version") api_version_ = l.value;
-      if (l.key == "description") description_ = l.value;
-    } else if (section_ == "servers") {
-      server_line(l);
-    } else if (section_ == "paths") {
-      path_line(l, level);
-    }
-  }
-
-  Result<OpenApiSummary> finish(std::string_view text) {
-    flush();
-    if (spec_version_.empty()) {
-      return ConvertError::invalid("OpenAPI YAML requires an openapi or swagger version field");
-    }
-    OpenApiSummary out;
-    out.summary_text = "Specification: " + spec_version_;
-    if (!title_.empty()) out.summary_text += "\nTitle: " + title_;
-    if (!api_version_.empty()) out.summary_text += "\nAPI version: " + api_version_;
-    if (!description_.empty()) out.summary_text += "\nDescription: " + truncate_text_2mib(description_);
-    if (!servers_.empty()) {
-      std::vector<std::string> cut;
-      for (const std::string& url : servers_) cut.push_back(truncate_text_2mib(url));
-      out.summary_text += "\n\nServers: " + api_config::join_texts(cut, ", ");
-    }
-    out.notes.emplace_back(kNoteInert);
-    if (text.find("$ref:") != std::string_view::npos) out.notes.emplace_back(kNoteRefs);
-    if (rows_.empty()) out.notes.emplace_back(kNoteNoOps);
-    out.rows = std::move(rows_);
-    return out;
-  }
-
- private:
-  void take_url(const std::string& value) {
-    if (!value.empty()) {
-      servers_.push_back(value);
-      pending_url_ = false;
-    } else {
-      pending_url_ = true;
-    }
-  }
-
-  void server_line(const api_config::YamlKeyLine& l) {
-    // A sequence entry "- url: ..." however many spaces follow its dash.
-    const std::string_view item = l.t.starts_with('-') ? trim_start_unicode_white_space(l.t.substr(1)) : l.t;
-    if (l.t.starts_with('-') && item.starts_with("url:")) {
-      servers_.push_back(yaml_scalar_text(item.substr(4)));
-      pending_url_ = false;
-    } else if (l.key == "url") {
-      servers_.push_back(l.value);
-      pending_url_ = false;
-    } else if (l.t.starts_with('-')) {
-      if (pending_url_ && l.t.find("url:") == std::string_view::npos) {
-        take_url(l.value);
-      } else {
-        pending_url_ = l.t.find("url:") != std::string_view::npos;
-      }
-    } else if (pending_url_) {
-      take_url(l.value);
-    }
-  }
-
-  static bool is_method(std::string_view key) {
-    const std::string lower = ascii_lower(key);
-    for (const std::string_view m : kMethods) {
-      if (lower == m) return true;
-    }
-    return false;
-  }
-
-  void path_line(const api_config::YamlKeyLine& l, std::size_t level) {
-    if (level == 1 && l.key.starts_with('/')) {
-      flush();
-      path_ = l.key;
-      in_responses_ = false;
-      return;
-    }
-    if (level <= 2 && !l.key.empty() && is_method(l.key)) {
-      flush();
-      method_ = ascii_upper(l.key);
-      method_level_ = level;
-      in_responses_ = false;
-      return;
-    }
-    if (method_.empty()) return;
-    if (l.key == "responses") {
-      in_responses_ = true;
-    } else if (in_responses_ && is_response_code_key(l.key)) {
-      response_codes_.insert(l.key);
-    } else if (l.key == "tags") {
-      tags_ = l.value;
-    } else if (l.key == "summary" || l.key == "description") {
-      if (summary_.empty() && level == method_level_ + 1) summary_ = l.value;
-    } else if (l.key == "operationId") {
-      operation_id_ = l.value;
-    } else if (l.key == "parameters" && l.t.starts_with("parameters:")) {
-      api_config::bump_counter(parameter_count_);
-    }
-  }
-
-  void flush() {
-    if (path_.empty() || method_.empty()) return;
-    if (rows_.size() < kOpenApiMaxRows) {
-      rows_.push_back(
-          {method_ + " " + path_, operation_cell(operation_id_, tags_, parameter_count_), truncate_text_2mib(summary_),
-           api_config::join_texts(std::vector<std::string>(response_codes_.begin(), response_codes_.end()), ", ")});
-    }
-    method_.clear();
-    operation_id_.clear();
-    summary_.clear();
-    response_codes_.clear();
-    tags_.clear();
-    parameter_count_ = 0;
-  }
-
-  IndentLevels levels_;
-  std::string section_, path_, method_, operation_id_, summary_, tags_;
-  std::size_t method_level_ = 0;
-  std::set<std::string> response_codes_;
-  std::uint64_t parameter_count_ = 0;
-  bool in_responses_ = false;
-  bool pending_url_ = false;
-  std::string spec_version_, title_, api_version_, description_;
-  std::vector<std::string> servers_;
-  std::vector<std::vector<std::string>> rows_;
-};
-
+// A YAML description is loaded as a value tree and walked as its JSON twin is, so flow
+// collections, block scalars and any indentation read as they do in JSON.
 Result<OpenApiSummary> scan_openapi_yaml(std::string_view text) {
   if (text.size() > kOpenApiMaxYaml) return ConvertError::limit("OpenAPI YAML exceeds 16777216 bytes");
-  LQ_TRY(load_yaml_document(text));
-  OpenApiScan scan;
-  TextLines lines(text);
-  while (const std::optional<std::string_view> line = lines.next()) scan.line(*line);
-  return scan.finish(text);
+  LQ_ASSIGN_OR_RETURN(const std::vector<JsonValue> documents, load_yaml_values(text));
+  const auto has_version = [](const JsonValue& root, std::string_view key) {
+    const std::string* v = api_config::string_member(root, key);
+    return v != nullptr && !v->empty();
+  };
+  if (documents.empty() || !documents.front().is_object() ||
+      !(has_version(documents.front(), "openapi") || has_version(documents.front(), "swagger"))) {
+    return ConvertError::invalid("OpenAPI YAML requires an openapi or swagger version field");
+  }
+  return walk_openapi_json(documents.front());
 }
 
 }  // namespace
@@ -320,8 +178,18 @@ ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& 
   if (api_config::starts_as_json_object(text)) {
     if (text.size() > kOpenApiMaxInput)
       return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");
-    LQ_ASSIGN_OR_RETURN(const JsonValue root, parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: "));
-    summary = walk_openapi_json(root);
+    Result<JsonValue> root = parse_json_under_budget(text, kOpenApiBudget, "invalid OpenAPI JSON: ");
+    if (root) {
+      summary = walk_openapi_json(*root);
+    } else if (root.error().kind == ErrorKind::InvalidInput) {
+      // A flow-style YAML document ({swagger: "2.0", ...}) opens with a brace too: what the
+      // JSON reader refuses is read as YAML, and refused with the reader's message when YAML
+      // does not read it either.
+      summary = scan_openapi_yaml(text);
+      if (!summary) return std::move(root).error();
+    } else {
+      return std::move(root).error();
+    }
   } else {
     summary = scan_openapi_yaml(text);
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "api_config/summary_helpers.hpp"
 #include "base/json_writer.hpp"
@@ -118,6 +119,112 @@ YamlKeyLine read_yaml_key_line(std::string_view line) {
 }
 
 bool is_yaml_filler_line(std::string_view t) { return t.empty() || t.front() == '#' || t == "---" || t == "..."; }
+
+namespace {
+
+struct BlockHeader {
+  bool folded = false;
+  char chomp = 0;          // '-', '+' or 0 (clip)
+  std::size_t indent = 0;  // the indentation indicator, 0 when absent
+};
+
+// "|", ">", "|-", ">+2", "|2-" ..., after the colon, perhaps followed by a comment.
+std::optional<BlockHeader> block_header(std::string_view after_colon) {
+  std::string_view h = trim_unicode_white_space(after_colon);
+  if (const std::size_t hash = h.find(" #"); hash != std::string_view::npos) {
+    h = trim_unicode_white_space(h.substr(0, hash));
+  }
+  if (h.empty() || (h[0] != '|' && h[0] != '>') || h.size() > 3) return std::nullopt;
+  BlockHeader out;
+  out.folded = h[0] == '>';
+  for (const char c : h.substr(1)) {
+    if ((c == '-' || c == '+') && out.chomp == 0) {
+      out.chomp = c;
+    } else if (c >= '1' && c <= '9' && out.indent == 0) {
+      out.indent = static_cast<std::size_t>(c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+std::optional<std::string_view> YamlKeyLineReader::take() {
+  if (pending_) return std::exchange(pending_, std::nullopt);
+  return lines_.next();
+}
+
+std::optional<YamlKeyLine> YamlKeyLineReader::next() {
+  const std::optional<std::string_view> raw = take();
+  if (!raw) return std::nullopt;
+  YamlKeyLine out = read_yaml_key_line(*raw);
+  if (!out.has_colon) return out;
+  // The key's column: a sequence entry's key stands after its dash.
+  std::size_t key_column = out.indent;
+  if (out.t.starts_with('-')) {
+    const std::string_view rest = out.t.substr(1);
+    key_column += 1 + (rest.size() - trim_start_unicode_white_space(rest).size());
+  }
+  if (block_header(out.t.substr(out.t.find(':') + 1))) {
+    out.value = block_scalar(out.t.substr(out.t.find(':') + 1), key_column);
+  }
+  return out;
+}
+
+std::string YamlKeyLineReader::block_scalar(std::string_view header_text, std::size_t parent_indent) {
+  const BlockHeader header = *block_header(header_text);
+  std::size_t content_indent = header.indent != 0 ? parent_indent + header.indent : 0;
+  std::vector<std::string_view> body;
+  while (const std::optional<std::string_view> line = take()) {
+    if (is_blank_line(*line)) {
+      body.emplace_back();
+      continue;
+    }
+    const std::size_t indent = line_indent(*line);
+    if (content_indent == 0) {
+      if (indent <= parent_indent) {
+        pending_ = *line;
+        break;
+      }
+      content_indent = indent;
+    }
+    if (indent < content_indent) {
+      pending_ = *line;
+      break;
+    }
+    body.push_back(line->substr(content_indent));
+  }
+  std::size_t trailing = 0;
+  while (!body.empty() && body.back().empty()) {
+    body.pop_back();
+    ++trailing;
+  }
+  std::string value;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (i > 0) {
+      const std::string_view prev = body[i - 1];
+      const bool prev_normal = !prev.empty() && prev[0] != ' ' && prev[0] != '\t';
+      const bool normal = !body[i].empty() && body[i][0] != ' ' && body[i][0] != '\t';
+      if (!header.folded || prev.empty()) {
+        value += '\n';
+      } else if (prev_normal && normal) {
+        value += ' ';  // a folded line break
+      } else if (prev_normal && body[i].empty()) {
+        // The break before empty lines is dropped; each empty line gives one.
+      } else {
+        value += '\n';
+      }
+    }
+    value.append(body[i]);
+  }
+  if (header.chomp != '-' && !body.empty()) value += '\n';
+  if (header.chomp == '+') value.append(trailing, '\n');
+  return value;
+}
 
 std::string url_without_password(std::string_view url) {
   const std::size_t scheme_end = url.find("://");

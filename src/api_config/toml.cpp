@@ -1,18 +1,20 @@
 // The "toml" format: every TOML value as one typed path row, `{path} ({kind}): {value}`,
-// members in ascending key order, under the heading "TOML configuration". toml++ is the
+// members in the file's order, under the heading "TOML configuration". toml++ is the
 // reader; it throws, so its parse is wrapped here and nothing of it leaves this file.
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "api_config/api_config.hpp"
 #include "api_config/internal.hpp"
 #include "api_config/summary_helpers.hpp"
-#include "base/json_writer.hpp"
 #include "base/text_lines.hpp"
 
 namespace lq {
@@ -156,7 +158,7 @@ struct TomlWalk {
         const std::string& value = node.as_string()->get();
         if (value.size() > kTomlMaxString) return ConvertError::limit("TOML string exceeds 2097152 bytes");
         std::string row = path + " (string): ";
-        append_json_string(row, value);
+        append_shown_string(row, value);
         return add_row(std::move(row));
       }
       case toml::node_type::integer: return add_row(path + " (integer): " + std::to_string(node.as_integer()->get()));
@@ -199,8 +201,19 @@ struct TomlWalk {
 
   Status walk_table(const toml::table& table, const std::string& path, std::size_t depth) {
     if (table.empty()) return add_row(path + " (table): {}");
-    // toml++ keeps members in a map ordered by key bytes: ascending order as shown.
-    for (const auto& [key, value] : table) {
+    // toml++ keeps members in a map ordered by key bytes; they are shown in the file's order,
+    // by where each value is defined (a table by its header or first dotted key).
+    std::vector<std::pair<const toml::key*, const toml::node*>> members;
+    members.reserve(table.size());
+    for (const auto& [key, value] : table) members.emplace_back(&key, &value);
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+      const toml::source_position pa = a.second->source().begin;
+      const toml::source_position pb = b.second->source().begin;
+      return std::pair(pa.line, pa.column) < std::pair(pb.line, pb.column);
+    });
+    for (const auto& [key_ptr, value_ptr] : members) {
+      const toml::key& key = *key_ptr;
+      const toml::node& value = *value_ptr;
       if (key.str().size() > kTomlMaxString) return ConvertError::limit("TOML key exceeds 2097152 bytes");
       std::string child = member_path(path, key.str());
       if (child.size() > kTomlMaxPath) {

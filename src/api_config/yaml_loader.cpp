@@ -6,16 +6,15 @@
 
 #include <yaml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "api_config/summary_helpers.hpp"
 #include "base/ascii.hpp"
-#include "base/json_writer.hpp"
 #include "base/text_lines.hpp"
 
 namespace lq {
@@ -50,7 +49,53 @@ struct OpenCollection {
   std::optional<std::string> pending_key;
   std::unordered_set<std::string> keys;
   bool expecting_key = true;
+  JsonValue node;             // the collection as a value, built by a tree load only
+  std::string key_in_parent;  // its key, when the parent is a mapping
 };
+
+// A mapping's members in ascending key order, a repeated key keeping its last value (the
+// JSON reader's rule, so a YAML document and its JSON twin give the same object).
+void order_members(std::vector<JsonMember>& members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const JsonMember& a, const JsonMember& b) { return a.name < b.name; });
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].name == members[i].name) continue;
+    if (out != i) members[out] = std::move(members[i]);
+    ++out;
+  }
+  members.resize(out);
+}
+
+// A complex key's source text on one line: each run of white space that holds a line break
+// becomes one space, and the ends are trimmed.
+std::string one_line_key(std::string_view source) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < source.size()) {
+    const char c = source[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      std::size_t j = i;
+      bool newline = false;
+      while (j < source.size() && (source[j] == ' ' || source[j] == '\t' || source[j] == '\n' || source[j] == '\r')) {
+        newline = newline || source[j] == '\n' || source[j] == '\r';
+        ++j;
+      }
+      if (newline) {
+        out += ' ';
+      } else {
+        out.append(source.substr(i, j - i));
+      }
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
 
 // Owns one libyaml parser and the event most recently taken from it.
 class EventParser {
@@ -93,12 +138,32 @@ class EventParser {
   bool has_event_ = false;
 };
 
-Status check_text_shape(std::string_view text) {
+// The count caps of one load: fixed, or grown with max_xml_events.
+struct YamlCaps {
+  std::uint64_t lines = kYamlMaxLines;
+  std::uint64_t events = kYamlMaxEvents;
+  std::uint64_t nodes = kYamlMaxNodes;
+  std::uint64_t blocks = kYamlMaxBlocks;
+  std::uint64_t row_text = kYamlMaxRowText;
+  std::string_view raise;  // the words naming the option, when it grows the caps
+
+  static YamlCaps grown(const ConvertOptions& options) {
+    return {preview_cap(kYamlMaxLines, options),   preview_cap(kYamlMaxEvents, options),
+            preview_cap(kYamlMaxNodes, options),   preview_cap(kYamlMaxBlocks, options),
+            preview_cap(kYamlMaxRowText, options), kRaiseXmlEvents};
+  }
+
+  ConvertError over(std::string_view what, std::uint64_t cap, std::string_view unit) const {
+    return ConvertError::limit(std::string(what) + std::to_string(cap) + std::string(unit) + std::string(raise));
+  }
+};
+
+Status check_text_shape(std::string_view text, const YamlCaps& caps) {
   if (text.size() > kYamlMaxBytes) return ConvertError::limit("YAML input exceeds 16777216 bytes");
   std::uint64_t lines = 0;
   TextLines walk(text);
   while (const std::optional<std::string_view> line = walk.next()) {
-    if (lines == kYamlMaxLines) return ConvertError::limit("YAML input exceeds 100000 lines");
+    if (lines == caps.lines) return caps.over("YAML input exceeds ", caps.lines, " lines");
     ++lines;
     if (line->size() > kYamlMaxLineBytes) return ConvertError::limit("YAML line exceeds 1048576 bytes");
   }
@@ -107,14 +172,23 @@ Status check_text_shape(std::string_view text) {
 
 class Loader {
  public:
+  // A tree load keeps the values and counts the preview's rows without keeping them.
+  explicit Loader(bool tree = false, YamlCaps caps = {}) : tree_(tree), caps_(caps) {}
+
+  Result<std::vector<JsonValue>> run_tree(std::string_view text) {
+    LQ_TRY(run(text));
+    return std::move(values_);
+  }
+
   Result<YamlPreview> run(std::string_view text) {
-    LQ_TRY(check_text_shape(text));
-    blocks_.push_back(DocumentBlock{DocumentBlock::Heading{"YAML data", 1}});
+    LQ_TRY(check_text_shape(text, caps_));
+    text_ = text;
+    push_block(DocumentBlock{DocumentBlock::Heading{"YAML data", 1}});
     EventParser parser(text);
     for (;;) {
       LQ_ASSIGN_OR_RETURN(const yaml_event_t* event, parser.next());
       bump(events_);
-      if (events_ > kYamlMaxEvents) return ConvertError::limit("YAML stream exceeds 400000 parser events");
+      if (events_ > caps_.events) return caps_.over("YAML stream exceeds ", caps_.events, " parser events");
       if (event->type == YAML_STREAM_END_EVENT) break;
       LQ_TRY(on_event(*event));
     }
@@ -128,6 +202,7 @@ class Loader {
     warn(tagged_, " YAML custom-tagged node(s) are displayed as inert data; tag semantics were not applied");
     warn(duplicates_, " duplicate YAML mapping key(s) are shown as separate path rows");
     warn(truncated_, " YAML field path(s) were truncated to 4096 bytes for display");
+    warn(complex_keys_, " YAML complex mapping key(s) are shown as their source text and were not expanded");
     return preview;
   }
 
@@ -139,30 +214,32 @@ class Loader {
         bump(documents_);
         if (documents_ > kYamlMaxDocuments) return ConvertError::limit("YAML stream exceeds 100 documents");
         has_root_ = false;
-        blocks_.push_back(DocumentBlock{DocumentBlock::Heading{"Document " + std::to_string(documents_), 2}});
+        push_block(DocumentBlock{DocumentBlock::Heading{"Document " + std::to_string(documents_), 2}});
         return ok_status();
       case YAML_DOCUMENT_END_EVENT:
         if (!stack_.empty()) return order_fault("document ended before a collection was closed");
-        if (!has_root_) return add_row("$ (empty document): \"\"");
+        if (!has_root_) {
+          attach(JsonValue{});
+          return add_row("$ (empty document): \"\"");
+        }
         return ok_status();
       case YAML_ALIAS_EVENT: return on_alias(event);
       case YAML_SCALAR_EVENT: return on_scalar(event);
       case YAML_SEQUENCE_START_EVENT:
-        return on_open(false, event.data.sequence_start.anchor, event.data.sequence_start.tag);
+        return on_open(false, event.data.sequence_start.anchor, event.data.sequence_start.tag, event);
       case YAML_MAPPING_START_EVENT:
-        return on_open(true, event.data.mapping_start.anchor, event.data.mapping_start.tag);
-      case YAML_SEQUENCE_END_EVENT: return on_close(false);
-      case YAML_MAPPING_END_EVENT: return on_close(true);
+        return on_open(true, event.data.mapping_start.anchor, event.data.mapping_start.tag, event);
+      case YAML_SEQUENCE_END_EVENT: return on_close(false, event);
+      case YAML_MAPPING_END_EVENT: return on_close(true, event);
       default: return ok_status();
     }
   }
 
   Status count_node(const yaml_char_t* anchor, const yaml_char_t* tag) {
     bump(nodes_);
-    if (nodes_ > kYamlMaxNodes) return ConvertError::limit("YAML stream exceeds 400000 nodes");
+    if (nodes_ > caps_.nodes) return caps_.over("YAML stream exceeds ", caps_.nodes, " nodes");
     if (tag != nullptr) bump(tagged_);
-    // Anchors are numbered in definition order; a name defined again takes a new number.
-    if (anchor != nullptr) anchors_[reinterpret_cast<const char*>(anchor)] = ++anchor_count_;
+    if (anchor != nullptr) anchors_.insert(reinterpret_cast<const char*>(anchor));
     return ok_status();
   }
 
@@ -171,40 +248,69 @@ class Loader {
   Status on_alias(const yaml_event_t& event) {
     LQ_TRY(count_node(nullptr, nullptr));
     bump(aliases_);
-    const auto found = anchors_.find(reinterpret_cast<const char*>(event.data.alias.anchor));
-    if (found == anchors_.end()) {
+    const std::string name = reinterpret_cast<const char*>(event.data.alias.anchor);
+    if (!anchors_.contains(name)) {
       return ConvertError::invalid("invalid YAML input: " +
                                    EventParser::position_text("found undefined alias", event.start_mark));
     }
-    std::string placeholder = "*anchor-" + std::to_string(found->second);
+    if (key_depth_ != 0) return ok_status();
+    std::string placeholder = "*" + name;
     if (in_key_position()) return take_key(std::move(placeholder));
     LQ_ASSIGN_OR_RETURN(std::string path, make_path());
-    return add_row(path + " (alias): " + placeholder + " (not expanded)");
+    LQ_TRY(add_row(path + " (alias): " + placeholder + " (not expanded)"));
+    attach(string_value(std::move(placeholder)));
+    return ok_status();
   }
 
   Status on_scalar(const yaml_event_t& event) {
     LQ_TRY(count_node(event.data.scalar.anchor, event.data.scalar.tag));
+    if (key_depth_ != 0) return ok_status();
     std::string_view value(reinterpret_cast<const char*>(event.data.scalar.value), event.data.scalar.length);
     if (in_key_position()) return take_key(std::string(value));
     if (value.size() > kYamlMaxScalar) return ConvertError::limit("YAML scalar exceeds 2097152 bytes");
     LQ_ASSIGN_OR_RETURN(std::string row, make_path());
     row += " (scalar): ";
-    append_json_string(row, value);
-    return add_row(std::move(row));
+    append_shown_string(row, value);
+    LQ_TRY(add_row(std::move(row)));
+    if (tree_) {
+      const bool null = event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
+                        (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL");
+      attach(null ? JsonValue{} : string_value(std::string(value)));
+    }
+    return ok_status();
   }
 
-  Status on_open(bool mapping, const yaml_char_t* anchor, const yaml_char_t* tag) {
+  // A collection in key position is a complex key: its events are counted but not shown,
+  // and its source text becomes the key.
+  Status on_open(bool mapping, const yaml_char_t* anchor, const yaml_char_t* tag, const yaml_event_t& event) {
     LQ_TRY(count_node(anchor, tag));
+    if (key_depth_ != 0 || in_key_position()) {
+      if (stack_.size() + key_depth_ >= kYamlMaxDepth) return ConvertError::limit("YAML nesting exceeds 80 levels");
+      if (key_depth_ == 0) key_start_ = event.start_mark.index;
+      ++key_depth_;
+      return ok_status();
+    }
     LQ_ASSIGN_OR_RETURN(std::string path, make_path());
     if (stack_.size() >= kYamlMaxDepth) return ConvertError::limit("YAML nesting exceeds 80 levels");
     OpenCollection entry;
     entry.mapping = mapping;
     entry.path = std::move(path);
+    if (tree_) {
+      entry.node.kind = mapping ? JsonValue::Kind::Object : JsonValue::Kind::Array;
+      entry.key_in_parent = std::move(last_key_);
+    }
     stack_.push_back(std::move(entry));
     return ok_status();
   }
 
-  Status on_close(bool mapping) {
+  Status on_close(bool mapping, const yaml_event_t& event) {
+    if (key_depth_ != 0) {
+      if (--key_depth_ != 0) return ok_status();
+      const std::size_t end = std::min<std::size_t>(event.end_mark.index, text_.size());
+      const std::size_t start = std::min(key_start_, end);
+      bump(complex_keys_);
+      return take_key(one_line_key(text_.substr(start, end - start)));
+    }
     if (stack_.empty() || stack_.back().mapping != mapping) {
       return order_fault(mapping ? "mapping end does not match an open mapping"
                                  : "sequence end does not match an open sequence");
@@ -212,8 +318,33 @@ class Loader {
     OpenCollection entry = std::move(stack_.back());
     stack_.pop_back();
     if (mapping && entry.pending_key) return order_fault("mapping key has no value");
-    if (entry.count == 0) return add_row(entry.path + (mapping ? " (mapping): {}" : " (sequence): []"));
+    if (entry.count == 0) LQ_TRY(add_row(entry.path + (mapping ? " (mapping): {}" : " (sequence): []")));
+    if (tree_) {
+      if (mapping) order_members(entry.node.members);
+      last_key_ = std::move(entry.key_in_parent);
+      attach(std::move(entry.node));
+    }
     return ok_status();
+  }
+
+  static JsonValue string_value(std::string text) {
+    JsonValue v;
+    v.kind = JsonValue::Kind::String;
+    v.string = std::move(text);
+    return v;
+  }
+
+  // Places a finished value in its parent (under the key make_path took) or as a document.
+  void attach(JsonValue value) {
+    if (!tree_) return;
+    if (stack_.empty()) {
+      values_.push_back(std::move(value));
+    } else if (OpenCollection& parent = stack_.back(); parent.mapping) {
+      parent.node.members.push_back(JsonMember{std::move(last_key_), std::move(value)});
+    } else {
+      parent.node.elements.push_back(std::move(value));
+    }
+    last_key_.clear();
   }
 
   Status take_key(std::string key) {
@@ -237,11 +368,9 @@ class Loader {
       ++parent.next_index;
       ++parent.count;
     } else {
-      if (parent.expecting_key) {
-        return ConvertError::unsupported("YAML complex mapping keys are not expanded in previews");
-      }
-      if (!parent.pending_key) return order_fault("mapping value has no preceding key");
+      if (parent.expecting_key || !parent.pending_key) return order_fault("mapping value has no preceding key");
       path = member_path(parent.path, *parent.pending_key);
+      if (tree_) last_key_ = std::move(*parent.pending_key);
       parent.pending_key.reset();
       parent.expecting_key = true;
       ++parent.count;
@@ -254,19 +383,32 @@ class Loader {
   }
 
   Status add_row(std::string row) {
-    if (blocks_.size() >= kYamlMaxBlocks) return ConvertError::limit("YAML preview exceeds 200000 rendered values");
-    if (row.size() > kYamlMaxRowText - row_text_) {
-      return ConvertError::limit("YAML preview text exceeds 33554432 bytes");
+    if (block_count_ >= caps_.blocks) return caps_.over("YAML preview exceeds ", caps_.blocks, " rendered values");
+    if (row.size() > caps_.row_text - row_text_) {
+      return caps_.over("YAML preview text exceeds ", caps_.row_text, " bytes");
     }
     row_text_ += row.size();
-    blocks_.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
+    push_block(DocumentBlock{DocumentBlock::Paragraph{std::move(row)}});
     return ok_status();
   }
 
+  void push_block(DocumentBlock block) {
+    ++block_count_;
+    if (!tree_) blocks_.push_back(std::move(block));
+  }
+
+  const bool tree_;
+  const YamlCaps caps_;
+  std::string_view text_;
   std::vector<DocumentBlock> blocks_;
+  std::size_t block_count_ = 0;
+  std::vector<JsonValue> values_;
+  std::string last_key_;
+  std::size_t key_depth_ = 0;
+  std::size_t key_start_ = 0;
+  std::uint64_t complex_keys_ = 0;
   std::vector<OpenCollection> stack_;
-  std::unordered_map<std::string, std::uint64_t> anchors_;
-  std::uint64_t anchor_count_ = 0;
+  std::unordered_set<std::string> anchors_;
   bool has_root_ = false;
   std::uint64_t documents_ = 0;
   std::uint64_t events_ = 0;
@@ -281,5 +423,11 @@ class Loader {
 }  // namespace
 
 Result<YamlPreview> load_yaml_document(std::string_view text) { return Loader().run(text); }
+
+Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options) {
+  return Loader(false, YamlCaps::grown(options)).run(text);
+}
+
+Result<std::vector<JsonValue>> load_yaml_values(std::string_view text) { return Loader(true).run_tree(text); }
 
 }  // namespace lq

@@ -12,17 +12,30 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_reader.hpp"
 #include "blocks_html/document_blocks.hpp"
 #include "core/error.hpp"
+#include "core/options.hpp"
 
 namespace lq {
 
 struct YamlPreview {
   std::vector<DocumentBlock> blocks;  // headings and paragraphs only
-  std::vector<std::string> warnings;  // at most four
+  std::vector<std::string> warnings;  // at most five
 };
 
 // Loads UTF-8 text (the caller decodes and reports its own decoding error).
 Result<YamlPreview> load_yaml_document(std::string_view text);
+// The same load with its line, event, node, row and row-text caps grown with
+// max_xml_events (preview_cap); a refusal at one of them then names that option.
+Result<YamlPreview> load_yaml_document(std::string_view text, const ConvertOptions& options);
+
+// The same load under the same budgets and messages, giving each document of the stream as a
+// value tree for readers that walk YAML as they walk its JSON twin. A mapping becomes an
+// object (members in ascending key order, a repeated key keeping its last value), a sequence
+// an array and a scalar a string, apart from a plain empty, "~" or "null" scalar, which is
+// null. Values are not typed otherwise; an alias is the string "*" + its anchor's name and a
+// complex key the key's source text, neither expanded.
+Result<std::vector<JsonValue>> load_yaml_values(std::string_view text);
 
 }  // namespace lq

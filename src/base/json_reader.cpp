@@ -347,17 +347,26 @@ class Reader {
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case 'u': {
+          // A surrogate without its partner is reported at the backslash of its escape.
+          const std::size_t escape_at = pos_ - 2;
           std::uint32_t unit = 0;
           if (!hex4(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape");
+          if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            pos_ = escape_at;
+            return fail("lone trailing surrogate in hex escape");
+          }
           if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-              return fail("unexpected end of hex escape");
+              pos_ = escape_at;
+              return fail("lone leading surrogate in hex escape");
             }
             pos_ += 2;
             std::uint32_t low = 0;
             if (!hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape");
+            if (low < 0xDC00 || low > 0xDFFF) {
+              pos_ = escape_at;
+              return fail("lone leading surrogate in hex escape");
+            }
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
           append_utf8(out, static_cast<char32_t>(unit));
@@ -403,6 +412,8 @@ class Reader {
     const std::string_view literal = text_.substr(start, pos_ - start);
     const char* first = literal.data();
     const char* last = literal.data() + literal.size();
+    // An integer that no 64-bit form holds exactly, and -0, keep their literal.
+    if (integral && (literal.size() > 19 || literal == "-0")) out.string = literal;
     if (integral) {
       if (!negative) {
         std::uint64_t value = 0;

@@ -27,6 +27,8 @@ struct JsonValue {
   std::uint64_t unsigned_number = 0;
   std::int64_t signed_number = 0;
   double float_number = 0.0;
+  // A string's text; for an integer literal past the 64-bit forms (held as a float) and for
+  // -0 (held as signed 0), the literal as written, so that it can be shown as the file has it.
   std::string string;
   std::vector<JsonValue> elements;  // array elements, in order
   std::vector<JsonMember> members;  // object members, ascending by name, names unique

@@ -24,7 +24,9 @@ struct JsonPreview {
 };
 // The text must be valid UTF-8. Budgets fail with LimitExceeded, the reader with
 // InvalidInput "invalid JSON input: ..." or "invalid trailing JSON data: ...".
-Result<JsonPreview> build_json_preview(std::string_view text);
+// The value and text caps grow with max_xml_events (preview_cap) when options are given;
+// a refusal at either then names that option.
+Result<JsonPreview> build_json_preview(std::string_view text, const ConvertOptions* options = nullptr);
 
 // The bounded checks of the JSON vocabularies: the nesting pre-scan of the raw text and the
 // bounded walk of the parsed value with a format's limits and messages.

@@ -35,13 +35,22 @@ void saturating_add(std::uint64_t& counter, std::uint64_t by) {
 // the lines built so far and the counters of the budgets and warnings.
 class PreviewWalk final : public JsonEventHandler {
  public:
-  PreviewWalk() { paths_.emplace_back("$"); }
+  explicit PreviewWalk(const ConvertOptions* options) {
+    paths_.emplace_back("$");
+    if (options != nullptr) {
+      max_values_ = preview_cap(kPreviewMaxValues, *options);
+      max_text_ = preview_cap(kPreviewMaxText, *options);
+      raise_ = kRaiseXmlEvents;
+    }
+  }
 
   bool value_start(int depth) override {
     depth_ = depth;
     if (depth > kPreviewMaxDepth) return stop("JSON nesting exceeds 100 levels");
     saturating_add(values_, 1);
-    if (values_ > kPreviewMaxValues) return stop("JSON contains more than 200000 values");
+    if (values_ > max_values_) {
+      return stop("JSON contains more than " + std::to_string(max_values_) + " values" + std::string(raise_));
+    }
     return true;
   }
 
@@ -52,6 +61,8 @@ class PreviewWalk final : public JsonEventHandler {
       default: break;
     }
     std::string text;
+    // An integer past the 64-bit forms, and -0, are shown with the file's own digits.
+    if (!value.string.empty()) return push_line("number", value.string);
     switch (value.number_kind) {
       case JsonValue::NumberKind::Unsigned: text = std::to_string(value.unsigned_number); break;
       case JsonValue::NumberKind::Signed: text = std::to_string(value.signed_number); break;
@@ -66,7 +77,7 @@ class PreviewWalk final : public JsonEventHandler {
   bool string(std::string& text) override {
     if (text.size() > kPreviewMaxString) return stop("JSON string exceeds 2097152 bytes");
     quoted_.clear();
-    append_json_string(quoted_, text);
+    append_shown_string(quoted_, text);
     return push_line("string", quoted_);
   }
 
@@ -149,12 +160,17 @@ class PreviewWalk final : public JsonEventHandler {
     line += value;
     std::uint64_t total = text_bytes_;
     saturating_add(total, line.size());
-    if (total > kPreviewMaxText) return stop("JSON preview text exceeds 33554432 bytes");
+    if (total > max_text_) {
+      return stop("JSON preview text exceeds " + std::to_string(max_text_) + " bytes" + std::string(raise_));
+    }
     text_bytes_ = total;
     lines_.push_back(std::move(line));
     return true;
   }
 
+  std::uint64_t max_values_ = kPreviewMaxValues;
+  std::uint64_t max_text_ = kPreviewMaxText;
+  std::string_view raise_;
   std::vector<std::string> paths_;
   std::vector<std::string> lines_;
   std::string quoted_;
@@ -175,8 +191,8 @@ bool sniff_json(HeadBytes head) {
   return (h.rest_starts_with('[') || h.rest_starts_with('{')) && is_json_text_prefix(h.rest());
 }
 
-Result<JsonPreview> build_json_preview(std::string_view text) {
-  PreviewWalk walk;
+Result<JsonPreview> build_json_preview(std::string_view text, const ConvertOptions* options) {
+  PreviewWalk walk(options);
   const JsonEventResult result = parse_json_events(text, walk);
   if (!result.ok) {
     if (result.stopped && walk.limit_message()) return ConvertError::limit(*walk.limit_message());
@@ -199,7 +215,7 @@ ConvertResult convert_json_text(std::string_view text, const ConvertOptions& opt
   if (std::optional<std::string> fault = utf8_error_text(text)) {
     return ConvertError::invalid("JSON input must be UTF-8: " + *fault);
   }
-  LQ_ASSIGN_OR_RETURN(JsonPreview preview, build_json_preview(text));
+  LQ_ASSIGN_OR_RETURN(JsonPreview preview, build_json_preview(text, &options));
   FormatNotice notice(sink, std::string("json"), std::string("JSON data"), LabelRule::WhenTitleEmpty, std::nullopt,
                       preview.warnings);
   LQ_TRY(render_document_blocks(std::move(preview.blocks), notice, options));

@@ -4,6 +4,9 @@
 #include "xml_vocab1/xml_vocab1.hpp"
 
 #include <map>
+#include <vector>
+
+#include "base/ascii.hpp"
 #include "detect/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
@@ -28,11 +31,22 @@ namespace {
 
 constexpr std::string_view kCmlUri = "http://www.xml-cml.org/schema";
 
+// A document is a <cml> root in the CML namespace, or a single <molecule> root in that
+// namespace or in none (as molecule files are commonly written), which is read as a <cml>
+// root holding it would be.
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
-  LQ_TRY(
-      xml_kit::check_root(root, "cml", "CML root must be <cml>", kCmlUri, "CML namespace is missing or unsupported"));
+  const bool molecule_root = equals_ascii_ci(root.name, "molecule");
+  if (molecule_root) {
+    if (root.namespace_uri && *root.namespace_uri != kCmlUri) {
+      return ConvertError::invalid("CML namespace is missing or unsupported");
+    }
+  } else {
+    LQ_TRY(
+        xml_kit::check_root(root, "cml", "CML root must be <cml>", kCmlUri, "CML namespace is missing or unsupported"));
+  }
   const auto count = [&](std::string_view name) { return xml::count_named_descendants(root, name); };
-  const std::uint64_t molecules = count("molecule"), atoms = count("atom"), bonds = count("bond");
+  const std::uint64_t molecules = count("molecule") + (molecule_root ? 1 : 0);
+  const std::uint64_t atoms = count("atom"), bonds = count("bond");
   const std::uint64_t reactions = count("reaction"), spectra = count("spectrum"), properties = count("property");
   std::map<std::string, std::uint64_t> elements;
   for (const xml::XmlElement* atom : xml_kit::find_named_descendants(root, "atom")) {
@@ -41,7 +55,9 @@ Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOp
     }
   }
   xml_kit::SummaryRows rows("CML", 100000);
-  for (const xml::XmlElement* molecule : xml_kit::find_named_descendants(root, "molecule")) {
+  std::vector<const xml::XmlElement*> molecule_elements = xml_kit::find_named_descendants(root, "molecule");
+  if (molecule_root) molecule_elements.insert(molecule_elements.begin(), &root);
+  for (const xml::XmlElement* molecule : molecule_elements) {
     std::optional<std::string_view> name = xml::element_attr(*molecule, "title");
     if (!name) name = xml::element_attr(*molecule, "id");
     LQ_TRY(rows.push(

@@ -15,7 +15,9 @@
 
 #include "base/json_writer.hpp"
 #include "base/query_redaction.hpp"
+#include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
+#include "core/option_caps.hpp"
 #include "detect/sniff_text.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
@@ -50,6 +52,10 @@ struct NamespacePrefixes {
 };
 
 struct XmlOutline {
+  // The row and text caps: fixed, or grown with max_xml_events (then a refusal names it).
+  std::uint64_t max_blocks = kOutlineMaxBlocks;
+  std::uint64_t max_text_bytes = kOutlineMaxTextBytes;
+  std::string_view raise;
   std::vector<DocumentBlock> blocks;
   std::uint64_t text_bytes = 0;
   std::uint64_t cut_paths = 0;
@@ -58,13 +64,15 @@ struct XmlOutline {
   std::vector<std::pair<std::string_view, std::string_view>> attributes;
 };
 
-Status outline_line_scan(std::string_view bytes) {
+Status outline_line_scan_up_to(std::string_view bytes, std::uint64_t max_lines, std::string_view raise) {
   std::uint64_t lines = 0;
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = bytes.find('\n', start);
     const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    if (++lines > kOutlineMaxLines) return ConvertError::limit("XML input exceeds 100000 lines");
+    if (++lines > max_lines) {
+      return ConvertError::limit("XML input exceeds " + std::to_string(max_lines) + " lines" + std::string(raise));
+    }
     if (end - start > kOutlineMaxLineBytes) return ConvertError::limit("XML line exceeds 1048576 bytes");
     if (lf == std::string_view::npos) return {};
     start = lf + 1;
@@ -103,12 +111,16 @@ std::string_view outline_display_name(const XmlElement& element, const std::stri
 }
 
 Status push_outline_line(XmlOutline& outline, std::string line) {
-  if (outline.blocks.size() >= kOutlineMaxBlocks) {
-    return ConvertError::limit("XML preview exceeds 200000 rendered rows");
+  if (outline.blocks.size() >= outline.max_blocks) {
+    return ConvertError::limit("XML preview exceeds " + std::to_string(outline.max_blocks) + " rendered rows" +
+                               std::string(outline.raise));
   }
   std::uint64_t total = outline.text_bytes;
   xml_kit::bump(total, line.size());
-  if (total > kOutlineMaxTextBytes) return ConvertError::limit("XML preview text exceeds 33554432 bytes");
+  if (total > outline.max_text_bytes) {
+    return ConvertError::limit("XML preview text exceeds " + std::to_string(outline.max_text_bytes) + " bytes" +
+                               std::string(outline.raise));
+  }
   outline.text_bytes = total;
   outline.blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{std::move(line)}});
   return {};
@@ -179,13 +191,18 @@ Status outline_element(const XmlElement& element, std::string_view parent_path, 
   return {};
 }
 
+Status outline_line_scan(std::string_view bytes) { return outline_line_scan_up_to(bytes, kOutlineMaxLines, {}); }
+
 Result<xml_kit::SummaryPages> build_xml_outline(const XmlElement& root, const ConvertOptions& options) {
   NamespacePrefixes prefixes;
   const std::uint64_t lines = collect_namespace_prefixes(root, prefixes);
   XmlOutline outline;
+  outline.max_blocks = preview_cap(kOutlineMaxBlocks, options);
+  outline.max_text_bytes = preview_cap(kOutlineMaxTextBytes, options);
+  outline.raise = kRaiseXmlEvents;
   // Reserved once: growing the list would move every block made so far. Past the row
   // limit the outline fails anyway.
-  outline.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines + 1, kOutlineMaxBlocks)));
+  outline.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(lines + 1, outline.max_blocks)));
   outline.blocks.push_back(DocumentBlock{DocumentBlock::Heading{"XML document", 1}});
   for (const auto& [prefix, uri] : prefixes.ordered) {
     std::string line = "namespace " + prefix + " = ";
@@ -231,8 +248,26 @@ constexpr xml_kit::XmlSummaryReader kXmlOutlineReader{
 
 const xml_kit::XmlSummaryReader& xml_outline_reader() { return xml_outline::kXmlOutlineReader; }
 
+// The outline's fixed caps (lines, events, elements, rows, text) grow with max_xml_events,
+// and a refusal at one of them names the option.
 ConvertResult convert_xml(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  return xml_kit::convert_xml_summary(xml_outline::kXmlOutlineReader, input_path, options, sink);
+  xml_kit::XmlSummaryReader reader = xml_outline::kXmlOutlineReader;
+  reader.limits.max_events = preview_cap(reader.limits.max_events, options);
+  reader.limits.max_nodes = preview_cap(reader.limits.max_nodes, options);
+  reader.pre_scan = nullptr;
+  LQ_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> bytes,
+      read_input_bounded(input_path, std::min(options.max_input_bytes, reader.input_cap), reader.input_label));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  LQ_TRY(
+      xml_outline::outline_line_scan_up_to(text, preview_cap(xml_outline::kOutlineMaxLines, options), kRaiseXmlEvents));
+  ConvertResult result = xml_kit::convert_xml_summary_bytes(reader, text, options, sink);
+  if (!result && result.error().kind == ErrorKind::LimitExceeded &&
+      (result.error().message.ends_with(" XML events") ||
+       result.error().message.ends_with(" node/depth limit exceeded"))) {
+    result.error().message += kRaiseXmlEvents;
+  }
+  return result;
 }
 
 }  // namespace lq

@@ -3,7 +3,9 @@
 // never run: nothing is applied, evaluated, fetched or executed, only counted.
 #include "xml_vocab2/xml_vocab2.hpp"
 
+#include <map>
 #include <string>
+
 #include "base/ascii.hpp"
 #include "xml_vocab_kit/xml_summary_kit.hpp"
 #include "xml_vocab_kit/xml_summary_readers.hpp"
@@ -58,15 +60,32 @@ std::uint64_t count_scripts(const xml::XmlElement& root) {
   return scripts;
 }
 
+// The instruction counts: descendants in the XSLT namespace with these local names, counted
+// in one walk, so that a documentation element such as doc:template is not a template.
+constexpr std::string_view kInstructions[] = {
+    "template", "apply-templates", "call-template", "variable", "param",  "for-each", "if",
+    "when",     "choose",          "key",           "include",  "import", "output",   "function"};
+
+std::map<std::string_view, std::uint64_t> count_instructions(const xml::XmlElement& root) {
+  std::map<std::string_view, std::uint64_t> counts;
+  for (const std::string_view name : kInstructions) counts[name] = 0;
+  xml::for_each_in_preorder(root, [&](const xml::XmlElement& element) {
+    if (&element == &root || element.namespace_uri != kXsltUri) return;
+    const auto found = counts.find(element.name);
+    if (found != counts.end()) xml_kit::bump(found->second);
+  });
+  return counts;
+}
+
 Result<xml_kit::SummaryPages> build(const xml::XmlElement& root, const ConvertOptions& /*options*/) {
   if (!equals_ascii_ci(root.name, "stylesheet") && !equals_ascii_ci(root.name, "transform")) {
     return ConvertError::invalid("XSLT root must be xsl:stylesheet or xsl:transform");
   }
   if (root.namespace_uri != kXsltUri) return ConvertError::invalid("XSLT root uses an unsupported namespace");
   const std::string version(xml::element_attr(root, "version").value_or(""));
-  const auto n = [&](std::string_view name) { return xml_kit::count_text(root, name); };
-  const std::uint64_t conditions =
-      xml::count_named_descendants(root, "if") + xml::count_named_descendants(root, "when");
+  const std::map<std::string_view, std::uint64_t> counts = count_instructions(root);
+  const auto n = [&](std::string_view name) { return std::to_string(counts.at(name)); };
+  const std::uint64_t conditions = counts.at("if") + counts.at("when");
   xml_kit::SummaryRows rows("XSLT", 200000);
   LQ_TRY(rows.push("Stylesheet", version, "templates=" + n("template") + " applyTemplates=" + n("apply-templates")));
   LQ_TRY(rows.push(

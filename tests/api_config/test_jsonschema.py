@@ -115,3 +115,20 @@ def test_deep_properties_fail_in_the_walk_or_budget(fails):
     for _ in range(60):
         node = {"properties": {"p": node}}
     assert "JSON Schema nesting exceeds 100 levels" in fails(json.dumps(node), "a.schema.json")
+
+
+@pytest.mark.parametrize("block, shown", [
+    ("title: >-\n  A folded\n  title\n", "Title: A folded title"),
+    ("title: |\n  Two\n  lines\n", "Title: Two\nlines"),
+    ("title: >\n  a\n\n  b\n", "Title: a\nb"),
+    ("title: |2- # indicated\n    deeper\n  next\n", "Title: deeper\nnext"),
+    ("title: >+\n  kept\n\n", "Title: kept"),
+])
+def test_yaml_block_scalar_is_its_text(convert, block, shown):
+    c = convert("$schema: https://json-schema.org/draft/2020-12/schema\n" + block + "type: object\n"
+                "properties:\n  a:\n    type: string\n    description: |\n      Line one\n      b: not a key\n",
+                "x.schema.yaml")
+    texts = c.texts()
+    assert "\n".join(texts[2:2 + shown.count("\n") + 1]) == shown
+    check_rows(c, ["$", "type: object; title: " + " ".join(shown[7:].split()), "$.a",
+                   "type: string; description: Line one b: not a key"])

@@ -1,5 +1,5 @@
 """Kubernetes manifests: resource rows from JSON (Lists expanded) and multi-document YAML
-read by relative indentation; Secret values never reach a page."""
+read as its JSON twin, in any indentation or flow style; Secret values never reach a page."""
 
 import json
 
@@ -117,3 +117,33 @@ def test_yaml_sections_and_non_resource_lines(convert):
 ])
 def test_refusals(fails, text, name, message):
     assert message in fails(text, name)
+
+
+POD_YAML = ("apiVersion: v1\nkind: Pod\nmetadata:\n  labels:\n    app: a\n  name: p\n  ownerReferences:\n"
+            "  - kind: X\n    name: y\nspec:\n  c: 1\n")
+POD = {"apiVersion": "v1", "kind": "Pod", "metadata": {"labels": {"app": "a"}, "name": "p",
+                                                        "ownerReferences": [{"kind": "X", "name": "y"}]},
+       "spec": {"c": 1}}
+ENDPOINTS_YAML = ("apiVersion: v1\nkind: Endpoints\nmetadata:\n    name: e\n    labels:\n        app: x\n"
+                  "    annotations: {a: 1, b: 2}\nsubsets:\n-   addresses:\n    -   ip: 10.0.0.1\n"
+                  "        nodeName: n1\n    ports:\n    -   port: 80\n")
+
+
+@pytest.mark.parametrize("text, expected", [
+    (POD_YAML, "spec:1; labels:1; annotations:0"),
+    (json.dumps(POD), "spec:1; labels:1; annotations:0"),
+    ("apiVersion: v1\nkind: Pod\nmetadata: {labels: {app: a, b: c}, name: p}\nspec: {c: 1}\n",
+     "spec:1; labels:2; annotations:0"),
+    (ENDPOINTS_YAML, "spec:0; labels:1; annotations:2"),
+    ("apiVersion: v1\nkind: ConfigMap\nmetadata:\n  name: c\n  annotations:\n    last: |\n      k: v\n"
+     "      j: w\n    other: >\n      x: y\n", "spec:0; labels:0; annotations:2"),
+])
+def test_labels_are_the_keys_directly_under_labels(convert, text, expected):
+    c = convert(text, "p.k8s.yaml")
+    assert rows(c)[2] == expected
+
+
+def test_yaml_manifest_and_its_json_twin_give_the_same_page(convert):
+    assert convert(POD_YAML, "p.k8s.yaml").pages == convert(json.dumps(POD, indent=2), "p.k8s.json").pages
+    four = convert(widened(POD_YAML), "p.k8s.yaml")
+    assert four.pages == convert(POD_YAML, "q.k8s.yaml").pages

@@ -1,5 +1,6 @@
-"""OpenAPI descriptions: the JSON walk and the YAML line scan give the same summary and one
-row per operation; four-space files read as their two-space twins; references stay text."""
+"""OpenAPI descriptions: a YAML description is walked as its JSON twin is, so both give the
+same summary and one row per operation, whether the YAML is written in block or flow style;
+four-space files read as their two-space twins; references stay text."""
 
 import json
 
@@ -58,10 +59,12 @@ def check_rows(texts, expected):
 def test_yaml_example(convert):
     c = convert(YAML_API, "api.openapi.yaml")
     texts = c.texts()
-    assert texts[:6] == ["OpenAPI description", "Specification: 3.0.3", "Title: Pets", "API version: 1.2",
-                         "Description: Demo API", "Servers: https://api.example.org/v1, https://staging.example.org"]
-    check_rows(texts, ["GET /pets", "listPets [tags: [pets, store]]\n [params: 1]", "List", "200, 404, default",
-                "POST /pets", "", "Add", "201"])
+    assert texts[:7] == ["OpenAPI description", "Specification: 3.0.3", "Title: Pets", "API version: 1.2",
+                         "Description: Demo API", "Servers: https://api.example.org/v1, https://staging.example.org",
+                         "Components: 0 schema(s), 0 security scheme(s)"]
+    # As in JSON: the tags list is joined and every key of responses is listed.
+    check_rows(texts, ["GET /pets", "listPets [tags: pets, store]\n [params: 1]", "List",
+                       "200, 404, default, x-foo", "POST /pets", "", "Add", "201"])
     assert c.warnings == [N1, N2]
     assert c.report["source_format"] == "openapi"
 
@@ -99,7 +102,7 @@ def test_json_example(convert):
 
 def test_json_without_paths(convert):
     c = convert('{\n"swagger": "2.0", "host": "h", "definitions": {"A": {}}}', "s.json")
-    assert c.texts()[1:3] == ["Specification: 2.0", "Components: 0 schema(s), 0 security scheme(s)"]
+    assert c.texts()[1:3] == ["Specification: 2.0", "Components: 1 schema(s), 0 security scheme(s)"]
     check_rows(c.texts(), [])
     assert c.warnings == [N1, N3]
 
@@ -107,11 +110,11 @@ def test_json_without_paths(convert):
 @pytest.mark.parametrize("text, name, message", [
     ("[1]", "a.openapi.json", "OpenAPI YAML requires an openapi or swagger version field"),
     ("{\"openapi\": 3}", "a.openapi.json", "OpenAPI document requires an openapi or swagger version field"),
-    ("\ufeff{\"openapi\": \"3\"}", "a.openapi.json", "invalid OpenAPI JSON: "),
+    ("{\"openapi\": }", "a.openapi.json", "invalid OpenAPI JSON: "),
+    ("{openapi: [}", "a.openapi.json", "invalid OpenAPI JSON: "),
     ("{\"a\": " + "[" * 101 + "\"]]\"" + "]" * 101 + "}", "a.openapi.json", "OpenAPI nesting exceeds 100 levels"),
     ("info:\n  openapi: 3.0.0\n", "a.openapi.yaml", "OpenAPI YAML requires an openapi or swagger version field"),
     ("openapi: ''\n", "a.openapi.yaml", "OpenAPI YAML requires an openapi or swagger version field"),
-    ("\ufeffopenapi: 3.0.0\n", "a.openapi.yaml", "OpenAPI YAML requires an openapi or swagger version field"),
     ("openapi: [\n", "a.openapi.yaml", "YAML"),
 ])
 def test_refusals(fails, text, name, message):
@@ -123,15 +126,68 @@ def test_bracket_inside_a_string_does_not_nest(convert):
     assert convert(text, "a.openapi.json").texts()[1] == "Specification: 3"
 
 
-def test_yaml_ref_text_and_detection(convert):
+def test_yaml_ref_and_detection(convert):
+    # A reference is a $ref key, as in JSON; the words "$ref:" in a text are not one.
     text = "title: x\nopenapi: 3.0.0\ninfo:\n  description: 'mentions $ref: only in words'\n"
     c = convert(text, "plain.yaml")
     assert c.report["source_format"] == "openapi"
-    assert c.warnings == [N1, N2, N3]
+    assert c.warnings == [N1, N3]
+    c = convert(text + "paths:\n  /a:\n    get:\n      responses: {'200': {$ref: '#/r'}}\n", "plain.yaml")
+    assert c.warnings == [N1, N2]
 
 
-def test_method_before_path_and_path_level_parameters(convert):
-    # A method met before any path keeps its fields until a flush finds a path.
+@pytest.mark.parametrize("text", [
+    '{swagger: "2.0", info: {title: t, version: "1"}, paths: {/pets: {get: {responses: {"200": {}}}}}}\n',
+    '\ufeff{"swagger": "2.0", "info": {"title": "t", "version": "1"}, "paths": {"/pets": {"get": {"responses": '
+    '{"200": {}}}}}}',
+])
+def test_text_opening_with_a_brace_that_json_refuses_is_read_as_yaml(convert, text):
+    # Flow-style YAML, and JSON after a byte order mark, read as the JSON document does.
+    twin = {"swagger": "2.0", "info": {"title": "t", "version": "1"}, "paths": {"/pets": {"get": {"responses": {"200": {}}}}}}
+    assert convert(text, "f.openapi.yaml").texts() == convert(json.dumps(twin), "f.openapi.json").texts()
+
+
+def test_byte_order_mark_before_the_version_line(convert):
+    assert convert("\ufeffopenapi: 3.0.0\n", "a.openapi.yaml").texts()[1] == "Specification: 3.0.0"
+
+
+def test_methods_are_the_members_of_a_path_item(convert):
+    # A method key outside a path item, a method written "Get" and path-level parameters
+    # make no rows and add to none, as in the JSON twin.
     text = ("openapi: 3.0.0\npaths:\n  get:\n    operationId: early\n  /p:\n    Get:\n      summary: S\n"
-            "    parameters:\n      - name: id\n")
-    check_rows(convert(text, "a.openapi.yaml").texts(), ["GET /p", "early", "", "", "GET /p", "[params: 1]", "S", ""])
+            "    parameters:\n      - name: id\n    put:\n      summary: P\n")
+    check_rows(convert(text, "a.openapi.yaml").texts(), ["PUT /p", "", "P", ""])
+
+
+SWAGGER = {"swagger": "2.0", "info": {"title": "t", "version": "1"},
+           "definitions": {"A": {}, "B": {}},
+           "securityDefinitions": {"k": {"type": "apiKey", "name": "k", "in": "header"}},
+           "paths": {"/pets": {"get": {"responses": {"200": {"description": "ok"}}}}}}
+FLOW = 'swagger: "2.0"\ninfo: {title: t, version: "1"}\npaths:\n  /pets: {get: {responses: {"200": {description: ok}}}}\n'
+BLOCK_SCALARS = ('openapi: 3.0.0\ninfo:\n  title: >-\n    Folded\n    title\n  version: "1"\n  description: |\n'
+                 '    Long text\n    on two lines\npaths:\n  /a:\n    get:\n      summary: |+\n        kept\n\n'
+                 '      responses: {}\n')
+
+
+@pytest.mark.parametrize("yaml_text, twin, expected", [
+    (FLOW, {"swagger": "2.0", "info": {"title": "t", "version": "1"},
+            "paths": {"/pets": {"get": {"responses": {"200": {"description": "ok"}}}}}},
+     ["Specification: 2.0", "Title: t", "API version: 1", "Components: 0 schema(s), 0 security scheme(s)",
+      "Endpoint", "Operation", "Summary", "Responses", "GET /pets", "", "", "200"]),
+    (json.dumps(SWAGGER), SWAGGER,
+     ["Specification: 2.0", "Title: t", "API version: 1", "Components: 2 schema(s), 1 security scheme(s)"]),
+    ("swagger: '2.0'\ndefinitions:\n  A: {}\n  B:\n    type: object\nsecurityDefinitions:\n  k:\n    type: basic\n",
+     {"swagger": "2.0", "definitions": {"A": {}, "B": {"type": "object"}}, "securityDefinitions": {"k": {}}},
+     ["Specification: 2.0", "Components: 2 schema(s), 1 security scheme(s)"]),
+    (BLOCK_SCALARS, {"openapi": "3.0.0", "info": {"title": "Folded title", "version": "1",
+                                                  "description": "Long text\non two lines\n"},
+                     "paths": {"/a": {"get": {"summary": "kept\n\n", "responses": {}}}}},
+     ["Specification: 3.0.0", "Title: Folded title", "API version: 1", "Description: Long text", "on two lines",
+      "Components: 0 schema(s), 0 security scheme(s)", "Endpoint", "Operation", "Summary", "Responses",
+      "GET /a", "", "kept", ""]),
+])
+def test_yaml_and_its_json_twin_give_the_same_page(convert, yaml_text, twin, expected):
+    # The flow-style YAML (JSON is flow YAML too) and the block style read as the JSON twin.
+    shown = convert(yaml_text, "f.openapi.yaml").texts()
+    assert shown[1:1 + len(expected)] == expected
+    assert shown == convert(json.dumps(twin, indent=1), "f.openapi.json").texts()

@@ -1,5 +1,5 @@
-"""TOML files: typed path rows in ascending key order, normalised numbers, dates, and the
-line, parse and page refusals."""
+"""TOML files: typed path rows in the file's order, normalised numbers, dates, string
+values with every space kept, and the line, parse and page refusals."""
 
 import pytest
 
@@ -8,9 +8,9 @@ EXAMPLE = 'title = "demo"\n[server]\nport = 8080\nratio = 0.50\ntags = []\n[[ser
 
 def test_example(convert):
     c = convert(EXAMPLE, "a.toml")
-    assert c.texts() == ["TOML configuration", "$.server.port (integer): 8080", "$.server.ratio (float): 0.5",
-                         "$.server.tags (array): []", '$.server.users[0].name (string): "a b"',
-                         '$.title (string): "demo"']
+    assert c.texts() == ["TOML configuration", '$.title (string): "demo"', "$.server.port (integer): 8080",
+                         "$.server.ratio (float): 0.5", "$.server.tags (array): []",
+                         '$.server.users[0].name (string): "a b"']
     assert c.warnings == ["1 TOML float value(s) were normalized by numeric parsing; original spelling is not retained"]
     assert c.report["source_format"] == "toml"
     assert c.report["pages"][0]["warnings"] == c.warnings
@@ -18,15 +18,20 @@ def test_example(convert):
 
 @pytest.mark.parametrize("text, expected", [
     ("", ["$ (table): {}"]),
-    ("b = 1\nB = 2\na = 3\n", ["$.B (integer): 2", "$.a (integer): 3", "$.b (integer): 1"]),
-    ('"a.b" = 1\n"x y" = 2\n1st = 3\n', ['$["1st"] (integer): 3', '$["a.b"] (integer): 1', '$["x y"] (integer): 2']),
+    ("b = 1\nB = 2\na = 3\n", ["$.b (integer): 1", "$.B (integer): 2", "$.a (integer): 3"]),
+    ('"a.b" = 1\n"x y" = 2\n1st = 3\n', ['$["a.b"] (integer): 1', '$["x y"] (integer): 2', '$["1st"] (integer): 3']),
     ("x = 0xff\ny = 1_000\nz = -7\n", ["$.x (integer): 255", "$.y (integer): 1000", "$.z (integer): -7"]),
     ("f = 1.0\ng = inf\nh = -inf\ni = nan\nj = 5e+22\n", ["$.f (float): 1", "$.g (float): inf", "$.h (float): -inf",
                                                        "$.i (float): NaN", "$.j (float): 50000000000000000000000"]),
     ("d = 1979-05-27T07:32:00Z\ne = 1979-05-27\nt = 07:32:00\no = 1979-05-27T00:32:00.999999-07:00\n",
-     ["$.d (datetime): 1979-05-27T07:32:00Z", "$.e (datetime): 1979-05-27", "$.o (datetime): 1979-05-27T00:32:00.999999-07:00",
-      "$.t (datetime): 07:32:00"]),
-    ('s = "a\\"b\\nc"\nb = true\n', ["$.b (boolean): true", '$.s (string): "a\\"b\\nc"']),
+     ["$.d (datetime): 1979-05-27T07:32:00Z", "$.e (datetime): 1979-05-27", "$.t (datetime): 07:32:00",
+      "$.o (datetime): 1979-05-27T00:32:00.999999-07:00"]),
+    ('s = "a\\"b\\nc"\nb = true\n', ['$.s (string): "a\\"b\\nc"', "$.b (boolean): true"]),
+    ('title = "demo"\n[server]\nport = 8080\n', ['$.title (string): "demo"', "$.server.port (integer): 8080"]),
+    ("z.y = 1\n[b]\nk = 2\n[a.c]\nm = 3\n[[t]]\nn = 4\n[b.sub]\np = 5\n",
+     ["$.z.y (integer): 1", "$.b.k (integer): 2", "$.b.sub.p (integer): 5", "$.a.c.m (integer): 3",
+      "$.t[0].n (integer): 4"]),
+    ('s = "a   b"\nt = "// ||  ||__"\n', ['$.s (string): "a \u2060 \u2060 b"', '$.t (string): "// || \u2060 ||__"']),
     ("a = [[1], {x = 2}]\n", ["$.a[0][0] (integer): 1", "$.a[1].x (integer): 2"]),
 ])
 def test_rows(convert, text, expected):

@@ -14,7 +14,7 @@ def test_example_rows_and_alias_notice(convert):
     c = convert(EXAMPLE, "a.yaml")
     assert rows(c) == ["YAML data", "Document 1", '$.base.x (scalar): "1"', '$.name (scalar): "demo"',
                        '$.items[0] (scalar): "a"', '$.items[1] (scalar): "b"', "$.empty (mapping): {}",
-                       '$["1x"] (alias): *anchor-1 (not expanded)']
+                       '$["1x"] (alias): *b (not expanded)']
     assert c.warnings == ["1 YAML alias reference(s) are shown as placeholders and were not expanded"]
     page = c.report["pages"][0]
     assert page["warnings"] == c.warnings
@@ -45,8 +45,8 @@ def test_rows(convert, fails, text, expected):
 
 def test_merge_key_and_alias_key_are_not_expanded(convert):
     c = convert("base: &k {a: 1}\nm:\n  <<: *k\n*k : v\n", "a.yaml")
-    assert '$.m["<<"] (alias): *anchor-1 (not expanded)' in rows(c)
-    assert '$["*anchor-1"] (scalar): "v"' in rows(c)
+    assert '$.m["<<"] (alias): *k (not expanded)' in rows(c)
+    assert '$["*k"] (scalar): "v"' in rows(c)
     assert c.warnings == ["2 YAML alias reference(s) are shown as placeholders and were not expanded"]
 
 
@@ -66,7 +66,7 @@ def test_billion_laughs_is_not_expanded(convert):
     for i in range(1, 10):
         lines.append(f"a{i}: &a{i} [" + ",".join([f"*a{i - 1}"] * 9) + "]")
     c = convert("\n".join(lines) + "\n", "bomb.yaml")
-    assert '$.a9[0] (alias): *anchor-9 (not expanded)' in rows(c)
+    assert '$.a9[0] (alias): *a8 (not expanded)' in rows(c)
     assert c.warnings == ["81 YAML alias reference(s) are shown as placeholders and were not expanded"]
 
 
@@ -80,7 +80,6 @@ def test_nesting_limit(convert, fails):
 
 
 @pytest.mark.parametrize("text, message", [
-    ("? [a, b]\n: c\n", "YAML complex mapping keys are not expanded in previews"),
     ("a: [1, 2\n", "invalid YAML input: "),
     ("x\n" * 100001, "YAML input exceeds 100000 lines"),
     ("a: " + "x" * 1048577 + "\n", "YAML line exceeds 1048576 bytes"),
@@ -95,6 +94,16 @@ def test_parse_error_names_its_position(fails):
     message = fails("a: [1, 2\n", "a.yaml")
     assert message.startswith("invalid input: invalid YAML input: ")
     assert " at byte " in message and " line " in message and " column " in message
+
+
+def test_raised_max_xml_events_lifts_the_line_cap(convert, fails):
+    text = "# c\n" * 100000 + "a: 1\n"
+    assert fails(text, "a.yaml") == ("safety limit exceeded: YAML input exceeds 100000 lines; "
+                                      "raise max_xml_events to read more")
+    assert rows(convert(text, "a.yaml", max_xml_events=5000050))[-1] == '$.a (scalar): "1"'
+    # The vocabulary readers keep the loader's fixed caps.
+    assert fails("openapi: 3.0.0\n" + text, "a.openapi.yaml", max_xml_events=10000000).endswith(
+        "YAML input exceeds 100000 lines")
 
 
 def test_exact_line_count_and_scalar_size_pass(convert):
@@ -123,3 +132,33 @@ def test_max_pages_zero_after_load(fails):
 
 def test_detected_by_name_only(convert, fails):
     assert convert("a: 1\n", "config.YML").report["source_format"] == "yaml"
+
+
+COMPLEX_NOTE = "1 YAML complex mapping key(s) are shown as their source text and were not expanded"
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("a: 1\n? [x, y]\n: z\nb: 2\n", ['$.a (scalar): "1"', '$["[x, y]"] (scalar): "z"', '$.b (scalar): "2"']),
+    ("? {k: [1, 2]}\n: v\n", ['$["{k: [1, 2]}"] (scalar): "v"']),
+    ("? - p\n  - q\n: [r]\n", ['$["- p - q"][0] (scalar): "r"']),
+    ("m:\n  ? [a]\n  : {n: 1}\n", ['$.m["[a]"].n (scalar): "1"']),
+])
+def test_complex_key_shows_its_source_text_and_the_rest_is_read(convert, text, expected):
+    c = convert(text, "k.yaml")
+    assert rows(c) == ["YAML data", "Document 1"] + expected
+    assert c.warnings == [COMPLEX_NOTE]
+
+
+def test_alias_shows_the_anchor_name_the_file_gives(convert):
+    c = convert("base: &base {a: 1}\nuse: *base\nlist: [&x 1, *x, *base]\n", "a.yaml")
+    assert rows(c)[-4:] == ['$.use (alias): *base (not expanded)', '$.list[0] (scalar): "1"',
+                            '$.list[1] (alias): *x (not expanded)', '$.list[2] (alias): *base (not expanded)']
+
+
+@pytest.mark.parametrize("text, expected", [
+    ('s: "a   b"\n', '$.s (scalar): "a \u2060 \u2060 b"'),
+    ("s: '// ||  ||__'\n", '$.s (scalar): "// || \u2060 ||__"'),
+    ('s: "\\uFFFF"\n', '$.s (scalar): "\\uffff"'),
+])
+def test_scalar_shown_as_the_file_has_it(convert, text, expected):
+    assert rows(convert(text, "a.yaml"))[2] == expected

@@ -39,8 +39,8 @@ def test_normalized_numbers_are_counted(convert):
     c = convert("[1.0, 1e2, 0.1, 1e20, 1e-7, -0.0, 18446744073709551616, 1e-400]", "n.json")
     assert lines(c) == ["$[0] (number): 1", "$[1] (number): 100", "$[2] (number): 0.1",
                         "$[3] (number): 100000000000000000000", "$[4] (number): 0.0000001", "$[5] (number): -0",
-                        "$[6] (number): 18446744073709552000", "$[7] (number): 0"]
-    assert c.warnings == ["8 JSON decimal/exponent number(s) were normalized for display; original number spelling "
+                        "$[6] (number): 18446744073709551616", "$[7] (number): 0"]
+    assert c.warnings == ["7 JSON decimal/exponent number(s) were normalized for display; original number spelling "
                           "is not retained"]
 
 
@@ -69,7 +69,19 @@ def test_nesting_limit(convert, fails):
 def test_value_budget(convert, fails):
     assert len(lines(convert("[" + ",".join(["0"] * 199999) + "]", "many.json"))) == 199999
     assert fails("[" + ",".join(["0"] * 200000) + "]", "many.json") == (
-        "safety limit exceeded: JSON contains more than 200000 values")
+        "safety limit exceeded: JSON contains more than 200000 values; raise max_xml_events to read more")
+
+
+def test_raised_max_xml_events_lifts_the_value_and_text_caps(convert, fails):
+    doc = "[" + ",".join(["7"] * 200001) + "]"
+    assert fails(doc, "many.json", max_xml_events=5000000).endswith("raise max_xml_events to read more")
+    c = convert(doc, "many.json", max_xml_events=10000000)
+    assert c.report["warnings"] == [] and c.texts()[-1] == "$[200000] (number): 7"
+    # The caps grow in proportion to the option: twice the default allows twice the values.
+    assert fails("[" + ",".join(["7"] * 400000) + "]", "more.json", max_xml_events=10000000) == (
+        "safety limit exceeded: JSON contains more than 400000 values; raise max_xml_events to read more")
+    # A lowered option keeps the fixed caps.
+    assert len(lines(convert("[1, 2]", "few.json", max_xml_events=10))) == 2
 
 
 def test_string_and_key_budgets(fails, convert):
@@ -92,4 +104,32 @@ def test_long_paths_are_cut_on_a_character_boundary(convert):
 def test_preview_text_budget(fails):
     item = '"' + "x" * 2000 + '"'
     doc = "[" + ",".join([item] * 17000) + "]"
-    assert fails(doc, "big.json") == "safety limit exceeded: JSON preview text exceeds 33554432 bytes"
+    assert fails(doc, "big.json") == (
+        "safety limit exceeded: JSON preview text exceeds 33554432 bytes; raise max_xml_events to read more")
+    assert fails(doc, "big.json", max_xml_events=5100000) == (
+        "safety limit exceeded: JSON preview text exceeds 34225520 bytes; raise max_xml_events to read more")
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("[123456789012345678901234567890]", "$[0] (number): 123456789012345678901234567890"),
+    ("[-123456789012345678901234567890]", "$[0] (number): -123456789012345678901234567890"),
+    ("[-0]", "$[0] (number): -0"),
+    ('["\\uFFFF"]', '$[0] (string): "\\uffff"'),
+    ('["a\\uFFFEb"]', '$[0] (string): "a\\ufffeb"'),
+    ('["a   b", " c"]', '$[0] (string): "a \u2060 \u2060 b"'),
+    ('["new\\u00a0line", 1]', '$[0] (string): "new\\u00a0line"'),
+    ('["a\\u2028b\\u2029c\\u3000d"]', '$[0] (string): "a\\u2028b\\u2029c\\u3000d"'),
+])
+def test_values_shown_as_the_file_has_them(convert, text, expected):
+    c = convert(text, "v.json")
+    assert lines(c)[0] == expected
+    assert c.warnings == []
+
+
+@pytest.mark.parametrize("text, message", [
+    ('["\\uDFAA"]', "lone trailing surrogate in hex escape at line 1 column 3"),
+    ('["\\ud800"]', "lone leading surrogate in hex escape at line 1 column 3"),
+    ('["x\\ud800\\u0041"]', "lone leading surrogate in hex escape at line 1 column 4"),
+])
+def test_lone_surrogates_are_named(fails, text, message):
+    assert fails(text.encode(), "v.json") == "invalid input: invalid JSON input: " + message

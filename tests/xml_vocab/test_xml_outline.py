@@ -67,3 +67,19 @@ def test_line_budget_edges_and_event_option(convert):
     assert lines(convert("<a>" + "x" * 1048569 + "</a>", "wide.xml"))[0] == "/a (element)"
     # The outline's event budget is its own; the option does not lower it.
     assert len(lines(convert("<a>" + "<b/>" * 20 + "</a>", "many.xml", max_xml_events=10))) == 21
+
+
+def test_raised_max_xml_events_lifts_the_outline_caps(convert, fails):
+    text = "<a>\n" + "<b/>\n" * 100000 + "</a>"
+    assert fails(text, "big.xml") == ("safety limit exceeded: XML input exceeds 100000 lines; "
+                                      "raise max_xml_events to read more")
+    assert len(lines(convert(text, "big.xml", max_xml_events=5000100))) == 100001
+    # Rows and events grow in proportion to the option too.
+    rows = "<a>" + "<b k='v'>t</b>" * 70000 + "</a>"
+    assert fails(rows, "rows.xml") == ("safety limit exceeded: XML preview exceeds 200000 rendered rows; "
+                                       "raise max_xml_events to read more")
+    assert len(lines(convert(rows, "rows.xml", max_xml_events=6000000))) == 210001
+    events = "<a>" + ("<!--c-->" * 40 + "\n") * 10001 + "</a>"
+    assert fails(events, "ev.xml").endswith("exceeds 400000 XML events; raise max_xml_events to read more")
+    assert fails("<a>" + "<b/>" * 200000 + "</a>", "nodes.xml").endswith(
+        "node/depth limit exceeded; raise max_xml_events to read more")

@@ -42,6 +42,31 @@ def test_cml_molecules(convert):
                           ["Properties", "1", "values/dictionaries omitted"]]
 
 
+MOLECULE = ('<molecule{ns} id="m1"><atomArray><atom id="a1" elementType="C"/><atom id="a2" elementType="O"/>'
+            '</atomArray><bondArray><bond atomRefs2="a1 a2" order="2"/></bondArray></molecule>')
+
+
+@pytest.mark.parametrize("ns", [' xmlns="http://www.xml-cml.org/schema"', "", ' xmlns:cml="urn:other"'])
+def test_cml_molecule_root_reads_as_a_cml_root_holding_it(convert, ns):
+    c = convert(MOLECULE.format(ns=ns), "m.cml")
+    assert c.report["source_format"] == "cml"
+    rows = summary(c)
+    assert rows == [["Molecule", "m1", "atoms=2 bonds=1"], ["Document", "CML", "molecules=1 reactions=0 spectra=0"],
+                    ["Atoms/bonds", "2/1", "coordinates and bond payloads omitted"],
+                    ["Elements", "C=1 O=1", "elementType counts"], ["Properties", "0", "values/dictionaries omitted"]]
+    wrapped = convert('<cml xmlns="http://www.xml-cml.org/schema">' + MOLECULE.format(ns="") + "</cml>", "w.cml")
+    assert summary(wrapped) == rows
+
+
+@pytest.mark.parametrize("text, message", [
+    ('<molecule xmlns="urn:not-cml"/>', "CML namespace is missing or unsupported"),
+    ("<cml/>", "CML namespace is missing or unsupported"),
+    ('<chem xmlns="http://www.xml-cml.org/schema"/>', "CML root must be <cml>"),
+])
+def test_cml_root_refusals(fails, text, message):
+    assert fails(text, "m.cml") == "invalid input: " + message
+
+
 def test_tmx_languages(convert):
     tus = "".join(f'<tu><tuv xml:lang="l{i:02d}"><seg>secret {i}</seg></tuv></tu>' for i in range(18))
     c = convert(f'<tmx version="1.4"><header srclang="en" creationtool="T"/><body>{tus}'

@@ -48,6 +48,17 @@ def test_xsd_counts(convert):
     assert "a.xsd" not in c.joined()
 
 
+def test_xslt_counts_only_instructions_in_the_xslt_namespace(convert):
+    doc = '<doc:template xmlns:doc="urn:x-doc"><doc:param/><doc:variable/><doc:include/></doc:template>'
+    c = convert(f'<xsl:stylesheet xmlns:xsl="{XSL}" version="1.0">{doc}<xsl:template match="/">'
+                '<out><template/><if/><key/></out><xsl:apply-templates/></xsl:template>'
+                f'<xsl:template name="t"><xsl:param name="p"/></xsl:template>{doc}</xsl:stylesheet>', "t.xsl")
+    assert summary(c) == [["Stylesheet", "1.0", "templates=2 applyTemplates=1"],
+                          ["Control", "0", "conditions=0 choices=0 calls=0"],
+                          ["Bindings", "0", "params=1 keys=0"],
+                          ["Dependencies", "0", "includes=0 outputs=0 scripts=0 functions=0"]]
+
+
 def test_xslt_counts_scripts_only_in_code_namespaces(convert):
     c = convert(f'<xsl:stylesheet xmlns:xsl="{XSL}" xmlns:msxsl="urn:schemas-microsoft-com:xslt" version="3.0">'
                 '<xsl:import href="a.xsl"/><msxsl:script language="JScript">run()</msxsl:script>'
