@@ -243,7 +243,7 @@ def geometry(svg):
 
 def test_node_transform_and_axes_match_the_same_mesh_written_as_obj(tmp_path):
     # A tetrahedron under translation, rotation (90 degrees about glTF Y) and scale: the page
-    # equals the OBJ page of the points moved the same way, in millimetres with Z up.
+    # equals the OBJ page of the points moved the same way, in millimetres (both Y-up).
     points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
     triangles = [0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3]
     half = 0.5 ** 0.5
@@ -254,7 +254,7 @@ def test_node_transform_and_axes_match_the_same_mesh_written_as_obj(tmp_path):
     for p in points:
         x, y, z = rotate((0, half, 0, half), (2 * p[0], p[1], p[2]))
         x, y, z = x + 1, y + 2, z + 3
-        obj.append(f"v {1000 * x:.9f} {-1000 * z:.9f} {1000 * y:.9f}")
+        obj.append(f"v {1000 * x:.9f} {1000 * y:.9f} {1000 * z:.9f}")
     obj += [f"f {triangles[i] + 1} {triangles[i + 1] + 1} {triangles[i + 2] + 1}" for i in range(0, 12, 3)]
     (tmp_path / "o").mkdir()
     _, obj_pages = convert(tmp_path / "o", "same.obj", ("\n".join(obj) + "\n").encode())

@@ -37,15 +37,19 @@ def page_size(svg):
     return tuple(float(v) for v in re.search(r'viewBox="0 0 ([\d.e+-]+) ([\d.e+-]+)"', svg).groups())
 
 
-def obj_text(points, polygons, lines=()):
+def obj_text(points, polygons, lines=(), up="z"):
+    """OBJ text of the mesh. OBJ is Y-up: points meant Z-up are written turned, (x, z, -y), so
+    that the page draws them as given."""
+    if up == "z":
+        points = [(x, z, -y) for x, y, z in points]
     out = [f"v {x} {y} {z}" for x, y, z in points]
     out += ["f " + " ".join(str(i + 1) for i in p) for p in polygons]
     out += ["l " + " ".join(str(i + 1) for i in p) for p in lines]
     return ("\n".join(out) + "\n").encode()
 
 
-def obj_page(tmp_path, points, polygons, lines=()):
-    return run(tmp_path, "same.obj", obj_text(points, polygons, lines))[1][0]
+def obj_page(tmp_path, points, polygons, lines=(), up="z"):
+    return run(tmp_path, "same.obj", obj_text(points, polygons, lines, up))[1][0]
 
 
 TRI = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
@@ -79,7 +83,7 @@ def test_obj_unusable_vertices_keep_the_page_finite(tmp_path, bad):
     data = f"v 0 0 0\nv {bad}\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n".encode()
     report, pages = run(tmp_path, "bad.obj", data)
     assert report["warnings"] == ["OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped"]
-    assert pages[0].replace("\n", "") and faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)]))
+    assert pages[0].replace("\n", "") and faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
     width, height = page_size(pages[0])
     assert max(width, height) <= 1200
 
@@ -92,7 +96,8 @@ def test_large_models_stay_within_the_page_bound(tmp_path, extent):
 
 
 def test_obj_zero_volume_warning(tmp_path):
-    report, pages = run(tmp_path, "flat.obj", b"v 1 1 0\nv 2 2 5\n")
+    # Both points lie on one vertical line of the view once OBJ's Y up is turned to Z up.
+    report, pages = run(tmp_path, "flat.obj", b"v 1 0 1\nv 2 5 0\n")
     assert report["warnings"] == ["OBJ model has zero or invalid bounding volume"]
     assert page_size(pages[0]) == (1200, 1200)
 
@@ -215,13 +220,13 @@ def test_x3d_two_shapes_each_use_their_own_points(tmp_path):
     report, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1", first), ("0 1 2 -1", second)]))
     assert report["source_format"] == "x3d"
     both = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, both, [(0, 1, 2), (3, 4, 5)]))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, both, [(0, 1, 2), (3, 4, 5)], up="y"))
 
 
 def test_x3d_index_list_forms(tmp_path):
     points = "0 0 0 1 0 0 0 1 0 1 1 1"
     _, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1 0,2,3", points)]))
-    expected = obj_page(tmp_path, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1)], [(0, 1, 2), (0, 2, 3)])
+    expected = obj_page(tmp_path, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1)], [(0, 1, 2), (0, 2, 3)], up="y")
     assert faces(pages[0]) == faces(expected)
 
 
@@ -264,7 +269,7 @@ def test_braced_vrml_model_converts_with_its_own_page(tmp_path):
     assert report["source_format"] == "vrml" and 'data-source-format="vrml"' in svg
     assert "<title>VRML 3D Model</title>" in svg
     points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
-    assert faces(svg) == faces(obj_page(tmp_path, points, [(0, 1, 2), (0, 2, 3), (4, 5, 6)]))
+    assert faces(svg) == faces(obj_page(tmp_path, points, [(0, 1, 2), (0, 2, 3), (4, 5, 6)], up="y"))
 
 
 @pytest.mark.parametrize("body,message", [
@@ -316,7 +321,7 @@ def test_collada_cube_triangles_with_normals_interleaved(tmp_path):
     report, pages = run(tmp_path, "c.dae", collada(primitive, 12))
     assert report["source_format"] == "collada"
     tris = [tuple(cube_triangle_indices()[k:k + 3]) for k in range(0, 36, 3)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris, up="y"))
 
 
 def test_collada_polylist_fans(tmp_path):
@@ -327,7 +332,7 @@ def test_collada_polylist_fans(tmp_path):
     tris = []
     for a, b, c, d in CUBE_QUADS:
         tris += [(a, b, c), (a, c, d)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris, up="y"))
 
 
 @pytest.mark.parametrize("data,message", [

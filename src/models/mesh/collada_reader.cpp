@@ -61,8 +61,17 @@ struct ColladaDocument {
   std::unordered_map<std::string, ColladaSource> sources;
   std::vector<ColladaPrimitive> primitives;
   std::unordered_map<std::string, std::string> vertices;  // vertices id -> POSITION source
+  std::optional<UpAxis> up;                               // the first asset/up_axis
   Warnings warnings;
 };
+
+// `asset/up_axis`: "X_UP", "Y_UP" or "Z_UP"; the schema's default is Y up.
+UpAxis collada_up_axis(std::string_view text) {
+  text = trim_ascii_white_space(text);
+  if (text == "X_UP") return UpAxis::kX;
+  if (text == "Z_UP") return UpAxis::kZ;
+  return UpAxis::kY;
+}
 
 std::string without_hashes(std::string text) {
   const std::size_t keep = text.find_first_not_of('#');
@@ -112,6 +121,10 @@ class ColladaFirstPass {
           primitive_->inputs.push_back(read_collada_input(event));
         return {};
       case xml::XmlEventKind::Text: {
+        if (up_text_) {
+          if (up_text_->size() < 64) up_text_->append(event.content);
+          return {};
+        }
         if (!source_ && !(primitive_ && !stack_.empty())) return {};
         if (const std::optional<std::string> fault = utf8_error_text(event.content)) {
           return ConvertError::invalid("invalid COLLADA text: " + *fault);
@@ -138,6 +151,8 @@ class ColladaFirstPass {
     const std::string_view name = xml::local_name(event.tag.name);
     if (name == "node" || name == "matrix" || name == "rotate" || name == "scale" || name == "translate") {
       add_warning_to_list(doc_.warnings, kDaeNodes);
+    } else if (name == "up_axis" && !doc_.up) {
+      up_text_.emplace();
     } else if (name == "animation" || name == "controller" || name == "instance_controller") {
       add_warning_to_list(doc_.warnings, kDaeControllers);
     } else if (name == "source") {
@@ -160,7 +175,10 @@ class ColladaFirstPass {
 
   Status end(const xml::XmlEvent& event) {
     const std::string_view name = xml::local_name(event.tag.name);
-    if (name == "p" && primitive_) {
+    if (name == "up_axis" && up_text_) {
+      doc_.up = collada_up_axis(*up_text_);
+      up_text_.reset();
+    } else if (name == "p" && primitive_) {
       primitive_->p = parse_collada_index_list(collected_);
       collected_.clear();
     } else if (name == "vcount" && primitive_) {
@@ -200,6 +218,7 @@ class ColladaFirstPass {
   std::optional<std::string> source_;
   std::string source_text_;
   std::string collected_;
+  std::optional<std::string> up_text_;
   std::uint64_t stride_ = 3;
   std::optional<ColladaPrimitive> primitive_;
 };
@@ -286,7 +305,12 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
   return {};
 }
 
-Result<ObjText> parse_collada_geometry(std::string_view text, std::uint64_t max_events) {
+struct ColladaGeometry {
+  ObjText obj;
+  UpAxis up;
+};
+
+Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint64_t max_events) {
   const std::uint64_t budget = std::min(max_events, kDaeEventCap);
   ColladaDocument doc;
   ColladaFirstPass first(doc);
@@ -298,17 +322,18 @@ Result<ObjText> parse_collada_geometry(std::string_view text, std::uint64_t max_
   }
   if (obj.faces == 0) return ConvertError::invalid("COLLADA contains no supported triangle or polygon faces");
   add_warning_to_list(doc.warnings, kDaeNotRebuilt);
-  return ObjText{std::move(obj.text), std::move(doc.warnings)};
+  return ColladaGeometry{ObjText{std::move(obj.text), std::move(doc.warnings)}, doc.up.value_or(UpAxis::kY)};
 }
 
 }  // namespace
 
 ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  Result<ObjText> obj = parse_collada_geometry(text, options.max_xml_events);
-  if (!obj) return std::move(obj).error();
+  Result<ColladaGeometry> geometry = parse_collada_geometry(text, options.max_xml_events);
+  if (!geometry) return std::move(geometry).error();
+  const ObjText* obj = &geometry->obj;
   FormatNotice stamp(sink, "collada", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, obj->warnings);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, geometry->up);
   if (!drawn) return drawn;
   Warnings warnings = obj->warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

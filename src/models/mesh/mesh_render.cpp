@@ -64,7 +64,7 @@ void read_obj_indices(const std::vector<std::string_view>& tokens, std::uint64_t
 
 class ObjMeshReader {
  public:
-  explicit ObjMeshReader(std::uint64_t max_bytes) : max_bytes_(max_bytes) { mesh_.face_starts.push_back(0); }
+  ObjMeshReader(std::uint64_t max_bytes, UpAxis up) : max_bytes_(max_bytes), up_(up) { mesh_.face_starts.push_back(0); }
 
   // One line with its line feed (the last line may lack it).
   Status add_line(std::string_view line) {
@@ -113,6 +113,11 @@ class ObjMeshReader {
       if (const std::optional<double> v = parse_cad_number(tokens_[i])) xyz[got++] = *v;
     }
     if (got < 3) return;
+    if (up_ == UpAxis::kY) {
+      xyz = {xyz[0], -xyz[2], xyz[1]};
+    } else if (up_ == UpAxis::kX) {
+      xyz = {-xyz[2], xyz[1], xyz[0]};
+    }
     const bool usable = std::all_of(xyz.begin(), xyz.end(),
                                     [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; });
     mesh_.vertices.push_back(xyz);
@@ -145,6 +150,7 @@ class ObjMeshReader {
   }
 
   std::uint64_t max_bytes_;
+  UpAxis up_;
   std::uint64_t total_ = 0;
   ObjMesh mesh_;
   std::vector<std::string_view> tokens_;
@@ -294,11 +300,12 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
   return group;
 }
 
-ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
+ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::optional<UpAxis> up) {
   Warnings warnings;
   const MeshFrame frame = mesh_frame(mesh, warnings);
   Page page = new_page(1, "obj", frame.width, frame.height);
   page.title = "Wavefront OBJ 3D Model";
+  if (up) page.description = up_axis_sentence(*up);
   PathNode background;
   background.id = "obj-background";
   background.d = "M ";
@@ -331,8 +338,14 @@ ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
 
 }  // namespace
 
-ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  ObjMeshReader reader(options.max_input_bytes);
+std::string up_axis_sentence(UpAxis up) {
+  const char axis = up == UpAxis::kX ? 'X' : up == UpAxis::kY ? 'Y' : 'Z';
+  return std::string(1, axis) + " is drawn as the up axis";
+}
+
+ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
+                              std::optional<UpAxis> up) {
+  ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t lf = text.find('\n', at);
@@ -340,11 +353,11 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
     if (Status s = reader.add_line(text.substr(at, end - at)); !s) return std::move(s).error();
     at = end;
   }
-  return draw_mesh(reader.take(), sink);
+  return draw_mesh(reader.take(), sink, up);
 }
 
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink) {
-  ObjMeshReader reader(options.max_input_bytes);
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::optional<UpAxis> up) {
+  ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::string line;
   std::vector<char> chunk(kReadChunk);
   for (;;) {
@@ -369,7 +382,7 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
   if (!line.empty()) {
     if (Status s = reader.add_line(line); !s) return std::move(s).error();
   }
-  return draw_mesh(reader.take(), sink);
+  return draw_mesh(reader.take(), sink, up);
 }
 
 void append_obj_vertex(std::string& out, double x, double y, double z) {
