@@ -3,6 +3,7 @@ X3D, VRML and COLLADA. Where a reader must draw a mesh as OBJ would, its page is
 with the page of the same mesh written as OBJ text."""
 
 import re
+import struct
 
 import pytest
 
@@ -170,32 +171,49 @@ def test_off_binary_byte(tmp_path):
 # STL
 
 def test_ascii_and_binary_cubes_give_the_same_page(tmp_path):
+    # STL is drawn as the shaded model, Z up: the page of the OBJ text of the same triangles.
     triangles = cube_triangles()
     report, pages = run(tmp_path, "a.stl", ascii_stl(triangles))
     _, binary_pages = run(tmp_path, "b.stl", binary_stl(triangles, header=b"solid but binary"))
     assert pages == binary_pages and report["source_format"] == "stl"
     svg = pages[0]
-    assert "<title>STL Cross-Section Slice (Z=5.00mm)</title>" in svg
-    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 12" in svg
-    contour = re.search(r'stl:slice"[^>]*>\s*<path id="[^"]*" d="([^"]*)"', svg).group(1)
-    # One closed contour round the 10 x 10 square, drawn from 400 to 800 in the 0..100 box.
-    assert contour.startswith("M ") and contour.endswith(" Z") and contour.count("M") == 1
-    xs = [float(v) for v in contour.replace("M", "").replace("L", "").replace("Z", "").split()]
-    assert min(xs) == 400 and max(xs) == 800
+    assert "<title>STL 3D Model</title>" in svg and "Z is drawn as the up axis" in svg
+    points = [p for t in triangles for p in t]
+    assert faces(svg) == faces(obj_page(tmp_path, points, [(k, k + 1, k + 2) for k in range(0, len(points), 3)]))
+
+
+def test_flat_stl_plate_is_drawn_filled(tmp_path):
+    # A 10 x 10 square of two triangles at z = 0: a mid-height cut of it is empty, the model is not.
+    square = [((0, 0, 0), (10, 0, 0), (10, 10, 0)), ((0, 0, 0), (10, 10, 0), (0, 10, 0))]
+    report, pages = run(tmp_path, "plate.stl", ascii_stl(square))
+    drawn = faces(pages[0])
+    assert report["warnings"] == [] and len(drawn) == 2
+    # Isometric view of the square: a rhombus 2 * cos 30 wide for 2 * sin 30 high, filling the page width.
+    xs = [v for d, _ in drawn for v in map(float, d.replace("M", "").replace("L", "").replace("Z", "").split()[0::2])]
+    assert min(xs) == 100 and max(xs) == 1100
 
 
 @pytest.mark.parametrize("data", [b"", b"\0" * 84])
 def test_stl_without_triangles(tmp_path, data):
     report, pages = run(tmp_path, "e.stl", data)
     assert report["warnings"] == ["STL file contains no valid triangles"]
-    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 0" in pages[0]
+    assert faces(pages[0]) == [] and 'data-semantic-role="obj:background"' in pages[0]
 
 
 def test_binary_stl_count_beyond_the_records(tmp_path):
     data = binary_stl(cube_triangles())
     data = data[:80] + (3000000).to_bytes(4, "little") + data[84:]
     report, pages = run(tmp_path, "c.stl", data)
-    assert "Triangles: 12" in pages[0]
+    assert len(faces(pages[0])) == 12
+
+
+def test_stl_above_the_face_limit_is_drawn_as_an_even_sample(tmp_path):
+    # 200,001 thin triangles in a row: one too many to draw, so an even sample of 200,000.
+    count = 200001
+    data = b"".join(struct.pack("<12x9f2x", i, 0, 0, i + 1, 0, 0, i, 1, 0) for i in range(count))
+    report, pages = run(tmp_path, "big.stl", b"\0" * 80 + count.to_bytes(4, "little") + data)
+    notice = "STL model was evenly sampled from 200001 source triangles to 200000 drawn triangles"
+    assert report["warnings"] == [notice] and len(faces(pages[0])) == 200000
 
 
 def test_stl_non_finite_vertices_give_a_finite_page(tmp_path):

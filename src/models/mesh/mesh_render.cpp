@@ -44,6 +44,20 @@ struct ObjMesh {
   std::uint64_t unusable = 0;
 };
 
+// Turns a vertex stored with `up` as its up axis into the Z-up frame of the view.
+std::array<double, 3> turned_to_z_up(const std::array<double, 3>& v, UpAxis up) {
+  switch (up) {
+    case UpAxis::kY: return {v[0], -v[2], v[1]};
+    case UpAxis::kX: return {-v[2], v[1], v[0]};
+    case UpAxis::kZ: return v;
+  }
+  return v;
+}
+
+bool usable_vertex(const std::array<double, 3>& v) {
+  return std::all_of(v.begin(), v.end(), [](double c) { return std::isfinite(c) && std::fabs(c) <= kMaxCoordinate; });
+}
+
 // The index rules of "f" and "l": the part before the first '/', a signed decimal; 0 and
 // unparseable tokens are skipped; a negative value counts back from the vertices so far.
 void read_obj_indices(const std::vector<std::string_view>& tokens, std::uint64_t defined,
@@ -113,13 +127,8 @@ class ObjMeshReader {
       if (const std::optional<double> v = parse_cad_number(tokens_[i])) xyz[got++] = *v;
     }
     if (got < 3) return;
-    if (up_ == UpAxis::kY) {
-      xyz = {xyz[0], -xyz[2], xyz[1]};
-    } else if (up_ == UpAxis::kX) {
-      xyz = {-xyz[2], xyz[1], xyz[0]};
-    }
-    const bool usable = std::all_of(xyz.begin(), xyz.end(),
-                                    [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; });
+    xyz = turned_to_z_up(xyz, up_);
+    const bool usable = usable_vertex(xyz);
     mesh_.vertices.push_back(xyz);
     mesh_.usable.push_back(usable);
     if (!usable) ++mesh_.unusable;
@@ -383,6 +392,31 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
     if (Status s = reader.add_line(line); !s) return std::move(s).error();
   }
   return draw_mesh(reader.take(), sink, up);
+}
+
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up) {
+  if (triangles.size() > kObjFaceLimit) {
+    return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+  }
+  ObjMesh mesh;
+  mesh.vertices.reserve(triangles.size() * 3);
+  mesh.usable.reserve(triangles.size() * 3);
+  mesh.face_indices.reserve(triangles.size() * 3);
+  mesh.face_starts.reserve(triangles.size() + 1);
+  mesh.face_starts.push_back(0);
+  for (const MeshTriangle& t : triangles) {
+    for (const std::array<double, 3>& corner : t) {
+      const std::array<double, 3> v = turned_to_z_up(corner, up.value_or(UpAxis::kZ));
+      const bool usable = usable_vertex(v);
+      mesh.face_indices.push_back(mesh.vertices.size());
+      mesh.vertices.push_back(v);
+      mesh.usable.push_back(usable);
+      if (!usable) ++mesh.unusable;
+    }
+    mesh.face_starts.push_back(mesh.face_indices.size());
+  }
+  mesh.line_starts.push_back(0);
+  return draw_mesh(std::move(mesh), sink, up);
 }
 
 void append_obj_vertex(std::string& out, double x, double y, double z) {

@@ -13,7 +13,9 @@
 // order raised); no page is emitted when reading fails. Errors of the sink pass unchanged.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/converter.hpp"
@@ -38,6 +40,11 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
 // An open `.obj` file, read line by line and closed when the call ends.
 ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink,
                               std::optional<UpAxis> up = std::nullopt);
+
+// Triangles given by their corners (the STL reader), drawn as the OBJ text of the same
+// triangles would be, without writing that text; at most kObjFaceLimit of them.
+using MeshTriangle = std::array<std::array<double, 3>, 3>;
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up);
 
 // Lines of the OBJ intermediate that the readers write. Coordinates in the shortest decimal
 // form that reads back the same (no exponent); indices are 1-based.
