@@ -61,7 +61,8 @@ def test_buffer_file_beside_the_asset_is_read_and_query_is_cut(tmp_path):
 
 
 @pytest.mark.parametrize("uri", ["../outside.bin", "/etc/hostname", "sub/../../outside.bin", "file:outside.bin",
-                                 "file:///etc/hostname", "http://example.invalid/x.bin", "link.bin", "missing.bin"])
+                                 "file:///etc/hostname", "http://example.invalid/x.bin", "link.bin",
+                                 "../missing.bin"])
 def test_buffer_uris_that_leave_the_asset_directory_are_refused(tmp_path, uri):
     asset_dir = tmp_path / "asset"
     asset_dir.mkdir()
@@ -75,9 +76,21 @@ def test_buffer_uris_that_leave_the_asset_directory_are_refused(tmp_path, uri):
     assert str(caught.value) == f"invalid input: glTF buffer URI '{uri}' is external or escapes the asset directory"
 
 
+@pytest.mark.parametrize("uri", ["BoxTextured0.bin", "sub/mesh.bin", "absent/mesh.bin", "mesh.bin?v=2", "a%20b.bin"])
+def test_missing_buffer_files_are_named_as_missing(tmp_path, uri):
+    # Plain references beside the asset where no file stands: the message says the file is
+    # missing, not that it escapes.
+    (tmp_path / "sub").mkdir()
+    doc, data = gltf_doc()
+    doc["buffers"] = [{"byteLength": len(data), "uri": uri}]
+    with pytest.raises(ValueError) as caught:
+        convert(tmp_path, "asset.gltf", gltf_bytes(doc))
+    assert str(caught.value) == f"invalid input: glTF buffer file '{uri}' was not found next to the asset"
+
+
 @pytest.mark.parametrize("uri,message", [
     ("data:", "invalid input: invalid glTF data URI"),
-    ("data", "invalid input: glTF buffer URI 'data' is external or escapes the asset directory"),
+    ("data", "invalid input: glTF buffer file 'data' was not found next to the asset"),
     ("data:application/octet-stream;base64", "invalid input: invalid glTF data URI"),
     ("data:text/plain;base64,AAAA", "unsupported input: glTF buffer data URIs must use base64 "
                                     "application/octet-stream or application/gltf-buffer"),
