@@ -388,3 +388,13 @@ def test_path_numbers_have_three_decimals_on_every_mesh_page(tmp_path, name):
     _, pages = run(tmp_path, name, (GOLDEN_MESH / name).read_bytes())
     numbers = [n for d in re.findall(r' d="([^"]*)"', pages[0]) for n in re.findall(r"[-\d.]+", d)]
     assert numbers and all(re.fullmatch(r"-?\d+\.\d{3}", n) for n in numbers)
+
+
+def test_collada_name_array_text_stays_out_of_the_next_number_list(tmp_path):
+    # A skin's joint names before the position source: the triangle is drawn.
+    joints = ('<source id="joints"><Name_array id="ja" count="2">Bone Bone_001</Name_array>'
+              '<technique_common><accessor source="#ja" count="2"/></technique_common></source>')
+    primitive = '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+    data = collada(primitive, 1, floats="0 0 0 1 0 0 0 1 0").replace(b"<mesh>", b"<mesh>" + joints.encode())
+    _, pages = run(tmp_path, "skin.dae", data)
+    assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))

@@ -125,7 +125,7 @@ class ColladaFirstPass {
           if (up_text_->size() < 64) up_text_->append(event.content);
           return {};
         }
-        if (!source_ && !(primitive_ && !stack_.empty())) return {};
+        if (!collecting_) return {};
         if (const std::optional<std::string> fault = utf8_error_text(event.content)) {
           return ConvertError::invalid("invalid COLLADA text: " + *fault);
         }
@@ -133,6 +133,7 @@ class ColladaFirstPass {
         return {};
       }
       case xml::XmlEventKind::CData:
+        if (!collecting_) return {};
         if (const std::optional<std::string> fault = utf8_error_text(event.content)) {
           return ConvertError::invalid("invalid COLLADA CDATA: " + *fault);
         }
@@ -168,6 +169,12 @@ class ColladaFirstPass {
       primitive_->inputs.push_back(read_collada_input(event));
     } else if ((name == "p" || name == "vcount") && primitive_) {
       collected_.clear();
+      collecting_ = true;
+    } else if (name == "float_array" && source_) {
+      // Only the numbers of float_array, p and vcount are collected: the names of a
+      // Name_array (joints of a skin) never reach a number list.
+      collected_.clear();
+      collecting_ = true;
     }
     stack_.emplace_back(name);
     return {};
@@ -175,6 +182,7 @@ class ColladaFirstPass {
 
   Status end(const xml::XmlEvent& event) {
     const std::string_view name = xml::local_name(event.tag.name);
+    if (name == "p" || name == "vcount" || name == "float_array") collecting_ = false;
     if (name == "up_axis" && up_text_) {
       doc_.up = collada_up_axis(*up_text_);
       up_text_.reset();
@@ -219,6 +227,7 @@ class ColladaFirstPass {
   std::string source_text_;
   std::string collected_;
   std::optional<std::string> up_text_;
+  bool collecting_ = false;
   std::uint64_t stride_ = 3;
   std::optional<ColladaPrimitive> primitive_;
 };
