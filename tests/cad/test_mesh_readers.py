@@ -342,15 +342,36 @@ def test_collada_cube_triangles_with_normals_interleaved(tmp_path):
     assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris, up="y"))
 
 
-def test_collada_polylist_fans(tmp_path):
+def test_collada_polylist_polygons_are_drawn_whole(tmp_path):
     quads = " ".join(" ".join(str(i) for i in q) for q in CUBE_QUADS)
     primitive = (f'<polylist count="6"><input semantic="vertex" source="#v" offset="0"/>'
                  f'<vcount>4 4 4 4 4 4</vcount><p>{quads}</p></polylist>')
     _, pages = run(tmp_path, "c.dae", collada(primitive, 6))
-    tris = []
-    for a, b, c, d in CUBE_QUADS:
-        tris += [(a, b, c), (a, c, d)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris, up="y"))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, CUBE_QUADS, up="y"))
+
+
+U_SHAPE = [(0, 0, 0), (3, 0, 0), (3, 3, 0), (2, 3, 0), (2, 1, 0), (1, 1, 0), (1, 3, 0), (0, 3, 0)]
+
+
+def u_polygon_dae():
+    values = " ".join(f"{x} {y} {z}" for x, y, z in U_SHAPE)
+    primitive = ('<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/>'
+                 '<vcount>8</vcount><p>0 1 2 3 4 5 6 7</p></polylist>')
+    return collada(primitive, 1, floats=values)
+
+
+def area(points):
+    return abs(sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]))) / 2
+
+
+def test_collada_concave_polygon_keeps_its_notch(tmp_path):
+    # The U covers 7/9 of its 3 x 3 hull; a fan from its first corner covers the notch too.
+    _, pages = run(tmp_path, "u.dae", u_polygon_dae())
+    drawn = faces(pages[0])
+    corners = [[tuple(map(float, p.split())) for p in d[2:-2].split(" L ")] for d, _ in drawn]
+    hull = [corners[0][0], corners[0][1], corners[0][2], corners[0][7]]
+    assert len(drawn) == 1 and len(corners[0]) == 8
+    assert abs(sum(area(c) for c in corners) / area(hull) - 7 / 9) < 1e-3
 
 
 @pytest.mark.parametrize("data,message", [

@@ -1,6 +1,6 @@
 // COLLADA documents: the float arrays of their sources, the vertices elements naming a
 // position source, and the triangles and polylist primitives, read in two passes of XML
-// events and written as OBJ text (one vertex line per polygon corner, fans of triangles).
+// events and written as OBJ text (one vertex line per polygon corner, one face per polygon).
 // Scene nodes, transforms, materials, controllers and animations are not evaluated.
 #include <algorithm>
 #include <map>
@@ -299,15 +299,13 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
       }
       corners.push_back(obj.vertices);
     }
-    for (std::size_t j = 2; j < corners.size(); ++j) {
-      obj.text += 'f';
-      append_obj_index(obj.text, corners[0]);
-      append_obj_index(obj.text, corners[j - 1]);
-      append_obj_index(obj.text, corners[j]);
-      obj.text += '\n';
-      if (++obj.faces > kDaeFaceLimit) {
-        return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
-      }
+    // The polygon goes to the renderer whole, which fills it as it stands: a fan from its
+    // first corner would cover the notches of a concave one.
+    obj.text += 'f';
+    for (const std::uint64_t corner : corners) append_obj_index(obj.text, corner);
+    obj.text += '\n';
+    if (++obj.faces > kDaeFaceLimit) {
+      return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
     }
     b += n * s;
   }
