@@ -419,3 +419,48 @@ def test_collada_name_array_text_stays_out_of_the_next_number_list(tmp_path):
     data = collada(primitive, 1, floats="0 0 0 1 0 0 0 1 0").replace(b"<mesh>", b"<mesh>" + joints.encode())
     _, pages = run(tmp_path, "skin.dae", data)
     assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
+
+
+def instanced_scene_dae(with_scene=True):
+    tri = ('<geometry id="tri"><mesh><source id="pos"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>'
+           '<technique_common><accessor source="#pa" count="3" stride="3"/></technique_common></source>'
+           '<vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>'
+           '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+           '</mesh></geometry>')
+    scene = '<scene><instance_visual_scene url="#s"/></scene>' if with_scene else ""
+    return f"""<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_geometries>{tri}</library_geometries>
+<library_nodes><node id="lib"><instance_geometry url="#tri"/></node></library_nodes>
+<library_visual_scenes><visual_scene id="s">
+<node id="a"><instance_geometry url="#tri"><bind_material/></instance_geometry></node>
+<node id="b"><translate>10 0 0</translate><instance_node url="#lib"/></node>
+<node id="c"><matrix>1 0 0 0 0 1 0 20 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#tri"/></node>
+</visual_scene></library_visual_scenes>{scene}</COLLADA>""".encode()
+
+
+def test_collada_scene_places_instanced_nodes(tmp_path):
+    # Node a draws the triangle where it is, b through library_nodes moved by 10 in x, c by its
+    # matrix moved by 20 in y: three triangles at three places.
+    report, pages = run(tmp_path, "scene.dae", instanced_scene_dae())
+    placed = TRI + [(x + 10, y, z) for x, y, z in TRI] + [(x, y + 20, z) for x, y, z in TRI]
+    expected = obj_page(tmp_path, placed, [(0, 1, 2), (3, 4, 5), (6, 7, 8)], up="y")
+    assert faces(pages[0]) == faces(expected)
+    assert not any("node transforms are ignored" in w for w in report["warnings"])
+
+
+def test_collada_without_a_scene_draws_every_geometry_once(tmp_path):
+    report, pages = run(tmp_path, "plain.dae", instanced_scene_dae(with_scene=False))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
+    assert "COLLADA node transforms are ignored; geometry is rendered in source coordinates" in report["warnings"]
+
+
+@pytest.mark.parametrize("nodes,message", [
+    ('<node id="loop"><instance_node url="#loop"/></node>', "safety limit exceeded: COLLADA scene nesting exceeds 128"),
+    # Five levels of twenty references each: 3.2 million visits of a small file.
+    ("".join(f'<node id="w{k}">' + f'<instance_node url="#w{k - 1}"/>' * 20 + "</node>" for k in range(1, 6))
+     .replace('url="#w0"', 'url="#lib"'), "safety limit exceeded: COLLADA scene walk exceeds 400000 visits"),
+])
+def test_collada_scene_walk_is_bounded(tmp_path, nodes, message):
+    data = instanced_scene_dae().replace(b'<node id="a">', nodes.encode() + b'<node id="a">')
+    assert error_of(tmp_path, "loop.dae", data) == message
