@@ -489,6 +489,25 @@ void add_colour_bar(Page& page, double page_w, double page_h, double m0, double 
   add_colour_bar_label(page, "colorbar-min", x1 + 6, page_h - 80, m0);
 }
 
+// Cells drawn: a mesh of more (as far as its reader's caps allow) is drawn as an even sample.
+constexpr std::size_t kMeshDrawnCells = 2000000;
+
+// Keeps an even sample of `budget` cells, in their order, and says so in the mesh's warnings.
+void sample_cells(Mesh& mesh, std::size_t budget) {
+  const std::size_t count = mesh.cells.size();
+  if (count <= budget) return;
+  MeshCells kept;
+  kept.reserve(budget, mesh.cells.id_count() / count * budget + budget);
+  for (std::size_t k = 0; k < budget; ++k) {
+    // count and budget are below 2^32, so the product fits.
+    const MeshCellView cell = mesh.cells[static_cast<std::size_t>(std::uint64_t{k} * count / budget)];
+    kept.push_back(cell.node_ids, cell.scalar);
+  }
+  mesh.cells = std::move(kept);
+  mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(count) + " drawn cells to " +
+                          std::to_string(budget) + " preview cells");
+}
+
 }  // namespace
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
@@ -501,6 +520,8 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
   }
   const MeshPlacement place = place_mesh(range, dx, dy, bar ? 80 : 0);
+  // The colour range and the frame above are those of the whole mesh.
+  sample_cells(mesh, kMeshDrawnCells);
 
   Page page = new_page(1, "simulation", place.page_w, place.page_h);
   page.title = std::move(mesh.name);

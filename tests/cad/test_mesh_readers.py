@@ -464,3 +464,13 @@ def test_collada_without_a_scene_draws_every_geometry_once(tmp_path):
 def test_collada_scene_walk_is_bounded(tmp_path, nodes, message):
     data = instanced_scene_dae().replace(b'<node id="a">', nodes.encode() + b'<node id="a">')
     assert error_of(tmp_path, "loop.dae", data) == message
+
+
+def test_obj_above_the_face_limit_is_drawn_as_an_even_sample(tmp_path):
+    # A grid of 200,001 triangles: one too many to draw, so 200,000 of them evenly chosen.
+    n = 200001
+    lines = [f"v {i} 0 0\nv {i} 0 1\nv {i + 1} 0 0\nf {3 * i + 1} {3 * i + 2} {3 * i + 3}\n" for i in range(n)]
+    report, pages = run(tmp_path, "grid.obj", "".join(lines).encode())
+    notice = "OBJ mesh was evenly sampled from 200001 source faces to 200000 drawn faces"
+    assert report["warnings"] == [notice] and report["pages"][0]["warnings"] == [notice]
+    assert len(faces(pages[0])) == 200000

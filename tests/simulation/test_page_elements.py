@@ -44,3 +44,26 @@ def test_mesh_of_200000_tetrahedra_gives_a_page_viewers_open(tmp_path):
         page = tmp_path / "page.svg"
         page.write_text(svg, encoding="utf-8")
         subprocess.run(["rsvg-convert", "-w", "200", "-o", str(tmp_path / "page.png"), str(page)], check=True)
+
+
+def cube_row_msh(cubes):
+    """MSH 2.2: a row of unit cubes, each cut into six tetrahedra (36 drawn edges per cube)."""
+    nodes = [(x, y, z) for x in range(cubes + 1) for y in (0, 1) for z in (0, 1)]
+    lines = ["$MeshFormat", "2.2 0 8", "$EndMeshFormat", "$Nodes", str(len(nodes))]
+    lines += [f"{i + 1} {x} {y} {z}" for i, (x, y, z) in enumerate(nodes)]
+    tets = []
+    for c in range(cubes):
+        v = [4 * (c + dx) + 2 * dy + dz + 1 for dx in (0, 1) for dy in (0, 1) for dz in (0, 1)]
+        a, b, c2, d, e, f, g, h = v
+        tets += [(a, b, d, h), (a, d, c2, h), (a, c2, g, h), (a, g, e, h), (a, e, f, h), (a, f, b, h)]
+    lines += ["$EndNodes", "$Elements", str(len(tets))]
+    lines += [f"{k + 1} 4 2 0 1 {p} {q} {r} {s}" for k, (p, q, r, s) in enumerate(tets)]
+    lines.append("$EndElements")
+    return ("\n".join(lines) + "\n").encode()
+
+
+def test_gmsh_mesh_of_more_than_two_million_edges_is_drawn_as_a_sample(tmp_path):
+    # 58,000 cubes: 348,000 tetrahedra, 2,088,000 drawn edges.
+    report, pages = convert(tmp_path, "row.msh", cube_row_msh(58000))
+    assert "mesh was evenly sampled from 2088000 drawn cells to 2000000 preview cells" in report["warnings"]
+    assert elements(pages[0]) <= 1000000

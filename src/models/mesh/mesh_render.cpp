@@ -28,6 +28,8 @@ constexpr double kTargetSide = 1200;
 constexpr double kMaxScale = 10000;
 constexpr double kMinPageSide = 400;
 constexpr std::size_t kReadChunk = 65536;
+// Faces read and kept in memory; above kObjFaceLimit an even sample of them is drawn.
+constexpr std::uint64_t kObjFaceReadLimit = 4000000;
 
 constexpr std::string_view kNoVertices = "OBJ file contains no vertex definitions";
 constexpr std::string_view kZeroVolume = "OBJ model has zero or invalid bounding volume";
@@ -142,8 +144,8 @@ class ObjMeshReader {
       return {};
     }
     mesh_.face_starts.push_back(mesh_.face_indices.size());
-    if (mesh_.face_starts.size() - 1 > kObjFaceLimit) {
-      return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+    if (mesh_.face_starts.size() - 1 > kObjFaceReadLimit) {
+      return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceReadLimit));
     }
     return {};
   }
@@ -309,12 +311,37 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
   return group;
 }
 
+// Keeps an even sample of `budget` faces, in their order, when there are more, and returns
+// the notice that says so.
+std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
+  const std::uint64_t count = mesh.face_starts.size() - 1;
+  if (count <= budget) return std::nullopt;
+  std::vector<std::uint64_t> indices;
+  std::vector<std::size_t> starts{0};
+  starts.reserve(static_cast<std::size_t>(budget) + 1);
+  for (std::uint64_t k = 0; k < budget; ++k) {
+    // count <= 4e6 and budget <= 2e5: the product stays far below 2^64.
+    const std::size_t face = static_cast<std::size_t>(k * count / budget);
+    indices.insert(indices.end(), mesh.face_indices.begin() + static_cast<std::ptrdiff_t>(mesh.face_starts[face]),
+                   mesh.face_indices.begin() + static_cast<std::ptrdiff_t>(mesh.face_starts[face + 1]));
+    starts.push_back(indices.size());
+  }
+  mesh.face_indices = std::move(indices);
+  mesh.face_starts = std::move(starts);
+  return "OBJ mesh was evenly sampled from " + std::to_string(count) + " source faces to " + std::to_string(budget) +
+         " drawn faces";
+}
+
 ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::optional<UpAxis> up) {
   Warnings warnings;
+  const std::optional<std::string> sampled = sample_faces(mesh, kObjFaceLimit);
+  if (sampled) add_warning_to_list(warnings, *sampled);
   const MeshFrame frame = mesh_frame(mesh, warnings);
   Page page = new_page(1, "obj", frame.width, frame.height);
   page.title = "Wavefront OBJ 3D Model";
   if (up) page.description = up_axis_sentence(*up);
+  // The sample is a loss of detail the page itself reports.
+  if (sampled) add_warning_str(page, *sampled);
   PathNode background;
   background.id = "obj-background";
   background.d = "M ";

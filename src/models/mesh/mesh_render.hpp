@@ -22,6 +22,7 @@
 
 namespace lq {
 
+// Faces drawn: a mesh of more (up to four million read) is drawn as an even sample of this many.
 inline constexpr std::uint64_t kObjFaceLimit = 200000;
 
 // The source axis that points up. The view is drawn with Z up; a model stored with Y or X up
