@@ -16,6 +16,7 @@
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "models/ifc/ifc_model.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
@@ -65,8 +66,8 @@ struct ColladaPrimitive {
   std::vector<std::uint64_t> vcount;
 };
 
-// A 4 x 4 matrix in rows; a point is the column (x, y, z, 1) it multiplies.
-using DaeMatrix = std::array<double, 16>;
+// A 4 x 4 matrix in rows; a point is the column (x, y, z, 1) it multiplies (as IFC's).
+using DaeMatrix = IfcMatrix;
 constexpr DaeMatrix kDaeIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // One node of a visual scene or of library_nodes: its transform (the product of its
@@ -111,18 +112,6 @@ ColladaInput read_collada_input(const xml::XmlEvent& event) {
   input.source = without_hashes(xml::attr_local(event, "source").value_or(""));
   input.offset = parse_u64_text(xml::attr_local(event, "offset").value_or("")).value_or(0);
   return input;
-}
-
-DaeMatrix multiply(const DaeMatrix& a, const DaeMatrix& b) {
-  DaeMatrix out{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      double v = 0;
-      for (int k = 0; k < 4; ++k) v += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = v;
-    }
-  }
-  return out;
 }
 
 // The matrix of one transform element, or nothing when it has the wrong number of values.
@@ -284,7 +273,7 @@ class ColladaFirstPass {
       const std::optional<DaeMatrix> m = transform_matrix(name, *values);
       ColladaNode& node = doc_.nodes[nodes_.back()];
       if (m) {
-        node.local = multiply(node.local, *m);
+        node.local = multiply_ifc_matrix(node.local, *m);
       } else {
         add_warning_to_list(doc_.warnings, kDaeBadTransform);
       }
@@ -497,7 +486,7 @@ class ColladaSceneWalk {
       return ConvertError::limit("COLLADA scene walk exceeds " + std::to_string(kDaeSceneVisits) + " visits");
     }
     const ColladaNode& n = doc_.nodes[index];
-    const DaeMatrix world = multiply(parent, n.local);
+    const DaeMatrix world = multiply_ifc_matrix(parent, n.local);
     for (const std::string& geometry : n.geometries) LQ_TRY(place(geometry, world));
     for (const std::string& controller : n.controllers) {
       const auto skin = doc_.controller_geometry.find(controller);

@@ -85,22 +85,6 @@ bool stl_usable(const StlTriangle& t) {
   return true;
 }
 
-// The page's fields: the model's format and title over the renderer's, and the reader's warnings.
-class StlPageSink final : public PageSink {
- public:
-  StlPageSink(PageSink& inner, const Warnings& warnings) : inner_(inner), warnings_(warnings) {}
-  Status emit_page(Page page) override {
-    page.source_format = "stl";
-    page.title = "STL 3D Model";
-    for (const std::string& w : warnings_) add_warning_str(page, w);
-    return inner_.emit_page(std::move(page));
-  }
-
- private:
-  PageSink& inner_;
-  const Warnings& warnings_;
-};
-
 // An even sample of at most `budget` triangles, in file order.
 std::vector<StlTriangle> sample_stl_triangles(std::vector<StlTriangle> triangles, std::uint64_t budget) {
   const std::uint64_t count = triangles.size();
@@ -168,7 +152,7 @@ ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sin
                                       " source triangles to " + std::to_string(kObjFaceLimit) + " drawn triangles");
     triangles = sample_stl_triangles(std::move(triangles), kObjFaceLimit);
   }
-  StlPageSink stamp(sink, warnings);
+  FormatNotice stamp(sink, "stl", "STL 3D Model", LabelRule::Always, std::nullopt, warnings);
   ConvertResult drawn = render_triangle_mesh(triangles, stamp, UpAxis::kZ);
   if (!drawn) return drawn;
   // An empty model is reported as such, not through the renderer's words for an empty OBJ.
