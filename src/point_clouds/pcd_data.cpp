@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -181,12 +182,18 @@ Status read_pcd_ascii_points(PointByteReader& reader, const PcdPointLayout& layo
   return ascii_trailing(reader, line);
 }
 
-Status trailing_bytes(PointByteReader& reader) {
-  std::uint8_t extra = 0;
-  Result<std::size_t> got = reader.read_fill(&extra, 1);
-  if (!got) return std::move(got).error();
-  if (*got != 0) return ConvertError::invalid("PCD binary data contains bytes after its declared points");
-  return ok_status();
+// Bytes after the declared data of the binary modes: writers pad them with zeros (a whole
+// page for binary_compressed). They are counted, and remembered when any is not zero.
+Status trailing_bytes(PointByteReader& reader, PcdPointSet& set) {
+  std::uint8_t chunk[65536];
+  for (;;) {
+    Result<std::size_t> got = reader.read_fill(chunk, sizeof chunk);
+    if (!got) return std::move(got).error();
+    set.trailing_bytes += *got;
+    set.trailing_nonzero =
+        set.trailing_nonzero || std::any_of(chunk, chunk + *got, [](std::uint8_t b) { return b != 0; });
+    if (*got < sizeof chunk) return ok_status();
+  }
 }
 
 Status read_pcd_binary_points(PointByteReader& reader, const PcdPointLayout& layout, PcdPointSet& set) {
@@ -208,7 +215,7 @@ Status read_pcd_binary_points(PointByteReader& reader, const PcdPointLayout& lay
     const auto coordinate = [&](std::size_t f) { return read_pcd_scalar(at(f), layout.fields[f].type); };
     keep_or_omit(set, coordinate(layout.x), coordinate(layout.y), coordinate(layout.z), binary_color(layout, at));
   }
-  return trailing_bytes(reader);
+  return trailing_bytes(reader, set);
 }
 
 Status read_pcd_compressed_points(PointByteReader& reader, const PcdPointLayout& layout, PcdPointSet& set) {
@@ -232,7 +239,7 @@ Status read_pcd_compressed_points(PointByteReader& reader, const PcdPointLayout&
   if (*got < payload.size()) {
     return ConvertError::invalid(std::string("PCD compressed payload is truncated: ") + kShortRead);
   }
-  if (Status end = trailing_bytes(reader); !end) return end;
+  if (Status end = trailing_bytes(reader, set); !end) return end;
   Result<std::vector<std::uint8_t>> decoded = decode_lzf(payload, expected);
   if (!decoded) return std::move(decoded).error();
   { std::vector<std::uint8_t> dropped = std::move(payload); }

@@ -66,7 +66,12 @@ struct PcdPointSet {
   std::vector<PcdPoint> positions;
   std::vector<PcdRgb> colors;
   std::uint64_t omitted = 0;
+  std::uint64_t trailing_bytes = 0;  // after the declared data (binary modes)
+  bool trailing_nonzero = false;
 };
+
+// A field named "_" is padding: it may repeat and is never a coordinate or a colour.
+inline bool is_pcd_padding(std::string_view name) { return name == "_"; }
 
 // The next line, line feed included, into `line`; 0 at the end of the input.
 Result<std::size_t> read_pcd_line(PointByteReader& reader, std::string& line);

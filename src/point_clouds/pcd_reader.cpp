@@ -138,6 +138,7 @@ Status pcd_header_line(std::string_view key, const std::vector<std::string_view>
     std::vector<std::string> names;
     for (std::string_view value : values) {
       for (const std::string& seen : names) {
+        if (is_pcd_padding(value)) break;
         if (equals_ascii_ci(seen, value)) return ConvertError::invalid("PCD field names must be unique");
       }
       names.emplace_back(value);
@@ -306,7 +307,7 @@ bool pcd_has_color_named_field(const std::vector<PcdField>& fields) {
 bool pcd_has_ignored_field(const PcdPointLayout& layout) {
   const PcdColorLayout& color = layout.color;
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-    if (i == layout.x || i == layout.y || i == layout.z) continue;
+    if (i == layout.x || i == layout.y || i == layout.z || is_pcd_padding(layout.fields[i].name)) continue;
     if (color.kind == PcdColorLayout::Kind::Packed && i == color.packed) continue;
     if (color.kind == PcdColorLayout::Kind::Separate && (i == color.red || i == color.green || i == color.blue)) {
       continue;
@@ -380,6 +381,10 @@ ConvertResult render_pcd_points(PointByteReader& reader, PageSink& sink) {
   }
   if (pcd_has_ignored_field(layout))
     warnings.push_back("PCD non-coordinate fields such as normals or intensity were ignored");
+  if (set.trailing_nonzero) {
+    warnings.push_back("PCD binary data is followed by " + std::to_string(set.trailing_bytes) +
+                       " bytes after its declared points; they were ignored");
+  }
   if (layout.sample < layout.points) {
     warnings.push_back("PCD point cloud was evenly sampled from " + std::to_string(layout.points) +
                        " source points to at most " + std::to_string(kPointPageLimit) + " preview points");

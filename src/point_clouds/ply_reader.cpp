@@ -417,6 +417,11 @@ class PlyBodyReader {
   Result<PlyModel> run() {
     model_.color_state = header_.color_state;
     if (header_.face) model_.face_count = header_.elements[*header_.face].count;
+    for (const PlyElement& element : header_.elements) {
+      if (element.kind != PlyElementKind::Other || element.count == 0) continue;
+      model_.notices.push_back("PLY element '" + element.name + "' with " + std::to_string(element.count) +
+                               " records was not drawn");
+    }
     const std::size_t last = header_.face ? *header_.face : *header_.vertex;
     for (std::size_t e = 0; e <= last; ++e) {
       const PlyElement& element = header_.elements[e];

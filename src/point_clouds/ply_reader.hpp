@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct PlyModel {
   std::uint64_t omitted_vertex_count = 0;  // point clouds only: unusable coordinates
   ColorPropertyState color_state = ColorPropertyState::Absent;
   std::uint64_t face_count = 0;
+  // Elements other than vertex and face (edges, materials, ...) are not drawn; one notice
+  // names each that holds records.
+  std::vector<std::string> notices;
 };
 
 Result<PlyModel> read_ply_model(PointByteReader& reader);

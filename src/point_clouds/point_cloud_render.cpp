@@ -212,8 +212,9 @@ ConvertResult render_point_cloud(PointByteReader& reader, PageSink& emit) {
   Status drawn =
       model.face_count > 0 ? draw_faces(model, projected, frame, page) : draw_points(model, projected, frame, page);
   if (!drawn) return std::move(drawn).error();
+  for (const std::string& notice : model.notices) add_warning_str(page, notice);
   if (Status sent = emit.emit_page(std::move(page)); !sent) return std::move(sent).error();
-  return Warnings{};
+  return Warnings(model.notices.begin(), model.notices.end());
 }
 
 ConvertResult render_point_cloud(std::string_view ply_text, PageSink& emit) {

@@ -138,7 +138,8 @@ Result<std::span<const std::string_view>> find_gmsh_section(std::span<const std:
                                                             std::string_view name);
 
 // The cap on drawn cells of one Gmsh mesh, and its message.
-inline constexpr std::size_t kGmshMaxCells = 2000000;
+// Drawn primitives kept while reading; the renderer draws an even sample of at most two million.
+inline constexpr std::size_t kGmshMaxCells = 5000000;
 ConvertError gmsh_cell_cap_error();
 
 // A signed decimal integer: an optional sign, then digits; overflow is no number.

@@ -248,6 +248,17 @@ Status read_gmsh_text_data_sections(std::span<const std::string_view> lines, Gms
   return {};
 }
 
+namespace {
+
+// The first line at or after `from` that is not blank (the lines come trimmed): blank lines
+// between the records of $Nodes and $Elements are passed over.
+std::size_t next_gmsh_record(std::span<const std::string_view> lines, std::size_t from) {
+  while (from < lines.size() && lines[from].empty()) ++from;
+  return from;
+}
+
+}  // namespace
+
 Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
                                  const std::unordered_map<std::uint64_t, double>& element_scalars) {
   Mesh mesh;
@@ -256,14 +267,15 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
   while (i < lines.size()) {
     const std::string_view line = lines[i];
     if (line == "$Nodes") {
-      if (i + 1 >= lines.size()) return ConvertError::invalid("Gmsh $Nodes is missing its count");
-      const std::optional<std::uint64_t> count = parse_count_token(lines[i + 1]);
+      std::size_t at = next_gmsh_record(lines, i + 1);
+      if (at >= lines.size()) return ConvertError::invalid("Gmsh $Nodes is missing its count");
+      const std::optional<std::uint64_t> count = parse_count_token(lines[at]);
       if (!count) return ConvertError::invalid("invalid Gmsh node count");
       if (*count > kMaxNodes) return ConvertError::limit("Gmsh node count exceeds 1000000");
       mesh.points.reserve(mesh.points.size() + static_cast<std::size_t>(*count));
       std::vector<std::string_view> fields;
       for (std::uint64_t n = 0; n < *count; ++n) {
-        const std::size_t at = i + 2 + static_cast<std::size_t>(n);
+        at = next_gmsh_record(lines, at + 1);
         if (at >= lines.size() || lines[at].starts_with("$")) {
           return ConvertError::invalid("Gmsh $Nodes section ends before its declared count");
         }
@@ -284,10 +296,11 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
           return ConvertError::invalid("duplicate Gmsh node tag " + std::to_string(*tag));
         }
       }
-      i += 2 + static_cast<std::size_t>(*count) + 1;
+      i = at + 1;
     } else if (line == "$Elements") {
-      if (i + 1 >= lines.size()) return ConvertError::invalid("Gmsh $Elements is missing its count");
-      const std::optional<std::uint64_t> count = parse_count_token(lines[i + 1]);
+      std::size_t at = next_gmsh_record(lines, i + 1);
+      if (at >= lines.size()) return ConvertError::invalid("Gmsh $Elements is missing its count");
+      const std::optional<std::uint64_t> count = parse_count_token(lines[at]);
       if (!count) return ConvertError::invalid("invalid Gmsh element count");
       if (*count > kMaxElements) return ConvertError::limit("Gmsh element count exceeds 1000000");
       GmshTagSet tags;
@@ -295,7 +308,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
       std::vector<std::uint64_t> nodes;
       std::vector<std::string_view> fields;
       for (std::uint64_t n = 0; n < *count; ++n) {
-        const std::size_t at = i + 2 + static_cast<std::size_t>(n);
+        at = next_gmsh_record(lines, at + 1);
         if (at >= lines.size() || lines[at].starts_with("$")) {
           return ConvertError::invalid("Gmsh $Elements section ends before its declared count");
         }
@@ -340,7 +353,7 @@ Result<Mesh> read_gmsh_text_mesh(std::span<const std::string_view> lines,
         append_cell_edges(mesh.cells, shape->shape, corners,
                           scalar == element_scalars.end() ? std::nullopt : std::optional<double>(scalar->second));
       }
-      i += 2 + static_cast<std::size_t>(*count) + 1;
+      i = at + 1;
     } else {
       ++i;
     }

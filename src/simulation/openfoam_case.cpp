@@ -57,17 +57,44 @@ Result<InputFile> open_dir_at(int dir, const char* name) {
   return InputFile(fd, name);
 }
 
-// One polyMesh file, plain or with ".gz", opened inside the mesh folder without following
-// a link, then read and decoded under the case budget.
-Result<std::string> read_polymesh_file(int mesh_dir, const std::string& name, CaseTotals& totals) {
+// A polyMesh file that is a symbolic link: its target, resolved with every link on the way,
+// must lie inside the (canonical) case directory, compared on whole path components. The
+// resolved path is opened without following a link and must still be the file resolved.
+Result<int> open_linked_polymesh_file(const std::filesystem::path& case_dir, const std::string& chosen,
+                                      const std::string& name) {
+  namespace fs = std::filesystem;
+  const ConvertError escapes = ConvertError::unsupported("OpenFOAM polyMesh file escapes the case directory");
+  std::error_code ec;
+  const fs::path target = fs::canonical(case_dir / "constant" / "polyMesh" / chosen, ec);
+  if (ec) return ConvertError::invalid("OpenFOAM polyMesh file '" + name + "' is missing");
+  const fs::path relative = target.lexically_relative(case_dir);
+  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return escapes;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ConvertError::from_errno(errno);
+  struct stat named {};
+  struct stat opened {};
+  if (::stat(target.c_str(), &named) != 0 || ::fstat(fd, &opened) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    { InputFile closing(fd, chosen); }
+    return escapes;
+  }
+  return fd;
+}
+
+// One polyMesh file, plain or with ".gz", opened inside the mesh folder; a symbolic link is
+// followed only to a file inside the case. Then read and decoded under the case budget.
+Result<std::string> read_polymesh_file(int mesh_dir, const std::filesystem::path& case_dir, const std::string& name,
+                                       CaseTotals& totals) {
   std::string chosen = name;
   int fd = ::openat(mesh_dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     chosen = name + ".gz";
     fd = ::openat(mesh_dir, chosen.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   }
+  if (fd < 0 && errno == ELOOP) {
+    LQ_ASSIGN_OR_RETURN(fd, open_linked_polymesh_file(case_dir, chosen, name));
+  }
   if (fd < 0) {
-    if (errno == ELOOP) return ConvertError::unsupported("OpenFOAM polyMesh file escapes the case directory");
     if (errno == ENOENT || errno == ENOTDIR) {
       return ConvertError::invalid("OpenFOAM polyMesh file '" + name + "' is missing");
     }
@@ -249,32 +276,32 @@ class OpenfoamFinisher final : public PageSink {
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& overlay_;
 };
 
-Result<PolyMesh> read_polymesh(int mesh_dir, CaseTotals& totals) {
+Result<PolyMesh> read_polymesh(int mesh_dir, const std::filesystem::path& case_dir, CaseTotals& totals) {
   std::uint64_t tokens = 0;
   PolyMesh mesh;
   {
-    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "points", totals));
+    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, case_dir, "points", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "vectorField", tokens));
     LQ_ASSIGN_OR_RETURN(mesh.points, read_foam_points(lexer));
   }
   {
-    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "faces", totals));
+    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, case_dir, "faces", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "faceList", tokens));
     LQ_ASSIGN_OR_RETURN(FoamFaces faces, read_foam_faces(lexer));
     mesh.faces = std::move(faces.faces);
   }
   {
-    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "owner", totals));
+    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, case_dir, "owner", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "labelList", tokens));
     LQ_ASSIGN_OR_RETURN(mesh.owner, read_foam_labels(lexer, "owner"));
   }
   {
-    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "neighbour", totals));
+    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, case_dir, "neighbour", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "labelList", tokens));
     LQ_ASSIGN_OR_RETURN(mesh.neighbour, read_foam_neighbours(lexer));
   }
   {
-    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, "boundary", totals));
+    LQ_ASSIGN_OR_RETURN(std::string text, read_polymesh_file(mesh_dir, case_dir, "boundary", totals));
     LQ_ASSIGN_OR_RETURN(FoamLexer lexer, read_foamfile_header(text, "polyBoundaryMesh", tokens));
     LQ_ASSIGN_OR_RETURN(mesh.patches, read_foam_boundary(lexer));
   }
@@ -344,7 +371,7 @@ ConvertResult convert_openfoam(const Path& input_path, const ConvertOptions& opt
     if (mesh_dir.error().os_errno == ENOENT) return ConvertError::invalid("OpenFOAM polyMesh file 'points' is missing");
     return std::move(mesh_dir).error();
   }
-  LQ_ASSIGN_OR_RETURN(PolyMesh mesh, read_polymesh(mesh_dir->fd(), totals));
+  LQ_ASSIGN_OR_RETURN(PolyMesh mesh, read_polymesh(mesh_dir->fd(), case_dir, totals));
   LQ_TRY(validate_polymesh(mesh));
   EdgeSet all, boundary;
   for (const FoamFace& face : mesh.faces) LQ_TRY(add_face_edges(face, all));

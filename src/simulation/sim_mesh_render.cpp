@@ -319,9 +319,71 @@ std::size_t cell_style_key(std::size_t found, std::optional<double> value, const
   return value ? kLineStyles + scale.index(*value) : kPlainLineStyle;
 }
 
+// SVG viewers refuse documents of more than a million elements; the page keeps room for its
+// background, colour bar and frame beside the cells.
+constexpr std::size_t kPageElementBudget = 1000000;
+constexpr std::size_t kCellElementBudget = kPageElementBudget - 64;
+// XML readers limit the length of an attribute value (ten million bytes at most, and less
+// in some viewers): a joined path is closed at 64 KiB and the next cells of its colour
+// start another.
+constexpr std::size_t kJoinedPathBytes = 65536;
+
+// Too many cells for one element each: the cells of one palette entry become one path of
+// many subpaths, placed where that entry is first used. Unfilled lines are joined first;
+// filled polygons (whose overlaps a joined fill could cancel) only when that is not enough.
+void join_cells_by_style(PathSetNode& cells, Warnings& warnings) {
+  const std::size_t before = cells.items.size();
+  const PathSetPoints& points = *cells.points;
+  const auto joined_count = [&](bool polygons_too) {
+    std::vector<bool> seen(cells.styles.size(), false);
+    std::size_t count = 0;
+    for (const PathSetItem& item : cells.items) {
+      if (item.closed && !polygons_too) {
+        ++count;
+      } else if (!seen[item.style]) {
+        seen[item.style] = true;
+        ++count;
+      }
+    }
+    return count;
+  };
+  const bool polygons_too = joined_count(false) > kCellElementBudget;
+  // The outline text of every item, in order, with one entry per joined path.
+  std::vector<std::string> texts;
+  std::vector<PathSetItem> items;
+  std::vector<std::uint32_t> slot_of_style(cells.styles.size(), UINT32_MAX);
+  std::uint64_t start = 0;
+  for (const PathSetItem& item : cells.items) {
+    const bool join = !item.closed || polygons_too;
+    std::uint32_t slot = join ? slot_of_style[item.style] : UINT32_MAX;
+    if (slot == UINT32_MAX) {
+      slot = static_cast<std::uint32_t>(texts.size());
+      texts.emplace_back();
+      items.push_back(PathSetItem{0, item.style, false});
+      if (join) slot_of_style[item.style] = slot;
+    }
+    std::string& text = texts[slot];
+    if (!text.empty()) text += ' ';
+    for_each_outline_piece(points, start, item.d_end, item.closed, [&text](std::string_view piece) { text += piece; });
+    if (join && text.size() >= kJoinedPathBytes) slot_of_style[item.style] = UINT32_MAX;
+    start = item.d_end;
+  }
+  cells.points.reset();
+  cells.d_text.clear();
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    cells.d_text += texts[k];
+    std::string().swap(texts[k]);
+    items[k].d_end = cells.d_text.size();
+  }
+  cells.items = std::move(items);
+  warnings.push_back("mesh page joined its " + std::to_string(before) + " drawn cells by colour into " +
+                     std::to_string(cells.items.size()) + " paths to stay within " +
+                     std::to_string(kPageElementBudget) + " SVG elements");
+}
+
 // The cells, as one compact set of paths: each cell keeps its own outline and paints, and
 // the page draws exactly as with one path node per cell.
-void add_cells(Page& page, const Mesh& mesh, const MeshPlacement& place, bool cell_mode, const ScalarScale& scale) {
+void add_cells(Page& page, Mesh& mesh, const MeshPlacement& place, bool cell_mode, const ScalarScale& scale) {
   const std::span<const MeshPoint> points = mesh.points.points();
   PathSetNode cells;
   cells.id = "mesh-cells";
@@ -389,6 +451,7 @@ void add_cells(Page& page, const Mesh& mesh, const MeshPlacement& place, bool ce
     }
     cells.items.push_back(PathSetItem{corners.size(), style_slot[key], found >= 3});
   }
+  if (cells.items.size() > kCellElementBudget) join_cells_by_style(cells, mesh.warnings);
   if (!cells.items.empty()) page.nodes.emplace_back(std::move(cells));
 }
 
@@ -426,6 +489,25 @@ void add_colour_bar(Page& page, double page_w, double page_h, double m0, double 
   add_colour_bar_label(page, "colorbar-min", x1 + 6, page_h - 80, m0);
 }
 
+// Cells drawn: a mesh of more (as far as its reader's caps allow) is drawn as an even sample.
+constexpr std::size_t kMeshDrawnCells = 2000000;
+
+// Keeps an even sample of `budget` cells, in their order, and says so in the mesh's warnings.
+void sample_cells(Mesh& mesh, std::size_t budget) {
+  const std::size_t count = mesh.cells.size();
+  if (count <= budget) return;
+  MeshCells kept;
+  kept.reserve(budget, mesh.cells.id_count() / count * budget + budget);
+  for (std::size_t k = 0; k < budget; ++k) {
+    // count and budget are below 2^32, so the product fits.
+    const MeshCellView cell = mesh.cells[static_cast<std::size_t>(std::uint64_t{k} * count / budget)];
+    kept.push_back(cell.node_ids, cell.scalar);
+  }
+  mesh.cells = std::move(kept);
+  mesh.warnings.push_back("mesh was evenly sampled from " + std::to_string(count) + " drawn cells to " +
+                          std::to_string(budget) + " preview cells");
+}
+
 }  // namespace
 
 ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
@@ -438,6 +520,8 @@ ConvertResult render_mesh(Mesh mesh, PageSink& sink) {
     return ConvertError::invalid("simulation coordinate range exceeds the supported numeric range");
   }
   const MeshPlacement place = place_mesh(range, dx, dy, bar ? 80 : 0);
+  // The colour range and the frame above are those of the whole mesh.
+  sample_cells(mesh, kMeshDrawnCells);
 
   Page page = new_page(1, "simulation", place.page_w, place.page_h);
   page.title = std::move(mesh.name);

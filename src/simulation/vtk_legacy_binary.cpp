@@ -336,7 +336,9 @@ Status LegacyBinaryReader::header() {
   if (ascii_lower(trim_unicode_white_space(*encoding)) != "binary") {
     return ConvertError::invalid("VTK legacy binary parser requires a BINARY header");
   }
+  // Blank lines may stand between the encoding and the DATASET declaration.
   Result<std::string> dataset = line("dataset declaration");
+  while (dataset && trim_unicode_white_space(*dataset).empty()) dataset = line("dataset declaration");
   if (!dataset) return std::move(dataset).error();
   const Tokens words = split_number_list(*dataset);
   if (words.size() != 2 || ascii_lower(words[0]) != "dataset") {

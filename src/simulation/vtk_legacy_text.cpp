@@ -92,6 +92,7 @@ class LegacyTextReader {
   std::vector<std::string_view> lines_;
   std::vector<VtkLegacyBlock>* blocks_;
   std::size_t next_ = 0;
+  std::size_t dataset_line_ = 3;
   std::string kind_;
   Mesh mesh_;
   bool points_read_ = false;
@@ -444,7 +445,9 @@ Status LegacyTextReader::header() {
     return ConvertError::unsupported("binary VTK legacy files are not supported; export ASCII");
   }
   if (encoding != "ascii") return ConvertError::invalid("VTK legacy file must declare ASCII or BINARY encoding");
-  const std::vector<std::string_view> dataset = split_number_list(lines_[3]);
+  // Blank lines may stand between the encoding and the DATASET declaration.
+  dataset_line_ = next_nonempty(3).value_or(3);
+  const std::vector<std::string_view> dataset = split_number_list(lines_[dataset_line_]);
   if (dataset.size() != 2 || dataset[0] != "DATASET") {
     return ConvertError::invalid("VTK legacy file is missing its DATASET declaration");
   }
@@ -454,7 +457,7 @@ Status LegacyTextReader::header() {
   }
   kind_ = std::string(dataset[1]);
   mesh_.name = lines_[1].empty() ? "VTK Simulation Field" : std::string(lines_[1]);
-  if (lines_.size() == 4) return ConvertError::invalid("VTK legacy dataset is missing POINTS");
+  if (lines_.size() == dataset_line_ + 1) return ConvertError::invalid("VTK legacy dataset is missing POINTS");
   return {};
 }
 
@@ -553,7 +556,7 @@ Status LegacyTextReader::add_cells(std::size_t count) {
 
 Result<Mesh> LegacyTextReader::read() {
   if (Status status = header(); !status) return std::move(status).error();
-  next_ = 4;
+  next_ = dataset_line_ + 1;
   while (next_ < lines_.size()) {
     const std::string_view line = lines_[next_++];
     if (line.empty()) continue;

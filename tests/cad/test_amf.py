@@ -1,6 +1,8 @@
 """The AMF reader end to end: plain and zipped documents, the page and its notices, and the
 messages of bad documents."""
 
+import re
+
 import pytest
 
 from cad.cad_helpers import convert
@@ -97,3 +99,48 @@ def test_vertex_without_coordinates_is_never_a_triangle_corner(tmp_path):
             b"<volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle></volume></object></amf>")
     with pytest.raises(ValueError, match="AMF triangle references a vertex without coordinates"):
         convert(tmp_path, "hole.amf", data)
+
+
+FLAT = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+
+
+def geometry(svg):
+    """(d, fill) of every face."""
+    return re.findall(r'<path id="" d="([^"]*)"[^>]*fill="(#[0-9a-f]{6})"', svg)
+
+
+def constellation_amf(instances, objects=(("1", FLAT, [(0, 1, 2)]),), extra=""):
+    body = "".join(f'<instance objectid="{oid}">' + "".join(f"<{k}>{v}</{k}>" for k, v in moves.items()) + "</instance>"
+                   for oid, moves in instances)
+    text = amf_text(list(objects)).decode()
+    return text.replace("</amf>", f'<constellation id="c">{body}</constellation>{extra}</amf>').encode()
+
+
+def test_constellation_places_moved_and_turned_copies(tmp_path):
+    # Two instances of one triangle: at its place, and moved by 10 in x after a quarter turn about z.
+    data = constellation_amf([("1", {}), ("1", {"deltax": 10, "rz": 90})])
+    _, pages = convert(tmp_path, "c.amf", data)
+    turned = [(10 - y, x, z) for x, y, z in FLAT]
+    _, expected = convert(tmp_path, "same.amf", amf_text([("1", FLAT + turned, [(0, 1, 2), (3, 4, 5)])]))
+    assert geometry(pages[0]) == geometry(expected[0]) and len(geometry(pages[0])) == 2
+
+
+def test_objects_outside_constellations_are_drawn_once_and_nested_constellations_place_theirs(tmp_path):
+    # Object 2 is in no constellation; constellation "outer" places "c" twice, 20 apart in y.
+    objects = (("1", FLAT, [(0, 1, 2)]), ("2", [(5, 5, 5), (6, 5, 5), (5, 6, 5)], [(0, 1, 2)]))
+    outer = '<constellation id="outer"><instance objectid="c"/><instance objectid="c"><deltay>20</deltay></instance></constellation>'
+    data = constellation_amf([("1", {})], objects=objects, extra=outer)
+    _, pages = convert(tmp_path, "n.amf", data)
+    points = [(5, 5, 5), (6, 5, 5), (5, 6, 5)] + FLAT + [(x, y + 20, z) for x, y, z in FLAT]
+    _, expected = convert(tmp_path, "same2.amf", amf_text([("1", points, [(0, 1, 2), (3, 4, 5), (6, 7, 8)])]))
+    assert geometry(pages[0]) == geometry(expected[0])
+
+
+def test_constellation_walk_is_bounded(tmp_path):
+    # Each constellation names the one before it twenty times: far more instances than allowed.
+    chain = "".join(f'<constellation id="k{n}">' + f'<instance objectid="{"c" if n == 1 else f"k{n - 1}"}"/>' * 20
+                    + "</constellation>" for n in range(1, 6))
+    data = constellation_amf([("1", {})], extra=chain)
+    with pytest.raises(ValueError) as caught:
+        convert(tmp_path, "w.amf", data)
+    assert str(caught.value) == "safety limit exceeded: AMF constellation instances exceed 100000"

@@ -61,7 +61,8 @@ def test_buffer_file_beside_the_asset_is_read_and_query_is_cut(tmp_path):
 
 
 @pytest.mark.parametrize("uri", ["../outside.bin", "/etc/hostname", "sub/../../outside.bin", "file:outside.bin",
-                                 "file:///etc/hostname", "http://example.invalid/x.bin", "link.bin", "missing.bin"])
+                                 "file:///etc/hostname", "http://example.invalid/x.bin", "link.bin",
+                                 "../missing.bin"])
 def test_buffer_uris_that_leave_the_asset_directory_are_refused(tmp_path, uri):
     asset_dir = tmp_path / "asset"
     asset_dir.mkdir()
@@ -75,9 +76,21 @@ def test_buffer_uris_that_leave_the_asset_directory_are_refused(tmp_path, uri):
     assert str(caught.value) == f"invalid input: glTF buffer URI '{uri}' is external or escapes the asset directory"
 
 
+@pytest.mark.parametrize("uri", ["BoxTextured0.bin", "sub/mesh.bin", "absent/mesh.bin", "mesh.bin?v=2", "a%20b.bin"])
+def test_missing_buffer_files_are_named_as_missing(tmp_path, uri):
+    # Plain references beside the asset where no file stands: the message says the file is
+    # missing, not that it escapes.
+    (tmp_path / "sub").mkdir()
+    doc, data = gltf_doc()
+    doc["buffers"] = [{"byteLength": len(data), "uri": uri}]
+    with pytest.raises(ValueError) as caught:
+        convert(tmp_path, "asset.gltf", gltf_bytes(doc))
+    assert str(caught.value) == f"invalid input: glTF buffer file '{uri}' was not found next to the asset"
+
+
 @pytest.mark.parametrize("uri,message", [
     ("data:", "invalid input: invalid glTF data URI"),
-    ("data", "invalid input: glTF buffer URI 'data' is external or escapes the asset directory"),
+    ("data", "invalid input: glTF buffer file 'data' was not found next to the asset"),
     ("data:application/octet-stream;base64", "invalid input: invalid glTF data URI"),
     ("data:text/plain;base64,AAAA", "unsupported input: glTF buffer data URIs must use base64 "
                                     "application/octet-stream or application/gltf-buffer"),
@@ -243,7 +256,7 @@ def geometry(svg):
 
 def test_node_transform_and_axes_match_the_same_mesh_written_as_obj(tmp_path):
     # A tetrahedron under translation, rotation (90 degrees about glTF Y) and scale: the page
-    # equals the OBJ page of the points moved the same way, in millimetres with Z up.
+    # equals the OBJ page of the points moved the same way, in millimetres (both Y-up).
     points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
     triangles = [0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3]
     half = 0.5 ** 0.5
@@ -254,7 +267,7 @@ def test_node_transform_and_axes_match_the_same_mesh_written_as_obj(tmp_path):
     for p in points:
         x, y, z = rotate((0, half, 0, half), (2 * p[0], p[1], p[2]))
         x, y, z = x + 1, y + 2, z + 3
-        obj.append(f"v {1000 * x:.9f} {-1000 * z:.9f} {1000 * y:.9f}")
+        obj.append(f"v {1000 * x:.9f} {1000 * y:.9f} {1000 * z:.9f}")
     obj += [f"f {triangles[i] + 1} {triangles[i + 1] + 1} {triangles[i + 2] + 1}" for i in range(0, 12, 3)]
     (tmp_path / "o").mkdir()
     _, obj_pages = convert(tmp_path / "o", "same.obj", ("\n".join(obj) + "\n").encode())

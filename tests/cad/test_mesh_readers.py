@@ -3,6 +3,7 @@ X3D, VRML and COLLADA. Where a reader must draw a mesh as OBJ would, its page is
 with the page of the same mesh written as OBJ text."""
 
 import re
+import struct
 
 import pytest
 
@@ -37,15 +38,19 @@ def page_size(svg):
     return tuple(float(v) for v in re.search(r'viewBox="0 0 ([\d.e+-]+) ([\d.e+-]+)"', svg).groups())
 
 
-def obj_text(points, polygons, lines=()):
+def obj_text(points, polygons, lines=(), up="z"):
+    """OBJ text of the mesh. OBJ is Y-up: points meant Z-up are written turned, (x, z, -y), so
+    that the page draws them as given."""
+    if up == "z":
+        points = [(x, z, -y) for x, y, z in points]
     out = [f"v {x} {y} {z}" for x, y, z in points]
     out += ["f " + " ".join(str(i + 1) for i in p) for p in polygons]
     out += ["l " + " ".join(str(i + 1) for i in p) for p in lines]
     return ("\n".join(out) + "\n").encode()
 
 
-def obj_page(tmp_path, points, polygons, lines=()):
-    return run(tmp_path, "same.obj", obj_text(points, polygons, lines))[1][0]
+def obj_page(tmp_path, points, polygons, lines=(), up="z"):
+    return run(tmp_path, "same.obj", obj_text(points, polygons, lines, up))[1][0]
 
 
 TRI = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
@@ -79,7 +84,7 @@ def test_obj_unusable_vertices_keep_the_page_finite(tmp_path, bad):
     data = f"v 0 0 0\nv {bad}\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 4\n".encode()
     report, pages = run(tmp_path, "bad.obj", data)
     assert report["warnings"] == ["OBJ vertices with non-finite coordinates or coordinates outside ±1e12 were skipped"]
-    assert pages[0].replace("\n", "") and faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)]))
+    assert pages[0].replace("\n", "") and faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
     width, height = page_size(pages[0])
     assert max(width, height) <= 1200
 
@@ -92,7 +97,8 @@ def test_large_models_stay_within_the_page_bound(tmp_path, extent):
 
 
 def test_obj_zero_volume_warning(tmp_path):
-    report, pages = run(tmp_path, "flat.obj", b"v 1 1 0\nv 2 2 5\n")
+    # Both points lie on one vertical line of the view once OBJ's Y up is turned to Z up.
+    report, pages = run(tmp_path, "flat.obj", b"v 1 0 1\nv 2 5 0\n")
     assert report["warnings"] == ["OBJ model has zero or invalid bounding volume"]
     assert page_size(pages[0]) == (1200, 1200)
 
@@ -165,32 +171,49 @@ def test_off_binary_byte(tmp_path):
 # STL
 
 def test_ascii_and_binary_cubes_give_the_same_page(tmp_path):
+    # STL is drawn as the shaded model, Z up: the page of the OBJ text of the same triangles.
     triangles = cube_triangles()
     report, pages = run(tmp_path, "a.stl", ascii_stl(triangles))
     _, binary_pages = run(tmp_path, "b.stl", binary_stl(triangles, header=b"solid but binary"))
     assert pages == binary_pages and report["source_format"] == "stl"
     svg = pages[0]
-    assert "<title>STL Cross-Section Slice (Z=5.00mm)</title>" in svg
-    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 12" in svg
-    contour = re.search(r'stl:slice"[^>]*>\s*<path id="[^"]*" d="([^"]*)"', svg).group(1)
-    # One closed contour round the 10 x 10 square, drawn from 400 to 800 in the 0..100 box.
-    assert contour.startswith("M ") and contour.endswith(" Z") and contour.count("M") == 1
-    xs = [float(v) for v in contour.replace("M", "").replace("L", "").replace("Z", "").split()]
-    assert min(xs) == 400 and max(xs) == 800
+    assert "<title>STL 3D Model</title>" in svg and "Z is drawn as the up axis" in svg
+    points = [p for t in triangles for p in t]
+    assert faces(svg) == faces(obj_page(tmp_path, points, [(k, k + 1, k + 2) for k in range(0, len(points), 3)]))
+
+
+def test_flat_stl_plate_is_drawn_filled(tmp_path):
+    # A 10 x 10 square of two triangles at z = 0: a mid-height cut of it is empty, the model is not.
+    square = [((0, 0, 0), (10, 0, 0), (10, 10, 0)), ((0, 0, 0), (10, 10, 0), (0, 10, 0))]
+    report, pages = run(tmp_path, "plate.stl", ascii_stl(square))
+    drawn = faces(pages[0])
+    assert report["warnings"] == [] and len(drawn) == 2
+    # Isometric view of the square: a rhombus 2 * cos 30 wide for 2 * sin 30 high, filling the page width.
+    xs = [v for d, _ in drawn for v in map(float, d.replace("M", "").replace("L", "").replace("Z", "").split()[0::2])]
+    assert min(xs) == 100 and max(xs) == 1100
 
 
 @pytest.mark.parametrize("data", [b"", b"\0" * 84])
 def test_stl_without_triangles(tmp_path, data):
     report, pages = run(tmp_path, "e.stl", data)
     assert report["warnings"] == ["STL file contains no valid triangles"]
-    assert "STL Slicer | Z-Height: 5.00 mm | Triangles: 0" in pages[0]
+    assert faces(pages[0]) == [] and 'data-semantic-role="obj:background"' in pages[0]
 
 
 def test_binary_stl_count_beyond_the_records(tmp_path):
     data = binary_stl(cube_triangles())
     data = data[:80] + (3000000).to_bytes(4, "little") + data[84:]
     report, pages = run(tmp_path, "c.stl", data)
-    assert "Triangles: 12" in pages[0]
+    assert len(faces(pages[0])) == 12
+
+
+def test_stl_above_the_face_limit_is_drawn_as_an_even_sample(tmp_path):
+    # 200,001 thin triangles in a row: one too many to draw, so an even sample of 200,000.
+    count = 200001
+    data = b"".join(struct.pack("<12x9f2x", i, 0, 0, i + 1, 0, 0, i, 1, 0) for i in range(count))
+    report, pages = run(tmp_path, "big.stl", b"\0" * 80 + count.to_bytes(4, "little") + data)
+    notice = "STL model was evenly sampled from 200001 source triangles to 200000 drawn triangles"
+    assert report["warnings"] == [notice] and len(faces(pages[0])) == 200000
 
 
 def test_stl_non_finite_vertices_give_a_finite_page(tmp_path):
@@ -215,13 +238,13 @@ def test_x3d_two_shapes_each_use_their_own_points(tmp_path):
     report, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1", first), ("0 1 2 -1", second)]))
     assert report["source_format"] == "x3d"
     both = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, both, [(0, 1, 2), (3, 4, 5)]))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, both, [(0, 1, 2), (3, 4, 5)], up="y"))
 
 
 def test_x3d_index_list_forms(tmp_path):
     points = "0 0 0 1 0 0 0 1 0 1 1 1"
     _, pages = run(tmp_path, "s.x3d", x3d([("0 1 2 -1 0,2,3", points)]))
-    expected = obj_page(tmp_path, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1)], [(0, 1, 2), (0, 2, 3)])
+    expected = obj_page(tmp_path, [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1)], [(0, 1, 2), (0, 2, 3)], up="y")
     assert faces(pages[0]) == faces(expected)
 
 
@@ -264,7 +287,7 @@ def test_braced_vrml_model_converts_with_its_own_page(tmp_path):
     assert report["source_format"] == "vrml" and 'data-source-format="vrml"' in svg
     assert "<title>VRML 3D Model</title>" in svg
     points = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 1), (5, 5, 5), (6, 5, 5), (5, 6, 6)]
-    assert faces(svg) == faces(obj_page(tmp_path, points, [(0, 1, 2), (0, 2, 3), (4, 5, 6)]))
+    assert faces(svg) == faces(obj_page(tmp_path, points, [(0, 1, 2), (0, 2, 3), (4, 5, 6)], up="y"))
 
 
 @pytest.mark.parametrize("body,message", [
@@ -316,18 +339,39 @@ def test_collada_cube_triangles_with_normals_interleaved(tmp_path):
     report, pages = run(tmp_path, "c.dae", collada(primitive, 12))
     assert report["source_format"] == "collada"
     tris = [tuple(cube_triangle_indices()[k:k + 3]) for k in range(0, 36, 3)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris, up="y"))
 
 
-def test_collada_polylist_fans(tmp_path):
+def test_collada_polylist_polygons_are_drawn_whole(tmp_path):
     quads = " ".join(" ".join(str(i) for i in q) for q in CUBE_QUADS)
     primitive = (f'<polylist count="6"><input semantic="vertex" source="#v" offset="0"/>'
                  f'<vcount>4 4 4 4 4 4</vcount><p>{quads}</p></polylist>')
     _, pages = run(tmp_path, "c.dae", collada(primitive, 6))
-    tris = []
-    for a, b, c, d in CUBE_QUADS:
-        tris += [(a, b, c), (a, c, d)]
-    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, tris))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, CUBE_POINTS, CUBE_QUADS, up="y"))
+
+
+U_SHAPE = [(0, 0, 0), (3, 0, 0), (3, 3, 0), (2, 3, 0), (2, 1, 0), (1, 1, 0), (1, 3, 0), (0, 3, 0)]
+
+
+def u_polygon_dae():
+    values = " ".join(f"{x} {y} {z}" for x, y, z in U_SHAPE)
+    primitive = ('<polylist count="1"><input semantic="VERTEX" source="#v" offset="0"/>'
+                 '<vcount>8</vcount><p>0 1 2 3 4 5 6 7</p></polylist>')
+    return collada(primitive, 1, floats=values)
+
+
+def area(points):
+    return abs(sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1]))) / 2
+
+
+def test_collada_concave_polygon_keeps_its_notch(tmp_path):
+    # The U covers 7/9 of its 3 x 3 hull; a fan from its first corner covers the notch too.
+    _, pages = run(tmp_path, "u.dae", u_polygon_dae())
+    drawn = faces(pages[0])
+    corners = [[tuple(map(float, p.split())) for p in d[2:-2].split(" L ")] for d, _ in drawn]
+    hull = [corners[0][0], corners[0][1], corners[0][2], corners[0][7]]
+    assert len(drawn) == 1 and len(corners[0]) == 8
+    assert abs(sum(area(c) for c in corners) / area(hull) - 7 / 9) < 1e-3
 
 
 @pytest.mark.parametrize("data,message", [
@@ -365,3 +409,68 @@ def test_path_numbers_have_three_decimals_on_every_mesh_page(tmp_path, name):
     _, pages = run(tmp_path, name, (GOLDEN_MESH / name).read_bytes())
     numbers = [n for d in re.findall(r' d="([^"]*)"', pages[0]) for n in re.findall(r"[-\d.]+", d)]
     assert numbers and all(re.fullmatch(r"-?\d+\.\d{3}", n) for n in numbers)
+
+
+def test_collada_name_array_text_stays_out_of_the_next_number_list(tmp_path):
+    # A skin's joint names before the position source: the triangle is drawn.
+    joints = ('<source id="joints"><Name_array id="ja" count="2">Bone Bone_001</Name_array>'
+              '<technique_common><accessor source="#ja" count="2"/></technique_common></source>')
+    primitive = '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+    data = collada(primitive, 1, floats="0 0 0 1 0 0 0 1 0").replace(b"<mesh>", b"<mesh>" + joints.encode())
+    _, pages = run(tmp_path, "skin.dae", data)
+    assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
+
+
+def instanced_scene_dae(with_scene=True):
+    tri = ('<geometry id="tri"><mesh><source id="pos"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>'
+           '<technique_common><accessor source="#pa" count="3" stride="3"/></technique_common></source>'
+           '<vertices id="v"><input semantic="POSITION" source="#pos"/></vertices>'
+           '<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>'
+           '</mesh></geometry>')
+    scene = '<scene><instance_visual_scene url="#s"/></scene>' if with_scene else ""
+    return f"""<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_geometries>{tri}</library_geometries>
+<library_nodes><node id="lib"><instance_geometry url="#tri"/></node></library_nodes>
+<library_visual_scenes><visual_scene id="s">
+<node id="a"><instance_geometry url="#tri"><bind_material/></instance_geometry></node>
+<node id="b"><translate>10 0 0</translate><instance_node url="#lib"/></node>
+<node id="c"><matrix>1 0 0 0 0 1 0 20 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#tri"/></node>
+</visual_scene></library_visual_scenes>{scene}</COLLADA>""".encode()
+
+
+def test_collada_scene_places_instanced_nodes(tmp_path):
+    # Node a draws the triangle where it is, b through library_nodes moved by 10 in x, c by its
+    # matrix moved by 20 in y: three triangles at three places.
+    report, pages = run(tmp_path, "scene.dae", instanced_scene_dae())
+    placed = TRI + [(x + 10, y, z) for x, y, z in TRI] + [(x, y + 20, z) for x, y, z in TRI]
+    expected = obj_page(tmp_path, placed, [(0, 1, 2), (3, 4, 5), (6, 7, 8)], up="y")
+    assert faces(pages[0]) == faces(expected)
+    assert not any("node transforms are ignored" in w for w in report["warnings"])
+
+
+def test_collada_without_a_scene_draws_every_geometry_once(tmp_path):
+    report, pages = run(tmp_path, "plain.dae", instanced_scene_dae(with_scene=False))
+    assert faces(pages[0]) == faces(obj_page(tmp_path, TRI, [(0, 1, 2)], up="y"))
+    assert "COLLADA node transforms are ignored; geometry is rendered in source coordinates" in report["warnings"]
+
+
+@pytest.mark.parametrize("nodes,message", [
+    ('<node id="loop"><instance_node url="#loop"/></node>', "safety limit exceeded: COLLADA scene nesting exceeds 128"),
+    # Five levels of twenty references each: 3.2 million visits of a small file.
+    ("".join(f'<node id="w{k}">' + f'<instance_node url="#w{k - 1}"/>' * 20 + "</node>" for k in range(1, 6))
+     .replace('url="#w0"', 'url="#lib"'), "safety limit exceeded: COLLADA scene walk exceeds 400000 visits"),
+])
+def test_collada_scene_walk_is_bounded(tmp_path, nodes, message):
+    data = instanced_scene_dae().replace(b'<node id="a">', nodes.encode() + b'<node id="a">')
+    assert error_of(tmp_path, "loop.dae", data) == message
+
+
+def test_obj_above_the_face_limit_is_drawn_as_an_even_sample(tmp_path):
+    # A grid of 200,001 triangles: one too many to draw, so 200,000 of them evenly chosen.
+    n = 200001
+    lines = [f"v {i} 0 0\nv {i} 0 1\nv {i + 1} 0 0\nf {3 * i + 1} {3 * i + 2} {3 * i + 3}\n" for i in range(n)]
+    report, pages = run(tmp_path, "grid.obj", "".join(lines).encode())
+    notice = "OBJ mesh was evenly sampled from 200001 source faces to 200000 drawn faces"
+    assert report["warnings"] == [notice] and report["pages"][0]["warnings"] == [notice]
+    assert len(faces(pages[0])) == 200000

@@ -134,6 +134,31 @@ def test_liblzf_output_decodes(tmp_path):
     assert svg == ascii_svg
 
 
+# As the point cloud library writes them: repeated "_" padding fields, zero bytes after the
+# points of a binary file, binary_compressed padded to a whole 4 KiB page.
+RED = struct.unpack("<f", struct.pack("<I", 0xFF0000))[0]
+PADDED = XYZ[:] + [("_", "U", 1), ("rgb", "F", 4), ("_", "U", 1)]
+PADDED_COUNTS = [1, 1, 1, 4, 1, 12]
+FOUR = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 2.0, 0.0), (0.0, 0.0, 3.0)]
+PADDED_ROWS = [r + (0,) * 4 + (RED,) + (0,) * 12 for r in FOUR]
+
+
+def to_page_of(data, size=4096):
+    return data + b"\0" * (-len(data) % size)
+
+
+@pytest.mark.parametrize("data,warnings", [
+    (pcd("binary", PADDED, PADDED_ROWS, counts=PADDED_COUNTS, tail=b"\0" * 100), []),
+    (pcd("ascii", PADDED, PADDED_ROWS, counts=PADDED_COUNTS), []),
+    (to_page_of(pcd("binary_compressed", XYZ, FOUR)), []),
+    (pcd("binary", XYZ, FOUR, tail=b"\0\0junk"), ["PCD binary data is followed by 6 bytes after its "
+                                                   "declared points; they were ignored"]),
+], ids=["binary padded", "ascii padded", "compressed to 4 KiB", "binary with other bytes after"])
+def test_clouds_as_the_point_cloud_library_writes_them(tmp_path, data, warnings):
+    report, svg = page(tmp_path, data)
+    assert report["warnings"] == warnings and count(svg) == 4
+
+
 def compressed(payload, decoded=None, fields=None):
     fields = fields or [("x", "U", 1), ("y", "U", 1), ("z", "U", 1), ("w", "U", 1)]
     head = pcd("binary_compressed", fields, [(0, 0, 0, 0)])
@@ -179,7 +204,6 @@ H = b"VERSION .7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nWIDTH 1\nHEIGHT 1\nPOINT
     (H.replace(b"TYPE F F F", b"TYPE F F U").replace(b"SIZE 4 4 4", b"SIZE 4 4 1") + b"DATA ascii\n1 2 -3\n",
      "invalid PCD ASCII value in field 'z'"),
     (H + b"DATA binary\n" + b"\0" * 11, "PCD binary data ended before point 1: failed to fill whole buffer"),
-    (H + b"DATA binary\n" + b"\0" * 13, "PCD binary data contains bytes after its declared points"),
     (H + b"DATA binary_compressed\n\x01\0\0", "PCD binary_compressed size header is truncated"),
     (compressed(b"\x00A\x20\x00", decoded=5), "PCD compressed size header is inconsistent (compressed 4, decoded 5, expected 4)"),
     (compressed(b"\x00A\x20"), "truncated PCD LZF offset"),
@@ -188,7 +212,6 @@ H = b"VERSION .7\nFIELDS x y z\nSIZE 4 4 4\nTYPE F F F\nWIDTH 1\nHEIGHT 1\nPOINT
     (compressed(b"\x05A"), "invalid PCD LZF literal run"),
     (compressed(b"\x01AB"), "PCD LZF data decoded to 2 bytes; expected 4"),
     (compressed(b"\x00A\x20\x00")[:-1], "PCD compressed payload is truncated"),
-    (compressed(b"\x00A\x20\x00") + b"\0", "PCD binary data contains bytes after its declared points"),
     (b"FIELDS x\n" + b"#" * 1048577, "PCD line exceeds 1048576 bytes"),
     ((b"# " + b"-" * 1000 + b"\n") * 1100, "PCD header exceeds 1048576 bytes"),
     (b"FIELDS \xc3\x28\n", "PCD header is not ASCII/UTF-8"),

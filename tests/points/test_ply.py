@@ -212,3 +212,21 @@ def test_point_count_and_truncation_limits(tmp_path):
 def test_long_line_is_refused(tmp_path):
     data = HEAD.encode() + b"comment " + b"x" * 1048576 + b"\n"
     assert refusal(tmp_path, data) == "safety limit exceeded: PLY line exceeds 1048576 bytes"
+
+
+@pytest.mark.parametrize("fmt", ["ascii", "binary_little_endian"])
+def test_edge_element_is_named_in_a_notice(tmp_path, fmt):
+    # Four vertices and three edges (0 1, 1 2, 2 3): the points are drawn and the edges are
+    # not lost without a word.
+    rows = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+    data = ply(fmt, XYZ, rows)
+    head, _, body = data.partition(b"end_header\n")
+    edges = [(0, 1), (1, 2), (2, 3)]
+    head += b"element edge 3\nproperty int vertex1\nproperty int vertex2\nend_header\n"
+    if fmt == "ascii":
+        body += "".join(f"{a} {b}\n" for a, b in edges).encode()
+    else:
+        body += b"".join(struct.pack("<ii", a, b) for a, b in edges)
+    report, pages = convert(tmp_path, "edges.ply", head + body)
+    assert report["warnings"] == ["PLY element 'edge' with 3 records was not drawn"]
+    assert report["pages"][0]["warnings"] == report["warnings"] and len(markers(pages[0])) == 4

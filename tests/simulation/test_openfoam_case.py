@@ -211,6 +211,39 @@ def test_links_out_of_the_case_are_refused(tmp_path):
         "unsupported input: OpenFOAM marker symlink escapes its case directory"
 
 
+@pytest.mark.parametrize("place", ["absolute link to the case folder", "relative link in polyMesh",
+                                   "link through a linked folder inside the case"])
+def test_links_to_files_inside_the_case_are_read(tmp_path, place):
+    _, expected = convert(tmp_path, make_case(tmp_path / "plain", files()))
+    marker = make_case(tmp_path / "c", {k: v for k, v in files().items() if k != "points"})
+    case, poly = marker.parent, marker.parent / "constant/polyMesh"
+    if place.startswith("absolute"):
+        (case / "keep-points").write_text(files()["points"])
+        os.symlink(case / "keep-points", poly / "points")
+    elif place.startswith("relative"):
+        (poly / "points.orig").write_text(files()["points"])
+        os.symlink("points.orig", poly / "points")
+    else:
+        (case / "store").mkdir()
+        (case / "store/points").write_text(files()["points"])
+        os.symlink(case / "store", case / "alias")
+        os.symlink("../../alias/points", poly / "points")
+    _, svg = convert(tmp_path, marker)
+    assert svg == expected
+
+
+def test_links_to_a_folder_sharing_the_case_name_prefix_are_refused(tmp_path):
+    # "c" and "c-other" share their first letter, not a whole path component.
+    (tmp_path / "c-other").mkdir()
+    (tmp_path / "c-other/points").write_text(files()["points"])
+    marker = make_case(tmp_path / "c", {k: v for k, v in files().items() if k != "points"})
+    os.symlink("../../../c-other/points", marker.parent / "constant/polyMesh/points")
+    assert fails(tmp_path, marker) == "unsupported input: OpenFOAM polyMesh file escapes the case directory"
+    os.remove(marker.parent / "constant/polyMesh/points")
+    os.symlink("missing", marker.parent / "constant/polyMesh/points")
+    assert fails(tmp_path, marker) == "invalid input: OpenFOAM polyMesh file 'points' is missing"
+
+
 def test_a_fifo_in_place_of_a_mesh_file_is_refused_without_waiting(tmp_path):
     marker = make_case(tmp_path / "c", {k: v for k, v in files().items() if k != "owner"})
     os.mkfifo(marker.parent / "constant/polyMesh/owner")

@@ -1,8 +1,13 @@
 // AMF documents, plain XML or zipped: the vertices and volume triangles of every object,
-// written as OBJ text for the shaded-mesh renderer. Materials, colours, textures, metadata,
-// lattices, slices and constellations are not drawn; fixed notices name them.
+// written as OBJ text for the shaded-mesh renderer. Constellations place moved and turned
+// copies of objects (and of other constellations); an object that no constellation uses is
+// drawn once where it stands. Materials, colours, textures, metadata, lattices and slices
+// are not drawn; fixed notices name them.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/ascii.hpp"
 #include "base/text_numbers.hpp"
@@ -27,6 +32,8 @@ constexpr std::uint64_t kAmfVertexLimit = 2000000;
 constexpr std::uint64_t kAmfTriangleLimit = 200000;
 constexpr std::size_t kAmfNameLength = 128;
 constexpr std::uint64_t kAmfArchiveEntries = 1000;
+constexpr std::uint64_t kAmfConstellationDepth = 64;
+constexpr std::uint64_t kAmfInstanceVisits = 100000;
 constexpr std::string_view kAmfOmitted =
     "AMF materials, textures, metadata, lattices, slices, color, and external references are omitted; no "
     "manufacturing operation runs";
@@ -104,34 +111,42 @@ std::string amf_object_name(const xml::XmlElement& object) {
 }
 
 struct AmfCounts {
-  std::uint64_t vertices = 0, triangles = 0;
+  std::uint64_t vertices = 0, triangles = 0, visits = 0;
 };
 
-Status write_amf_object(const xml::XmlElement& object, std::size_t k, AmfCounts& counts, std::string& obj) {
-  // The written vertex number of each vertex element; a vertex without coordinates writes
-  // nothing, and a triangle through it is refused rather than shifted onto another vertex.
-  std::vector<std::optional<std::uint64_t>> numbers;
+// One object's mesh: its usable vertices and its triangles over them.
+struct AmfMesh {
+  std::string name;
+  std::vector<std::array<double, 3>> vertices;
+  std::vector<std::array<std::size_t, 3>> triangles;
+};
+
+Result<AmfMesh> read_amf_object(const xml::XmlElement& object, std::size_t k) {
+  AmfMesh mesh;
+  mesh.name = "amf_" + amf_object_name(object) + "_" + std::to_string(k);
+  // The position of each vertex element among the usable ones; a vertex without coordinates
+  // has none, and a triangle through it is refused rather than shifted onto another vertex.
+  std::vector<std::optional<std::size_t>> numbers;
   for (const xml::XmlElement* vertex : amf_descendants(object, "vertex")) {
     const std::vector<const xml::XmlElement*> coordinates = amf_descendants(*vertex, "coordinates");
     if (coordinates.empty()) {
       numbers.emplace_back();
       continue;
     }
-    double xyz[3];
+    std::array<double, 3> xyz{};
     static constexpr std::string_view kAxes[] = {"x", "y", "z"};
     for (int a = 0; a < 3; ++a) {
       Result<double> v = read_amf_coordinate(*coordinates[0], kAxes[a]);
       if (!v) return std::move(v).error();
-      xyz[a] = *v;
+      xyz[static_cast<std::size_t>(a)] = *v;
     }
-    append_obj_vertex(obj, xyz[0], xyz[1], xyz[2]);
-    if (++counts.vertices > kAmfVertexLimit) return ConvertError::limit("AMF vertices exceed 2000000");
-    numbers.emplace_back(counts.vertices);
+    numbers.emplace_back(mesh.vertices.size());
+    mesh.vertices.push_back(xyz);
+    if (mesh.vertices.size() > kAmfVertexLimit) return ConvertError::limit("AMF vertices exceed 2000000");
   }
-  obj += "o amf_" + amf_object_name(object) + "_" + std::to_string(k) + "\n";
   for (const xml::XmlElement* volume : amf_descendants(object, "volume")) {
     for (const xml::XmlElement* triangle : amf_descendants(*volume, "triangle")) {
-      std::uint64_t corners[3];
+      std::array<std::size_t, 3> corners{};
       for (int c = 0; c < 3; ++c) {
         const char name[3] = {'v', static_cast<char>('1' + c), 0};
         Result<std::uint64_t> index = read_amf_index(*triangle, name);
@@ -139,16 +154,119 @@ Status write_amf_object(const xml::XmlElement& object, std::size_t k, AmfCounts&
         if (*index >= numbers.size())
           return ConvertError::invalid("AMF triangle references a vertex outside its object");
         if (!numbers[*index]) return ConvertError::invalid("AMF triangle references a vertex without coordinates");
-        corners[c] = *numbers[*index];
+        corners[static_cast<std::size_t>(c)] = *numbers[*index];
       }
-      obj += 'f';
-      for (std::uint64_t n : corners) append_obj_index(obj, n);
-      obj += '\n';
-      if (++counts.triangles > kAmfTriangleLimit) return ConvertError::limit("AMF triangles exceed 200000");
+      mesh.triangles.push_back(corners);
+      if (mesh.triangles.size() > kAmfTriangleLimit) return ConvertError::limit("AMF triangles exceed 200000");
     }
   }
-  return {};
+  return mesh;
 }
+
+// A placement: p' = R p + t, R a 3 x 3 matrix in rows.
+struct AmfPlacement {
+  std::array<double, 9> r{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::array<double, 3> t{0, 0, 0};
+};
+
+// `inner` applied first, then `outer`.
+AmfPlacement compose(const AmfPlacement& outer, const AmfPlacement& inner) {
+  AmfPlacement out;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      double v = 0;
+      for (int k = 0; k < 3; ++k) v += outer.r[i * 3 + k] * inner.r[k * 3 + j];
+      out.r[i * 3 + j] = v;
+    }
+    out.t[i] =
+        outer.r[i * 3] * inner.t[0] + outer.r[i * 3 + 1] * inner.t[1] + outer.r[i * 3 + 2] * inner.t[2] + outer.t[i];
+  }
+  return out;
+}
+
+// An instance's deltax/deltay/deltaz and rx/ry/rz (degrees, turned about x, then y, then z).
+Result<AmfPlacement> read_amf_instance(const xml::XmlElement& instance) {
+  double values[6] = {0, 0, 0, 0, 0, 0};
+  static constexpr std::string_view kNames[] = {"deltax", "deltay", "deltaz", "rx", "ry", "rz"};
+  for (std::size_t k = 0; k < 6; ++k) {
+    for (const xml::XmlElement& child : instance.children) {
+      if (!equals_ascii_ci(child.name, kNames[k])) continue;
+      const std::string_view text = trim_unicode_white_space(child.text);
+      const std::optional<double> v = xml::parse_decimal_f64(text);
+      if (!v || !std::isfinite(*v) || std::fabs(*v) > 1e12) {
+        return ConvertError::invalid("invalid AMF instance " + std::string(kNames[k]));
+      }
+      values[k] = *v;
+      break;
+    }
+  }
+  AmfPlacement turn;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double a = values[3 + axis] * 3.14159265358979323846 / 180;
+    const double c = std::cos(a), s = std::sin(a);
+    AmfPlacement step;
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    step.r[i * 3 + i] = c, step.r[i * 3 + j] = -s, step.r[j * 3 + i] = s, step.r[j * 3 + j] = c;
+    turn = compose(step, turn);
+  }
+  turn.t = {values[0], values[1], values[2]};
+  return turn;
+}
+
+class AmfWriter {
+ public:
+  AmfWriter(const std::vector<AmfMesh>& meshes, std::string& obj) : meshes_(meshes), obj_(obj) {}
+
+  Status object(std::size_t index, const AmfPlacement& at) {
+    const AmfMesh& mesh = meshes_[index];
+    const std::uint64_t base = counts_.vertices;
+    for (const std::array<double, 3>& p : mesh.vertices) {
+      double q[3];
+      for (int i = 0; i < 3; ++i) q[i] = at.r[i * 3] * p[0] + at.r[i * 3 + 1] * p[1] + at.r[i * 3 + 2] * p[2] + at.t[i];
+      append_obj_vertex(obj_, q[0], q[1], q[2]);
+      if (++counts_.vertices > kAmfVertexLimit) return ConvertError::limit("AMF vertices exceed 2000000");
+    }
+    obj_ += "o " + mesh.name + "\n";
+    for (const std::array<std::size_t, 3>& t : mesh.triangles) {
+      obj_ += 'f';
+      for (std::size_t n : t) append_obj_index(obj_, base + n + 1);
+      obj_ += '\n';
+      if (++counts_.triangles > kAmfTriangleLimit) return ConvertError::limit("AMF triangles exceed 200000");
+    }
+    return {};
+  }
+
+  // Every instance of a constellation, and of the constellations it names, placed.
+  Status constellation(const xml::XmlElement& c, const AmfPlacement& at, std::uint64_t depth,
+                       const std::unordered_map<std::string, std::size_t>& objects,
+                       const std::unordered_map<std::string, const xml::XmlElement*>& constellations) {
+    if (depth > kAmfConstellationDepth) {
+      return ConvertError::limit("AMF constellation nesting exceeds " + std::to_string(kAmfConstellationDepth));
+    }
+    for (const xml::XmlElement& instance : c.children) {
+      if (!equals_ascii_ci(instance.name, "instance")) continue;
+      if (++counts_.visits > kAmfInstanceVisits) {
+        return ConvertError::limit("AMF constellation instances exceed " + std::to_string(kAmfInstanceVisits));
+      }
+      LQ_ASSIGN_OR_RETURN(const AmfPlacement local, read_amf_instance(instance));
+      const AmfPlacement placed = compose(at, local);
+      const std::string id = amf_attr(instance, "objectid").value_or("");
+      if (const auto object = objects.find(id); object != objects.end()) {
+        LQ_TRY(this->object(object->second, placed));
+      } else if (const auto inner = constellations.find(id); inner != constellations.end()) {
+        LQ_TRY(constellation(*inner->second, placed, depth + 1, objects, constellations));
+      }
+    }
+    return {};
+  }
+
+  std::uint64_t triangles() const { return counts_.triangles; }
+
+ private:
+  const std::vector<AmfMesh>& meshes_;
+  std::string& obj_;
+  AmfCounts counts_;
+};
 
 // A zipped AMF holds the document as its first entry named *.amf, or else its first file.
 Result<std::vector<std::uint8_t>> unzip_amf(std::vector<std::uint8_t> bytes, std::uint64_t cap) {
@@ -182,12 +300,35 @@ ConvertResult convert_amf_bytes(std::vector<std::uint8_t> bytes, const ConvertOp
   if (!equals_ascii_ci(root->name, "amf")) return ConvertError::invalid("AMF document must have an amf root");
   const std::vector<const xml::XmlElement*> objects = amf_descendants(*root, "object");
   if (objects.size() > kAmfObjectLimit) return ConvertError::limit("AMF objects exceed 100000");
-  std::string obj;
-  AmfCounts counts;
+  std::vector<AmfMesh> meshes;
+  std::unordered_map<std::string, std::size_t> object_ids;
   for (std::size_t k = 0; k < objects.size(); ++k) {
-    if (Status s = write_amf_object(*objects[k], k, counts, obj); !s) return std::move(s).error();
+    LQ_ASSIGN_OR_RETURN(AmfMesh mesh, read_amf_object(*objects[k], k));
+    meshes.push_back(std::move(mesh));
+    if (const std::optional<std::string> id = amf_attr(*objects[k], "id")) object_ids.emplace(*id, k);
   }
-  if (counts.triangles == 0) return ConvertError::invalid("AMF contains no renderable volume triangles");
+  // Constellations: the ids they use, and those no other constellation names (the roots).
+  std::unordered_map<std::string, const xml::XmlElement*> constellation_ids;
+  std::unordered_set<std::string> used;
+  const std::vector<const xml::XmlElement*> constellations = amf_descendants(*root, "constellation");
+  for (const xml::XmlElement* c : constellations) {
+    if (const std::optional<std::string> id = amf_attr(*c, "id")) constellation_ids.emplace(*id, c);
+    for (const xml::XmlElement& instance : c->children) {
+      if (equals_ascii_ci(instance.name, "instance")) used.insert(amf_attr(instance, "objectid").value_or(""));
+    }
+  }
+  std::string obj;
+  AmfWriter writer(meshes, obj);
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const std::optional<std::string> id = amf_attr(*objects[k], "id");
+    if (!id || !used.contains(*id)) LQ_TRY(writer.object(k, AmfPlacement{}));
+  }
+  for (const xml::XmlElement* c : constellations) {
+    const std::optional<std::string> id = amf_attr(*c, "id");
+    if (id && used.contains(*id)) continue;
+    LQ_TRY(writer.constellation(*c, AmfPlacement{}, 0, object_ids, constellation_ids));
+  }
+  if (writer.triangles() == 0) return ConvertError::invalid("AMF contains no renderable volume triangles");
   Warnings notices;
   notices.push_back("AMF object/triangle mesh rendered as a shaded preview; declared unit " +
                     amf_attr(*root, "unit").value_or("millimeter") + " is retained as metadata and not converted");

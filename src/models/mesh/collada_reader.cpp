@@ -1,8 +1,12 @@
 // COLLADA documents: the float arrays of their sources, the vertices elements naming a
 // position source, and the triangles and polylist primitives, read in two passes of XML
-// events and written as OBJ text (one vertex line per polygon corner, fans of triangles).
-// Scene nodes, transforms, materials, controllers and animations are not evaluated.
+// events and written as OBJ text (one vertex line per polygon corner, one face per polygon).
+// With a scene (scene/instance_visual_scene), the geometry is placed by the scene's nodes;
+// without one every geometry is drawn once in the coordinates of its sources. Materials,
+// controllers (beyond the geometry a skin names) and animations are not evaluated.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -12,6 +16,7 @@
 #include "base/read_input.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
+#include "models/ifc/ifc_model.hpp"
 #include "models/mesh/mesh_decoders.hpp"
 #include "models/mesh/mesh_readers.hpp"
 #include "models/mesh/mesh_render.hpp"
@@ -29,15 +34,18 @@ constexpr std::size_t kDaeSourceLimit = 100000;
 constexpr std::size_t kDaeValueLimit = 10000000;
 constexpr std::uint64_t kDaeVertexLimit = 2000000;
 constexpr std::uint64_t kDaeFaceLimit = 500000;
+constexpr std::size_t kDaeNodeLimit = 100000;
+constexpr std::uint64_t kDaeSceneDepth = 128;
+constexpr std::uint64_t kDaeSceneVisits = 400000;
 constexpr std::string_view kDaeNodes =
     "COLLADA node transforms are ignored; geometry is rendered in source coordinates";
+constexpr std::string_view kDaeBadTransform = "COLLADA node transform with the wrong number of values was ignored";
 constexpr std::string_view kDaeControllers = "COLLADA controllers and animations are omitted";
 constexpr std::string_view kDaeDtd = "COLLADA DTD declaration was ignored; external entities were not loaded";
 constexpr std::string_view kDaeNoVertex = "COLLADA primitive without a VERTEX/POSITION input was omitted";
 constexpr std::string_view kDaeMissingSource = "COLLADA primitive references a missing position source";
 constexpr std::string_view kDaeIncomplete = "COLLADA primitive had an incomplete polygon and was omitted";
-constexpr std::string_view kDaeNotRebuilt =
-    "COLLADA materials, animations, controllers, and node transforms are not reconstructed";
+constexpr std::string_view kDaeNotRebuilt = "COLLADA materials, animations and controllers are not reconstructed";
 
 struct ColladaSource {
   std::vector<double> values;
@@ -51,18 +59,47 @@ struct ColladaInput {
 };
 
 struct ColladaPrimitive {
+  std::string geometry;  // id of the geometry that holds it
   std::string kind;
   std::vector<ColladaInput> inputs;
   std::vector<std::uint64_t> p;
   std::vector<std::uint64_t> vcount;
 };
 
+// A 4 x 4 matrix in rows; a point is the column (x, y, z, 1) it multiplies (as IFC's).
+using DaeMatrix = IfcMatrix;
+constexpr DaeMatrix kDaeIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// One node of a visual scene or of library_nodes: its transform (the product of its
+// matrix, translate, rotate and scale elements in document order) and what it places.
+struct ColladaNode {
+  DaeMatrix local = kDaeIdentity;
+  std::vector<std::size_t> children;
+  std::vector<std::string> geometries;   // instance_geometry
+  std::vector<std::string> controllers;  // instance_controller
+  std::vector<std::string> node_refs;    // instance_node
+};
+
 struct ColladaDocument {
   std::unordered_map<std::string, ColladaSource> sources;
+  std::vector<ColladaNode> nodes;
+  std::unordered_map<std::string, std::size_t> node_ids;
+  std::unordered_map<std::string, std::vector<std::size_t>> visual_scenes;  // id -> root nodes
+  std::optional<std::string> scene;                                         // instance_visual_scene
+  std::unordered_map<std::string, std::string> controller_geometry;         // controller -> skin source
   std::vector<ColladaPrimitive> primitives;
   std::unordered_map<std::string, std::string> vertices;  // vertices id -> POSITION source
+  std::optional<UpAxis> up;                               // the first asset/up_axis
   Warnings warnings;
 };
+
+// `asset/up_axis`: "X_UP", "Y_UP" or "Z_UP"; the schema's default is Y up.
+UpAxis collada_up_axis(std::string_view text) {
+  text = trim_ascii_white_space(text);
+  if (text == "X_UP") return UpAxis::kX;
+  if (text == "Z_UP") return UpAxis::kZ;
+  return UpAxis::kY;
+}
 
 std::string without_hashes(std::string text) {
   const std::size_t keep = text.find_first_not_of('#');
@@ -75,6 +112,46 @@ ColladaInput read_collada_input(const xml::XmlEvent& event) {
   input.source = without_hashes(xml::attr_local(event, "source").value_or(""));
   input.offset = parse_u64_text(xml::attr_local(event, "offset").value_or("")).value_or(0);
   return input;
+}
+
+// The matrix of one transform element, or nothing when it has the wrong number of values.
+std::optional<DaeMatrix> transform_matrix(std::string_view kind, const std::vector<double>& v) {
+  DaeMatrix m = kDaeIdentity;
+  if (kind == "matrix") {
+    if (v.size() != 16) return std::nullopt;
+    std::copy(v.begin(), v.end(), m.begin());
+  } else if (kind == "translate") {
+    if (v.size() != 3) return std::nullopt;
+    m[3] = v[0], m[7] = v[1], m[11] = v[2];
+  } else if (kind == "scale") {
+    if (v.size() != 3) return std::nullopt;
+    m[0] = v[0], m[5] = v[1], m[10] = v[2];
+  } else {
+    // rotate: an axis and an angle in degrees.
+    if (v.size() != 4) return std::nullopt;
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0) || !std::isfinite(length)) return kDaeIdentity;
+    const double x = v[0] / length, y = v[1] / length, z = v[2] / length;
+    const double a = v[3] * 3.14159265358979323846 / 180;
+    const double c = std::cos(a), s = std::sin(a), t = 1 - c;
+    m = {t * x * x + c,
+         t * x * y - s * z,
+         t * x * z + s * y,
+         0,
+         t * x * y + s * z,
+         t * y * y + c,
+         t * y * z - s * x,
+         0,
+         t * x * z - s * y,
+         t * y * z + s * x,
+         t * z * z + c,
+         0,
+         0,
+         0,
+         0,
+         1};
+  }
+  return m;
 }
 
 // Runs one pass over the events under the budget; `handle` sees every event but the end.
@@ -107,12 +184,18 @@ class ColladaFirstPass {
   Status operator()(const xml::XmlEvent& event) {
     switch (event.kind) {
       case xml::XmlEventKind::Start: return start(event);
-      case xml::XmlEventKind::Empty:
-        if (xml::local_name(event.tag.name) == "input" && primitive_)
-          primitive_->inputs.push_back(read_collada_input(event));
+      case xml::XmlEventKind::Empty: {
+        const std::string_view name = xml::local_name(event.tag.name);
+        if (name == "input" && primitive_) primitive_->inputs.push_back(read_collada_input(event));
+        scene_tag(name, event);
         return {};
+      }
       case xml::XmlEventKind::Text: {
-        if (!source_ && !(primitive_ && !stack_.empty())) return {};
+        if (up_text_) {
+          if (up_text_->size() < 64) up_text_->append(event.content);
+          return {};
+        }
+        if (!collecting_) return {};
         if (const std::optional<std::string> fault = utf8_error_text(event.content)) {
           return ConvertError::invalid("invalid COLLADA text: " + *fault);
         }
@@ -120,6 +203,7 @@ class ColladaFirstPass {
         return {};
       }
       case xml::XmlEventKind::CData:
+        if (!collecting_) return {};
         if (const std::optional<std::string> fault = utf8_error_text(event.content)) {
           return ConvertError::invalid("invalid COLLADA CDATA: " + *fault);
         }
@@ -136,8 +220,22 @@ class ColladaFirstPass {
     if (stack_.size() >= kDaeDepth)
       return ConvertError::limit("COLLADA XML nesting exceeds " + std::to_string(kDaeDepth));
     const std::string_view name = xml::local_name(event.tag.name);
-    if (name == "node" || name == "matrix" || name == "rotate" || name == "scale" || name == "translate") {
-      add_warning_to_list(doc_.warnings, kDaeNodes);
+    scene_tag(name, event);
+    if (name == "visual_scene") {
+      visual_scene_ = xml::attr_local(event, "id").value_or("");
+      doc_.visual_scenes.try_emplace(*visual_scene_);
+    } else if (name == "geometry") {
+      geometry_ = xml::attr_local(event, "id").value_or("");
+    } else if (name == "controller") {
+      controller_ = xml::attr_local(event, "id").value_or("");
+    }
+    if (name == "node") {
+      if (Status s = start_node(event); !s) return s;
+    } else if (is_transform(name) && !nodes_.empty() && !stack_.empty() && stack_.back() == "node") {
+      collected_.clear();
+      collecting_ = true;
+    } else if (name == "up_axis" && !doc_.up) {
+      up_text_.emplace();
     } else if (name == "animation" || name == "controller" || name == "instance_controller") {
       add_warning_to_list(doc_.warnings, kDaeControllers);
     } else if (name == "source") {
@@ -148,11 +246,17 @@ class ColladaFirstPass {
       const std::optional<std::uint64_t> stride = parse_u64_text(xml::attr_local(event, "stride").value_or(""));
       stride_ = stride && *stride >= 1 && *stride <= 16 ? *stride : 3;
     } else if (name == "triangles" || name == "polylist") {
-      primitive_ = ColladaPrimitive{std::string(name), {}, {}, {}};
+      primitive_ = ColladaPrimitive{geometry_.value_or(""), std::string(name), {}, {}, {}};
     } else if (name == "input" && primitive_) {
       primitive_->inputs.push_back(read_collada_input(event));
     } else if ((name == "p" || name == "vcount") && primitive_) {
       collected_.clear();
+      collecting_ = true;
+    } else if (name == "float_array" && source_) {
+      // Only the numbers of float_array, p and vcount are collected: the names of a
+      // Name_array (joints of a skin) never reach a number list.
+      collected_.clear();
+      collecting_ = true;
     }
     stack_.emplace_back(name);
     return {};
@@ -160,7 +264,34 @@ class ColladaFirstPass {
 
   Status end(const xml::XmlEvent& event) {
     const std::string_view name = xml::local_name(event.tag.name);
-    if (name == "p" && primitive_) {
+    if (is_transform(name) && collecting_ && !nodes_.empty() && stack_.size() >= 2 &&
+        stack_[stack_.size() - 2] == "node") {
+      collecting_ = false;
+      Result<std::vector<double>> values = parse_collada_float_array(collected_);
+      collected_.clear();
+      if (!values) return std::move(values).error();
+      const std::optional<DaeMatrix> m = transform_matrix(name, *values);
+      ColladaNode& node = doc_.nodes[nodes_.back()];
+      if (m) {
+        node.local = multiply_ifc_matrix(node.local, *m);
+      } else {
+        add_warning_to_list(doc_.warnings, kDaeBadTransform);
+      }
+    }
+    if (name == "p" || name == "vcount" || name == "float_array") collecting_ = false;
+    if (name == "node" && !nodes_.empty()) {
+      nodes_.pop_back();
+    } else if (name == "visual_scene") {
+      visual_scene_.reset();
+    } else if (name == "geometry") {
+      geometry_.reset();
+    } else if (name == "controller") {
+      controller_.reset();
+    }
+    if (name == "up_axis" && up_text_) {
+      doc_.up = collada_up_axis(*up_text_);
+      up_text_.reset();
+    } else if (name == "p" && primitive_) {
       primitive_->p = parse_collada_index_list(collected_);
       collected_.clear();
     } else if (name == "vcount" && primitive_) {
@@ -195,11 +326,56 @@ class ColladaFirstPass {
     return {};
   }
 
+  static bool is_transform(std::string_view name) {
+    return name == "matrix" || name == "translate" || name == "rotate" || name == "scale";
+  }
+
+  static std::string url_of(const xml::XmlEvent& event, std::string_view attr) {
+    return without_hashes(xml::attr_local(event, attr).value_or(""));
+  }
+
+  // The elements of the scene graph that may come as start or as empty tags.
+  void scene_tag(std::string_view name, const xml::XmlEvent& event) {
+    if (name == "instance_visual_scene") {
+      if (!doc_.scene) doc_.scene = url_of(event, "url");
+    } else if (name == "skin" && controller_) {
+      doc_.controller_geometry.emplace(*controller_, url_of(event, "source"));
+    } else if (nodes_.empty()) {
+      return;
+    } else if (name == "instance_geometry") {
+      doc_.nodes[nodes_.back()].geometries.push_back(url_of(event, "url"));
+    } else if (name == "instance_controller") {
+      doc_.nodes[nodes_.back()].controllers.push_back(url_of(event, "url"));
+    } else if (name == "instance_node") {
+      doc_.nodes[nodes_.back()].node_refs.push_back(url_of(event, "url"));
+    }
+  }
+
+  Status start_node(const xml::XmlEvent& event) {
+    if (doc_.nodes.size() >= kDaeNodeLimit) {
+      return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeNodeLimit) + " nodes");
+    }
+    const std::size_t index = doc_.nodes.size();
+    doc_.nodes.emplace_back();
+    if (!nodes_.empty()) {
+      doc_.nodes[nodes_.back()].children.push_back(index);
+    } else if (visual_scene_) {
+      doc_.visual_scenes[*visual_scene_].push_back(index);
+    }
+    if (const std::optional<std::string> id = xml::attr_local(event, "id")) doc_.node_ids.emplace(*id, index);
+    nodes_.push_back(index);
+    return {};
+  }
+
   ColladaDocument& doc_;
+  std::vector<std::size_t> nodes_;  // the open nodes, innermost last
+  std::optional<std::string> visual_scene_, geometry_, controller_;
   std::vector<std::string> stack_;
   std::optional<std::string> source_;
   std::string source_text_;
   std::string collected_;
+  std::optional<std::string> up_text_;
+  bool collecting_ = false;
   std::uint64_t stride_ = 3;
   std::optional<ColladaPrimitive> primitive_;
 };
@@ -225,8 +401,8 @@ struct ColladaObj {
   std::uint64_t vertices = 0, faces = 0;
 };
 
-Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitive& prim, ColladaObj& obj,
-                               Warnings& warnings) {
+Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitive& prim, const DaeMatrix& m,
+                               ColladaObj& obj, Warnings& warnings) {
   const auto vertex_input = std::find_if(prim.inputs.begin(), prim.inputs.end(), [](const ColladaInput& in) {
     return in.semantic.size() == 6 && ascii_lower(in.semantic) == "vertex";
   });
@@ -265,50 +441,121 @@ Status write_collada_primitive(const ColladaDocument& doc, const ColladaPrimitiv
       if (q >= values.size() || values.size() - q <= 2) {
         return ConvertError::invalid("COLLADA position index is out of range");
       }
-      append_obj_vertex(obj.text, values[q], values[q + 1], values[q + 2]);
+      const double x = values[q], y = values[q + 1], z = values[q + 2];
+      append_obj_vertex(obj.text, m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                        m[8] * x + m[9] * y + m[10] * z + m[11]);
       if (++obj.vertices > kDaeVertexLimit) {
         return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeVertexLimit) + " generated vertices");
       }
       corners.push_back(obj.vertices);
     }
-    for (std::size_t j = 2; j < corners.size(); ++j) {
-      obj.text += 'f';
-      append_obj_index(obj.text, corners[0]);
-      append_obj_index(obj.text, corners[j - 1]);
-      append_obj_index(obj.text, corners[j]);
-      obj.text += '\n';
-      if (++obj.faces > kDaeFaceLimit) {
-        return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
-      }
+    // The polygon goes to the renderer whole, which fills it as it stands: a fan from its
+    // first corner would cover the notches of a concave one.
+    obj.text += 'f';
+    for (const std::uint64_t corner : corners) append_obj_index(obj.text, corner);
+    obj.text += '\n';
+    if (++obj.faces > kDaeFaceLimit) {
+      return ConvertError::limit("COLLADA exceeds " + std::to_string(kDaeFaceLimit) + " generated faces");
     }
     b += n * s;
   }
   return {};
 }
 
-Result<ObjText> parse_collada_geometry(std::string_view text, std::uint64_t max_events) {
+struct ColladaGeometry {
+  ObjText obj;
+  UpAxis up;
+};
+
+// The scene walk: from the roots of the visual scene that `scene/instance_visual_scene`
+// names, each node's transform composed onto its parent's, every geometry that a node
+// instances (directly or through a skin's controller) written under it, and every
+// `instance_node` followed, under a depth and a visit budget.
+class ColladaSceneWalk {
+ public:
+  ColladaSceneWalk(const ColladaDocument& doc, ColladaObj& obj, Warnings& warnings)
+      : doc_(doc), obj_(obj), warnings_(warnings) {
+    for (std::size_t i = 0; i < doc.primitives.size(); ++i) by_geometry_[doc.primitives[i].geometry].push_back(i);
+  }
+
+  Status node(std::size_t index, const DaeMatrix& parent, std::uint64_t depth) {
+    if (depth > kDaeSceneDepth) {
+      return ConvertError::limit("COLLADA scene nesting exceeds " + std::to_string(kDaeSceneDepth));
+    }
+    if (++visits_ > kDaeSceneVisits) {
+      return ConvertError::limit("COLLADA scene walk exceeds " + std::to_string(kDaeSceneVisits) + " visits");
+    }
+    const ColladaNode& n = doc_.nodes[index];
+    const DaeMatrix world = multiply_ifc_matrix(parent, n.local);
+    for (const std::string& geometry : n.geometries) LQ_TRY(place(geometry, world));
+    for (const std::string& controller : n.controllers) {
+      const auto skin = doc_.controller_geometry.find(controller);
+      if (skin != doc_.controller_geometry.end()) LQ_TRY(place(skin->second, world));
+    }
+    for (const std::size_t child : n.children) LQ_TRY(node(child, world, depth + 1));
+    for (const std::string& ref : n.node_refs) {
+      const auto target = doc_.node_ids.find(ref);
+      if (target != doc_.node_ids.end()) LQ_TRY(node(target->second, world, depth + 1));
+    }
+    return {};
+  }
+
+ private:
+  Status place(const std::string& geometry, const DaeMatrix& m) {
+    const auto found = by_geometry_.find(geometry);
+    if (found == by_geometry_.end()) return {};
+    for (const std::size_t i : found->second) {
+      if (++visits_ > kDaeSceneVisits) {
+        return ConvertError::limit("COLLADA scene walk exceeds " + std::to_string(kDaeSceneVisits) + " visits");
+      }
+      LQ_TRY(write_collada_primitive(doc_, doc_.primitives[i], m, obj_, warnings_));
+    }
+    return {};
+  }
+
+  const ColladaDocument& doc_;
+  ColladaObj& obj_;
+  Warnings& warnings_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_geometry_;
+  std::uint64_t visits_ = 0;
+};
+
+Result<ColladaGeometry> parse_collada_geometry(std::string_view text, std::uint64_t max_events) {
   const std::uint64_t budget = std::min(max_events, kDaeEventCap);
   ColladaDocument doc;
   ColladaFirstPass first(doc);
   if (Status s = walk_collada_events(text, budget, first); !s) return std::move(s).error();
   if (Status s = collada_second_pass(text, budget, doc); !s) return std::move(s).error();
   ColladaObj obj;
-  for (const ColladaPrimitive& prim : doc.primitives) {
-    if (Status s = write_collada_primitive(doc, prim, obj, doc.warnings); !s) return std::move(s).error();
+  const auto scene = doc.scene ? doc.visual_scenes.find(*doc.scene) : doc.visual_scenes.end();
+  if (scene != doc.visual_scenes.end()) {
+    ColladaSceneWalk walk(doc, obj, doc.warnings);
+    for (const std::size_t root : scene->second) LQ_TRY(walk.node(root, kDaeIdentity, 0));
+  }
+  // Without a scene, or when it places nothing, every geometry is drawn once as it stands.
+  if (obj.faces == 0) {
+    obj = ColladaObj{};
+    if (!doc.nodes.empty()) add_warning_to_list(doc.warnings, kDaeNodes);
+    for (const ColladaPrimitive& prim : doc.primitives) {
+      if (Status s = write_collada_primitive(doc, prim, kDaeIdentity, obj, doc.warnings); !s) {
+        return std::move(s).error();
+      }
+    }
   }
   if (obj.faces == 0) return ConvertError::invalid("COLLADA contains no supported triangle or polygon faces");
   add_warning_to_list(doc.warnings, kDaeNotRebuilt);
-  return ObjText{std::move(obj.text), std::move(doc.warnings)};
+  return ColladaGeometry{ObjText{std::move(obj.text), std::move(doc.warnings)}, doc.up.value_or(UpAxis::kY)};
 }
 
 }  // namespace
 
 ConvertResult read_collada_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  Result<ObjText> obj = parse_collada_geometry(text, options.max_xml_events);
-  if (!obj) return std::move(obj).error();
+  Result<ColladaGeometry> geometry = parse_collada_geometry(text, options.max_xml_events);
+  if (!geometry) return std::move(geometry).error();
+  const ObjText* obj = &geometry->obj;
   FormatNotice stamp(sink, "collada", std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, obj->warnings);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, geometry->up);
   if (!drawn) return drawn;
   Warnings warnings = obj->warnings;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());

@@ -1,6 +1,7 @@
 // The glTF data layer: buffers, buffer views and accessors under their caps, and the byte
 // range inside one buffer that an accessor covers.
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <variant>
 
@@ -41,6 +42,24 @@ Result<std::vector<std::uint8_t>> decode_gltf_data_uri(std::string_view uri, std
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+// A reference that names a file in the asset's folder or below it (no scheme or drive, not
+// absolute, no ".." component) where nothing at all stands, not even a link.
+bool is_missing_plain_reference(const Path& asset_directory, std::string_view reference) {
+  const std::string_view name = reference.substr(0, reference.find_first_of("?#"));
+  if (name.empty() || name.find(':') != std::string_view::npos || name.front() == '/' || name.front() == '\\') {
+    return false;
+  }
+  for (std::size_t at = 0; at <= name.size();) {
+    const std::size_t end = std::min(name.find_first_of("/\\", at), name.size());
+    if (name.substr(at, end - at) == "..") return false;
+    at = end + 1;
+  }
+  std::error_code ec;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(std::filesystem::path(asset_directory) / std::string(name), ec);
+  return status.type() == std::filesystem::file_type::not_found;
+}
+
 Result<std::vector<std::uint8_t>> read_gltf_buffer_data(const JsonValue& entry, std::size_t i,
                                                         const std::optional<std::vector<std::uint8_t>>& bin,
                                                         const Path& asset_directory, std::uint64_t cap) {
@@ -51,6 +70,9 @@ Result<std::vector<std::uint8_t>> read_gltf_buffer_data(const JsonValue& entry, 
     // A file beside the asset, opened through the resolver: nothing absolute, no "..", no
     // scheme, no link leading out of the asset's folder, nothing fetched.
     std::optional<InputFile> file = open_local_reference(asset_directory, text);
+    if (!file && is_missing_plain_reference(asset_directory, text)) {
+      return ConvertError::invalid("glTF buffer file '" + text + "' was not found next to the asset");
+    }
     if (!file)
       return ConvertError::invalid("glTF buffer URI '" + text + "' is external or escapes the asset directory");
     return file->read_bounded(cap, "glTF buffer");

@@ -38,7 +38,8 @@ class GltfPageSink final : public PageSink {
     page.title = "glTF 2.0 3D Model";
     page.description =
         "glTF mesh geometry rendered with an isometric shaded preview; meters are scaled to millimeter preview "
-        "units, while materials and animation are not evaluated";
+        "units, while materials and animation are not evaluated; " +
+        up_axis_sentence(UpAxis::kY);
     rename_gltf_semantic_roles(page.nodes);
     return inner_.emit_page(std::move(page));
   }

@@ -28,6 +28,8 @@ constexpr double kTargetSide = 1200;
 constexpr double kMaxScale = 10000;
 constexpr double kMinPageSide = 400;
 constexpr std::size_t kReadChunk = 65536;
+// Faces read and kept in memory; above kObjFaceLimit an even sample of them is drawn.
+constexpr std::uint64_t kObjFaceReadLimit = 4000000;
 
 constexpr std::string_view kNoVertices = "OBJ file contains no vertex definitions";
 constexpr std::string_view kZeroVolume = "OBJ model has zero or invalid bounding volume";
@@ -43,6 +45,20 @@ struct ObjMesh {
   std::vector<std::size_t> line_starts;
   std::uint64_t unusable = 0;
 };
+
+// Turns a vertex stored with `up` as its up axis into the Z-up frame of the view.
+std::array<double, 3> turned_to_z_up(const std::array<double, 3>& v, UpAxis up) {
+  switch (up) {
+    case UpAxis::kY: return {v[0], -v[2], v[1]};
+    case UpAxis::kX: return {-v[2], v[1], v[0]};
+    case UpAxis::kZ: return v;
+  }
+  return v;
+}
+
+bool usable_vertex(const std::array<double, 3>& v) {
+  return std::all_of(v.begin(), v.end(), [](double c) { return std::isfinite(c) && std::fabs(c) <= kMaxCoordinate; });
+}
 
 // The index rules of "f" and "l": the part before the first '/', a signed decimal; 0 and
 // unparseable tokens are skipped; a negative value counts back from the vertices so far.
@@ -64,7 +80,7 @@ void read_obj_indices(const std::vector<std::string_view>& tokens, std::uint64_t
 
 class ObjMeshReader {
  public:
-  explicit ObjMeshReader(std::uint64_t max_bytes) : max_bytes_(max_bytes) { mesh_.face_starts.push_back(0); }
+  ObjMeshReader(std::uint64_t max_bytes, UpAxis up) : max_bytes_(max_bytes), up_(up) { mesh_.face_starts.push_back(0); }
 
   // One line with its line feed (the last line may lack it).
   Status add_line(std::string_view line) {
@@ -113,8 +129,8 @@ class ObjMeshReader {
       if (const std::optional<double> v = parse_cad_number(tokens_[i])) xyz[got++] = *v;
     }
     if (got < 3) return;
-    const bool usable = std::all_of(xyz.begin(), xyz.end(),
-                                    [](double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; });
+    xyz = turned_to_z_up(xyz, up_);
+    const bool usable = usable_vertex(xyz);
     mesh_.vertices.push_back(xyz);
     mesh_.usable.push_back(usable);
     if (!usable) ++mesh_.unusable;
@@ -128,8 +144,8 @@ class ObjMeshReader {
       return {};
     }
     mesh_.face_starts.push_back(mesh_.face_indices.size());
-    if (mesh_.face_starts.size() - 1 > kObjFaceLimit) {
-      return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+    if (mesh_.face_starts.size() - 1 > kObjFaceReadLimit) {
+      return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceReadLimit));
     }
     return {};
   }
@@ -145,6 +161,7 @@ class ObjMeshReader {
   }
 
   std::uint64_t max_bytes_;
+  UpAxis up_;
   std::uint64_t total_ = 0;
   ObjMesh mesh_;
   std::vector<std::string_view> tokens_;
@@ -294,11 +311,37 @@ GroupNode mesh_lines(const ObjMesh& mesh, const MeshFrame& frame) {
   return group;
 }
 
-ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
+// Keeps an even sample of `budget` faces, in their order, when there are more, and returns
+// the notice that says so.
+std::optional<std::string> sample_faces(ObjMesh& mesh, std::uint64_t budget) {
+  const std::uint64_t count = mesh.face_starts.size() - 1;
+  if (count <= budget) return std::nullopt;
+  std::vector<std::uint64_t> indices;
+  std::vector<std::size_t> starts{0};
+  starts.reserve(static_cast<std::size_t>(budget) + 1);
+  for (std::uint64_t k = 0; k < budget; ++k) {
+    // count <= 4e6 and budget <= 2e5: the product stays far below 2^64.
+    const std::size_t face = static_cast<std::size_t>(k * count / budget);
+    indices.insert(indices.end(), mesh.face_indices.begin() + static_cast<std::ptrdiff_t>(mesh.face_starts[face]),
+                   mesh.face_indices.begin() + static_cast<std::ptrdiff_t>(mesh.face_starts[face + 1]));
+    starts.push_back(indices.size());
+  }
+  mesh.face_indices = std::move(indices);
+  mesh.face_starts = std::move(starts);
+  return "OBJ mesh was evenly sampled from " + std::to_string(count) + " source faces to " + std::to_string(budget) +
+         " drawn faces";
+}
+
+ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink, std::optional<UpAxis> up) {
   Warnings warnings;
+  const std::optional<std::string> sampled = sample_faces(mesh, kObjFaceLimit);
+  if (sampled) add_warning_to_list(warnings, *sampled);
   const MeshFrame frame = mesh_frame(mesh, warnings);
   Page page = new_page(1, "obj", frame.width, frame.height);
   page.title = "Wavefront OBJ 3D Model";
+  if (up) page.description = up_axis_sentence(*up);
+  // The sample is a loss of detail the page itself reports.
+  if (sampled) add_warning_str(page, *sampled);
   PathNode background;
   background.id = "obj-background";
   background.d = "M ";
@@ -331,8 +374,14 @@ ConvertResult draw_mesh(ObjMesh mesh, PageSink& sink) {
 
 }  // namespace
 
-ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink) {
-  ObjMeshReader reader(options.max_input_bytes);
+std::string up_axis_sentence(UpAxis up) {
+  const char axis = up == UpAxis::kX ? 'X' : up == UpAxis::kY ? 'Y' : 'Z';
+  return std::string(1, axis) + " is drawn as the up axis";
+}
+
+ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
+                              std::optional<UpAxis> up) {
+  ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t lf = text.find('\n', at);
@@ -340,11 +389,11 @@ ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& optio
     if (Status s = reader.add_line(text.substr(at, end - at)); !s) return std::move(s).error();
     at = end;
   }
-  return draw_mesh(reader.take(), sink);
+  return draw_mesh(reader.take(), sink, up);
 }
 
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink) {
-  ObjMeshReader reader(options.max_input_bytes);
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink, std::optional<UpAxis> up) {
+  ObjMeshReader reader(options.max_input_bytes, up.value_or(UpAxis::kZ));
   std::string line;
   std::vector<char> chunk(kReadChunk);
   for (;;) {
@@ -369,7 +418,32 @@ ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, Pag
   if (!line.empty()) {
     if (Status s = reader.add_line(line); !s) return std::move(s).error();
   }
-  return draw_mesh(reader.take(), sink);
+  return draw_mesh(reader.take(), sink, up);
+}
+
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up) {
+  if (triangles.size() > kObjFaceLimit) {
+    return ConvertError::limit("OBJ face count exceeds limit of " + std::to_string(kObjFaceLimit));
+  }
+  ObjMesh mesh;
+  mesh.vertices.reserve(triangles.size() * 3);
+  mesh.usable.reserve(triangles.size() * 3);
+  mesh.face_indices.reserve(triangles.size() * 3);
+  mesh.face_starts.reserve(triangles.size() + 1);
+  mesh.face_starts.push_back(0);
+  for (const MeshTriangle& t : triangles) {
+    for (const std::array<double, 3>& corner : t) {
+      const std::array<double, 3> v = turned_to_z_up(corner, up.value_or(UpAxis::kZ));
+      const bool usable = usable_vertex(v);
+      mesh.face_indices.push_back(mesh.vertices.size());
+      mesh.vertices.push_back(v);
+      mesh.usable.push_back(usable);
+      if (!usable) ++mesh.unusable;
+    }
+    mesh.face_starts.push_back(mesh.face_indices.size());
+  }
+  mesh.line_starts.push_back(0);
+  return draw_mesh(std::move(mesh), sink, up);
 }
 
 void append_obj_vertex(std::string& out, double x, double y, double z) {

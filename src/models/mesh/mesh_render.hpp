@@ -13,18 +13,39 @@
 // order raised); no page is emitted when reading fails. Errors of the sink pass unchanged.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/converter.hpp"
 
 namespace lq {
 
+// Faces drawn: a mesh of more (up to four million read) is drawn as an even sample of this many.
 inline constexpr std::uint64_t kObjFaceLimit = 200000;
 
-// OBJ text held in memory (every reader of this family).
-ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink);
+// The source axis that points up. The view is drawn with Z up; a model stored with Y or X up
+// is turned (a rotation, so windings and shades keep their sense) as its vertices are read:
+// Y up maps (x, y, z) to (x, -z, y), X up maps it to (-z, y, x).
+enum class UpAxis { kX, kY, kZ };
+
+// "Y is drawn as the up axis" and so on: the sentence a page carries about its up axis.
+std::string up_axis_sentence(UpAxis up);
+
+// OBJ text held in memory (every reader of this family). With an up axis the vertices are
+// turned to it and the page description names it; without one the text is drawn Z-up and
+// the description stays empty.
+ConvertResult render_obj_mesh(std::string_view text, const ConvertOptions& options, PageSink& sink,
+                              std::optional<UpAxis> up = std::nullopt);
 // An open `.obj` file, read line by line and closed when the call ends.
-ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink);
+ConvertResult render_obj_mesh(InputFile file, const ConvertOptions& options, PageSink& sink,
+                              std::optional<UpAxis> up = std::nullopt);
+
+// Triangles given by their corners (the STL reader), drawn as the OBJ text of the same
+// triangles would be, without writing that text; at most kObjFaceLimit of them.
+using MeshTriangle = std::array<std::array<double, 3>, 3>;
+ConvertResult render_triangle_mesh(std::span<const MeshTriangle> triangles, PageSink& sink, std::optional<UpAxis> up);
 
 // Lines of the OBJ intermediate that the readers write. Coordinates in the shortest decimal
 // form that reads back the same (no exponent); indices are 1-based.

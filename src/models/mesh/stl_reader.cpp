@@ -1,10 +1,9 @@
-// STL models, ASCII or binary, drawn as one cross-section: the triangles are cut with the
-// horizontal plane at mid-height and the cut segments joined into contours.
+// STL models, ASCII or binary, drawn Z-up as the shaded model of the mesh renderer. Above
+// its face limit an even sample of the triangles is drawn, with a notice naming both counts.
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -25,13 +24,6 @@ constexpr std::size_t kStlFacetSearch = 4096;
 constexpr std::string_view kStlNoTriangles = "STL file contains no valid triangles";
 constexpr std::string_view kStlSkipped =
     "STL triangles with non-finite coordinates or coordinates outside ±1e12 were skipped";
-
-struct StlPoint {
-  double x = 0, y = 0;
-};
-struct StlSegment {
-  StlPoint start, end;
-};
 
 bool stl_is_ascii(std::span<const std::uint8_t> data) {
   std::size_t at = 0;
@@ -93,180 +85,15 @@ bool stl_usable(const StlTriangle& t) {
   return true;
 }
 
-struct StlBox {
-  double min_x = 0, max_x = 100, min_y = 0, max_y = 100, plane = 5;
-};
-
-StlBox stl_box(const std::vector<StlTriangle>& triangles) {
-  StlBox box;
-  if (triangles.empty()) return box;
-  double lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) lo[a] = hi[a] = triangles[0][0][static_cast<std::size_t>(a)];
-  for (const StlTriangle& t : triangles) {
-    for (const auto& v : t) {
-      for (std::size_t a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], v[a]);
-        hi[a] = std::max(hi[a], v[a]);
-      }
-    }
-  }
-  if (hi[0] > lo[0] && hi[1] > lo[1]) box = {lo[0], hi[0], lo[1], hi[1], (lo[2] + hi[2]) / 2};
-  return box;
-}
-
-std::vector<StlSegment> cut_triangles(const std::vector<StlTriangle>& triangles, double z) {
-  std::vector<StlSegment> segments;
-  for (const StlTriangle& t : triangles) {
-    StlPoint points[3];
-    int found = 0;
-    for (int e = 0; e < 3; ++e) {
-      const auto& a = t[static_cast<std::size_t>(e)];
-      const auto& b = t[static_cast<std::size_t>((e + 1) % 3)];
-      if (z < std::min(a[2], b[2]) || z > std::max(a[2], b[2]) || !(std::fabs(b[2] - a[2]) > 1e-9)) continue;
-      const double s = (z - a[2]) / (b[2] - a[2]);
-      if (s < 0 || s > 1) continue;
-      points[found++] = {a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1])};
-    }
-    if (found != 2) continue;
-    if (std::fabs(points[0].x - points[1].x) > 1e-7 || std::fabs(points[0].y - points[1].y) > 1e-7) {
-      segments.push_back({points[0], points[1]});
-    }
-  }
-  return segments;
-}
-
-std::int64_t key_half(double v) {
-  if (!std::isfinite(v)) return std::numeric_limits<std::int64_t>::min();
-  const double r = std::round(v * 10000);
-  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-
-struct StlKey {
-  std::int64_t x, y;
-  bool operator==(const StlKey&) const = default;
-};
-struct StlKeyHash {
-  std::size_t operator()(const StlKey& k) const noexcept {
-    return std::hash<std::int64_t>{}(k.x) * 1000003u ^ std::hash<std::int64_t>{}(k.y);
-  }
-};
-
-StlKey endpoint_key(StlPoint p) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-    return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()};
-  }
-  return {key_half(p.x), key_half(p.y)};
-}
-
-struct StlEndpoint {
-  std::size_t segment;
-  bool at_start;
-};
-
-std::vector<std::vector<StlPoint>> join_segments(const std::vector<StlSegment>& segments) {
-  std::unordered_map<StlKey, std::vector<StlEndpoint>, StlKeyHash> index;
-  index.reserve(segments.size());
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    index[endpoint_key(segments[i].start)].push_back({i, true});
-    index[endpoint_key(segments[i].end)].push_back({i, false});
-  }
-  std::vector<std::uint8_t> visited(segments.size(), 0);
-  std::vector<std::vector<StlPoint>> contours;
-  for (std::size_t first = 0; first < segments.size(); ++first) {
-    if (visited[first]) continue;
-    visited[first] = 1;
-    std::vector<StlPoint> contour{segments[first].start, segments[first].end};
-    for (;;) {
-      auto found = index.find(endpoint_key(contour.back()));
-      if (found == index.end()) break;
-      std::vector<StlEndpoint>& list = found->second;
-      std::optional<StlEndpoint> next;
-      while (!list.empty()) {
-        const StlEndpoint entry = list.back();
-        list.pop_back();
-        if (!visited[entry.segment]) {
-          next = entry;
-          break;
-        }
-      }
-      if (!next) break;
-      const StlSegment& s = segments[next->segment];
-      contour.push_back(next->at_start ? s.end : s.start);
-      visited[next->segment] = 1;
-    }
-    contours.push_back(std::move(contour));
-  }
-  return contours;
-}
-
-std::string two_decimals(double v) { return format_fixed_number(v, FixedForm{2, false}); }
-
-Page stl_page(const StlBox& box, const std::vector<std::vector<StlPoint>>& contours, std::size_t triangles) {
-  const double ex = std::max(box.max_x - box.min_x, 1.0);
-  const double ey = std::max(box.max_y - box.min_y, 1.0);
-  const double m = std::max(0.1 * std::max(ex, ey), 10.0);
-  const double w = ex + 2 * m, h = ey + 2 * m;
-  // No lower floor, so a model of any size within ±1e12 keeps the page within 1200 points.
-  const double s = std::min(1200 / std::max(w, h), 100.0);
-  const double width = std::max(w * s, 400.0), height = std::max(h * s, 400.0);
-  const std::string z = two_decimals(box.plane);
-  Page page = new_page(1, "stl", width, height);
-  page.title = "STL Cross-Section Slice (Z=" + z + "mm)";
-  PathNode background;
-  background.id = "slice-background";
-  // Path numbers in the one form of every mesh page.
-  std::string wt, ht, zero;
-  append_mesh_path_number(wt, width);
-  append_mesh_path_number(ht, height);
-  append_mesh_path_number(zero, 0);
-  background.d =
-      "M " + zero + " " + zero + " L " + wt + " " + zero + " L " + wt + " " + ht + " L " + zero + " " + ht + " Z";
-  background.fill = solid_paint("#0f172a");
-  background.stroke = no_stroke();
-  background.meta.semantic_role = "stl:background";
-  page.nodes.emplace_back(std::move(background));
-  if (!contours.empty()) {
-    GroupNode group;
-    group.id = "slice-contours";
-    group.opacity = 0.85;
-    group.meta.semantic_role = "stl:slice";
-    Stroke stroke;
-    stroke.paint = solid_paint("#38bdf8");
-    stroke.width = 1.75;
-    stroke.line_cap = LineCap::Round;
-    stroke.line_join = LineJoin::Round;
-    for (const auto& contour : contours) {
-      PathNode path;
-      for (std::size_t i = 0; i < contour.size(); ++i) {
-        path.d += i == 0 ? "M " : " L ";
-        append_mesh_path_number(path.d, (contour[i].x - box.min_x + m) * s);
-        path.d += ' ';
-        append_mesh_path_number(path.d, (box.max_y - contour[i].y + m) * s);
-      }
-      path.d += " Z";
-      path.fill_rule = "evenodd";
-      path.fill = solid_paint("#0284c7");
-      path.stroke = stroke;
-      group.nodes.emplace_back(std::move(path));
-    }
-    page.nodes.emplace_back(std::move(group));
-  }
-  TextNode label;
-  label.id = "slice-label";
-  label.x = 20;
-  label.y = height - 20;
-  TextRun run;
-  run.text = "STL Slicer | Z-Height: " + z + " mm | Triangles: " + std::to_string(triangles);
-  run.font_family = "monospace, monospace";
-  run.font_size = 14;
-  run.bold = true;
-  run.fill = solid_paint("#94a3b8");
-  label.runs.push_back(std::move(run));
-  label.stroke = no_stroke();
-  page.nodes.emplace_back(std::move(label));
-  return page;
+// An even sample of at most `budget` triangles, in file order.
+std::vector<StlTriangle> sample_stl_triangles(std::vector<StlTriangle> triangles, std::uint64_t budget) {
+  const std::uint64_t count = triangles.size();
+  if (count <= budget) return triangles;
+  std::vector<StlTriangle> kept;
+  kept.reserve(static_cast<std::size_t>(budget));
+  // count <= 1e6 and budget <= 2e5, so k * count stays far below 2^64.
+  for (std::uint64_t k = 0; k < budget; ++k) kept.push_back(triangles[static_cast<std::size_t>(k * count / budget)]);
+  return kept;
 }
 
 }  // namespace
@@ -317,11 +144,19 @@ ConvertResult render_stl_bytes(std::span<const std::uint8_t> data, PageSink& sin
   Warnings warnings;
   const std::size_t before = triangles.size();
   std::erase_if(triangles, [](const StlTriangle& t) { return !stl_usable(t); });
-  if (triangles.empty()) add_warning_to_list(warnings, kStlNoTriangles);
   if (triangles.size() != before) add_warning_to_list(warnings, kStlSkipped);
-  const StlBox box = stl_box(triangles);
-  const std::vector<std::vector<StlPoint>> contours = join_segments(cut_triangles(triangles, box.plane));
-  if (Status sent = sink.emit_page(stl_page(box, contours, triangles.size())); !sent) return std::move(sent).error();
+  const bool empty = triangles.empty();
+  if (empty) add_warning_to_list(warnings, kStlNoTriangles);
+  if (triangles.size() > kObjFaceLimit) {
+    add_warning_to_list(warnings, "STL model was evenly sampled from " + std::to_string(triangles.size()) +
+                                      " source triangles to " + std::to_string(kObjFaceLimit) + " drawn triangles");
+    triangles = sample_stl_triangles(std::move(triangles), kObjFaceLimit);
+  }
+  FormatNotice stamp(sink, "stl", "STL 3D Model", LabelRule::Always, std::nullopt, warnings);
+  ConvertResult drawn = render_triangle_mesh(triangles, stamp, UpAxis::kZ);
+  if (!drawn) return drawn;
+  // An empty model is reported as such, not through the renderer's words for an empty OBJ.
+  if (!empty) warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   return warnings;
 }
 

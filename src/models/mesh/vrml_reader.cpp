@@ -436,7 +436,7 @@ ConvertResult convert_vrml_bytes(std::span<const std::uint8_t> bytes, const Conv
     }
   }
   VrmlPageSink stamp(sink);
-  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp);
+  ConvertResult drawn = render_obj_mesh(obj->text, options, stamp, UpAxis::kY);
   if (!drawn) return drawn;
   warnings.insert(warnings.end(), drawn->begin(), drawn->end());
   return warnings;

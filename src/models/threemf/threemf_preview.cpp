@@ -1,7 +1,7 @@
 // 3MF build expansion and the preview page: every build item is expanded through its
 // component tree (an explicit stack; the ids on the current path catch cycles) into one
 // world-space triangle list in millimetres, then drawn isometrically, back to front, with
-// flat shading.
+// flat shading. 3MF is Z-up: the model is turned into the Y-up frame of the view first.
 #include <algorithm>
 #include <cmath>
 
@@ -146,6 +146,8 @@ std::string threemf_shade(const std::array<double, 3>& n) {
 Page threemf_page(ThreeMfExpansion& x) {
   constexpr double c45 = 0.7071067811865476, s45 = 0.7071067811865475;
   constexpr double ca = 0.8165005076106897, sa = 0.5773447159812637;
+  // Z up to Y up: (x, y, z) becomes (x, z, -y), a rotation, so windings keep their sense.
+  for (std::array<double, 3>& v : x.vertices) v = {v[0], v[2], -v[1]};
   std::vector<std::array<double, 3>> screen(x.vertices.size());
   double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
   for (std::size_t i = 0; i < x.vertices.size(); ++i) {
@@ -159,6 +161,7 @@ Page threemf_page(ThreeMfExpansion& x) {
   const double dx = std::max(max_x - min_x, 0.0001), dy = std::max(max_y - min_y, 0.0001);
   const double s = 1100 / std::max(dx, dy);
   Page page = new_page(1, "3mf-model", std::max(dx * s + 100, 400.0), std::max(dy * s + 100, 400.0));
+  page.description = up_axis_sentence(UpAxis::kZ);
   for (ThreeMfMeshTriangle& t : x.triangles) {
     const auto& a = x.vertices[t.v[0]];
     const auto& b = x.vertices[t.v[1]];

@@ -55,17 +55,18 @@ TEST(GmshBinaryCursor, EndMarkerTakesLineBreaksOrTheMarkerItself) {
 }
 
 TEST(GmshAssembly, CellCapCountsDrawnEdgesOfSolidElements) {
-  // A hexahedron draws 12 edges: 166666 of them stay under 2000000 cells, one more crosses.
+  // A hexahedron draws 12 edges: 416666 of them stay under 5000000 cells, one more crosses
+  // (the renderer draws an even sample of at most two million of them).
   GmshElementList elements;
   const std::vector<std::uint64_t> hexahedron = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (int i = 0; i < 166666; ++i) elements.push_back(1, 12, hexahedron);
+  for (int i = 0; i < 416666; ++i) elements.push_back(1, 12, hexahedron);
   Result<MeshCells> cells = gmsh_elements_to_cells(elements, {});
   ASSERT_TRUE(cells);
-  EXPECT_EQ(cells->size(), 1999992u);
+  EXPECT_EQ(cells->size(), 4999992u);
   elements.push_back(1, 12, hexahedron);
   Result<MeshCells> over = gmsh_elements_to_cells(elements, {});
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().message, "Gmsh rendered primitive count exceeds 2000000");
+  EXPECT_EQ(over.error().message, "Gmsh rendered primitive count exceeds 5000000");
   EXPECT_EQ(over.error().kind, ErrorKind::LimitExceeded);
 }
 
