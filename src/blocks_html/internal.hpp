@@ -60,6 +60,8 @@ class BlockLayout {
   std::uint64_t page_no() const { return page_no_; }
   std::uint64_t max_pages() const { return max_pages_; }
   double y = kContentTop;
+  // Tables laid out so far, so that a notice can name its table ("table 2").
+  std::uint64_t tables = 0;
 
   // Whether the current page holds nothing but its background.
   bool page_is_blank() const { return page_.nodes.size() <= 1; }
@@ -78,6 +80,8 @@ class BlockLayout {
                 double stroke_width);
   void add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top, double width,
                  double height);
+  // A notice on the current page (given once per page).
+  void add_notice(std::string text);
 
  private:
   std::string next_id(std::string_view prefix) const;
@@ -90,11 +94,12 @@ class BlockLayout {
 
 inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 
-// The table block: rows flow down the page, the header repeats on continuation pages. With
-// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts;
-// with `column_bands` too (and always when there are more columns than fit at the least
-// column width), columns that do not fit side by side go on in bands of their own.
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands);
+// The table block: rows flow down the page, the header repeats on continuation pages. A
+// table whose texts all fit one line in columns shared by character count is drawn so;
+// otherwise, and always with `wrap_cells`, cell texts wrap at word boundaries and the page
+// limit is tested at every page the table starts, and columns that do not fit side by side
+// at their longest words go on in bands of their own.
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
 
 // The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);
