@@ -115,6 +115,15 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
 // Writes every '&' that does not begin "&#digits;", "&#xhex;" or "&name;" as "&amp;".
 Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t limit);
 
+// A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
+// HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
+// well-formed XHTML of at most `limit` bytes (LimitExceeded past it).
+Result<std::string> repair_html(std::string_view text, std::uint64_t limit);
+
+// Whether an error of the HTML reader is a refusal of the document's syntax, which
+// repair_html mends.
+bool is_html_syntax_refusal(const ConvertError& error);
+
 // Both passes in order (the intermediate copy is freed when the second is done): the text
 // that html_to_blocks reads.
 Result<std::string> normalize_html(std::string_view text, std::uint64_t limit);
