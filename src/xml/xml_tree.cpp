@@ -1,11 +1,14 @@
 // parse_xml_tree and xml_root_is: the event loop that builds the tree under its budgets.
 #include "xml/xml_tree.hpp"
 
+#include <algorithm>
+
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
 #include "xml/xml_entities.hpp"
@@ -282,6 +285,7 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   TreeBuilder builder(reader, limits, label);
   std::uint64_t events = 1;  // the event about to be read
   bool doctype_seen = false;
+  bool stray_text = false;
   for (;;) {
     auto next = reader.next();
     if (!next.ok()) {
@@ -294,7 +298,12 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
       case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
       case XmlEventKind::End: LQ_TRY(builder.end_element()); break;
-      case XmlEventKind::Text: LQ_TRY(builder.add_text(ev)); break;
+      case XmlEventKind::Text:
+        if (builder.in_prolog() && !stray_text) {
+          stray_text = std::any_of(ev.content.begin(), ev.content.end(), [](char c) { return !is_xml_white_space(c); });
+        }
+        LQ_TRY(builder.add_text(ev));
+        break;
       case XmlEventKind::CData: LQ_TRY(builder.add_cdata(ev)); break;
       case XmlEventKind::Reference: LQ_TRY(builder.add_reference(ev)); break;
       case XmlEventKind::Comment:
@@ -322,6 +331,10 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
         }
         break;
       case XmlEventKind::Eof:
+        // Text where the root element should be: the input is not XML at all.
+        if (stray_text && builder.in_prolog()) {
+          return ConvertError::invalid(concat({label, " input is not XML: text stands where the root element should"}));
+        }
         if (builder.kept_references() && tree_options.notices != nullptr) {
           tree_options.notices->push_back(std::string(kExternalEntitiesShown));
         }

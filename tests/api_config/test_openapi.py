@@ -105,7 +105,7 @@ def test_json_without_paths(convert):
 
 
 @pytest.mark.parametrize("text, name, message", [
-    ("[1]", "a.openapi.json", "OpenAPI YAML requires an openapi or swagger version field"),
+    ("[1]", "a.openapi.json", "OpenAPI root must be a mapping/object"),
     ("{\"openapi\": 3}", "a.openapi.json", "OpenAPI document requires an openapi or swagger version field"),
     ("\ufeff{\"openapi\": \"3\"}", "a.openapi.json", "invalid OpenAPI JSON: "),
     ("{\"a\": " + "[" * 101 + "\"]]\"" + "]" * 101 + "}", "a.openapi.json", "OpenAPI nesting exceeds 100 levels"),

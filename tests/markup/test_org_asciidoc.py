@@ -135,9 +135,9 @@ def test_symlink_out_of_the_folder_is_not_followed(tmp_path, name, text):
 
 
 def test_empty_inputs_fail(tmp_path):
-    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+    with pytest.raises(ValueError, match="Org-mode document contains no renderable content"):
         org(tmp_path, "#+AUTHOR: x\n\n")
-    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+    with pytest.raises(ValueError, match="AsciiDoc document contains no renderable content"):
         adoc(tmp_path, "// only a comment\n:toc:\n")
     with pytest.raises(ValueError, match="Org-mode file is not valid UTF-8"):
         org(tmp_path, b"#+TITLE: x\n\xc3\n", name="bad.org")
