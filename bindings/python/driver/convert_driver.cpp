@@ -186,6 +186,36 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
   return std::optional<Decompressed>(std::move(out));
 }
 
+// The generic view a vocabulary reader's file falls back to when the reader refuses it for
+// its shape.
+struct GenericView {
+  FormatTag tag;
+  std::string_view vocabulary;
+  std::string_view syntax;
+};
+
+std::optional<GenericView> generic_view_of(FormatTag tag) {
+  switch (tag) {
+    case kTagCompose: return GenericView{kTagYaml, "Docker Compose", "YAML"};
+    case kTagJsonschema: return GenericView{kTagJson, "JSON Schema", "JSON"};
+    case kTagJunit: return GenericView{kTagXml, "JUnit report", "XML"};
+    default: return std::nullopt;
+  }
+}
+
+// Removes every file a failed generic attempt left in the (formerly empty) output directory.
+void remove_tree_pages(const Path& output_directory) {
+  DIR* dir = ::opendir(output_directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with("page-") && name.ends_with(".svg")) {
+      ::unlink(join_path(output_directory, std::string(name)).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
 bool is_gzip_refusal(const ConvertError& error) {
   return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
 }
@@ -230,17 +260,20 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
       }
     }
   }
-  LQ_ASSIGN_OR_RETURN(FormatTag tag, std::move(detected));
+  LQ_ASSIGN_OR_RETURN(FormatTag tag, std::move(detected));  // may become a generic view
   const Path& source_path = decompressed ? decompressed->path : input_path;
 
   Warnings warnings;
   std::vector<PageSummary> pages;
-  {
+  // One conversion into the output directory; a refusal that wrote no page leaves the
+  // directory as it was, so a generic view may be tried after it.
+  const auto attempt = [&](FormatTag attempt_tag, bool& wrote_pages) -> Status {
     DirectoryPageSink sink(output_directory, options);
-    Result<Warnings> converted = dispatch_converter(tag, source_path, options, sink);
+    Result<Warnings> converted = dispatch_converter(attempt_tag, source_path, options, sink);
     // A page that failed in the sink's writer failed before anything the converter did after
     // handing it over, so its error is the conversion's.
     if (Status written = sink.finish(); !written.ok()) converted = std::move(written).error();
+    wrote_pages = !sink.pages().empty();
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
         remove_written_pages(output_directory, sink.pages());
@@ -248,9 +281,25 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
       return std::move(converted).error();
     }
     warnings = std::move(converted).value();
-    if (decompressed) warnings.insert(warnings.begin(), std::string(kDecompressedNotice));
     LQ_ASSIGN_OR_RETURN(pages, ensure_pages(std::move(sink)));
+    return ok_status();
+  };
+  bool wrote_pages = false;
+  if (Status done = attempt(tag, wrote_pages); !done.ok()) {
+    // A vocabulary reader that refuses a file for its shape (not its syntax) hands it to the
+    // generic view of its syntax; when that refuses it too, the first refusal stands.
+    const std::optional<GenericView> generic = generic_view_of(tag);
+    if (!generic || wrote_pages || done.error().kind != ErrorKind::InvalidInput) return std::move(done).error();
+    bool generic_pages = false;
+    if (!attempt(generic->tag, generic_pages).ok()) {
+      if (generic_pages) remove_tree_pages(output_directory);
+      return std::move(done).error();
+    }
+    warnings.insert(warnings.begin(),
+                    "not a " + std::string(generic->vocabulary) + " file; shown as " + std::string(generic->syntax));
+    tag = generic->tag;
   }
+  if (decompressed) warnings.insert(warnings.begin(), std::string(kDecompressedNotice));
 
   ConversionReport report;
   for (const auto& p : pages) report.largest_page_ir_bytes = std::max(report.largest_page_ir_bytes, p.estimated_ir_bytes);
