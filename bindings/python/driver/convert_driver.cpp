@@ -91,19 +91,6 @@ Status write_conversion_json(const ConversionReport& report, const Path& output_
 
 constexpr std::string_view kDecompressedNotice = "decompressed from gzip";
 
-// Removes a private directory on every way out.
-class TempDirectory {
- public:
-  explicit TempDirectory(Path dir) : dir_(std::move(dir)) {}
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  ~TempDirectory() { remove_tree(dir_); }
-  const Path& path() const { return dir_; }
-
- private:
-  Path dir_;
-};
-
 // A file name that is one plain component: no separator, no control character, not "." or
 // "..", and short enough for any file system.
 bool plain_file_name(std::string_view name) {
@@ -143,7 +130,7 @@ std::optional<std::string> inner_gzip_name(const Path& input_path, std::span<con
 // max_input_bytes and max_zip_entry_bytes, as a ZIP entry is, so a gzip bomb fails as soon
 // as it passes them. Nothing when the data has no usable inner name.
 struct Decompressed {
-  std::unique_ptr<TempDirectory> dir;
+  std::unique_ptr<DirectoryRemover> dir;
   Path path;
 };
 
@@ -167,7 +154,7 @@ Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path
       return ConvertError::invalid("gzip input is corrupt" + (outcome.message.empty() ? "" : ": " + outcome.message));
   }
   LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
-  Decompressed out{std::make_unique<TempDirectory>(std::move(dir)), Path()};
+  Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
   out.path = join_path(out.dir->path(), *name);
   const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
