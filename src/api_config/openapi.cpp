@@ -175,6 +175,12 @@ ConvertResult convert_openapi(const Path& input_path, const ConvertOptions& opti
 
 ConvertResult convert_openapi_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   Result<OpenApiSummary> summary = ConvertError::invalid("");
+  // A JSON root that is no object (an array, a string) is named as what it is, not scanned
+  // as YAML.
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && (text[first] == '[' || text[first] == '"')) {
+    return ConvertError::invalid("OpenAPI root must be a mapping/object");
+  }
   if (api_config::starts_as_json_object(text)) {
     if (text.size() > kOpenApiMaxInput)
       return ConvertError::limit("OpenAPI input exceeds 67108864 rendered text bytes");

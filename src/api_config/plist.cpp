@@ -157,6 +157,11 @@ Result<PlistSummary> read_xml_plist(std::string_view bytes, const ConvertOptions
   limits.max_nodes = 500000;
   limits.max_depth = 96;
   limits.max_text_bytes = 33554432;
+  // The OpenStep text form ("{ key = value; }") is no XML at all.
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && (bytes[first] == '{' || bytes[first] == '(')) {
+    return ConvertError::unsupported("property list is in the OpenStep text form, which is not read");
+  }
   LQ_ASSIGN_OR_RETURN(const XmlElement root, xml::parse_xml_tree(bytes, limits, "XML Property List"));
   if (root.name != "plist") return ConvertError::invalid("XML Property List root must be plist");
   PlistSummary summary;

@@ -76,6 +76,8 @@ constexpr std::array kKnownFamilies = {
     KnownFamily{"lucidagrande", "Lucida Grande", kSansKind},
     KnownFamily{"lucidasans", "Lucida Sans", kSansKind},
     KnownFamily{"lucidasansunicode", "Lucida Sans Unicode", kSansKind},
+    KnownFamily{"meiryo", "Meiryo", kSansKind},
+    KnownFamily{"meiryoui", "Meiryo UI", kSansKind},
     KnownFamily{"menlo", "Menlo", kMonoKind},
     KnownFamily{"minionpro", "Minion Pro", kSerifKind},
     KnownFamily{"monaco", "Monaco", kMonoKind},
@@ -310,6 +312,33 @@ std::string css_font_family_list(std::string_view family, std::optional<FontKind
     case Standard::none: break;
   }
   add(generic_family_name(kind));
+  return out;
+}
+
+std::optional<std::string> font_family_list_with_generic(std::string_view list) {
+  if (trim_family_name(list).empty()) return std::nullopt;
+  // A list that names a generic family anywhere stays; otherwise the kind comes from the
+  // first item that tells one (a quoted item is read without its quotes).
+  std::optional<FontKind> kind;
+  bool single = true;
+  for (std::size_t begin = 0; begin <= list.size();) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = trim_family_name(list.substr(begin, end - begin));
+    if (item.size() >= 2 && (item.front() == '\'' || item.front() == '"') && item.back() == item.front()) {
+      item = item.substr(1, item.size() - 2);
+      single = false;
+    }
+    if (is_generic_keyword(item) || item.starts_with("ui-")) return std::nullopt;
+    if (!kind) kind = font_kind_of(item);
+    if (end < list.size()) single = false;
+    begin = end + 1;
+  }
+  // A single family gets the whole list a reader would have written for it.
+  if (single) return css_font_family_list(list, kind);
+  std::string out(trim_family_name(list));
+  out += ", ";
+  out += generic_family_name(kind.value_or(kSansKind));
   return out;
 }
 

@@ -51,6 +51,11 @@ PostScriptFontName parse_postscript_font_name(std::string_view name);
 // the family is returned as it stands; an empty family gives the generic family alone.
 std::string css_font_family_list(std::string_view family, std::optional<FontKind> kind_hint = std::nullopt);
 
+// A page's font-family list with a generic family at its end: nothing when the list is empty
+// or already names one; a single family becomes css_font_family_list of it; a longer list
+// gets the generic family of the first item whose kind is known (sans-serif when none is).
+std::optional<std::string> font_family_list_with_generic(std::string_view list);
+
 // One family name as a CSS font-family item: bare when it is one identifier ("Calibri"),
 // else in single quotes with quotes and backslashes escaped ("'Times New Roman'").
 std::string css_font_family_item(std::string_view family);

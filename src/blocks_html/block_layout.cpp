@@ -163,6 +163,8 @@ void BlockLayout::add_image(std::string_view prefix, const DocumentBlock::Image&
   page_.nodes.emplace_back(std::move(n));
 }
 
+void BlockLayout::add_notice(std::string text) { add_warning(page_, std::move(text)); }
+
 }  // namespace html
 
 Page new_html_page(std::uint64_t page_no) {

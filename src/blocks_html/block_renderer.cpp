@@ -246,7 +246,7 @@ Status layout_block(BlockLayout& layout, Block& block, bool& counted) {
     return layout_image(layout, *b);
   }
   if (const auto* b = std::get_if<DocumentBlock::Table>(&block.v)) {
-    return layout_table_block(layout, b->table, b->wrap_cells, b->column_bands);
+    return layout_table_block(layout, b->table, b->wrap_cells);
   }
   if (std::holds_alternative<DocumentBlock::PageBreak>(block.v)) return layout_page_break(layout);
   return layout_rule(layout);

@@ -52,9 +52,12 @@ bool is_closing_punctuation(char32_t c);
 // narrow character. Newlines always break; words are never split. Never empty.
 std::vector<std::string> wrap_text(std::string_view text, double max_width, double advance);
 
-// wrap_text, except that a word wider than `max_width` is cut between characters over as
-// many lines as it needs, so no line is wider than `max_width` unless it is one character.
-std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance);
+// wrap_text, except that a word wider than `max_width` is broken over as many lines as it
+// needs: after its hyphens and slashes first, and between characters only where a piece
+// without them is still too wide (then `*cut_word` is set). No line is wider than
+// `max_width` unless it is one character.
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance,
+                                                  bool* cut_word = nullptr);
 
 // The lines of wrap_text one at a time, each made when it is asked for: a caller that lays
 // lines out as they come holds one line, not the whole text broken up. Keeps a view of
@@ -197,14 +200,13 @@ struct DocumentBlock {
   };
   struct Table {
     ::lq::Table table;
-    // Cell texts wrap onto as many lines as they need (a line feed always breaks) and rows
-    // grow with them; otherwise every cell is one line cut with "…". A wrapped table with
-    // more columns than fit at the least column width goes on in bands as below.
+    // Cell texts always wrap onto as many lines as they need (a line feed always breaks)
+    // and rows grow with them; otherwise they do only when some text does not fit one line
+    // of its column. When the columns do not fit side by side at their longest words, they
+    // are split into bands that do, and each band shows every row from a page of its own,
+    // the bands in column order and the first column repeated (as a spreadsheet prints a
+    // wide sheet).
     bool wrap_cells = false;
-    // With wrap_cells: when the columns do not fit side by side at their longest words, they
-    // are split into bands of neighbours that do, and each band shows every row from a page
-    // of its own, the bands in column order (as a spreadsheet prints a wide sheet).
-    bool column_bands = false;
   };
   struct PageBreak {};
   struct Rule {};

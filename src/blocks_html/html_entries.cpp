@@ -46,21 +46,27 @@ ConvertResult convert_html(const Path& input_path, const ConvertOptions& options
       return ConvertError::invalid("HTML file is not valid UTF-8: " + *fault);
     }
     LQ_ASSIGN_OR_RETURN(base_dir, canonical_parent(input_path));
-    // The input and each normalised copy are freed as soon as the next one exists: the
-    // scan and the reader both read the one normalised text.
+    // Each normalised copy is freed as soon as the next one exists: the scan and the reader
+    // both read the one normalised text.
     LQ_ASSIGN_OR_RETURN(std::string tagged, html::normalize_html_tags(text, limit));
-    std::vector<std::uint8_t>().swap(bytes);
     LQ_ASSIGN_OR_RETURN(normalized, html::escape_stray_ampersands(tagged, limit));
   }
 
   std::vector<std::string> warnings;
   LocalImages images;
   {
-    // The scan reads the whole document first, so a document that the parser refuses
-    // fails here with the parser's error.
-    LQ_ASSIGN_OR_RETURN(const ImageSourceScan scan,
-                        scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources));
-    LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan.sources, scan.truncated));
+    // The scan reads the whole document first, so a document that the XML parser refuses
+    // fails here; tag soup is then read again as a browser reads it, and the input freed.
+    Result<ImageSourceScan> scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
+    if (!scan.ok() && html::is_html_syntax_refusal(scan.error())) {
+      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(text, limit));
+      LQ_ASSIGN_OR_RETURN(normalized, html::normalize_html(repaired, limit));
+      scan = scan_html_image_sources(normalized, options.max_xml_events, kMaxImageSources);
+    }
+    std::vector<std::uint8_t>().swap(bytes);
+    if (!scan.ok()) return std::move(scan).error();
+    LQ_ASSIGN_OR_RETURN(images, embed_local_image(base_dir, scan->sources, scan->truncated));
   }
   warnings = std::move(images.warnings);
   if (!images.images.empty()) add_warning_to_list(warnings, kImageLayoutNotice);

@@ -270,6 +270,11 @@ HtmlBlocks HtmlReaderState::finish() {
 
 namespace html {
 
+bool is_html_syntax_refusal(const ConvertError& error) {
+  return (error.kind == ErrorKind::InvalidInput && error.message.starts_with(kMalformedPrefix)) ||
+         error.kind == ErrorKind::Xml;
+}
+
 Result<std::string> normalize_html(std::string_view text, std::uint64_t limit) {
   LQ_ASSIGN_OR_RETURN(std::string tagged, normalize_html_tags(text, limit));
   return escape_stray_ampersands(tagged, limit);
@@ -307,7 +312,14 @@ Result<HtmlBlocks> normalized_html_to_blocks(std::string_view normalized, std::u
 Result<HtmlBlocks> html_to_blocks(std::string_view text, std::uint64_t max_events, std::uint64_t max_bytes,
                                   const std::unordered_map<std::string, EmbeddedImage>& images, bool charge_images,
                                   const std::optional<std::string>& base_url) {
-  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, max_bytes));
+  Result<HtmlBlocks> blocks = [&]() -> Result<HtmlBlocks> {
+    LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(text, max_bytes));
+    return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url);
+  }();
+  if (blocks.ok() || !html::is_html_syntax_refusal(blocks.error())) return blocks;
+  // Tag soup: read again as a browser reads it.
+  LQ_ASSIGN_OR_RETURN(const std::string repaired, html::repair_html(text, max_bytes));
+  LQ_ASSIGN_OR_RETURN(const std::string normalized, html::normalize_html(repaired, max_bytes));
   return html::normalized_html_to_blocks(normalized, max_events, images, charge_images, base_url);
 }
 

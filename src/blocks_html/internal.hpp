@@ -60,6 +60,8 @@ class BlockLayout {
   std::uint64_t page_no() const { return page_no_; }
   std::uint64_t max_pages() const { return max_pages_; }
   double y = kContentTop;
+  // Tables laid out so far, so that a notice can name its table ("table 2").
+  std::uint64_t tables = 0;
 
   // Whether the current page holds nothing but its background.
   bool page_is_blank() const { return page_.nodes.size() <= 1; }
@@ -78,6 +80,8 @@ class BlockLayout {
                 double stroke_width);
   void add_image(std::string_view prefix, const DocumentBlock::Image& image, double x, double top, double width,
                  double height);
+  // A notice on the current page (given once per page).
+  void add_notice(std::string text);
 
  private:
   std::string next_id(std::string_view prefix) const;
@@ -90,11 +94,12 @@ class BlockLayout {
 
 inline constexpr std::string_view kPagesExceeded = "HTML pagination exceeded maximum pages";
 
-// The table block: rows flow down the page, the header repeats on continuation pages. With
-// `wrap_cells`, cell texts wrap and the page limit is tested at every page the table starts;
-// with `column_bands` too (and always when there are more columns than fit at the least
-// column width), columns that do not fit side by side go on in bands of their own.
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands);
+// The table block: rows flow down the page, the header repeats on continuation pages. A
+// table whose texts all fit one line in columns shared by character count is drawn so;
+// otherwise, and always with `wrap_cells`, cell texts wrap at word boundaries and the page
+// limit is tested at every page the table starts, and columns that do not fit side by side
+// at their longest words go on in bands of their own.
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells);
 
 // The rich-text block. Sets `drawn` to false when the block is skipped (blank runs).
 Status layout_rich_text_block(BlockLayout& layout, const DocumentBlock::RichText& block, bool& drawn);
@@ -109,6 +114,15 @@ Result<std::string> normalize_html_tags(std::string_view text, std::uint64_t lim
 
 // Writes every '&' that does not begin "&#digits;", "&#xhex;" or "&name;" as "&amp;".
 Result<std::string> escape_stray_ampersands(std::string_view text, std::uint64_t limit);
+
+// A document the XML pull parser refuses, parsed as a browser parses tag soup (libxml2's
+// HTML parser in recovery mode, network off, no DTD or entity loading) and written back as
+// well-formed XHTML of at most `limit` bytes (LimitExceeded past it).
+Result<std::string> repair_html(std::string_view text, std::uint64_t limit);
+
+// Whether an error of the HTML reader is a refusal of the document's syntax, which
+// repair_html mends.
+bool is_html_syntax_refusal(const ConvertError& error);
 
 // Both passes in order (the intermediate copy is freed when the second is done): the text
 // that html_to_blocks reads.

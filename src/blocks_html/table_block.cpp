@@ -1,9 +1,14 @@
 // The table block of the block renderer: the table flows between the blocks around it, its
 // rows continue on the next page and the header row is drawn again on every continuation
-// page. All columns share the content width; cell texts that do not fit are cut with "…",
-// or, for a table that asks for it, wrap onto more lines, the row growing with them.
+// page. All columns share the content width. A table whose texts all fit on one line in
+// columns shared by character count is drawn so; any other table wraps its texts at word
+// boundaries onto more lines, the rows growing with them, in columns at least as wide as
+// their longest words. Columns that do not fit side by side at those widths go on in bands
+// of their own, the first column repeated in each, and a word is broken only where it is
+// wider than the whole page, with a page notice.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/text_utf8.hpp"
 #include "blocks_html/internal.hpp"
@@ -29,8 +34,11 @@ constexpr double kCellAdvance = 0.58 * kCellSize;
 constexpr double kHeaderLineStep = 12.5;
 constexpr double kCellLineStep = 12;
 constexpr std::size_t kWrapColumnChars = 48;
-constexpr std::size_t kWrapWordChars = 24;
 constexpr std::size_t kMaxRepeatedHeaderLines = 3;
+constexpr std::size_t kBrokenWordChars = 24;
+// A table whose columns do not fit side by side at their longest words is set in smaller
+// type, down to this share of the normal size, before it goes on in bands of columns.
+constexpr double kSmallestTypeScale = 0.75;
 
 std::size_t char_count(std::string_view text) {
   std::size_t n = 0;
@@ -85,61 +93,133 @@ std::vector<Column> column_layout(const Table& table) {
   return place_columns(table, widths);
 }
 
-// The widest line of a cell text when it is not wrapped, and its widest word, in character
-// advances (a wide character counts as wrap_text counts it).
+// Whether every header and cell text fits its column of the one-line layout uncut.
+bool one_line_fits(const Table& table, const std::vector<Column>& columns) {
+  const auto fits = [&columns](const std::vector<std::string>& row, double advance) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
+      double width = 0;
+      for (std::size_t i = 0; i < row[c].size() && width <= room;) {
+        const Utf8Step step = decode_utf8_at(row[c], i);
+        i += step.length;
+        width += step.valid && is_wide_char(step.scalar) ? kWideCharFactor * advance : advance;
+      }
+      if (width > room) return false;
+    }
+    return true;
+  };
+  if (!fits(table.header, kHeaderAdvance)) return false;
+  for (const auto& row : table.rows) {
+    if (!fits(row, kCellAdvance)) return false;
+  }
+  return true;
+}
+
+// The widest line of a cell text when it is not wrapped, and the widest pieces of it that
+// must stand on one line, in character advances (a wide character counts as wrap_text
+// counts it): `word`, its widest whole word, and `part`, its widest part of a word between
+// hyphens and slashes, after which a long word may break. A word (or part) wider than a line
+// of `line_units` breaks anyway and counts as kBrokenWordChars at most.
 struct CellExtent {
   double line = 0;
   double word = 0;
+  double part = 0;
 };
 
-CellExtent cell_extent(std::string_view text) {
+CellExtent cell_extent(std::string_view text, double line_units) {
   CellExtent extent;
   double line = 0;
   double word = 0;
+  double part = 0;
+  double widest_part = 0;
+  const auto end_word = [&] {
+    // A word wider than a line breaks anyway; it asks for room for a few characters a
+    // line, so that it does not break into slivers.
+    const double broken = std::min(double(kBrokenWordChars), word);
+    extent.word = std::max(extent.word, word <= line_units ? word : broken);
+    extent.part = std::max(extent.part, widest_part <= line_units ? widest_part : broken);
+    word = 0;
+    part = 0;
+    widest_part = 0;
+  };
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Step step = decode_utf8_at(text, i);
     i += step.length;
     const char32_t c = step.valid ? step.scalar : U'\uFFFD';
     if (c == U'\n') {
+      end_word();
       line = 0;
-      word = 0;
       continue;
     }
     const bool wide = is_wide_char(c);
     const double units = wide ? kWideCharFactor : 1;
     line += units;
-    if (is_unicode_white_space(c)) {
-      word = 0;
-    } else {
-      word = wide ? units : word + units;
-    }
     extent.line = std::max(extent.line, line);
-    extent.word = std::max(extent.word, word);
+    if (is_unicode_white_space(c)) {
+      end_word();
+    } else if (wide) {
+      end_word();
+      word = units;
+      widest_part = units;
+      end_word();
+    } else {
+      word += units;
+      part += units;
+      widest_part = std::max(widest_part, part);
+      if (c == U'-' || c == U'/') part = 0;
+    }
   }
+  end_word();
   return extent;
 }
 
-// What each column of a wrapped table needs: room for its longest word (up to
-// kWrapWordChars, so that a long token cannot take the page) and for its longest line (up to
-// kWrapColumnChars, about a line), with the cell insets.
+// What each column of a wrapped table needs, with the cell insets: room for its longest
+// word, header words included (or for its longest part of a word between hyphens and
+// slashes, see column_needs), and room for its longest line (up to kWrapColumnChars, about
+// a line).
 struct ColumnNeeds {
   std::vector<double> least;
   std::vector<double> wanted;
 };
 
-ColumnNeeds column_needs(const Table& table) {
+// The extents of every column in character advances, the header's and the body's apart
+// (they are set at different advances), measured once for every scale of type tried.
+struct ColumnExtents {
+  std::vector<CellExtent> header;
+  std::vector<CellExtent> body;
+};
+
+ColumnExtents column_extents(const Table& table) {
   const std::size_t count = column_count(table);
-  ColumnNeeds needs{std::vector<double>(count, kMinColumnWidth), std::vector<double>(count, kMinColumnWidth)};
-  const auto measure = [&](const std::vector<std::string>& row, double advance) {
+  ColumnExtents extents{std::vector<CellExtent>(count), std::vector<CellExtent>(count)};
+  const auto measure = [](const std::vector<std::string>& row, double advance, std::vector<CellExtent>& out) {
+    const double line_units = (kContentWidth - 2 * kCellInset) / advance;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const CellExtent extent = cell_extent(row[c]);
-      const double pad = 2 * kCellInset;
-      needs.least[c] = std::max(needs.least[c], std::min(extent.word, double(kWrapWordChars)) * advance + pad);
-      needs.wanted[c] = std::max(needs.wanted[c], std::min(extent.line, double(kWrapColumnChars)) * advance + pad);
+      const CellExtent extent = cell_extent(row[c], line_units);
+      out[c].line = std::max(out[c].line, extent.line);
+      out[c].word = std::max(out[c].word, extent.word);
+      out[c].part = std::max(out[c].part, extent.part);
     }
   };
-  measure(table.header, kHeaderAdvance);
-  for (const auto& row : table.rows) measure(row, kCellAdvance);
+  measure(table.header, kHeaderAdvance, extents.header);
+  for (const auto& row : table.rows) measure(row, kCellAdvance, extents.body);
+  return extents;
+}
+
+// The needs at `scale` of the normal type; with `by_parts`, long words are measured by
+// their parts between hyphens and slashes, after which they may break.
+ColumnNeeds column_needs(const ColumnExtents& extents, double scale, bool by_parts) {
+  const std::size_t count = extents.header.size();
+  ColumnNeeds needs{std::vector<double>(count, kMinColumnWidth), std::vector<double>(count, kMinColumnWidth)};
+  const double pad = 2 * kCellInset;
+  const auto measure = [&](const std::vector<CellExtent>& row, double advance) {
+    for (std::size_t c = 0; c < count; ++c) {
+      needs.least[c] = std::max(needs.least[c], (by_parts ? row[c].part : row[c].word) * advance + pad);
+      needs.wanted[c] = std::max(needs.wanted[c], std::min(row[c].line, double(kWrapColumnChars)) * advance + pad);
+    }
+  };
+  measure(extents.header, kHeaderAdvance * scale);
+  measure(extents.body, kCellAdvance * scale);
   for (std::size_t c = 0; c < count; ++c) needs.wanted[c] = std::max(needs.wanted[c], needs.least[c]);
   return needs;
 }
@@ -148,8 +228,8 @@ ColumnNeeds column_needs(const Table& table) {
 // first gets its least width, then the rest of the width goes to the columns whose texts
 // want more, in proportion to what they want. The texts then wrap in their columns, so that
 // words are cut only when one is longer than a whole column.
-std::vector<Column> wrapped_column_layout(const Table& table) {
-  const ColumnNeeds needs = column_needs(table);
+std::vector<Column> wrapped_column_layout(const Table& table, double scale, bool by_parts) {
+  const ColumnNeeds needs = column_needs(column_extents(table), scale, by_parts);
   const std::size_t count = needs.least.size();
   double least_sum = 0;
   double wanted_sum = 0;
@@ -173,30 +253,34 @@ std::vector<Column> wrapped_column_layout(const Table& table) {
   return place_columns(table, widths);
 }
 
-// The columns of a table split into bands of neighbours that fit side by side at their
-// least widths (a column wider than the page is a band of its own): [first, end) each.
-std::vector<std::pair<std::size_t, std::size_t>> column_bands(const Table& table) {
-  const std::vector<double> least = column_needs(table).least;
-  std::vector<std::pair<std::size_t, std::size_t>> bands;
-  std::size_t first = 0;
+// The columns of a table split into bands that fit side by side at their least widths, as
+// a spreadsheet prints a sheet wider than its page: each band holds neighbouring columns,
+// and every band after the first begins with the first column again when that leaves room
+// for a column more. A column as wide as the page is a band of its own.
+std::vector<std::vector<std::size_t>> column_bands(const std::vector<double>& least) {
+  std::vector<std::vector<std::size_t>> bands(1);
   double used = 0;
   for (std::size_t c = 0; c < least.size(); ++c) {
-    if (c > first && used + least[c] > kContentWidth) {
-      bands.emplace_back(first, c);
-      first = c;
+    if (!bands.back().empty() && used + least[c] > kContentWidth) {
+      bands.emplace_back();
       used = 0;
+      if (least[0] + least[c] <= kContentWidth) {
+        bands.back().push_back(0);
+        used = least[0];
+      }
     }
+    bands.back().push_back(c);
     used += least[c];
   }
-  bands.emplace_back(first, least.size());
   return bands;
 }
 
-// The cells of columns [first, end) of every row, with their alignments.
-Table column_band(const Table& table, std::pair<std::size_t, std::size_t> band) {
+// The cells of the band's columns of every row, with their alignments.
+Table column_band(const Table& table, const std::vector<std::size_t>& band) {
   const auto slice = [&band](const std::vector<std::string>& row) {
     std::vector<std::string> cells;
-    for (std::size_t c = band.first; c < band.second && c < row.size(); ++c) cells.push_back(row[c]);
+    for (std::size_t c : band) cells.push_back(c < row.size() ? row[c] : std::string());
+    while (!cells.empty() && cells.back().empty()) cells.pop_back();
     return cells;
   };
   Table part;
@@ -204,12 +288,12 @@ Table column_band(const Table& table, std::pair<std::size_t, std::size_t> band) 
     part.header = slice(table.header);
     // A band keeps a header row, blank cells and all, so that its rows line up as the
     // first band's do.
-    part.header.resize(band.second - band.first);
+    part.header.resize(band.size());
   }
   part.rows.reserve(table.rows.size());
   for (const auto& row : table.rows) part.rows.push_back(slice(row));
-  for (std::size_t c = band.first; c < band.second && c < table.alignments.size(); ++c) {
-    part.alignments.push_back(table.alignments[c]);
+  for (std::size_t c : band) {
+    part.alignments.push_back(c < table.alignments.size() ? table.alignments[c] : ColumnAlignment::Left);
   }
   return part;
 }
@@ -237,8 +321,7 @@ void draw_table_header_row(BlockLayout& layout, const Table& table, const std::v
   }
 }
 
-Status layout_one_line_table(BlockLayout& layout, const Table& table) {
-  const std::vector<Column> columns = column_layout(table);
+Status layout_one_line_table(BlockLayout& layout, const Table& table, const std::vector<Column>& columns) {
   const bool has_header = !table.header.empty();
 
   layout.y += kSpaceBefore;
@@ -304,6 +387,15 @@ const RowKind kBodyKind{kRowHeight,   kCellLineStep, kCellAdvance, TextStyle{kSa
                         "tbl_row_bg", "tbl_cell",    "table-cell", "#e2e8f0",
                         0.75};
 
+// The kind with its type set at `scale` of its size; the row heights stay.
+RowKind scaled(const RowKind& kind, double scale) {
+  RowKind out = kind;
+  out.line_step *= scale;
+  out.advance *= scale;
+  out.text.size *= scale;
+  return out;
+}
+
 // The wrapped lines of one cell held end to end in one text, so that a row of many short
 // lines costs its bytes and one offset a line, not a string a line.
 class WrappedCell {
@@ -337,12 +429,13 @@ class WrappedCell {
 
 using CellLines = std::vector<WrappedCell>;
 
-CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column>& columns, const RowKind& kind) {
+CellLines wrap_row(const std::vector<std::string>& row, const std::vector<Column>& columns, const RowKind& kind,
+                   bool* cut_word = nullptr) {
   CellLines cells;
   cells.reserve(row.size());
   for (std::size_t c = 0; c < row.size(); ++c) {
     const double room = std::max(columns[c].width - 2 * kCellInset, kMinCellTextWidth);
-    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.advance));
+    cells.emplace_back(wrap_text_breaking_words(row[c], room, kind.advance, cut_word));
   }
   return cells;
 }
@@ -384,14 +477,23 @@ void draw_row_lines(BlockLayout& layout, const CellLines& cells, const std::vect
 
 class WrappedTable {
  public:
-  WrappedTable(BlockLayout& layout, const Table& table)
-      : layout_(layout), table_(table), columns_(wrapped_column_layout(table)) {}
+  // `scale` sets the type of the whole table at that share of its normal size; with
+  // `by_parts` the columns leave room for the parts of long words only (see column_needs).
+  WrappedTable(BlockLayout& layout, const Table& table, double scale, bool by_parts)
+      : layout_(layout),
+        table_(table),
+        columns_(wrapped_column_layout(table, scale, by_parts)),
+        header_kind_(scaled(kHeaderKind, scale)),
+        body_kind_(scaled(kBodyKind, scale)) {}
+
+  // Whether a word had to be broken between characters because it is wider than its column.
+  bool cut_word() const { return cut_word_; }
 
   Status run() {
     const bool has_header = !table_.header.empty();
     CellLines header;
     if (has_header) {
-      header = wrap_row(table_.header, columns_, kHeaderKind);
+      header = wrap_row(table_.header, columns_, header_kind_, &cut_word_);
       repeated_header_ = header;
       // The copy drawn again on continuation pages is held to a few lines, so that it can
       // never fill a page by itself; the first drawing shows the whole header.
@@ -399,29 +501,29 @@ class WrappedTable {
         if (repeated_header_[c].size() <= kMaxRepeatedHeaderLines) continue;
         std::vector<std::string> lines = repeated_header_[c].lines();
         const double room = std::max(columns_[c].width - 2 * kCellInset, kMinCellTextWidth);
-        lines[kMaxRepeatedHeaderLines - 1] =
-            fit_text(lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, kHeaderAdvance);
+        lines[kMaxRepeatedHeaderLines - 1] = fit_text(
+            lines[kMaxRepeatedHeaderLines - 1] + " " + lines[kMaxRepeatedHeaderLines], room, header_kind_.advance);
         lines.resize(kMaxRepeatedHeaderLines);
         repeated_header_[c] = WrappedCell(lines);
       }
-      repeated_height_ = row_height(kHeaderKind, line_count(repeated_header_));
+      repeated_height_ = row_height(header_kind_, line_count(repeated_header_));
     }
 
     layout_.y += kSpaceBefore;
     // As in the one-line layout, the header never sits alone at the foot of a page: it
     // moves on with the first row, or with that row's first line when the row is taller
     // than a page (the header's height counts even without a header).
-    const double header_height = has_header ? row_height(kHeaderKind, line_count(header)) : kHeaderHeight;
+    const double header_height = has_header ? row_height(header_kind_, line_count(header)) : kHeaderHeight;
     double first_row = kRowHeight;
     if (!table_.rows.empty()) {
-      first_row = row_height(kBodyKind, line_count(wrap_row(table_.rows[0], columns_, kBodyKind)));
+      first_row = row_height(body_kind_, line_count(wrap_row(table_.rows[0], columns_, body_kind_)));
       if (kContentTop + header_height + first_row > kContentBottom) first_row = kRowHeight;
     }
     if (layout_.y + header_height + first_row > kContentBottom && !layout_.page_is_blank()) LQ_TRY(break_page(false));
-    if (has_header) LQ_TRY(draw_row(header, kHeaderKind, "#f1f5f9", false));
+    if (has_header) LQ_TRY(draw_row(header, header_kind_, "#f1f5f9", false));
     for (std::size_t r = 0; r < table_.rows.size(); ++r) {
-      const CellLines cells = wrap_row(table_.rows[r], columns_, kBodyKind);
-      LQ_TRY(draw_row(cells, kBodyKind, r % 2 == 0 ? "#ffffff" : "#f8fafc", has_header));
+      const CellLines cells = wrap_row(table_.rows[r], columns_, body_kind_, &cut_word_);
+      LQ_TRY(draw_row(cells, body_kind_, r % 2 == 0 ? "#ffffff" : "#f8fafc", has_header));
     }
     layout_.y += kSpaceAfter;
     return {};
@@ -434,7 +536,7 @@ class WrappedTable {
     if (layout_.page_no() >= layout_.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
     LQ_TRY(layout_.break_page());
     if (repeat_header) {
-      draw_row_lines(layout_, repeated_header_, columns_, kHeaderKind, "#f1f5f9", 0, line_count(repeated_header_));
+      draw_row_lines(layout_, repeated_header_, columns_, header_kind_, "#f1f5f9", 0, line_count(repeated_header_));
     }
     return {};
   }
@@ -466,28 +568,61 @@ class WrappedTable {
   std::vector<Column> columns_;
   CellLines repeated_header_;
   double repeated_height_ = 0;
+  RowKind header_kind_;
+  RowKind body_kind_;
+  bool cut_word_ = false;
 };
+
+Status run_wrapped(BlockLayout& layout, const Table& table, std::uint64_t number, double scale = 1,
+                   bool by_parts = true) {
+  WrappedTable wrapped(layout, table, scale, by_parts);
+  LQ_TRY(wrapped.run());
+  if (wrapped.cut_word()) {
+    layout.add_notice("table " + std::to_string(number) + ": a word wider than the page was broken across lines");
+  }
+  return {};
+}
 
 }  // namespace
 
-Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells, bool column_bands_on_pages) {
-  if (!wrap_cells) return layout_one_line_table(layout, table);
-  // More columns than fit at the least column width always go on in bands: wrapped in
-  // columns narrower than that, a cell would make a line of every character or two, and a
-  // row of many such cells more lines than its text has bytes.
-  const bool crowded = static_cast<double>(column_count(table)) * kMinColumnWidth > kContentWidth;
-  if (!column_bands_on_pages && !crowded) return WrappedTable(layout, table).run();
-  const auto bands = column_bands(table);
-  if (bands.size() == 1) return WrappedTable(layout, table).run();
-  // As a spreadsheet prints a sheet wider than its page: every row of the first columns,
-  // then, from a fresh page, every row of the next columns.
+// Draws the table in one band when its columns fit side by side: at whole words in normal
+// type, then in smaller type step by step down to the smallest, then with long words
+// broken after their hyphens and slashes the same way. Nothing when they do not fit.
+std::optional<Status> run_fitted(BlockLayout& layout, const Table& table, const ColumnExtents& extents,
+                                 std::uint64_t number) {
+  for (const bool by_parts : {false, true}) {
+    for (int step = 0; step <= 5; ++step) {
+      const double scale = 1 - 0.05 * step;
+      if (scale < kSmallestTypeScale - 1e-9) break;
+      double sum = 0;
+      for (double w : column_needs(extents, scale, by_parts).least) sum += w;
+      if (sum <= kContentWidth) return run_wrapped(layout, table, number, scale, by_parts);
+    }
+  }
+  return std::nullopt;
+}
+
+Status layout_table_block(BlockLayout& layout, const Table& table, bool wrap_cells) {
+  const std::uint64_t number = ++layout.tables;
+  if (!wrap_cells) {
+    const std::vector<Column> columns = column_layout(table);
+    if (one_line_fits(table, columns)) return layout_one_line_table(layout, table, columns);
+  }
+  const ColumnExtents extents = column_extents(table);
+  if (std::optional<Status> drawn = run_fitted(layout, table, extents, number)) return std::move(*drawn);
+  const auto bands = column_bands(column_needs(extents, 1, true).least);
   for (std::size_t i = 0; i < bands.size(); ++i) {
     if (i > 0) {
       if (layout.page_no() >= layout.max_pages()) return ConvertError::limit(std::string(kPagesExceeded));
       LQ_TRY(layout.break_page());
     }
     const Table part = column_band(table, bands[i]);
-    LQ_TRY(WrappedTable(layout, part).run());
+    const std::optional<Status> drawn = run_fitted(layout, part, column_extents(part), number);
+    if (drawn) {
+      LQ_TRY(*drawn);
+    } else {
+      LQ_TRY(run_wrapped(layout, part, number));
+    }
   }
   return {};
 }

@@ -267,31 +267,87 @@ std::vector<std::string> wrap_text(std::string_view text, double max_width, doub
   return lines;
 }
 
-std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance) {
-  std::vector<std::string> lines;
-  LineWrapper wrapper(text, max_width, advance);
-  while (std::optional<std::string> line = wrapper.next()) {
-    // Only a line of one word can be too wide; it is cut between characters, every piece
-    // holding at least one character so that the cut always advances.
-    std::string_view rest = *line;
-    std::size_t begin = 0;
-    double used = 0;
-    for (std::size_t i = 0; i < rest.size();) {
-      const CharAt ch = char_at(rest, i);
-      const double width = plain_advance(ch.c, advance);
-      if (i > begin && used + width > max_width) {
-        lines.emplace_back(rest.substr(begin, i - begin));
-        begin = i;
-        used = 0;
+namespace {
+
+// Whether a line may break after this character inside a long token: after a hyphen or a
+// slash, as in "app-server" or a path, but not when it ends the token.
+bool breaks_after(char32_t c) { return c == U'-' || c == U'/'; }
+
+// Widths are sums of advances; a column made exactly as wide as a word must hold it, so a
+// measure passes its room only beyond the rounding of those sums.
+constexpr double kWidthSlack = 1e-6;
+
+// Appends the pieces of a token wider than `max_width`: broken after its hyphens and
+// slashes where it has them, the pieces packed greedily; a piece that is still too wide is
+// cut between characters, every cut holding at least one character. Returns whether a cut
+// between characters was made.
+bool break_long_token(std::string_view token, double max_width, double advance, std::vector<std::string>& lines) {
+  max_width += kWidthSlack;
+  bool cut = false;
+  std::size_t line_begin = 0;  // the open line is token[line_begin, seg_begin)
+  double line_width = 0;
+  std::size_t seg_begin = 0;
+  double seg_width = 0;
+  const auto close_segment = [&](std::size_t seg_end) {
+    if (seg_begin > line_begin && line_width + seg_width > max_width) {
+      lines.emplace_back(token.substr(line_begin, seg_begin - line_begin));
+      line_begin = seg_begin;
+      line_width = 0;
+    }
+    if (seg_width > max_width) {
+      // A piece with no break inside it is wider than the line: cut by character.
+      cut = true;
+      std::size_t begin = seg_begin;
+      double used = 0;
+      for (std::size_t i = seg_begin; i < seg_end;) {
+        const CharAt ch = char_at(token, i);
+        const double width = plain_advance(ch.c, advance);
+        if (i > begin && used + width > max_width) {
+          lines.emplace_back(token.substr(begin, i - begin));
+          begin = i;
+          used = 0;
+        }
+        used += width;
+        i += ch.len;
       }
-      used += width;
+      line_begin = begin;
+      line_width = used;
+    } else {
+      line_width += seg_width;
+    }
+    seg_begin = seg_end;
+    seg_width = 0;
+  };
+  for (std::size_t i = 0; i < token.size();) {
+    const CharAt ch = char_at(token, i);
+    seg_width += plain_advance(ch.c, advance);
+    i += ch.len;
+    if (breaks_after(ch.c) && i < token.size()) close_segment(i);
+  }
+  close_segment(token.size());
+  if (line_begin < token.size()) lines.emplace_back(token.substr(line_begin));
+  return cut;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text_breaking_words(std::string_view text, double max_width, double advance,
+                                                  bool* cut_word) {
+  std::vector<std::string> lines;
+  LineWrapper wrapper(text, max_width + kWidthSlack, advance);
+  while (std::optional<std::string> line = wrapper.next()) {
+    // Only a line of one token can be too wide.
+    double width = 0;
+    for (std::size_t i = 0; i < line->size() && width <= max_width + kWidthSlack;) {
+      const CharAt ch = char_at(*line, i);
+      width += plain_advance(ch.c, advance);
       i += ch.len;
     }
-    if (begin == 0) {
+    if (width <= max_width + kWidthSlack) {
       lines.push_back(std::move(*line));
-    } else {
-      lines.emplace_back(rest.substr(begin));
+      continue;
     }
+    if (break_long_token(*line, max_width, advance, lines) && cut_word) *cut_word = true;
   }
   return lines;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/options.hpp"
@@ -157,6 +158,19 @@ Result<Path> create_temp_dir(const Path& parent);
 // Removes a directory tree; errors are ignored (used for cleanup only). Does not follow
 // symbolic links inside the tree.
 void remove_tree(const Path& dir);
+
+// Removes the directory tree it holds when it goes out of scope.
+class DirectoryRemover {
+ public:
+  explicit DirectoryRemover(Path dir) : dir_(std::move(dir)) {}
+  DirectoryRemover(const DirectoryRemover&) = delete;
+  DirectoryRemover& operator=(const DirectoryRemover&) = delete;
+  ~DirectoryRemover() { remove_tree(dir_); }
+  const Path& path() const { return dir_; }
+
+ private:
+  Path dir_;
+};
 // The system temporary directory: TMPDIR when set and not empty, else "/tmp".
 Path system_temp_dir();
 

@@ -155,7 +155,12 @@ constexpr HeadRule kDatRules[] = {{sniff_uniprot, kTagUniprot}, {sniff_tecplot, 
 constexpr HeadRule kGeoRules[] = {{sniff_ensight, kTagEnsight}};
 constexpr HeadRule kSchRules[] = {{sniff_kicad_sch_legacy, kTagKicadSchLegacy}, {sniff_eagle_sch, kTagEagleSch}};
 constexpr HeadRule kLcovRules[] = {{sniff_lcov, kTagLcov}};
-constexpr HeadRule kNetcdfRules[] = {{detect::is_netcdf_head, kTagNetcdf}};
+// A netCDF-4 file is HDF5 underneath (the signature at its start); any other "CDF" head is
+// the NetCDF reader's to judge. Neither is ever a G-code program.
+bool begins_like_hdf5(Bytes head) { return detect::begins_with(head, "\x89HDF\r\n\x1a\n"); }
+bool begins_like_cdf(Bytes head) { return detect::begins_with(head, "CDF"); }
+constexpr HeadRule kNetcdfRules[] = {
+    {detect::is_netcdf_head, kTagNetcdf}, {begins_like_hdf5, kTagHdf5}, {begins_like_cdf, kTagNetcdf}};
 constexpr HeadRule kExodusRules[] = {{detect::is_netcdf_head, kTagExodus}};
 
 bool begins_like_zip(Bytes head) { return detect::begins_with(head, "PK\x03\x04"); }

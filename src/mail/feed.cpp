@@ -158,7 +158,9 @@ ConvertResult convert_feed(const Path& input_path, const ConvertOptions& options
 
 ConvertResult mail::convert_feed_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink) {
   const xml::XmlLimits limits{std::min<std::uint64_t>(options.max_xml_events, 500000), 300000, 96, 33554432};
-  LQ_ASSIGN_OR_RETURN(const xml::XmlElement root, xml::parse_xml_tree(bytes, limits, "RSS/Atom feed"));
+  std::vector<std::string> tree_notices;
+  LQ_ASSIGN_OR_RETURN(const xml::XmlElement root,
+                      xml::parse_xml_tree(bytes, limits, "RSS/Atom feed", {.notices = &tree_notices}));
   FeedSummary summary;
   bool atom = false;
   if (equals_ascii_ci(root.name, "rss") || equals_ascii_ci(root.name, "rdf")) {
@@ -193,6 +195,7 @@ ConvertResult mail::convert_feed_bytes(std::string_view bytes, const ConvertOpti
       "executed",
       "RSS/Atom XML traversal and rendered rows are bounded; no feed refresh or network operation runs"};
   if (summary.item_count == 0) warnings.emplace_back("feed contains no item/entry elements");
+  for (std::string& notice : tree_notices) warnings.push_back(std::move(notice));
   const std::string text = "Format: " + summary.format_label + "\nVersion: " + dash_if_empty(summary.version) +
                            "\nTitle: " + dash_if_empty(summary.title) + "\nUpdated: " + dash_if_empty(summary.updated) +
                            "\nItems/entries: " + std::to_string(summary.item_count) +

@@ -390,6 +390,7 @@ ConvertResult convert_asciidoc(const Path& input_path, const ConvertOptions& opt
 
   MarkdownBlocks parsed = parse_asciidoc_blocks(text, images_dir, images.images);
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
+  if (parsed.blocks.empty()) return ConvertError::invalid("AsciiDoc document contains no renderable content");
   FormatNotice notice(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, warnings);
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), notice, options));
   return warnings;

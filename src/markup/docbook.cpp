@@ -410,12 +410,13 @@ Result<MarkdownBlocks> walk_docbook(std::string_view text, const ImageMap& image
   return DocBookWalk(images).run(text, event_limit);
 }
 
-// The lower-cased head opens a DocBook element and names the DocBook 5 namespace, the DocBook
-// 4 DTD path, or has a document type declaration that mentions docbook.
+// The lower-cased head opens a DocBook element (a manual page's refentry among them) and names
+// the DocBook 5 namespace, the DocBook 4 DTD path, or has a document type declaration that
+// mentions docbook.
 bool sniff_docbook(std::span<const std::uint8_t> head) {
   const std::string text = head_lower_text(head);
   const bool element = contains(text, "<book") || contains(text, "<article") || contains(text, "<chapter") ||
-                       contains(text, "<section") || contains(text, "<topic");
+                       contains(text, "<section") || contains(text, "<topic") || contains(text, "<refentry");
   if (!element) return false;
   return contains(text, "http://docbook.org/ns/docbook") || contains(text, "https://docbook.org/ns/docbook") ||
          contains(text, "www.oasis-open.org/docbook") || (contains(text, "<!doctype") && contains(text, "docbook"));

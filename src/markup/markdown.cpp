@@ -58,6 +58,7 @@ ConvertResult convert_markdown(const Path& input_path, const ConvertOptions& opt
 
   MarkdownBlocks parsed = parse_markdown_blocks(text, images.images);
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
+  if (parsed.blocks.empty()) return ConvertError::invalid("Markdown document contains no renderable content");
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
   return warnings;
 }

@@ -491,6 +491,7 @@ ConvertResult convert_org(const Path& input_path, const ConvertOptions& options,
   }
   LQ_ASSIGN_OR_RETURN(MarkdownBlocks parsed, parse_org_blocks(text, images.images));
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
+  if (parsed.blocks.empty()) return ConvertError::invalid("Org-mode document contains no renderable content");
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
   return warnings;
 }

@@ -772,6 +772,7 @@ ConvertResult convert_rst(const Path& input_path, const ConvertOptions& options,
   }
   MarkdownBlocks parsed = RstWalker(lines, images).run();
   for (const std::string& w : parsed.warnings) add_warning_to_list(warnings, w);
+  if (parsed.blocks.empty()) return ConvertError::invalid("reStructuredText document contains no renderable content");
   LQ_TRY(render_document_blocks(std::move(parsed.blocks), sink, options));
   return warnings;
 }

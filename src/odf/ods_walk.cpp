@@ -407,8 +407,8 @@ void OdsWalker::close_sheet() {
     table.rows = std::move(sheet.rows);
     table.alignments.assign(columns, ColumnAlignment::Left);
     // Cells wrap rather than losing their text to "…", and a sheet wider than the page goes
-    // on in bands of columns, as a spreadsheet prints it.
-    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true, true}});
+    // on in bands of columns, as a spreadsheet prints it (the block renderer does both).
+    out_.blocks.push_back(DocumentBlock{DocumentBlock::Table{std::move(table), true}});
   }
   for (DocumentBlock& image : sheet.images) out_.blocks.push_back(std::move(image));
 }

@@ -154,6 +154,12 @@ Result<Mesh> read_simulation_content(std::span<const std::uint8_t> bytes, const 
   if (content.starts_with("ply") || content.find("format ascii") != std::string_view::npos) {
     return read_ply_text_mesh(content);
   }
+  // Nothing else matched: a file that is not even VTK legacy says what it lacks, for both of
+  // the text meshes a user may have meant (a FreeFem++ or Fluent .msh is neither).
+  if (!trim_unicode_white_space(content).starts_with("# vtk DataFile Version")) {
+    return ConvertError::invalid(
+        "not a Gmsh mesh (no $MeshFormat section) and not a VTK legacy file (no \"# vtk DataFile Version\" line)");
+  }
   return parse_vtk_legacy_ascii(content, budget);
 }
 

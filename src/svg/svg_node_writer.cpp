@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/font_family.hpp"
 #include "base/text_utf8.hpp"
 #include "core/out_buffer.hpp"
 #include "svg/svg_node_walk.hpp"
@@ -403,7 +404,13 @@ void SvgNodeWriter::write_text_run(const TextRun& run, std::size_t level) {
   const unsigned p = precision_;
   put_indent(out_, level);
   out_.put("<tspan xml:space=\"preserve\"");
-  put_attr_text(out_, "font-family", run.font_family);
+  // Every list ends in a generic family, so that a viewer without the named face keeps its
+  // kind instead of falling back to a default face (often a serif).
+  if (const std::optional<std::string> list = font_family_list_with_generic(run.font_family)) {
+    put_attr_text(out_, "font-family", *list);
+  } else {
+    put_attr_text(out_, "font-family", run.font_family);
+  }
   put_attr_number(out_, "font-size", run.font_size, p);
   put_attr(out_, "font-weight", run.bold ? "700" : "400");
   put_attr(out_, "font-style", run.italic ? "italic" : "normal");

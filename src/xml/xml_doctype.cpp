@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kElement = "<!ELEMENT";
 constexpr std::string_view kAttlist = "<!ATTLIST";
 constexpr std::string_view kEntity = "<!ENTITY";
+constexpr std::string_view kNotation = "<!NOTATION";
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   return text.substr(at, prefix.size()) == prefix;
@@ -56,8 +57,9 @@ Status read_subset(std::string_view subset, XmlEntities& entities, const Convert
       const std::size_t close = subset.find("?>", p + 2);
       if (close == std::string_view::npos) return refused;
       p = close + 2;
-    } else if (starts_with(subset, p, kElement) || starts_with(subset, p, kAttlist)) {
-      const std::size_t after_keyword = p + kElement.size();
+    } else if (starts_with(subset, p, kElement) || starts_with(subset, p, kAttlist) ||
+               starts_with(subset, p, kNotation)) {
+      const std::size_t after_keyword = p + (starts_with(subset, p, kNotation) ? kNotation.size() : kElement.size());
       if (!space_after_keyword(subset, after_keyword)) return refused;
       const std::size_t close = end_of_declaration(subset, after_keyword);
       if (close == std::string_view::npos) return refused;
@@ -70,16 +72,39 @@ Status read_subset(std::string_view subset, XmlEntities& entities, const Convert
       LQ_TRY(entities.declare(subset.substr(after_keyword, close - after_keyword)));
       p = close + 1;
     } else {
-      // <!NOTATION, <![ (conditional sections), %name; and anything unknown.
+      // <![ (conditional sections), %name; and anything unknown.
       return refused;
     }
   }
   return ok_status();
 }
 
+// Skips one quoted literal at `p` (a system or public identifier) and the white space after
+// it; false when there is none.
+bool skip_literal(std::string_view content, std::size_t& p) {
+  if (p >= content.size() || (content[p] != '"' && content[p] != '\'')) return false;
+  const std::size_t close = content.find(content[p], p + 1);
+  if (close == std::string_view::npos) return false;
+  p = close + 1;
+  while (p < content.size() && is_xml_white_space(content[p])) ++p;
+  return true;
+}
+
+// Skips the external identifier at `p` ("SYSTEM" and a literal, or "PUBLIC" and two) and
+// the white space after it; false when it is malformed.
+bool skip_external_id(std::string_view content, std::size_t& p) {
+  const bool system = content.substr(p, 6) == "SYSTEM";
+  if (!system && content.substr(p, 6) != "PUBLIC") return false;
+  p += 6;
+  if (p >= content.size() || !is_xml_white_space(content[p])) return false;
+  while (p < content.size() && is_xml_white_space(content[p])) ++p;
+  if (!skip_literal(content, p)) return false;
+  return system || skip_literal(content, p);
+}
+
 }  // namespace
 
-Status read_doctype(std::string_view content, XmlEntities& entities) {
+Status read_doctype(std::string_view content, XmlEntities& entities, bool* external_dtd) {
   const ConvertError refused = entities.unsupported_error();
   std::size_t p = 0;
   if (p >= content.size() || !is_xml_white_space(content[p])) return refused;
@@ -92,8 +117,12 @@ Status read_doctype(std::string_view content, XmlEntities& entities) {
   }
   if (p == name_start) return refused;
   while (p < content.size() && is_xml_white_space(content[p])) ++p;
+  if (p < content.size() && content[p] != '[') {
+    // An external identifier: the DTD it names is never read, so nothing in it applies.
+    if (!skip_external_id(content, p)) return refused;
+    if (external_dtd != nullptr) *external_dtd = true;
+  }
   if (p == content.size()) return ok_status();
-  // Anything but the subset here is an external identifier (SYSTEM or PUBLIC).
   if (content[p] != '[') return refused;
   const std::size_t close = content.rfind(']');
   if (close == std::string_view::npos || close < p) return refused;

@@ -1,11 +1,14 @@
 // parse_xml_tree and xml_root_is: the event loop that builds the tree under its budgets.
 #include "xml/xml_tree.hpp"
 
+#include <algorithm>
+
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_doctype.hpp"
 #include "xml/xml_entities.hpp"
@@ -51,6 +54,9 @@ class TreeBuilder {
   bool in_prolog() const { return open_.empty() && !root_; }
   Status count_declaration(std::uint64_t bytes) { return count_text(bytes); }
   XmlEntities& entities() { return entities_; }
+  // References to entities that the external DTD would define are kept as written.
+  void pass_over_external_dtd() { external_dtd_ = true; }
+  bool kept_references() const { return kept_references_; }
 
  private:
   Status count_text(std::uint64_t bytes);
@@ -76,6 +82,8 @@ class TreeBuilder {
   std::string_view checked_uri_;
   std::uint64_t nodes_ = 0;
   std::uint64_t text_bytes_ = 0;
+  bool external_dtd_ = false;
+  bool kept_references_ = false;
   // The internal general entities of the document type declaration, if any.
   XmlEntities entities_;
 };
@@ -236,6 +244,13 @@ Status TreeBuilder::add_reference(const XmlEvent& ev) {
     }
     if (entities_.exceeded()) return entities_.expansion_error();
   }
+  if (external_dtd_ && !ev.content.empty() && ev.content[0] != '#' && !is_predefined_entity(ev.content)) {
+    // A name only the unread DTD could define: shown as it is written.
+    LQ_TRY(count_text(ev.content.size() + 2));
+    append_text(concat({"&", ev.content, ";"}));
+    kept_references_ = true;
+    return ok_status();
+  }
   LQ_ASSIGN_OR_RETURN(std::string text, resolve_entity_ref(ev.content, label_));
   LQ_TRY(count_text(text.size()));
   append_text(text);
@@ -254,19 +269,6 @@ ConvertError too_many_events(std::string_view label, std::uint64_t max_events) {
 
 // Whether a declaration's content (the bytes after "<!DOCTYPE") holds an internal subset: a
 // '[' outside its quoted literals.
-bool has_internal_subset(std::string_view content) {
-  char quote = 0;
-  for (const char c : content) {
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -283,6 +285,7 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
   TreeBuilder builder(reader, limits, label);
   std::uint64_t events = 1;  // the event about to be read
   bool doctype_seen = false;
+  bool stray_text = false;
   for (;;) {
     auto next = reader.next();
     if (!next.ok()) {
@@ -295,7 +298,12 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::Start: LQ_TRY(builder.start_element(ev, false)); break;
       case XmlEventKind::Empty: LQ_TRY(builder.start_element(ev, true)); break;
       case XmlEventKind::End: LQ_TRY(builder.end_element()); break;
-      case XmlEventKind::Text: LQ_TRY(builder.add_text(ev)); break;
+      case XmlEventKind::Text:
+        if (builder.in_prolog() && !stray_text) {
+          stray_text = std::any_of(ev.content.begin(), ev.content.end(), [](char c) { return !is_xml_white_space(c); });
+        }
+        LQ_TRY(builder.add_text(ev));
+        break;
       case XmlEventKind::CData: LQ_TRY(builder.add_cdata(ev)); break;
       case XmlEventKind::Reference: LQ_TRY(builder.add_reference(ev)); break;
       case XmlEventKind::Comment:
@@ -303,21 +311,34 @@ Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limit
       case XmlEventKind::ProcessingInstruction: break;
       case XmlEventKind::DocType:
         // One declaration in the prolog is read when it pulls in nothing from outside: its
-        // internal general entities are kept for the references that follow, and (where the
-        // reader asks for it) one naming only an external DTD is passed over, the DTD never
-        // fetched. Every other declaration is refused.
+        // internal general entities are kept for the references that follow, and an
+        // external DTD it names is passed over with a notice, never fetched. Every other
+        // declaration is refused.
         if (doctype_seen || !builder.in_prolog()) {
           return ConvertError::invalid(concat({label, " document type declarations are not supported"}));
         }
         doctype_seen = true;
         LQ_TRY(builder.count_declaration(ev.content.size()));
-        if (!(tree_options.skip_external_doctype && !has_internal_subset(ev.content))) {
-          LQ_TRY(read_doctype(ev.content, builder.entities()));
+        {
+          bool external_dtd = false;
+          LQ_TRY(read_doctype(ev.content, builder.entities(), &external_dtd));
+          if (external_dtd) {
+            builder.pass_over_external_dtd();
+            if (tree_options.notices != nullptr) tree_options.notices->push_back(std::string(kExternalDtdIgnored));
+          }
           // Namespace declarations are resolved by the reader, so it sees the entities too.
           if (!builder.entities().empty()) reader.set_entities(&builder.entities());
         }
         break;
-      case XmlEventKind::Eof: return builder.finish();
+      case XmlEventKind::Eof:
+        // Text where the root element should be: the input is not XML at all.
+        if (stray_text && builder.in_prolog()) {
+          return ConvertError::invalid(concat({label, " input is not XML: text stands where the root element should"}));
+        }
+        if (builder.kept_references() && tree_options.notices != nullptr) {
+          tree_options.notices->push_back(std::string(kExternalEntitiesShown));
+        }
+        return builder.finish();
     }
     events = saturating_add(events, 1);
     if (events > limits.max_events) return too_many_events(label, limits.max_events);

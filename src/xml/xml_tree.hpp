@@ -2,11 +2,11 @@
 // the caller chooses, with every failure in a fixed message naming the caller's format.
 //
 // The tree is built with the pull parser and namespace resolution. The only document type
-// declaration accepted is one declaration before the root: a name and at most an internal
-// subset of element and attribute-list declarations and internal general entities
-// (xml_doctype.hpp). The entities are expanded in text and attribute values under fixed
-// bounds (xml_entities.hpp); no attribute default is applied, and nothing outside the given
-// bytes is ever read.
+// declaration accepted is one declaration before the root: a name, perhaps an external
+// identifier whose DTD is never read, and at most an internal subset of element,
+// attribute-list and notation declarations and internal general entities (xml_doctype.hpp). The entities are expanded
+// in text and attribute values under fixed bounds (xml_entities.hpp); no attribute default is applied, and nothing
+// outside the given bytes is ever read.
 #pragma once
 
 #include <cstdint>
@@ -63,14 +63,17 @@ struct XmlLimits {
 // names `label`. The depth of the returned tree is at most limits.max_depth.
 Result<XmlElement> parse_xml_tree(std::string_view bytes, const XmlLimits& limits, std::string_view label);
 
-// What a caller may allow beyond the default tree rules.
+inline constexpr std::string_view kExternalDtdIgnored =
+    "document type declaration ignored; its external DTD was not read";
+inline constexpr std::string_view kExternalEntitiesShown =
+    "entity references that only the external DTD defines are shown as written";
+
+// What a caller may ask of the tree beyond the default rules.
 struct XmlTreeOptions {
-  // A document type declaration before the root that holds only a name and an external ID
-  // (PUBLIC or SYSTEM literals) is passed over: nothing it names is fetched and no entity
-  // it could declare exists, so undeclared references still fail. One with an internal
-  // subset ('[' outside its literals) falls under the default rule, which refuses its
-  // external ID; one after the root has begun is refused.
-  bool skip_external_doctype = false;
+  // Where the notices of the parse go: kExternalDtdIgnored when a document type declaration
+  // names an external DTD (passed over, never fetched), and kExternalEntitiesShown when a
+  // reference to an entity that only that DTD could define was kept as written ("&nbsp;").
+  std::vector<std::string>* notices = nullptr;
 };
 
 // The same parse under the given options.

@@ -81,7 +81,6 @@ const xml_kit::XmlSummaryReader& mathml_reader() {
         .limits = {500000, 300000, 96, 25165824},
         // Formula editors and MathML 2 documents name the MathML DTD; it is passed over,
         // never fetched, and no entity it could declare is expanded.
-        .tree_options = {.skip_external_doctype = true},
         .build = mathml::build,
     };
   }();

@@ -253,7 +253,6 @@ constexpr xml_kit::XmlSummaryReader kReader{
     .input_cap = 33554432,
     .limits = {500000, 300000, 80, 2097152},
     .fixed_events = true,
-    .tree_options = {.skip_external_doctype = true},
     .build = build,
 };
 

@@ -198,9 +198,13 @@ ConvertResult convert_xml_summary_bytes(const XmlSummaryReader& reader, std::str
                                ")");
   }
   if (reader.pre_scan != nullptr) LQ_TRY(reader.pre_scan(bytes));
-  LQ_ASSIGN_OR_RETURN(const XmlElement root, xml::parse_xml_tree(bytes, effective_limits(reader, options),
-                                                                 reader.xml_label, reader.tree_options));
+  std::vector<std::string> tree_notices;
+  xml::XmlTreeOptions tree_options = reader.tree_options;
+  tree_options.notices = &tree_notices;
+  LQ_ASSIGN_OR_RETURN(const XmlElement root,
+                      xml::parse_xml_tree(bytes, effective_limits(reader, options), reader.xml_label, tree_options));
   LQ_ASSIGN_OR_RETURN(SummaryPages pages, reader.build(root, options));
+  for (std::string& notice : tree_notices) pages.notices.push_back(std::move(notice));
   return render_summary(reader, std::move(pages), options, sink);
 }
 

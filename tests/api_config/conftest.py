@@ -2,9 +2,10 @@
 read back the report and the text lines of its pages."""
 
 import json
-import xml.etree.ElementTree as ET
 
 import pytest
+
+from table_texts import joined_cell_texts
 
 from lanternquill import _native
 
@@ -23,19 +24,7 @@ class Converted:
     def texts(self):
         """Every text element of every page, in page order; the lines of one wrapped table
         cell (same column, next line down) are joined with spaces into one text."""
-        out = []
-        for svg in self.pages:
-            last = None
-            for t in ET.fromstring(svg).iter(SVG + "text"):
-                text = "".join(t.itertext()).strip()
-                role, x, y = t.get("data-semantic-role"), t.get("x"), float(t.get("y", "0"))
-                if (last is not None and role in ("table-cell", "table-header") and last[0] == role
-                        and last[1] == x and 0 < y - last[2] <= 13):
-                    out[-1] += " " + text
-                else:
-                    out.append(text)
-                last = (role, x, y)
-        return out
+        return [text for svg in self.pages for text in joined_cell_texts(svg)]
 
     def joined(self):
         return "\n".join(self.pages)

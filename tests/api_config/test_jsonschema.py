@@ -54,7 +54,10 @@ def test_shape(convert, fails, doc, ok):
     if ok:
         assert rows(convert(text, "a.schema.json"))[0] == "$"
     else:
-        assert "JSON document does not have a JSON Schema dialect or schema shape" in fails(text, "a.schema.json")
+        # Not a schema by its shape: shown as the JSON it is.
+        c = convert(text, "a.schema.json")
+        assert c.report["source_format"] == "json"
+        assert c.warnings[0] == "not a JSON Schema file; shown as JSON"
 
 
 def test_metadata_none(convert):

@@ -108,7 +108,7 @@ def test_json_without_paths(convert):
 
 
 @pytest.mark.parametrize("text, name, message", [
-    ("[1]", "a.openapi.json", "OpenAPI YAML requires an openapi or swagger version field"),
+    ("[1]", "a.openapi.json", "OpenAPI root must be a mapping/object"),
     ("{\"openapi\": 3}", "a.openapi.json", "OpenAPI document requires an openapi or swagger version field"),
     ("{\"openapi\": }", "a.openapi.json", "invalid OpenAPI JSON: "),
     ("{openapi: [}", "a.openapi.json", "invalid OpenAPI JSON: "),

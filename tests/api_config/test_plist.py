@@ -91,7 +91,7 @@ def test_data_with_line_breaks_decodes_and_unpadded_data_fails(convert, fails):
 
 @pytest.mark.parametrize("data, message", [
     ('<?xml version="1.0"?><dict/>', "XML Property List root must be plist"),
-    ('<?xml version="1.0"?><!DOCTYPE plist SYSTEM "x.dtd"><plist/>',
+    ('<?xml version="1.0"?><!DOCTYPE plist SYSTEM "x.dtd" [<!ENTITY x SYSTEM "x.ent">]><plist/>',
      "XML Property List document type declarations are not supported"),
 ])
 def test_xml_refusals(fails, data, message):

@@ -3,6 +3,7 @@
 import pytest
 
 from cad.cad_helpers import convert, texts
+from table_texts import joined_cell_texts
 
 NOTICES = ["ACIS SAT coordinates, NURBS coefficients, topology links, attributes, colors, IDs and model values are "
            "omitted or redacted; only entity counts are shown",
@@ -23,7 +24,8 @@ def test_rows_count_words_as_written(tmp_path):
 
 def test_long_header_is_cut(tmp_path):
     report, pages = convert(tmp_path, "h.sat", b"a" * 600 + b"\nbody\n")
-    cells = texts(pages[0])
+    # The cell wraps: its lines are read together.
+    cells = joined_cell_texts(pages[0])
     detail = [c for c in cells if c.startswith("lines=")][0]
     assert detail.startswith("lines=1 header=aaa") and detail.endswith("…")
 

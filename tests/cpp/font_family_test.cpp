@@ -1,6 +1,7 @@
 // Font names to CSS family lists: the kinds, the PostScript name parser and the lists.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/font_family.hpp"
@@ -96,5 +97,31 @@ TEST(FontFamily, CssLists) {
   for (const Case& c : cases) EXPECT_EQ(css_font_family_list(c.family, c.hint), c.list) << c.family;
 }
 
+TEST(FontFamily, PageListsAlwaysEndInAGenericFamily) {
+  struct Case {
+    std::string_view list;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"Calibri", "Calibri, sans-serif"},
+      {"Cambria", "Cambria, serif"},
+      {"Consolas", "Consolas, monospace"},
+      {"Georgia", "Georgia, serif"},
+      {"Courier New", "'Courier New', Courier, 'Liberation Mono', monospace"},
+      {"Meiryo UI", "'Meiryo UI', sans-serif"},
+      {"Unheard Of", "'Unheard Of', sans-serif"},
+      {"'Liberation Serif'", "'Liberation Serif', serif"},
+      {"Foo, Georgia", "Foo, Georgia, serif"},
+      // Lists that name a generic family anywhere, and empty lists, stay as they are.
+      {"Helvetica, Arial, sans-serif", std::nullopt},
+      {"sans-serif, Arial, 'Hiragino Sans'", std::nullopt},
+      {"monospace", std::nullopt},
+      {"system-ui", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(font_family_list_with_generic(c.list), c.expected) << c.list;
+}
+
 }  // namespace
+
 }  // namespace lq

@@ -193,9 +193,10 @@ class TestErrors:
                                              "invalid utf-8 sequence of 1 bytes from index 3$"):
             convert(tmp_path, b"<p>\xff</p>")
 
-    def test_malformed_document(self, tmp_path):
-        with pytest.raises(RuntimeError, match="^XML error: "):
-            convert(tmp_path, "<p><b>x</p>")
+    def test_malformed_document_is_read_as_tag_soup(self, tmp_path):
+        # A browser shows it; so does the reader (tests/html/test_tag_soup.py has the forms).
+        report, _ = convert(tmp_path, "<p><b>x</p>")
+        assert report["page_count"] == 1
 
     def test_event_budget(self, tmp_path):
         with pytest.raises(ValueError, match="^safety limit exceeded: HTML image source scan exceeds 3 parser events$"):

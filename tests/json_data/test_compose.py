@@ -94,10 +94,13 @@ def test_json_rows_sorted_and_last_duplicate_wins(convert):
     assert "json-secret" not in c.joined()
 
 
-@pytest.mark.parametrize("text, name, message", [
-    ("version: '3'\n", "compose.yaml", "Docker Compose YAML requires a non-empty services map"),
-    ("\ufeffservices:\n  web:\n    image: x\n", "compose.yaml", "Docker Compose YAML requires a non-empty services map"),
-    ("\ufeff" + json.dumps({"services": {"a": {}}}), "compose.yml", "invalid Docker Compose JSON: "),
+@pytest.mark.parametrize("text, name", [
+    ("version: '3'\n", "compose.yaml"),
+    ("\ufeffservices:\n  web:\n    image: x\n", "compose.yaml"),
+    ("\ufeff" + json.dumps({"services": {"a": {}}}), "compose.yml"),
 ])
-def test_refusals(fails, text, name, message):
-    assert message in fails(text, name)
+def test_files_the_compose_reader_refuses_are_shown_as_yaml(convert, text, name):
+    # Refused for their shape (no services map, a byte-order mark), they are well-formed YAML.
+    c = convert(text, name)
+    assert c.report["source_format"] == "yaml"
+    assert c.warnings[0] == "not a Docker Compose file; shown as YAML"

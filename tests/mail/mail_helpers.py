@@ -5,6 +5,8 @@ import json
 import pathlib
 import xml.etree.ElementTree as ET
 
+from table_texts import joined_cell_texts
+
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -16,15 +18,10 @@ class Converted:
         self.pages = [(out / page["svg"]).read_text(encoding="utf-8") for page in report["pages"]]
 
     def lines(self, number=None):
-        """The text lines of one page (1-based) or of all pages, in document order."""
+        """The text lines of one page (1-based) or of all pages, in document order (a wrapped
+        table cell as one line)."""
         pages = self.pages if number is None else [self.pages[number - 1]]
-        found = []
-        for svg in pages:
-            for node in ET.fromstring(svg).iter(SVG + "text"):
-                text = "".join(node.itertext()).strip()
-                if text.strip():
-                    found.append(text)
-        return found
+        return [text for svg in pages for text in joined_cell_texts(svg) if text]
 
     def text(self):
         return "\n".join(self.lines())

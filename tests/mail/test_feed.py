@@ -28,7 +28,7 @@ def test_rss_items_and_signals(tmp_path):
     joined = " ".join(lines)
     assert "links:1, author, content" in joined
     assert "Tue, 02 Jan 2024" in joined and "2024-01-03" in joined
-    assert "T" * 39 in joined and "T" * 513 not in joined.replace(" ", "")
+    assert "T" * 39 in joined.replace(" ", "") and "T" * 513 not in joined.replace(" ", "")
     assert result.warnings == NOTICES
     root = result.roots()[0]
     assert root.get("data-source-format") == "feed"

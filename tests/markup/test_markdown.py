@@ -114,7 +114,7 @@ def test_remote_images_are_never_fetched(tmp_path):
 
 def test_errors(tmp_path):
     from lanternquill import _native
-    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+    with pytest.raises(ValueError, match="Markdown document contains no renderable content"):
         md(tmp_path, "\n\n  \n")
     bad = tmp_path / "bad.md"
     bad.write_bytes(b"ok\n\xff\n")

@@ -135,9 +135,9 @@ def test_symlink_out_of_the_folder_is_not_followed(tmp_path, name, text):
 
 
 def test_empty_inputs_fail(tmp_path):
-    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+    with pytest.raises(ValueError, match="Org-mode document contains no renderable content"):
         org(tmp_path, "#+AUTHOR: x\n\n")
-    with pytest.raises(ValueError, match="HTML contains no renderable content"):
+    with pytest.raises(ValueError, match="AsciiDoc document contains no renderable content"):
         adoc(tmp_path, "// only a comment\n:toc:\n")
     with pytest.raises(ValueError, match="Org-mode file is not valid UTF-8"):
         org(tmp_path, b"#+TITLE: x\n\xc3\n", name="bad.org")
@@ -148,5 +148,6 @@ def test_org_name_line_clears_the_caption_and_wide_rows_are_cut(tmp_path):
     row = "|" + "|".join(f" c{i} " for i in range(70)) + "|"
     pages = org(tmp_path, f"#+CAPTION: Fig\n#+NAME: fig\n[[file:a.png]]\n\n{row}\n{row}\n")
     assert len(pages.images()) == 1 and "Fig" not in pages.all_text()
-    assert len(pages.text_of("tbl_hdr_txt")) <= 64
+    # The columns go on in bands, each beginning with the first column again.
+    assert len(set(pages.text_of("tbl_hdr_txt"))) <= 64
     assert pages.warnings.count("Org-mode table exceeded the supported column limit; extra cells were omitted") == 1

@@ -141,25 +141,26 @@ def wide_sheet(rows):
 
 def test_a_sheet_wider_than_the_page_goes_on_in_bands_of_columns(tmp_path):
     # As a spreadsheet prints it: every row of the first columns, then from a fresh page
-    # every row of the next ones; no word is cut to make the columns fit.
+    # every row of the next ones, the first column repeated; no word is cut to make the
+    # columns fit.
     _, pages = convert(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods")
     assert len(pages) == 2
     headers = [[t[3] for t in text_nodes(p) if t[4].get("data-semantic-role") == "table-header"] for p in pages]
-    assert headers[0] + headers[1] == WIDE and headers[1]
+    assert headers[1][0] == "Date" and headers[0] + headers[1][1:] == WIDE
     first = len(headers[0])
-    for page, columns in zip(pages, (WIDE[:first], WIDE[first:])):
+    for page, columns in zip(pages, (WIDE[:first], WIDE[:1] + WIDE[first:])):
         assert [t[3] for t in cell_lines(page)] == [f"{h[:3].lower()}{r}" for r in range(3) for h in columns]
 
 
-def test_column_bands_keep_the_page_limit_and_odt_tables_stay_whole(tmp_path):
+def test_column_bands_keep_the_page_limit_and_odt_tables_go_on_in_bands_too(tmp_path):
     assert failure(tmp_path, package("spreadsheet", wide_sheet(3)), "book.ods", max_pages=1) == \
         "safety limit exceeded: HTML pagination exceeded maximum pages"
-    # A text document's table stays one band across the page, its words wrapped or cut.
+    # A text document's table too: every header whole, in bands that repeat the first.
     body = table(*[row(*[cell(h) for h in WIDE]), row(*[cell("x") for _ in WIDE])])
     _, pages = convert(tmp_path, package("text", body), "doc.odt")
-    assert len(pages) == 1
-    assert "".join(t[3] for t in text_nodes(pages[0]) if t[4].get("data-semantic-role") == "table-header") == \
-        "".join(WIDE)
+    headers = [t[3] for p in pages for t in text_nodes(p) if t[4].get("data-semantic-role") == "table-header"]
+    assert len(pages) > 1 and list(dict.fromkeys(headers)) == WIDE
+    assert headers.count("Date") == len(pages)
 
 
 def test_a_table_of_more_columns_than_fit_goes_on_in_bands_of_readable_columns(tmp_path):
@@ -169,9 +170,12 @@ def test_a_table_of_more_columns_than_fit_goes_on_in_bands_of_readable_columns(t
     body = table(row(*[cell(f"h{c}") for c in range(40)]), row(*[cell(text) for _ in range(40)]))
     _, pages = convert(tmp_path, package("text", body), "doc.odt", max_pages=10000)
     cells = [t[3] for page in pages for t in cell_lines(page)]
-    assert "".join(cells) == text * 40
     assert min(len(c) for c in cells[:-1]) >= 4
     headers = [t[3] for page in pages for t in text_nodes(page) if t[4].get("data-semantic-role") == "table-header"]
-    # The bands come in column order, each header drawn again on its continuation pages.
+    # The bands come in column order, each header drawn again on its continuation pages,
+    # and every band after the first begins with the first column again.
     assert list(dict.fromkeys(headers)) == [f"h{c}" for c in range(40)]
     assert headers[:3] == ["h0", "h1", "h2"] and headers[3] == "h0"
+    assert headers[headers.index("h3") - 1] == "h0"
+    assert set("".join(cells)) == {"y"} and len("".join(cells)) % len(text) == 0
+    assert len("".join(cells)) > len(text * 40)

@@ -7,9 +7,15 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from table_texts import joined_cell_texts
+
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
+
+
+def run_texts(t):
+    return "".join("".join(run.itertext()) for run in t.iter(SVG + "tspan"))
 
 
 class Converted:
@@ -22,9 +28,9 @@ class Converted:
         return self.report["warnings"]
 
     def texts(self):
-        """Every text element of every page, in page order: the texts of its runs, joined."""
-        return ["".join("".join(run.itertext()) for run in t.iter(SVG + "tspan"))
-                for svg in self.pages for t in ET.fromstring(svg).iter(SVG + "text")]
+        """Every text element of every page, in page order: the texts of its runs, joined (and
+        the lines of a wrapped table cell joined into one text)."""
+        return [text for svg in self.pages for text in joined_cell_texts(svg, run_texts)]
 
 
 def write_case(folder, name, data):

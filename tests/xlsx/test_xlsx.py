@@ -186,7 +186,7 @@ def test_fonts_fills_borders_and_alignment(tmp_path):
     _, pages = convert(tmp_path, package([sheet_xml(cells)], styles=STYLED))
     svg = pages[0]
     a1 = tspan_attrs(svg, 1, 1)
-    assert 'font-family="Arial"' in a1 and 'font-size="14"' in a1 and 'font-weight="700"' in a1
+    assert 'font-family="Arial, Helvetica, &apos;Liberation Sans&apos;, sans-serif"' in a1 and 'font-size="14"' in a1 and 'font-weight="700"' in a1
     assert 'font-style="italic"' in a1 and 'fill="#1F4E79"' in a1
     # val="0" and val="false" turn bold and italic off.
     b1 = tspan_attrs(svg, 1, 2)

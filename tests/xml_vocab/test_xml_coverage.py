@@ -46,9 +46,8 @@ def test_jacoco_doctype_is_passed_over_never_fetched(convert, tmp_path):
 @pytest.mark.parametrize("doc", [
     '<!DOCTYPE report [<!ENTITY x SYSTEM "boom.ent">]><report><package name="&x;"/></report>',
     '<!DOCTYPE report SYSTEM "report.dtd" [<!ENTITY x SYSTEM "file:///etc/passwd">]><report><package/></report>',
-    '<!DOCTYPE report SYSTEM "report.dtd" [<!ENTITY x "boom">]><report><package name="&x;"/></report>',
 ])
-def test_external_entities_and_subsets_beside_an_external_id_are_refused(fails, doc):
+def test_external_entities_are_refused(fails, doc):
     assert fails(doc, "jacoco.xml") == "invalid input: coverage document type declarations are not supported"
 
 

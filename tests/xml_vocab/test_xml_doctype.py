@@ -1,7 +1,7 @@
 """Document type declarations: an internal subset of element and attribute-list declarations
 is passed over, so code tables and stylesheets that carry one convert (internal entities are
-covered in test_xml_entities.py); external identifiers, external and parameter entities are
-still refused, and nothing is read from outside the file."""
+covered in test_xml_entities.py); an external DTD is passed over with a notice and never read;
+external and parameter entities are still refused, and nothing is read from outside the file."""
 
 import socket
 
@@ -44,15 +44,14 @@ def test_stylesheet_with_an_attlist_subset_converts(convert):
     '[<!ENTITY nbsp SYSTEM "nbsp.ent">]',
     '[<!ENTITY % common SYSTEM "../common/entities.ent"> %common;]',
     '[<!ELEMENT a (%inline;)*>]',
-    'SYSTEM "codes.dtd"',
-    'PUBLIC "-//X//DTD Codes//EN" "codes.dtd"',
+    'SYSTEM "codes.dtd" [<!ENTITY x SYSTEM "x.ent">]',
 ])
 def test_declarations_that_could_define_or_fetch_text_are_refused(fails, subset):
     doc = f'<!DOCTYPE iso_15924_entries {subset}><iso_15924_entries><e/></iso_15924_entries>'
     assert fails(doc, "codes.xml") == "invalid input: XML document type declarations are not supported"
 
 
-def test_an_external_subset_is_never_fetched(fails):
+def test_an_external_subset_is_never_fetched(convert):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
@@ -61,8 +60,45 @@ def test_an_external_subset_is_never_fetched(fails):
     try:
         doc = (f'<!DOCTYPE a SYSTEM "http://127.0.0.1:{port}/a.dtd" [<!ELEMENT a EMPTY>]>'
                '<a/>')
-        assert fails(doc, "a.xml") == "invalid input: XML document type declarations are not supported"
+        assert convert(doc, "a.xml").report["source_format"] == "xml"
         with pytest.raises(socket.timeout):
             listener.accept()
     finally:
         listener.close()
+
+
+DTD_IGNORED = "document type declaration ignored; its external DTD was not read"
+HEAD = '<?xml version="1.0"?>\n<!DOCTYPE a PUBLIC "-//X//DTD A//EN" "a.dtd">\n'
+
+
+@pytest.mark.parametrize("body, name, source_format, shown", [
+    ("<a><b>hello doctype</b></a>", "d.xml", "xml", "hello doctype"),
+    ('<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"><xs:element name="note" type="xs:string"/>'
+     "</xs:schema>", "s.xsd", "xsd", "XML Schema definition"),
+    ('<rss version="2.0"><channel><title>News</title><item><title>One</title></item></channel></rss>', "n.rss",
+     "feed", "Title: News"),
+    ('<toolbar:toolbar xmlns:toolbar="http://openoffice.org/2001/toolbar" toolbar:id="standardbar">'
+     '<toolbar:toolbaritem xlink:href=".uno:Open" xmlns:xlink="http://www.w3.org/1999/xlink"/></toolbar:toolbar>',
+     "standardbar.xml", "xml", "toolbaritem"),
+])
+def test_an_external_dtd_is_passed_over_with_a_notice(convert, body, name, source_format, shown):
+    c = convert(HEAD + body, name)
+    assert c.report["source_format"].startswith(source_format)
+    assert shown in " ".join(c.texts())
+    assert DTD_IGNORED in c.warnings
+
+
+def test_entities_only_the_external_dtd_defines_are_shown_as_written(convert):
+    c = convert(HEAD + "<a><b>x&nbsp;y</b></a>", "e.xml")
+    assert "x&nbsp;y" in " ".join(c.texts())
+    assert "entity references that only the external DTD defines are shown as written" in c.warnings
+
+
+def test_a_docbook_manual_page_named_xml_is_docbook(convert):
+    doc = ('<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE refentry PUBLIC "-//OASIS//DTD DocBook XML V4.5//EN" '
+           '"http://www.oasis-open.org/docbook/xml/4.5/docbookx.dtd">\n<refentry id="tool"><refnamediv>'
+           "<refname>tool</refname><refpurpose>does things</refpurpose></refnamediv><refsect1><title>Description"
+           "</title><para>The tool reads its input.</para></refsect1></refentry>\n")
+    c = convert(doc, "x.xml")
+    assert c.report["source_format"] == "docbook"
+    assert "The tool reads its input." in c.texts()

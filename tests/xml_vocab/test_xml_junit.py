@@ -88,14 +88,17 @@ def test_no_failures_keeps_two_warnings_on_every_page(convert):
         assert page["warnings"] == FIXED
 
 
-@pytest.mark.parametrize("doc, message", [
-    ("<testSuites/>", "invalid input: JUnit XML root must be testsuite or testsuites"),
-    ("<testrun><testsuite/></testrun>", "invalid input: JUnit XML root must be testsuite or testsuites"),
-    ('<testsuites tests="3"/>', "invalid input: JUnit XML contains no testsuite elements"),
-])
-def test_errors(fails, doc, message):
-    # A root of another letter case is not recognised by content; the name picks the reader.
-    assert fails(doc, "r.junit.xml") == message
+@pytest.mark.parametrize("doc", ["<testSuites/>", "<testrun><testsuite/></testrun>", '<testsuites tests="3"/>'])
+def test_files_the_junit_reader_refuses_are_shown_as_xml(convert, doc):
+    # A root of another letter case is not recognised by content; the name picks the reader,
+    # which refuses the shape, and the generic view shows the file.
+    c = convert(doc, "r.junit.xml")
+    assert c.report["source_format"] == "xml"
+    assert c.warnings[0] == "not a JUnit report file; shown as XML"
+
+
+def test_a_syntax_error_stays_an_error(fails):
+    assert "JUnit" in fails("<testsuites><testsuite>", "r.junit.xml")
 
 
 def test_suite_limit(fails):

@@ -141,8 +141,8 @@ def test_external_dtd_is_passed_over_never_fetched(convert, fails):
     assert c.rows("Detail", 3) == [["Formula", "(a)/(2)", "presentation tree"], ["mfrac", "1", "element count"]]
     assert c.texts()[1:3] == ["Tokens: 2", "Annotations skipped: 1"]
     # An external entity in the internal subset stays refused, and an entity the external DTD
-    # would declare is unknown.
+    # would declare is shown as written.
     assert fails(f'<!DOCTYPE math [<!ENTITY x SYSTEM "x.ent">]><math xmlns="{NS}"><mi>&x;</mi></math>', "s.mml") == \
         "invalid input: MathML document type declarations are not supported"
-    assert fails(f'<!DOCTYPE math SYSTEM "mathml2.dtd"><math xmlns="{NS}"><mi>&alpha;</mi></math>',
-                 "e.mml") == "invalid input: invalid XML reference in MathML: unknown entity reference '&alpha;'"
+    shown = convert(f'<!DOCTYPE math SYSTEM "mathml2.dtd"><math xmlns="{NS}"><mi>&alpha;</mi></math>', "e.mml")
+    assert shown.rows("Detail", 3)[0][1] == "&alpha;"

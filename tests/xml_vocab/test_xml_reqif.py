@@ -169,7 +169,10 @@ def test_detection_by_name_and_content(convert):
      "unsupported input: ReqIF document contains no SPEC-OBJECT or SPEC-RELATION content"),
     (reqif("<SPEC-OBJECTS>" + obj("R") + "</SPEC-OBJECTS>"), {"max_pages": 0},
      "safety limit exceeded: ReqIF conversion requires at least one page; max_pages is zero"),
+    # An external DTD is passed over, never read: the document itself is judged.
     (f'<!DOCTYPE REQ-IF SYSTEM "reqif.dtd"><REQ-IF xmlns="{NS}"/>', {},
+     "unsupported input: ReqIF document contains no SPEC-OBJECT or SPEC-RELATION content"),
+    (f'<!DOCTYPE REQ-IF SYSTEM "reqif.dtd" [<!ENTITY % p SYSTEM "p.ent"> %p;]><REQ-IF xmlns="{NS}"/>', {},
      "invalid input: ReqIF document type declarations are not supported"),
 ])
 def test_refused_inputs(fails, doc, options, message):

@@ -156,5 +156,5 @@ def test_wsdl_without_recognised_elements_shows_the_placeholder(convert):
 
 def test_wsdl_long_names_are_cut_at_256_bytes(convert):
     c = convert(f'<definitions xmlns="{W11}"><message name="{"n" * 300}"/></definitions>', "s.wsdl")
-    shown = "".join(c.texts())
+    shown = "".join(c.texts()).replace(" ", "")
     assert "n" * 256 + "\u2026" in shown and "n" * 257 not in shown

@@ -8,6 +8,8 @@ import zipfile
 
 import pytest
 
+from table_texts import joined_cell_texts
+
 from lanternquill import _native
 
 SVG = "{http://www.w3.org/2000/svg}"
@@ -23,11 +25,9 @@ class Converted:
         return self.report["warnings"]
 
     def texts(self):
-        """Every text element of every page, in page order."""
-        out = []
-        for svg in self.pages:
-            out += ["".join(t.itertext()).strip() for t in ET.fromstring(svg).iter(SVG + "text")]
-        return out
+        """Every text element of every page, in page order; the lines of a wrapped table cell
+        are joined into one text."""
+        return [text for svg in self.pages for text in joined_cell_texts(svg)]
 
     def cells(self):
         """The table cells of every page in reading order; the lines of a wrapped cell (texts

@@ -5,9 +5,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "base/ascii.hpp"
+#include "base/inflate.hpp"
 #include "base/read_input.hpp"
 #include "core/out_buffer.hpp"
 #include "core/temp_file.hpp"
@@ -80,6 +89,124 @@ Status write_conversion_json(const ConversionReport& report, const Path& output_
   });
 }
 
+constexpr std::string_view kDecompressedNotice = "decompressed from gzip";
+
+// A file name that is one plain component: no separator, no control character, not "." or
+// "..", and short enough for any file system.
+bool plain_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return c == '/' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The name the data had before it was compressed: the input's name less ".gz", else the
+// file name the gzip header records (its last component). Nothing when neither is plain.
+std::optional<std::string> inner_gzip_name(const Path& input_path, std::span<const std::uint8_t> data) {
+  std::string_view name = input_path;
+  if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (name.size() > 3 && equals_ascii_ci(name.substr(name.size() - 3), ".gz")) {
+    const std::string_view inner = name.substr(0, name.size() - 3);
+    if (plain_file_name(inner)) return std::string(inner);
+  }
+  // The header: magic, method, flags, time, extra flags, system; then the optional extra
+  // field and the zero-terminated name (flag bits 2 and 3).
+  if (data.size() < 10) return std::nullopt;
+  const std::uint8_t flags = data[3];
+  std::size_t p = 10;
+  if ((flags & 0x04U) != 0) {
+    if (data.size() < p + 2) return std::nullopt;
+    p += 2 + (static_cast<std::size_t>(data[p]) | static_cast<std::size_t>(data[p + 1]) << 8U);
+  }
+  if ((flags & 0x08U) == 0 || p >= data.size()) return std::nullopt;
+  std::string stored;
+  for (; p < data.size() && data[p] != 0 && stored.size() <= 256; ++p) stored.push_back(static_cast<char>(data[p]));
+  if (const std::size_t slash = stored.rfind('/'); slash != std::string::npos) stored.erase(0, slash + 1);
+  if (!plain_file_name(stored)) return std::nullopt;
+  return stored;
+}
+
+// The input decompressed into a private directory under its inner name, for gzip data that
+// detection could not place by itself. The decompressed bytes are held to the smaller of
+// max_input_bytes and max_zip_entry_bytes, as a ZIP entry is, so a gzip bomb fails as soon
+// as it passes them. Nothing when the data has no usable inner name.
+struct Decompressed {
+  std::unique_ptr<DirectoryRemover> dir;
+  Path path;
+};
+
+Result<std::optional<Decompressed>> decompress_gzip_input(const Path& input_path, const ConvertOptions& options) {
+  LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> data,
+                      read_input_bounded(input_path, options.max_input_bytes, "gzip input"));
+  const std::optional<std::string> name = inner_gzip_name(input_path, data);
+  if (!name) return std::optional<Decompressed>();
+  const std::uint64_t limit = std::min(options.max_input_bytes, options.max_zip_entry_bytes);
+  std::string inner;
+  const InflateOutcome outcome =
+      inflate_bounded(data, {InflateFormat::Gzip, limit + 1, InflateMembers::All, InflateCutShort::Fail}, inner);
+  if (outcome.full || inner.size() > limit) {
+    return ConvertError::limit("gzip input expands past " + std::to_string(limit) + " bytes");
+  }
+  switch (outcome.stop) {
+    case InflateStop::Ended: break;
+    case InflateStop::CutShort: return ConvertError::invalid("gzip input is truncated");
+    case InflateStop::OutOfMemory: return ConvertError::limit("gzip input could not be decompressed: out of memory");
+    default:
+      return ConvertError::invalid("gzip input is corrupt" + (outcome.message.empty() ? "" : ": " + outcome.message));
+  }
+  LQ_ASSIGN_OR_RETURN(Path dir, create_temp_dir(system_temp_dir()));
+  Decompressed out{std::make_unique<DirectoryRemover>(std::move(dir)), Path()};
+  out.path = join_path(out.dir->path(), *name);
+  const int fd = ::open(out.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return ConvertError::io("cannot create the decompressed input", errno);
+  std::size_t written = 0;
+  while (written < inner.size()) {
+    const ssize_t n = ::write(fd, inner.data() + written, inner.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = errno;
+      ::close(fd);
+      return ConvertError::io("cannot write the decompressed input", err);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return ConvertError::io("cannot write the decompressed input", errno);
+  return std::optional<Decompressed>(std::move(out));
+}
+
+// The generic view a vocabulary reader's file falls back to when the reader refuses it for
+// its shape.
+struct GenericView {
+  FormatTag tag;
+  std::string_view vocabulary;
+  std::string_view syntax;
+};
+
+std::optional<GenericView> generic_view_of(FormatTag tag) {
+  switch (tag) {
+    case kTagCompose: return GenericView{kTagYaml, "Docker Compose", "YAML"};
+    case kTagJsonschema: return GenericView{kTagJson, "JSON Schema", "JSON"};
+    case kTagJunit: return GenericView{kTagXml, "JUnit report", "XML"};
+    default: return std::nullopt;
+  }
+}
+
+// Removes every file a failed generic attempt left in the (formerly empty) output directory.
+void remove_tree_pages(const Path& output_directory) {
+  DIR* dir = ::opendir(output_directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with("page-") && name.ends_with(".svg")) {
+      ::unlink(join_path(output_directory, std::string(name)).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+bool is_gzip_refusal(const ConvertError& error) {
+  return error.kind == ErrorKind::Unsupported && error.message.starts_with("compressed input is not supported: ");
+}
+
 Result<ConversionReport> run_driver(const Path& input_path, const Path& output_directory,
                                     const ConvertOptions& options) {
   const timespec start = monotonic_now();
@@ -105,16 +232,35 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
   LQ_TRY(create_directories(output_directory));
   LQ_TRY(require_empty_dir(output_directory));
 
-  LQ_ASSIGN_OR_RETURN(FormatTag tag, detect_format(input_path));
+  // gzip data of no format detection knows by itself is decompressed and the inner data
+  // detected under its own name; data of no format read keeps the refusal.
+  Result<FormatTag> detected = detect_format(input_path);
+  std::optional<Decompressed> decompressed;
+  if (!detected.ok() && is_gzip_refusal(detected.error())) {
+    LQ_ASSIGN_OR_RETURN(decompressed, decompress_gzip_input(input_path, options));
+    if (decompressed) {
+      Result<FormatTag> inner = detect_format(decompressed->path);
+      if (inner.ok()) {
+        detected = std::move(inner);
+      } else {
+        decompressed.reset();
+      }
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(FormatTag tag, std::move(detected));  // may become a generic view
+  const Path& source_path = decompressed ? decompressed->path : input_path;
 
   Warnings warnings;
   std::vector<PageSummary> pages;
-  {
+  // One conversion into the output directory; a refusal that wrote no page leaves the
+  // directory as it was, so a generic view may be tried after it.
+  const auto attempt = [&](FormatTag attempt_tag, bool& wrote_pages) -> Status {
     DirectoryPageSink sink(output_directory, options);
-    Result<Warnings> converted = dispatch_converter(tag, input_path, options, sink);
+    Result<Warnings> converted = dispatch_converter(attempt_tag, source_path, options, sink);
     // A page that failed in the sink's writer failed before anything the converter did after
     // handing it over, so its error is the conversion's.
     if (Status written = sink.finish(); !written.ok()) converted = std::move(written).error();
+    wrote_pages = !sink.pages().empty();
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded && sink.budget_exhausted()) {
         remove_written_pages(output_directory, sink.pages());
@@ -123,7 +269,24 @@ Result<ConversionReport> run_driver(const Path& input_path, const Path& output_d
     }
     warnings = std::move(converted).value();
     LQ_ASSIGN_OR_RETURN(pages, ensure_pages(std::move(sink)));
+    return ok_status();
+  };
+  bool wrote_pages = false;
+  if (Status done = attempt(tag, wrote_pages); !done.ok()) {
+    // A vocabulary reader that refuses a file for its shape (not its syntax) hands it to the
+    // generic view of its syntax; when that refuses it too, the first refusal stands.
+    const std::optional<GenericView> generic = generic_view_of(tag);
+    if (!generic || wrote_pages || done.error().kind != ErrorKind::InvalidInput) return std::move(done).error();
+    bool generic_pages = false;
+    if (!attempt(generic->tag, generic_pages).ok()) {
+      if (generic_pages) remove_tree_pages(output_directory);
+      return std::move(done).error();
+    }
+    warnings.insert(warnings.begin(),
+                    "not a " + std::string(generic->vocabulary) + " file; shown as " + std::string(generic->syntax));
+    tag = generic->tag;
   }
+  if (decompressed) warnings.insert(warnings.begin(), std::string(kDecompressedNotice));
 
   ConversionReport report;
   for (const auto& p : pages) report.largest_page_ir_bytes = std::max(report.largest_page_ir_bytes, p.estimated_ir_bytes);

@@ -23,19 +23,6 @@ Result<Path> absolute_temp_parent() {
   return absolute;
 }
 
-// Removes the private directory when the preview leaves, whatever the outcome.
-class DirectoryRemover {
- public:
-  explicit DirectoryRemover(Path dir) : dir_(std::move(dir)) {}
-  DirectoryRemover(const DirectoryRemover&) = delete;
-  DirectoryRemover& operator=(const DirectoryRemover&) = delete;
-  ~DirectoryRemover() { remove_tree(dir_); }
-  const Path& path() const { return dir_; }
-
- private:
-  Path dir_;
-};
-
 }  // namespace
 
 PreviewSettings settle_preview_arguments(PreviewArguments arguments) {

@@ -166,7 +166,7 @@ TEST(DetectName, ExtensionArmsTestTheHead) {
   const std::string netcdf = std::string("CDF\x01", 4) + std::string(8, '\0');
   const std::vector<ArmCase> cases = {
       {"a.nc", netcdf, "netcdf"},
-      {"b.nc", std::string("CDF\x03", 4), "gcode"},
+      {"b.nc", std::string("CDF\x03", 4), "netcdf"},  // a CDF head is never G-code
       {"c.nc", "CD", "gcode"},
       {"a.e", netcdf, "exodus"},
       {"b.e", "%PDF-1.7\n", "pdf"},  // otherwise content sniffing

@@ -360,29 +360,51 @@ TEST(BlocksTable, ManyColumnsShareTheWidth) {
   EXPECT_NEAR(text_at(r.pages.at(0), 3).x - text_at(r.pages[0], 2).x, 24.35, 1e-9);
 }
 
-TEST(BlocksTable, AlignmentsAndOverflow) {
-  std::vector<std::string> long_row = {std::string(100, 'x'), "r", "c", "extra"};
-  Rendered r = render({table({"left", "right", "centre"}, {long_row},
+TEST(BlocksTable, AlignmentsOfColumnsThatFit) {
+  Rendered r = render({table({"left", "right", "centre"}, {{"a", "r", "c", "extra"}},
                              {ColumnAlignment::Left, ColumnAlignment::Right, ColumnAlignment::Center})});
   const Page& p = r.pages.at(0);
-  // Four columns because the row is longer than the header; counts 100, 5, 6, 5.
-  // Raw widths: 100/116 of 487, then three columns raised to the 40-point floor.
-  const double raw[] = {100.0 / 116 * 487, 40, 40, 40};
-  const double sum = raw[0] + raw[1] + raw[2] + raw[3];
-  const double scale = 487 / sum;
+  // Four columns because the row is longer than the header; counts 4, 5, 6, 5 of 20.
+  const double raw[] = {4.0 / 20 * 487, 5.0 / 20 * 487, 6.0 / 20 * 487, 5.0 / 20 * 487};
   const TextNode& right = text_at(p, 7);
   EXPECT_EQ(right.anchor, TextAnchor::End);
-  EXPECT_NEAR(right.x, 54 + (raw[0] + raw[1]) * scale - 8, 1e-9);
+  EXPECT_NEAR(right.x, 54 + raw[0] + raw[1] - 8, 1e-9);
   const TextNode& centre = text_at(p, 8);
   EXPECT_EQ(centre.anchor, TextAnchor::Middle);
-  EXPECT_NEAR(centre.x, 54 + (raw[0] + raw[1] + raw[2] / 2) * scale, 1e-9);
-  // The fourth column is about 36 points wide: about 20 points of room, less one advance for
-  // the ellipsis, leave two letters.
-  EXPECT_EQ(node_text(text_at(p, 9)), "ex\u2026");
-  // The long cell is cut to what fits its column less the insets and ends in "…".
-  const std::string cut = node_text(text_at(p, 6));
-  const std::size_t kept = static_cast<std::size_t>((raw[0] * scale - 16 - 5.51) / 5.51);
-  EXPECT_EQ(cut, std::string(kept, 'x') + "\u2026");
+  EXPECT_NEAR(centre.x, 54 + raw[0] + raw[1] + raw[2] / 2, 1e-9);
+  EXPECT_EQ(node_text(text_at(p, 9)), "extra");
+}
+
+TEST(BlocksTable, TextsThatDoNotFitWrapWholeInsteadOfBeingCut) {
+  // A long text wraps at its spaces, the short columns keep their words whole, and
+  // nothing is cut with an ellipsis.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += (i ? " word" : "word") + std::to_string(i);
+  Rendered r = render({table({"Parameter", "Description"}, {{"ipiv:", words}})});
+  std::string joined;
+  for (const auto& n : r.pages.at(0).nodes) {
+    if (const auto* t = std::get_if<TextNode>(&n.v)) {
+      const std::string text = node_text(*t);
+      EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+      if (t->meta.semantic_role == "table-cell" && text != "ipiv:") joined += (joined.empty() ? "" : " ") + text;
+      if (t->meta.semantic_role == "table-header") {
+        EXPECT_TRUE(text == "Parameter" || text == "Description");
+      }
+    }
+  }
+  EXPECT_EQ(joined, words);
+}
+
+TEST(BlocksTable, AWordWiderThanThePageIsBrokenWithANotice) {
+  Rendered r = render({table({"h"}, {{std::string(300, 'x')}})});
+  std::string joined;
+  for (const auto& n : r.pages.at(0).nodes) {
+    if (const auto* t = std::get_if<TextNode>(&n.v); t && t->meta.semantic_role == "table-cell")
+      joined += node_text(*t);
+  }
+  EXPECT_EQ(joined, std::string(300, 'x'));
+  EXPECT_EQ(r.pages[0].warnings,
+            std::vector<std::string>{"table 1: a word wider than the page was broken across lines"});
 }
 
 TEST(BlocksTable, RowsContinueWithTheHeaderRepeated) {

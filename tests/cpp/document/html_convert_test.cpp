@@ -225,10 +225,10 @@ TEST(HtmlConvert, InputErrors) {
     EXPECT_EQ(r.result.error().message, c.message) << c.name;
     EXPECT_TRUE(r.pages.empty()) << c.name;
   }
-  // The image scan reads the whole document first: the parser's own error comes back.
-  Converted bad = convert(dir.write("bad.html", std::string("<p><b>x</p>")));
-  ASSERT_FALSE(bad.result.ok());
-  EXPECT_EQ(bad.result.error().kind, ErrorKind::Xml);
+  // The image scan reads the whole document first; tag soup is then read as a browser does.
+  Converted soup = convert(dir.write("soup.html", std::string("<p><b>x</p>")));
+  ASSERT_TRUE(soup.result.ok());
+  EXPECT_EQ(soup.pages.size(), 1u);
 
   Converted missing = convert(dir.file("absent.html"));
   ASSERT_FALSE(missing.result.ok());

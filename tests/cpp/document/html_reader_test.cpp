@@ -210,13 +210,21 @@ TEST(HtmlReader, EventBudget) {
   EXPECT_EQ(zero.error->message, "HTML document exceeds 0 parser events");
 }
 
-TEST(HtmlReader, MalformedDocumentsAreRefused) {
-  for (const char* html : {"<p><b>x</p>", "</p>", "<p>a < b</p>", "<p x=\"1>"}) {
-    Read r = read(html);
-    ASSERT_TRUE(r.error) << html;
-    EXPECT_EQ(r.error->kind, ErrorKind::InvalidInput) << html;
-    EXPECT_EQ(r.error->message.rfind("malformed HTML document: ", 0), 0u) << r.error->message;
+TEST(HtmlReader, TagSoupIsReadAsABrowserReadsIt) {
+  struct Case {
+    const char* html;
+    const char* text;
+  };
+  for (const Case& c : {Case{"<p><b>x</p>", "x"}, Case{"<p>a < b</p>", "a < b"}, Case{"<P>up<P>per", "up"}}) {
+    Read r = read(c.html);
+    ASSERT_FALSE(r.error) << c.html << ": " << r.error->message;
+    ASSERT_FALSE(r.blocks.empty()) << c.html;
+    EXPECT_NE(r.blocks[0].find(c.text), std::string::npos) << r.blocks[0];
   }
+  // A stray end tag alone shows nothing, as in a browser (the renderer refuses that).
+  Read end_only = read("</p>");
+  EXPECT_FALSE(end_only.error);
+  EXPECT_TRUE(end_only.blocks.empty());
   Read comment = read("<!-- open");
   ASSERT_TRUE(comment.error);
   EXPECT_EQ(comment.error->message, "HTML comment is not terminated");

@@ -153,21 +153,15 @@ TEST(XmlTreeEntities, RefusedDeclarations) {
 
 TEST(XmlTreeEntities, DeclarationsOutsideAnInternalSubsetStayRefused) {
   for (std::string_view doc : {
-           std::string_view("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r>&e;</r>"),
-           std::string_view("<!DOCTYPE r PUBLIC '-//X//DTD R//EN' 'r.dtd' [<!ENTITY e 'x'>]><r/>"),
            std::string_view("<r/><!DOCTYPE r [<!ENTITY e 'x'>]>"),
            std::string_view("<!DOCTYPE r [<!ENTITY e 'x'>]><!DOCTYPE r [<!ENTITY f 'y'>]><r/>"),
        }) {
     expect_error(doc, ErrorKind::InvalidInput, kUnsupported);
   }
-  // The skip option passes over an external-only declaration, never one with entities.
-  const XmlTreeOptions skip{.skip_external_doctype = true};
-  auto external = parse_xml_tree("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r/>", kRoomy, "T", skip);
-  ASSERT_FALSE(external.ok());
-  EXPECT_EQ(external.error().message, kUnsupported);
-  auto internal = parse_xml_tree("<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", kRoomy, "T", skip);
-  ASSERT_TRUE(internal.ok());
-  EXPECT_EQ(internal->text, "x");
+  // Beside an external ID (whose DTD is not read) the internal entities expand as ever.
+  auto external = parse_xml_tree("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'x'>]><r>&e;</r>", kRoomy, "T");
+  ASSERT_TRUE(external.ok());
+  EXPECT_EQ(external->text, "x");
 }
 
 TEST(XmlTreeEntities, UndeclaredReferencesStillFail) {
@@ -210,7 +204,8 @@ TEST(XmlTreeEntities, NamespaceDeclarationsUseEntities) {
   // The sniffers' root test reads the entities the same way.
   EXPECT_TRUE(xml_root_is(doc, "RDF", kRdfNs));
   EXPECT_FALSE(xml_root_is(doc, "RDF", kLadspaNs));
-  EXPECT_FALSE(xml_root_is("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'urn:e'>]><r xmlns='&e;'/>", "r", "urn:e"));
+  EXPECT_TRUE(xml_root_is("<!DOCTYPE r SYSTEM 'r.dtd' [<!ENTITY e 'urn:e'>]><r xmlns='&e;'/>", "r", "urn:e"));
+  EXPECT_FALSE(xml_root_is("<!DOCTYPE r [<!ENTITY % e 'urn:e'>]><r xmlns='&e;'/>", "r", "urn:e"));
 }
 
 TEST(XmlTreeEntities, ReaderResolvesAttributesThroughEntityBoundPrefixes) {

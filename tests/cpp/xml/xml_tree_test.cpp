@@ -203,7 +203,8 @@ TEST(XmlTree, TextNamesNamespacesAndAttributes) {
 }
 
 // A declaration that fetches nothing is read (its internal entities are covered in
-// xml_tree_entities_test.cpp); any other is refused.
+// xml_tree_entities_test.cpp, its external DTD, which is never read, in
+// xml_tree_doctype_test.cpp); any other is refused.
 TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
   const std::string_view inert[] = {
       "<!DOCTYPE a><a/>",
@@ -211,6 +212,10 @@ TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
       "<?xml version='1.0'?>\n<!DOCTYPE a [\n\t<!ELEMENT a (b+, c*)>\n\t<!ELEMENT b EMPTY>\n"
       "\t<!ATTLIST b\n\t\tcode CDATA #REQUIRED\n\t\tname CDATA '100% > x'>\n<!-- a ] comment -->"
       "<?pi x?>\n]>\n<a><b code='1'/></a>",
+      "<!DOCTYPE a [<!NOTATION n SYSTEM 'x'>]><a/>",
+      "<!DOCTYPE a SYSTEM 'a.dtd'><a/>",
+      "<!DOCTYPE a PUBLIC '-//X//DTD A//EN' 'http://localhost:1/a.dtd'><a/>",
+      "<!DOCTYPE a SYSTEM 'a.dtd' [<!ELEMENT a ANY>]><a/>",
   };
   for (std::string_view doc : inert) {
     const XmlElement root = parse_ok(doc);
@@ -225,11 +230,7 @@ TEST(XmlTree, OnlyDocumentTypeDeclarationsThatFetchNothingPass) {
       "<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a/>",
       "<!DOCTYPE a [<!ELEMENT a ANY> %p;]><a/>",
       "<!DOCTYPE a [<!ELEMENT a (%inline;)*>]><a/>",
-      "<!DOCTYPE a [<!NOTATION n SYSTEM 'x'>]><a/>",
       "<!DOCTYPE a [<![INCLUDE[<!ELEMENT a ANY>]]>]><a/>",
-      "<!DOCTYPE a SYSTEM 'a.dtd'><a/>",
-      "<!DOCTYPE a PUBLIC '-//X//DTD A//EN' 'http://localhost:1/a.dtd'><a/>",
-      "<!DOCTYPE a SYSTEM 'a.dtd' [<!ELEMENT a ANY>]><a/>",
       "<!DOCTYPE a [<!ELEMENT a ANY>] junk><a/>",
       "<!DOCTYPE a [<!ELEMENTa ANY>]><a/>",
       "<!DOCTYPE a [<!ELEMENT a ANY]><a/>",

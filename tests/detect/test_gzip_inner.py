@@ -1,0 +1,72 @@
+"""gzip data of a format the system reads is decompressed under its budgets and converted as
+its inner format, named by the file name without ".gz" (or the name the gzip header keeps);
+gzip data of no such format keeps its refusal, and a gzip bomb fails fast with a limit."""
+
+import gzip
+import io
+import json
+
+import pytest
+
+from lanternquill import _native
+
+MARKDOWN = b"# Notes\n\nSome *markdown* text.\n"
+VCF = (b"##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"
+       b"1\t100\trs1\tA\tG\t50\tPASS\tDP=10\n")
+STL = (b"solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+       b"endsolid t\n")
+FOAM = (b"FoamFile\n{\n    version 2.0;\n    format ascii;\n    class volScalarField;\n    object U;\n}\n"
+        b"dimensions [0 1 -1 0 0 0 0];\ninternalField uniform 1;\nboundaryField\n{\n}\n")
+NOTICE = "decompressed from gzip"
+
+
+def convert(tmp_path, name, data, **options):
+    source = tmp_path / name
+    source.write_bytes(data)
+    return json.loads(_native._convert_json(str(source), str(tmp_path / "out"), **options))
+
+
+def named_gzip(data, stored_name):
+    buffer = io.BytesIO()
+    with gzip.GzipFile(filename=stored_name, mode="wb", fileobj=buffer) as f:
+        f.write(data)
+    return buffer.getvalue()
+
+
+@pytest.mark.parametrize("name, data, source_format", [
+    ("notes.md.gz", MARKDOWN, "markdown"),
+    ("x.vcf.gz", VCF, "vcf"),
+    ("m.stl.gz", STL, "stl"),
+    ("U.gz", FOAM, "openfoam-field"),
+])
+def test_gzip_of_a_readable_format_gives_its_page(tmp_path, name, data, source_format):
+    report = convert(tmp_path, name, gzip.compress(data))
+    assert report["source_format"] == source_format
+    assert report["page_count"] >= 1 and report["warnings"][0] == NOTICE
+    assert report["source"].endswith(name)
+
+
+def test_multi_member_gzip_and_the_header_name(tmp_path):
+    # bgzip writes many members; the gzip header's name serves when the file has no ".gz".
+    half = len(VCF) // 2
+    report = convert(tmp_path, "download", named_gzip(VCF[:half], "calls.vcf") + gzip.compress(VCF[half:]))
+    assert report["source_format"] == "vcf" and NOTICE in report["warnings"]
+
+
+def test_gzip_bomb_fails_fast_with_a_limit(tmp_path):
+    bomb = gzip.compress(b" " * 20_000_000, compresslevel=9)
+    with pytest.raises(ValueError, match="safety limit exceeded: gzip input expands past 5000000 bytes"):
+        convert(tmp_path, "bomb.md.gz", bomb, max_zip_entry_bytes=5_000_000)
+    assert not any((tmp_path / "out").iterdir())
+
+
+def test_truncated_member_is_an_error(tmp_path):
+    data = gzip.compress(MARKDOWN * 50)
+    with pytest.raises(ValueError, match="gzip input is truncated"):
+        convert(tmp_path, "notes.md.gz", data[:len(data) // 2])
+
+
+def test_gzip_of_no_readable_format_keeps_its_refusal(tmp_path):
+    with pytest.raises(ValueError, match="compressed input is not supported: .*tool.1.gz is gzip data of no "
+                                         "recognized format; decompress it first"):
+        convert(tmp_path, "tool.1.gz", gzip.compress(b'.TH TOOL 1\n.SH NAME\ntool \\- does things\n'))

@@ -1,0 +1,68 @@
+"""Tag soup is read as a browser reads it: implied and mismatched end tags, a bare '<' and
+'&', and upper-case names give the page's text instead of an XML refusal, in an HTML file
+and in an HTML mail body alike; nothing is fetched."""
+
+import json
+import socket
+import xml.etree.ElementTree as ET
+
+import pytest
+
+from lanternquill import _native
+
+SVG = "{http://www.w3.org/2000/svg}"
+SOUP = ("<p>First paragraph with <b>bold text</p><p>Second<ul><li>item one<li>item two</ul>"
+        "<p>Mis <b>nested <i>words</b> here</i> end")
+
+
+def texts(tmp_path, name, data):
+    source = tmp_path / name
+    source.write_text(data, encoding="utf-8")
+    out = tmp_path / "out"
+    report = json.loads(_native._convert_json(str(source), str(out)))
+    return [" ".join("".join(t.itertext()).split())
+            for page in report["pages"]
+            for t in ET.fromstring((out / page["svg"]).read_text(encoding="utf-8")).iter(SVG + "text")]
+
+
+def mail(body):
+    return ("From: a@example.org\r\nTo: b@example.org\r\nSubject: soup\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: text/html; charset=utf-8\r\n\r\n" + body + "\r\n")
+
+
+EXPECTED = ["First paragraph with bold text", "Second", "\u2022 item one", "\u2022 item two",
+            "Mis nested words here end"]
+
+
+@pytest.mark.parametrize("name, wrap", [("soup.html", lambda b: b), ("soup.eml", mail)], ids=["html", "mail"])
+def test_mis_nested_and_implied_end_tags_give_every_word(tmp_path, name, wrap):
+    shown = texts(tmp_path, name, wrap(SOUP))
+    assert [t for t in shown if t in EXPECTED] == EXPECTED
+
+
+@pytest.mark.parametrize("body, words", [
+    ("<p>a < b &amp; c & d</p>", ["a < b & c & d"]),
+    # As the well-formed forms are drawn: a definition as a list item.
+    ("<UL><LI>x<LI>y</UL><DL><DT>term<DD>meaning</DL>", ["\u2022 x", "\u2022 y", "term", "\u2022 meaning"]),
+    ("<table><tr><td>one<td>two</table><p class=unquoted>after", ["one", "two", "after"]),
+    ("<div><p>open paragraph</div><p>next", ["open paragraph", "next"]),
+])
+def test_tag_soup_forms(tmp_path, body, words):
+    shown = texts(tmp_path, "f.html", f"<html><body>{body}</body></html>")
+    assert all(w in shown for w in words), shown
+
+
+def test_tag_soup_fetches_nothing(tmp_path):
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    listener.settimeout(0.2)
+    port = listener.getsockname()[1]
+    try:
+        body = (f'<!DOCTYPE html SYSTEM "http://127.0.0.1:{port}/x.dtd"><p>x<img src="http://127.0.0.1:{port}/i.png">'
+                f'<script src="http://127.0.0.1:{port}/s.js"></script><p>y</div>')
+        assert "y" in texts(tmp_path, "n.html", body)
+        with pytest.raises(socket.timeout):
+            listener.accept()
+    finally:
+        listener.close()
