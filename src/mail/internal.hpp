@@ -46,6 +46,10 @@ std::string truncate_mail_text(std::string_view text, std::size_t max_bytes);
 // ---- plain and flowed text -----------------------------------------------------------
 
 void plain_text_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view text);
+// A plain body that is not flowed, kept as written: one monospace block per paragraph
+// (paragraphs end at blank lines) with its line breaks, indentation and runs of spaces;
+// lines longer than the page are wrapped at the page edge only.
+void plain_text_as_written(std::vector<DocumentBlock>& blocks, std::string_view text);
 void unwrap_flowed_text(std::vector<DocumentBlock>& blocks, std::string_view text, bool delete_spaces);
 
 // ---- inline images -------------------------------------------------------------------

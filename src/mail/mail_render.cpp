@@ -65,6 +65,33 @@ Flowed flowed_text_mode(const mime::MimeMessage& m) {
   return delsp != nullptr && equals_ascii_ci(*delsp, "yes") ? Flowed::DeletedSpaces : Flowed::Yes;
 }
 
+// The shown name of an attachment: the Content-Disposition filename, else the Content-Type
+// name, else "(unnamed)". It is text only; a path in it is shown, never followed.
+std::string attachment_name(const mime::MimePart& part) {
+  const std::string* name = nullptr;
+  if (const mime::HeaderValue* v = part.last("Content-Disposition")) {
+    if (const auto* d = std::get_if<mime::ContentType>(v)) name = d->attribute("filename");
+  }
+  if (name == nullptr || trim_unicode_white_space(*name).empty()) {
+    const mime::ContentType* ct = part.content_type();
+    name = ct != nullptr ? ct->attribute("name") : nullptr;
+  }
+  if (name == nullptr) return "(unnamed)";
+  const std::string shown = collapse_whitespace(sanitize_mail_text(*name));
+  return shown.empty() ? "(unnamed)" : shown;
+}
+
+std::string attachment_media_type(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
+  if (ct == nullptr || ct->type.empty()) return "text/plain";
+  return ascii_lower(ct->type) + "/" + (ct->subtype ? ascii_lower(*ct->subtype) : std::string());
+}
+
+// One line per attachment: "name (type, N bytes)".
+std::string attachment_line(const std::string& name, const std::string& media_type, std::uint64_t size) {
+  return name + " (" + media_type + ", " + std::to_string(size) + (size == 1 ? " byte)" : " bytes)");
+}
+
 bool is_html_part(const mime::MimePart& part) {
   const mime::ContentType* ct = part.content_type();
   return ct != nullptr && ct->is("text", "html");
@@ -175,7 +202,7 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
       if (text.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
       const Flowed mode = flowed_text_mode(m);
       if (mode == Flowed::No) {
-        plain_text_paragraphs(blocks, text);
+        plain_text_as_written(blocks, text);
       } else {
         unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
         notices.emplace_back("RFC 3676 flowed plain text was unwrapped for preview");
@@ -186,7 +213,9 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
   if (candidates.size() > 1 || (plain_path && m.text_body.size() >= 2)) {
     notices.emplace_back("only the first available mail HTML or text body part is displayed");
   }
-  const std::uint64_t used = plain_path ? 0 : collect_used_part_indices(used_keys, images.label_parts).size();
+  const std::unordered_set<std::uint32_t> used_parts =
+      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(used_keys, images.label_parts);
+  const std::uint64_t used = used_parts.size();
   const std::uint64_t attachments = m.attachments.size();
   const std::uint64_t omitted = std::max(attachments > used ? attachments - used : 0,
                                          images.embedded_parts > used ? images.embedded_parts - used : 0);
@@ -194,6 +223,12 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
     notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments/resources: " + std::to_string(omitted) + " omitted"}});
+    for (const std::uint32_t i : m.attachments) {
+      if (i >= m.parts.size() || used_parts.contains(i)) continue;
+      const mime::MimePart& part = m.parts[i];
+      blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
+          "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
+    }
   }
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     notices.emplace_back("one or more mail MIME parts contain transfer-encoding errors");

@@ -94,8 +94,9 @@ struct MsgReader {
   }
 
   Result<std::optional<std::string>> read_msg_string_property(std::string_view id,
-                                                              std::optional<std::uint32_t> code_page) {
-    const std::string base = "/__substg1.0_" + std::string(id);
+                                                              std::optional<std::uint32_t> code_page,
+                                                              std::string_view storage = "") {
+    const std::string base = std::string(storage) + "/__substg1.0_" + std::string(id);
     LQ_ASSIGN_OR_RETURN(std::optional<std::vector<std::uint8_t>> unicode,
                         read_msg_stream(base + "001F", kMaxMsgStringStream));
     std::string text;
@@ -219,6 +220,46 @@ void msg_body_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view te
 
 bool msg_blank(const std::optional<std::string>& text) { return !text || trim_unicode_white_space(*text).empty(); }
 
+// The attachments directly below the root, one line each: the long file name (else the
+// short one, else the display name, else "(unnamed)"), the MIME tag when there is one and
+// the declared length of the data stream. Names are shown as text; nothing is opened.
+Result<std::vector<std::string>> msg_attachment_lines(const CompoundFile& file, MsgReader& reader,
+                                                      std::optional<std::uint32_t> code_page) {
+  std::vector<std::string> lines;
+  LQ_ASSIGN_OR_RETURN(CompoundWalk walk, file.walk("/"));
+  std::vector<std::string> storages;
+  while (true) {
+    LQ_ASSIGN_OR_RETURN(const std::optional<CompoundEntry> entry, walk.next());
+    if (!entry) break;
+    if (entry->kind != CompoundEntryKind::Storage || !starts_with_ascii_ci(entry->name, "__attach_version1.0_")) {
+      continue;
+    }
+    // Only the item's own attachments: "/__attach_version1.0_#N", not those of embedded items.
+    if (entry->path.find('/', 1) != std::string::npos) continue;
+    storages.push_back(entry->path);
+  }
+  for (const std::string& storage : storages) {
+    std::optional<std::string> name;
+    for (const std::string_view id : {"3707", "3704", "3001"}) {
+      LQ_ASSIGN_OR_RETURN(name, reader.read_msg_string_property(id, code_page, storage));
+      if (!msg_blank(name)) break;
+    }
+    LQ_ASSIGN_OR_RETURN(const std::optional<std::string> mime,
+                        reader.read_msg_string_property("370E", code_page, storage));
+    std::string line = msg_blank(name) ? std::string("(unnamed)") : collapse_whitespace(*name);
+    std::string details;
+    if (!msg_blank(mime)) details = collapse_whitespace(*mime);
+    LQ_ASSIGN_OR_RETURN(const std::optional<CompoundEntry> data, file.find(storage + "/__substg1.0_37010102"));
+    if (data && data->kind == CompoundEntryKind::Stream) {
+      if (!details.empty()) details += ", ";
+      details += std::to_string(data->length) + (data->length == 1 ? " byte" : " bytes");
+    }
+    if (!details.empty()) line += " (" + details + ")";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 }  // namespace
 
 ConvertResult convert_msg(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -283,6 +324,8 @@ ConvertResult mail::convert_msg_bytes(std::span<const std::uint8_t> bytes, const
     warnings.push_back(std::to_string(attachments) + " Outlook attachment(s), including inline images, were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments: " + std::to_string(attachments) + " omitted"}});
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> lines, msg_attachment_lines(file, reader, header_cp));
+    for (const std::string& line : lines) blocks.push_back(DocumentBlock{DocumentBlock::ListItem{"\u2022 ", line}});
   }
   if (file.exists("/__substg1.0_007D001F") || file.exists("/__substg1.0_007D001E") ||
       file.exists("/__substg1.0_007D0102")) {

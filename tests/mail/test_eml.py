@@ -94,8 +94,36 @@ def test_attachments_are_counted_not_opened(tmp_path):
         f"Content-Transfer-Encoding: base64\n\n{pdf}\n" for i in range(2))
     message = f"Subject: two files\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee attached.\n{parts}--b--\n"
     result = convert(tmp_path, message, "m.eml")
-    assert result.lines()[-1] == "Attachments/resources: 2 omitted"
+    assert result.lines()[-3:] == ["Attachments/resources: 2 omitted", "\u2022 a0.pdf (application/pdf, 19 bytes)",
+                                   "\u2022 a1.pdf (application/pdf, 19 bytes)"]
     assert result.warnings == ["2 mail attachment/resource part(s) were omitted"]
+
+
+def attachment_part(headers, body="x"):
+    return f"--b\n{headers}\n\n{body}\n"
+
+
+@pytest.mark.parametrize("headers, body, shown", [
+    ('Content-Type: application/pdf\nContent-Disposition: attachment; filename="report.pdf"\n'
+     "Content-Transfer-Encoding: base64", base64.b64encode(bytes(1234)).decode(),
+     "report.pdf (application/pdf, 1234 bytes)"),
+    # The disposition's filename wins over the type's name; RFC 2231 and encoded words decoded.
+    ("Content-Type: text/csv; name=other.csv\nContent-Disposition: attachment; filename*=utf-8''caf%C3%A9.csv",
+     "a,b", "caf\u00e9.csv (text/csv, 3 bytes)"),
+    ('Content-Type: application/zip; name="=?utf-8?q?foo=5F9E5D72.zip?="', "PK", "foo_9E5D72.zip (application/zip, 2 bytes)"),
+    # A path is shown as written and never used.
+    ('Content-Type: application/octet-stream\nContent-Disposition: attachment; filename="../../x.txt"', "x",
+     "../../x.txt (application/octet-stream, 1 byte)"),
+    ("Content-Type: application/octet-stream\nContent-Disposition: attachment", "abc",
+     "(unnamed) (application/octet-stream, 3 bytes)"),
+])
+def test_attachments_are_named(tmp_path, headers, body, shown):
+    message = ("From: a@example.org\nSubject: file\nContent-Type: multipart/mixed; boundary=b\n\n"
+               + attachment_part("Content-Type: text/plain", "See the file.") + attachment_part(headers, body) + "--b--\n")
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-3:] == ["See the file.", "Attachments/resources: 1 omitted", "\u2022 " + shown]
+    assert not any(p.name not in ("conversion.json",) and not p.name.endswith(".svg")
+                   for p in (tmp_path / "out-m-eml").iterdir())
 
 
 def test_two_plain_parts_show_the_first(tmp_path):
@@ -170,3 +198,38 @@ def test_emlx_refusals(tmp_path, data, message):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "m.emlx")
     assert str(err.value) == message
+
+
+PLAIN = "From: a@example.org\nTo: b@example.org\nSubject: plain\nContent-Type: text/plain\n\n"
+
+
+@pytest.mark.parametrize("body, shown", [
+    ("Items:\n- first\n- second\n-- \nSig line\n", ["Items:", "- first", "- second", "--", "Sig line"]),
+    # Footnotes, a word broken at the line end and an indented code line stay as written.
+    ("See [1].\n\n[1] http://example.org/a\n[2] http://example.org/b\nin-\nvite\n    indented  twice\n",
+     ["See [1].", "[1] http://example.org/a", "[2] http://example.org/b", "in-", "vite", "    indented  twice"]),
+    # A long line is wrapped at the page edge only, at a space.
+    ("word " * 30 + "\nnext\n", ["word " * 15, ("word " * 15).rstrip(), "next"]),
+])
+def test_plain_text_keeps_its_lines(tmp_path, body, shown):
+    result = convert(tmp_path, PLAIN + body, "m.eml")
+    assert result.lines()[-len(shown):] == [s.strip() for s in shown]
+    raw = result.pages[0]
+    assert ">    indented  twice<" in raw or "indented" not in body
+
+
+@pytest.mark.parametrize("message, body", [
+    # A content type without a subtype is text/plain (RFC 2045 section 5.2).
+    ("From: a@example.org\nSubject: s\nContent-Type: text; charset=us-ascii\n\nHi, the whole text.\n",
+     "Hi, the whole text."),
+    ("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text\n\nInner text.\n--b--\n",
+     "Inner text."),
+    ("Subject: s\nContent-Type: ;charset=utf-8\n\nNo type at all.\n", "No type at all."),
+    # A header block that runs into its body: the first line that is no header starts it.
+    ("From: a@example.org\nSubject: s\nThis line starts the body.\nSecond line.\n", "This line starts the body."),
+])
+def test_bodies_the_peers_read_are_kept(tmp_path, message, body):
+    result = convert(tmp_path, message, "m.eml")
+    assert body in result.lines()
+    assert "omitted" not in result.text()
+    assert not any("omitted" in w for w in result.warnings)
