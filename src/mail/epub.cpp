@@ -284,6 +284,7 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
   Warnings warnings;
   EpubImageBudget budget;
   std::vector<DocumentBlock> book;
+  std::unordered_set<std::string> converted_paths;
   for (const std::string& idref : spine) {
     const auto item = manifest.find(idref);
     if (item == manifest.end()) {
@@ -296,6 +297,9 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       continue;
     }
     const std::string& path = std::get<0>(resolved);
+    // A file is converted once, at its first place in the spine: items that point at
+    // sections of it ("a.xhtml#s2") or list it again add nothing.
+    if (!converted_paths.insert(path).second) continue;
     auto entry = read_package_entry_opt(package, path, options.max_zip_entry_bytes);
     if (!entry.ok()) {
       if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();

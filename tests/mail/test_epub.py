@@ -40,7 +40,8 @@ def test_spine_order_and_page_breaks(tmp_path):
                  "e": ("text/empty.xhtml", "<html><body></body></html>")}, ["b", "e", "a", "b"])
     result = convert(tmp_path, data, "book.epub")
     firsts = [result.lines(i + 1)[0] for i in range(len(result.pages))]
-    assert firsts == ["Beta", "Alpha", "Beta"]
+    # A chapter listed twice is converted once, at its first place.
+    assert firsts == ["Beta", "Alpha"]
     assert all(r.get("data-source-format") == "html-page" for r in result.roots())
     assert result.warnings == []
 
@@ -98,3 +99,13 @@ def test_total_read_limit(tmp_path):
     data = epub({"a": ("a.xhtml", big), "b": ("b.xhtml", big)}, ["a", "b"])
     with pytest.raises(ValueError, match="EPUB spine content exceeds the 8000-byte total read limit"):
         convert(tmp_path, data, "book.epub", max_zip_entry_bytes=8000)
+
+
+def test_fragment_spine_items_convert_their_file_once(tmp_path):
+    body = '<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Only once.</p><p id="s2">Second section.</p></body></html>'
+    data = epub({"a": ("a.xhtml", body), "a2": ("a.xhtml#s2", None),
+                 "b": ("b.xhtml", '<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Last chapter.</p></body></html>')},
+                ["a", "a2", "b"])
+    result = convert(tmp_path, data, "book.epub")
+    assert result.lines() == ["Only once.", "Second section.", "Last chapter."]
+    assert result.warnings == []
