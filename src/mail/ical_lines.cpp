@@ -204,7 +204,8 @@ class CalendarWalk {
     if (top_level) implied_ = true;
     const bool in_calendar = top_level || (!stack_.empty() && stack_.back() == "VCALENDAR");
     if (x == "VCALENDAR") {
-      if (!stack_.empty() || begun_ || implied_) return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
+      if (!stack_.empty() || begun_ || implied_)
+        return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
       begun_ = true;
     } else if (is_output_kind(x) && in_calendar) {
       if (out_.components.size() >= component_limit_) {
