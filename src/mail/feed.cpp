@@ -55,7 +55,8 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
   if (root.size() == 3 && starts_with_ascii_ci(root, "rss")) return true;
   if (root.size() == 3 && starts_with_ascii_ci(root, "rdf")) {
     return head_has_tag(text, "channel") || head_has_tag(text, "item") ||
-           text.find("purl.org/rss/1.0/") != std::string::npos || text.find("netscape.com/rdf/simple/0.9/") != std::string::npos;
+           text.find("purl.org/rss/1.0/") != std::string::npos ||
+           text.find("netscape.com/rdf/simple/0.9/") != std::string::npos;
   }
   // An Atom 1.0 or 0.3 feed is one even before its first title or entry.
   if (root == "feed") {
