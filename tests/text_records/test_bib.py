@@ -93,7 +93,6 @@ def test_crossref_fields_are_inherited(tmp_path):
 
 
 @pytest.mark.parametrize("source, message", [
-    (b"@misc{k, a = \xff}", "BibTeX input is not valid UTF-8"),
     ("@misc", "BibTeX record has no opening delimiter"),
     ("@misc[k]", "BibTeX record @misc must use braces or parentheses"),
     ("@string{a = {", "BibTeX ignored record is not terminated"),
@@ -152,3 +151,9 @@ def test_recipe_names_read_as_written(tmp_path):
     for word in ("R\u00e9millard", "S\u00f8rensen", "\u00d8ystein", "Ne\u0161lehov\u00e1", "G\u00f6del"):
         assert word in text
     assert "tanalpha" not in text
+
+
+def test_latin1_falls_back_to_windows_1252(tmp_path):
+    case = convert(tmp_path, "l.bib", b"@book{k, title = {Caf\xe9}}")
+    assert lines(case) == ["@book{k}", "title: Caf\u00e9"]
+    assert case.warnings == ["BibTeX input is not UTF-8; Windows-1252 fallback was used"]
