@@ -157,6 +157,13 @@ std::uint64_t count_warc_resources(const std::vector<JsonValue>& resources);
 // The converter over the package's bytes, after the input was read under its cap.
 ConvertResult convert_wacz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 
+// ---- S/MIME ---------------------------------------------------------------------------
+
+// The encapsulated content of a DER or BER ContentInfo of type signed-data (the MIME entity
+// an opaque-signed message carries); nothing when the bytes are no such structure or hold
+// no content. The signature is not verified.
+std::optional<std::string> smime_signed_content(std::string_view der);
+
 // ---- the mail message renderer -------------------------------------------------------
 
 inline constexpr std::uint64_t kMaxMailLines = 1000000;

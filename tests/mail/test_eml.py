@@ -233,3 +233,70 @@ def test_bodies_the_peers_read_are_kept(tmp_path, message, body):
     assert body in result.lines()
     assert "omitted" not in result.text()
     assert not any("omitted" in w for w in result.warnings)
+
+
+def der(tag, content):
+    n = len(content)
+    head = bytes([n]) if n < 128 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag]) + head + content
+
+
+def signed_data(entity, indefinite=False):
+    """A ContentInfo of type signed-data around `entity` (no signer infos, nothing to verify)."""
+    oid_signed = der(0x06, bytes.fromhex("2a864886f70d010702"))
+    oid_data = der(0x06, bytes.fromhex("2a864886f70d010701"))
+    if indefinite:  # BER as streaming signers write it: indefinite lengths, chunked octets
+        chunks = b"".join(der(0x04, entity[i:i + 7]) for i in range(0, len(entity), 7))
+        encap = b"\x30\x80" + oid_data + b"\xa0\x80\x24\x80" + chunks + b"\x00\x00" * 3
+        body = b"\x30\x80" + der(0x02, b"\x01") + der(0x31, b"") + encap + der(0x31, b"") + b"\x00\x00"
+        return b"\x30\x80" + oid_signed + b"\xa0\x80" + body + b"\x00\x00" * 2
+    encap = der(0x30, oid_data + der(0xA0, der(0x04, entity)))
+    return der(0x30, oid_signed + der(0xA0, der(0x30, der(0x02, b"\x01") + der(0x31, b"") + encap + der(0x31, b""))))
+
+
+def smime_message(payload, smime_type="signed-data"):
+    b64 = base64.encodebytes(payload).decode()
+    return ("From: a@example.org\nTo: b@example.org\nSubject: secured\nMIME-Version: 1.0\n"
+            f"Content-Type: application/pkcs7-mime; smime-type={smime_type}; name=smime.p7m\n"
+            "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=smime.p7m\n\n" + b64)
+
+
+@pytest.mark.parametrize("indefinite", [False, True])
+def test_opaque_signed_message_shows_its_content(tmp_path, indefinite):
+    entity = b"Content-Type: text/plain\r\n\r\nSigned body text.\r\n"
+    result = convert(tmp_path, smime_message(signed_data(entity, indefinite)), "m.eml")
+    lines = result.lines()
+    assert lines[:3] == ["secured", "From: a@example.org", "To: b@example.org"]
+    assert "Signed body text." in lines
+    assert "omitted" not in result.text()
+    assert result.warnings == ["S/MIME signed mail: the signature was not checked"]
+
+
+@pytest.mark.parametrize("message, kind", [
+    (smime_message(b"\x30\x03\x02\x01\x00", "enveloped-data"), "S/MIME"),
+    ("From: a@example.org\nSubject: secured\nMIME-Version: 1.0\nContent-Type: multipart/encrypted; "
+     'protocol="application/pgp-encrypted"; boundary=b\n\n--b\nContent-Type: application/pgp-encrypted\n\n'
+     "Version: 1\n--b\nContent-Type: application/octet-stream; name=encrypted.asc\n\n"
+     "-----BEGIN PGP MESSAGE-----\nhQEMA\n-----END PGP MESSAGE-----\n--b--\n", "PGP/MIME"),
+])
+def test_encrypted_message_is_named(tmp_path, message, kind):
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-1] == f"This message is encrypted ({kind}); it was not decrypted."
+    assert result.warnings == [f"encrypted mail message ({kind}) was not decrypted"]
+    assert "BEGIN PGP" not in result.text()
+
+
+def test_detached_signature_is_named_not_counted(tmp_path):
+    message = ("From: a@example.org\nSubject: signed\nContent-Type: multipart/signed; protocol="
+               '"application/pgp-signature"; micalg=pgp-sha256; boundary=b\n\n--b\nContent-Type: text/plain\n\n'
+               "Signed words.\n--b\nContent-Type: application/pgp-signature; name=signature.asc\n\n"
+               "-----BEGIN PGP SIGNATURE-----\niQ\n-----END PGP SIGNATURE-----\n--b--\n")
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-2:] == ["Signed words.", "Signature: application/pgp-signature, not checked"]
+    assert result.warnings == ["mail signature was not checked"]
+
+
+def test_damaged_signed_data_keeps_the_attachment(tmp_path):
+    result = convert(tmp_path, smime_message(b"\x30\x80\x06"), "m.eml")
+    assert "\u2022 smime.p7m (application/pkcs7-mime, 3 bytes)" in result.lines()
+    assert result.warnings[0] == "S/MIME signed data could not be read; its content is not shown"
