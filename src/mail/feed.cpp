@@ -35,8 +35,9 @@ static bool head_has_tag(std::string_view text, std::string_view name) {
   return false;
 }
 
-// The first element of the head is an RSS root, an RDF root with a channel or item tag or
-// the RSS 1.0 or 0.90 namespace, or an Atom feed root with a title or entry tag or an Atom
+// The first element of the head is an RSS root with a channel or item tag or a version
+// attribute, an RDF root with
+// one of them or the RSS 1.0 or 0.90 namespace, or an Atom feed root with a title or entry tag or an Atom
 // namespace; a document type declaration first answers no.
 bool sniff_feed(std::span<const std::uint8_t> head) {
   const std::string_view bytes = head_view(head);
@@ -52,7 +53,13 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
     }
   }
   const std::string text = head_lower_text(head);
-  if (root.size() == 3 && starts_with_ascii_ci(root, "rss")) return true;
+  if (root.size() == 3 && starts_with_ascii_ci(root, "rss")) {
+    if (head_has_tag(text, "channel") || head_has_tag(text, "item")) return true;
+    // An rss root with its version attribute is a feed before its first channel.
+    const std::size_t open = text.find("<rss");
+    const std::size_t close = open == std::string::npos ? open : text.find('>', open);
+    return close != std::string::npos && text.substr(open, close - open).find("version=") != std::string::npos;
+  }
   if (root.size() == 3 && starts_with_ascii_ci(root, "rdf")) {
     return head_has_tag(text, "channel") || head_has_tag(text, "item") ||
            text.find("purl.org/rss/1.0/") != std::string::npos ||

@@ -22,12 +22,12 @@ void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view 
   for (const mime::AddressGroup& group : list->groups) {
     for (const mime::Mailbox& box : group.mailboxes) {
       std::string shown;
-      if (box.name && box.address) {
+      if (box.name && box.address && !equals_ascii_ci(*box.name, *box.address)) {
         shown = *box.name + " <" + *box.address + ">";
+      } else if (box.address) {
+        shown = *box.address;  // a name that only repeats the address is shown once
       } else if (box.name) {
         shown = *box.name;
-      } else if (box.address) {
-        shown = *box.address;
       }
       if (shown.empty()) continue;
       if (!joined.empty()) joined += ", ";

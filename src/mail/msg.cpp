@@ -200,9 +200,10 @@ std::optional<std::string> msg_sender_text(const std::optional<std::string>& nam
                                            const std::optional<std::string>& address) {
   const std::string_view n = name ? trim_unicode_white_space(*name) : std::string_view();
   const std::string_view a = address ? trim_unicode_white_space(*address) : std::string_view();
-  if (!n.empty() && !a.empty()) return std::string(n) + " <" + std::string(a) + ">";
-  if (!n.empty()) return std::string(n);
+  // A name that only repeats the address is shown once.
+  if (!n.empty() && !a.empty() && !equals_ascii_ci(n, a)) return std::string(n) + " <" + std::string(a) + ">";
   if (!a.empty()) return std::string(a);
+  if (!n.empty()) return std::string(n);
   return std::nullopt;
 }
 

@@ -300,3 +300,16 @@ def test_damaged_signed_data_keeps_the_attachment(tmp_path):
     result = convert(tmp_path, smime_message(b"\x30\x80\x06"), "m.eml")
     assert "\u2022 smime.p7m (application/pkcs7-mime, 3 bytes)" in result.lines()
     assert result.warnings[0] == "S/MIME signed data could not be read; its content is not shown"
+
+
+@pytest.mark.parametrize("header, shown", [
+    ("aperson@dom.ain (Anne P. Erson)", "From: Anne P. Erson <aperson@dom.ain>"),
+    ("<aperson@dom.ain> (Anne =?utf-8?q?Ers=C3=B6n?=)", "From: Anne Ers\u00f6n <aperson@dom.ain>"),
+    ('"Real Name" <r@example.org> (ignored comment)', "From: Real Name <r@example.org>"),
+    ("MAILER DAEMON <>", "From: MAILER DAEMON"),
+    ('"christoph@freiraum.xyz" <christoph@freiraum.xyz>', "From: christoph@freiraum.xyz"),
+    ("a@x.org (A), b@x.org", "From: A <a@x.org>, b@x.org"),
+])
+def test_address_rows_keep_rfc822_forms(tmp_path, header, shown):
+    result = convert(tmp_path, f"From: {header}\nSubject: s\n\nbody\n", "m.eml")
+    assert result.lines()[1] == shown

@@ -115,3 +115,8 @@ def test_attachments_are_named(tmp_path):
     cf.stream("__properties_version1.0", b"\x00" * 32, parent=second)
     result = convert(tmp_path, cf.build(), "m.msg")
     assert result.lines()[-3:] == ["Attachments: 2 omitted", "\u2022 a.txt (text/plain, 5 bytes)", "\u2022 (unnamed)"]
+
+
+def test_sender_named_by_its_address_is_shown_once(tmp_path):
+    data = msg(strings={"0037": "s", "0C1A": "christoph@freiraum.xyz", "0C1F": "christoph@freiraum.xyz", "1000": "b"})
+    assert convert(tmp_path, data, "m.msg").lines()[1] == "From: christoph@freiraum.xyz"

@@ -86,7 +86,9 @@ const std::vector<test::SniffCase>& cases() {
       {"ris", sniff_ris, "TY - JOUR\n", false},
       {"ris", sniff_ris, "\xEF\xBB\xBFTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "AU  - X\nTY  - JOUR\n", false},
-      {"ris", sniff_ris, "TY  - JOUR\n\xC3", false},
+      // Text that is not UTF-8 is still RIS: the converter reads it as Windows-1252.
+      {"ris", sniff_ris, "TY  - JOUR\n\xC3", true},
+      {"ris", sniff_ris, "TY  - JOUR\nTI  - Caf\xE9\n", true},
 
       // TTML: a tt root declaring a TTML namespace.
       {"ttml", sniff_ttml, "<?xml version=\"1.0\"?>\n<!-- c -->\n<tt xmlns=\"" + kTtmlNs + "\"><body/></tt>", true},
