@@ -4,8 +4,10 @@
 #include "mail/mail.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -45,6 +47,10 @@ constexpr std::string_view kPropertyStream = "/__properties_version1.0";
 struct MsgCodePages {
   std::optional<std::uint32_t> message;
   std::optional<std::uint32_t> internet;
+  // FILETIME values (100 ns since 1601-01-01 UTC) of PR_CLIENT_SUBMIT_TIME (0x0039) and
+  // PR_MESSAGE_DELIVERY_TIME (0x0E06).
+  std::optional<std::uint64_t> submit_time;
+  std::optional<std::uint64_t> delivery_time;
 };
 
 struct MsgReader {
@@ -83,6 +89,13 @@ struct MsgReader {
       const auto u16 = [&](std::size_t o) {
         return static_cast<std::uint16_t>((*bytes)[at + o] | ((*bytes)[at + o + 1] << 8));
       };
+      if (u16(0) == 0x0040) {  // PT_SYSTIME: a 64-bit FILETIME in the value field
+        std::uint64_t time = 0;
+        for (int b = 7; b >= 0; --b) time = (time << 8) | (*bytes)[at + 8 + static_cast<std::size_t>(b)];
+        if (u16(2) == 0x0039) pages.submit_time = time;
+        if (u16(2) == 0x0E06) pages.delivery_time = time;
+        continue;
+      }
       if (u16(0) != 0x0003) continue;
       const std::uint32_t value =
           static_cast<std::uint32_t>((*bytes)[at + 8]) | (static_cast<std::uint32_t>((*bytes)[at + 9]) << 8) |
@@ -219,6 +232,24 @@ void msg_body_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view te
   mail::plain_text_paragraphs(blocks, text);
 }
 
+// A FILETIME as the EML page shows dates, in UTC ("2018-03-23T16:06:29Z"); nothing for 0
+// or a time past the year 9999.
+std::optional<std::string> msg_filetime_text(std::uint64_t filetime) {
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kDaysFrom1601To1970 = 134774;
+  const std::uint64_t seconds = filetime / kTicksPerSecond;
+  const auto days = static_cast<std::int64_t>(seconds / 86400) - kDaysFrom1601To1970;
+  const std::uint64_t of_day = seconds % 86400;
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+  const int year = static_cast<int>(date.year());
+  if (filetime == 0 || year > 9999) return std::nullopt;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02uZ", year, static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<unsigned>(of_day / 3600),
+                static_cast<unsigned>(of_day / 60 % 60), static_cast<unsigned>(of_day % 60));
+  return std::string(text);
+}
+
 bool msg_blank(const std::optional<std::string>& text) { return !text || trim_unicode_white_space(*text).empty(); }
 
 // The attachments directly below the root, one line each: the long file name (else the
@@ -303,6 +334,9 @@ ConvertResult mail::convert_msg_bytes(std::span<const std::uint8_t> bytes, const
   push_msg_header_row(blocks, "To", to);
   push_msg_header_row(blocks, "Cc", cc);
   push_msg_header_row(blocks, "Bcc", bcc);
+  if (const std::optional<std::uint64_t> time = pages.submit_time ? pages.submit_time : pages.delivery_time) {
+    push_msg_header_row(blocks, "Date", msg_filetime_text(*time));
+  }
   blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
   if (!msg_blank(html)) {
     if (contains_ascii_ci(*html, "<script") || contains_ascii_ci(*html, "<style")) {

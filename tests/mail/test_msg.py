@@ -120,3 +120,22 @@ def test_attachments_are_named(tmp_path):
 def test_sender_named_by_its_address_is_shown_once(tmp_path):
     data = msg(strings={"0037": "s", "0C1A": "christoph@freiraum.xyz", "0C1F": "christoph@freiraum.xyz", "1000": "b"})
     assert convert(tmp_path, data, "m.msg").lines()[1] == "From: christoph@freiraum.xyz"
+
+
+def filetime(text):
+    import datetime
+    moment = datetime.datetime.fromisoformat(text).replace(tzinfo=datetime.timezone.utc)
+    epoch = datetime.datetime(1601, 1, 1, tzinfo=datetime.timezone.utc)
+    return int((moment - epoch).total_seconds()) * 10000000
+
+
+@pytest.mark.parametrize("times, shown", [
+    ({0x0039: "2018-03-23T16:06:29"}, "Date: 2018-03-23T16:06:29Z"),
+    ({0x0E06: "1999-12-31T23:59:59"}, "Date: 1999-12-31T23:59:59Z"),
+    # The submit time wins over the delivery time.
+    ({0x0E06: "2020-01-02T03:04:05", 0x0039: "2020-01-01T00:00:00"}, "Date: 2020-01-01T00:00:00Z"),
+])
+def test_date_from_the_property_stream(tmp_path, times, shown):
+    body = b"".join(struct.pack("<HHIQ", 0x0040, pid, 0, filetime(t)) for pid, t in times.items())
+    data = msg(strings={"0037": "Dated", "0C1F": "a@example.org", "1000": "b"}, raw_props=b"\x00" * 32 + body)
+    assert convert(tmp_path, data, "m.msg").lines()[:3] == ["Dated", "From: a@example.org", shown]
