@@ -146,11 +146,13 @@ struct WaczPages {
   std::vector<std::vector<std::string>> rows;  // Page, URL, Status / MIME, Title / time
   std::uint64_t pages = 0;
   std::uint64_t masked = 0;
+  std::optional<std::string> list_title;  // the title of the list's header line
 };
 
-// The page list of a WACZ package, one JSON object per line: a row per object line, the
-// page count and the number of masked URL values. Blank lines are skipped but counted in the
-// line numbers of the messages.
+// The page list of a WACZ package, one JSON object per line: a row per page line, the page
+// count and the number of masked URL values. A first object with "format" and no URL is
+// the list's header, not a page; its title is kept. Blank lines are skipped but counted in
+// the line numbers of the messages.
 Result<WaczPages> parse_wacz_pages(std::string_view bytes);
 // The manifest resources whose "path" ends in ".warc" in any letter case.
 std::uint64_t count_warc_resources(const std::vector<JsonValue>& resources);
