@@ -45,6 +45,11 @@ const std::vector<test::SniffCase>& cases() {
       {"jt", sniff_jt, "Version " + std::string(86, 'x') + " JT", false},
       {"jt", sniff_jt, "version 9.5 JT", false},
       {"jt", sniff_jt, "Version 9.5 jt", false},
+      // Without " JT": a version number, 80 text bytes and a byte-order marker.
+      {"jt", sniff_jt, "Version 8.0" + std::string(69, ' ') + std::string(1, '\0') + "12345678", true},
+      {"jt", sniff_jt, "Version 8.0" + std::string(69, ' ') + "\x07" + "12345678", false},
+      {"jt", sniff_jt, "Version 8.0" + std::string(68, ' ') + "\x01" + std::string(1, '\0') + "1234", false},
+      {"jt", sniff_jt, "Version x.0" + std::string(69, ' ') + std::string(1, '\0') + "12345678", false},
 
       // EnergyPlus weather file: the first line starts LOCATION, in any case.
       {"epw", sniff_energyplus_epw, "Location,Chicago,IL,USA\nDESIGN CONDITIONS,0\n", true},
