@@ -316,8 +316,11 @@ Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOption
   if (signature_count > 0) {
     for (const std::uint32_t i : m.attachments) {
       if (!signatures.contains(i)) continue;
-      blocks.push_back(
-          DocumentBlock{DocumentBlock::Paragraph{"Signature: " + attachment_media_type(m.parts[i]) + ", not checked"}});
+      const mime::MimePart& part = m.parts[i];
+      const std::string name = attachment_name(part);
+      const std::string media = attachment_media_type(part);
+      blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{
+          "Signature: " + (name == "(unnamed)" ? media : name + " (" + media + ")") + ", not checked"}});
     }
     notices.emplace_back("mail signature was not checked");
   }

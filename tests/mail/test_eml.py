@@ -292,7 +292,7 @@ def test_detached_signature_is_named_not_counted(tmp_path):
                "Signed words.\n--b\nContent-Type: application/pgp-signature; name=signature.asc\n\n"
                "-----BEGIN PGP SIGNATURE-----\niQ\n-----END PGP SIGNATURE-----\n--b--\n")
     result = convert(tmp_path, message, "m.eml")
-    assert result.lines()[-2:] == ["Signed words.", "Signature: application/pgp-signature, not checked"]
+    assert result.lines()[-2:] == ["Signed words.", "Signature: signature.asc (application/pgp-signature), not checked"]
     assert result.warnings == ["mail signature was not checked"]
 
 
