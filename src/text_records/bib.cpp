@@ -91,14 +91,11 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_bib_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // BibTeX declares no charset: text that is not UTF-8 is read as Windows-1252.
   std::string decoded;
-  const bool fallback = !is_valid_utf8(text);
-  if (fallback) {
-    decoded = text_records::decode_windows_1252(text);
-    text = decoded;
-  }
+  bool fallback = false;
+  std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
   LQ_ASSIGN_OR_RETURN(BibDatabase database, parse_bibtex(text));
   Warnings warnings = std::move(database.warnings);
   if (fallback) warnings.insert(warnings.begin(), "BibTeX input is not UTF-8; Windows-1252 fallback was used");

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/legacy_text.hpp"
+#include "base/text_utf8.hpp"
 #include "text_records/record_support.hpp"
 
 namespace lq::text_records {
@@ -56,6 +57,13 @@ std::string decode_windows_1252(std::string_view bytes) {
     decoder->decode_append(as_bytes(bytes), out);
   }
   return out;
+}
+
+std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage, bool& fell_back) {
+  fell_back = !is_valid_utf8(bytes);
+  if (!fell_back) return bytes;
+  storage = decode_windows_1252(bytes);
+  return storage;
 }
 
 }  // namespace lq::text_records

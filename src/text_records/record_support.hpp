@@ -37,4 +37,8 @@ std::optional<std::string> decode_declared_charset(std::string_view bytes, std::
 // Bytes read as Windows-1252, the reading of text that is not UTF-8 and names no charset.
 std::string decode_windows_1252(std::string_view bytes);
 
+// The text of a format that declares no charset: `bytes` itself when it is UTF-8, else its
+// Windows-1252 reading kept in `storage` (and `fell_back` raised).
+std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage, bool& fell_back);
+
 }  // namespace lq::text_records

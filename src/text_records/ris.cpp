@@ -209,14 +209,11 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // RIS declares no charset: text that is not UTF-8 is read as Windows-1252.
   std::string decoded;
-  const bool fallback = !is_valid_utf8(text);
-  if (fallback) {
-    decoded = text_records::decode_windows_1252(text);
-    text = decoded;
-  }
+  bool fallback = false;
+  std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
   text = text_records::drop_leading_bom(text);
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
