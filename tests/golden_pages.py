@@ -53,10 +53,13 @@ def page_files(report, out, case):
 
 def packed_input(source, folder):
     """An input written as `<case>.<ext>.parts` is a ZIP package kept as text, one section per
-    entry, each headed by a line "=== entry/name": it is packed into `<case>.<ext>` in
-    `folder`, which is converted instead. Other inputs are converted where they lie."""
+    entry, each headed by a line "=== entry/name" (or "=== entry/name base64" for a binary
+    entry such as an image, its lines holding the Base64 of its bytes): it is packed into
+    `<case>.<ext>` in `folder`, which is converted instead. Other inputs are converted where
+    they lie."""
     if source.suffix != ".parts":
         return source
+    import base64
     import zipfile
     packed = folder / source.stem
     name, lines = None, []
@@ -64,7 +67,10 @@ def packed_input(source, folder):
         for line in source.read_text(encoding="utf-8").splitlines(keepends=True) + ["=== "]:
             if line.startswith("=== "):
                 if name:
-                    z.writestr(name, "".join(lines))
+                    if name.endswith(" base64"):
+                        z.writestr(name[:-len(" base64")], base64.b64decode("".join(lines)))
+                    else:
+                        z.writestr(name, "".join(lines))
                 name, lines = line[4:].strip(), []
             else:
                 lines.append(line)

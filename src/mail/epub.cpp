@@ -12,6 +12,7 @@
 #include "base/text_utf8.hpp"
 #include "mail/internal.hpp"
 #include "mail/mail.hpp"
+#include "svg/svg_escape.hpp"
 #include "xml/xml_attr.hpp"
 #include "xml/xml_names.hpp"
 #include "xml/xml_reader.hpp"
@@ -116,9 +117,11 @@ bool charge_epub_image_totals(std::uint32_t width, std::uint32_t height, std::ui
   return true;
 }
 
+// `source_paths`, when given, receives the package path of each embedded source.
 Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images(
     const OpcPackage& package, std::string_view chapter, std::string_view text, EpubImageBudget& budget,
-    std::vector<std::string>& warnings, std::uint64_t max_events) {
+    std::vector<std::string>& warnings, std::uint64_t max_events,
+    std::unordered_map<std::string, std::string>* source_paths = nullptr) {
   std::unordered_map<std::string, EmbeddedImage> map;
   const std::uint64_t room =
       budget.image_references <= kMaxEpubImageRefs ? kMaxEpubImageRefs - budget.image_references : 0;
@@ -191,6 +194,7 @@ Result<std::unordered_map<std::string, EmbeddedImage>> embed_epub_chapter_images
     uri.reserve(length);
     append_base64(uri, bytes);
     map.emplace(source, EmbeddedImage{std::move(uri), dims->first, dims->second});
+    if (source_paths != nullptr) source_paths->emplace(source, std::get<0>(resolved));
   }
   if (sources.truncated) {
     add_warning_to_list(warnings, "EPUB image references exceeded the supported limit; remaining images were omitted");
@@ -228,6 +232,22 @@ Result<std::string> read_epub_part(const OpcPackage& package, std::string_view n
   return std::string(text);
 }
 
+// The cover page: the declared cover image drawn through the chapter image step and its
+// budgets, as a chapter holding only that image would draw it. Nothing when it cannot be
+// drawn (the image step's notices say why).
+Result<std::vector<DocumentBlock>> epub_cover_blocks(const OpcPackage& package, const std::string& package_path,
+                                                     const std::string& href, EpubImageBudget& budget,
+                                                     std::vector<std::string>& warnings,
+                                                     const ConvertOptions& options) {
+  const std::string html = "<html><body><img src=\"" + escape_xml_text(href, true) + "\" alt=\"Cover\"/></body></html>";
+  LQ_ASSIGN_OR_RETURN(const auto images,
+                      embed_epub_chapter_images(package, package_path, html, budget, warnings, options.max_xml_events));
+  if (images.empty()) return std::vector<DocumentBlock>();
+  LQ_ASSIGN_OR_RETURN(HtmlBlocks converted,
+                      html_to_blocks(html, options.max_xml_events, kMaxEpubHtml, images, false, std::nullopt));
+  return std::move(converted.blocks);
+}
+
 }  // namespace
 
 ConvertResult convert_epub(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
@@ -257,6 +277,8 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
                                                             "EPUB package document"));
   std::unordered_map<std::string, std::string> manifest;
   std::vector<std::string> spine;
+  std::optional<std::string> cover_href;
+  std::optional<std::string> cover_id;
   LQ_TRY(
       walk_epub_xml(opf, options.max_xml_events, "EPUB package document", [&](const xml::XmlEvent& e) -> Result<bool> {
         const std::string_view name = xml::local_name(e.tag.name);
@@ -272,8 +294,19 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
             if (manifest.size() >= kMaxEpubItems) {
               return ConvertError::limit("EPUB manifest exceeds 100000 items");
             }
+            // EPUB 3 declares the cover as the item with the "cover-image" property.
+            if (const std::optional<std::string> properties = attr_local(e, "properties");
+                properties && !cover_href &&
+                std::ranges::any_of(split_unicode_words(*properties),
+                                    [](std::string_view p) { return p == "cover-image"; })) {
+              cover_href = *href;
+            }
             manifest[std::move(*id)] = std::move(*href);
           }
+        } else if (name == "meta") {
+          // EPUB 2 names the cover item by its id.
+          const std::optional<std::string> meta_name = attr_local(e, "name");
+          if (meta_name && *meta_name == "cover" && !cover_id) cover_id = attr_local(e, "content");
         }
         return false;
       }));
@@ -284,6 +317,8 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
   Warnings warnings;
   EpubImageBudget budget;
   std::vector<DocumentBlock> book;
+  std::unordered_set<std::string> converted_paths;
+  std::unordered_set<std::string> drawn_images;  // package paths of the images the chapters draw
   for (const std::string& idref : spine) {
     const auto item = manifest.find(idref);
     if (item == manifest.end()) {
@@ -296,6 +331,9 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       continue;
     }
     const std::string& path = std::get<0>(resolved);
+    // A file is converted once, at its first place in the spine: items that point at
+    // sections of it ("a.xhtml#s2") or list it again add nothing.
+    if (!converted_paths.insert(path).second) continue;
     auto entry = read_package_entry_opt(package, path, options.max_zip_entry_bytes);
     if (!entry.ok()) {
       if (entry.error().kind == ErrorKind::LimitExceeded) return std::move(entry).error();
@@ -318,8 +356,9 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       warnings.push_back("EPUB spine resource '" + path + "' is not valid UTF-8: " + *fault);
       continue;
     }
-    LQ_ASSIGN_OR_RETURN(const auto images,
-                        embed_epub_chapter_images(package, path, text, budget, warnings, options.max_xml_events));
+    std::unordered_map<std::string, std::string> source_paths;
+    LQ_ASSIGN_OR_RETURN(const auto images, embed_epub_chapter_images(package, path, text, budget, warnings,
+                                                                     options.max_xml_events, &source_paths));
     auto converted = html_to_blocks(text, options.max_xml_events, html_limit, images, false, std::nullopt);
     if (!converted.ok()) {
       if (converted.error().kind == ErrorKind::LimitExceeded) {
@@ -330,9 +369,28 @@ ConvertResult mail::convert_epub_package(const OpcPackage& package, const Conver
       continue;
     }
     for (const std::string& w : converted->warnings) add_warning_to_list(warnings, w);
+    for (const std::string& key : converted->used_image_keys) {
+      if (const auto it = source_paths.find(key); it != source_paths.end()) drawn_images.insert(it->second);
+    }
     if (converted->blocks.empty()) continue;
     if (!book.empty()) book.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
     for (DocumentBlock& b : converted->blocks) book.push_back(std::move(b));
+  }
+  // The declared cover is the book's first page unless a chapter already shows it.
+  if (!cover_href && cover_id) {
+    if (const auto it = manifest.find(*cover_id); it != manifest.end()) cover_href = it->second;
+  }
+  if (cover_href) {
+    auto resolved = resolve_epub_href(package_dir, *cover_href);
+    if (resolved.index() == 0 && !drawn_images.contains(std::get<0>(resolved))) {
+      LQ_ASSIGN_OR_RETURN(std::vector<DocumentBlock> cover,
+                          epub_cover_blocks(package, *package_path, *cover_href, budget, warnings, options));
+      if (!cover.empty()) {
+        if (!book.empty()) cover.push_back(DocumentBlock{DocumentBlock::PageBreak{}});
+        for (DocumentBlock& b : book) cover.push_back(std::move(b));
+        book = std::move(cover);
+      }
+    }
   }
   if (book.empty()) return ConvertError::invalid("no chapter text found in EPUB spine");
   LQ_TRY(render_document_blocks(std::move(book), sink, options));

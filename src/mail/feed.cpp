@@ -35,8 +35,10 @@ static bool head_has_tag(std::string_view text, std::string_view name) {
   return false;
 }
 
-// The first element of the head is an RSS or RDF root with a channel or item tag, or an
-// Atom feed root with a title or entry tag; a document type declaration first answers no.
+// The first element of the head is an RSS root with a channel or item tag or a version
+// attribute, an RDF root with
+// one of them or the RSS 1.0 or 0.90 namespace, or an Atom feed root with a title or entry tag or an Atom
+// namespace; a document type declaration first answers no.
 bool sniff_feed(std::span<const std::uint8_t> head) {
   const std::string_view bytes = head_view(head);
   xml::XmlReader reader(bytes);
@@ -51,10 +53,24 @@ bool sniff_feed(std::span<const std::uint8_t> head) {
     }
   }
   const std::string text = head_lower_text(head);
-  if ((root.size() == 3 && (starts_with_ascii_ci(root, "rss") || starts_with_ascii_ci(root, "rdf")))) {
-    return head_has_tag(text, "channel") || head_has_tag(text, "item");
+  if (root.size() == 3 && starts_with_ascii_ci(root, "rss")) {
+    if (head_has_tag(text, "channel") || head_has_tag(text, "item")) return true;
+    // An rss root with its version attribute is a feed before its first channel.
+    const std::size_t open = text.find("<rss");
+    const std::size_t close = open == std::string::npos ? open : text.find('>', open);
+    return close != std::string::npos && text.substr(open, close - open).find("version=") != std::string::npos;
   }
-  if (root == "feed") return head_has_tag(text, "title") || head_has_tag(text, "entry");
+  if (root.size() == 3 && starts_with_ascii_ci(root, "rdf")) {
+    return head_has_tag(text, "channel") || head_has_tag(text, "item") ||
+           text.find("purl.org/rss/1.0/") != std::string::npos ||
+           text.find("netscape.com/rdf/simple/0.9/") != std::string::npos;
+  }
+  // An Atom 1.0 or 0.3 feed is one even before its first title or entry.
+  if (root == "feed") {
+    return head_has_tag(text, "title") || head_has_tag(text, "entry") ||
+           text.find("http://www.w3.org/2005/atom") != std::string::npos ||
+           text.find("http://purl.org/atom/ns#") != std::string::npos;
+  }
   return false;
 }
 
@@ -79,12 +95,28 @@ struct FeedSummary {
 
 std::uint64_t feed_sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-// An element's text. An Atom text construct of type "xhtml" holds its whole text inside one
-// XHTML div, so an element without text of its own shows the text of its descendants.
+std::string_view feed_attribute(const xml::XmlElement& e, std::string_view name) {
+  const auto it = e.attributes.find(std::string(name));
+  return it == e.attributes.end() ? std::string_view() : std::string_view(it->second);
+}
+
+// An element's text. Markup inside it (an Atom text construct of type "xhtml", or naked
+// HTML) shows the text of the element and its descendants; escaped HTML (type "html") is
+// shown with its tags removed and its references decoded; an Atom 0.3 construct in
+// mode "base64" is decoded when it holds UTF-8.
 std::string feed_text(const xml::XmlElement& e) {
-  const std::string_view own = trim_unicode_white_space(e.text);
-  if (own.empty() && !e.children.empty()) return mail::truncate_mail_text(xml::element_text_deep(e), 512);
-  return mail::truncate_mail_text(own, 512);
+  std::string text = e.children.empty() ? std::string(trim_unicode_white_space(e.text)) : xml::element_text_deep(e);
+  if (e.children.empty() && equals_ascii_ci(feed_attribute(e, "mode"), "base64")) {
+    bool problem = false;
+    std::string decoded = mime::decode_base64_lenient(text, problem);
+    if (!problem && is_valid_utf8(decoded)) text = std::move(decoded);
+  }
+  const std::string_view type = feed_attribute(e, "type");
+  if (e.children.empty() && (equals_ascii_ci(type, "html") || equals_ascii_ci(type, "text/html")) &&
+      text.find_first_of("<&") != std::string::npos) {
+    text = collapse_whitespace(mime::mime_html_to_text(text));
+  }
+  return mail::truncate_mail_text(trim_unicode_white_space(text), 512);
 }
 
 const xml::XmlElement* feed_first_child(const std::vector<xml::XmlElement>& children, std::string_view name) {

@@ -170,10 +170,18 @@ class CalendarWalk {
 
   // The closing checks and notices once every line is read.
   Status finish(std::string_view expected_version) {
-    if (!begun_ || !ended_ || !stack_.empty() || open_) {
+    const bool framed = begun_ && ended_;
+    if (!(framed || (implied_ && !begun_)) || !stack_.empty() || open_) {
       return ConvertError::invalid("calendar file is missing a balanced VCALENDAR component");
     }
-    if (!version_ || *version_ != expected_version) {
+    if (implied_) {
+      out_.warnings.push_back(
+          "calendar components stand outside a VCALENDAR; they were read as one calendar of version " +
+          std::string(expected_version));
+    } else if (!version_) {
+      out_.warnings.push_back("calendar without a VERSION property was read as version " +
+                              std::string(expected_version));
+    } else if (*version_ != expected_version) {
       return ConvertError::unsupported("calendar version " + quoted_version(version_) + " is unsupported; version " +
                                        std::string(expected_version) + " is required");
     }
@@ -190,9 +198,14 @@ class CalendarWalk {
  private:
   Status begin(std::string x) {
     if (stack_.size() >= kMaxCalDepth) return ConvertError::limit("calendar component nesting exceeds 64");
-    const bool in_calendar = !stack_.empty() && stack_.back() == "VCALENDAR";
+    // An event, to-do, journal or free/busy entry at the top level of a file that has no
+    // VCALENDAR is a component of an implied calendar.
+    const bool top_level = stack_.empty() && !begun_ && is_output_kind(x);
+    if (top_level) implied_ = true;
+    const bool in_calendar = top_level || (!stack_.empty() && stack_.back() == "VCALENDAR");
     if (x == "VCALENDAR") {
-      if (!stack_.empty() || begun_) return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
+      if (!stack_.empty() || begun_ || implied_)
+        return ConvertError::invalid("calendar has a nested or repeated VCALENDAR");
       begun_ = true;
     } else if (is_output_kind(x) && in_calendar) {
       if (out_.components.size() >= component_limit_) {
@@ -259,6 +272,7 @@ class CalendarWalk {
   bool ended_ = false;
   bool timezone_ = false;
   bool unsupported_component_ = false;
+  bool implied_ = false;
   std::optional<std::string> version_;
   std::uint64_t count_ = 0;
   std::uint64_t value_bytes_ = 0;

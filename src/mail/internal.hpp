@@ -46,6 +46,10 @@ std::string truncate_mail_text(std::string_view text, std::size_t max_bytes);
 // ---- plain and flowed text -----------------------------------------------------------
 
 void plain_text_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view text);
+// A plain body that is not flowed, kept as written: one monospace block per paragraph
+// (paragraphs end at blank lines) with its line breaks, indentation and runs of spaces;
+// lines longer than the page are wrapped at the page edge only.
+void plain_text_as_written(std::vector<DocumentBlock>& blocks, std::string_view text);
 void unwrap_flowed_text(std::vector<DocumentBlock>& blocks, std::string_view text, bool delete_spaces);
 
 // ---- inline images -------------------------------------------------------------------
@@ -142,16 +146,25 @@ struct WaczPages {
   std::vector<std::vector<std::string>> rows;  // Page, URL, Status / MIME, Title / time
   std::uint64_t pages = 0;
   std::uint64_t masked = 0;
+  std::optional<std::string> list_title;  // the title of the list's header line
 };
 
-// The page list of a WACZ package, one JSON object per line: a row per object line, the
-// page count and the number of masked URL values. Blank lines are skipped but counted in the
-// line numbers of the messages.
+// The page list of a WACZ package, one JSON object per line: a row per page line, the page
+// count and the number of masked URL values. A first object with "format" and no URL is
+// the list's header, not a page; its title is kept. Blank lines are skipped but counted in
+// the line numbers of the messages.
 Result<WaczPages> parse_wacz_pages(std::string_view bytes);
 // The manifest resources whose "path" ends in ".warc" in any letter case.
 std::uint64_t count_warc_resources(const std::vector<JsonValue>& resources);
 // The converter over the package's bytes, after the input was read under its cap.
 ConvertResult convert_wacz_bytes(std::vector<std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
+
+// ---- S/MIME ---------------------------------------------------------------------------
+
+// The encapsulated content of a DER or BER ContentInfo of type signed-data (the MIME entity
+// an opaque-signed message carries); nothing when the bytes are no such structure or hold
+// no content. The signature is not verified.
+std::optional<std::string> smime_signed_content(std::string_view der);
 
 // ---- the mail message renderer -------------------------------------------------------
 

@@ -22,12 +22,12 @@ void push_mail_address_row(std::vector<DocumentBlock>& blocks, std::string_view 
   for (const mime::AddressGroup& group : list->groups) {
     for (const mime::Mailbox& box : group.mailboxes) {
       std::string shown;
-      if (box.name && box.address) {
+      if (box.name && box.address && !equals_ascii_ci(*box.name, *box.address)) {
         shown = *box.name + " <" + *box.address + ">";
+      } else if (box.address) {
+        shown = *box.address;  // a name that only repeats the address is shown once
       } else if (box.name) {
         shown = *box.name;
-      } else if (box.address) {
-        shown = *box.address;
       }
       if (shown.empty()) continue;
       if (!joined.empty()) joined += ", ";
@@ -65,6 +65,86 @@ Flowed flowed_text_mode(const mime::MimeMessage& m) {
   return delsp != nullptr && equals_ascii_ci(*delsp, "yes") ? Flowed::DeletedSpaces : Flowed::Yes;
 }
 
+// The shown name of an attachment: the Content-Disposition filename, else the Content-Type
+// name, else "(unnamed)". It is text only; a path in it is shown, never followed.
+std::string attachment_name(const mime::MimePart& part) {
+  const std::string* name = nullptr;
+  if (const mime::HeaderValue* v = part.last("Content-Disposition")) {
+    if (const auto* d = std::get_if<mime::ContentType>(v)) name = d->attribute("filename");
+  }
+  if (name == nullptr || trim_unicode_white_space(*name).empty()) {
+    const mime::ContentType* ct = part.content_type();
+    name = ct != nullptr ? ct->attribute("name") : nullptr;
+  }
+  if (name == nullptr) return "(unnamed)";
+  const std::string shown = collapse_whitespace(sanitize_mail_text(*name));
+  return shown.empty() ? "(unnamed)" : shown;
+}
+
+std::string attachment_media_type(const mime::MimePart& part) {
+  const mime::ContentType* ct = part.content_type();
+  if (ct == nullptr || ct->type.empty()) return "text/plain";
+  return ascii_lower(ct->type) + "/" + (ct->subtype ? ascii_lower(*ct->subtype) : std::string());
+}
+
+// One line per attachment: "name (type, N bytes)".
+std::string attachment_line(const std::string& name, const std::string& media_type, std::uint64_t size) {
+  return name + " (" + media_type + ", " + std::to_string(size) + (size == 1 ? " byte)" : " bytes)");
+}
+
+enum class Protection : std::uint8_t { None, PgpEncrypted, SmimeEncrypted, SmimeSigned };
+
+// How the message as a whole is protected: PGP/MIME or S/MIME encryption, or an S/MIME
+// opaque signature (the content inside the signed data).
+Protection message_protection(const mime::MimePart& root) {
+  const mime::ContentType* ct = root.content_type();
+  if (ct == nullptr) return Protection::None;
+  if (ct->is("multipart", "encrypted")) return Protection::PgpEncrypted;
+  if (ct->is("application", "pkcs7-mime") || ct->is("application", "x-pkcs7-mime")) {
+    const std::string* type = ct->attribute("smime-type");
+    if (type != nullptr && equals_ascii_ci(*type, "signed-data")) return Protection::SmimeSigned;
+    if (type == nullptr && smime_signed_content(root.bytes)) return Protection::SmimeSigned;
+    return Protection::SmimeEncrypted;
+  }
+  return Protection::None;
+}
+
+// The message's own header fields without its Content-* fields, as written: the head of
+// a message whose body is the entity of an opaque signature.
+std::string header_block_without_content_fields(std::string_view bytes) {
+  std::string out;
+  bool skipping = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t lf = bytes.find('\n', at);
+    const std::size_t next = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    std::string_view line = bytes.substr(at, next - at);
+    std::string_view bare = line;
+    while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.remove_suffix(1);
+    if (bare.empty()) break;
+    if (bare[0] != ' ' && bare[0] != '\t') skipping = starts_with_ascii_ci(bare, "content-");
+    if (!skipping) {
+      out.append(bare);
+      out += "\r\n";
+    }
+    at = next;
+  }
+  return out;
+}
+
+// The parts that are the signatures of multipart/signed parts (their second child).
+std::unordered_set<std::uint32_t> signature_parts(const mime::MimeMessage& m) {
+  std::unordered_set<std::uint32_t> out;
+  for (const mime::MimePart& part : m.parts) {
+    const mime::ContentType* ct = part.content_type();
+    if (part.kind == mime::BodyKind::Multipart && ct != nullptr && ct->is("multipart", "signed") &&
+        part.children.size() >= 2) {
+      out.insert(part.children[1]);
+    }
+  }
+  return out;
+}
+
 bool is_html_part(const mime::MimePart& part) {
   const mime::ContentType* ct = part.content_type();
   return ct != nullptr && ct->is("text", "html");
@@ -100,8 +180,14 @@ Status check_mail_limits(std::string_view bytes) {
   return ok_status();
 }
 
-Result<MailRenderResult> render_mail_message(std::string_view bytes, const ConvertOptions& options,
-                                             std::string_view format_id, std::uint64_t page_offset, PageSink& sink) {
+namespace {
+
+// Opaque signatures are unwrapped this many times at most (a signed message inside one).
+constexpr int kMaxSignedUnwrap = 2;
+
+Result<MailRenderResult> render_mail(std::string_view bytes, const ConvertOptions& options, std::string_view format_id,
+                                     std::uint64_t page_offset, PageSink& sink, int unwrapped,
+                                     std::vector<std::string> notices) {
   LQ_TRY(check_mail_limits(bytes));
   std::optional<mime::MimeMessage> parsed = mime::parse_mime_message(bytes);
   if (!parsed) return ConvertError::invalid("mail message contains no parseable message headers");
@@ -111,6 +197,16 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
                                " MIME parts; maximum is 20000");
   }
   const mime::MimePart& root = m.parts[0];
+  const Protection protection = message_protection(root);
+  if (protection == Protection::SmimeSigned && unwrapped < kMaxSignedUnwrap) {
+    // The entity inside the signed data is the message's body, under its own headers.
+    if (std::optional<std::string> entity = smime_signed_content(root.bytes)) {
+      const std::string inner = header_block_without_content_fields(bytes) + *entity;
+      notices.emplace_back("S/MIME signed mail: the signature was not checked");
+      return render_mail(inner, options, format_id, page_offset, sink, unwrapped + 1, std::move(notices));
+    }
+    notices.emplace_back("S/MIME signed data could not be read; its content is not shown");
+  }
   std::string title;
   if (const std::string* subject = root.last_text("Subject")) title = sanitize_mail_text(*subject);
   if (trim_unicode_white_space(title).empty()) title = "(no subject)";
@@ -127,15 +223,25 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
   }
   blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
 
+  if (protection == Protection::PgpEncrypted || protection == Protection::SmimeEncrypted) {
+    // Nothing of an encrypted message is readable: it is named, never decrypted.
+    const std::string kind = protection == Protection::PgpEncrypted ? "PGP/MIME" : "S/MIME";
+    blocks.push_back(
+        DocumentBlock{DocumentBlock::Paragraph{"This message is encrypted (" + kind + "); it was not decrypted."}});
+    notices.push_back("encrypted mail message (" + kind + ") was not decrypted");
+    CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
+    LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
+    return MailRenderResult{std::move(notices), wrapper.accepted()};
+  }
+
   std::vector<std::uint32_t> candidates;
   for (const std::uint32_t i : m.html_body) {
     if (i < m.parts.size() && is_html_part(m.parts[i])) candidates.push_back(i);
   }
-  std::vector<std::string> notices;
   MimeImageSet images;
   if (!candidates.empty()) {
     images = resolve_mime_images(m.parts, candidates[0], MimeImageMode::Email);
-    notices = images.warnings;
+    for (const std::string& w : images.warnings) notices.push_back(w);
   }
   std::unordered_set<std::string> used_keys;
   bool plain_path = false;
@@ -175,7 +281,7 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
       if (text.size() > kMaxMailBodyBytes) return ConvertError::limit("decoded mail body exceeds 33554432 bytes");
       const Flowed mode = flowed_text_mode(m);
       if (mode == Flowed::No) {
-        plain_text_paragraphs(blocks, text);
+        plain_text_as_written(blocks, text);
       } else {
         unwrap_flowed_text(blocks, text, mode == Flowed::DeletedSpaces);
         notices.emplace_back("RFC 3676 flowed plain text was unwrapped for preview");
@@ -186,14 +292,37 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
   if (candidates.size() > 1 || (plain_path && m.text_body.size() >= 2)) {
     notices.emplace_back("only the first available mail HTML or text body part is displayed");
   }
-  const std::uint64_t used = plain_path ? 0 : collect_used_part_indices(used_keys, images.label_parts).size();
-  const std::uint64_t attachments = m.attachments.size();
+  const std::unordered_set<std::uint32_t> used_parts =
+      plain_path ? std::unordered_set<std::uint32_t>() : collect_used_part_indices(used_keys, images.label_parts);
+  const std::uint64_t used = used_parts.size();
+  // A detached signature is named as one, not counted as an attachment.
+  const std::unordered_set<std::uint32_t> signatures = signature_parts(m);
+  const std::uint64_t signature_count = static_cast<std::uint64_t>(std::count_if(
+      m.attachments.begin(), m.attachments.end(), [&](std::uint32_t i) { return signatures.contains(i); }));
+  const std::uint64_t attachments = m.attachments.size() - signature_count;
   const std::uint64_t omitted = std::max(attachments > used ? attachments - used : 0,
                                          images.embedded_parts > used ? images.embedded_parts - used : 0);
   if (omitted > 0) {
     notices.push_back(std::to_string(omitted) + " mail attachment/resource part(s) were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments/resources: " + std::to_string(omitted) + " omitted"}});
+    for (const std::uint32_t i : m.attachments) {
+      if (i >= m.parts.size() || used_parts.contains(i) || signatures.contains(i)) continue;
+      const mime::MimePart& part = m.parts[i];
+      blocks.push_back(DocumentBlock{DocumentBlock::ListItem{
+          "\u2022 ", attachment_line(attachment_name(part), attachment_media_type(part), part.bytes.size())}});
+    }
+  }
+  if (signature_count > 0) {
+    for (const std::uint32_t i : m.attachments) {
+      if (!signatures.contains(i)) continue;
+      const mime::MimePart& part = m.parts[i];
+      const std::string name = attachment_name(part);
+      const std::string media = attachment_media_type(part);
+      blocks.push_back(DocumentBlock{DocumentBlock::Paragraph{
+          "Signature: " + (name == "(unnamed)" ? media : name + " (" + media + ")") + ", not checked"}});
+    }
+    notices.emplace_back("mail signature was not checked");
   }
   if (std::any_of(m.parts.begin(), m.parts.end(), [](const mime::MimePart& p) { return p.encoding_problem; })) {
     notices.emplace_back("one or more mail MIME parts contain transfer-encoding errors");
@@ -201,6 +330,13 @@ Result<MailRenderResult> render_mail_message(std::string_view bytes, const Conve
   CountingPageWrapper wrapper(sink, std::string(format_id), title, notices, page_offset);
   LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
   return MailRenderResult{std::move(notices), wrapper.accepted()};
+}
+
+}  // namespace
+
+Result<MailRenderResult> render_mail_message(std::string_view bytes, const ConvertOptions& options,
+                                             std::string_view format_id, std::uint64_t page_offset, PageSink& sink) {
+  return render_mail(bytes, options, format_id, page_offset, sink, 0, {});
 }
 
 }  // namespace lq::mail

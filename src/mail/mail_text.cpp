@@ -170,6 +170,79 @@ void plain_text_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view 
   }
 }
 
+namespace {
+
+// Columns of a plain-text line on the page: the monospace text width of the code box.
+constexpr std::size_t kPlainColumns = 76;
+constexpr std::size_t kPlainTabStop = 8;
+
+// One line of a plain body, tabs expanded to every eighth column, cut into pieces of at most
+// kPlainColumns columns (a wide character takes two): at the last space that fits, else
+// between characters. Spaces are kept as written.
+void wrap_plain_line(std::string_view line, std::string& out) {
+  std::size_t column = 0;
+  std::size_t line_start = out.size();         // where the current piece begins in `out`
+  std::size_t last_space = std::string::npos;  // just after the last space in `out`
+  std::size_t column_at_space = 0;
+  for_each_char(line, [&](std::string_view bytes, char32_t c) {
+    const std::size_t width = c == U'\t' ? kPlainTabStop - column % kPlainTabStop : is_wide_char(c) ? 2 : 1;
+    if (column > 0 && column + width > kPlainColumns && !(c == U' ' || c == U'\t')) {
+      if (last_space != std::string::npos && last_space > line_start) {
+        const std::string rest = out.substr(last_space);
+        out.resize(last_space);
+        out.push_back('\n');
+        line_start = out.size();
+        out += rest;
+        column -= column_at_space;
+      } else {
+        out.push_back('\n');
+        line_start = out.size();
+        column = 0;
+      }
+      last_space = std::string::npos;
+    }
+    if (c == U'\t') {
+      out.append(width, ' ');
+    } else {
+      out += bytes;
+    }
+    column += width;
+    if (c == U' ' || c == U'\t') {
+      last_space = out.size();
+      column_at_space = column;
+    }
+  });
+}
+
+}  // namespace
+
+void plain_text_as_written(std::vector<DocumentBlock>& blocks, std::string_view text) {
+  std::string paragraph;
+  auto flush = [&] {
+    while (!paragraph.empty() && paragraph.back() == '\n') paragraph.pop_back();
+    if (!trim_unicode_white_space(paragraph).empty()) {
+      blocks.push_back(DocumentBlock{DocumentBlock::CodeBlock{std::move(paragraph)}});
+    }
+    paragraph.clear();
+  };
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    std::string_view line = text.substr(at, lf == std::string_view::npos ? text.npos : lf - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty()) {
+      flush();
+    } else {
+      wrap_plain_line(line, paragraph);
+      paragraph.push_back('\n');
+    }
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+  }
+  flush();
+}
+
 void unwrap_flowed_text(std::vector<DocumentBlock>& blocks, std::string_view text, bool delete_spaces) {
   std::string buffer;
   bool previous_flowed = false;

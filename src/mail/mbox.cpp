@@ -99,21 +99,43 @@ bool sniff_mbox(std::span<const std::uint8_t> head) {
 
 namespace {
 
+// The caps follow the options: bytes and lines grow with max_input_bytes, messages with
+// max_pages; with the default options they are these values.
 constexpr std::uint64_t kMaxMboxBytes = 67108864;
 constexpr std::uint64_t kMaxMboxLines = 1000000;
 constexpr std::uint64_t kMaxMboxLineBytes = 1048576;
-constexpr std::uint64_t kMaxMboxSeparators = 10000;
+
+struct MboxCaps {
+  std::uint64_t bytes = kMaxMboxBytes;
+  std::uint64_t lines = kMaxMboxLines;
+  std::uint64_t messages = 0;
+};
+
+MboxCaps mbox_caps(const ConvertOptions& options) {
+  MboxCaps caps;
+  // An explicit max_input_bytes sets the byte cap; the default keeps 64 MiB.
+  if (options.max_input_bytes != ConvertOptions{}.max_input_bytes) caps.bytes = options.max_input_bytes;
+  // 1000000 lines for every 64 MiB, never fewer than 1000000.
+  caps.lines = std::max<std::uint64_t>(kMaxMboxLines, caps.bytes / kMaxMboxBytes * kMaxMboxLines);
+  caps.messages = options.max_pages;
+  return caps;
+}
+
+std::string raise_hint(std::string_view option) { return "; raise " + std::string(option) + " to convert it"; }
 
 struct MboxMessage {
   std::size_t begin;
   std::size_t end;
 };
 
-Status prescan_mbox_lines(std::string_view bytes) {
+Status prescan_mbox_lines(std::string_view bytes, std::uint64_t max_lines) {
   std::uint64_t piece = 0;
   std::size_t at = 0;
   while (true) {
-    if (piece == kMaxMboxLines) return ConvertError::limit("mbox input exceeds 1000000 lines");
+    if (piece == max_lines) {
+      return ConvertError::limit("mbox input exceeds " + std::to_string(max_lines) + " lines" +
+                                 raise_hint("max_input_bytes"));
+    }
     const std::size_t lf = bytes.find('\n', at);
     const std::size_t len = (lf == std::string_view::npos ? bytes.size() : lf) - at;
     if (len > kMaxMboxLineBytes) return ConvertError::limit("mbox line exceeds 1048576 bytes");
@@ -124,7 +146,7 @@ Status prescan_mbox_lines(std::string_view bytes) {
 }
 
 // The messages between strict From_ separator lines, as offsets into the buffer.
-Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes) {
+Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes, std::uint64_t max_messages) {
   std::vector<MboxMessage> messages;
   std::optional<std::size_t> open;
   std::uint64_t separators = 0;
@@ -135,7 +157,10 @@ Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes) {
     std::string_view line = bytes.substr(at, (lf == std::string_view::npos ? bytes.size() : lf) - at);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with("From ") && is_mbox_from_line(line)) {
-      if (++separators > kMaxMboxSeparators) return ConvertError::limit("mbox contains more than 10000 messages");
+      if (++separators > max_messages) {
+        return ConvertError::limit("mbox contains more than " + std::to_string(max_messages) +
+                                   " messages, the max_pages budget" + raise_hint("max_pages"));
+      }
       if (!open) {
         const std::string_view before = bytes.substr(0, at);
         if (!std::all_of(before.begin(), before.end(), [](char c) { return is_ascii_white_space(c); })) {
@@ -158,27 +183,39 @@ Result<std::vector<MboxMessage>> split_mbox(std::string_view bytes) {
 }  // namespace
 
 ConvertResult convert_mbox(const Path& input_path, const ConvertOptions& options, PageSink& sink) {
-  const std::uint64_t cap = std::min(options.max_input_bytes, kMaxMboxBytes);
-  LQ_ASSIGN_OR_RETURN(const std::string buffer, mail::read_capped_input(input_path, cap, "mbox"));
-  return mail::convert_mbox_bytes(buffer, options, sink);
+  const std::uint64_t cap = mbox_caps(options).bytes;
+  auto buffer = mail::read_capped_input(input_path, cap, "mbox");
+  if (!buffer.ok()) {
+    ConvertError error = std::move(buffer).error();
+    if (error.kind == ErrorKind::LimitExceeded) error.message += raise_hint("max_input_bytes");
+    return error;
+  }
+  return mail::convert_mbox_bytes(*buffer, options, sink);
 }
 
 ConvertResult mail::convert_mbox_bytes(std::string_view bytes, const ConvertOptions& options, PageSink& sink) {
-  LQ_TRY(prescan_mbox_lines(bytes));
+  const MboxCaps caps = mbox_caps(options);
+  LQ_TRY(prescan_mbox_lines(bytes, caps.lines));
   if (bytes.empty()) return ConvertError::invalid("mbox contains no RFC 4155 From_ message separators");
-  LQ_ASSIGN_OR_RETURN(const std::vector<MboxMessage> messages, split_mbox(bytes));
-  const std::uint64_t limit = std::min<std::uint64_t>(options.max_pages, kMaxMboxSeparators);
-  if (messages.size() > limit) {
-    return ConvertError::limit("mbox contains " + std::to_string(messages.size()) + " messages; maximum is " +
-                               std::to_string(limit) + " pages");
-  }
+  LQ_ASSIGN_OR_RETURN(const std::vector<MboxMessage> messages, split_mbox(bytes, caps.messages));
   Warnings warnings;
   std::uint64_t emitted = 0;
-  for (const MboxMessage& message : messages) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const MboxMessage& message = messages[i];
     const ConvertOptions budget = mail::remaining_page_options(options, emitted);
-    LQ_ASSIGN_OR_RETURN(mail::MailRenderResult rendered,
-                        mail::render_mail_message(bytes.substr(message.begin, message.end - message.begin), budget,
-                                                  "mbox", emitted, sink));
+    auto result = mail::render_mail_message(bytes.substr(message.begin, message.end - message.begin), budget, "mbox",
+                                            emitted, sink);
+    if (!result.ok()) {
+      ConvertError error = std::move(result).error();
+      // The page budget ran out inside a message: the mailbox and max_pages are the matter.
+      if (error.kind == ErrorKind::LimitExceeded && error.message.ends_with("exceeded maximum pages")) {
+        return ConvertError::limit("mbox of " + std::to_string(messages.size()) + " messages needs more than " +
+                                   std::to_string(options.max_pages) + " pages (max_pages) at message " +
+                                   std::to_string(i + 1) + raise_hint("max_pages"));
+      }
+      return error;
+    }
+    mail::MailRenderResult& rendered = *result;
     if (rendered.pages_emitted == 0) return ConvertError::invalid("mbox message produced no output pages");
     if (rendered.pages_emitted > UINT64_MAX - emitted) return ConvertError::limit("mbox page count overflowed");
     emitted += rendered.pages_emitted;

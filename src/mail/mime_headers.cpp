@@ -146,20 +146,31 @@ std::string decode_extended_value(std::string_view value, bool first) {
 struct MailboxBuilder {
   std::string phrase;
   std::optional<std::string> angle;
+  std::string comment;  // the mailbox's first comment, the name of "addr (Name)"
   bool any = false;
 };
+
+constexpr std::size_t kMaxMailboxComment = 1024;
 
 void finish_mailbox(MailboxBuilder& b, AddressGroup& group) {
   if (!b.any) return;
   Mailbox box;
   const std::string phrase = decode_rfc2047_text(trim_ascii_white_space(b.phrase));
   const std::string_view trimmed = trim_unicode_white_space(phrase);
+  // Without a phrase, a comment is the display name (RFC 822 "addr (Name)").
+  const std::string comment = decode_rfc2047_text(trim_ascii_white_space(b.comment));
+  const std::string_view comment_name = trim_unicode_white_space(comment);
   if (b.angle) {
     const std::string_view addr = trim_ascii_white_space(*b.angle);
     if (!addr.empty()) box.address = std::string(addr);
-    if (!trimmed.empty()) box.name = std::string(trimmed);
+    if (!trimmed.empty()) {
+      box.name = std::string(trimmed);
+    } else if (!comment_name.empty()) {
+      box.name = std::string(comment_name);
+    }
   } else if (!trimmed.empty()) {
     box.address = std::string(trimmed);
+    if (!comment_name.empty()) box.name = std::string(comment_name);
   }
   group.mailboxes.push_back(std::move(box));
   b = MailboxBuilder{};
@@ -262,20 +273,30 @@ AddressList parse_address_list(std::string_view raw) {
   bool in_group = false;
   MailboxBuilder b;
   std::size_t depth = 0;
+  bool first_comment = false;  // the comment being read is the mailbox's first
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (depth > 0) {
       if (c == '\\') {
         ++i;
-      } else if (c == '(') {
+        if (first_comment && i < raw.size() && b.comment.size() < kMaxMailboxComment) b.comment.push_back(raw[i]);
+        continue;
+      }
+      if (c == '(') {
         ++depth;
       } else if (c == ')') {
         --depth;
       }
+      if (depth > 0 && first_comment && b.comment.size() < kMaxMailboxComment) {
+        b.comment.push_back(c == '\r' || c == '\n' ? ' ' : c);
+      }
       continue;
     }
     switch (c) {
-      case '(': ++depth; break;
+      case '(':
+        ++depth;
+        first_comment = b.comment.empty();
+        break;
       case '"': {
         b.any = true;
         for (++i; i < raw.size() && raw[i] != '"'; ++i) {

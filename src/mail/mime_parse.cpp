@@ -67,7 +67,17 @@ HeaderValue typed_value(std::string_view name, std::string_view raw) {
     case FieldType::Date:
       if (std::optional<MailDateTime> dt = parse_mail_date(value)) return *dt;
       return decode_rfc2047_text(value);
-    case FieldType::ContentType: return parse_content_type(value);
+    case FieldType::ContentType: {
+      ContentType ct = parse_content_type(value);
+      // A content type without a subtype, or one that does not parse, is text/plain
+      // (RFC 2045 section 5.2); its parameters, such as the charset, still count.
+      if (equals_ascii_ci(name, "content-type") &&
+          (ct.type.empty() || !ct.subtype || ct.subtype->find('/') != std::string::npos)) {
+        ct.type = "text";
+        ct.subtype = "plain";
+      }
+      return ct;
+    }
     case FieldType::Keywords: {
       TextList list;
       for (std::size_t at = 0; at <= value.size();) {
@@ -123,6 +133,11 @@ std::size_t parse_header_block(std::string_view bytes, std::size_t at, std::vect
       // A first line that is no header field ends a block that never began: the bytes are
       // no message. (An mbox-style "From " line before the headers is skipped.)
       return std::string_view::npos;
+    } else if (!headers.empty() || !name.empty()) {
+      // A header block that runs into its body without the empty line: the first line that
+      // is no header field starts the body.
+      flush();
+      return at;
     }
     at = next;
   }

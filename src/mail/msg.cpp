@@ -4,8 +4,10 @@
 #include "mail/mail.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -45,6 +47,10 @@ constexpr std::string_view kPropertyStream = "/__properties_version1.0";
 struct MsgCodePages {
   std::optional<std::uint32_t> message;
   std::optional<std::uint32_t> internet;
+  // FILETIME values (100 ns since 1601-01-01 UTC) of PR_CLIENT_SUBMIT_TIME (0x0039) and
+  // PR_MESSAGE_DELIVERY_TIME (0x0E06).
+  std::optional<std::uint64_t> submit_time;
+  std::optional<std::uint64_t> delivery_time;
 };
 
 struct MsgReader {
@@ -83,6 +89,13 @@ struct MsgReader {
       const auto u16 = [&](std::size_t o) {
         return static_cast<std::uint16_t>((*bytes)[at + o] | ((*bytes)[at + o + 1] << 8));
       };
+      if (u16(0) == 0x0040) {  // PT_SYSTIME: a 64-bit FILETIME in the value field
+        std::uint64_t time = 0;
+        for (int b = 7; b >= 0; --b) time = (time << 8) | (*bytes)[at + 8 + static_cast<std::size_t>(b)];
+        if (u16(2) == 0x0039) pages.submit_time = time;
+        if (u16(2) == 0x0E06) pages.delivery_time = time;
+        continue;
+      }
       if (u16(0) != 0x0003) continue;
       const std::uint32_t value =
           static_cast<std::uint32_t>((*bytes)[at + 8]) | (static_cast<std::uint32_t>((*bytes)[at + 9]) << 8) |
@@ -94,8 +107,9 @@ struct MsgReader {
   }
 
   Result<std::optional<std::string>> read_msg_string_property(std::string_view id,
-                                                              std::optional<std::uint32_t> code_page) {
-    const std::string base = "/__substg1.0_" + std::string(id);
+                                                              std::optional<std::uint32_t> code_page,
+                                                              std::string_view storage = "") {
+    const std::string base = std::string(storage) + "/__substg1.0_" + std::string(id);
     LQ_ASSIGN_OR_RETURN(std::optional<std::vector<std::uint8_t>> unicode,
                         read_msg_stream(base + "001F", kMaxMsgStringStream));
     std::string text;
@@ -199,9 +213,10 @@ std::optional<std::string> msg_sender_text(const std::optional<std::string>& nam
                                            const std::optional<std::string>& address) {
   const std::string_view n = name ? trim_unicode_white_space(*name) : std::string_view();
   const std::string_view a = address ? trim_unicode_white_space(*address) : std::string_view();
-  if (!n.empty() && !a.empty()) return std::string(n) + " <" + std::string(a) + ">";
-  if (!n.empty()) return std::string(n);
+  // A name that only repeats the address is shown once.
+  if (!n.empty() && !a.empty() && !equals_ascii_ci(n, a)) return std::string(n) + " <" + std::string(a) + ">";
   if (!a.empty()) return std::string(a);
+  if (!n.empty()) return std::string(n);
   return std::nullopt;
 }
 
@@ -217,7 +232,65 @@ void msg_body_paragraphs(std::vector<DocumentBlock>& blocks, std::string_view te
   mail::plain_text_paragraphs(blocks, text);
 }
 
+// A FILETIME as the EML page shows dates, in UTC ("2018-03-23T16:06:29Z"); nothing for 0
+// or a time past the year 9999.
+std::optional<std::string> msg_filetime_text(std::uint64_t filetime) {
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kDaysFrom1601To1970 = 134774;
+  const std::uint64_t seconds = filetime / kTicksPerSecond;
+  const auto days = static_cast<std::int64_t>(seconds / 86400) - kDaysFrom1601To1970;
+  const std::uint64_t of_day = seconds % 86400;
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+  const int year = static_cast<int>(date.year());
+  if (filetime == 0 || year > 9999) return std::nullopt;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02uZ", year, static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<unsigned>(of_day / 3600),
+                static_cast<unsigned>(of_day / 60 % 60), static_cast<unsigned>(of_day % 60));
+  return std::string(text);
+}
+
 bool msg_blank(const std::optional<std::string>& text) { return !text || trim_unicode_white_space(*text).empty(); }
+
+// The attachments directly below the root, one line each: the long file name (else the
+// short one, else the display name, else "(unnamed)"), the MIME tag when there is one and
+// the declared length of the data stream. Names are shown as text; nothing is opened.
+Result<std::vector<std::string>> msg_attachment_lines(const CompoundFile& file, MsgReader& reader,
+                                                      std::optional<std::uint32_t> code_page) {
+  std::vector<std::string> lines;
+  LQ_ASSIGN_OR_RETURN(CompoundWalk walk, file.walk("/"));
+  std::vector<std::string> storages;
+  while (true) {
+    LQ_ASSIGN_OR_RETURN(const std::optional<CompoundEntry> entry, walk.next());
+    if (!entry) break;
+    if (entry->kind != CompoundEntryKind::Storage || !starts_with_ascii_ci(entry->name, "__attach_version1.0_")) {
+      continue;
+    }
+    // Only the item's own attachments: "/__attach_version1.0_#N", not those of embedded items.
+    if (entry->path.find('/', 1) != std::string::npos) continue;
+    storages.push_back(entry->path);
+  }
+  for (const std::string& storage : storages) {
+    std::optional<std::string> name;
+    for (const std::string_view id : {"3707", "3704", "3001"}) {
+      LQ_ASSIGN_OR_RETURN(name, reader.read_msg_string_property(id, code_page, storage));
+      if (!msg_blank(name)) break;
+    }
+    LQ_ASSIGN_OR_RETURN(const std::optional<std::string> mime,
+                        reader.read_msg_string_property("370E", code_page, storage));
+    std::string line = msg_blank(name) ? std::string("(unnamed)") : collapse_whitespace(*name);
+    std::string details;
+    if (!msg_blank(mime)) details = collapse_whitespace(*mime);
+    LQ_ASSIGN_OR_RETURN(const std::optional<CompoundEntry> data, file.find(storage + "/__substg1.0_37010102"));
+    if (data && data->kind == CompoundEntryKind::Stream) {
+      if (!details.empty()) details += ", ";
+      details += std::to_string(data->length) + (data->length == 1 ? " byte" : " bytes");
+    }
+    if (!details.empty()) line += " (" + details + ")";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -261,6 +334,9 @@ ConvertResult mail::convert_msg_bytes(std::span<const std::uint8_t> bytes, const
   push_msg_header_row(blocks, "To", to);
   push_msg_header_row(blocks, "Cc", cc);
   push_msg_header_row(blocks, "Bcc", bcc);
+  if (const std::optional<std::uint64_t> time = pages.submit_time ? pages.submit_time : pages.delivery_time) {
+    push_msg_header_row(blocks, "Date", msg_filetime_text(*time));
+  }
   blocks.push_back(DocumentBlock{DocumentBlock::Rule{}});
   if (!msg_blank(html)) {
     if (contains_ascii_ci(*html, "<script") || contains_ascii_ci(*html, "<style")) {
@@ -283,6 +359,8 @@ ConvertResult mail::convert_msg_bytes(std::span<const std::uint8_t> bytes, const
     warnings.push_back(std::to_string(attachments) + " Outlook attachment(s), including inline images, were omitted");
     blocks.push_back(
         DocumentBlock{DocumentBlock::Paragraph{"Attachments: " + std::to_string(attachments) + " omitted"}});
+    LQ_ASSIGN_OR_RETURN(const std::vector<std::string> lines, msg_attachment_lines(file, reader, header_cp));
+    for (const std::string& line : lines) blocks.push_back(DocumentBlock{DocumentBlock::ListItem{"\u2022 ", line}});
   }
   if (file.exists("/__substg1.0_007D001F") || file.exists("/__substg1.0_007D001E") ||
       file.exists("/__substg1.0_007D0102")) {

@@ -284,6 +284,11 @@ Result<VcardCards> parse_vcard_cards(std::string_view bytes, std::uint64_t max_p
     if (trim_ascii_white_space(line).empty()) continue;
     if (is_end_vcard(line)) {
       if (!open) return ConvertError::invalid("vCard END:VCARD has no matching BEGIN:VCARD");
+      if (open->version.empty()) {
+        // Cards written without VERSION (many address books do) are read as 3.0.
+        open->version = "3.0";
+        add_warning_to_list(result.warnings, "vCard without a VERSION property was read as vCard 3.0");
+      }
       if (open->version != "2.1" && open->version != "3.0" && open->version != "4.0") {
         return ConvertError::unsupported("vCard version " + quoted_debug_text(open->version) +
                                          " is unsupported; versions 2.1, 3.0, and 4.0 are supported");

@@ -83,6 +83,7 @@ std::uint64_t mail::count_warc_resources(const std::vector<JsonValue>& resources
 
 Result<mail::WaczPages> mail::parse_wacz_pages(std::string_view bytes) {
   WaczPages result;
+  bool seen_object = false;
   std::uint64_t line_number = 0;
   std::size_t at = 0;
   while (at <= bytes.size()) {
@@ -101,6 +102,16 @@ Result<mail::WaczPages> mail::parse_wacz_pages(std::string_view bytes) {
     if (!parsed.value) return ConvertError::invalid("invalid WACZ pages.jsonl line " + n + ": " + parsed.error);
     const JsonValue& page = *parsed.value;
     if (!page.is_object()) return ConvertError::invalid("WACZ page metadata line " + n + " is not an object");
+    // The first object may be the list's header ({"format": "json-pages-1.0", "id": "pages",
+    // "title": "All Pages"}): it carries a format and no URL, and is no page.
+    if (!seen_object && page.member("format") != nullptr && first_string(page, "url", "originalUrl") == nullptr) {
+      seen_object = true;
+      if (const std::string* list_title = api_config::string_member(page, "title")) {
+        result.list_title = truncate_text_2mib(*list_title);
+      }
+      continue;
+    }
+    seen_object = true;
     ++result.pages;
 
     const std::string* id = first_string(page, "id", "pageId");
@@ -171,6 +182,7 @@ ConvertResult mail::convert_wacz_bytes(std::vector<std::uint8_t> bytes, const Co
                                  "Manifest resources: " + std::to_string(resource_count)};
   if (warc_count != 0) lines.push_back("WARC resources: " + std::to_string(warc_count));
   if (title != nullptr && !title->empty()) lines.push_back("Title: " + *title);
+  if (pages.list_title && !pages.list_title->empty()) lines.push_back("Page list: " + *pages.list_title);
   if (description != nullptr && !description->empty()) {
     lines.push_back("Description: " + truncate_text_2mib(*description));
   }

@@ -187,7 +187,9 @@ Result<mail::WarcTable> mail::read_warc_records(std::string_view bytes) {
       if (field == "warc-type") {
         type = value;
       } else if (field == "warc-target-uri") {
-        target = value;
+        // WARC 1.0 writers (wget among them) wrap the URI in angle brackets.
+        target = value.size() >= 2 && value.front() == '<' && value.back() == '>' ? value.substr(1, value.size() - 2)
+                                                                                  : value;
       } else if (field == "warc-date") {
         date = value;
       } else if (field == "content-type") {
@@ -243,7 +245,7 @@ ConvertResult mail::convert_warc_bytes(std::string_view bytes, const ConvertOpti
       "is opened or replayed"};
   if (records.skipped != 0) {
     warnings.push_back(std::to_string(records.skipped) +
-                       " WARC payload record(s) were skipped after length validation");
+                       " WARC record payload(s) are not shown; only record metadata is listed");
   }
   if (records.masked != 0) {
     warnings.push_back(std::to_string(records.masked) + " WARC target URI query value(s) were masked");

@@ -13,6 +13,7 @@
 #include "base/read_input.hpp"
 #include "base/text_utf8.hpp"
 #include "text_records/bib_reader.hpp"
+#include "text_records/record_support.hpp"
 
 #include "detect/sniff_lines.hpp"
 #include "detect/sniff_text.hpp"
@@ -90,11 +91,14 @@ bool sniff_bib(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_bib_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (const std::optional<std::string> fault = utf8_error_text(text))
-    return ConvertError::invalid("BibTeX input is not valid UTF-8: " + *fault);
+  // BibTeX declares no charset: text that is not UTF-8 is read as Windows-1252.
+  std::string decoded;
+  bool fallback = false;
+  std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
   LQ_ASSIGN_OR_RETURN(BibDatabase database, parse_bibtex(text));
-  const Warnings warnings = std::move(database.warnings);
+  Warnings warnings = std::move(database.warnings);
+  if (fallback) warnings.insert(warnings.begin(), "BibTeX input is not UTF-8; Windows-1252 fallback was used");
   FormatNotice notice(sink, std::string("bib"), std::string("BibTeX bibliography"), LabelRule::WhenTitleEmpty,
                       std::nullopt, warnings);
   LQ_TRY(render_document_blocks(std::move(database.blocks), notice, options));

@@ -24,6 +24,7 @@
 #include "base/ascii.hpp"
 #include "base/text_utf8.hpp"
 #include "text_records/record_support.hpp"
+#include "text_records/tex_text.hpp"
 
 namespace lq {
 namespace {
@@ -57,7 +58,6 @@ bool is_bib_word_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 bool is_bib_name_char(char c) { return is_bib_word_char(c) || c == '-'; }
-bool is_bib_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 struct BibField {
   std::string name;
@@ -161,6 +161,7 @@ Result<std::string> BibParser::scan_value(char closer, bool& literal, const std:
   bool quoted = false;
   bool escape = false;
   std::size_t depth = 0;
+  std::size_t quoted_depth = 0;  // braces open inside the current quoted run
   std::string word;
   std::size_t word_start = 0;
   std::size_t word_end = 0;
@@ -199,14 +200,22 @@ Result<std::string> BibParser::scan_value(char closer, bool& literal, const std:
     const std::size_t n = char_length(pos_);
     if (quoted) {
       if (escape) {
-        raw += '\\';
-        raw.append(text_.substr(pos_, n));
+        // An escaped quote between the braces of a quoted run is an umlaut ("G{\"o}del");
+        // directly in the run it is a quote mark. Any other escape stays a TeX command.
+        if (c == '"' && quoted_depth == 0) {
+          raw += '"';
+        } else {
+          raw += '\\';
+          raw.append(text_.substr(pos_, n));
+        }
         escape = false;
       } else if (c == '"') {
         quoted = false;
       } else if (c == '\\') {
         escape = true;
       } else {
+        if (c == '{') ++quoted_depth;
+        if (c == '}' && quoted_depth > 0) --quoted_depth;
         raw.append(text_.substr(pos_, n));
       }
       pos_ += n;
@@ -231,6 +240,7 @@ Result<std::string> BibParser::scan_value(char closer, bool& literal, const std:
       if (depth == 0) {
         LQ_TRY(test_word());
         quoted = true;
+        quoted_depth = 0;
       } else {
         raw += c;
       }
@@ -270,24 +280,14 @@ std::string clean_bib_value(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
   std::size_t i = 0;
+  bool in_math = false;
   while (i < raw.size()) {
     const char c = raw[i];
     if (c == '\\') {
-      ++i;
-      if (i >= raw.size()) break;
-      const char next = raw[i];
-      if (is_bib_letter(next)) {
-        while (i < raw.size() && is_bib_letter(raw[i])) out += raw[i++];
-      } else if (next == '~') {
-        out += ' ';
-        ++i;
-      } else {
-        const std::size_t n = decode_utf8_at(raw, i).length;
-        out.append(raw.substr(i, n));
-        i += n;
-      }
+      i = decode_tex_command(raw, i, in_math, out);
       continue;
     }
+    if (c == '$') in_math = !in_math;
     if (c == '{' || c == '}') {
       ++i;
       continue;

@@ -21,6 +21,7 @@
 #include "blocks_html/document_blocks.hpp"
 #include "detect/sniff_lines.hpp"
 #include "detect/sniff_text.hpp"
+#include "text_records/record_support.hpp"
 
 namespace lq {
 namespace {
@@ -343,6 +344,51 @@ void add_header_blocks(std::string_view header, std::vector<DocumentBlock>& bloc
 
 }  // namespace
 
+namespace {
+
+// The charset that the header entry (the first entry, msgid "") declares in its
+// Content-Type field, read from the raw bytes, which every charset a catalogue may use
+// keeps ASCII-compatible there; nothing without one. Only the first 1000 lines are read.
+std::optional<std::string> po_header_charset(std::string_view text) {
+  bool in_header = false;
+  std::size_t at = 0;
+  for (int n = 0; n < 1000 && at < text.size(); ++n) {
+    const std::size_t lf = text.find('\n', at);
+    const std::string_view line =
+        trim_ascii_white_space(text.substr(at, lf == std::string_view::npos ? text.npos : lf - at));
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (!in_header) {
+      if (line.empty() || line.starts_with('#')) continue;
+      if (!line.starts_with("msgid")) return std::nullopt;
+      if (trim_ascii_white_space(line.substr(5)) != "\"\"") return std::nullopt;
+      in_header = true;
+      continue;
+    }
+    if (line.empty() || line.starts_with('#') || line.starts_with("msgid")) return std::nullopt;
+    const std::string lower = ascii_lower(line);
+    const std::size_t key = lower.find("charset=");
+    if (key == std::string::npos) continue;
+    std::size_t end = key + 8;
+    while (end < line.size() && line[end] != '\\' && line[end] != '"' && line[end] != ';' &&
+           !is_ascii_white_space(line[end]))
+      ++end;
+    const std::string_view value = line.substr(key + 8, end - key - 8);
+    if (value.empty()) return std::nullopt;
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+// Charsets that the UTF-8 reading covers: UTF-8 itself, ASCII, and the template's
+// placeholder "CHARSET".
+bool is_po_utf8_charset(std::string_view charset) {
+  return equals_ascii_ci(charset, "utf-8") || equals_ascii_ci(charset, "utf8") || equals_ascii_ci(charset, "charset") ||
+         equals_ascii_ci(charset, "us-ascii") || equals_ascii_ci(charset, "ascii") ||
+         equals_ascii_ci(charset, "ansi_x3.4-1968");
+}
+
+}  // namespace
+
 bool sniff_po(std::span<const std::uint8_t> head) {
   const std::string text = head_text(head);
   bool msgid = false;
@@ -358,7 +404,20 @@ bool sniff_po(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_po_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // A catalogue in another charset is read in the charset its header declares.
+  std::string decoded;
+  std::optional<std::string> charset_warning;
+  if (const std::optional<std::string> charset = po_header_charset(text); charset && !is_po_utf8_charset(*charset)) {
+    bool replaced = false;
+    std::optional<std::string> converted = text_records::decode_declared_charset(text, *charset, replaced);
+    if (!converted) {
+      return ConvertError::invalid("gettext PO file declares charset " + *charset + ", which cannot be decoded");
+    }
+    if (replaced) charset_warning = "gettext PO file contains bytes that are invalid in its charset " + *charset;
+    decoded = std::move(*converted);
+    text = decoded;
+  }
   if (const std::optional<std::string> fault = utf8_error_text(text))
     return ConvertError::invalid("gettext PO file is not valid UTF-8: " + *fault);
   {
@@ -376,6 +435,7 @@ ConvertResult convert_po_bytes(std::span<const std::uint8_t> bytes, const Conver
   if (entry.msgid) LQ_TRY(flush_po_entry(entry, state));
 
   Warnings warnings;
+  if (charset_warning) warnings.push_back(std::move(*charset_warning));
   if (state.obsolete_seen) add_warning_to_list(warnings, "obsolete gettext entries were omitted");
   if (state.fuzzy_seen) add_warning_to_list(warnings, "fuzzy gettext translations were marked for review");
   if (state.orphan_seen) add_warning_to_list(warnings, "unrecognized or orphaned gettext PO lines were omitted");

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,17 @@ inline std::string_view drop_leading_bom(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return text;
 }
+
+// Bytes in a declared charset (an iconv name such as "ISO-8859-1", "EUC-JP" or "GB18030")
+// as UTF-8, malformed sequences replaced (raising `replaced`); nothing for a name the C
+// library cannot convert or that cannot have been written in ASCII (UTF-16, UTF-32, ...).
+std::optional<std::string> decode_declared_charset(std::string_view bytes, std::string_view charset, bool& replaced);
+
+// Bytes read as Windows-1252, the reading of text that is not UTF-8 and names no charset.
+std::string decode_windows_1252(std::string_view bytes);
+
+// The text of a format that declares no charset: `bytes` itself when it is UTF-8, else its
+// Windows-1252 reading kept in `storage` (and `fell_back` raised).
+std::string_view utf8_or_windows_1252(std::string_view bytes, std::string& storage, bool& fell_back);
 
 }  // namespace lq::text_records

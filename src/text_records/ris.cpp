@@ -197,7 +197,6 @@ Status read_ris_line(std::string_view line, std::size_t number, RisState& state)
 bool sniff_ris(std::span<const std::uint8_t> head) {
   // A byte-order mark before the first record is no part of it.
   const std::string_view text = text_records::drop_leading_bom(head_view(head));
-  if (!is_valid_utf8(text)) return false;
   std::string_view first;
   for_each_line(text, [&](std::string_view line) {
     const std::string_view t = trim(line);
@@ -210,9 +209,11 @@ bool sniff_ris(std::span<const std::uint8_t> head) {
 }
 
 ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (const std::optional<std::string> fault = utf8_error_text(text))
-    return ConvertError::invalid("RIS input must be UTF-8/ASCII: " + *fault);
+  // RIS declares no charset: text that is not UTF-8 is read as Windows-1252.
+  std::string decoded;
+  bool fallback = false;
+  std::string_view text = text_records::utf8_or_windows_1252(
+      {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, decoded, fallback);
   text = text_records::drop_leading_bom(text);
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -230,6 +231,7 @@ ConvertResult convert_ris_bytes(std::span<const std::uint8_t> bytes, const Conve
     LQ_TRY(finish_ris_record(state));
   }
   if (state.rows.empty()) return ConvertError::invalid("RIS input contains no records");
+  if (fallback) state.warnings.insert(state.warnings.begin(), "RIS input is not UTF-8; Windows-1252 fallback was used");
   Warnings warnings = dedup_strings_hashed(std::move(state.warnings));
   Table table;
   table.header = {"Record", "Type", "Title", "Authors",  "Year",    "Journal",

@@ -26,7 +26,11 @@ using vocab_sniff::root_is;
 }  // namespace
 
 bool sniff_rdf_xml(std::span<const std::uint8_t> head) {
-  return root_is(head, "RDF") && contains(folded_head(head), "1999/02/22-rdf-syntax-ns");
+  if (!root_is(head, "RDF")) return false;
+  const std::string text = folded_head(head);
+  if (!contains(text, "1999/02/22-rdf-syntax-ns")) return false;
+  // An RSS 1.0 (or 0.90) channel is a feed, which the feed reader shows.
+  return !contains_any(text, {"purl.org/rss/1.0/", "netscape.com/rdf/simple/0.9/"});
 }
 
 namespace rdf_xml_summary {

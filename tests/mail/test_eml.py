@@ -94,8 +94,36 @@ def test_attachments_are_counted_not_opened(tmp_path):
         f"Content-Transfer-Encoding: base64\n\n{pdf}\n" for i in range(2))
     message = f"Subject: two files\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee attached.\n{parts}--b--\n"
     result = convert(tmp_path, message, "m.eml")
-    assert result.lines()[-1] == "Attachments/resources: 2 omitted"
+    assert result.lines()[-3:] == ["Attachments/resources: 2 omitted", "\u2022 a0.pdf (application/pdf, 19 bytes)",
+                                   "\u2022 a1.pdf (application/pdf, 19 bytes)"]
     assert result.warnings == ["2 mail attachment/resource part(s) were omitted"]
+
+
+def attachment_part(headers, body="x"):
+    return f"--b\n{headers}\n\n{body}\n"
+
+
+@pytest.mark.parametrize("headers, body, shown", [
+    ('Content-Type: application/pdf\nContent-Disposition: attachment; filename="report.pdf"\n'
+     "Content-Transfer-Encoding: base64", base64.b64encode(bytes(1234)).decode(),
+     "report.pdf (application/pdf, 1234 bytes)"),
+    # The disposition's filename wins over the type's name; RFC 2231 and encoded words decoded.
+    ("Content-Type: text/csv; name=other.csv\nContent-Disposition: attachment; filename*=utf-8''caf%C3%A9.csv",
+     "a,b", "caf\u00e9.csv (text/csv, 3 bytes)"),
+    ('Content-Type: application/zip; name="=?utf-8?q?foo=5F9E5D72.zip?="', "PK", "foo_9E5D72.zip (application/zip, 2 bytes)"),
+    # A path is shown as written and never used.
+    ('Content-Type: application/octet-stream\nContent-Disposition: attachment; filename="../../x.txt"', "x",
+     "../../x.txt (application/octet-stream, 1 byte)"),
+    ("Content-Type: application/octet-stream\nContent-Disposition: attachment", "abc",
+     "(unnamed) (application/octet-stream, 3 bytes)"),
+])
+def test_attachments_are_named(tmp_path, headers, body, shown):
+    message = ("From: a@example.org\nSubject: file\nContent-Type: multipart/mixed; boundary=b\n\n"
+               + attachment_part("Content-Type: text/plain", "See the file.") + attachment_part(headers, body) + "--b--\n")
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-3:] == ["See the file.", "Attachments/resources: 1 omitted", "\u2022 " + shown]
+    assert not any(p.name not in ("conversion.json",) and not p.name.endswith(".svg")
+                   for p in (tmp_path / "out-m-eml").iterdir())
 
 
 def test_two_plain_parts_show_the_first(tmp_path):
@@ -170,3 +198,118 @@ def test_emlx_refusals(tmp_path, data, message):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "m.emlx")
     assert str(err.value) == message
+
+
+PLAIN = "From: a@example.org\nTo: b@example.org\nSubject: plain\nContent-Type: text/plain\n\n"
+
+
+@pytest.mark.parametrize("body, shown", [
+    ("Items:\n- first\n- second\n-- \nSig line\n", ["Items:", "- first", "- second", "--", "Sig line"]),
+    # Footnotes, a word broken at the line end and an indented code line stay as written.
+    ("See [1].\n\n[1] http://example.org/a\n[2] http://example.org/b\nin-\nvite\n    indented  twice\n",
+     ["See [1].", "[1] http://example.org/a", "[2] http://example.org/b", "in-", "vite", "    indented  twice"]),
+    # A long line is wrapped at the page edge only, at a space.
+    ("word " * 30 + "\nnext\n", ["word " * 15, ("word " * 15).rstrip(), "next"]),
+])
+def test_plain_text_keeps_its_lines(tmp_path, body, shown):
+    result = convert(tmp_path, PLAIN + body, "m.eml")
+    assert result.lines()[-len(shown):] == [s.strip() for s in shown]
+    raw = result.pages[0]
+    assert ">    indented  twice<" in raw or "indented" not in body
+
+
+@pytest.mark.parametrize("message, body", [
+    # A content type without a subtype is text/plain (RFC 2045 section 5.2).
+    ("From: a@example.org\nSubject: s\nContent-Type: text; charset=us-ascii\n\nHi, the whole text.\n",
+     "Hi, the whole text."),
+    ("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text\n\nInner text.\n--b--\n",
+     "Inner text."),
+    ("Subject: s\nContent-Type: ;charset=utf-8\n\nNo type at all.\n", "No type at all."),
+    # A header block that runs into its body: the first line that is no header starts it.
+    ("From: a@example.org\nSubject: s\nThis line starts the body.\nSecond line.\n", "This line starts the body."),
+])
+def test_bodies_the_peers_read_are_kept(tmp_path, message, body):
+    result = convert(tmp_path, message, "m.eml")
+    assert body in result.lines()
+    assert "omitted" not in result.text()
+    assert not any("omitted" in w for w in result.warnings)
+
+
+def der(tag, content):
+    n = len(content)
+    head = bytes([n]) if n < 128 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, "big")
+    return bytes([tag]) + head + content
+
+
+def signed_data(entity, indefinite=False):
+    """A ContentInfo of type signed-data around `entity` (no signer infos, nothing to verify)."""
+    oid_signed = der(0x06, bytes.fromhex("2a864886f70d010702"))
+    oid_data = der(0x06, bytes.fromhex("2a864886f70d010701"))
+    if indefinite:  # BER as streaming signers write it: indefinite lengths, chunked octets
+        chunks = b"".join(der(0x04, entity[i:i + 7]) for i in range(0, len(entity), 7))
+        encap = b"\x30\x80" + oid_data + b"\xa0\x80\x24\x80" + chunks + b"\x00\x00" * 3
+        body = b"\x30\x80" + der(0x02, b"\x01") + der(0x31, b"") + encap + der(0x31, b"") + b"\x00\x00"
+        return b"\x30\x80" + oid_signed + b"\xa0\x80" + body + b"\x00\x00" * 2
+    encap = der(0x30, oid_data + der(0xA0, der(0x04, entity)))
+    return der(0x30, oid_signed + der(0xA0, der(0x30, der(0x02, b"\x01") + der(0x31, b"") + encap + der(0x31, b""))))
+
+
+def smime_message(payload, smime_type="signed-data"):
+    b64 = base64.encodebytes(payload).decode()
+    return ("From: a@example.org\nTo: b@example.org\nSubject: secured\nMIME-Version: 1.0\n"
+            f"Content-Type: application/pkcs7-mime; smime-type={smime_type}; name=smime.p7m\n"
+            "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=smime.p7m\n\n" + b64)
+
+
+@pytest.mark.parametrize("indefinite", [False, True])
+def test_opaque_signed_message_shows_its_content(tmp_path, indefinite):
+    entity = b"Content-Type: text/plain\r\n\r\nSigned body text.\r\n"
+    result = convert(tmp_path, smime_message(signed_data(entity, indefinite)), "m.eml")
+    lines = result.lines()
+    assert lines[:3] == ["secured", "From: a@example.org", "To: b@example.org"]
+    assert "Signed body text." in lines
+    assert "omitted" not in result.text()
+    assert result.warnings == ["S/MIME signed mail: the signature was not checked"]
+
+
+@pytest.mark.parametrize("message, kind", [
+    (smime_message(b"\x30\x03\x02\x01\x00", "enveloped-data"), "S/MIME"),
+    ("From: a@example.org\nSubject: secured\nMIME-Version: 1.0\nContent-Type: multipart/encrypted; "
+     'protocol="application/pgp-encrypted"; boundary=b\n\n--b\nContent-Type: application/pgp-encrypted\n\n'
+     "Version: 1\n--b\nContent-Type: application/octet-stream; name=encrypted.asc\n\n"
+     "-----BEGIN PGP MESSAGE-----\nhQEMA\n-----END PGP MESSAGE-----\n--b--\n", "PGP/MIME"),
+])
+def test_encrypted_message_is_named(tmp_path, message, kind):
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-1] == f"This message is encrypted ({kind}); it was not decrypted."
+    assert result.warnings == [f"encrypted mail message ({kind}) was not decrypted"]
+    assert "BEGIN PGP" not in result.text()
+
+
+def test_detached_signature_is_named_not_counted(tmp_path):
+    message = ("From: a@example.org\nSubject: signed\nContent-Type: multipart/signed; protocol="
+               '"application/pgp-signature"; micalg=pgp-sha256; boundary=b\n\n--b\nContent-Type: text/plain\n\n'
+               "Signed words.\n--b\nContent-Type: application/pgp-signature; name=signature.asc\n\n"
+               "-----BEGIN PGP SIGNATURE-----\niQ\n-----END PGP SIGNATURE-----\n--b--\n")
+    result = convert(tmp_path, message, "m.eml")
+    assert result.lines()[-2:] == ["Signed words.", "Signature: signature.asc (application/pgp-signature), not checked"]
+    assert result.warnings == ["mail signature was not checked"]
+
+
+def test_damaged_signed_data_keeps_the_attachment(tmp_path):
+    result = convert(tmp_path, smime_message(b"\x30\x80\x06"), "m.eml")
+    assert "\u2022 smime.p7m (application/pkcs7-mime, 3 bytes)" in result.lines()
+    assert result.warnings[0] == "S/MIME signed data could not be read; its content is not shown"
+
+
+@pytest.mark.parametrize("header, shown", [
+    ("aperson@dom.ain (Anne P. Erson)", "From: Anne P. Erson <aperson@dom.ain>"),
+    ("<aperson@dom.ain> (Anne =?utf-8?q?Ers=C3=B6n?=)", "From: Anne Ers\u00f6n <aperson@dom.ain>"),
+    ('"Real Name" <r@example.org> (ignored comment)', "From: Real Name <r@example.org>"),
+    ("MAILER DAEMON <>", "From: MAILER DAEMON"),
+    ('"christoph@freiraum.xyz" <christoph@freiraum.xyz>', "From: christoph@freiraum.xyz"),
+    ("a@x.org (A), b@x.org", "From: A <a@x.org>, b@x.org"),
+])
+def test_address_rows_keep_rfc822_forms(tmp_path, header, shown):
+    result = convert(tmp_path, f"From: {header}\nSubject: s\n\nbody\n", "m.eml")
+    assert result.lines()[1] == shown

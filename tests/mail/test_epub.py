@@ -40,7 +40,8 @@ def test_spine_order_and_page_breaks(tmp_path):
                  "e": ("text/empty.xhtml", "<html><body></body></html>")}, ["b", "e", "a", "b"])
     result = convert(tmp_path, data, "book.epub")
     firsts = [result.lines(i + 1)[0] for i in range(len(result.pages))]
-    assert firsts == ["Beta", "Alpha", "Beta"]
+    # A chapter listed twice is converted once, at its first place.
+    assert firsts == ["Beta", "Alpha"]
     assert all(r.get("data-source-format") == "html-page" for r in result.roots())
     assert result.warnings == []
 
@@ -98,3 +99,58 @@ def test_total_read_limit(tmp_path):
     data = epub({"a": ("a.xhtml", big), "b": ("b.xhtml", big)}, ["a", "b"])
     with pytest.raises(ValueError, match="EPUB spine content exceeds the 8000-byte total read limit"):
         convert(tmp_path, data, "book.epub", max_zip_entry_bytes=8000)
+
+
+def test_fragment_spine_items_convert_their_file_once(tmp_path):
+    body = '<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Only once.</p><p id="s2">Second section.</p></body></html>'
+    data = epub({"a": ("a.xhtml", body), "a2": ("a.xhtml#s2", None),
+                 "b": ("b.xhtml", '<html xmlns="http://www.w3.org/1999/xhtml"><body><p>Last chapter.</p></body></html>')},
+                ["a", "a2", "b"])
+    result = convert(tmp_path, data, "book.epub")
+    assert result.lines() == ["Only once.", "Second section.", "Last chapter."]
+    assert result.warnings == []
+
+
+COVER_ITEM = {
+    "epub3": '<item id="img" href="images/cover.png" media-type="image/png" properties="cover-image"/>',
+    "epub2": '<item id="img" href="images/cover.png" media-type="image/png"/>',
+}
+
+
+def cover_epub(kind, chapters, spine):
+    data = epub(chapters, spine, manifest_extra=COVER_ITEM[kind], extra=[("OEBPS/images/cover.png", tiny_png(6, 8))])
+    if kind == "epub2":
+        # The EPUB 2 form names the cover item in the metadata.
+        buf = io.BytesIO()
+        with zipfile.ZipFile(io.BytesIO(data)) as src, zipfile.ZipFile(buf, "w") as dst:
+            for info in src.infolist():
+                body = src.read(info.filename)
+                if info.filename.endswith(".opf"):
+                    body = body.replace(b"<manifest>", b'<metadata><meta name="cover" content="img"/></metadata><manifest>')
+                dst.writestr(info.filename, body)
+        data = buf.getvalue()
+    return data
+
+
+@pytest.mark.parametrize("kind", ["epub3", "epub2"])
+def test_declared_cover_is_the_first_page(tmp_path, kind):
+    data = cover_epub(kind, {"a": ("a.xhtml", chapter("Alpha"))}, ["a"])
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.pages) == 2
+    assert len(result.images()) == 1 and result.lines(1) == []
+    assert result.lines(2)[0] == "Alpha"
+
+
+def test_cover_shown_by_a_chapter_is_not_repeated(tmp_path):
+    title = '<html xmlns="http://www.w3.org/1999/xhtml"><body><img src="images/cover.png" alt="c"/></body></html>'
+    data = cover_epub("epub3", {"t": ("titlepage.xhtml", title), "a": ("a.xhtml", chapter("Alpha"))}, ["t", "a"])
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.images()) == 1
+    assert result.lines(len(result.pages))[0] == "Alpha"
+
+
+def test_missing_cover_adds_only_a_notice(tmp_path):
+    data = epub({"a": ("a.xhtml", chapter("Alpha"))}, ["a"], manifest_extra=COVER_ITEM["epub3"])
+    result = convert(tmp_path, data, "book.epub")
+    assert len(result.pages) == 1 and result.images() == []
+    assert result.warnings == ["missing EPUB image parts were omitted"]

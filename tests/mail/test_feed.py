@@ -70,3 +70,45 @@ def test_xhtml_titles_show_their_text(tmp_path):
     assert "Title: Harbour news" in result.lines()
     assert "Tide tables" in result.lines()
     assert "example.com" not in result.text()
+
+
+RSS1 = ('<!-- a comment first -->\n<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" '
+        'xmlns="http://purl.org/rss/1.0/"><channel rdf:about="http://example.org/"><title>Chan</title>'
+        '<link>http://example.org/</link><description>d</description></channel>{items}</rdf:RDF>')
+
+
+@pytest.mark.parametrize("name, feed, title, count", [
+    ("f.xml", RSS1.format(items='<item rdf:about="http://example.org/1"><title>First item</title>'
+                                '<link>http://example.org/1</link></item>'), "Chan", 1),
+    ("f.rss", RSS1.format(items=""), "Chan", 0),
+    ("n.xml", '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" '
+              'xmlns="http://channel.netscape.com/rdf/simple/0.9/"></rdf:RDF>', "\u2014", 0),
+    ("e.xml", '<rss version="2.0"><channel><title>Empty</title></channel></rss>', "Empty", 0),
+    ("e.xml", '<rss version="0.91"><channel><description>x</description></channel></rss>', "\u2014", 0),
+    ("a.xml", '<!--\nDescription: author only\n-->\n<feed version="0.3" xmlns="http://purl.org/atom/ns#">'
+              '<author><email>e@example.org</email></author></feed>', "\u2014", 0),
+    ("a.xml", '<feed xmlns="http://www.w3.org/2005/Atom"><id>urn:x</id></feed>', "\u2014", 0),
+])
+def test_feeds_are_shown_as_feeds(tmp_path, name, feed, title, count):
+    result = convert(tmp_path, feed, name)
+    assert result.report["source_format"] == "feed"
+    lines = result.lines()
+    assert f"Title: {title}" in lines and f"Items/entries: {count}" in lines
+    if count:
+        assert "First item" in " ".join(lines)
+    else:
+        assert "feed contains no item/entry elements" in result.warnings
+
+
+@pytest.mark.parametrize("element, shown", [
+    ('<title type="html">Example &lt;a href="test.html"&gt;test&lt;/a&gt; &amp;amp; more</title>', "Example test & more"),
+    ('<title type="html">Example <a href="test.html">test</a></title>', "Example test"),
+    ('<title type="xhtml"><div xmlns="http://www.w3.org/1999/xhtml">Example <b>test</b></div></title>', "Example test"),
+    ('<title mode="base64">RXhhbXBsZSB0aXRsZQ==</title>', "Example title"),
+    ('<title type="text">a &lt;b&gt; c</title>', "a <b> c"),
+])
+def test_atom_titles_show_their_text(tmp_path, element, shown):
+    feed = f'<feed xmlns="http://www.w3.org/2005/Atom">{element}<entry>{element}</entry></feed>'
+    result = convert(tmp_path, feed, "a.atom")
+    assert f"Title: {shown}" in result.lines()
+    assert shown in result.lines()[-1] or shown in " ".join(result.lines())

@@ -53,11 +53,28 @@ def test_vcalendar_needs_version_one(tmp_path):
     (calendar("BEGIN:VEVENT\r\nSUMMARY x\r\nEND:VEVENT\r\n"), "calendar content line 5 has no property separator"),
     (calendar("BEGIN:VEVENT\r\nEND:VTODO\r\n"), "calendar component VEVENT ended as VTODO"),
     (calendar(), "calendar file contains no VEVENT, VTODO, VJOURNAL, or VFREEBUSY components"),
-    ("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-     "calendar version None is unsupported; version 2.0 is required"),
+    # Components beside or after a calendar keep their refusal.
+    (calendar() + "BEGIN:VEVENT\r\nEND:VEVENT\r\n", "calendar END:VEVENT has no parsed calendar component"),
+    ("BEGIN:VEVENT\r\nEND:VEVENT\r\n" + calendar(), "calendar has a nested or repeated VCALENDAR"),
+    ("BEGIN:VEVENT\r\nSUMMARY:x\r\n", "calendar file is missing a balanced VCALENDAR component"),
     (calendar("BEGIN:VEVENT\r\nEND:VEVENT\r\n" * 3), "calendar file exceeds 2 output components"),
 ])
 def test_refusals(tmp_path, data, message):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "cal.ics", max_pages=2)
     assert str(err.value).endswith(message)
+
+
+BARE_EVENT = "BEGIN:VEVENT\nUID:1\nDTSTART:20240101T100000Z\nSUMMARY:Meeting\nEND:VEVENT\n"
+
+
+@pytest.mark.parametrize("data, notice", [
+    (BARE_EVENT, "calendar components stand outside a VCALENDAR; they were read as one calendar of version 2.0"),
+    (BARE_EVENT.replace("VEVENT", "VTODO") + BARE_EVENT,
+     "calendar components stand outside a VCALENDAR; they were read as one calendar of version 2.0"),
+    ("BEGIN:VCALENDAR\n" + BARE_EVENT + "END:VCALENDAR\n", "calendar without a VERSION property was read as version 2.0"),
+])
+def test_calendars_the_peers_read(tmp_path, data, notice):
+    result = convert(tmp_path, data, "e.ics")
+    assert "Meeting" in result.text()
+    assert notice in result.warnings

@@ -28,15 +28,17 @@ def test_pages_are_numbered_through_the_file(tmp_path):
 
 def test_message_count_over_max_pages_is_refused_before_any_page(tmp_path):
     data = mbox(*[f"Subject: m{i}\n\nbody\n" for i in range(6)])
-    with pytest.raises(ValueError, match="mbox contains 6 messages; maximum is 5 pages"):
+    with pytest.raises(ValueError, match="mbox contains more than 5 messages, the max_pages budget; raise max_pages"):
         convert(tmp_path, data, "box.mbox", max_pages=5)
     assert not any((tmp_path / "out-box-mbox").glob("page-*.svg"))
 
 
 def test_page_budget_runs_out_inside_a_later_message(tmp_path):
     data = mbox("Subject: a\n\n" + long_body(60) + "\n", "Subject: b\n\n" + long_body(60) + "\n")
-    with pytest.raises(ValueError, match="pag"):
+    with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "box.mbox", max_pages=3)
+    assert str(err.value).endswith("mbox of 2 messages needs more than 3 pages (max_pages) at message 1; "
+                                   "raise max_pages to convert it")
 
 
 def test_crlf_and_weekday_comma(tmp_path):
@@ -64,3 +66,23 @@ def test_split_errors(tmp_path, data, message):
     with pytest.raises(ValueError) as err:
         convert(tmp_path, data, "box.mbox")
     assert str(err.value) == message
+
+
+def test_message_cap_follows_max_pages(tmp_path):
+    data = mbox(*[f"Subject: m{i}\n\nbody\n" for i in range(10001)])
+    result = convert(tmp_path / "a", data, "box.mbox", max_pages=100000)
+    assert result.report["page_count"] == 10001
+    with pytest.raises(ValueError, match="mbox contains more than 50 messages, the max_pages budget; raise max_pages"):
+        convert(tmp_path / "b", mbox(*[f"Subject: m{i}\n\nbody\n" for i in range(300)]), "box.mbox", max_pages=50)
+
+
+def test_byte_cap_follows_max_input_bytes(tmp_path):
+    data = mbox("Subject: big\n\n" + ("x" * 1000 + "\n") * 70000)  # about 70 MB, above the default 64 MiB
+    with pytest.raises(ValueError, match=r"mbox exceeds maximum bytes \(67108864\); raise max_input_bytes"):
+        convert(tmp_path / "a", data, "box.mbox")
+    # The line cap grows with max_input_bytes too: the message's own cap is met next.
+    lines = mbox("Subject: long\n\n" + "x\n" * 1000001)
+    with pytest.raises(ValueError, match="mbox input exceeds 1000000 lines; raise max_input_bytes to convert it"):
+        convert(tmp_path / "b", lines, "box.mbox")
+    with pytest.raises(ValueError, match="mail message exceeds 1000000 lines"):
+        convert(tmp_path / "c", lines, "box.mbox", max_input_bytes=200 * 1024 * 1024)

@@ -48,7 +48,8 @@ def test_message_with_html_body_and_attachments(tmp_path):
     lines = result.lines()
     assert lines[:3] == ["Quarterly report", "From: Dana <dana@example.org>", "To: Eve; Finn"]
     assert "Numbers attached" in lines and "plain body" not in lines
-    assert lines[-1] == "Attachments: 2 omitted"
+    # The item's own attachment is named; the one inside the embedded message is counted.
+    assert lines[-2:] == ["Attachments: 2 omitted", "\u2022 (unnamed)"]
     assert result.warnings[0] == "active script and style content in Outlook HTML was omitted"
     assert "Outlook plain-text alternative was omitted because an HTML body was present" in result.warnings
     assert "2 Outlook attachment(s), including inline images, were omitted" in result.warnings
@@ -97,3 +98,44 @@ def test_compound_file_without_property_stream(tmp_path):
     cf.stream("other", b"x" * 600)
     with pytest.raises(ValueError, match="Compound document does not contain the Outlook message property stream"):
         convert(tmp_path, cf.build(), "m.msg")
+
+
+def test_attachments_are_named(tmp_path):
+    cf = CompoundFile()
+    cf.stream("__properties_version1.0", properties())
+    cf.stream("__substg1.0_0037001F", "With files".encode("utf-16-le"))
+    cf.stream("__substg1.0_1000001F", "Body".encode("utf-16-le"))
+    first = cf.storage("__attach_version1.0_#00000000")
+    cf.stream("__properties_version1.0", b"\x00" * 32, parent=first)
+    cf.stream("__substg1.0_3704001F", "A~1.TXT".encode("utf-16-le"), parent=first)
+    cf.stream("__substg1.0_3707001F", "a.txt".encode("utf-16-le"), parent=first)
+    cf.stream("__substg1.0_370E001F", "text/plain".encode("utf-16-le"), parent=first)
+    cf.stream("__substg1.0_37010102", b"hello", parent=first)
+    second = cf.storage("__attach_version1.0_#00000001")
+    cf.stream("__properties_version1.0", b"\x00" * 32, parent=second)
+    result = convert(tmp_path, cf.build(), "m.msg")
+    assert result.lines()[-3:] == ["Attachments: 2 omitted", "\u2022 a.txt (text/plain, 5 bytes)", "\u2022 (unnamed)"]
+
+
+def test_sender_named_by_its_address_is_shown_once(tmp_path):
+    data = msg(strings={"0037": "s", "0C1A": "christoph@freiraum.xyz", "0C1F": "christoph@freiraum.xyz", "1000": "b"})
+    assert convert(tmp_path, data, "m.msg").lines()[1] == "From: christoph@freiraum.xyz"
+
+
+def filetime(text):
+    import datetime
+    moment = datetime.datetime.fromisoformat(text).replace(tzinfo=datetime.timezone.utc)
+    epoch = datetime.datetime(1601, 1, 1, tzinfo=datetime.timezone.utc)
+    return int((moment - epoch).total_seconds()) * 10000000
+
+
+@pytest.mark.parametrize("times, shown", [
+    ({0x0039: "2018-03-23T16:06:29"}, "Date: 2018-03-23T16:06:29Z"),
+    ({0x0E06: "1999-12-31T23:59:59"}, "Date: 1999-12-31T23:59:59Z"),
+    # The submit time wins over the delivery time.
+    ({0x0E06: "2020-01-02T03:04:05", 0x0039: "2020-01-01T00:00:00"}, "Date: 2020-01-01T00:00:00Z"),
+])
+def test_date_from_the_property_stream(tmp_path, times, shown):
+    body = b"".join(struct.pack("<HHIQ", 0x0040, pid, 0, filetime(t)) for pid, t in times.items())
+    data = msg(strings={"0037": "Dated", "0C1F": "a@example.org", "1000": "b"}, raw_props=b"\x00" * 32 + body)
+    assert convert(tmp_path, data, "m.msg").lines()[:3] == ["Dated", "From: a@example.org", shown]

@@ -55,7 +55,7 @@ def test_latin1_without_charset_falls_back(tmp_path):
 
 
 @pytest.mark.parametrize("data, message", [
-    ("BEGIN:VCARD\nFN:x\nEND:VCARD\n", 'unsupported input: vCard version "" is unsupported; versions 2.1, 3.0, and 4.0 are supported'),
+    ("BEGIN:VCARD\nVERSION:5.0\nFN:x\nEND:VCARD\n", 'unsupported input: vCard version "5.0" is unsupported; versions 2.1, 3.0, and 4.0 are supported'),
     (card("VERSION:3.0"), "invalid input: vCard has more than one VERSION property"),
     ("FN:x\n" + card("FN:y"), "invalid input: vCard content line 1 is outside a card"),
     (card("BAD NAME:x"), "invalid input: vCard content line 3 has an invalid property name"),
@@ -73,3 +73,10 @@ def test_refusals(tmp_path, data, message):
 def test_card_limit_follows_max_pages(tmp_path):
     with pytest.raises(ValueError, match="vCard file exceeds 2 cards/pages"):
         convert(tmp_path, card("FN:a") * 3, "c.vcf", max_pages=2)
+
+
+def test_card_without_version_is_read_as_three(tmp_path):
+    result = convert(tmp_path, "BEGIN:VCARD\nN:Doe;Jane\nEMAIL:jane@example.org\nEND:VCARD\n" * 2, "c.vcf")
+    assert "Jane Doe" in result.lines(1) and "Jane Doe" in result.lines(2)
+    assert "jane@example.org" in result.text()
+    assert result.warnings.count("vCard without a VERSION property was read as vCard 3.0") == 1

@@ -43,16 +43,21 @@ def rows(result):
     return "".join(result.lines()).replace(" ", "")
 
 
-def test_manifest_facts_and_header_line_row(tmp_path):
+def test_manifest_facts_and_the_list_header(tmp_path):
+    # The header line of the page list is no page; its title goes into the summary.
     pages = [{"format": "json-pages-1.0", "id": "pages", "title": "All Pages"},
-             {"url": "https://example.org/", "ts": "2024-01-01T00:00:00Z", "title": "Home", "status": 200}]
+             {"url": "https://example.org/", "ts": "2024-01-01T00:00:00Z", "title": "Home", "status": 200},
+             {"url": "https://example.org/b", "title": "Second"}]
     result = convert(tmp_path, package(pages=pages), "crawl.wacz")
     lines = result.lines()
-    for line in ("WACZ web archive", "Pages: 2", "Manifest resources: 3", "WARC resources: 1", "Title: Crawl"):
+    for line in ("WACZ web archive", "Pages: 2", "Manifest resources: 3", "WARC resources: 1", "Title: Crawl",
+                 "Page list: All Pages"):
         assert line in lines
     assert not any(line.startswith("Description") for line in lines)
     assert "Home @ 2024-01-01T00:00:00Z" in lines or "Home@2024-01-01T00:00:00Z" in rows(result)
-    assert rows(result).index("pages") < rows(result).index("AllPages") < rows(result).index("2https://example.org/")
+    table = rows(result)[rows(result).index("Title/time"):]
+    assert "AllPages" not in table
+    assert table.index("1https://example.org/") < table.index("2https://example.org/b")
     assert result.warnings == FIXED
     assert result.page_warnings() == FIXED
     root = result.roots()[0]

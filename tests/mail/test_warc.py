@@ -35,7 +35,7 @@ def test_two_member_gzip_archive(tmp_path):
     assert "api_key=***" in text and "id=7" in text
     for secret in ("s3cret", "k3y", "tk9", "fr4g"):
         assert secret not in result.everything()
-    assert result.warnings == [INERT, "2 WARC payload record(s) were skipped after length validation",
+    assert result.warnings == [INERT, "2 WARC record payload(s) are not shown; only record metadata is listed",
                                "4 WARC target URI query value(s) were masked"]
     assert result.roots()[0].get("data-source-format") == "warc"
 
@@ -63,3 +63,11 @@ def test_refusals(tmp_path, data, message):
 def test_gzip_name_with_plain_bytes_is_an_io_error(tmp_path):
     with pytest.raises(OSError):
         convert(tmp_path, INFO, "bad.warc.gz")
+
+
+def test_wget_angle_brackets_are_not_part_of_the_uri(tmp_path):
+    data = record("response", b"HTTP/1.1 200 OK\r\n\r\n", uri="<http://127.0.0.1:8000/manual/index.html>",
+                  version="WARC/1.0")
+    text = "".join(convert(tmp_path, data, "site.warc").lines()).replace(" ", "")
+    assert "http://127.0.0.1:8000/manual/index.html" in text
+    assert "<http" not in text and "&lt;http" not in text

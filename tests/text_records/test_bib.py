@@ -24,7 +24,7 @@ def lines(case):
     ("@misc{onlykey}\n", ["@misc{onlykey}"], []),
     ('@misc(k, note = "a" # "b")', ["@misc{k}", "note: a b"], []),
     ('@misc{k, note = "x, {y} \\"z\\"", t = {\\LaTeX\\ and \\&\\%\\~x \\\'e}}',
-     ["@misc{k}", 'note: x, y "z"', "t: LaTeX and &% x 'e"], []),
+     ["@misc{k}", 'note: x, y "z"', "t: LaTeX and &%x\u0303 \u00e9"], []),
     ("@misc{k, month = oct, n = 12}", ["@misc{k}", "month: October", "n: 12"], []),
     ("@misc{k, a = undefined}", ["@misc{k}", "a: undefined"], [LITERAL]),
     ('@misc{k, a = "q" # word}', ["@misc{k}", "a: q word"], [LITERAL]),
@@ -93,7 +93,6 @@ def test_crossref_fields_are_inherited(tmp_path):
 
 
 @pytest.mark.parametrize("source, message", [
-    (b"@misc{k, a = \xff}", "BibTeX input is not valid UTF-8"),
     ("@misc", "BibTeX record has no opening delimiter"),
     ("@misc[k]", "BibTeX record @misc must use braces or parentheses"),
     ("@string{a = {", "BibTeX ignored record is not terminated"),
@@ -123,3 +122,38 @@ def test_limits(tmp_path):
     assert "BibTeX field value exceeds 2097152 bytes" in str(
         failure(tmp_path / "value", "a.bib", "@misc{k, a = {" + ("x" * 999 + "\n") * 2100 + "}}"))
     assert "BibTeX input exceeds 100000 records" in str(failure(tmp_path / "records", "a.bib", "@misc{k}" * 100001))
+
+
+@pytest.mark.parametrize("tex, shown", [
+    ("R{\\'e}millard", "R\u00e9millard"),
+    ("Ne{\\v s}lehov{\\'a}", "Ne\u0161lehov\u00e1"),
+    ("{\\O}ystein S{\\o}rensen", "\u00d8ystein S\u00f8rensen"),
+    ('K\\`ar\\`e \\"u\\"a', "K\u00e0r\u00e8 \u00fc\u00e4"),
+    ("\\^{o} \\~n \\={a} \\.{z} \\u{g} \\H{o} \\c{c} \\k{a} \\r{u} \\d{s} \\b{k}",
+     "\u00f4 \u00f1 \u0101 \u017c \u011f \u0151 \u00e7 \u0105 \u016f \u1e63 \u1e35"),
+    ("\\'\\i \\'{\\i} \\v{\\j} \\c C", "\u00ed \u00ed \u01f0 \u00c7"),
+    ("{\\ss} {\\ae}{\\AE} {\\oe}{\\OE} {\\aa}{\\AA} {\\l}{\\L} \\i", "\u00df \u00e6\u00c6 \u0153\u0152 \u00e5\u00c5 \u0142\u0141 \u0131"),
+    ("\\& \\% \\$ \\# \\_ \\{ \\}", "& % $ # _ { }"),
+    ("\\emph{Bold} \\textbf{move}", "Bold move"),
+    # Math keeps its control words; an accent without a letter keeps today's reading.
+    ("G{\\\"o}del and $\\tan{\\alpha}$", "G\u00f6del and $\\tan\\alpha$"),
+    ("\\v{xy}", "vxy"),
+])
+def test_tex_accents_and_symbols(tmp_path, tex, shown):
+    case = convert(tmp_path, "t.bib", "@misc{k, title = {" + tex + "}}")
+    assert lines(case) == ["@misc{k}", "title: " + shown]
+
+
+def test_recipe_names_read_as_written(tmp_path):
+    case = convert(tmp_path, "r.bib", "@article{k, author = {R{\\'e}millard, Bruno and S{\\o}rensen, {\\O}ystein and "
+                             "Ne{\\v s}lehov{\\'a}, J.}, title = {G{\\\"o}del and $\\tan{\\alpha}$}, year = 2017}")
+    text = " ".join(lines(case))
+    for word in ("R\u00e9millard", "S\u00f8rensen", "\u00d8ystein", "Ne\u0161lehov\u00e1", "G\u00f6del"):
+        assert word in text
+    assert "tanalpha" not in text
+
+
+def test_latin1_falls_back_to_windows_1252(tmp_path):
+    case = convert(tmp_path, "l.bib", b"@book{k, title = {Caf\xe9}}")
+    assert lines(case) == ["@book{k}", "title: Caf\u00e9"]
+    assert case.warnings == ["BibTeX input is not UTF-8; Windows-1252 fallback was used"]

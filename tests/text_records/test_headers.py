@@ -52,6 +52,9 @@ def jt(version=b"Version 8.1 JT", size=200, marker=0):
     (jt(size=90, marker=1), "Version 8.1 JT", "big-endian marker 1", "90"),
     (jt(size=200, marker=7), "Version 8.1 JT", "unknown marker 7", "96"),
     (b"Version 9.5 JT\x00\x00 " + b"\x00" * 64 + b"\x00" * 20, "Version 9.5 JT", "little-endian marker 0", "96"),
+    # Headers without " JT", known by the byte-order marker at byte 80.
+    (jt(b"Version 8.0", size=89), "Version 8.0", "little-endian marker 0", "89"),
+    (jt(b"Version 10.0", size=200, marker=1), "Version 10.0", "big-endian marker 1", "96"),
 ])
 def test_jt_headers(tmp_path, data, version, order, read):
     case = convert(tmp_path, "a.jt", data)
@@ -63,7 +66,9 @@ def test_jt_headers(tmp_path, data, version, order, read):
 @pytest.mark.parametrize("data, message", [
     (jt(size=79), "JT file is shorter than its 80-byte version header"),
     (b"version 8.1 JT".ljust(100, b" "), "JT version header does not start with 'Version '"),
-    (b"Version 8.1".ljust(100, b" "), "JT version header does not start with 'Version '"),
+    # The message says what is missing.
+    (b"Version 8.1".ljust(100, b" "), "JT version header names no JT version and has no byte-order marker at byte 80"),
+    (b"Version x.1 JT".ljust(100, b" "), "JT version header has no version number after 'Version '"),
 ])
 def test_jt_errors(tmp_path, data, message):
     assert message in str(failure(tmp_path, "a.jt", data))

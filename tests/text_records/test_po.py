@@ -120,3 +120,32 @@ def test_limits(tmp_path):
     big = '"' + "x" * 1000000 + '"\n'
     assert "gettext PO text exceeds 33554432 bytes" in str(
         failure(tmp_path / "text", "a.po", 'msgid "a"\nmsgstr ""\n' + big * 34))
+
+
+def po_header(charset):
+    return ('msgid ""\nmsgstr ""\n"Project-Id-Version: x\\n"\n'
+            f'"Content-Type: text/plain; charset={charset}\\n"\n\n')
+
+
+@pytest.mark.parametrize("charset, encoding, text", [
+    ("ISO-8859-1", "latin-1", "Categor\u00eda"),
+    ("EUC-JP", "euc-jp", "\u65e5\u672c\u8a9e"),
+    ("GB18030", "gb18030", "\u4e2d\u6587"),
+    ("KOI8-R", "koi8-r", "\u0420\u0443\u0441"),
+    ("utf-8", "utf-8", "Categor\u00eda"),
+])
+def test_catalogue_in_its_declared_charset(tmp_path, charset, encoding, text):
+    data = (po_header(charset) + f'msgid "Category"\nmsgstr "{text}"\n').encode(encoding)
+    case = convert(tmp_path, "c.po", data)
+    assert text in " ".join(case.texts())
+    assert case.warnings == []
+
+
+def test_declared_charset_faults(tmp_path):
+    error = failure(tmp_path / "a", "c.po", (po_header("X-UNKNOWN-9") + 'msgid "a"\nmsgstr "\xed"\n').encode("latin-1"))
+    assert "gettext PO file declares charset X-UNKNOWN-9, which cannot be decoded" in str(error)
+    case = convert(tmp_path / "b", "c.po", po_header("EUC-JP").encode() + b'msgid "a"\nmsgstr "\xff\xa1"\n')
+    assert case.warnings == ["gettext PO file contains bytes that are invalid in its charset EUC-JP"]
+    # The template's placeholder keeps the UTF-8 reading.
+    error = failure(tmp_path / "c", "c.pot", po_header("CHARSET").encode() + b'msgid "a"\nmsgstr "\xed"\n')
+    assert "gettext PO file is not valid UTF-8" in str(error)

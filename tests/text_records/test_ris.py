@@ -84,7 +84,6 @@ def test_the_byte_order_mark_is_sniffed(tmp_path):
     ("TY  - A\n" + "AU  - a\n" * 513, "RIS exceeds 512 authors per record"),
     ("TY  - A\n" + "KW  - a\n" * 513, "RIS exceeds 512 keywords per record"),
     ("TY  - A\nTI  - " + "x" * 1048577, "RIS line 2 exceeds 1048576 bytes"),
-    (b"TY  - A\nTI  - \xff\n", "RIS input must be UTF-8/ASCII"),
 ])
 def test_errors(tmp_path, source, message):
     assert message in str(failure(tmp_path, "a.ris", source))
@@ -95,3 +94,9 @@ def test_record_and_line_limits(tmp_path):
     assert convert(tmp_path / "ok", "a.ris", records).report["page_count"] == 1000
     assert "RIS exceeds 100000 records" in str(failure(tmp_path / "more", "a.ris", records + "TY  - A\n"))
     assert "RIS input exceeds 2000000 lines" in str(failure(tmp_path / "lines", "a.ris", "TY  - A\n" + "\n" * 2000000))
+
+
+def test_latin1_falls_back_to_windows_1252(tmp_path):
+    case = convert(tmp_path, "a.ris", "TY  - BOOK\nTI  - Caf\xe9 \x93quoted\x94\nER  - \n".encode("latin-1"))
+    assert "Caf\u00e9 \u201cquoted\u201d" in " ".join(case.texts())
+    assert case.warnings[0] == "RIS input is not UTF-8; Windows-1252 fallback was used"

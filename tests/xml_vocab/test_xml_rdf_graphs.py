@@ -89,17 +89,10 @@ def test_rss_1_0_feed(convert):
             '<image rdf:resource="http://example.org/i.png"/></channel>'
             '<item rdf:about="http://example.org/1"><title>First</title><link>http://example.org/1</link>'
             '<dc:date>2026-12-19</dc:date></item></rdf:RDF>')
+    # An RSS 1.0 channel is a feed: the feed reader shows it, not the graph table.
     c = convert(feed, "feed.xml")
-    assert c.report["source_format"] == "rdf-xml"
-    assert c.rows("Detail", 3) == [["title", "Feed Title", "predicate object"],
-                                   ["link", "[URL omitted]", "predicate object"],
-                                   ["description", "About the feed", "predicate object"],
-                                   ["items", "[nested resource omitted]", "predicate object"],
-                                   ["image", "[IRI omitted]", "predicate object"],
-                                   ["title", "First", "predicate object"],
-                                   ["link", "[URL omitted]", "predicate object"],
-                                   ["date", "2026-12-19", "predicate object"]]
-    assert census(c) == ["Subjects: 2", "Predicates: 8", "Blank nodes: 0", "IRI values omitted: 1"]
+    assert c.report["source_format"] == "feed"
+    assert "Title: Feed Title" in c.joined() and "First" in c.joined()
     assert "example.org" not in c.joined()
 
 

@@ -47,6 +47,11 @@ TEST(MailSniffFeed, TableOfHeads) {
       {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><TITLE>t</TITLE>", true},
       {"<feed><entry/>", true},
       {"<feed><author/>", false},
+      // Feeds without entries yet, known by their namespaces.
+      {"<feed xmlns=\"http://purl.org/atom/ns#\"><author/>", true},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><id>x</id>", true},
+      {"<rdf:RDF xmlns:rdf=\"x\" xmlns=\"http://purl.org/rss/1.0/\"></rdf:RDF>", true},
+      {"<rss version=\"0.91\"></rss>", true},
       {"<atom:feed xmlns:atom=\"x\"><atom:entry>", false},
       {"<rss><item", false},
       {"<rss><items>", false},

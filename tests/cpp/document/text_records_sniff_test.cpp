@@ -45,6 +45,11 @@ const std::vector<test::SniffCase>& cases() {
       {"jt", sniff_jt, "Version " + std::string(86, 'x') + " JT", false},
       {"jt", sniff_jt, "version 9.5 JT", false},
       {"jt", sniff_jt, "Version 9.5 jt", false},
+      // Without " JT": a version number, 80 text bytes and a byte-order marker.
+      {"jt", sniff_jt, "Version 8.0" + std::string(69, ' ') + std::string(1, '\0') + "12345678", true},
+      {"jt", sniff_jt, "Version 8.0" + std::string(69, ' ') + "\x07" + "12345678", false},
+      {"jt", sniff_jt, "Version 8.0" + std::string(68, ' ') + "\x01" + std::string(1, '\0') + "1234", false},
+      {"jt", sniff_jt, "Version x.0" + std::string(69, ' ') + std::string(1, '\0') + "12345678", false},
 
       // EnergyPlus weather file: the first line starts LOCATION, in any case.
       {"epw", sniff_energyplus_epw, "Location,Chicago,IL,USA\nDESIGN CONDITIONS,0\n", true},
@@ -86,7 +91,9 @@ const std::vector<test::SniffCase>& cases() {
       {"ris", sniff_ris, "TY - JOUR\n", false},
       {"ris", sniff_ris, "\xEF\xBB\xBFTY  - JOUR\nER  - \n", true},
       {"ris", sniff_ris, "AU  - X\nTY  - JOUR\n", false},
-      {"ris", sniff_ris, "TY  - JOUR\n\xC3", false},
+      // Text that is not UTF-8 is still RIS: the converter reads it as Windows-1252.
+      {"ris", sniff_ris, "TY  - JOUR\n\xC3", true},
+      {"ris", sniff_ris, "TY  - JOUR\nTI  - Caf\xE9\n", true},
 
       // TTML: a tt root declaring a TTML namespace.
       {"ttml", sniff_ttml, "<?xml version=\"1.0\"?>\n<!-- c -->\n<tt xmlns=\"" + kTtmlNs + "\"><body/></tt>", true},
