@@ -36,6 +36,7 @@ constexpr PlaneDocumentTexts kFitsTexts = {
     "FITS image data URI bytes exceed 536870912",
     "FITS extension HDUs, tables, WCS, provenance, and instrument metadata are omitted",
     "FITS image planes are rendered as grayscale PNG images",
+    true,
 };
 
 std::string_view trim_blanks(std::string_view s) {

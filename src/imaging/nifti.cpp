@@ -52,6 +52,7 @@ constexpr PlaneDocumentTexts kNiftiTexts = {
     "NIfTI image data URI bytes exceed 536870912",
     "NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
     "NIfTI slices are rendered as grayscale PNG images",
+    true,
 };
 
 // Bytes per voxel of an accepted datatype, else 0.

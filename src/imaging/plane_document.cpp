@@ -136,7 +136,14 @@ ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std:
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
     std::vector<std::uint8_t> gray(plane.size());
-    grade_plane<T>(plane, range, gray.data());
+    if (texts.first_row_at_bottom) {
+      for (std::uint32_t y = 0; y < height; ++y) {
+        grade_plane<T>(plane.subspan(std::size_t{y} * width, width), range,
+                       gray.data() + std::size_t{height - 1 - y} * width);
+      }
+    } else {
+      grade_plane<T>(plane, range, gray.data());
+    }
     LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
     if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
     std::string uri = "data:image/png;base64,";

@@ -28,6 +28,9 @@ struct PlaneDocumentTexts {
   std::string_view uri_message;
   std::string_view notice_a;
   std::string_view notice_b;
+  // The first stored row is the bottom row of the picture (the axes of FITS and NIfTI run
+  // upward), else the top row.
+  bool first_row_at_bottom = false;
 };
 
 inline constexpr std::uint64_t kPlaneGzipMaxBytes = 268435456;

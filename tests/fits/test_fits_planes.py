@@ -10,7 +10,8 @@ NOTICES = ["FITS extension HDUs, tables, WCS, provenance, and instrument metadat
 
 
 def test_cube_planes_scale_over_the_volume(tmp_path):
-    """Two 3 x 2 planes share one range: 0..11 maps to 0..255 across both."""
+    """Two 3 x 2 planes share one range: 0..11 maps to 0..255 across both; each plane's first
+    stored row is its bottom row."""
     report, pages = convert(tmp_path, "c.fits", fits(list(range(12)), (3, 2, 2), bitpix=16))
     assert report["warnings"] == NOTICES
     assert [p["warnings"] for p in report["pages"]] == [NOTICES, NOTICES]
@@ -18,7 +19,16 @@ def test_cube_planes_scale_over_the_volume(tmp_path):
     (alt1, w, h, g1), = planes(pages[0])
     (alt2, _, _, g2), = planes(pages[1])
     assert (alt1, alt2, w, h) == ("FITS grayscale plane 1", "FITS grayscale plane 2", 3, 2)
-    assert list(g1 + g2) == [int(v * 255 / 11 + 0.5) for v in range(12)]
+    scaled = [int(v * 255 / 11 + 0.5) for v in range(12)]
+    assert list(g1 + g2) == scaled[3:6] + scaled[0:3] + scaled[9:12] + scaled[6:9]
+
+
+def test_first_stored_row_is_the_bottom_row(tmp_path):
+    """An 8 x 8 image whose first stored row is 255: the bright row is drawn at the bottom."""
+    _, [page] = convert(tmp_path, "r.fits", fits([255] * 8 + [0] * 56, (8, 8), bitpix=8))
+    (_, w, h, gray), = planes(page)
+    assert (w, h) == (8, 8)
+    assert list(gray[56:]) == [255] * 8 and list(gray[:56]) == [0] * 56
 
 
 def test_infinities_keep_the_other_values_graded(tmp_path):

@@ -20,6 +20,13 @@ def test_slices_of_every_volume(tmp_path, big_endian):
     assert planes(pages[0])[0][0] == "NIfTI grayscale slice 1"
 
 
+def test_j_runs_upward(tmp_path):
+    """A 2 x 3 slice: row j = 0 (values 0 and 1) is the bottom row of the picture."""
+    _, [page] = convert(tmp_path, "j.nii", nifti([0, 1, 2, 3, 4, 5], (2, 3), datatype=4))
+    (_, w, h, gray), = planes(page)
+    assert (w, h, list(gray)) == (2, 3, [204, 255, 102, 153, 0, 51])
+
+
 @pytest.mark.parametrize("datatype, values", [(2, [0, 255]), (256, [-128, 127]), (512, [0, 65535]),
                                                (8, [-(2**31), 2**31 - 1]), (768, [0, 2**32 - 1]), (16, [-1.5, 2.5]),
                                                (64, [-1e30, 1e30])])
