@@ -203,11 +203,21 @@ def test_uniprot_rows_and_warnings(tmp_path):
         "3", "T3_YEAST", "Reviewed", "", "", "", "", "5", "0", "0", ""]
 
 
+def test_uniprot_sequence_lines_carry_no_count(tmp_path):
+    """A real UniProt entry: its sequence lines are residue groups only, with no closing count."""
+    data = ("ID   TEST_HUMAN  Reviewed;  10 AA.\nAC   P12345;\nDE   RecName: Full=Test;\nOS   Homo sapiens.\n"
+            "SQ   SEQUENCE   10 AA;  1165 MW;  0A1B2C3D4E5F6A7B CRC64;\n     MKTAYIAKQR\n//\n")
+    report, (page,) = convert(tmp_path, "t.uniprot", data)
+    assert report["source_format"] == "uniprot" and report["warnings"] == []
+    assert texts(page)[len(UNIPROT_HEADER):] == ["1", "TEST_HUMAN", "Reviewed", "P12345;", "RecName: Full=Test;", "",
+                                                  "Homo sapiens.", "10 AA;", "0", "10", "MKTAYIAKQR"]
+    _, (page,) = convert(tmp_path, "g.dat", data.replace("MKTAYIAKQR", "MKTAY IAKQR"))
+    assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
+
+
 @pytest.mark.parametrize("data,message", [
     ("ID   X Reviewed; 2 AA.\n//\nAC   P1;\n", "invalid input: UniProt line 3 appeared before ID"),
     ("ID   X Reviewed; 2 AA.\n//\nID   X  Pending;  5 AA.\n", "invalid input: UniProt line 3 appeared before ID"),
-    ("ID   X Reviewed; 2 AA.\nSQ   SEQUENCE 2 AA;\n     MK\n",
-     "invalid input: UniProt SQ line 3 has an invalid cumulative count"),
     ("ID   X Reviewed; 2 AA.\nSQ   SEQUENCE 2 AA;\n     M1K 2\n",
      "invalid input: UniProt SQ line 3 contains a non-sequence character"),
     ("ID   X Reviewed; 2 AA.\nOS   a\tb\n", "invalid input: UniProt organism contains a control character"),
