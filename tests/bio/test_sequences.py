@@ -41,10 +41,20 @@ def test_fasta_pages_keep_their_title(tmp_path):
     assert texts(pages[1]) == FASTA_HEADER + ["r100", "", "4", "50.00%", "0", "ACGT"]
 
 
+def test_fasta_headers_with_a_blank_or_no_identifier(tmp_path):
+    """"> seq1 first" names seq1 with its description; a header with no identifier at all keeps
+    its record under an empty ID, with a warning."""
+    report, (page,) = convert(tmp_path, "t.fa", "> seq1 first\nACGT\n> seq2\nGGCC\n>\nAC\n>  \nGG\n")
+    assert texts(page) == FASTA_HEADER + ["seq1", "first", "4", "50.00%", "0", "ACGT",
+                                          "seq2", "", "4", "100.00%", "0", "GGCC",
+                                          "", "", "2", "50.00%", "0", "AC", "", "", "2", "100.00%", "0", "GG"]
+    assert report["warnings"] == ["FASTA record 3 has no identifier; it is listed with an empty ID",
+                                  "FASTA record 4 has no identifier; it is listed with an empty ID"]
+
+
 @pytest.mark.parametrize("data,message", [
     (">a\n>b\nAC\n", "invalid input: sequence record a is empty"),
     (">a\n", "invalid input: sequence record a is empty"),
-    ("> a\nAC\n", "invalid input: FASTA definition line has no identifier"),
     ("AC\n>a\nAC\n", "invalid input: FASTA sequence appears before a definition line"),
     (">a\nAC GT\n", "invalid input: FASTA sequence contains invalid character ' '"),
     (">a\nAC\tGT\n", "invalid input: FASTA sequence contains invalid character '\\t'"),
