@@ -116,3 +116,32 @@ def test_nexus_malformed_translate_entry_is_reported(tmp_path):
     report, (page,) = convert(tmp_path, "m.nex", data)
     assert "NEXUS TRANSLATE entries that are not a token and a name were ignored" in report["warnings"]
     assert node_labels(page) == ["2", "A", "internal-2"]
+
+
+MATRIX_HEADER = ["Taxon", "Aligned length", "Preview"]
+
+
+@pytest.mark.parametrize("lines, rows", [
+    # The recipe: one taxon a line.
+    (["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=4;", "FORMAT DATATYPE=DNA;", "MATRIX", "a ACGT", "b ACGA", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "ACGA"]),
+    # Interleaved blocks join per taxon; quoted names and comments.
+    (["begin characters;", "dimensions nchar=6;", "format datatype=dna interleave missing=?;", "matrix",
+      "'taxon one' AC [note]", "two  A-", "", "'taxon one' GT TT", "two  G? ?T;", "end;"],
+     ["taxon one", "6", "ACGTTT", "two", "6", "A-G??T"]),
+    # Sequential rows wrapped over lines run on until NCHAR; the ';' may close the last row.
+    (["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=8;", "FORMAT DATATYPE=PROTEIN;", "MATRIX", "x MKTA", "YIAK",
+      "y MKTA YIAQ;", "END;"],
+     ["x", "8", "MKTAYIAK", "y", "8", "MKTAYIAQ"]),
+])
+def test_nexus_matrix_is_drawn_as_an_alignment(tmp_path, lines, rows):
+    report, (page,) = convert(tmp_path, "m.nxs", nexus("#NEXUS", *lines))
+    assert report["source_format"] == "nexus" and report["warnings"] == []
+    assert title(page) == "NEXUS character matrix"
+    assert texts(page) == MATRIX_HEADER + rows
+
+
+def test_nexus_trees_win_over_a_matrix(tmp_path):
+    data = nexus("#NEXUS", "BEGIN DATA;", "MATRIX", "a AC", "b AG;", "END;", "BEGIN TREES;", "TREE t = (a,b);", "END;")
+    _, (page,) = convert(tmp_path, "both.nex", data)
+    assert title(page) == "NEXUS phylogenetic tree"
