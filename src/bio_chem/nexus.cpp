@@ -430,8 +430,8 @@ ConvertResult render_matrix(std::string_view text, const ConvertOptions& options
   table.header = bio_chem::owned_strings_from_array({"Taxon", "Aligned length", "Preview"});
   table.alignments = {ColumnAlignment::Left, ColumnAlignment::Right, ColumnAlignment::Left};
   LQ_TRY(bio_chem::paginate_record_table(std::move(table), "nexus", "nexus", "NEXUS character matrix",
-                                         "NEXUS matrix text is displayed inertly; no other block is resolved",
-                                         warnings, options, sink));
+                                         "NEXUS matrix text is displayed inertly; no other block is resolved", warnings,
+                                         options, sink));
   return warnings;
 }
 
