@@ -39,8 +39,8 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
     ("chr1 x 10", "BED line 1 chromStart is invalid"),
     ("chr1 1 -3", "BED line 1 chromEnd is invalid"),
     ("chr1 1", "BED line 1 must contain 3\u201312 columns"),
-    ("chr1 0 100 x 70000", "BED line 1 has invalid score"),
-    ("chr1 0 100 x 5000", "BED line 1 score exceeds 1000"),
+    ("chr1 0 100 x high", "BED line 1 has invalid score"),
+    ("chr1 0 100 x nan", "BED line 1 has invalid score"),
     ("chr1 0 100 x 0 ++", "BED line 1 has invalid strand"),
     ("chr1 0 100 x 0 + a 1", "BED thick coordinate on line 1 is invalid"),
     ("chr1 0 100 x 0 + 0 1 0,0", "BED line 1 itemRgb is invalid"),
@@ -55,6 +55,31 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
 ])
 def test_bed_errors(tmp_path, line, message):
     assert fails(tmp_path, "e.bed", line + "\n") == "invalid input: " + message
+
+
+@pytest.mark.parametrize("score", ["1004", "70000", "12.5", "-3"])
+def test_bed_scores_are_shown_as_written(tmp_path, score):
+    """Repeat tracks score above 1000; real-number scores read too."""
+    line = f"chr21\t9719768\t9721892\tALR/Alpha\t{score}\t+"
+    _, (page,) = convert(tmp_path, "r.bed", line + "\n")
+    assert cells_after_header(page, BED_HEADER) == line.split("\t") + [""] * 6
+
+
+BEDPE_HEADER = ["chrom1", "start1", "end1", "chrom2", "start2", "end2", "name", "score", "strand1", "strand2"]
+
+
+@pytest.mark.parametrize("name", ["t.bedpe", "t.bed"])
+def test_bedpe_pairs(tmp_path, name):
+    """BEDPE by name or by its lines of two intervals; extra columns get numbered names."""
+    data = "chr1\t100\t200\tchr5\t5000\t5100\tpair1\t30\t+\t-\nchr2\t-1\t-1\tchr3\t7\t9\tp2\t.\t.\t.\tx\n"
+    report, (page,) = convert(tmp_path, name, data)
+    assert report["source_format"] == "bed" and report["warnings"] == []
+    assert title(page) == "BEDPE paired interval annotations"
+    assert cells_after_header(page, BEDPE_HEADER + ["column 11"]) == (
+        ["chr1", "100", "200", "chr5", "5000", "5100", "pair1", "30", "+", "-", ""]
+        + ["chr2", "-1", "-1", "chr3", "7", "9", "p2", ".", ".", ".", "x"])
+    assert "BEDPE line 2 has an invalid coordinate in column 5" in fails(
+        tmp_path, "b.bedpe", "chr1\t1\t2\tchr5\t3\t4\nchr1\t1\t2\tchr5\tx\t4\n")
 
 
 def test_bed12_itemrgb_zero_is_no_colour(tmp_path):
