@@ -173,6 +173,26 @@ def test_gff3_rows_warnings_and_fasta_section(tmp_path):
                                             "ctg1", "src", "exon", "7", "7", "1.5", "-", "0", ""]
 
 
+def test_gff3_indented_version_and_zero_start_convert_with_warnings(tmp_path):
+    data = (" ##gff-version 3\nc\ts\tg\t0\t2\t.\t+\t.\tID=1\nc\ts\tg\t5\t9\t.\t+\t.\tID=2\n"
+            "c\ts\tg\t0\t1\t.\t-\t.\tID=3\n")
+    report, (page,) = convert(tmp_path, "z.gff3", data)
+    assert report["warnings"] == [
+        "GFF/GTF line 1 has white space before its directive or comment; it was read as one",
+        "GFF/GTF line 2 has start 0; GFF coordinates start at 1, and the feature was kept as written (and 1 more line)",
+        "GFF/GTF directives and comments were ignored"]
+    assert cells_after_header(page, GFF_HEADER)[3::9] == ["0", "5", "0"]
+
+
+def test_wig_that_announces_bedgraph_is_read_as_bedgraph(tmp_path):
+    data = "track type=bedGraph name=cov\nchr1\t0\t100\t2.5\nchr1\t100\t200\t-1\n"
+    report, (page,) = convert(tmp_path, "c.wig", data)
+    assert report["warnings"] == ["BED track/browser directives were ignored"]
+    assert title(page) == "BEDGRAPH interval annotations"
+    assert cells_after_header(page, ["chrom", "chromStart", "chromEnd", "dataValue"]) == [
+        "chr1", "0", "100", "2.5", "chr1", "100", "200", "-1"]
+
+
 def test_gff3_without_version_and_gtf(tmp_path):
     report, _ = convert(tmp_path, "b.gff3", "c\ts\tgene\t1\t2\t.\t+\t.\tID=1\n")
     assert report["warnings"] == ["GFF3 version directive was missing; nine-column feature rows were accepted"]
@@ -182,7 +202,6 @@ def test_gff3_without_version_and_gtf(tmp_path):
 
 
 @pytest.mark.parametrize("name,text,message", [
-    ("a.gff3", "c\ts\tg\t0\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c\ts\tg\t3\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c s g 1 2 . + . ID=1\n", "GFF/GTF feature line 1 must contain 9 tab-separated columns"),
     ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tNoEquals\n", "GFF/GTF attribute entry is malformed"),
