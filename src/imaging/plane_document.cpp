@@ -122,16 +122,14 @@ Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, s
 
 namespace {
 
+// The blocks of one image's planes, numbered from `first`, each graded over the image's range.
 template <class T>
-ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
-                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                    std::uint64_t first, std::string_view title_suffix, const PlaneDocumentTexts& texts,
+                    std::uint64_t& uri_total, std::vector<DocumentBlock>& blocks) {
   PlaneValueRange<T> range;
   for (const T v : values) range.add(v);
-  const Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
   const std::uint64_t plane_size = std::uint64_t{width} * height;
-  std::vector<DocumentBlock> blocks;
-  blocks.reserve(static_cast<std::size_t>(planes * 3));
-  std::uint64_t uri_total = 0;
   for (std::uint64_t k = 1; k <= planes; ++k) {
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
@@ -150,14 +148,31 @@ ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std:
     append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
     uri_total += uri.size();
     if (uri_total > kPlaneUriMaxBytes) return ConvertError::limit(std::string(texts.uri_message));
-    const std::string number = std::to_string(k);
-    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number, 2}});
+    const std::string number = std::to_string(first + k - 1);
+    if (!blocks.empty()) blocks.push_back({DocumentBlock::PageBreak{}});
+    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number + std::string(title_suffix), 2}});
     blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, width, height}});
-    if (k < planes) blocks.push_back({DocumentBlock::PageBreak{}});
   }
+  return ok_status();
+}
+
+ConvertResult render_blocks(std::vector<DocumentBlock> blocks, const PlaneDocumentTexts& texts, Warnings extra,
+                            const ConvertOptions& options, PageSink& sink) {
+  Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
+  for (std::string& w : extra) notices.push_back(std::move(w));
   FormatNotice wrapper(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, notices);
   LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
   return notices;
+}
+
+template <class T>
+ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+  std::vector<DocumentBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(planes * 3));
+  std::uint64_t uri_total = 0;
+  LQ_TRY(plane_blocks<T>(values, width, height, planes, 1, {}, texts, uri_total, blocks));
+  return render_blocks(std::move(blocks), texts, {}, options, sink);
 }
 
 }  // namespace
@@ -172,6 +187,19 @@ ConvertResult render_plane_document(std::span<const float> values, std::uint32_t
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink) {
   return render_planes<float>(values, width, height, planes, texts, options, sink);
+}
+
+ConvertResult render_plane_sets(std::span<const PlaneSet> sets, const PlaneDocumentTexts& texts, Warnings warnings,
+                                const ConvertOptions& options, PageSink& sink) {
+  std::vector<DocumentBlock> blocks;
+  std::uint64_t uri_total = 0;
+  std::uint64_t first = 1;
+  for (const PlaneSet& set : sets) {
+    LQ_TRY(plane_blocks<double>(set.values, set.width, set.height, set.planes, first, set.title_suffix, texts,
+                                uri_total, blocks));
+    first += set.planes;
+  }
+  return render_blocks(std::move(blocks), texts, std::move(warnings), options, sink);
 }
 
 }  // namespace lq

@@ -90,6 +90,21 @@ ConvertResult render_plane_document(std::span<const float> values, std::uint32_t
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink);
 
+// One image of a document of several (the image HDUs of a FITS file): its planes, graded over
+// its own range, and the text added to each of its plane titles (" (SCI)"), may be empty.
+struct PlaneSet {
+  std::span<const double> values;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t planes = 0;
+  std::string title_suffix;
+};
+
+// The plane document of several images in order, their planes numbered on through the
+// document; `warnings` go after the two notices.
+ConvertResult render_plane_sets(std::span<const PlaneSet> sets, const PlaneDocumentTexts& texts, Warnings warnings,
+                                const ConvertOptions& options, PageSink& sink);
+
 // The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);
 

@@ -4,8 +4,9 @@ whole volume, the two notices, gzip by name and the refusals."""
 import pytest
 
 from fits.fits_case_helpers import card, convert, fits, headings, planes
+from fits_image_builder import extension
 
-NOTICES = ["FITS extension HDUs, tables, WCS, provenance, and instrument metadata are omitted",
+NOTICES = ["FITS tables, WCS, provenance, and instrument metadata are omitted",
            "FITS image planes are rendered as grayscale PNG images"]
 
 
@@ -39,6 +40,26 @@ def test_infinities_keep_the_other_values_graded(tmp_path):
     assert list(gray) == [0, 128, 255, 255, 0, 0]
 
 
+def test_image_extensions_after_an_empty_primary(tmp_path):
+    """A primary HDU of NAXIS 0, a table, and two IMAGE extensions (one named): each image is
+    drawn, titled by its EXTNAME when it has one, and the table is passed over."""
+    data = (fits([], ()) + extension("BINTABLE", [], (8, 2), bitpix=8, extra=[("PCOUNT", 0), ("GCOUNT", 1)])
+            + extension("IMAGE", [float(v) for v in range(100)], (10, 10), bitpix=-64, extra=[("EXTNAME", "'SCI     '")])
+            + extension("IMAGE", [1, 2], (2, 1), bitpix=16))
+    report, pages = convert(tmp_path, "mef.fits", data)
+    assert report["warnings"] == NOTICES
+    assert [headings(p) for p in pages] == [["FITS image plane 1 (SCI)"], ["FITS image plane 2 (extension 3)"]]
+    (_, w, h, gray), = planes(pages[0])
+    assert (w, h) == (10, 10) and gray[90] == 0 and gray[9] == 255
+    assert list(planes(pages[1])[0][3]) == [0, 255]
+
+
+def test_tables_only_file_says_it_has_no_image(tmp_path):
+    data = fits([], ()) + extension("BINTABLE", [], (8, 2), bitpix=8)
+    with pytest.raises(ValueError, match="^invalid input: FITS file holds no image HDU with data$"):
+        convert(tmp_path, "t.fits", data)
+
+
 def test_bscale_bzero_and_comments(tmp_path):
     """BSCALE 2.0D0 and a commented BZERO; constant planes are black."""
     extra = [b"BSCALE  =                2.0D0 / doubled".ljust(80), ("BZERO", "-1 / shifted")]
@@ -69,7 +90,7 @@ def test_end_card_in_second_block_and_gzip(tmp_path):
     (fits([0], (1,)).replace(card("NAXIS1", 1), card("NAXIS1", "+99999999999999999999")), {},
      "invalid input: FITS NAXIS1 is invalid"),
     (fits([0], (1,)).replace(card("NAXIS", 1), card("NAXIS", 0)), {},
-     "unsupported input: FITS NAXIS 0 is unsupported; expected 1 through 4"),
+     "invalid input: FITS file holds no image HDU with data"),
     (fits([0], (1, 1)).replace(card("NAXIS2", 1), card("NAXIS2", 0)), {}, "safety limit exceeded: FITS NAXIS2 exceeds 8192"),
     (fits([0] * 4, (1, 1, 4)), {"max_pages": 3}, "safety limit exceeded: FITS contains 4 image planes but max_pages is 3"),
     (fits([0], (1,), bitpix=16).replace(card("BITPIX", 16), card("BITPIX", 12)), {},
