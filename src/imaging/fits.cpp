@@ -37,6 +37,7 @@ constexpr PlaneDocumentTexts kFitsTexts = {
     "FITS tables, WCS, provenance, and instrument metadata are omitted",
     "FITS image planes are rendered as grayscale PNG images",
     true,
+    true,
 };
 
 std::string_view trim_blanks(std::string_view s) {

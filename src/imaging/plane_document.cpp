@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,100 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
   return out;
 }
 
+std::optional<std::pair<double, double>> zscale_interval(std::span<const double> values) {
+  constexpr std::size_t kSamples = 1000;
+  constexpr double kContrast = 0.25, kRejection = 2.5, kMaxReject = 0.5;
+  constexpr std::size_t kMinPixels = 5, kIterations = 5;
+  const std::size_t stride = std::max<std::size_t>(1, values.size() / kSamples);
+  std::vector<double> samples;
+  samples.reserve(std::min(values.size(), kSamples));
+  for (std::size_t i = 0; i < values.size() && samples.size() < kSamples; i += stride) {
+    if (std::isfinite(values[i])) samples.push_back(values[i]);
+  }
+  if (samples.empty()) return std::nullopt;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  double lo = samples.front(), hi = samples.back();
+  const std::size_t min_pixels = std::max(kMinPixels, static_cast<std::size_t>(static_cast<double>(n) * kMaxReject));
+  const std::size_t grow = std::max<std::size_t>(1, n / 100);
+  std::vector<char> bad(n, 0), grown(n, 0);
+  std::size_t good = n, last_good = n + 1;
+  double slope = 0;
+  for (std::size_t iteration = 0; iteration < kIterations && good < last_good && good >= min_pixels; ++iteration) {
+    // Least squares over the good samples, x their index.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bad[i]) continue;
+      const double x = static_cast<double>(i);
+      sx += x;
+      sy += samples[i];
+      sxx += x * x;
+      sxy += x * samples[i];
+      m += 1;
+    }
+    const double det = m * sxx - sx * sx;
+    slope = det != 0 ? (m * sxy - sx * sy) / det : 0;
+    const double intercept = (sy - slope * sx) / m;
+    double sum = 0, sum2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bad[i]) continue;
+      const double d = samples[i] - (intercept + slope * static_cast<double>(i));
+      sum += d;
+      sum2 += d * d;
+    }
+    const double mean = sum / m;
+    const double threshold = kRejection * std::sqrt(std::max(0.0, sum2 / m - mean * mean));
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = samples[i] - (intercept + slope * static_cast<double>(i));
+      if (d < -threshold || d > threshold) bad[i] = 1;
+    }
+    // Each bad sample spoils its neighbours within the grow window.
+    std::fill(grown.begin(), grown.end(), 0);
+    const std::size_t before = (grow - 1) / 2, after = grow / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!bad[i]) continue;
+      const std::size_t from = i >= before ? i - before : 0, to = std::min(n - 1, i + after);
+      for (std::size_t j = from; j <= to; ++j) grown[j] = 1;
+    }
+    bad.swap(grown);
+    last_good = good;
+    good = static_cast<std::size_t>(std::count(bad.begin(), bad.end(), 0));
+  }
+  if (good >= min_pixels) {
+    slope /= kContrast;
+    const std::size_t center = (n - 1) / 2;
+    const double median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    lo = std::max(lo, median - (static_cast<double>(center) - 1) * slope);
+    hi = std::min(hi, median + static_cast<double>(n - center) * slope);
+  }
+  return std::make_pair(lo, hi);
+}
+
 namespace {
+
+// One plane graded over its zscale interval: NaN and infinities white.
+void zscale_plane(std::span<const double> plane, std::uint32_t width, std::uint32_t height, bool flip,
+                  std::uint8_t* out) {
+  std::fill(out, out + plane.size(), std::uint8_t{255});
+  const auto interval = zscale_interval(plane);
+  if (!interval) return;
+  const auto [lo, hi] = *interval;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const double* row = plane.data() + std::size_t{y} * width;
+    std::uint8_t* dst = out + std::size_t{flip ? height - 1 - y : y} * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double v = row[x];
+      if (!std::isfinite(v)) continue;
+      if (!(hi > lo)) {
+        dst[x] = 0;
+        continue;
+      }
+      double t = (v - lo) / (hi - lo);
+      t = t < 0 ? 0 : (t > 1 ? 1 : t);
+      dst[x] = static_cast<std::uint8_t>(std::round(t * 255));
+    }
+  }
+}
 
 // The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
 template <class T>
@@ -134,7 +228,16 @@ Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
     std::vector<std::uint8_t> gray(plane.size());
-    if (texts.first_row_at_bottom) {
+    bool graded = false;
+    if constexpr (std::is_same_v<T, double>) {
+      if (texts.zscale) {
+        zscale_plane(plane, width, height, texts.first_row_at_bottom, gray.data());
+        graded = true;
+      }
+    }
+    if (graded) {
+      // Done above.
+    } else if (texts.first_row_at_bottom) {
       for (std::uint32_t y = 0; y < height; ++y) {
         grade_plane<T>(plane.subspan(std::size_t{y} * width, width), range,
                        gray.data() + std::size_t{height - 1 - y} * width);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/converter.hpp"
@@ -31,7 +33,17 @@ struct PlaneDocumentTexts {
   // The first stored row is the bottom row of the picture (the axes of FITS and NIfTI run
   // upward), else the top row.
   bool first_row_at_bottom = false;
+  // Each plane is graded over its own zscale interval (finite values; NaN and infinities drawn
+  // white), else every plane over the volume's minimum and maximum.
+  bool zscale = false;
 };
+
+// The zscale interval of a plane's finite values, as astronomical viewers show images by
+// default: up to 1000 values sampled at a fixed stride and sorted, a line fitted to them with
+// iterative 2.5-sigma rejection (bad samples grown by 1 %), its slope divided by the contrast
+// 0.25 and taken around the median; the samples' minimum and maximum when too few samples
+// remain good. Nothing when the plane has no finite value.
+std::optional<std::pair<double, double>> zscale_interval(std::span<const double> values);
 
 inline constexpr std::uint64_t kPlaneGzipMaxBytes = 268435456;
 inline constexpr std::uint64_t kPlanePngMaxBytes = 16777216;

@@ -10,9 +10,9 @@ NOTICES = ["FITS tables, WCS, provenance, and instrument metadata are omitted",
            "FITS image planes are rendered as grayscale PNG images"]
 
 
-def test_cube_planes_scale_over_the_volume(tmp_path):
-    """Two 3 x 2 planes share one range: 0..11 maps to 0..255 across both; each plane's first
-    stored row is its bottom row."""
+def test_cube_planes_scale_each_over_its_own_interval(tmp_path):
+    """Two 3 x 2 planes, 0..5 and 6..11: each is graded over its own zscale interval (here its
+    whole range, the samples lying on a line); each plane's first stored row is its bottom row."""
     report, pages = convert(tmp_path, "c.fits", fits(list(range(12)), (3, 2, 2), bitpix=16))
     assert report["warnings"] == NOTICES
     assert [p["warnings"] for p in report["pages"]] == [NOTICES, NOTICES]
@@ -20,8 +20,8 @@ def test_cube_planes_scale_over_the_volume(tmp_path):
     (alt1, w, h, g1), = planes(pages[0])
     (alt2, _, _, g2), = planes(pages[1])
     assert (alt1, alt2, w, h) == ("FITS grayscale plane 1", "FITS grayscale plane 2", 3, 2)
-    scaled = [int(v * 255 / 11 + 0.5) for v in range(12)]
-    assert list(g1 + g2) == scaled[3:6] + scaled[0:3] + scaled[9:12] + scaled[6:9]
+    scaled = [int(v * 255 / 5 + 0.5) for v in range(6)]
+    assert list(g1) == list(g2) == scaled[3:6] + scaled[0:3]
 
 
 def test_first_stored_row_is_the_bottom_row(tmp_path):
@@ -32,12 +32,28 @@ def test_first_stored_row_is_the_bottom_row(tmp_path):
     assert list(gray[56:]) == [255] * 8 and list(gray[:56]) == [0] * 56
 
 
-def test_infinities_keep_the_other_values_graded(tmp_path):
-    """The range is taken over finite values; +inf draws white, -inf and NaN black."""
+def test_infinities_and_nan_are_left_out_and_drawn_white(tmp_path):
+    """The interval is taken over finite values; NaN and both infinities draw white."""
     values = [0.0, 1.0, 2.0, float("inf"), float("-inf"), float("nan")]
     _, [page] = convert(tmp_path, "i.fits", fits(values, (6, 1)))
     (_, _, _, gray), = planes(page)
-    assert list(gray) == [0, 128, 255, 255, 0, 0]
+    assert list(gray) == [0, 128, 255, 255, 255, 255]
+
+
+def test_one_bright_star_does_not_crush_the_sky(tmp_path):
+    """A 64 x 64 sky around 100 with noise of 5 and one pixel of 60000: under zscale the sky
+    spans the grey scale (under the minimum and maximum it was all below 16) and the star is
+    white."""
+    import random
+    rng = random.Random(7)
+    values = [rng.gauss(100, 5) for _ in range(64 * 64)]
+    values[64 * 10 + 20] = 60000.0
+    _, [page] = convert(tmp_path, "sky.fits", fits(values, (64, 64)))
+    (_, _, _, gray), = planes(page)
+    dark = sum(1 for g in gray if g < 16) / len(gray)
+    assert dark < 0.1
+    assert 64 < sorted(gray)[len(gray) // 2] < 192
+    assert gray[64 * (63 - 10) + 20] == 255
 
 
 def test_image_extensions_after_an_empty_primary(tmp_path):
