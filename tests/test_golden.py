@@ -18,10 +18,10 @@ CPP_FOLDERS = {"page_writer"}
 # workbooks (tests/xlsx/test_xls_golden.py) and the legacy Office files
 # (tests/legacy_office/test_legacy_golden.py), and the DICOM and JPEG 2000 files
 # (tests/imaging/test_imaging_golden.py), the TIFF files (tests/tiff/test_tiff_golden.py), the
-# raster pictures (tests/raster/test_raster_golden.py) and the FITS star field
-# (tests/fits/test_fits_golden.py).
+# raster pictures (tests/raster/test_raster_golden.py) and the FITS and NIfTI planes
+# (tests/fits/test_plane_golden.py).
 OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office", "imaging", "tiff", "raster_picture",
-                         "fits"}
+                         "planes"}
 
 
 def family_dirs():

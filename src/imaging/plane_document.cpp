@@ -216,6 +216,24 @@ Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, s
 
 namespace {
 
+// The frame of an image in a block document, in points.
+constexpr std::uint32_t kPlaneFrameWidth = 487;
+constexpr std::uint32_t kPlaneFrameHeight = 360;
+
+// Each pixel of a plane repeated `factor` times across and down.
+std::vector<std::uint8_t> enlarge_plane(const std::vector<std::uint8_t>& gray, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t factor) {
+  const std::size_t out_w = std::size_t{width} * factor;
+  std::vector<std::uint8_t> out(out_w * height * factor);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = out.data() + std::size_t{y} * factor * out_w;
+    for (std::uint32_t x = 0; x < width; ++x)
+      std::fill_n(row + std::size_t{x} * factor, factor, gray[std::size_t{y} * width + x]);
+    for (std::uint32_t k = 1; k < factor; ++k) std::copy_n(row, out_w, row + k * out_w);
+  }
+  return out;
+}
+
 // The blocks of one image's planes, numbered from `first`, each graded over the image's range.
 template <class T>
 Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
@@ -245,7 +263,13 @@ Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_
     } else {
       grade_plane<T>(plane, range, gray.data());
     }
-    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
+    // A plane smaller than the frame is enlarged by the largest whole factor that fits it,
+    // each pixel repeated, so that it stays sharp.
+    const std::uint32_t factor =
+        std::max<std::uint32_t>(1, std::min(kPlaneFrameWidth / width, kPlaneFrameHeight / height));
+    if (factor > 1) gray = enlarge_plane(gray, width, height, factor);
+    const std::uint32_t shown_w = width * factor, shown_h = height * factor;
+    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(shown_w, shown_h, gray, texts.format));
     if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
     std::string uri = "data:image/png;base64,";
     append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
@@ -254,7 +278,7 @@ Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_
     const std::string number = std::to_string(first + k - 1);
     if (!blocks.empty()) blocks.push_back({DocumentBlock::PageBreak{}});
     blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number + std::string(title_suffix), 2}});
-    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, width, height}});
+    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, shown_w, shown_h}});
   }
   return ok_status();
 }

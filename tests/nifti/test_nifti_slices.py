@@ -3,7 +3,7 @@ voxel offset, the notices and the refusals (a .hdr/.img pair included)."""
 
 import pytest
 
-from fits.fits_case_helpers import convert, headings, planes
+from fits.fits_case_helpers import convert, headings, planes, shown_planes
 from nifti_image_builder import nifti, nifti2
 
 NOTICES = ["NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
@@ -35,6 +35,17 @@ def test_nifti2_pair_and_bad_magic(tmp_path):
         convert(tmp_path, "p.nii", nifti2([0], (1,), magic=b"ni2\0\r\n\x1a\n"))
     with pytest.raises(ValueError, match="NIfTI magic is not n[+]2 or ni2"):
         convert(tmp_path, "m.nii", nifti2([0], (1,), magic=b"xx2\0\r\n\x1a\n"))
+
+
+def test_small_slices_are_enlarged_by_a_whole_factor(tmp_path):
+    """A 33 x 41 slice fills the frame of 487 x 360 points by the largest whole factor, 8, each
+    voxel repeated so that it stays sharp; a slice wider than the frame keeps its size."""
+    _, [page] = convert(tmp_path, "s.nii", nifti(list(range(33 * 41)), (33, 41), datatype=4))
+    (_, w, h, gray), = shown_planes(page)
+    assert (w, h) == (264, 328) and 'width="264"' in page and 'height="328"' in page
+    assert planes(page)[0][1:3] == (33, 41)
+    _, [page] = convert(tmp_path, "w.nii", nifti([0, 1] * 300, (600, 1), datatype=4))
+    assert shown_planes(page)[0][1:3] == (600, 1)
 
 
 def test_j_runs_upward(tmp_path):
