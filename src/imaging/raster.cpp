@@ -56,7 +56,9 @@ Result<Page> picture_page(RasterImage& image) {
   href.reserve(kUriHead.size() + (length + 2) / 3 * 4);
   append_base64(href, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.png.data()), length));
   png.png = {};
-  const auto w = static_cast<double>(image.width), h = static_cast<double>(image.height);
+  // A picture decoded reduced is drawn at its full size.
+  const auto w = static_cast<double>(image.full_width != 0 ? image.full_width : image.width);
+  const auto h = static_cast<double>(image.full_height != 0 ? image.full_height : image.height);
   Page page = new_page(1, "raster", w, h);
   ImageNode node;
   node.id = "raster-image";

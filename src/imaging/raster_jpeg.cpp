@@ -132,14 +132,39 @@ Result<DecodedRaster> decode_jpeg(std::span<const std::uint8_t> bytes) {
   } else {
     return unsupported_frame(*frame);
   }
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels,
-                      check_raster_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
+  // A photo over the pixel budget is decoded reduced by the decoder's own scaling (1/2, 1/4
+  // or 1/8, whichever first fits) and drawn at its full size; the side limit still refuses.
+  int decoded_w = width, decoded_h = height;
+  std::optional<std::string> reduced;
+  if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) <= kRasterMaxSide &&
+      static_cast<std::uint64_t>(height) <= kRasterMaxSide &&
+      std::uint64_t(width) * std::uint64_t(height) > kRasterMaxPixels) {
+    for (const int denominator : {2, 4, 8}) {
+      const tjscalingfactor factor{1, denominator};
+      const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
+      if (std::uint64_t(w) * std::uint64_t(h) <= kRasterMaxPixels) {
+        decoded_w = w;
+        decoded_h = h;
+        reduced = "JPEG image of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels was decoded at " + std::to_string(w) + " x " + std::to_string(h) + " to fit the " +
+                  std::to_string(kRasterMaxPixels) + "-pixel budget";
+        break;
+      }
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(static_cast<std::uint64_t>(decoded_w),
+                                                                          static_cast<std::uint64_t>(decoded_h)));
   DecodedRaster out;
-  out.raster.width = static_cast<std::uint64_t>(width);
-  out.raster.height = static_cast<std::uint64_t>(height);
+  out.raster.width = static_cast<std::uint64_t>(decoded_w);
+  out.raster.height = static_cast<std::uint64_t>(decoded_h);
+  if (reduced) {
+    out.raster.full_width = static_cast<std::uint64_t>(width);
+    out.raster.full_height = static_cast<std::uint64_t>(height);
+    out.warnings.push_back(*reduced);
+  }
   out.raster.channels = channels == 4 ? 3 : channels;
   std::vector<std::uint8_t> decoded(pixels * channels);
-  if (tjDecompress2(tj.get(), bytes.data(), size, decoded.data(), width, 0, height, pixel_format, 0) != 0 &&
+  if (tjDecompress2(tj.get(), bytes.data(), size, decoded.data(), decoded_w, 0, decoded_h, pixel_format, 0) != 0 &&
       tjGetErrorCode(tj.get()) == TJERR_FATAL) {
     return ConvertError::invalid("JPEG error: " + tj_error(tj.get()));
   }

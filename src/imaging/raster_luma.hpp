@@ -25,6 +25,10 @@ struct RasterImage {
   std::uint64_t height = 0;
   unsigned channels = 1;
   std::vector<std::uint8_t> pixels;
+  // The size the picture is drawn at, in pixels of the original, when it was decoded reduced
+  // to fit the pixel budget; 0 when it was decoded whole.
+  std::uint64_t full_width = 0;
+  std::uint64_t full_height = 0;
 };
 
 // Decoding warnings in the order they were produced.

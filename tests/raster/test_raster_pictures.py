@@ -80,3 +80,20 @@ def test_trace_option_keeps_the_stencil(tmp_path):
     report, roots = convert(tmp_path, "sq.png", rb.png([[RED] * 4] * 2), trace_raster=True)
     svg = (tmp_path / "out-sq.png" / "page-0001.svg").read_text()
     assert 'd="M 0,0 h 4 v 2 h -4 Z "' in svg and image_node(roots[0]) is None
+
+
+def test_photo_over_the_pixel_budget_is_decoded_reduced(tmp_path):
+    """A 6000 x 4000 JPEG (24 megapixels) is decoded at half size and drawn at its full size."""
+    pil = pytest.importorskip("PIL.Image")
+    source = tmp_path / "big-src.jpg"
+    pil.new("RGB", (6000, 4000), (40, 120, 200)).save(source)
+    report, roots = convert(tmp_path, "big.jpg", source.read_bytes())
+    assert report["warnings"] == ["JPEG image of 6000 x 4000 pixels was decoded at 3000 x 2000 to fit the "
+                                  "20000000-pixel budget"]
+    root = roots[0]
+    assert (root.get("width"), root.get("height")) == ("6000pt", "4000pt")
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == ("6000", "4000")
+    width, height, colour, rows = png_pixels(root)
+    assert (width, height, colour) == (3000, 2000, 2)
+    assert all(abs(a - b) <= 2 for a, b in zip(rows[1000][3000:3003], (40, 120, 200)))
