@@ -1,5 +1,5 @@
 // Runs the Newick tree reader and the NEXUS converter over arbitrary bytes and draws the tree
-// of every input they accept.
+// (or the NEXUS character matrix) of every input they accept.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -17,8 +17,11 @@ CPP_FOLDERS = {"page_writer"}
 # (tests/docx/test_docx.py), the PPTX decks (tests/pptx/test_pptx*_golden.py) and the XLS
 # workbooks (tests/xlsx/test_xls_golden.py) and the legacy Office files
 # (tests/legacy_office/test_legacy_golden.py), and the DICOM and JPEG 2000 files
-# (tests/imaging/test_imaging_golden.py), and the TIFF files (tests/tiff/test_tiff_golden.py).
-OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office", "imaging", "tiff"}
+# (tests/imaging/test_imaging_golden.py), the TIFF files (tests/tiff/test_tiff_golden.py), the
+# raster pictures (tests/raster/test_raster_golden.py) and the FITS and NIfTI planes
+# (tests/fits/test_plane_golden.py).
+OTHER_HARNESS_FOLDERS = {"reverse", "docx", "pptx", "xls", "legacy_office", "imaging", "tiff", "raster_picture",
+                         "planes"}
 
 
 def family_dirs():

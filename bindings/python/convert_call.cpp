@@ -22,13 +22,24 @@ enum ConvertParam {
   kOutlineEmbeddedPdfText,
   kEmbedDrawioSource,
   kStencilPaths,
+  kTraceRaster,
   kConvertParamCount,
 };
 
 constexpr const char* kConvertNames[kConvertParamCount] = {
-    "input_path",   "output_directory", "max_input_bytes", "max_zip_entry_bytes",       "max_pages",
-    "max_xml_events", "include_metadata", "precision",     "jobs", "outline_embedded_pdf_text",
-    "embed_drawio_source", "stencil_paths",
+    "input_path",
+    "output_directory",
+    "max_input_bytes",
+    "max_zip_entry_bytes",
+    "max_pages",
+    "max_xml_events",
+    "include_metadata",
+    "precision",
+    "jobs",
+    "outline_embedded_pdf_text",
+    "embed_drawio_source",
+    "stencil_paths",
+    "trace_raster",
 };
 
 constexpr Signature kConvertSignature = {"_convert_json", kConvertNames, kConvertParamCount, 2, 2};
@@ -36,7 +47,7 @@ constexpr Signature kConvertSignature = {"_convert_json", kConvertNames, kConver
 // Absent or None options take the defaults that ConvertOptions carries.
 bool convert_options(PyObject* const* slots, ConvertOptions& options) {
   std::optional<std::uint64_t> max_input_bytes, max_zip_entry_bytes, max_pages, max_xml_events, precision, jobs;
-  std::optional<bool> include_metadata, outline_embedded_pdf_text, embed_drawio_source;
+  std::optional<bool> include_metadata, outline_embedded_pdf_text, embed_drawio_source, trace_raster;
   std::optional<std::vector<Path>> stencil_paths;
   if (!convert_u64(slots[kMaxInputBytes], kConvertNames[kMaxInputBytes], max_input_bytes) ||
       !convert_u64(slots[kMaxZipEntryBytes], kConvertNames[kMaxZipEntryBytes], max_zip_entry_bytes) ||
@@ -48,7 +59,8 @@ bool convert_options(PyObject* const* slots, ConvertOptions& options) {
       !convert_optional_flag(slots[kOutlineEmbeddedPdfText], kConvertNames[kOutlineEmbeddedPdfText],
                              outline_embedded_pdf_text) ||
       !convert_optional_flag(slots[kEmbedDrawioSource], kConvertNames[kEmbedDrawioSource], embed_drawio_source) ||
-      !convert_stencil_paths(slots[kStencilPaths], kConvertNames[kStencilPaths], stencil_paths)) {
+      !convert_stencil_paths(slots[kStencilPaths], kConvertNames[kStencilPaths], stencil_paths) ||
+      !convert_optional_flag(slots[kTraceRaster], kConvertNames[kTraceRaster], trace_raster)) {
     return false;
   }
   options.max_input_bytes = max_input_bytes.value_or(options.max_input_bytes);
@@ -61,6 +73,7 @@ bool convert_options(PyObject* const* slots, ConvertOptions& options) {
   options.outline_embedded_pdf_text = outline_embedded_pdf_text.value_or(options.outline_embedded_pdf_text);
   options.embed_drawio_source = embed_drawio_source.value_or(options.embed_drawio_source);
   if (stencil_paths) options.stencil_paths = std::move(*stencil_paths);
+  options.trace_raster = trace_raster.value_or(options.trace_raster);
   return true;
 }
 

@@ -20,13 +20,14 @@ PyMethodDef kMethods[] = {
     {"_convert_json", as_method(&convert_json), kMethodFlags,
      "_convert_json(input_path, output_directory, *, max_input_bytes=None, max_zip_entry_bytes=None, "
      "max_pages=None, max_xml_events=None, include_metadata=None, precision=None, jobs=None, "
-     "outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None)\n--\n\n"},
+     "outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None, trace_raster=None)\n--\n\n"},
     {"_reverse_json", as_method(&reverse_json), kMethodFlags,
      "_reverse_json(input_path, output_path, *, max_input_bytes=None, max_pages=None)\n--\n\n"},
     {"_preview_json", as_method(&preview_json), kMethodFlags,
      "_preview_json(input_path, *, max_svg_bytes=None, max_total_svg_bytes=None, max_input_bytes=None, "
      "max_zip_entry_bytes=None, max_pages=None, max_xml_events=None, include_metadata=None, precision=None, "
-     "jobs=None, outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None)\n--\n\n"},
+     "jobs=None, outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None, "
+     "trace_raster=None)\n--\n\n"},
     {"_transform_svg", as_method(&transform_svg), kMethodFlags,
      "_transform_svg(svg_bytes, *, minify=False, monochrome=None, responsive=False, precision=None, "
      "remove_metadata=False, clean_paths=False, strip_empty_groups=False)\n--\n\n"},

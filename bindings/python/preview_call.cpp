@@ -22,13 +22,25 @@ enum PreviewParam {
   kOutlineEmbeddedPdfText,
   kEmbedDrawioSource,
   kStencilPaths,
+  kTraceRaster,
   kPreviewParamCount,
 };
 
 constexpr const char* kPreviewNames[kPreviewParamCount] = {
-    "input_path",      "max_svg_bytes", "max_total_svg_bytes", "max_input_bytes", "max_zip_entry_bytes",
-    "max_pages",       "max_xml_events", "include_metadata",   "precision",       "jobs",
-    "outline_embedded_pdf_text", "embed_drawio_source", "stencil_paths",
+    "input_path",
+    "max_svg_bytes",
+    "max_total_svg_bytes",
+    "max_input_bytes",
+    "max_zip_entry_bytes",
+    "max_pages",
+    "max_xml_events",
+    "include_metadata",
+    "precision",
+    "jobs",
+    "outline_embedded_pdf_text",
+    "embed_drawio_source",
+    "stencil_paths",
+    "trace_raster",
 };
 
 constexpr Signature kPreviewSignature = {"_preview_json", kPreviewNames, kPreviewParamCount, 1, 1};
@@ -43,12 +55,12 @@ bool preview_arguments(PyObject* const* slots, PreviewArguments& a) {
          convert_u64(slots[kMaxPages], n[kMaxPages], a.max_pages) &&
          convert_u64(slots[kMaxXmlEvents], n[kMaxXmlEvents], a.max_xml_events) &&
          convert_optional_flag(slots[kIncludeMetadata], n[kIncludeMetadata], a.include_metadata) &&
-         convert_u64(slots[kPrecision], n[kPrecision], a.precision) &&
-         convert_u64(slots[kJobs], n[kJobs], a.jobs) &&
+         convert_u64(slots[kPrecision], n[kPrecision], a.precision) && convert_u64(slots[kJobs], n[kJobs], a.jobs) &&
          convert_optional_flag(slots[kOutlineEmbeddedPdfText], n[kOutlineEmbeddedPdfText],
                                a.outline_embedded_pdf_text) &&
          convert_optional_flag(slots[kEmbedDrawioSource], n[kEmbedDrawioSource], a.embed_drawio_source) &&
-         convert_stencil_paths(slots[kStencilPaths], n[kStencilPaths], a.stencil_paths);
+         convert_stencil_paths(slots[kStencilPaths], n[kStencilPaths], a.stencil_paths) &&
+         convert_optional_flag(slots[kTraceRaster], n[kTraceRaster], a.trace_raster);
 }
 
 PyObject* preview_json_body(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

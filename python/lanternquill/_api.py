@@ -374,6 +374,7 @@ def convert(
     outline_embedded_pdf_text: bool | None = None,
     embed_drawio_source: bool | None = None,
     stencil_paths: Sequence[PathLike] | None = None,
+    trace_raster: bool | None = None,
 ) -> Report:
     """Converts one file into ``page-NNNN.svg`` files and ``conversion.json``.
 
@@ -400,7 +401,7 @@ def convert(
                 source.path, out, max_input_bytes=max_input_bytes, max_zip_entry_bytes=max_zip_entry_bytes,
                 max_pages=max_pages, max_xml_events=max_xml_events, include_metadata=include_metadata,
                 precision=precision, jobs=jobs, outline_embedded_pdf_text=outline_embedded_pdf_text,
-                embed_drawio_source=embed_drawio_source, stencil_paths=stencils))
+                embed_drawio_source=embed_drawio_source, stencil_paths=stencils, trace_raster=trace_raster))
         except BaseException as error:
             # The module's own refusal of a non-empty directory touched nothing in it.
             if not (isinstance(error, ValueError) and str(error).endswith("output directory must be empty")):
@@ -426,6 +427,7 @@ def preview(
     outline_embedded_pdf_text: bool | None = None,
     embed_drawio_source: bool | None = None,
     stencil_paths: Sequence[PathLike] | None = None,
+    trace_raster: bool | None = None,
 ) -> Report:
     """Converts one file in memory: the report with every page's SVG text, nothing on disk.
 
@@ -440,7 +442,7 @@ def preview(
             max_input_bytes=max_input_bytes, max_zip_entry_bytes=max_zip_entry_bytes, max_pages=max_pages,
             max_xml_events=max_xml_events, include_metadata=include_metadata, precision=precision, jobs=jobs,
             outline_embedded_pdf_text=outline_embedded_pdf_text, embed_drawio_source=embed_drawio_source,
-            stencil_paths=stencils))
+            stencil_paths=stencils, trace_raster=trace_raster))
     return report_from_json(text, None)
 
 

@@ -18,6 +18,7 @@ def _convert_json(
     outline_embedded_pdf_text: bool | None = None,
     embed_drawio_source: bool | None = None,
     stencil_paths: Sequence[str] | None = None,
+    trace_raster: bool | None = None,
 ) -> str: ...
 def _preview_json(
     input_path: _Path,
@@ -34,6 +35,7 @@ def _preview_json(
     outline_embedded_pdf_text: bool | None = None,
     embed_drawio_source: bool | None = None,
     stencil_paths: Sequence[str] | None = None,
+    trace_raster: bool | None = None,
 ) -> str: ...
 def _reverse_json(
     input_path: _Path, output_path: _Path, *, max_input_bytes: int | None = None, max_pages: int | None = None

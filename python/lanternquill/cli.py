@@ -86,6 +86,8 @@ def _add_convert_options(parser: argparse.ArgumentParser) -> None:
                        help="keep a draw.io diagram's source in its pages")
     group.add_argument("--stencil", action="append", metavar="PATH", dest="stencils",
                        help="a draw.io stencil file or folder (repeatable)")
+    group.add_argument("--trace-raster", action="store_true",
+                       help="trace raster images into black rectangles instead of drawing the picture")
 
 
 def _options(args: argparse.Namespace) -> dict[str, Any]:
@@ -102,6 +104,8 @@ def _options(args: argparse.Namespace) -> dict[str, Any]:
         options["embed_drawio_source"] = True
     if args.stencils:
         options["stencil_paths"] = list(args.stencils)
+    if args.trace_raster:
+        options["trace_raster"] = True
     return options
 
 

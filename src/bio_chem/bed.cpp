@@ -2,10 +2,13 @@
 #include "bio_chem/bio_chem.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/path_names.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_numbers.hpp"
 #include "base/text_utf8.hpp"
@@ -81,6 +84,9 @@ constexpr std::string_view kBedHeader[] = {"chrom",   "chromStart", "chromEnd", 
                                            "score",   "strand",     "thickStart", "thickEnd",
                                            "itemRgb", "blockCount", "blockSizes", "blockStarts"};
 constexpr std::string_view kBedgraphHeader[] = {"chrom", "chromStart", "chromEnd", "dataValue"};
+constexpr std::string_view kBedpeHeader[] = {"chrom1", "start1", "end1",  "chrom2",  "start2",
+                                             "end2",   "name",   "score", "strand1", "strand2"};
+constexpr std::size_t kMaxBedpeColumns = 32;
 
 std::string bed_line_message(std::size_t line, std::string_view what) {
   return "BED line " + std::to_string(line) + " " + std::string(what);
@@ -174,13 +180,17 @@ Status check_blocks(const std::vector<std::string_view>& fields, std::uint64_t s
   return ok_status();
 }
 
+// A score is shown as written: any unsigned integer (repeat tracks score above 1000) or a
+// finite real number, as genome tools read it.
+bool is_bed_score(std::string_view text) {
+  if (text == "." || parse_record_unsigned(text)) return true;
+  const auto value = parse_record_float(text);
+  return value && bio_chem::is_finite_value(*value);
+}
+
 Status check_bed_columns(const std::vector<std::string_view>& fields, std::uint64_t span, std::size_t line) {
   const std::size_t n = fields.size();
-  if (n > 4 && fields[4] != ".") {
-    const auto score = parse_u16(fields[4]);
-    if (!score) return ConvertError::invalid(bed_line_message(line, "has invalid score"));
-    if (*score > 1000) return ConvertError::invalid(bed_line_message(line, "score exceeds 1000"));
-  }
+  if (n > 4 && !is_bed_score(fields[4])) return ConvertError::invalid(bed_line_message(line, "has invalid score"));
   if (n > 5) {
     const std::string_view strand = fields[5];
     if (strand.size() != 1 || std::string_view("+-.?").find(strand[0]) == std::string_view::npos)
@@ -211,15 +221,45 @@ Status check_data_line(const std::vector<std::string_view>& fields, bool bedgrap
   return check_bed_columns(fields, span, line);
 }
 
+// A BEDPE coordinate: an unsigned integer, or -1 for an unknown mate.
+bool is_bedpe_coordinate(std::string_view text) { return text == "-1" || parse_record_unsigned(text).has_value(); }
+
+// Lines of two intervals (chrom1 start1 end1 chrom2 start2 end2 ...): the sixth column of a
+// BED line is a strand, never a number.
+bool looks_like_bedpe(const std::vector<std::string_view>& fields) {
+  return fields.size() >= 6 && is_bedpe_coordinate(fields[1]) && is_bedpe_coordinate(fields[2]) &&
+         is_bedpe_coordinate(fields[4]) && is_bedpe_coordinate(fields[5]);
+}
+
+Status check_bedpe_line(const std::vector<std::string_view>& fields, std::size_t line) {
+  const auto message = [&](std::string_view what) {
+    return ConvertError::invalid("BEDPE line " + std::to_string(line) + " " + std::string(what));
+  };
+  if (fields.size() < 6 || fields.size() > kMaxBedpeColumns)
+    return message("must contain 6\u2013" + std::to_string(kMaxBedpeColumns) + " columns");
+  for (const std::size_t i : {1, 2, 4, 5}) {
+    if (!is_bedpe_coordinate(fields[i])) return message("has an invalid coordinate in column " + std::to_string(i + 1));
+  }
+  if (fields.size() > 7 && !is_bed_score(fields[7])) return message("has invalid score");
+  return ok_status();
+}
+
 }  // namespace
 }  // namespace bed_reader
 
-ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph) {
+namespace {
+
+ConvertResult convert_bed_records(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph,
+                                  bool bedpe_name) {
   using namespace bed_reader;
   LQ_TRY(bio_chem::check_record_text(text, "BED", kMaxBedLines));
 
   Table table;
   bool directives = false;
+  // BEDPE by name, or by the first data line when the file is not bedGraph.
+  std::optional<bool> bedpe;
+  if (bedpe_name && !bedgraph) bedpe = true;
+  std::size_t columns = 0;
   TextLines lines(text);
   std::size_t number = 0;
   while (const std::optional<std::string_view> line = lines.next()) {
@@ -234,7 +274,13 @@ ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& opti
       continue;
     }
     const std::vector<std::string_view> fields = split_number_list(trimmed);
-    LQ_TRY(check_data_line(fields, bedgraph, number));
+    if (!bedpe) bedpe = !bedgraph && looks_like_bedpe(fields);
+    if (*bedpe) {
+      LQ_TRY(check_bedpe_line(fields, number));
+      columns = std::max(columns, fields.size());
+    } else {
+      LQ_TRY(check_data_line(fields, bedgraph, number));
+    }
     if (table.rows.size() >= kMaxBedRows)
       return ConvertError::limit("BED input exceeds " + std::to_string(kMaxBedRows) + " features");
     table.rows.emplace_back(fields.begin(), fields.end());
@@ -243,16 +289,26 @@ ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& opti
 
   Warnings warnings;
   if (directives) warnings.emplace_back("BED track/browser directives were ignored");
-  if (bedgraph) {
+  const bool pairs = bedpe.value_or(false);
+  if (pairs) {
+    table.header.assign(std::begin(kBedpeHeader), std::end(kBedpeHeader));
+    for (std::size_t i = table.header.size(); i < columns; ++i)
+      table.header.push_back("column " + std::to_string(i + 1));
+  } else if (bedgraph) {
     table.header.assign(std::begin(kBedgraphHeader), std::end(kBedgraphHeader));
   } else {
     table.header.assign(std::begin(kBedHeader), std::end(kBedHeader));
   }
   table.alignments.assign(table.header.size(), ColumnAlignment::Left);
-  for (const std::size_t right : {1, 2, 4, 6, 7, 9})
+  static constexpr std::size_t kBedRight[] = {1, 2, 4, 6, 7, 9};
+  static constexpr std::size_t kBedpeRight[] = {1, 2, 4, 5, 7};
+  for (const std::size_t right :
+       pairs ? std::span<const std::size_t>(kBedpeRight) : std::span<const std::size_t>(kBedRight))
     if (right < table.alignments.size()) table.alignments[right] = ColumnAlignment::Right;
   const std::string_view label = bedgraph ? "bedgraph" : "bed";
-  const std::string title = bedgraph ? "BEDGRAPH interval annotations" : "BED interval annotations";
+  const std::string title = pairs      ? "BEDPE paired interval annotations"
+                            : bedgraph ? "BEDGRAPH interval annotations"
+                                       : "BED interval annotations";
   LQ_TRY(bio_chem::paginate_record_table(std::move(table), label, label, title,
                                          "Genome intervals and values are displayed inertly; no reference data is "
                                          "loaded",
@@ -260,10 +316,17 @@ ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& opti
   return warnings;
 }
 
+}  // namespace
+
+ConvertResult convert_bed_text(std::string_view text, const ConvertOptions& options, PageSink& sink, bool bedgraph) {
+  return convert_bed_records(text, options, sink, bedgraph, false);
+}
+
 ConvertResult convert_bed(const Path& input_path, const ConvertOptions& options, PageSink& sink, bool variant) {
   LQ_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> bytes,
                       bio_chem::read_record_input(input_path, options, bed_reader::kBedInputCap, "BED input"));
-  return convert_bed_text(bio_chem::bytes_text(bytes), options, sink, variant);
+  return convert_bed_records(bio_chem::bytes_text(bytes), options, sink, variant,
+                             lower_path_extension(input_path) == "bedpe");
 }
 
 }  // namespace lq

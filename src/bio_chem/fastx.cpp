@@ -137,6 +137,7 @@ struct SequenceReading {
   Table table;
   std::uint64_t total = 0;
   bool truncated = false;
+  Warnings warnings;  // of single records, in input order
 };
 
 Status build_sequence_row(std::string_view identifier, std::string_view description, std::string_view residues,
@@ -206,8 +207,12 @@ Status read_fasta(const std::vector<std::string_view>& lines, SequenceReading& r
       if (open) LQ_TRY(build_sequence_row(identifier, description, residues, nullptr, reading));
       if (reading.table.rows.size() >= kMaxSequenceRecords)
         return ConvertError::limit("FASTA exceeds " + limit_text(kMaxSequenceRecords) + " records");
-      std::tie(identifier, description) = split_definition(line.substr(1));
-      if (identifier.empty()) return ConvertError::invalid("FASTA definition line has no identifier");
+      // "> id" (a blank after the marker, as some tools write it) names the record id.
+      std::tie(identifier, description) = split_definition(trim_unicode_white_space(line.substr(1)));
+      if (identifier.empty()) {
+        reading.warnings.push_back("FASTA record " + std::to_string(reading.table.rows.size() + 1) +
+                                   " has no identifier; it is listed with an empty ID");
+      }
       residues.clear();
       open = true;
       continue;
@@ -267,13 +272,13 @@ ConvertResult convert_fastx_text(std::string_view text, const ConvertOptions& op
   using namespace fastx_reader;
   LQ_TRY(bio_chem::check_utf8(text, "sequence input must be UTF-8/ASCII: "));
   LQ_ASSIGN_OR_RETURN(const std::vector<std::string_view> lines, split_sequence_lines(text));
-  SequenceReading reading{Flavour{fastq, fastq ? "FASTQ" : "FASTA"}, Table{}, 0, false};
+  SequenceReading reading{Flavour{fastq, fastq ? "FASTQ" : "FASTA"}, Table{}, 0, false, {}};
   LQ_TRY(fastq ? read_fastq(lines, reading) : read_fasta(lines, reading));
   const std::string name(reading.flavour.name);
   if (reading.total > kMaxTotalResidues)
     return ConvertError::limit(name + " exceeds " + std::to_string(kMaxTotalResidues) + " bases");
   if (reading.table.rows.empty()) return ConvertError::invalid(name + " contains no sequence records");
-  Warnings warnings;
+  Warnings warnings = std::move(reading.warnings);
   if (reading.truncated)
     warnings.push_back(name + " sequence text was truncated to " + std::to_string(kPreviewCharacters) +
                        " characters per record");

@@ -104,7 +104,23 @@ Status check_attributes(std::string_view attributes, bool gtf) {
   return ok_status();
 }
 
-Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows) {
+// The lines of one kind of tolerated fault: the first one named, the rest counted.
+struct LineNote {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  void add(std::size_t line) {
+    if (count++ == 0) first = line;
+  }
+  void report(Warnings& warnings, std::string_view what) const {
+    if (count == 0) return;
+    std::string text = "GFF/GTF line " + std::to_string(first) + " " + std::string(what);
+    if (count > 1) text += " (and " + std::to_string(count - 1) + (count == 2 ? " more line)" : " more lines)");
+    warnings.push_back(std::move(text));
+  }
+};
+
+Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t n, bool gtf, std::size_t rows,
+                                              LineNote& zero_starts) {
   const std::vector<std::string_view> cols = bio_chem::split_tab_fields(line);
   if (cols.size() != 9) return ConvertError::invalid(feature_message(n, "must contain 9 tab-separated columns"));
   if (rows >= kMaxGffRows) return ConvertError::limit("GFF/GTF exceeds " + std::to_string(kMaxGffRows) + " features");
@@ -114,7 +130,9 @@ Result<std::vector<std::string>> read_feature(std::string_view line, std::size_t
   if (!start) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid start coordinate");
   const auto end = parse_record_unsigned(cols[4]);
   if (!end) return ConvertError::invalid("GFF/GTF line " + std::to_string(n) + " has invalid end coordinate");
-  if (*start < 1 || *start > *end) return ConvertError::invalid(feature_message(n, "has invalid coordinate range"));
+  // Some sequence tools write a start of 0; the feature is kept as written.
+  if (*start == 0) zero_starts.add(n);
+  if (*start > *end) return ConvertError::invalid(feature_message(n, "has invalid coordinate range"));
   if (cols[5] != ".") {
     const auto score = parse_record_float(cols[5]);
     if (!score) return ConvertError::invalid(feature_message(n, "has invalid score"));
@@ -141,6 +159,7 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
   bool comments = false;
   bool version = false;
   bool fasta = false;
+  LineNote indented_directives, zero_starts;
   TextLines lines(text);
   std::size_t number = 0;
   while (std::optional<std::string_view> next = lines.next()) {
@@ -157,17 +176,23 @@ ConvertResult convert_gff_text(std::string_view text, const ConvertOptions& opti
       fasta = true;
       break;
     }
+    if (line.front() != '#' && trim_unicode_white_space(line).starts_with('#')) {
+      indented_directives.add(number);
+      line = trim_unicode_white_space(line);
+    }
     if (line.front() == '#') {
       comments = true;
       if (starts_with_ascii_ci(line, "##gff-version")) version = true;
       continue;
     }
-    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size()));
+    LQ_ASSIGN_OR_RETURN(std::vector<std::string> row, read_feature(line, number, gtf, table.rows.size(), zero_starts));
     table.rows.push_back(std::move(row));
   }
   if (table.rows.empty()) return ConvertError::invalid("GFF/GTF contains no feature rows");
 
   Warnings warnings;
+  indented_directives.report(warnings, "has white space before its directive or comment; it was read as one");
+  zero_starts.report(warnings, "has start 0; GFF coordinates start at 1, and the feature was kept as written");
   if (comments) warnings.emplace_back("GFF/GTF directives and comments were ignored");
   if (fasta) warnings.emplace_back("embedded ##FASTA sequence data was omitted; only feature rows were rendered");
   if (!gtf && !version)

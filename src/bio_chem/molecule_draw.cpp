@@ -37,16 +37,29 @@ void put_point(std::string& out, char op, PlacedPoint p) {
   put_draw_number(out, p.y);
 }
 
-bool atom_is_labelled(const MoleculeAtom& atom) {
-  return atom.symbol != "C" || atom.charge != 0 || atom.isotope.has_value();
+// A plain carbon is drawn by its bonds; one without any bond gets its label, so that no
+// atom is left out of the drawing.
+bool atom_is_labelled(const MoleculeAtom& atom, bool bonded) {
+  return atom.symbol != "C" || atom.charge != 0 || atom.isotope.has_value() || !bonded;
+}
+
+// Whether each atom is an end of some bond.
+std::vector<char> bonded_atoms(const Molecule& molecule) {
+  std::vector<char> bonded(molecule.atoms.size(), 0);
+  for (const MoleculeBond& bond : molecule.bonds) {
+    if (bond.from < bonded.size()) bonded[bond.from] = 1;
+    if (bond.to < bonded.size()) bonded[bond.to] = 1;
+  }
+  return bonded;
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 std::uint64_t molecule_node_estimate(const Molecule& molecule) {
   std::uint64_t estimate = saturating_add(molecule.atoms.size(), 1);
-  for (const MoleculeAtom& atom : molecule.atoms)
-    if (atom_is_labelled(atom)) estimate = saturating_add(estimate, 1);
+  const std::vector<char> bonded = bonded_atoms(molecule);
+  for (std::size_t a = 0; a < molecule.atoms.size(); ++a)
+    if (atom_is_labelled(molecule.atoms[a], bonded[a] != 0)) estimate = saturating_add(estimate, 1);
   for (const MoleculeBond& bond : molecule.bonds) {
     const std::uint64_t lines = bond.order == 2 || bond.order == 4 ? 2 : bond.order == 3 ? 3 : 1;
     estimate = saturating_add(estimate, lines);
@@ -271,8 +284,10 @@ Result<Page> render_molecule(const Molecule& molecule, std::uint64_t page_number
     draw_bond(page.nodes, i, bond, placed[bond.from], placed[bond.to]);
     if (page.nodes.size() > kMoleculeMaxNodes) return running_limit_error();
   }
+  const std::vector<char> bonded = bonded_atoms(molecule);
   for (std::size_t a = 0; a < molecule.atoms.size(); ++a) {
-    if (atom_is_labelled(molecule.atoms[a])) draw_atom_label(page.nodes, a + 1, molecule.atoms[a], placed[a]);
+    if (atom_is_labelled(molecule.atoms[a], bonded[a] != 0))
+      draw_atom_label(page.nodes, a + 1, molecule.atoms[a], placed[a]);
     if (page.nodes.size() > kMoleculeMaxNodes) return running_limit_error();
   }
   return page;

@@ -1,6 +1,7 @@
 // The "newick" format: its content sniffer and its converter entry.
 #include "bio_chem/bio_chem.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,7 +186,20 @@ Result<std::optional<std::string>> NewickParser::read_branch_length() {
   const auto value = bio_chem::parse_record_float(written);
   if (!value) return ConvertError::invalid("Newick branch length is invalid");
   if (!bio_chem::is_finite_value(*value)) return ConvertError::invalid("Newick branch length is non-finite");
-  return std::optional<std::string>(std::string(written));
+  // Lengths are shown as written up to 6 significant digits; longer ones are rounded to 6.
+  std::size_t digits = 0;
+  bool leading = true;
+  for (const char c : written) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  if (digits <= 6) return std::optional<std::string>(std::string(written));
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", *value);
+  return std::optional<std::string>(std::string(buffer));
 }
 
 Result<std::string> NewickParser::add_newick_node(std::string label, GraphNodeShape shape) {
@@ -214,7 +228,8 @@ Result<NewickParser::Child> NewickParser::read_leaf() {
 Result<NewickParser::Child> NewickParser::close_internal(OpenNode open) {
   LQ_ASSIGN_OR_RETURN(std::optional<std::string> label, read_newick_label());
   LQ_ASSIGN_OR_RETURN(std::optional<std::string> length, read_branch_length());
-  std::string name = label && !label->empty() ? std::move(*label) : "internal-" + std::to_string(counter_);
+  // An unnamed internal node carries no text.
+  std::string name = label ? std::move(*label) : std::string();
   LQ_ASSIGN_OR_RETURN(std::string id, add_newick_node(std::move(name), GraphNodeShape::RoundedRectangle));
   for (Child& child : open.children)
     graph_.edges.push_back(GraphEdge{id, std::move(child.id), std::move(child.length)});

@@ -1,7 +1,10 @@
 // The "nexus" format: its content sniffer and its converter entry. The converter is a line
 // scanner: it finds the TREES block, gathers its TRANSLATE map and its first TREE or UTREE
-// statement, and draws that tree with the Newick reader.
+// statement, and draws that tree with the Newick reader. A file without a TREES block whose
+// DATA or CHARACTERS block holds a MATRIX is drawn as an alignment instead.
 #include "bio_chem/bio_chem.hpp"
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -11,8 +14,10 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/message_quote.hpp"
 #include "base/text_lines.hpp"
 #include "base/text_utf8.hpp"
+#include "bio_chem/alignment_rows.hpp"
 #include "bio_chem/internal.hpp"
 #include "bio_chem/record_text.hpp"
 #include "core/page.hpp"
@@ -40,6 +45,8 @@ constexpr std::uint64_t kNexusInputCap = 134217728;
 constexpr std::size_t kMaxNexusLines = 2000000;
 constexpr std::size_t kMaxNexusLineBytes = 1048576;
 constexpr std::size_t kMaxTranslateEntries = 100000;
+constexpr std::size_t kMaxMatrixRows = 100000;
+constexpr std::size_t kMaxMatrixSequenceBytes = 67108864;
 
 // The end of a statement: the first ';' outside single quotes and bracketed comments. The
 // state is kept between the lines of a statement, so each line is looked at once.
@@ -239,10 +246,199 @@ void apply_translate_map(const TranslateMap& map, Graph& graph) {
   }
 }
 
+// The character matrix of a DATA or CHARACTERS block: its taxa in first-occurrence order
+// with their states joined, interleaved blocks and wrapped sequential rows alike.
+struct MatrixScan {
+  bool in_block = false;  // inside BEGIN DATA or BEGIN CHARACTERS
+  bool in_matrix = false;
+  bool done = false;
+  bool interleave = false;
+  std::optional<std::uint64_t> nchar;
+  std::size_t comment_depth = 0;
+  bool quoted = false;
+  bio_chem::AlignmentRows rows;
+  bio_chem::AlignmentRow* current = nullptr;  // a sequential row still short of NCHAR
+  std::uint64_t current_length = 0;
+};
+
+// The value after "KEY=" in a command line (upper-cased), blanks around '=' allowed.
+std::optional<std::string_view> command_value(std::string_view upper, std::string_view key) {
+  for (std::size_t at = upper.find(key); at != std::string_view::npos; at = upper.find(key, at + 1)) {
+    if (at > 0 && !is_ascii_white_space(upper[at - 1])) continue;
+    std::size_t pos = at + key.size();
+    while (pos < upper.size() && is_ascii_white_space(upper[pos])) ++pos;
+    if (pos >= upper.size() || upper[pos] != '=') continue;
+    ++pos;
+    while (pos < upper.size() && is_ascii_white_space(upper[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < upper.size() && !is_ascii_white_space(upper[pos]) && upper[pos] != ';') ++pos;
+    return upper.substr(start, pos - start);
+  }
+  return std::nullopt;
+}
+
+// The character positions of a state run: a {..} or (..) group is one position.
+std::uint64_t state_positions(std::string_view run) {
+  std::uint64_t n = 0;
+  std::size_t depth = 0;
+  for (const char c : run) {
+    if (c == '{' || c == '(') {
+      if (depth++ == 0) ++n;
+    } else if (c == '}' || c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+// The words of one matrix line outside comments (which may span lines), quoted names kept
+// whole; true when the line holds the matrix's closing ';' (the words before it are kept).
+bool matrix_words(std::string_view line, MatrixScan& scan, std::vector<std::string>& words) {
+  std::string word;
+  bool has_word = false;
+  const auto flush = [&] {
+    if (has_word) words.push_back(std::move(word));
+    word.clear();
+    has_word = false;
+  };
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (scan.comment_depth > 0) {
+      if (c == '[') ++scan.comment_depth;
+      if (c == ']') --scan.comment_depth;
+      continue;
+    }
+    if (scan.quoted) {
+      if (c == '\'' && i + 1 < line.size() && line[i + 1] == '\'') {
+        word += c;
+        ++i;
+      } else if (c == '\'') {
+        scan.quoted = false;
+      } else {
+        word += c;
+      }
+      continue;
+    }
+    if (c == '[') {
+      ++scan.comment_depth;
+    } else if (c == '\'') {
+      scan.quoted = true;
+      has_word = true;
+    } else if (c == ';') {
+      flush();
+      return true;
+    } else if (is_ascii_white_space(c)) {
+      flush();
+    } else {
+      word += c;
+      has_word = true;
+    }
+  }
+  if (!scan.quoted) flush();
+  return false;
+}
+
+Status add_matrix_states(bio_chem::AlignmentRow& row, std::string_view states) {
+  if (!bio_chem::is_alignment_segment(states))
+    return ConvertError::invalid("NEXUS MATRIX row " + quoted_for_message(row.name, NulQuote::Hex) +
+                                 " contains a non-printable or '#' character");
+  row.sequence += states;
+  if (row.sequence.size() > kMaxMatrixSequenceBytes)
+    return ConvertError::limit("NEXUS MATRIX row exceeds " + std::to_string(kMaxMatrixSequenceBytes) + " bytes");
+  return ok_status();
+}
+
+Result<bio_chem::AlignmentRow*> open_matrix_row(MatrixScan& scan, std::string_view name) {
+  bio_chem::AlignmentRow* row = scan.rows.find_or_open(name, kMaxMatrixRows);
+  if (!row) return ConvertError::limit("NEXUS MATRIX exceeds " + std::to_string(kMaxMatrixRows) + " rows");
+  return row;
+}
+
+// One line of a MATRIX statement. Interleaved (or without NCHAR): a name and its states on
+// each line. Sequential with NCHAR: a row goes on over lines until it holds NCHAR positions.
+Status read_matrix_line(std::string_view line, MatrixScan& scan) {
+  std::vector<std::string> words;
+  const bool closed = matrix_words(line, scan, words);
+  std::size_t i = 0;
+  const bool sequential = !scan.interleave && scan.nchar;
+  while (i < words.size()) {
+    if (!sequential || scan.current == nullptr) {
+      LQ_ASSIGN_OR_RETURN(scan.current, open_matrix_row(scan, words[i++]));
+      scan.current_length = state_positions(scan.current->sequence);
+    }
+    for (; i < words.size(); ++i) {
+      if (sequential && scan.current_length >= *scan.nchar) break;
+      LQ_TRY(add_matrix_states(*scan.current, words[i]));
+      scan.current_length += state_positions(words[i]);
+    }
+    if (!sequential || scan.current_length >= *scan.nchar) scan.current = nullptr;
+  }
+  if (!sequential) scan.current = nullptr;
+  if (closed) {
+    scan.in_matrix = false;
+    scan.done = true;
+  }
+  return ok_status();
+}
+
+Status scan_matrix_line(std::string_view line, MatrixScan& scan) {
+  if (scan.in_matrix) return read_matrix_line(line, scan);
+  const std::string upper = ascii_upper(line);
+  if (!scan.in_block) {
+    scan.in_block = upper.starts_with("BEGIN DATA") || upper.starts_with("BEGIN CHARACTERS");
+    return ok_status();
+  }
+  if (upper.starts_with("END")) {
+    scan.in_block = false;
+  } else if (upper.starts_with("DIMENSIONS")) {
+    if (const auto n = command_value(upper, "NCHAR")) scan.nchar = bio_chem::parse_record_unsigned(*n);
+  } else if (upper.starts_with("FORMAT")) {
+    if (const auto v = command_value(upper, "INTERLEAVE")) {
+      scan.interleave = *v != "NO";
+    } else {
+      scan.interleave = contains(upper, " INTERLEAVE");
+    }
+  } else if (upper.starts_with("MATRIX")) {
+    scan.in_matrix = true;
+    return read_matrix_line(line.substr(6), scan);
+  }
+  return ok_status();
+}
+
+// The alignment page of a NEXUS character matrix.
+ConvertResult render_matrix(std::string_view text, const ConvertOptions& options, PageSink& sink) {
+  MatrixScan scan;
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    LQ_TRY(scan_matrix_line(trim_unicode_white_space(*line), scan));
+    if (scan.done) break;
+  }
+  if (scan.rows.empty()) return ConvertError::invalid("NEXUS input has no BEGIN TREES block");
+  Warnings warnings;
+  if (!scan.done) warnings.emplace_back("NEXUS MATRIX statement is not terminated with ';'; its rows were kept");
+  Table table;
+  bool uneven = false;
+  const std::uint64_t first = state_positions(scan.rows.rows().front().sequence);
+  for (const bio_chem::AlignmentRow& row : scan.rows.rows()) {
+    const std::uint64_t positions = state_positions(row.sequence);
+    uneven = uneven || positions != first;
+    table.rows.push_back({row.name, std::to_string(positions), bio_chem::display_text_512(row.sequence)});
+  }
+  if (uneven) warnings.emplace_back("NEXUS MATRIX rows have unequal lengths");
+  table.header = bio_chem::owned_strings_from_array({"Taxon", "Aligned length", "Preview"});
+  table.alignments = {ColumnAlignment::Left, ColumnAlignment::Right, ColumnAlignment::Left};
+  LQ_TRY(bio_chem::paginate_record_table(std::move(table), "nexus", "nexus", "NEXUS character matrix",
+                                         "NEXUS matrix text is displayed inertly; no other block is resolved", warnings,
+                                         options, sink));
+  return warnings;
+}
+
 }  // namespace
 }  // namespace nexus_reader
 
-ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& /*options*/, PageSink& sink) {
+ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& options, PageSink& sink) {
   using namespace nexus_reader;
   LQ_TRY(bio_chem::check_utf8(text, "NEXUS input must be UTF-8/ASCII: "));
   // A byte-order mark written by Windows tools is no part of the header.
@@ -267,7 +463,7 @@ ConvertResult convert_nexus_text(std::string_view text, const ConvertOptions& /*
     if (scan.tree.done) break;
   }
   if (!scan.tree.done) {
-    if (!scan.trees_seen) return ConvertError::invalid("NEXUS input has no BEGIN TREES block");
+    if (!scan.trees_seen) return render_matrix(text, options, sink);
     if (scan.tree.text.empty()) return ConvertError::invalid("NEXUS TREES block contains no TREE or UTREE statement");
     return ConvertError::invalid("NEXUS TREE statement is not terminated with ';'");
   }

@@ -47,10 +47,11 @@ Status append_sq_line(std::string_view label, std::string_view line, std::size_t
     return std::string(label) + " SQ line " + std::to_string(n) + " " + std::string(what);
   };
   const std::vector<std::string_view> words = split_ascii_white_space(line);
-  if (words.empty() || !parse_record_unsigned(words.back()))
-    return ConvertError::invalid(message("has an invalid cumulative count"));
-  const std::size_t first = words.size() >= 2 && parse_record_unsigned(words.front()) ? 1 : 0;
-  for (std::size_t i = first; i + 1 < words.size(); ++i) {
+  // EMBL nucleotide lines close with the cumulative count; UniProt lines carry none, so the
+  // last word is a count only when it is a number.
+  const std::size_t end = !words.empty() && parse_record_unsigned(words.back()) ? words.size() - 1 : words.size();
+  const std::size_t first = end >= 2 && parse_record_unsigned(words.front()) ? 1 : 0;
+  for (std::size_t i = first; i < end; ++i) {
     for (const char c : words[i]) {
       if (!is_ascii_letter(c) && c != '-' && c != '*')
         return ConvertError::invalid(message("contains a non-sequence character"));

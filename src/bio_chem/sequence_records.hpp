@@ -60,8 +60,8 @@ Status finish_sequence_record(const SequenceRecordForm& form, bool unterminated,
                               SequenceRecords& records);
 
 // One line of an SQ block (trimmed and not blank, as the record walker gives it): residue
-// groups between an optional leading position and a closing cumulative count, appended to
-// `sequence` (at most kMaxRecordSequenceBytes).
+// groups between an optional leading position and an optional closing cumulative count (a
+// last word that is a number), appended to `sequence` (at most kMaxRecordSequenceBytes).
 Status append_sq_line(std::string_view label, std::string_view line, std::size_t n, std::string& sequence);
 
 // Counts one feature key line, at most kMaxSequenceRecordFeatures a record.

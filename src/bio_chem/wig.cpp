@@ -181,6 +181,21 @@ Status read_data_line(std::string_view trimmed, std::size_t line, WigReading& re
   return ok_status();
 }
 
+// Whether a track line before the first data line announces bedGraph content
+// ("track type=bedGraph ...", as UCSC writes it).
+bool announces_bedgraph(std::string_view text) {
+  TextLines lines(text);
+  while (const std::optional<std::string_view> line = lines.next()) {
+    const std::string_view trimmed = trim_unicode_white_space(*line);
+    if (trimmed.empty() || trimmed.front() == '#' || starts_with_ascii_ci(trimmed, "browser")) continue;
+    if (!starts_with_ascii_ci(trimmed, "track")) return false;
+    std::string lower(trimmed);
+    for (char& c : lower) c = ascii_lower(c);
+    if (contains(lower, "type=bedgraph")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace wig_reader
 
@@ -191,6 +206,7 @@ ConvertResult convert_wig_text(std::string_view text, const ConvertOptions& opti
   if (line_count > kMaxWigLines)
     return ConvertError::limit("WIG input exceeds " + std::to_string(kMaxWigLines) + " lines");
   if (line_count == 0) return ConvertError::invalid("WIG contains no signal values");
+  if (announces_bedgraph(text)) return convert_bed_text(text, options, sink, true);
 
   Table table;
   WigReading reading;

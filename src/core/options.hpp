@@ -23,6 +23,8 @@ struct ConvertOptions {
   bool include_metadata = true;
   bool outline_embedded_pdf_text = false;
   bool embed_drawio_source = false;
+  // Raster images are traced into black rectangles (a stencil) instead of drawn as pictures.
+  bool trace_raster = false;
 };
 
 inline constexpr std::uint64_t kMaxPrecision = 12;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -192,6 +193,70 @@ Status decode_jpeg2000_frames(const gdcm::SequenceOfFragments& sf, const ImagePi
   return ok_status();
 }
 
+// One PackBits segment of an RLE frame into `out` (exactly out.size() bytes): a header n of
+// 0..127 copies n + 1 literal bytes, -1..-127 repeats the next byte 1 - n times, -128 is
+// nothing. Bytes past the segment's end are padding.
+bool unpack_rle_segment(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  std::size_t at = 0, filled = 0;
+  while (filled < out.size() && at < in.size()) {
+    const auto n = static_cast<std::int8_t>(in[at++]);
+    if (n >= 0) {
+      const std::size_t count = static_cast<std::size_t>(n) + 1;
+      if (count > in.size() - at) return false;
+      const std::size_t take = std::min(count, out.size() - filled);
+      std::memcpy(out.data() + filled, in.data() + at, take);
+      at += count;
+      filled += take;
+    } else if (n != -128) {
+      if (at >= in.size()) return false;
+      const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(1 - n), out.size() - filled);
+      std::memset(out.data() + filled, in[at++], count);
+      filled += count;
+    }
+  }
+  return filled == out.size();
+}
+
+// The RLE Lossless frames (PS3.5 Annex G) into interleaved little-endian stored samples. A
+// frame holds one segment per sample byte: for each sample in turn, its most significant
+// byte first.
+Status decode_rle_frames(const gdcm::SequenceOfFragments& sf, const ImagePixelAttributes& a,
+                         std::vector<char>& samples) {
+  const auto fail = [](std::string reason) {
+    return ConvertError::unsupported("DICOM pixel data cannot be decoded: " + reason);
+  };
+  const std::uint64_t pixels = std::uint64_t{a.rows} * a.columns;
+  const unsigned bytes = a.bits_allocated / 8;
+  const unsigned segments = a.samples_per_pixel * bytes;
+  const std::uint64_t frame_bytes = pixels * segments;
+  samples.assign(frame_bytes * a.number_of_frames, 0);
+  std::vector<std::uint8_t> plane(pixels);
+  for (std::uint32_t i = 0; i < a.number_of_frames; ++i) {
+    const std::string frame = "frame " + std::to_string(i + 1);
+    std::optional<std::vector<std::uint8_t>> data = frame_data(sf, a.number_of_frames, i);
+    if (!data) return fail(frame + " has no data");
+    if (data->size() < 64) return fail(frame + " is shorter than its RLE header");
+    if (load_u32le(*data, 0) != segments)
+      return fail(frame + " has " + std::to_string(load_u32le(*data, 0)) + " RLE segments; expected " +
+                  std::to_string(segments));
+    auto* out = reinterpret_cast<std::uint8_t*>(samples.data()) + frame_bytes * i;
+    for (unsigned k = 0; k < segments; ++k) {
+      const std::uint64_t begin = load_u32le(*data, 4 + 4 * std::uint64_t{k});
+      const std::uint64_t end = k + 1 < segments ? load_u32le(*data, 8 + 4 * std::uint64_t{k}) : data->size();
+      if (begin < 64 || begin > end || end > data->size()) return fail(frame + " has an invalid RLE segment offset");
+      if (!unpack_rle_segment(std::span<const std::uint8_t>(*data).subspan(begin, end - begin), plane))
+        return fail(frame + " RLE segment " + std::to_string(k + 1) + " is shorter than the frame");
+      // Segment k is byte (bytes - 1 - k % bytes) of sample k / bytes, stored little-endian.
+      const unsigned sample = k / bytes;
+      const unsigned byte = bytes - 1 - k % bytes;
+      const std::uint64_t stride = segments;
+      std::uint8_t* dst = out + sample * bytes + byte;
+      for (std::uint64_t p = 0; p < pixels; ++p) dst[p * stride] = plane[p];
+    }
+  }
+  return ok_status();
+}
+
 }  // namespace
 
 Status check_jpeg2000_frames(const DicomObject& ds, const ImagePixelAttributes& a) {
@@ -256,6 +321,10 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
     LQ_TRY(decode_jpeg2000_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
     out.photometric = a.photometric_interpretation;
     out.planar_configuration = 0;
+  } else if (ts == gdcm::TransferSyntax::RLELossless && (a.bits_allocated == 8 || a.bits_allocated == 16)) {
+    LQ_TRY(decode_rle_frames(*pixels->GetSequenceOfFragments(), a, out.samples));
+    out.photometric = a.photometric_interpretation;
+    out.planar_configuration = 0;
   } else
     try {
       gdcm::Image image;
@@ -290,7 +359,7 @@ Result<DecodedPixelData> decode_dicom_pixel_data(const DicomObject& ds, const Im
       out.planar_configuration =
           a.samples_per_pixel == 3 ? static_cast<std::uint16_t>(image.GetPlanarConfiguration()) : 0;
       // A codec that decodes into interleaved RGB leaves the planar flag as it was declared.
-      if (ts.IsEncapsulated() && ts != gdcm::TransferSyntax::RLELossless) out.planar_configuration = 0;
+      if (ts.IsEncapsulated()) out.planar_configuration = 0;
     } catch (const std::exception& e) {
       return fail(e.what());
     } catch (...) {

@@ -34,8 +34,10 @@ constexpr PlaneDocumentTexts kFitsTexts = {
     "FITS grayscale plane ",
     "FITS plane PNG exceeds 16777216 bytes",
     "FITS image data URI bytes exceed 536870912",
-    "FITS extension HDUs, tables, WCS, provenance, and instrument metadata are omitted",
+    "FITS tables, WCS, provenance, and instrument metadata are omitted",
     "FITS image planes are rendered as grayscale PNG images",
+    true,
+    true,
 };
 
 std::string_view trim_blanks(std::string_view s) {
@@ -143,53 +145,198 @@ ConvertResult convert_fits(const Path& input_path, const ConvertOptions& options
   return convert_fits_bytes(bytes, options, sink);
 }
 
+namespace {
+
+constexpr std::uint64_t kFitsMaxHdus = 1000;
+
+// The end of the header that starts at `begin`: just past the 2880-byte block holding END.
+Result<std::size_t> fits_header_end(std::string_view all, std::size_t begin) {
+  for (std::size_t block = begin;; block += kBlock) {
+    if (all.size() - block < kBlock) return ConvertError::invalid("FITS header has no END card");
+    for (std::size_t card = block; card < block + kBlock; card += kCard) {
+      if (all.substr(card, 3) == "END" && trim_blanks(all.substr(card + 3, 5)).empty()) return block + kBlock;
+    }
+  }
+}
+
+// One header and data unit as the walk finds it.
+struct FitsHdu {
+  std::string_view header;
+  std::size_t data_begin = 0;
+  std::uint64_t data_length = 0;  // unpadded
+  std::int64_t bitpix = 0;
+  std::int64_t naxis = 0;
+  std::string xtension;  // empty for the primary HDU
+  bool tile_compressed = false;
+};
+
+std::string fits_string_value(std::string_view header, std::string_view keyword) {
+  std::string value = find_fits_card(header, keyword).value_or("");
+  if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
+  return std::string(trim_blanks(value));
+}
+
+// The HDU at `begin`: its header and the keywords every HDU has.
+Result<FitsHdu> read_fits_hdu(std::string_view all, std::size_t begin, bool primary) {
+  FitsHdu hdu;
+  LQ_ASSIGN_OR_RETURN(const std::size_t end, fits_header_end(all, begin));
+  hdu.header = all.substr(begin, end - begin);
+  hdu.data_begin = end;
+  if (!primary) hdu.xtension = fits_string_value(hdu.header, "XTENSION");
+  LQ_ASSIGN_OR_RETURN(hdu.bitpix, fits_integer_keyword(hdu.header, "BITPIX"));
+  LQ_ASSIGN_OR_RETURN(hdu.naxis, fits_integer_keyword(hdu.header, "NAXIS"));
+  hdu.tile_compressed = hdu.xtension == "BINTABLE" && fits_string_value(hdu.header, "ZIMAGE") == "T";
+  return hdu;
+}
+
+// The byte length of an HDU's data, |BITPIX|/8 x GCOUNT x (PCOUNT + NAXIS1 x ... x NAXISn),
+// or nothing when a keyword is missing or wrong or the data runs past the bytes left.
+std::optional<std::uint64_t> fits_data_length(const FitsHdu& hdu, std::uint64_t left) {
+  const auto keyword = [&](std::string_view key, std::int64_t absent) -> std::optional<std::int64_t> {
+    if (!find_fits_card(hdu.header, key)) return absent;
+    Result<std::int64_t> v = fits_integer_keyword(hdu.header, key);
+    if (!v.ok() || *v < 0) return std::nullopt;
+    return *v;
+  };
+  if (hdu.naxis < 0 || hdu.naxis > 999) return std::nullopt;
+  std::optional<std::uint64_t> elements = hdu.naxis == 0 ? 0 : 1;
+  for (std::int64_t i = 1; i <= hdu.naxis && elements; ++i) {
+    const auto len = keyword("NAXIS" + std::to_string(i), -1);
+    if (!len || *len < 0) return std::nullopt;
+    elements = checked_mul<std::uint64_t>(*elements, static_cast<std::uint64_t>(*len));
+  }
+  const auto pcount = hdu.xtension.empty() ? std::optional<std::int64_t>(0) : keyword("PCOUNT", 0);
+  const auto gcount = hdu.xtension.empty() ? std::optional<std::int64_t>(1) : keyword("GCOUNT", 1);
+  if (!elements || !pcount || !gcount) return std::nullopt;
+  const auto with_heap = checked_add<std::uint64_t>(*elements, static_cast<std::uint64_t>(*pcount));
+  const auto groups =
+      with_heap ? checked_mul<std::uint64_t>(*with_heap, static_cast<std::uint64_t>(*gcount)) : std::nullopt;
+  const auto length = groups
+                          ? checked_mul<std::uint64_t>(*groups, static_cast<std::uint64_t>(std::llabs(hdu.bitpix) / 8))
+                          : std::nullopt;
+  if (!length || *length > left) return std::nullopt;
+  return *length;
+}
+
+// The byte offset of the next HDU: the data padded to whole 2880-byte blocks.
+std::uint64_t next_hdu(const FitsHdu& hdu) { return hdu.data_begin + (hdu.data_length + kBlock - 1) / kBlock * kBlock; }
+
+}  // namespace
+
+namespace {
+
+// The images found so far and the budgets they share.
+struct FitsImages {
+  std::vector<std::vector<double>> volumes;
+  std::vector<PlaneSet> sets;
+  std::uint64_t planes = 0;
+  std::uint64_t values = 0;
+};
+
+// Reads one image HDU into `images`, checked as the primary image always was.
+Status read_fits_image(std::span<const std::uint8_t> bytes, const FitsHdu& hdu, std::uint64_t index,
+                       const ConvertOptions& options, FitsImages& images) {
+  if (hdu.naxis < 1 || hdu.naxis > 4) {
+    return ConvertError::unsupported("FITS NAXIS " + std::to_string(hdu.naxis) +
+                                     " is unsupported; expected 1 through 4");
+  }
+  std::uint64_t axes[4] = {1, 1, 1, 1};
+  for (std::int64_t i = 1; i <= hdu.naxis; ++i) {
+    const std::string key = "NAXIS" + std::to_string(i);
+    LQ_ASSIGN_OR_RETURN(const std::int64_t len, fits_integer_keyword(hdu.header, key));
+    if (len < 1 || len > kFitsMaxAxis) return ConvertError::limit("FITS " + key + " exceeds 8192");
+    axes[i - 1] = static_cast<std::uint64_t>(len);
+  }
+  const std::uint64_t planes = axes[2] * axes[3];
+  if (images.planes + planes > kFitsMaxPlanes || images.planes + planes > options.max_pages) {
+    return ConvertError::limit("FITS contains " + std::to_string(images.planes + planes) +
+                               " image planes but max_pages is " + std::to_string(options.max_pages));
+  }
+  const std::uint64_t count = axes[0] * axes[1] * planes;  // at most 8192^2 * 1000: no overflow
+  if (images.values + count > kFitsMaxValues) return ConvertError::limit("FITS image pixels exceed 300000000");
+  if (hdu.bitpix != 8 && hdu.bitpix != 16 && hdu.bitpix != 32 && hdu.bitpix != 64 && hdu.bitpix != -32 &&
+      hdu.bitpix != -64) {
+    return ConvertError::unsupported("FITS BITPIX " + std::to_string(hdu.bitpix) + " is unsupported");
+  }
+  const std::uint64_t length = static_cast<std::uint64_t>(std::llabs(hdu.bitpix) / 8) * count;
+  if (length > bytes.size() - hdu.data_begin) {
+    return ConvertError::invalid(index == 0 ? std::string("FITS primary image data is truncated")
+                                            : "FITS image extension " + std::to_string(index) + " data is truncated");
+  }
+  const double bscale = fits_float_keyword(hdu.header, "BSCALE").value_or(1.0);
+  const double bzero = fits_float_keyword(hdu.header, "BZERO").value_or(0.0);
+  LQ_ASSIGN_OR_RETURN(std::vector<double> values,
+                      decode_fits_samples(bytes.subspan(hdu.data_begin, length), hdu.bitpix, bscale, bzero));
+  images.planes += planes;
+  images.values += count;
+  images.volumes.push_back(std::move(values));
+  PlaneSet set;
+  set.width = static_cast<std::uint32_t>(axes[0]);
+  set.height = static_cast<std::uint32_t>(axes[1]);
+  set.planes = planes;
+  if (index > 0) {
+    const std::string name = fits_string_value(hdu.header, "EXTNAME");
+    set.title_suffix = name.empty() ? " (extension " + std::to_string(index) + ")" : " (" + name + ")";
+  }
+  images.sets.push_back(std::move(set));
+  return ok_status();
+}
+
+}  // namespace
+
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
   if (bytes.size() < kBlock || std::memcmp(bytes.data(), "SIMPLE  ", 8) != 0) {
     return ConvertError::invalid("FITS input is missing a SIMPLE primary header");
   }
   const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::size_t header_end = 0;
-  for (std::size_t block = 0;; block += kBlock) {
-    if (bytes.size() - block < kBlock) return ConvertError::invalid("FITS header has no END card");
-    bool end = false;
-    for (std::size_t card = block; card < block + kBlock && !end; card += kCard) end = all.substr(card, 3) == "END";
-    if (end) {
-      header_end = block + kBlock;
+  // Every image HDU with data, in file order: the primary one and each IMAGE extension. An
+  // extension that does not read is passed over with a warning; the primary one's faults
+  // are the file's.
+  FitsImages images;
+  Warnings warnings;
+  std::uint64_t compressed = 0;
+  std::uint64_t at = 0;
+  for (std::uint64_t index = 0; at < bytes.size() && (index == 0 || all.substr(at, 8) == "XTENSION"); ++index) {
+    if (index >= kFitsMaxHdus) {
+      warnings.push_back("FITS HDUs after the first " + std::to_string(kFitsMaxHdus) + " were not read");
       break;
     }
+    Result<FitsHdu> read = read_fits_hdu(all, at, index == 0);
+    if (!read.ok()) {
+      if (index == 0) return std::move(read).error();
+      warnings.push_back("FITS extension HDU " + std::to_string(index) +
+                         " could not be read: " + convert_error_message(read.error()));
+      break;
+    }
+    FitsHdu hdu = std::move(read).value();
+    if ((index == 0 || hdu.xtension == "IMAGE") && hdu.naxis != 0) {
+      Status drawn = read_fits_image(bytes, hdu, index, options, images);
+      if (!drawn.ok()) {
+        if (index == 0) return std::move(drawn).error();
+        warnings.push_back("FITS image extension " + std::to_string(index) +
+                           " was not drawn: " + convert_error_message(drawn.error()));
+      }
+    }
+    if (hdu.tile_compressed) ++compressed;
+    const auto length = fits_data_length(hdu, bytes.size() - hdu.data_begin);
+    if (!length) {
+      if (index > 0)
+        warnings.push_back("FITS extension HDU " + std::to_string(index) +
+                           " has a broken size; the HDUs after it were not read");
+      break;
+    }
+    hdu.data_length = *length;
+    at = next_hdu(hdu);
   }
-  const std::string_view header = all.substr(0, header_end);
-  LQ_ASSIGN_OR_RETURN(const std::int64_t bitpix, fits_integer_keyword(header, "BITPIX"));
-  LQ_ASSIGN_OR_RETURN(const std::int64_t naxis, fits_integer_keyword(header, "NAXIS"));
-  if (naxis < 1 || naxis > 4) {
-    return ConvertError::unsupported("FITS NAXIS " + std::to_string(naxis) + " is unsupported; expected 1 through 4");
+  if (images.sets.empty()) {
+    if (compressed > 0)
+      return ConvertError::unsupported("FITS file holds only tile-compressed images, which are not supported");
+    return ConvertError::invalid("FITS file holds no image HDU with data");
   }
-  std::uint64_t axes[4] = {1, 1, 1, 1};
-  for (std::int64_t i = 1; i <= naxis; ++i) {
-    const std::string key = "NAXIS" + std::to_string(i);
-    LQ_ASSIGN_OR_RETURN(const std::int64_t len, fits_integer_keyword(header, key));
-    if (len < 1 || len > kFitsMaxAxis) return ConvertError::limit("FITS " + key + " exceeds 8192");
-    axes[i - 1] = static_cast<std::uint64_t>(len);
-  }
-  const std::uint64_t planes = axes[2] * axes[3];
-  if (planes > kFitsMaxPlanes || planes > options.max_pages) {
-    return ConvertError::limit("FITS contains " + std::to_string(planes) + " image planes but max_pages is " +
-                               std::to_string(options.max_pages));
-  }
-  const std::uint64_t count = axes[0] * axes[1] * planes;  // at most 8192^2 * 1000: no overflow
-  if (count > kFitsMaxValues) return ConvertError::limit("FITS image pixels exceed 300000000");
-  if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64) {
-    return ConvertError::unsupported("FITS BITPIX " + std::to_string(bitpix) + " is unsupported");
-  }
-  const std::uint64_t length = static_cast<std::uint64_t>(std::llabs(bitpix) / 8) * count;
-  if (length > bytes.size() - header_end) return ConvertError::invalid("FITS primary image data is truncated");
-  const double bscale = fits_float_keyword(header, "BSCALE").value_or(1.0);
-  const double bzero = fits_float_keyword(header, "BZERO").value_or(0.0);
-  LQ_ASSIGN_OR_RETURN(
-      const std::vector<double> values,
-      decode_fits_samples(std::span<const std::uint8_t>(bytes).subspan(header_end, length), bitpix, bscale, bzero));
-  return render_plane_document(values, static_cast<std::uint32_t>(axes[0]), static_cast<std::uint32_t>(axes[1]), planes,
-                               kFitsTexts, options, sink);
+  for (std::size_t i = 0; i < images.sets.size(); ++i) images.sets[i].values = images.volumes[i];
+  if (compressed > 0)
+    warnings.push_back("FITS tile-compressed image HDUs (" + std::to_string(compressed) + ") were not drawn");
+  return render_plane_sets(images.sets, kFitsTexts, std::move(warnings), options, sink);
 }
 
 }  // namespace lq

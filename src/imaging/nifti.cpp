@@ -52,6 +52,7 @@ constexpr PlaneDocumentTexts kNiftiTexts = {
     "NIfTI image data URI bytes exceed 536870912",
     "NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
     "NIfTI slices are rendered as grayscale PNG images",
+    true,
 };
 
 // Bytes per voxel of an accepted datatype, else 0.
@@ -117,27 +118,110 @@ ConvertResult convert_nifti(const Path& input_path, const ConvertOptions& option
   return convert_nifti_bytes(bytes, options, sink);
 }
 
-ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
-  if (bytes.size() < kNiftiHeader) return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
-  const std::uint32_t size_le = load_u32le(bytes, 0);
-  if (size_le != 348 && size_le != 0x5C010000u) return ConvertError::invalid("NIfTI sizeof_hdr is not 348");
-  const bool big = size_le != 348;
-  const bool single_file = std::memcmp(bytes.data() + 344, "n+1", 4) == 0;
-  const bool pair = std::memcmp(bytes.data() + 344, "ni1", 4) == 0;
-  if (!single_file && !pair) return ConvertError::invalid("NIfTI magic is not n+1 or ni1");
-  // "ni1" headers keep their voxels in a separate .img file, which is not read.
-  if (pair) {
+namespace {
+
+// The header fields the slices need, from a NIfTI-1 or a NIfTI-2 header.
+struct NiftiHeader {
+  bool big = false;
+  std::uint64_t dims[5] = {1, 1, 1, 1, 1};
+  std::uint16_t datatype = 0;
+  std::uint16_t bitpix = 0;
+  std::uint64_t offset = 0;
+  float slope = 1;
+  float intercept = 0;
+};
+
+Status check_nifti_magic(std::span<const std::uint8_t> magic, char version) {
+  const char single[4] = {'n', '+', version, '\0'};
+  const char pair[4] = {'n', 'i', version, '\0'};
+  if (std::memcmp(magic.data(), single, 4) == 0) return ok_status();
+  if (std::memcmp(magic.data(), pair, 4) == 0) {
     return ConvertError::invalid(
-        "NIfTI magic ni1 marks a .hdr/.img pair whose voxels are in the separate .img file; "
-        "only single-file n+1 images are read");
+        std::string("NIfTI magic ni") + version +
+        " marks a .hdr/.img pair whose voxels are in the separate .img file; only single-file n+" + version +
+        " images are read");
   }
-  std::uint64_t dims[5];
-  for (int i = 0; i < 5; ++i) {
-    const auto d = static_cast<std::int16_t>(big ? load_u16be(bytes, 42 + 2 * i) : load_u16le(bytes, 42 + 2 * i));
-    if (d < 0) return ConvertError::invalid("NIfTI dimensions cannot be negative");
-    if (d > kNiftiMaxDim) return ConvertError::limit("NIfTI dimension exceeds 4096");
-    dims[i] = d < 2 ? 1 : static_cast<std::uint64_t>(d);
+  return ConvertError::invalid(std::string("NIfTI magic is not n+") + version + " or ni" + version);
+}
+
+Status set_nifti_dim(NiftiHeader& h, int i, std::int64_t d) {
+  if (d < 0) return ConvertError::invalid("NIfTI dimensions cannot be negative");
+  if (d > kNiftiMaxDim) return ConvertError::limit("NIfTI dimension exceeds 4096");
+  h.dims[i] = d < 2 ? 1 : static_cast<std::uint64_t>(d);
+  return ok_status();
+}
+
+// NIfTI-1: 348 bytes (read over 352), 16-bit dims, single-precision offset and scaling.
+Result<NiftiHeader> read_nifti1_header(std::span<const std::uint8_t> bytes, bool big) {
+  if (bytes.size() < kNiftiHeader) return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
+  LQ_TRY(check_nifti_magic(bytes.subspan(344, 4), '1'));
+  NiftiHeader h;
+  h.big = big;
+  for (int i = 0; i < 5; ++i)
+    LQ_TRY(set_nifti_dim(
+        h, i, static_cast<std::int16_t>(big ? load_u16be(bytes, 42 + 2 * i) : load_u16le(bytes, 42 + 2 * i))));
+  h.datatype = big ? load_u16be(bytes, 70) : load_u16le(bytes, 70);
+  h.bitpix = big ? load_u16be(bytes, 72) : load_u16le(bytes, 72);
+  const float vox_offset = header_f32(bytes, 108, big);
+  h.offset = kNiftiHeader;
+  if (std::isfinite(vox_offset) && vox_offset >= static_cast<float>(kNiftiHeader)) {
+    h.offset = vox_offset >= 18446744073709551616.0f ? UINT64_MAX : static_cast<std::uint64_t>(vox_offset);
   }
+  const float slope_field = header_f32(bytes, 112, big);
+  const float inter_field = header_f32(bytes, 116, big);
+  h.slope = std::isfinite(slope_field) && slope_field != 0 ? slope_field : 1.0f;
+  h.intercept = std::isfinite(inter_field) ? inter_field : 0.0f;
+  return h;
+}
+
+double header_f64(std::span<const std::uint8_t> b, std::uint64_t at, bool big) {
+  const std::uint64_t bits = big ? load_u64be(b, at) : load_u64le(b, at);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+// NIfTI-2: 540 bytes (read over 544, its extension flag), 64-bit dims and offset,
+// double-precision scaling.
+Result<NiftiHeader> read_nifti2_header(std::span<const std::uint8_t> bytes, bool big) {
+  constexpr std::uint64_t kHeader2 = 544;
+  if (bytes.size() < kHeader2) return ConvertError::invalid("NIfTI-2 header is shorter than 544 bytes");
+  LQ_TRY(check_nifti_magic(bytes.subspan(4, 4), '2'));
+  NiftiHeader h;
+  h.big = big;
+  const auto i64 = [&](std::uint64_t at) {
+    return static_cast<std::int64_t>(big ? load_u64be(bytes, at) : load_u64le(bytes, at));
+  };
+  h.datatype = big ? load_u16be(bytes, 12) : load_u16le(bytes, 12);
+  h.bitpix = big ? load_u16be(bytes, 14) : load_u16le(bytes, 14);
+  for (int i = 0; i < 5; ++i) LQ_TRY(set_nifti_dim(h, i, i64(24 + 8 * std::uint64_t(i))));
+  const std::int64_t vox_offset = i64(168);
+  h.offset = vox_offset >= static_cast<std::int64_t>(kHeader2) ? static_cast<std::uint64_t>(vox_offset) : kHeader2;
+  const double slope = header_f64(bytes, 176, big), inter = header_f64(bytes, 184, big);
+  h.slope = std::isfinite(slope) && slope != 0 ? static_cast<float>(slope) : 1.0f;
+  h.intercept = std::isfinite(inter) ? static_cast<float>(inter) : 0.0f;
+  if (!std::isfinite(h.slope) || h.slope == 0) h.slope = 1.0f;
+  if (!std::isfinite(h.intercept)) h.intercept = 0.0f;
+  return h;
+}
+
+}  // namespace
+
+ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink) {
+  if (bytes.size() < 4) return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
+  const std::uint32_t size_le = load_u32le(bytes, 0);
+  NiftiHeader h;
+  if (size_le == 348 || size_le == 0x5C010000u) {
+    LQ_ASSIGN_OR_RETURN(h, read_nifti1_header(bytes, size_le != 348));
+  } else if (size_le == 540 || size_le == 0x1C020000u) {
+    LQ_ASSIGN_OR_RETURN(h, read_nifti2_header(bytes, size_le != 540));
+  } else if (bytes.size() < kNiftiHeader) {
+    return ConvertError::invalid("NIfTI header is shorter than 352 bytes");
+  } else {
+    return ConvertError::invalid("NIfTI sizeof_hdr is not 348 or 540");
+  }
+  const bool big = h.big;
+  const std::uint64_t* dims = h.dims;
   if (dims[3] > static_cast<std::uint64_t>(kNiftiMaxVolumes))
     return ConvertError::limit("NIfTI frame count exceeds 1000");
   const std::uint64_t slices = dims[2] * dims[3];
@@ -147,26 +231,20 @@ ConvertResult convert_nifti_bytes(std::span<const std::uint8_t> bytes, const Con
   }
   const std::uint64_t voxels = dims[0] * dims[1] * slices;
   if (voxels > kNiftiMaxVoxels) return ConvertError::limit("NIfTI voxel count exceeds 200000000");
-  const std::uint16_t datatype = big ? load_u16be(bytes, 70) : load_u16le(bytes, 70);
-  const std::uint16_t bitpix = big ? load_u16be(bytes, 72) : load_u16le(bytes, 72);
+  const std::uint16_t datatype = h.datatype;
+  const std::uint16_t bitpix = h.bitpix;
   const unsigned voxel_bytes = datatype_bytes(datatype);
   if (bitpix < 8 || voxel_bytes == 0 || bitpix != 8 * voxel_bytes) {
     return ConvertError::unsupported("NIfTI datatype " + std::to_string(datatype) + " or bitpix " +
                                      std::to_string(bitpix) + " is unsupported");
   }
-  const float vox_offset = header_f32(bytes, 108, big);
-  std::uint64_t offset = kNiftiHeader;
-  if (std::isfinite(vox_offset) && vox_offset >= static_cast<float>(kNiftiHeader)) {
-    offset = vox_offset >= 18446744073709551616.0f ? UINT64_MAX : static_cast<std::uint64_t>(vox_offset);
-  }
+  const std::uint64_t offset = h.offset;
   const std::uint64_t length = voxels * (bitpix / 8u);
   const auto end = checked_add(offset, length);
   if (!end) return ConvertError::limit("NIfTI data range overflowed");
   if (*end > bytes.size()) return ConvertError::invalid("NIfTI voxel data is truncated");
-  const float slope_field = header_f32(bytes, 112, big);
-  const float inter_field = header_f32(bytes, 116, big);
-  const float slope = std::isfinite(slope_field) && slope_field != 0 ? slope_field : 1.0f;
-  const float intercept = std::isfinite(inter_field) ? inter_field : 0.0f;
+  const float slope = h.slope;
+  const float intercept = h.intercept;
   LQ_ASSIGN_OR_RETURN(
       const std::vector<float> values,
       decode_nifti_voxels(bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)), datatype,

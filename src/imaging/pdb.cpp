@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,10 +90,18 @@ std::string pdb_element(std::string_view line) {
   return "X";
 }
 
+// What bond inference needs of an atom besides the drawn record.
+struct PdbAtomPlace {
+  double z = 0;
+  std::string residue;  // chain, sequence number and insertion code: one residue's atoms share it
+  bool water = false;
+};
+
 struct PdbModel {
   std::shared_ptr<const std::string> name;  // the title text, shared by the models made under it
   std::uint64_t number = 0;
   std::vector<MoleculeAtom> atoms;
+  std::vector<PdbAtomPlace> places;
   std::unordered_map<std::string, std::size_t> serials;
   std::vector<std::pair<std::string, std::string>> bond_requests;
   std::uint64_t skipped_alternates = 0;
@@ -128,6 +137,99 @@ void start_pdb_model(PdbReading& reading, std::uint64_t number) {
   reading.next_model = number == UINT64_MAX ? number : number + 1;
 }
 
+// Covalent radii in angstroms of the elements bonds are inferred for; 0 for the others.
+double covalent_radius(std::string_view symbol) {
+  static constexpr std::pair<std::string_view, double> kRadii[] = {
+      {"H", 0.31},  {"C", 0.76},  {"N", 0.71}, {"O", 0.66},  {"S", 1.05}, {"P", 1.07}, {"F", 0.57},
+      {"Cl", 1.02}, {"Br", 1.20}, {"I", 1.39}, {"Se", 1.20}, {"B", 0.84}, {"Si", 1.11}};
+  for (const auto& [element, radius] : kRadii) {
+    if (symbol == element) return radius;
+  }
+  return 0;
+}
+
+constexpr double kBondTolerance = 0.45;
+constexpr double kMinBondLength = 0.4;
+constexpr double kGridCell = 2 * 1.39 + kBondTolerance;
+constexpr std::uint64_t kPairChecksPerAtom = 400;
+
+// Bonds from 3-D distances for the atoms whose residue no CONECT record covers: two atoms
+// are bonded when they lie closer than the sum of their covalent radii plus 0.45 A (and
+// farther than 0.4 A). Atoms are binned in a grid of cells as wide as the longest bond, so
+// each atom meets only the atoms of its 27 cells; a hydrogen keeps only its nearest partner;
+// waters, single-atom residues (ions) and elements without a radius stay unbonded. False
+// when the check budget ran out (atoms piled on one spot).
+bool infer_pdb_bonds(const PdbModel& model, const std::vector<char>& covered, Molecule& molecule,
+                     std::unordered_set<std::uint64_t>& joined) {
+  const std::size_t n = model.atoms.size();
+  std::unordered_map<std::string_view, std::size_t> residue_sizes;
+  for (const PdbAtomPlace& place : model.places) ++residue_sizes[place.residue];
+  const auto cell_of = [](double v) { return static_cast<std::int64_t>(std::floor(v / kGridCell)); };
+  struct CellKey {
+    std::int64_t x, y, z;
+    bool operator==(const CellKey&) const = default;
+  };
+  struct CellHash {
+    std::size_t operator()(const CellKey& k) const {
+      return static_cast<std::size_t>((k.x * 73856093) ^ (k.y * 19349663) ^ (k.z * 83492791));
+    }
+  };
+  std::unordered_map<CellKey, std::vector<std::size_t>, CellHash> grid;
+  std::vector<char> eligible(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PdbAtomPlace& place = model.places[i];
+    if (place.water || residue_sizes[place.residue] < 2 || covalent_radius(model.atoms[i].symbol) == 0) continue;
+    eligible[i] = 1;
+    grid[{cell_of(model.atoms[i].x), cell_of(model.atoms[i].y), cell_of(place.z)}].push_back(i);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  std::uint64_t budget = kPairChecksPerAtom * n + 1000000;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!eligible[i]) continue;
+    const MoleculeAtom& a = model.atoms[i];
+    const double za = model.places[i].z;
+    const CellKey home{cell_of(a.x), cell_of(a.y), cell_of(za)};
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        for (std::int64_t dz = -1; dz <= 1; ++dz) {
+          const auto cell = grid.find({home.x + dx, home.y + dy, home.z + dz});
+          if (cell == grid.end()) continue;
+          for (const std::size_t j : cell->second) {
+            if (j <= i) continue;
+            if (budget-- == 0) return false;
+            if (covered[i] && covered[j]) continue;
+            const MoleculeAtom& b = model.atoms[j];
+            const double ddx = a.x - b.x, ddy = a.y - b.y, ddz = za - model.places[j].z;
+            const double d2 = ddx * ddx + ddy * ddy + ddz * ddz;
+            const double reach = covalent_radius(a.symbol) + covalent_radius(b.symbol) + kBondTolerance;
+            if (d2 < reach * reach && d2 > kMinBondLength * kMinBondLength) found.emplace_back(i, j);
+          }
+        }
+      }
+    }
+  }
+  // A hydrogen keeps its nearest partner only.
+  std::vector<double> nearest(n, std::numeric_limits<double>::infinity());
+  const auto dist2 = [&](std::size_t i, std::size_t j) {
+    const double dx = model.atoms[i].x - model.atoms[j].x, dy = model.atoms[i].y - model.atoms[j].y,
+                 dz = model.places[i].z - model.places[j].z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  for (const auto& [i, j] : found) {
+    const double d = dist2(i, j);
+    if (model.atoms[i].symbol == "H") nearest[i] = std::min(nearest[i], d);
+    if (model.atoms[j].symbol == "H") nearest[j] = std::min(nearest[j], d);
+  }
+  for (const auto& [i, j] : found) {
+    const double d = dist2(i, j);
+    if ((model.atoms[i].symbol == "H" && d > nearest[i]) || (model.atoms[j].symbol == "H" && d > nearest[j])) continue;
+    if (molecule.bonds.size() >= kMaxPdbModelBonds) break;
+    if (!joined.insert((std::uint64_t{i} << 32) | j).second) continue;
+    molecule.bonds.push_back({i, j, 1, 0});
+  }
+  return true;
+}
+
 Status finish_pdb_model(PdbReading& reading) {
   if (!reading.model) return ok_status();
   PdbModel model = std::move(*reading.model);
@@ -143,6 +245,21 @@ Status finish_pdb_model(PdbReading& reading) {
     if (molecule.bonds.size() >= kMaxPdbModelBonds) return ConvertError::limit("PDB model exceeds 200000 CONECT bonds");
     molecule.bonds.push_back({from->second, to->second, 1, 0});
   }
+  // Residues that no CONECT record covers get bonds from their distances.
+  std::vector<char> covered(model.atoms.size(), 0);
+  for (const MoleculeBond& bond : molecule.bonds) covered[bond.from] = covered[bond.to] = 1;
+  {
+    std::unordered_set<std::string_view> covered_residues;
+    for (std::size_t i = 0; i < covered.size(); ++i)
+      if (covered[i]) covered_residues.insert(model.places[i].residue);
+    for (std::size_t i = 0; i < covered.size(); ++i)
+      covered[i] = covered_residues.contains(model.places[i].residue) ? 1 : 0;
+  }
+  const std::size_t conect_bonds = molecule.bonds.size();
+  if (!infer_pdb_bonds(model, covered, molecule, joined))
+    molecule.warnings.emplace_back("PDB atoms are too crowded to infer bonds from distances; some bonds are missing");
+  if (molecule.bonds.size() > conect_bonds)
+    molecule.warnings.emplace_back("PDB bonds not given by CONECT records were inferred from atom distances");
   if (model.three_d) molecule.warnings.emplace_back("PDB 3D coordinates are projected onto the XY plane");
   if (model.skipped_alternates > 0)
     molecule.warnings.push_back("PDB alternate atom locations other than blank/A were omitted (" +
@@ -168,6 +285,16 @@ Status read_pdb_atom(std::string_view line, PdbReading& reading) {
   LQ_ASSIGN_OR_RETURN(atom.y, pdb_coordinate(line, 38, "y"));
   LQ_ASSIGN_OR_RETURN(const double z, pdb_coordinate(line, 46, "z"));
   atom.symbol = pdb_element(line);
+  PdbAtomPlace place;
+  place.z = z;
+  if (const auto residue = pdb_field(line, 17, 27)) {
+    const std::string_view name = sniff::trim(residue->substr(0, std::min<std::size_t>(3, residue->size())));
+    place.water = name == "HOH" || name == "WAT" || name == "DOD" || name == "H2O";
+    place.residue = std::string(residue->substr(std::min<std::size_t>(4, residue->size())));
+    place.residue += '|';
+    place.residue += name;
+  }
+  model.places.push_back(std::move(place));
   model.serials.try_emplace(std::string(serial), model.atoms.size());
   if (std::fabs(z) > 1e-6) model.three_d = true;
   model.atoms.push_back(std::move(atom));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,100 @@ Result<std::vector<std::uint8_t>> gunzip_by_name(const Path& input_path, std::ve
   return out;
 }
 
+std::optional<std::pair<double, double>> zscale_interval(std::span<const double> values) {
+  constexpr std::size_t kSamples = 1000;
+  constexpr double kContrast = 0.25, kRejection = 2.5, kMaxReject = 0.5;
+  constexpr std::size_t kMinPixels = 5, kIterations = 5;
+  const std::size_t stride = std::max<std::size_t>(1, values.size() / kSamples);
+  std::vector<double> samples;
+  samples.reserve(std::min(values.size(), kSamples));
+  for (std::size_t i = 0; i < values.size() && samples.size() < kSamples; i += stride) {
+    if (std::isfinite(values[i])) samples.push_back(values[i]);
+  }
+  if (samples.empty()) return std::nullopt;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  double lo = samples.front(), hi = samples.back();
+  const std::size_t min_pixels = std::max(kMinPixels, static_cast<std::size_t>(static_cast<double>(n) * kMaxReject));
+  const std::size_t grow = std::max<std::size_t>(1, n / 100);
+  std::vector<char> bad(n, 0), grown(n, 0);
+  std::size_t good = n, last_good = n + 1;
+  double slope = 0;
+  for (std::size_t iteration = 0; iteration < kIterations && good < last_good && good >= min_pixels; ++iteration) {
+    // Least squares over the good samples, x their index.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bad[i]) continue;
+      const double x = static_cast<double>(i);
+      sx += x;
+      sy += samples[i];
+      sxx += x * x;
+      sxy += x * samples[i];
+      m += 1;
+    }
+    const double det = m * sxx - sx * sx;
+    slope = det != 0 ? (m * sxy - sx * sy) / det : 0;
+    const double intercept = (sy - slope * sx) / m;
+    double sum = 0, sum2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bad[i]) continue;
+      const double d = samples[i] - (intercept + slope * static_cast<double>(i));
+      sum += d;
+      sum2 += d * d;
+    }
+    const double mean = sum / m;
+    const double threshold = kRejection * std::sqrt(std::max(0.0, sum2 / m - mean * mean));
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = samples[i] - (intercept + slope * static_cast<double>(i));
+      if (d < -threshold || d > threshold) bad[i] = 1;
+    }
+    // Each bad sample spoils its neighbours within the grow window.
+    std::fill(grown.begin(), grown.end(), 0);
+    const std::size_t before = (grow - 1) / 2, after = grow / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!bad[i]) continue;
+      const std::size_t from = i >= before ? i - before : 0, to = std::min(n - 1, i + after);
+      for (std::size_t j = from; j <= to; ++j) grown[j] = 1;
+    }
+    bad.swap(grown);
+    last_good = good;
+    good = static_cast<std::size_t>(std::count(bad.begin(), bad.end(), 0));
+  }
+  if (good >= min_pixels) {
+    slope /= kContrast;
+    const std::size_t center = (n - 1) / 2;
+    const double median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    lo = std::max(lo, median - (static_cast<double>(center) - 1) * slope);
+    hi = std::min(hi, median + static_cast<double>(n - center) * slope);
+  }
+  return std::make_pair(lo, hi);
+}
+
 namespace {
+
+// One plane graded over its zscale interval: NaN and infinities white.
+void zscale_plane(std::span<const double> plane, std::uint32_t width, std::uint32_t height, bool flip,
+                  std::uint8_t* out) {
+  std::fill(out, out + plane.size(), std::uint8_t{255});
+  const auto interval = zscale_interval(plane);
+  if (!interval) return;
+  const auto [lo, hi] = *interval;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const double* row = plane.data() + std::size_t{y} * width;
+    std::uint8_t* dst = out + std::size_t{flip ? height - 1 - y : y} * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double v = row[x];
+      if (!std::isfinite(v)) continue;
+      if (!(hi > lo)) {
+        dst[x] = 0;
+        continue;
+      }
+      double t = (v - lo) / (hi - lo);
+      t = t < 0 ? 0 : (t > 1 ? 1 : t);
+      dst[x] = static_cast<std::uint8_t>(std::round(t * 255));
+    }
+  }
+}
 
 // The scaling in the values' own precision (double for FITS and MRC, single for NIfTI).
 template <class T>
@@ -122,35 +216,90 @@ Result<std::string> encode_gray_png(std::uint32_t width, std::uint32_t height, s
 
 namespace {
 
+// The frame of an image in a block document, in points.
+constexpr std::uint32_t kPlaneFrameWidth = 487;
+constexpr std::uint32_t kPlaneFrameHeight = 360;
+
+// Each pixel of a plane repeated `factor` times across and down.
+std::vector<std::uint8_t> enlarge_plane(const std::vector<std::uint8_t>& gray, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t factor) {
+  const std::size_t out_w = std::size_t{width} * factor;
+  std::vector<std::uint8_t> out(out_w * height * factor);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = out.data() + std::size_t{y} * factor * out_w;
+    for (std::uint32_t x = 0; x < width; ++x)
+      std::fill_n(row + std::size_t{x} * factor, factor, gray[std::size_t{y} * width + x]);
+    for (std::uint32_t k = 1; k < factor; ++k) std::copy_n(row, out_w, row + k * out_w);
+  }
+  return out;
+}
+
+// The blocks of one image's planes, numbered from `first`, each graded over the image's range.
 template <class T>
-ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
-                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+Status plane_blocks(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                    std::uint64_t first, std::string_view title_suffix, const PlaneDocumentTexts& texts,
+                    std::uint64_t& uri_total, std::vector<DocumentBlock>& blocks) {
   PlaneValueRange<T> range;
   for (const T v : values) range.add(v);
-  const Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
   const std::uint64_t plane_size = std::uint64_t{width} * height;
-  std::vector<DocumentBlock> blocks;
-  blocks.reserve(static_cast<std::size_t>(planes * 3));
-  std::uint64_t uri_total = 0;
   for (std::uint64_t k = 1; k <= planes; ++k) {
     const auto plane =
         values.subspan(static_cast<std::size_t>((k - 1) * plane_size), static_cast<std::size_t>(plane_size));
     std::vector<std::uint8_t> gray(plane.size());
-    grade_plane<T>(plane, range, gray.data());
-    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(width, height, gray, texts.format));
+    bool graded = false;
+    if constexpr (std::is_same_v<T, double>) {
+      if (texts.zscale) {
+        zscale_plane(plane, width, height, texts.first_row_at_bottom, gray.data());
+        graded = true;
+      }
+    }
+    if (graded) {
+      // Done above.
+    } else if (texts.first_row_at_bottom) {
+      for (std::uint32_t y = 0; y < height; ++y) {
+        grade_plane<T>(plane.subspan(std::size_t{y} * width, width), range,
+                       gray.data() + std::size_t{height - 1 - y} * width);
+      }
+    } else {
+      grade_plane<T>(plane, range, gray.data());
+    }
+    // A plane smaller than the frame is enlarged by the largest whole factor that fits it,
+    // each pixel repeated, so that it stays sharp.
+    const std::uint32_t factor =
+        std::max<std::uint32_t>(1, std::min(kPlaneFrameWidth / width, kPlaneFrameHeight / height));
+    if (factor > 1) gray = enlarge_plane(gray, width, height, factor);
+    const std::uint32_t shown_w = width * factor, shown_h = height * factor;
+    LQ_ASSIGN_OR_RETURN(const std::string png, encode_gray_png(shown_w, shown_h, gray, texts.format));
     if (png.size() > kPlanePngMaxBytes) return ConvertError::limit(std::string(texts.png_message));
     std::string uri = "data:image/png;base64,";
     append_base64(uri, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
     uri_total += uri.size();
     if (uri_total > kPlaneUriMaxBytes) return ConvertError::limit(std::string(texts.uri_message));
-    const std::string number = std::to_string(k);
-    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number, 2}});
-    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, width, height}});
-    if (k < planes) blocks.push_back({DocumentBlock::PageBreak{}});
+    const std::string number = std::to_string(first + k - 1);
+    if (!blocks.empty()) blocks.push_back({DocumentBlock::PageBreak{}});
+    blocks.push_back({DocumentBlock::Heading{std::string(texts.title_prefix) + number + std::string(title_suffix), 2}});
+    blocks.push_back({DocumentBlock::Image{std::move(uri), std::string(texts.alt_prefix) + number, shown_w, shown_h}});
   }
+  return ok_status();
+}
+
+ConvertResult render_blocks(std::vector<DocumentBlock> blocks, const PlaneDocumentTexts& texts, Warnings extra,
+                            const ConvertOptions& options, PageSink& sink) {
+  Warnings notices = {std::string(texts.notice_a), std::string(texts.notice_b)};
+  for (std::string& w : extra) notices.push_back(std::move(w));
   FormatNotice wrapper(sink, std::nullopt, std::nullopt, LabelRule::WhenTitleEmpty, std::nullopt, notices);
   LQ_TRY(render_document_blocks(std::move(blocks), wrapper, options));
   return notices;
+}
+
+template <class T>
+ConvertResult render_planes(std::span<const T> values, std::uint32_t width, std::uint32_t height, std::uint64_t planes,
+                            const PlaneDocumentTexts& texts, const ConvertOptions& options, PageSink& sink) {
+  std::vector<DocumentBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(planes * 3));
+  std::uint64_t uri_total = 0;
+  LQ_TRY(plane_blocks<T>(values, width, height, planes, 1, {}, texts, uri_total, blocks));
+  return render_blocks(std::move(blocks), texts, {}, options, sink);
 }
 
 }  // namespace
@@ -165,6 +314,19 @@ ConvertResult render_plane_document(std::span<const float> values, std::uint32_t
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink) {
   return render_planes<float>(values, width, height, planes, texts, options, sink);
+}
+
+ConvertResult render_plane_sets(std::span<const PlaneSet> sets, const PlaneDocumentTexts& texts, Warnings warnings,
+                                const ConvertOptions& options, PageSink& sink) {
+  std::vector<DocumentBlock> blocks;
+  std::uint64_t uri_total = 0;
+  std::uint64_t first = 1;
+  for (const PlaneSet& set : sets) {
+    LQ_TRY(plane_blocks<double>(set.values, set.width, set.height, set.planes, first, set.title_suffix, texts,
+                                uri_total, blocks));
+    first += set.planes;
+  }
+  return render_blocks(std::move(blocks), texts, std::move(warnings), options, sink);
 }
 
 }  // namespace lq

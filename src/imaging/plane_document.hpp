@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/converter.hpp"
@@ -28,7 +30,20 @@ struct PlaneDocumentTexts {
   std::string_view uri_message;
   std::string_view notice_a;
   std::string_view notice_b;
+  // The first stored row is the bottom row of the picture (the axes of FITS and NIfTI run
+  // upward), else the top row.
+  bool first_row_at_bottom = false;
+  // Each plane is graded over its own zscale interval (finite values; NaN and infinities drawn
+  // white), else every plane over the volume's minimum and maximum.
+  bool zscale = false;
 };
+
+// The zscale interval of a plane's finite values, as astronomical viewers show images by
+// default: up to 1000 values sampled at a fixed stride and sorted, a line fitted to them with
+// iterative 2.5-sigma rejection (bad samples grown by 1 %), its slope divided by the contrast
+// 0.25 and taken around the median; the samples' minimum and maximum when too few samples
+// remain good. Nothing when the plane has no finite value.
+std::optional<std::pair<double, double>> zscale_interval(std::span<const double> values);
 
 inline constexpr std::uint64_t kPlaneGzipMaxBytes = 268435456;
 inline constexpr std::uint64_t kPlanePngMaxBytes = 16777216;
@@ -86,6 +101,21 @@ ConvertResult render_plane_document(std::span<const double> values, std::uint32_
 ConvertResult render_plane_document(std::span<const float> values, std::uint32_t width, std::uint32_t height,
                                     std::uint64_t planes, const PlaneDocumentTexts& texts,
                                     const ConvertOptions& options, PageSink& sink);
+
+// One image of a document of several (the image HDUs of a FITS file): its planes, graded over
+// its own range, and the text added to each of its plane titles (" (SCI)"), may be empty.
+struct PlaneSet {
+  std::span<const double> values;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t planes = 0;
+  std::string title_suffix;
+};
+
+// The plane document of several images in order, their planes numbered on through the
+// document; `warnings` go after the two notices.
+ConvertResult render_plane_sets(std::span<const PlaneSet> sets, const PlaneDocumentTexts& texts, Warnings warnings,
+                                const ConvertOptions& options, PageSink& sink);
 
 // The FITS converter over bytes already read (and decompressed); the fuzz target's entry.
 ConvertResult convert_fits_bytes(std::span<const std::uint8_t> bytes, const ConvertOptions& options, PageSink& sink);

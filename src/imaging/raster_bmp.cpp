@@ -1,5 +1,5 @@
 // Uncompressed Windows bitmaps (and bit-field bitmaps with the standard masks) read into
-// luminance, behind the one bounded byte reader.
+// 8-bit RGB (RGBA when the fourth bytes carry alpha), behind the one bounded byte reader.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -73,20 +73,24 @@ Result<BmpHeader> read_bmp_header(std::span<const std::uint8_t> bytes) {
   return h;
 }
 
-// The luminance of each palette entry; entries past the palette's bytes are a grey ramp.
+// The RGB of each palette entry, three bytes each; entries past the palette's bytes are a
+// grey ramp.
 std::vector<std::uint8_t> bmp_palette(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
   std::vector<std::uint8_t> palette;
   if (h.bpp >= 9) return palette;
   const std::uint64_t full = std::uint64_t{1} << h.bpp;
   const std::uint64_t entries = h.colors_used == 0 ? full : std::min<std::uint64_t>(h.colors_used, full);
   const std::uint64_t limit = std::min<std::uint64_t>(h.data_offset, bytes.size());
-  palette.resize(entries);
+  palette.resize(entries * 3);
   for (std::uint64_t i = 0; i < entries; ++i) {
     const std::uint64_t at = 14 + std::uint64_t{h.header_size} + 4 * i;
+    std::uint8_t* d = palette.data() + 3 * i;
     if (at + 4 <= limit) {
-      palette[i] = rgb_to_luma(bytes[at + 2], bytes[at + 1], bytes[at]);
+      d[0] = bytes[at + 2];
+      d[1] = bytes[at + 1];
+      d[2] = bytes[at];
     } else {
-      palette[i] = static_cast<std::uint8_t>(i * 255 / (full - 1));
+      d[0] = d[1] = d[2] = static_cast<std::uint8_t>(i * 255 / (full - 1));
     }
   }
   return palette;
@@ -135,13 +139,24 @@ bool bmp_uses_alpha(std::span<const std::uint8_t> bytes, const BmpHeader& h, std
   return use_alpha;
 }
 
-// The pixels of one row in the file's layout, read into luminance; one loop per layout, so
-// that the layout is chosen once a row.
+// The pixels of one row in the file's layout, read into RGB (RGBA with alpha); one loop per
+// layout, so that the layout is chosen once a row.
 struct RowDecoder {
   std::uint16_t bpp = 0;
   const std::vector<std::uint8_t>& palette;
   Masks masks;
   bool use_alpha = false;
+
+  // An index past the palette is the grey of the index scaled to the depth.
+  static void indexed(std::uint8_t* d, unsigned index, const std::uint8_t* pal, std::size_t n_palette, unsigned scale) {
+    if (index < n_palette) {
+      d[0] = pal[3 * index];
+      d[1] = pal[3 * index + 1];
+      d[2] = pal[3 * index + 2];
+    } else {
+      d[0] = d[1] = d[2] = static_cast<std::uint8_t>(index * scale);
+    }
+  }
 
   void decode(const std::uint8_t* row, std::uint8_t* dst, std::uint64_t w) const {
     // Copied to locals: the byte stores through `dst` may alias any member, which would
@@ -149,52 +164,60 @@ struct RowDecoder {
     const Masks m = masks;
     const bool alpha = use_alpha;
     const std::uint8_t* const pal = palette.data();
-    const std::size_t n_palette = palette.size();
+    const std::size_t n_palette = palette.size() / 3;
     switch (bpp) {
       case 1:
-        for (std::uint64_t x = 0; x < w; ++x) {
-          const unsigned index = (row[x / 8] >> (7 - x % 8)) & 1u;
-          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 255);
-        }
+        for (std::uint64_t x = 0; x < w; ++x)
+          indexed(dst + 3 * x, (row[x / 8] >> (7 - x % 8)) & 1u, pal, n_palette, 255);
         return;
       case 4:
         for (std::uint64_t x = 0; x < w; ++x) {
           const unsigned index = x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
-          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index * 17);
+          indexed(dst + 3 * x, index, pal, n_palette, 17);
         }
         return;
       case 8:
-        for (std::uint64_t x = 0; x < w; ++x) {
-          const unsigned index = row[x];
-          dst[x] = index < n_palette ? pal[index] : static_cast<std::uint8_t>(index);
-        }
+        for (std::uint64_t x = 0; x < w; ++x) indexed(dst + 3 * x, row[x], pal, n_palette, 1);
         return;
       case 16:
         for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint32_t v =
               static_cast<std::uint32_t>(row[2 * x]) | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
-          dst[x] = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
+          std::uint8_t* d = dst + 3 * x;
+          d[0] = channel(v, m.r);
+          d[1] = channel(v, m.g);
+          d[2] = channel(v, m.b);
         }
         return;
       case 24:
-        for (std::uint64_t x = 0; x < w; ++x) dst[x] = rgb_to_luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        for (std::uint64_t x = 0; x < w; ++x) {
+          std::uint8_t* d = dst + 3 * x;
+          d[0] = row[3 * x + 2];
+          d[1] = row[3 * x + 1];
+          d[2] = row[3 * x];
+        }
         return;
-      default:
+      default: {
+        const unsigned c = alpha ? 4 : 3;
         for (std::uint64_t x = 0; x < w; ++x) {
           const std::uint8_t* p = row + 4 * x;
           const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
                                   (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-          const std::uint8_t luma = rgb_to_luma(channel(v, m.r), channel(v, m.g), channel(v, m.b));
-          dst[x] = alpha ? luma_with_alpha(luma, channel(v, m.a)) : luma;
+          std::uint8_t* d = dst + c * x;
+          d[0] = channel(v, m.r);
+          d[1] = channel(v, m.g);
+          d[2] = channel(v, m.b);
+          if (alpha) d[3] = channel(v, m.a);
         }
         return;
+      }
     }
   }
 };
 
 }  // namespace
 
-Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
+Result<RasterImage> decode_bmp(std::span<const std::uint8_t> bytes) {
   LQ_ASSIGN_OR_RETURN(const BmpHeader h, read_bmp_header(bytes));
   const std::vector<std::uint8_t> palette = bmp_palette(bytes, h);
   LQ_ASSIGN_OR_RETURN(const std::uint64_t stride, bmp_stride(h.bpp, h.w));
@@ -204,15 +227,17 @@ Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes) {
   if (!end || *end > bytes.size()) return ConvertError::invalid("BMP file truncated");
   const bool use_alpha = bmp_uses_alpha(bytes, h, *end, masks);
 
-  LumaRaster out;
+  RasterImage out;
   out.width = h.w;
   out.height = h.abs_height;
-  out.pixels.resize(h.pixels);
+  out.channels = use_alpha ? 4 : 3;
+  out.pixels.resize(h.pixels * out.channels);
   const RowDecoder decoder{h.bpp, palette, masks, use_alpha};
   for (std::uint64_t y = 0; y < h.abs_height; ++y) {
     const std::uint64_t file_row = h.height < 0 ? y : h.abs_height - 1 - y;
-    decoder.decode(bytes.data() + h.data_offset + file_row * stride, out.pixels.data() + y * h.w, h.w);
+    decoder.decode(bytes.data() + h.data_offset + file_row * stride, out.pixels.data() + y * h.w * out.channels, h.w);
   }
+  compact_raster_channels(out);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The library-backed decoders of the raster converter, each over the whole input in memory;
 // private to this folder. Each checks the declared size with check_raster_dimensions before
-// it allocates pixel storage and returns exactly width x height luminance bytes.
+// it allocates pixel storage and returns exactly width x height pixels of samples.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,10 @@
 
 namespace lq::raster {
 
-Result<DecodedRaster> decode_png_luma(std::span<const std::uint8_t> bytes);
-Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes);
+Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes);
+Result<DecodedRaster> decode_jpeg(std::span<const std::uint8_t> bytes);
 Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes);
-Result<DecodedRaster> decode_tiff_luma(std::span<const std::uint8_t> bytes);
-Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes);
-
-// Converts interleaved 8-bit samples of 1 to 4 channels (gray, gray+alpha, RGB, RGBA) to
-// luminance with the transparency rule; `out` holds one byte per pixel.
-void interleaved_to_luma(std::span<const std::uint8_t> samples, unsigned channels, std::span<std::uint8_t> out);
+Result<DecodedRaster> decode_tiff(std::span<const std::uint8_t> bytes);
+Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes);
 
 }  // namespace lq::raster

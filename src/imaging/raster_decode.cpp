@@ -26,7 +26,7 @@ bool ext_in(std::string_view ext, std::initializer_list<std::string_view> names)
   return false;
 }
 
-Result<DecodedRaster> without_warnings(Result<LumaRaster> raster) {
+Result<DecodedRaster> without_warnings(Result<RasterImage> raster) {
   if (!raster.ok()) return std::move(raster).error();
   return DecodedRaster{std::move(raster).value(), {}};
 }
@@ -46,12 +46,12 @@ Result<std::uint64_t> check_raster_dimensions(std::uint64_t width, std::uint64_t
   return pixels;
 }
 
-namespace raster {
-
-void interleaved_to_luma(std::span<const std::uint8_t> samples, unsigned channels, std::span<std::uint8_t> out) {
-  const std::size_t n = std::min(out.size(), samples.size() / channels);
-  const std::uint8_t* s = samples.data();
-  switch (channels) {
+std::vector<std::uint8_t> raster_luma(const RasterImage& image) {
+  const std::size_t n = image.width * image.height;
+  std::vector<std::uint8_t> out(n, 255);
+  const std::uint8_t* s = image.pixels.data();
+  if (image.pixels.size() < n * image.channels) return out;
+  switch (image.channels) {
     case 1: std::memcpy(out.data(), s, n); break;
     case 2:
       for (std::size_t i = 0; i < n; ++i) out[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]);
@@ -66,25 +66,59 @@ void interleaved_to_luma(std::span<const std::uint8_t> samples, unsigned channel
       }
       break;
   }
+  return out;
 }
 
-}  // namespace raster
+void compact_raster_channels(RasterImage& image) {
+  const unsigned c = image.channels;
+  if (c < 2) return;
+  const std::size_t n = image.width * image.height;
+  std::uint8_t* p = image.pixels.data();
+  if (image.pixels.size() < n * c) return;
+  const bool has_alpha = c == 2 || c == 4;
+  bool opaque = has_alpha;
+  bool gray = c >= 3;
+  for (std::size_t i = 0; i < n && (opaque || gray); ++i) {
+    const std::uint8_t* q = p + i * c;
+    if (has_alpha && q[c - 1] != 255) opaque = false;
+    if (c >= 3 && (q[0] != q[1] || q[1] != q[2])) gray = false;
+  }
+  if (!opaque && !gray) return;
+  const unsigned keep_color = gray ? 1 : (c >= 3 ? 3 : 1);
+  const bool keep_alpha = has_alpha && !opaque;
+  const unsigned out_c = keep_color + (keep_alpha ? 1 : 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* q = p + i * c;
+    std::uint8_t* d = p + i * out_c;
+    const std::uint8_t alpha = q[c - 1];
+    if (keep_color == 1) {
+      d[0] = q[0];
+    } else {
+      d[0] = q[0];
+      d[1] = q[1];
+      d[2] = q[2];
+    }
+    if (keep_alpha) d[keep_color] = alpha;
+  }
+  image.channels = out_c;
+  image.pixels.resize(n * out_c);
+}
 
 Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, std::string_view ext) {
   static constexpr std::uint8_t kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   const bool png_signature = bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0;
-  if (ext == "png" || png_signature) return raster::decode_png_luma(bytes);
+  if (ext == "png" || png_signature) return raster::decode_png(bytes);
   const bool jpeg_signature = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-  if (ext_in(ext, {"jpg", "jpe", "jpeg", "jfif"}) || jpeg_signature) return raster::decode_jpeg_luma(bytes);
-  if (ext_in(ext, {"bmp", "dib"}) || head_is(bytes, "BM")) return without_warnings(decode_bmp_luma(bytes));
+  if (ext_in(ext, {"jpg", "jpe", "jpeg", "jfif"}) || jpeg_signature) return raster::decode_jpeg(bytes);
+  if (ext_in(ext, {"bmp", "dib"}) || head_is(bytes, "BM")) return without_warnings(decode_bmp(bytes));
   if (ext == "gif" || head_is(bytes, "GIF87a") || head_is(bytes, "GIF89a")) {
     return raster::decode_gif_first_frame(bytes);
   }
   const bool tiff_signature =
       head_is(bytes, std::string_view("II*\0", 4)) || head_is(bytes, std::string_view("MM\0*", 4));
-  if (ext_in(ext, {"tif", "tiff"}) || tiff_signature) return raster::decode_tiff_luma(bytes);
+  if (ext_in(ext, {"tif", "tiff"}) || tiff_signature) return raster::decode_tiff(bytes);
   if (ext == "webp" || (bytes.size() >= 12 && head_is(bytes, "RIFF") && head_is(bytes, "WEBP", 8))) {
-    return raster::decode_webp_luma(bytes);
+    return raster::decode_webp(bytes);
   }
   const bool netpbm_signature = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
   if (ext_in(ext, {"pbm", "pgm", "ppm", "pnm", "pam"}) || netpbm_signature) {

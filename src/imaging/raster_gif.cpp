@@ -117,25 +117,27 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
   if (!read_ok) return ConvertError::invalid("GIF frame error: " + gif_error(gif->Error));
 
   // The canvas starts transparent; the frame replaces what it covers, transparent pixels
-  // included, so everything it leaves out or marks transparent comes out white.
+  // included, so everything it leaves out or marks transparent stays transparent.
   DecodedRaster out;
   out.raster.width = screen_w;
   out.raster.height = screen_h;
-  out.raster.pixels.assign(pixels, 255);
+  out.raster.channels = 4;
+  out.raster.pixels.assign(pixels * 4, 0);
   for (std::uint64_t y = 0; y < frame_h; ++y) {
     const GifPixelType* src = indices.data() + y * frame_w;
-    std::uint8_t* dst = out.raster.pixels.data() + (top + y) * screen_w + left;
+    std::uint8_t* dst = out.raster.pixels.data() + ((top + y) * screen_w + left) * 4;
     for (std::uint64_t x = 0; x < frame_w; ++x) {
       const int index = src[x];
       if (index == transparent) continue;
+      std::uint8_t* d = dst + 4 * x;
+      d[3] = 255;
       // An index past the palette (or an image without one) is opaque black, as giflib's
       // own slurp leaves it.
-      if (map == nullptr || index >= map->ColorCount) {
-        dst[x] = 0;
-        continue;
-      }
+      if (map == nullptr || index >= map->ColorCount) continue;
       const GifColorType c = map->Colors[index];
-      dst[x] = rgb_to_luma(c.Red, c.Green, c.Blue);
+      d[0] = c.Red;
+      d[1] = c.Green;
+      d[2] = c.Blue;
     }
   }
 
@@ -148,6 +150,7 @@ Result<DecodedRaster> decode_gif_first_frame(std::span<const std::uint8_t> bytes
   if (left != 0 || top != 0 || frame_w != screen_w || frame_h != screen_h) {
     out.warnings.emplace_back("partial first GIF frame was composited over a transparent canvas");
   }
+  compact_raster_channels(out.raster);
   return out;
 }
 

@@ -82,7 +82,7 @@ ConvertError unsupported_frame(const JpegFrame& frame) {
 
 // Lossless gray samples are scaled from their declared precision to the full byte range,
 // rounded, so a 12-bit image spans 0 to 255 as a 16-bit one does.
-Result<DecodedRaster> decode_lossless_luma(std::span<const std::uint8_t> bytes) {
+Result<DecodedRaster> decode_lossless_gray(std::span<const std::uint8_t> bytes) {
   LQ_ASSIGN_OR_RETURN(LosslessJpegImage image, decode_lossless_jpeg(bytes));
   if (image.samples.size() != image.width * image.height) {
     return ConvertError::invalid("16-bit JPEG output buffer size does not match its dimensions");
@@ -101,11 +101,11 @@ Result<DecodedRaster> decode_lossless_luma(std::span<const std::uint8_t> bytes) 
 
 }  // namespace
 
-Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
+Result<DecodedRaster> decode_jpeg(std::span<const std::uint8_t> bytes) {
   // The library refuses the lossless process outright, so its frames are picked out first.
   if (const auto lossless = find_frame(bytes); lossless && lossless->marker == 0xC3) {
     if (lossless->components == 1 && lossless->precision >= 2 && lossless->precision <= 16) {
-      return decode_lossless_luma(bytes);
+      return decode_lossless_gray(bytes);
     }
     return unsupported_frame(*lossless);
   }
@@ -132,29 +132,56 @@ Result<DecodedRaster> decode_jpeg_luma(std::span<const std::uint8_t> bytes) {
   } else {
     return unsupported_frame(*frame);
   }
-  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels,
-                      check_raster_dimensions(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)));
+  // A photo over the pixel budget is decoded reduced by the decoder's own scaling (1/2, 1/4
+  // or 1/8, whichever first fits) and drawn at its full size; the side limit still refuses.
+  int decoded_w = width, decoded_h = height;
+  std::optional<std::string> reduced;
+  if (width > 0 && height > 0 && static_cast<std::uint64_t>(width) <= kRasterMaxSide &&
+      static_cast<std::uint64_t>(height) <= kRasterMaxSide &&
+      std::uint64_t(width) * std::uint64_t(height) > kRasterMaxPixels) {
+    for (const int denominator : {2, 4, 8}) {
+      const tjscalingfactor factor{1, denominator};
+      const int w = TJSCALED(width, factor), h = TJSCALED(height, factor);
+      if (std::uint64_t(w) * std::uint64_t(h) <= kRasterMaxPixels) {
+        decoded_w = w;
+        decoded_h = h;
+        reduced = "JPEG image of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels was decoded at " + std::to_string(w) + " x " + std::to_string(h) + " to fit the " +
+                  std::to_string(kRasterMaxPixels) + "-pixel budget";
+        break;
+      }
+    }
+  }
+  LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(static_cast<std::uint64_t>(decoded_w),
+                                                                          static_cast<std::uint64_t>(decoded_h)));
+  DecodedRaster out;
+  out.raster.width = static_cast<std::uint64_t>(decoded_w);
+  out.raster.height = static_cast<std::uint64_t>(decoded_h);
+  if (reduced) {
+    out.raster.full_width = static_cast<std::uint64_t>(width);
+    out.raster.full_height = static_cast<std::uint64_t>(height);
+    out.warnings.push_back(*reduced);
+  }
+  out.raster.channels = channels == 4 ? 3 : channels;
   std::vector<std::uint8_t> decoded(pixels * channels);
-  if (tjDecompress2(tj.get(), bytes.data(), size, decoded.data(), width, 0, height, pixel_format, 0) != 0 &&
+  if (tjDecompress2(tj.get(), bytes.data(), size, decoded.data(), decoded_w, 0, decoded_h, pixel_format, 0) != 0 &&
       tjGetErrorCode(tj.get()) == TJERR_FATAL) {
     return ConvertError::invalid("JPEG error: " + tj_error(tj.get()));
   }
-  DecodedRaster out;
-  out.raster.width = static_cast<std::uint64_t>(width);
-  out.raster.height = static_cast<std::uint64_t>(height);
-  out.raster.pixels.resize(pixels);
   if (channels != 4) {
-    interleaved_to_luma(decoded, channels, out.raster.pixels);
+    out.raster.pixels = std::move(decoded);
     return out;
   }
   // Adobe files store the inks inverted; the formula takes 0 as no ink.
+  out.raster.pixels.resize(pixels * 3);
   const std::uint8_t flip = frame->adobe ? 255 : 0;
   for (std::uint64_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = decoded.data() + 4 * i;
+    std::uint8_t* d = out.raster.pixels.data() + 3 * i;
     const unsigned c = p[0] ^ flip, m = p[1] ^ flip, y = p[2] ^ flip, k = 255u - (p[3] ^ flip);
-    out.raster.pixels[i] =
-        rgb_to_luma(static_cast<std::uint8_t>((255u - c) * k / 255u), static_cast<std::uint8_t>((255u - m) * k / 255u),
-                    static_cast<std::uint8_t>((255u - y) * k / 255u));
+    d[0] = static_cast<std::uint8_t>((255u - c) * k / 255u);
+    d[1] = static_cast<std::uint8_t>((255u - m) * k / 255u);
+    d[2] = static_cast<std::uint8_t>((255u - y) * k / 255u);
   }
   out.warnings.emplace_back("CMYK JPEG pixels were approximated in RGB; embedded color profiles are not applied");
   return out;

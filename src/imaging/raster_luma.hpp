@@ -1,6 +1,7 @@
 // The raster converter's common pixel buffer and its decoders: every raster input (PNG, JPEG,
 // GIF, TIFF, WebP through their libraries, BMP and Netpbm through readers of our own) is
-// reduced to 8-bit luminance, one byte per pixel, before it is traced into rectangles.
+// decoded to 8-bit samples in its colour, grey tones and alpha; the page draws them as a
+// picture, or traces their luminance into rectangles when the caller asks for that.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +18,24 @@ namespace lq {
 inline constexpr std::uint64_t kRasterMaxSide = 100000;
 inline constexpr std::uint64_t kRasterMaxPixels = 20000000;
 
-// Row-major luminance, top row first; 0 is black and 255 white.
-struct LumaRaster {
+// Row-major interleaved 8-bit samples, top row first, of 1 to 4 channels in PNG order:
+// grey, grey and alpha, RGB, RGBA. Alpha is straight (not premultiplied).
+struct RasterImage {
   std::uint64_t width = 0;
   std::uint64_t height = 0;
+  unsigned channels = 1;
   std::vector<std::uint8_t> pixels;
+  // The size the picture is drawn at, in pixels of the original, when it was decoded reduced
+  // to fit the pixel budget; 0 when it was decoded whole.
+  std::uint64_t full_width = 0;
+  std::uint64_t full_height = 0;
 };
 
 // Decoding warnings in the order they were produced.
 using RasterWarnings = std::vector<std::string>;
 
 struct DecodedRaster {
-  LumaRaster raster;
+  RasterImage raster;
   RasterWarnings warnings;
 };
 
@@ -43,12 +50,19 @@ constexpr std::uint8_t rgb_to_luma(std::uint8_t r, std::uint8_t g, std::uint8_t 
 // Transparent pixels (alpha below 128) are white, whatever their colour.
 constexpr std::uint8_t luma_with_alpha(std::uint8_t luma, std::uint8_t alpha) { return alpha < 128 ? 255 : luma; }
 
+// The luminance of each pixel, one byte per pixel, with the transparency rule.
+std::vector<std::uint8_t> raster_luma(const RasterImage& image);
+
+// Drops the channels an image does not use: alpha when every pixel is opaque, colour when
+// every pixel is grey. The samples the page shows stay the same.
+void compact_raster_channels(RasterImage& image);
+
 // Picks the decoder from the lower-cased extension and the leading bytes and decodes the
-// input into luminance.
+// input into its samples.
 Result<DecodedRaster> decode_raster_bytes(std::span<const std::uint8_t> bytes, std::string_view lower_extension);
 
-Result<LumaRaster> decode_bmp_luma(std::span<const std::uint8_t> bytes);
-Result<LumaRaster> parse_netpbm(std::span<const std::uint8_t> bytes);
+Result<RasterImage> decode_bmp(std::span<const std::uint8_t> bytes);
+Result<RasterImage> parse_netpbm(std::span<const std::uint8_t> bytes);
 
 // Traces the pixels darker than the threshold into non-overlapping rectangles: one page of
 // one point per pixel with a single black even-odd path.

@@ -1,5 +1,5 @@
 // The Netpbm family (PBM, PGM and PPM in text and binary form, and PAM) read into
-// luminance over a cursor that only moves forward.
+// 8-bit samples over a cursor that only moves forward.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -122,7 +122,7 @@ Result<std::vector<std::uint8_t>> scale_payload(std::span<const std::uint8_t> pa
   return out;
 }
 
-Result<LumaRaster> read_classic(NetpbmCursor& cur, char kind) {
+Result<RasterImage> read_classic(NetpbmCursor& cur, char kind) {
   LQ_ASSIGN_OR_RETURN(const std::uint64_t width, parse_netpbm_u64(cur, "width"));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t height, parse_netpbm_u64(cur, "height"));
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(width, height));
@@ -131,10 +131,11 @@ Result<LumaRaster> read_classic(NetpbmCursor& cur, char kind) {
     LQ_ASSIGN_OR_RETURN(maxval, parse_netpbm_u32(cur, "maxval"));
     if (maxval < 1 || maxval > 65535) return ConvertError::invalid("Netpbm maxval must be between 1 and 65535");
   }
-  LumaRaster out;
+  RasterImage out;
   out.width = width;
   out.height = height;
-  out.pixels.resize(pixels);
+  out.channels = kind == '3' || kind == '6' ? 3 : 1;
+  out.pixels.resize(pixels * out.channels);
   const std::uint64_t bytes_per_sample = maxval >= 256 ? 2 : 1;
   switch (kind) {
     case '1':
@@ -158,7 +159,9 @@ Result<LumaRaster> read_classic(NetpbmCursor& cur, char kind) {
         LQ_ASSIGN_OR_RETURN(const std::uint8_t g8, scale_netpbm_sample(g, maxval));
         LQ_ASSIGN_OR_RETURN(const std::uint32_t b, parse_netpbm_u32(cur, "PPM blue sample"));
         LQ_ASSIGN_OR_RETURN(const std::uint8_t b8, scale_netpbm_sample(b, maxval));
-        out.pixels[i] = rgb_to_luma(r8, g8, b8);
+        out.pixels[3 * i] = r8;
+        out.pixels[3 * i + 1] = g8;
+        out.pixels[3 * i + 2] = b8;
       }
       break;
     case '4': {
@@ -181,10 +184,7 @@ Result<LumaRaster> read_classic(NetpbmCursor& cur, char kind) {
     default: {
       LQ_TRY(expect_payload_separator(cur));
       LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, pixels * 3 * bytes_per_sample, "PPM payload"));
-      LQ_ASSIGN_OR_RETURN(const auto samples, scale_payload(payload, pixels * 3, maxval));
-      for (std::uint64_t i = 0; i < pixels; ++i) {
-        out.pixels[i] = rgb_to_luma(samples[3 * i], samples[3 * i + 1], samples[3 * i + 2]);
-      }
+      LQ_ASSIGN_OR_RETURN(out.pixels, scale_payload(payload, pixels * 3, maxval));
       break;
     }
   }
@@ -235,7 +235,7 @@ std::string_view trim_space(std::string_view s) {
   return s;
 }
 
-Result<LumaRaster> read_pam(NetpbmCursor& cur) {
+Result<RasterImage> read_pam(NetpbmCursor& cur) {
   if (cur.bytes.size() < 2 || cur.bytes[0] != 'P' || cur.bytes[1] != '7') {
     return ConvertError::invalid("Netpbm binary payload separator is missing");
   }
@@ -303,25 +303,17 @@ Result<LumaRaster> read_pam(NetpbmCursor& cur) {
   LQ_ASSIGN_OR_RETURN(const std::uint64_t pixels, check_raster_dimensions(*width, *height));
   const std::uint64_t count = pixels * *depth;
   LQ_ASSIGN_OR_RETURN(const auto payload, take_netpbm_bytes(cur, count * (*maxval < 256 ? 1 : 2), "PAM payload"));
-  LQ_ASSIGN_OR_RETURN(const auto s, scale_payload(payload, count, *maxval));
-  LumaRaster out;
+  RasterImage out;
   out.width = *width;
   out.height = *height;
-  out.pixels.resize(pixels);
-  for (std::uint64_t i = 0; i < pixels; ++i) {
-    switch (*depth) {
-      case 1: out.pixels[i] = s[i]; break;
-      case 2: out.pixels[i] = luma_with_alpha(s[2 * i], s[2 * i + 1]); break;
-      case 3: out.pixels[i] = rgb_to_luma(s[3 * i], s[3 * i + 1], s[3 * i + 2]); break;
-      default: out.pixels[i] = luma_with_alpha(rgb_to_luma(s[4 * i], s[4 * i + 1], s[4 * i + 2]), s[4 * i + 3]); break;
-    }
-  }
+  out.channels = static_cast<unsigned>(*depth);
+  LQ_ASSIGN_OR_RETURN(out.pixels, scale_payload(payload, count, *maxval));
   return out;
 }
 
 }  // namespace
 
-Result<LumaRaster> parse_netpbm(std::span<const std::uint8_t> bytes) {
+Result<RasterImage> parse_netpbm(std::span<const std::uint8_t> bytes) {
   NetpbmCursor cur{bytes, 0};
   LQ_ASSIGN_OR_RETURN(const std::string_view magic, next_netpbm_token(cur, "magic"));
   if (magic.size() != 2 || magic[0] != 'P' || magic[1] < '1' || magic[1] > '7') {

@@ -1,5 +1,5 @@
 // PNG input of the raster converter through libspng: palettes and transparency chunks are
-// expanded, every depth is delivered as 8-bit RGBA, and the frame goes to luminance.
+// expanded and every depth is delivered as 8-bit RGBA, then narrowed to the channels in use.
 #include <spng.h>
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct SpngFree {
 
 }  // namespace
 
-Result<DecodedRaster> decode_png_luma(std::span<const std::uint8_t> bytes) {
+Result<DecodedRaster> decode_png(std::span<const std::uint8_t> bytes) {
   std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
   if (!ctx) return ConvertError::invalid("PNG error: out of memory");
   // The chunk limits bound what the decoder keeps of ancillary and compressed data.
@@ -42,15 +42,16 @@ Result<DecodedRaster> decode_png_luma(std::span<const std::uint8_t> bytes) {
     return ConvertError::invalid(std::string("PNG error: ") + spng_strerror(rc));
   }
   if (frame_size / 4 > pixels) return ConvertError::limit("PNG output buffer exceeds the supported pixel limit");
-  std::vector<std::uint8_t> frame(frame_size, 0);
-  if (int rc = spng_decode_image(ctx.get(), frame.data(), frame.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); rc != 0) {
-    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
-  }
   DecodedRaster out;
   out.raster.width = ihdr.width;
   out.raster.height = ihdr.height;
-  out.raster.pixels.assign(pixels, 255);
-  interleaved_to_luma(frame, 4, out.raster.pixels);
+  out.raster.channels = 4;
+  out.raster.pixels.assign(pixels * 4, 0);
+  std::vector<std::uint8_t>& frame = out.raster.pixels;
+  if (int rc = spng_decode_image(ctx.get(), frame.data(), frame.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); rc != 0) {
+    return ConvertError::invalid(std::string("PNG frame error: ") + spng_strerror(rc));
+  }
+  compact_raster_channels(out.raster);
   return out;
 }
 

@@ -1,7 +1,7 @@
 // TIFF input of the raster converter through libtiff over the bytes in memory: the first
 // image is read through libtiff's RGBA interface, which expands palettes, converts YCbCr
 // (with its subsampling and reference levels), CMYK and Lab, widens bilevel and narrow gray
-// samples and reduces 16-bit samples, so every common model reaches luminance in colour.
+// samples and reduces 16-bit samples, so every common model reaches 8-bit RGBA.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -74,7 +74,7 @@ std::string reason(const MemoryFile& f, const char* fallback) { return f.error.e
 
 }  // namespace
 
-Result<DecodedRaster> decode_tiff_luma(std::span<const std::uint8_t> bytes) {
+Result<DecodedRaster> decode_tiff(std::span<const std::uint8_t> bytes) {
   MemoryFile file{bytes, 0, {}};
   std::unique_ptr<TIFFOpenOptions, OptionsFree> opts(TIFFOpenOptionsAlloc());
   if (!opts) return ConvertError::invalid("TIFF decoder error: out of memory");
@@ -95,32 +95,30 @@ Result<DecodedRaster> decode_tiff_luma(std::span<const std::uint8_t> bytes) {
   if (TIFFReadRGBAImageOriented(tif.get(), width, height, rgba.data(), ORIENTATION_TOPLEFT, 0) == 0) {
     return ConvertError::invalid("TIFF read_image error: " + reason(file, "the image data does not decode"));
   }
-  // The RGBA interface premultiplies unassociated alpha; the luminance is taken of the
-  // colour as stored.
-  std::uint16_t extra_count = 0;
-  std::uint16_t* extra = nullptr;
-  const bool unassociated = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra) == 1 &&
-                            extra_count > 0 && extra != nullptr && extra[0] == EXTRASAMPLE_UNASSALPHA;
+  // The RGBA interface delivers colour premultiplied by alpha (unassociated alpha is
+  // multiplied in); the page wants it straight.
   DecodedRaster out;
   out.raster.width = width;
   out.raster.height = height;
-  out.raster.pixels.resize(pixels);
+  out.raster.channels = 4;
+  out.raster.pixels.resize(pixels * 4);
   for (std::uint64_t i = 0; i < pixels; ++i) {
     const std::uint32_t p = rgba[i];
     unsigned r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
     const unsigned a = TIFFGetA(p);
-    if (a < 128) {
-      out.raster.pixels[i] = 255;
-      continue;
-    }
-    if (unassociated && a < 255) {
+    if (a > 0 && a < 255) {
       r = std::min(255u, (r * 255 + a / 2) / a);
       g = std::min(255u, (g * 255 + a / 2) / a);
       b = std::min(255u, (b * 255 + a / 2) / a);
     }
-    out.raster.pixels[i] =
-        rgb_to_luma(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+    std::uint8_t* d = out.raster.pixels.data() + 4 * i;
+    d[0] = static_cast<std::uint8_t>(r);
+    d[1] = static_cast<std::uint8_t>(g);
+    d[2] = static_cast<std::uint8_t>(b);
+    d[3] = static_cast<std::uint8_t>(a);
   }
+  rgba = {};
+  compact_raster_channels(out.raster);
   return out;
 }
 

@@ -35,7 +35,7 @@ struct AnimFree {
 
 }  // namespace
 
-Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes) {
+Result<DecodedRaster> decode_webp(std::span<const std::uint8_t> bytes) {
   WebPBitstreamFeatures features{};
   if (const VP8StatusCode rc = WebPGetFeatures(bytes.data(), bytes.size(), &features); rc != VP8_STATUS_OK) {
     return ConvertError::invalid("WebP decoder error: " + vp8_status(rc));
@@ -55,7 +55,6 @@ Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes) {
   DecodedRaster out;
   out.raster.width = width;
   out.raster.height = height;
-  out.raster.pixels.assign(pixels, 255);
   if (features.has_animation) {
     WebPAnimDecoderOptions options;
     if (WebPAnimDecoderOptionsInit(&options) == 0) return ConvertError::invalid("WebP decode error: version mismatch");
@@ -68,7 +67,9 @@ Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes) {
     if (WebPAnimDecoderGetNext(dec.get(), &frame, &timestamp) == 0 || frame == nullptr) {
       return ConvertError::invalid("WebP decode error: the first frame does not decode");
     }
-    interleaved_to_luma(std::span<const std::uint8_t>(frame, pixels * 4), 4, out.raster.pixels);
+    out.raster.channels = 4;
+    out.raster.pixels.assign(frame, frame + pixels * 4);
+    compact_raster_channels(out.raster);
     out.warnings.emplace_back("animated WebP was reduced to its first frame for vectorization");
     return out;
   }
@@ -79,7 +80,9 @@ Result<DecodedRaster> decode_webp_luma(std::span<const std::uint8_t> bytes) {
       features.has_alpha ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride)
                          : WebPDecodeRGBInto(bytes.data(), bytes.size(), decoded.data(), decoded.size(), stride);
   if (done == nullptr) return ConvertError::invalid("WebP decode error: the image data does not decode");
-  interleaved_to_luma(decoded, channels, out.raster.pixels);
+  out.raster.channels = channels;
+  out.raster.pixels = std::move(decoded);
+  compact_raster_channels(out.raster);
   return out;
 }
 

@@ -161,7 +161,7 @@ def test_embl_warnings(tmp_path):
     ("id   X;\n", "EMBL ID line has no identifier"),
     ("ID   ;x\n", "EMBL ID line has no identifier"),
     ("OS   x\n", "EMBL line 1 appeared before ID"),
-    ("ID   X\nSQ   \n     gatc x\n", "EMBL SQ line 3 has an invalid cumulative count"),
+    ("ID   X\nSQ   \n     gatc x1\n", "EMBL SQ line 3 contains a non-sequence character"),
     ("ID   X\nSQ   \n     ga1c 4\n", "EMBL SQ line 3 contains a non-sequence character"),
     ("XX\nXX\n", "EMBL input contains no records"),
     ("ID   X\nDE   a\x01b\n", "EMBL description contains a control character"),

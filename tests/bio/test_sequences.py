@@ -41,10 +41,20 @@ def test_fasta_pages_keep_their_title(tmp_path):
     assert texts(pages[1]) == FASTA_HEADER + ["r100", "", "4", "50.00%", "0", "ACGT"]
 
 
+def test_fasta_headers_with_a_blank_or_no_identifier(tmp_path):
+    """"> seq1 first" names seq1 with its description; a header with no identifier at all keeps
+    its record under an empty ID, with a warning."""
+    report, (page,) = convert(tmp_path, "t.fa", "> seq1 first\nACGT\n> seq2\nGGCC\n>\nAC\n>  \nGG\n")
+    assert texts(page) == FASTA_HEADER + ["seq1", "first", "4", "50.00%", "0", "ACGT",
+                                          "seq2", "", "4", "100.00%", "0", "GGCC",
+                                          "", "", "2", "50.00%", "0", "AC", "", "", "2", "100.00%", "0", "GG"]
+    assert report["warnings"] == ["FASTA record 3 has no identifier; it is listed with an empty ID",
+                                  "FASTA record 4 has no identifier; it is listed with an empty ID"]
+
+
 @pytest.mark.parametrize("data,message", [
     (">a\n>b\nAC\n", "invalid input: sequence record a is empty"),
     (">a\n", "invalid input: sequence record a is empty"),
-    ("> a\nAC\n", "invalid input: FASTA definition line has no identifier"),
     ("AC\n>a\nAC\n", "invalid input: FASTA sequence appears before a definition line"),
     (">a\nAC GT\n", "invalid input: FASTA sequence contains invalid character ' '"),
     (">a\nAC\tGT\n", "invalid input: FASTA sequence contains invalid character '\\t'"),
@@ -203,11 +213,21 @@ def test_uniprot_rows_and_warnings(tmp_path):
         "3", "T3_YEAST", "Reviewed", "", "", "", "", "5", "0", "0", ""]
 
 
+def test_uniprot_sequence_lines_carry_no_count(tmp_path):
+    """A real UniProt entry: its sequence lines are residue groups only, with no closing count."""
+    data = ("ID   TEST_HUMAN  Reviewed;  10 AA.\nAC   P12345;\nDE   RecName: Full=Test;\nOS   Homo sapiens.\n"
+            "SQ   SEQUENCE   10 AA;  1165 MW;  0A1B2C3D4E5F6A7B CRC64;\n     MKTAYIAKQR\n//\n")
+    report, (page,) = convert(tmp_path, "t.uniprot", data)
+    assert report["source_format"] == "uniprot" and report["warnings"] == []
+    assert texts(page)[len(UNIPROT_HEADER):] == ["1", "TEST_HUMAN", "Reviewed", "P12345;", "RecName: Full=Test;", "",
+                                                  "Homo sapiens.", "10 AA;", "0", "10", "MKTAYIAKQR"]
+    _, (page,) = convert(tmp_path, "g.dat", data.replace("MKTAYIAKQR", "MKTAY IAKQR"))
+    assert texts(page)[-2:] == ["10", "MKTAYIAKQR"]
+
+
 @pytest.mark.parametrize("data,message", [
     ("ID   X Reviewed; 2 AA.\n//\nAC   P1;\n", "invalid input: UniProt line 3 appeared before ID"),
     ("ID   X Reviewed; 2 AA.\n//\nID   X  Pending;  5 AA.\n", "invalid input: UniProt line 3 appeared before ID"),
-    ("ID   X Reviewed; 2 AA.\nSQ   SEQUENCE 2 AA;\n     MK\n",
-     "invalid input: UniProt SQ line 3 has an invalid cumulative count"),
     ("ID   X Reviewed; 2 AA.\nSQ   SEQUENCE 2 AA;\n     M1K 2\n",
      "invalid input: UniProt SQ line 3 contains a non-sequence character"),
     ("ID   X Reviewed; 2 AA.\nOS   a\tb\n", "invalid input: UniProt organism contains a control character"),

@@ -39,8 +39,8 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
     ("chr1 x 10", "BED line 1 chromStart is invalid"),
     ("chr1 1 -3", "BED line 1 chromEnd is invalid"),
     ("chr1 1", "BED line 1 must contain 3\u201312 columns"),
-    ("chr1 0 100 x 70000", "BED line 1 has invalid score"),
-    ("chr1 0 100 x 5000", "BED line 1 score exceeds 1000"),
+    ("chr1 0 100 x high", "BED line 1 has invalid score"),
+    ("chr1 0 100 x nan", "BED line 1 has invalid score"),
     ("chr1 0 100 x 0 ++", "BED line 1 has invalid strand"),
     ("chr1 0 100 x 0 + a 1", "BED thick coordinate on line 1 is invalid"),
     ("chr1 0 100 x 0 + 0 1 0,0", "BED line 1 itemRgb is invalid"),
@@ -55,6 +55,31 @@ def test_bed_twelve_fields_with_blocks(tmp_path):
 ])
 def test_bed_errors(tmp_path, line, message):
     assert fails(tmp_path, "e.bed", line + "\n") == "invalid input: " + message
+
+
+@pytest.mark.parametrize("score", ["1004", "70000", "12.5", "-3"])
+def test_bed_scores_are_shown_as_written(tmp_path, score):
+    """Repeat tracks score above 1000; real-number scores read too."""
+    line = f"chr21\t9719768\t9721892\tALR/Alpha\t{score}\t+"
+    _, (page,) = convert(tmp_path, "r.bed", line + "\n")
+    assert cells_after_header(page, BED_HEADER) == line.split("\t") + [""] * 6
+
+
+BEDPE_HEADER = ["chrom1", "start1", "end1", "chrom2", "start2", "end2", "name", "score", "strand1", "strand2"]
+
+
+@pytest.mark.parametrize("name", ["t.bedpe", "t.bed"])
+def test_bedpe_pairs(tmp_path, name):
+    """BEDPE by name or by its lines of two intervals; extra columns get numbered names."""
+    data = "chr1\t100\t200\tchr5\t5000\t5100\tpair1\t30\t+\t-\nchr2\t-1\t-1\tchr3\t7\t9\tp2\t.\t.\t.\tx\n"
+    report, (page,) = convert(tmp_path, name, data)
+    assert report["source_format"] == "bed" and report["warnings"] == []
+    assert title(page) == "BEDPE paired interval annotations"
+    assert cells_after_header(page, BEDPE_HEADER + ["column 11"]) == (
+        ["chr1", "100", "200", "chr5", "5000", "5100", "pair1", "30", "+", "-", ""]
+        + ["chr2", "-1", "-1", "chr3", "7", "9", "p2", ".", ".", ".", "x"])
+    assert "BEDPE line 2 has an invalid coordinate in column 5" in fails(
+        tmp_path, "b.bedpe", "chr1\t1\t2\tchr5\t3\t4\nchr1\t1\t2\tchr5\tx\t4\n")
 
 
 def test_bed12_itemrgb_zero_is_no_colour(tmp_path):
@@ -148,6 +173,26 @@ def test_gff3_rows_warnings_and_fasta_section(tmp_path):
                                             "ctg1", "src", "exon", "7", "7", "1.5", "-", "0", ""]
 
 
+def test_gff3_indented_version_and_zero_start_convert_with_warnings(tmp_path):
+    data = (" ##gff-version 3\nc\ts\tg\t0\t2\t.\t+\t.\tID=1\nc\ts\tg\t5\t9\t.\t+\t.\tID=2\n"
+            "c\ts\tg\t0\t1\t.\t-\t.\tID=3\n")
+    report, (page,) = convert(tmp_path, "z.gff3", data)
+    assert report["warnings"] == [
+        "GFF/GTF line 1 has white space before its directive or comment; it was read as one",
+        "GFF/GTF line 2 has start 0; GFF coordinates start at 1, and the feature was kept as written (and 1 more line)",
+        "GFF/GTF directives and comments were ignored"]
+    assert cells_after_header(page, GFF_HEADER)[3::9] == ["0", "5", "0"]
+
+
+def test_wig_that_announces_bedgraph_is_read_as_bedgraph(tmp_path):
+    data = "track type=bedGraph name=cov\nchr1\t0\t100\t2.5\nchr1\t100\t200\t-1\n"
+    report, (page,) = convert(tmp_path, "c.wig", data)
+    assert report["warnings"] == ["BED track/browser directives were ignored"]
+    assert title(page) == "BEDGRAPH interval annotations"
+    assert cells_after_header(page, ["chrom", "chromStart", "chromEnd", "dataValue"]) == [
+        "chr1", "0", "100", "2.5", "chr1", "100", "200", "-1"]
+
+
 def test_gff3_without_version_and_gtf(tmp_path):
     report, _ = convert(tmp_path, "b.gff3", "c\ts\tgene\t1\t2\t.\t+\t.\tID=1\n")
     assert report["warnings"] == ["GFF3 version directive was missing; nine-column feature rows were accepted"]
@@ -157,7 +202,6 @@ def test_gff3_without_version_and_gtf(tmp_path):
 
 
 @pytest.mark.parametrize("name,text,message", [
-    ("a.gff3", "c\ts\tg\t0\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c\ts\tg\t3\t2\t.\t+\t.\tID=1\n", "GFF/GTF feature line 1 has invalid coordinate range"),
     ("a.gff3", "c s g 1 2 . + . ID=1\n", "GFF/GTF feature line 1 must contain 9 tab-separated columns"),
     ("a.gff3", "c\ts\tg\t1\t2\t.\t+\t.\tNoEquals\n", "GFF/GTF attribute entry is malformed"),

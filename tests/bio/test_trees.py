@@ -18,8 +18,8 @@ def test_newick_nodes_edges_and_labels(tmp_path):
     report, (page,) = convert(tmp_path, "t.nwk", "((A:0.10,B:1e-3),C)[root comment];")
     assert report["warnings"] == []
     assert (title(page), source_format(page)) == ("Newick phylogenetic tree", "newick")
-    # Lengths stay as written, the default internal labels count the nodes created before.
-    assert node_labels(page) == sorted(["0.10", "1e-3", "A", "B", "C", "internal-2", "internal-4"])
+    # Lengths stay as written; unnamed internal nodes carry no text.
+    assert node_labels(page) == sorted(["0.10", "1e-3", "A", "B", "C", "", ""])
 
 
 def test_newick_quoted_labels_root_name_and_second_tree(tmp_path):
@@ -31,7 +31,7 @@ def test_newick_quoted_labels_root_name_and_second_tree(tmp_path):
 def test_newick_with_byte_order_mark_converts(tmp_path):
     report, (page,) = convert(tmp_path, "b.nwk", BOM + "(A,B);")
     assert report["source_format"] == "newick"
-    assert node_labels(page) == ["A", "B", "internal-2"]
+    assert node_labels(page) == ["", "A", "B"]
 
 
 def test_newick_deep_nesting_and_limits(tmp_path):
@@ -83,7 +83,7 @@ def test_nexus_translate_map_names_the_taxa(tmp_path):
     assert page_warnings(page) == report["warnings"]
     # Leaves are translated; the internal support label 0.95 is not a taxon and stays.
     assert node_labels(page) == sorted(["0.1", "0.2", "0.05", "Homo_sapiens", "Pan tro's", "Gorilla", "0.95",
-                                        "internal-4"])
+                                        ""])
 
 
 def test_nexus_statement_rules(tmp_path):
@@ -94,7 +94,7 @@ def test_nexus_statement_rules(tmp_path):
     report, (page,) = convert(tmp_path, "s.nex", data)
     assert report["warnings"] == [
         "NEXUS TAXA/TREES metadata and non-tree blocks were kept inert; only the first tree was rendered"]
-    assert node_labels(page) == sorted(["a;b", "c", "internal-2"])
+    assert node_labels(page) == sorted(["a;b", "c", ""])
 
 
 @pytest.mark.parametrize("data,message", [
@@ -115,4 +115,40 @@ def test_nexus_malformed_translate_entry_is_reported(tmp_path):
     data = nexus("#NEXUS", "BEGIN TREES;", "TRANSLATE 1 A, 2 B extra, 3;", "TREE t = (1,2);", "END;")
     report, (page,) = convert(tmp_path, "m.nex", data)
     assert "NEXUS TRANSLATE entries that are not a token and a name were ignored" in report["warnings"]
-    assert node_labels(page) == ["2", "A", "internal-2"]
+    assert node_labels(page) == ["", "2", "A"]
+
+
+def test_long_branch_lengths_round_to_six_digits_and_no_label_is_invented(tmp_path):
+    """17 written digits become 6 significant ones; lengths of 6 digits or fewer stay as
+    written; the unnamed nodes have no text."""
+    _, (page,) = convert(tmp_path, "l.nwk", "((a:0.1,b:0.2):0.00634369057289599098,c:0.3);")
+    assert node_labels(page) == sorted(["", "", "0.00634369", "0.1", "0.2", "0.3", "a", "b", "c"])
+
+
+MATRIX_HEADER = ["Taxon", "Aligned length", "Preview"]
+
+
+@pytest.mark.parametrize("lines, rows", [
+    # The recipe: one taxon a line.
+    (["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=4;", "FORMAT DATATYPE=DNA;", "MATRIX", "a ACGT", "b ACGA", ";", "END;"],
+     ["a", "4", "ACGT", "b", "4", "ACGA"]),
+    # Interleaved blocks join per taxon; quoted names and comments.
+    (["begin characters;", "dimensions nchar=6;", "format datatype=dna interleave missing=?;", "matrix",
+      "'taxon one' AC [note]", "two  A-", "", "'taxon one' GT TT", "two  G? ?T;", "end;"],
+     ["taxon one", "6", "ACGTTT", "two", "6", "A-G??T"]),
+    # Sequential rows wrapped over lines run on until NCHAR; the ';' may close the last row.
+    (["BEGIN DATA;", "DIMENSIONS NTAX=2 NCHAR=8;", "FORMAT DATATYPE=PROTEIN;", "MATRIX", "x MKTA", "YIAK",
+      "y MKTA YIAQ;", "END;"],
+     ["x", "8", "MKTAYIAK", "y", "8", "MKTAYIAQ"]),
+])
+def test_nexus_matrix_is_drawn_as_an_alignment(tmp_path, lines, rows):
+    report, (page,) = convert(tmp_path, "m.nxs", nexus("#NEXUS", *lines))
+    assert report["source_format"] == "nexus" and report["warnings"] == []
+    assert title(page) == "NEXUS character matrix"
+    assert texts(page) == MATRIX_HEADER + rows
+
+
+def test_nexus_trees_win_over_a_matrix(tmp_path):
+    data = nexus("#NEXUS", "BEGIN DATA;", "MATRIX", "a AC", "b AG;", "END;", "BEGIN TREES;", "TREE t = (a,b);", "END;")
+    _, (page,) = convert(tmp_path, "both.nex", data)
+    assert title(page) == "NEXUS phylogenetic tree"

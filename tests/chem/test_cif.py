@@ -31,7 +31,7 @@ def test_atoms_of_one_model(tmp_path):
                                                     "HETATM 3 FE FE . 4.0 1.0 3.0 1"))
     assert title(page) == "1ABC (model 1)"
     assert page.get("data-source-format") == "cif"
-    assert {v[0] for v in labels(page).values()} == {"N", "Fe"}
+    assert {v[0] for v in labels(page).values()} == {"C", "N", "Fe"}  # the bondless carbon is labelled
     assert report["warnings"] == [PROJECTION]
 
 

@@ -75,7 +75,7 @@ def test_isotope_makes_a_carbon_visible_and_charge_codes_apply(tmp_path):
     assert found["atom-label-1"][0] == "13C"
     assert found["atom-label-2"][0] == "O-"
     assert found["atom-label-3"][0] == "Fe3+"
-    assert "atom-label-4" not in found  # charge code 4: a radical, charge 0
+    assert found["atom-label-4"] == ("C", "C", "#202124")  # charge code 4: a radical, charge 0, no bond
     assert "MOL/SDF radical spin state is not represented in the preview" in report["warnings"]
 
 
@@ -100,8 +100,9 @@ def test_atoms_only_and_single_atom_at_centre(tmp_path):
     report, [page] = convert(tmp_path, "x.mol", v2000([("N", 5, 5)]))
     assert by_id(page, "atom-label-1").get("x") == "400" and by_id(page, "atom-label-1").get("y") == "325"
     assert "MOL/SDF atom-only structure is shown as labeled atom marks" in report["warnings"]
+    # Carbons without bonds are labelled: no atom is left out of the drawing.
     _, [carbons] = convert(tmp_path / "c", "x.mol", v2000([("C", 0, 0), ("C", 1, 1)]))
-    assert ids(carbons) == ["molecule-title"]
+    assert ids(carbons) == ["molecule-title", "atom-background-1", "atom-label-1", "atom-background-2", "atom-label-2"]
 
 
 @pytest.mark.parametrize("edit, reason", [

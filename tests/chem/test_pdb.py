@@ -86,3 +86,41 @@ def test_lines_after_end_are_not_read(tmp_path):
 def test_detected_by_content(tmp_path):
     report, _ = convert(tmp_path, "structure", pdb("HEADER    X", atom(1, " N", 0, 0)))
     assert report["source_format"] == "pdb"
+
+
+GLYCINE = [atom(1, " N", 0.0, 0.0, resname="GLY", element="N"), atom(2, " CA", 1.458, 0.0, resname="GLY", element="C"),
+           atom(3, " C", 2.009, 1.420, resname="GLY", element="C"), atom(4, " O", 1.251, 2.390, resname="GLY", element="O")]
+
+
+def bonds(page):
+    return [i for i in ids(page) if i.startswith("bond")]
+
+
+def test_bonds_are_inferred_from_distances_without_conect(tmp_path):
+    """Glycine as four ATOM records and no CONECT: N-CA, CA-C and C=O are found (3 bonds, as
+    Open Babel perceives them) and nothing between atoms farther apart."""
+    report, [page] = convert(tmp_path, "gly.pdb", pdb(*GLYCINE))
+    assert len(bonds(page)) == 3
+    assert report["warnings"] == ["PDB bonds not given by CONECT records were inferred from atom distances"]
+
+
+def test_waters_ions_and_hydrogens(tmp_path):
+    """A water beside the residue and a lone ion stay unbonded; a hydrogen bonds once, to its
+    nearest partner; residues that CONECT covers keep only their CONECT bonds."""
+    water = [atom(5, " O", 0.5, 0.5, record="HETATM", resname="HOH", element="O")]
+    ion = [atom(6, "NA", 1.0, 0.6, record="HETATM", resname=" NA", element="NA")]
+    hydrogen = [atom(7, " H", -0.3, 0.95, resname="GLY", element="H")]
+    _, [page] = convert(tmp_path / "w", "w.pdb", pdb(*GLYCINE, *water, *ion, *hydrogen))
+    assert len(bonds(page)) == 4
+    ligand = [atom(8, " C1", 10.0, 0.0, record="HETATM", resname="LIG", element="C").replace(" A   1", " B   9"),
+              atom(9, " C2", 11.0, 0.0, record="HETATM", resname="LIG", element="C").replace(" A   1", " B   9"),
+              atom(10, " C3", 12.0, 0.0, record="HETATM", resname="LIG", element="C").replace(" A   1", " B   9")]
+    _, [page] = convert(tmp_path / "l", "l.pdb", pdb(*GLYCINE, *ligand, "CONECT    8    9"))
+    assert len(bonds(page)) == 3 + 1
+
+
+def test_a_pile_of_atoms_on_one_spot_ends_inference(tmp_path):
+    """Thousands of atoms at one point: the check budget stops the inference, not the clock."""
+    text = pdb(*[atom(i, " C", 0.0, 0.0, element="C") for i in range(1, 3001)])
+    report, [page] = convert(tmp_path, "pile.pdb", text)
+    assert "PDB atoms are too crowded to infer bonds from distances; some bonds are missing" in report["warnings"]

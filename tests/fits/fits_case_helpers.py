@@ -57,12 +57,37 @@ def png_gray(data):
     return width, height, b"".join(rows)
 
 
-def planes(svg):
-    """(alt text, width, height, gray bytes) of every image on a page."""
+FRAME = (487, 360)
+
+
+def enlargement(width, height):
+    """The whole factor a plane of stored size width x height is enlarged by on its page."""
+    return max(1, min(FRAME[0] // width, FRAME[1] // height))
+
+
+def shown_planes(svg):
+    """(alt text, width, height, gray bytes) of every image on a page, as drawn."""
     out = []
     for href, alt in re.findall(r'href="data:image/png;base64,([^"]*)"[^>]*aria-label="([^"]*)"', svg):
         w, h, gray = png_gray(base64.b64decode(href))
         out.append((alt, w, h, gray))
+    return out
+
+
+def planes(svg):
+    """(alt text, width, height, gray bytes) of every image on a page at its stored size: an
+    enlarged plane is read back one pixel per repeated block, taking the largest factor whose
+    stored size would be enlarged by it and whose blocks are uniform."""
+    out = []
+    for alt, w, h, gray in shown_planes(svg):
+        for f in range(min(w, h), 0, -1):
+            if w % f or h % f or enlargement(w // f, h // f) != f:
+                continue
+            sw, sh = w // f, h // f
+            stored = bytes(gray[(y * f) * w + x * f] for y in range(sh) for x in range(sw))
+            if f == 1 or all(gray[y * w + x] == stored[(y // f) * sw + x // f] for y in range(h) for x in range(w)):
+                break
+        out.append((alt, sw, sh, stored))
     return out
 
 

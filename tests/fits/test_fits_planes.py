@@ -4,13 +4,15 @@ whole volume, the two notices, gzip by name and the refusals."""
 import pytest
 
 from fits.fits_case_helpers import card, convert, fits, headings, planes
+from fits_image_builder import extension
 
-NOTICES = ["FITS extension HDUs, tables, WCS, provenance, and instrument metadata are omitted",
+NOTICES = ["FITS tables, WCS, provenance, and instrument metadata are omitted",
            "FITS image planes are rendered as grayscale PNG images"]
 
 
-def test_cube_planes_scale_over_the_volume(tmp_path):
-    """Two 3 x 2 planes share one range: 0..11 maps to 0..255 across both."""
+def test_cube_planes_scale_each_over_its_own_interval(tmp_path):
+    """Two 3 x 2 planes, 0..5 and 6..11: each is graded over its own zscale interval (here its
+    whole range, the samples lying on a line); each plane's first stored row is its bottom row."""
     report, pages = convert(tmp_path, "c.fits", fits(list(range(12)), (3, 2, 2), bitpix=16))
     assert report["warnings"] == NOTICES
     assert [p["warnings"] for p in report["pages"]] == [NOTICES, NOTICES]
@@ -18,15 +20,60 @@ def test_cube_planes_scale_over_the_volume(tmp_path):
     (alt1, w, h, g1), = planes(pages[0])
     (alt2, _, _, g2), = planes(pages[1])
     assert (alt1, alt2, w, h) == ("FITS grayscale plane 1", "FITS grayscale plane 2", 3, 2)
-    assert list(g1 + g2) == [int(v * 255 / 11 + 0.5) for v in range(12)]
+    scaled = [int(v * 255 / 5 + 0.5) for v in range(6)]
+    assert list(g1) == list(g2) == scaled[3:6] + scaled[0:3]
 
 
-def test_infinities_keep_the_other_values_graded(tmp_path):
-    """The range is taken over finite values; +inf draws white, -inf and NaN black."""
+def test_first_stored_row_is_the_bottom_row(tmp_path):
+    """An 8 x 8 image whose first stored row is 255: the bright row is drawn at the bottom."""
+    _, [page] = convert(tmp_path, "r.fits", fits([255] * 8 + [0] * 56, (8, 8), bitpix=8))
+    (_, w, h, gray), = planes(page)
+    assert (w, h) == (8, 8)
+    assert list(gray[56:]) == [255] * 8 and list(gray[:56]) == [0] * 56
+
+
+def test_infinities_and_nan_are_left_out_and_drawn_white(tmp_path):
+    """The interval is taken over finite values; NaN and both infinities draw white."""
     values = [0.0, 1.0, 2.0, float("inf"), float("-inf"), float("nan")]
     _, [page] = convert(tmp_path, "i.fits", fits(values, (6, 1)))
     (_, _, _, gray), = planes(page)
-    assert list(gray) == [0, 128, 255, 255, 0, 0]
+    assert list(gray) == [0, 128, 255, 255, 255, 255]
+
+
+def test_one_bright_star_does_not_crush_the_sky(tmp_path):
+    """A 64 x 64 sky around 100 with noise of 5 and one pixel of 60000: under zscale the sky
+    spans the grey scale (under the minimum and maximum it was all below 16) and the star is
+    white."""
+    import random
+    rng = random.Random(7)
+    values = [rng.gauss(100, 5) for _ in range(64 * 64)]
+    values[64 * 10 + 20] = 60000.0
+    _, [page] = convert(tmp_path, "sky.fits", fits(values, (64, 64)))
+    (_, _, _, gray), = planes(page)
+    dark = sum(1 for g in gray if g < 16) / len(gray)
+    assert dark < 0.1
+    assert 64 < sorted(gray)[len(gray) // 2] < 192
+    assert gray[64 * (63 - 10) + 20] == 255
+
+
+def test_image_extensions_after_an_empty_primary(tmp_path):
+    """A primary HDU of NAXIS 0, a table, and two IMAGE extensions (one named): each image is
+    drawn, titled by its EXTNAME when it has one, and the table is passed over."""
+    data = (fits([], ()) + extension("BINTABLE", [], (8, 2), bitpix=8, extra=[("PCOUNT", 0), ("GCOUNT", 1)])
+            + extension("IMAGE", [float(v) for v in range(100)], (10, 10), bitpix=-64, extra=[("EXTNAME", "'SCI     '")])
+            + extension("IMAGE", [1, 2], (2, 1), bitpix=16))
+    report, pages = convert(tmp_path, "mef.fits", data)
+    assert report["warnings"] == NOTICES
+    assert [headings(p) for p in pages] == [["FITS image plane 1 (SCI)"], ["FITS image plane 2 (extension 3)"]]
+    (_, w, h, gray), = planes(pages[0])
+    assert (w, h) == (10, 10) and gray[90] == 0 and gray[9] == 255
+    assert list(planes(pages[1])[0][3]) == [0, 255]
+
+
+def test_tables_only_file_says_it_has_no_image(tmp_path):
+    data = fits([], ()) + extension("BINTABLE", [], (8, 2), bitpix=8)
+    with pytest.raises(ValueError, match="^invalid input: FITS file holds no image HDU with data$"):
+        convert(tmp_path, "t.fits", data)
 
 
 def test_bscale_bzero_and_comments(tmp_path):
@@ -59,7 +106,7 @@ def test_end_card_in_second_block_and_gzip(tmp_path):
     (fits([0], (1,)).replace(card("NAXIS1", 1), card("NAXIS1", "+99999999999999999999")), {},
      "invalid input: FITS NAXIS1 is invalid"),
     (fits([0], (1,)).replace(card("NAXIS", 1), card("NAXIS", 0)), {},
-     "unsupported input: FITS NAXIS 0 is unsupported; expected 1 through 4"),
+     "invalid input: FITS file holds no image HDU with data"),
     (fits([0], (1, 1)).replace(card("NAXIS2", 1), card("NAXIS2", 0)), {}, "safety limit exceeded: FITS NAXIS2 exceeds 8192"),
     (fits([0] * 4, (1, 1, 4)), {"max_pages": 3}, "safety limit exceeded: FITS contains 4 image planes but max_pages is 3"),
     (fits([0], (1,), bitpix=16).replace(card("BITPIX", 16), card("BITPIX", 12)), {},

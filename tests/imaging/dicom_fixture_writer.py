@@ -127,3 +127,24 @@ def dicomdir(records, root=0):
     sequence = struct.pack("<HH", 4, 0x1220) + b"SQ\0\0" + struct.pack("<I", UNDEFINED) + body
     sequence += struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
     return meta + head + sequence
+
+
+RLE_LOSSLESS = "1.2.840.10008.1.2.5"
+
+
+def rle_frame(samples, channels, bytes_per_sample):
+    """An RLE Lossless frame (PS3.5 Annex G) of interleaved little-endian samples: one segment
+    per sample byte, most significant byte first, each a run of literals padded with the no-op
+    byte to even length."""
+    pixels = len(samples) // (channels * bytes_per_sample)
+    segments = []
+    for k in range(channels):
+        for byte in reversed(range(bytes_per_sample)):
+            plane = bytes(samples[(p * channels + k) * bytes_per_sample + byte] for p in range(pixels))
+            seg = b"".join(bytes([len(plane[i:i + 128]) - 1]) + plane[i:i + 128] for i in range(0, len(plane), 128))
+            segments.append(seg + (b"\x80" if len(seg) % 2 else b""))
+    offsets, at = [], 64
+    for seg in segments:
+        offsets.append(at)
+        at += len(seg)
+    return struct.pack("<16I", len(segments), *(offsets + [0] * (15 - len(offsets)))) + b"".join(segments)

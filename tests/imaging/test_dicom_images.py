@@ -5,7 +5,7 @@ import struct
 
 import pytest
 
-from dicom_fixture_writer import CT_IMAGE, el, encapsulated_pixels, image, part10, seq, us
+from dicom_fixture_writer import CT_IMAGE, RLE_LOSSLESS, el, encapsulated_pixels, image, part10, rle_frame, seq, us
 from imaging_case_helpers import SVG, convert, error_of, image_node, opj_compress, page_warnings, png_pixels
 
 W1 = ("DICOM patient/study metadata is not written to SVG; burned-in pixel annotations are not removed, so this "
@@ -79,6 +79,35 @@ def test_rgb_planar_configurations_agree(tmp_path):
     _, (a,) = convert(tmp_path, "i.dcm", image(1, 2, inter, samples=3, photometric="RGB", planar=0))
     _, (b,) = convert(tmp_path, "j.dcm", image(1, 2, planar, samples=3, photometric="RGB", planar=1))
     assert flat(a) == flat(b) == list(inter)
+
+
+@pytest.mark.parametrize("channels, bits", [(1, 8), (3, 8), (1, 16), (3, 16)])
+def test_rle_frames_equal_their_uncompressed_images(tmp_path, channels, bits):
+    """RLE segments are each sample's bytes, most significant first: red stays red at 16 bits
+    (once drawn green, with green blue and blue red)."""
+    colours = [(65535, 0, 0), (0, 65535, 0), (0, 0, 65535), (30000, 40000, 50000)]
+    values = [c[k] for c in colours for k in range(channels)]
+    if bits == 8:
+        values = [v >> 8 for v in values]
+    stored = struct.pack("<%d%s" % (len(values), "B" if bits == 8 else "H"), *values)
+    photometric = "RGB" if channels == 3 else "MONOCHROME2"
+    _, (plain,) = convert(tmp_path, "plain.dcm", image(1, 4, stored, samples=channels, bits=bits,
+                                                        photometric=photometric))
+    frame = rle_frame(stored, channels, bits // 8)
+    _, (rle,) = convert(tmp_path, "rle.dcm", image(1, 4, b"", samples=channels, bits=bits, photometric=photometric,
+                                                    transfer_syntax=RLE_LOSSLESS,
+                                                    pixel_element=encapsulated_pixels([frame])))
+    assert flat(rle) == flat(plain)
+    if channels == 3:
+        assert flat(rle)[:9] == [255, 0, 0, 0, 255, 0, 0, 0, 255]
+
+
+def test_rle_frame_of_the_wrong_segment_count_is_refused(tmp_path):
+    frame = rle_frame(bytes(4), 1, 1)
+    message = error_of(tmp_path, "r.dcm", image(1, 4, b"", samples=3, photometric="RGB", transfer_syntax=RLE_LOSSLESS,
+                                                pixel_element=encapsulated_pixels([frame])))
+    assert message == ("unsupported input: DICOM pixel data cannot be decoded: frame 1 has 1 RLE segments; "
+                       "expected 3")
 
 
 def test_oversized_private_element_is_skipped_with_a_notice(tmp_path):

@@ -1,11 +1,12 @@
 """Golden pages of the imaging converters, from inputs built here: a windowed 16-bit CT frame,
-a palette-colour frame, a Structured Report and a JPEG 2000 codestream."""
+a palette-colour frame, a 16-bit RGB RLE colour chart, a Structured Report and a JPEG 2000
+codestream."""
 
 import struct
 
 import pytest
 
-from dicom_fixture_writer import BASIC_TEXT_SR, CT_IMAGE, el, image, part10, seq
+from dicom_fixture_writer import BASIC_TEXT_SR, CT_IMAGE, RLE_LOSSLESS, el, encapsulated_pixels, image, part10, rle_frame, seq
 from golden_pages import GOLDEN, check_golden_files, convert_case, expected_files
 
 # A 4 x 4 grey codestream as the codec writes it (fixed bytes, so the page does not follow the
@@ -30,6 +31,15 @@ def palette():
     return image(2, 2, bytes([0, 1, 2, 3]), photometric="PALETTE COLOR", extra_after=extra)
 
 
+def rgb16_rle():
+    """A 4 x 2 colour chart: red, green, blue, white over black, grey, yellow, cyan."""
+    chart = [(65535, 0, 0), (0, 65535, 0), (0, 0, 65535), (65535, 65535, 65535),
+             (0, 0, 0), (32768, 32768, 32768), (65535, 65535, 0), (0, 65535, 65535)]
+    stored = struct.pack("<24H", *(v for c in chart for v in c))
+    return image(2, 4, b"", samples=3, bits=16, photometric="RGB", transfer_syntax=RLE_LOSSLESS,
+                 pixel_element=encapsulated_pixels([rle_frame(stored, 3, 2)]))
+
+
 def report():
     def code(value, scheme, meaning):
         return el(8, 0x100, "SH", value) + el(8, 0x102, "SH", scheme) + el(8, 0x104, "LO", meaning)
@@ -41,7 +51,8 @@ def report():
     return part10(BASIC_TEXT_SR, el(0x40, 0xA491, "CS", "COMPLETE") + seq(0x40, 0xA730, [root]))
 
 
-CASES = [("ct_window", "dcm", ct_window), ("palette", "dcm", palette), ("sr_report", "dcm", report),
+CASES = [("ct_window", "dcm", ct_window), ("palette", "dcm", palette), ("rgb16_rle", "dcm", rgb16_rle),
+         ("sr_report", "dcm", report),
          ("gray_codestream", "j2k", lambda: J2K_4X4)]
 
 

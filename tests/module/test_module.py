@@ -11,11 +11,11 @@ from lanternquill import _native
 SIGNATURES = {
     "_convert_json": "(input_path, output_directory, *, max_input_bytes=None, max_zip_entry_bytes=None, "
     "max_pages=None, max_xml_events=None, include_metadata=None, precision=None, jobs=None, "
-    "outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None)",
+    "outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None, trace_raster=None)",
     "_reverse_json": "(input_path, output_path, *, max_input_bytes=None, max_pages=None)",
     "_preview_json": "(input_path, *, max_svg_bytes=None, max_total_svg_bytes=None, max_input_bytes=None, "
     "max_zip_entry_bytes=None, max_pages=None, max_xml_events=None, include_metadata=None, precision=None, "
-    "jobs=None, outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None)",
+    "jobs=None, outline_embedded_pdf_text=None, embed_drawio_source=None, stencil_paths=None, trace_raster=None)",
     "_transform_svg": "(svg_bytes, *, minify=False, monochrome=None, responsive=False, precision=None, "
     "remove_metadata=False, clean_paths=False, strip_empty_groups=False)",
 }

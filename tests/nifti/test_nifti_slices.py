@@ -3,8 +3,8 @@ voxel offset, the notices and the refusals (a .hdr/.img pair included)."""
 
 import pytest
 
-from fits.fits_case_helpers import convert, headings, planes
-from nifti_image_builder import nifti
+from fits.fits_case_helpers import convert, headings, planes, shown_planes
+from nifti_image_builder import nifti, nifti2
 
 NOTICES = ["NIfTI affine orientation, labels, extensions, and color lookup tables are omitted",
            "NIfTI slices are rendered as grayscale PNG images"]
@@ -18,6 +18,41 @@ def test_slices_of_every_volume(tmp_path, big_endian):
     assert [headings(p) for p in pages] == [[f"NIfTI slice {k}"] for k in range(1, 5)]
     assert [list(planes(p)[0][3]) for p in pages] == [[0, 36], [73, 109], [146, 182], [219, 255]]
     assert planes(pages[0])[0][0] == "NIfTI grayscale slice 1"
+
+
+@pytest.mark.parametrize("big_endian", [False, True])
+def test_nifti2_reads_as_nifti1_does(tmp_path, big_endian):
+    """A NIfTI-2 header over a 4 x 3 x 2 int16 volume gives the same slices as NIfTI-1."""
+    values = list(range(24))
+    _, one = convert(tmp_path, "one.nii", nifti(values, (4, 3, 2), datatype=4))
+    report, two = convert(tmp_path, "two.nii", nifti2(values, (4, 3, 2), big_endian=big_endian, slope=2.0, inter=1.0))
+    assert report["warnings"] == NOTICES and len(two) == 2
+    assert [planes(p)[0][1:] for p in two] == [planes(p)[0][1:] for p in one]
+
+
+def test_nifti2_pair_and_bad_magic(tmp_path):
+    with pytest.raises(ValueError, match="ni2 marks a .hdr/.img pair"):
+        convert(tmp_path, "p.nii", nifti2([0], (1,), magic=b"ni2\0\r\n\x1a\n"))
+    with pytest.raises(ValueError, match="NIfTI magic is not n[+]2 or ni2"):
+        convert(tmp_path, "m.nii", nifti2([0], (1,), magic=b"xx2\0\r\n\x1a\n"))
+
+
+def test_small_slices_are_enlarged_by_a_whole_factor(tmp_path):
+    """A 33 x 41 slice fills the frame of 487 x 360 points by the largest whole factor, 8, each
+    voxel repeated so that it stays sharp; a slice wider than the frame keeps its size."""
+    _, [page] = convert(tmp_path, "s.nii", nifti(list(range(33 * 41)), (33, 41), datatype=4))
+    (_, w, h, gray), = shown_planes(page)
+    assert (w, h) == (264, 328) and 'width="264"' in page and 'height="328"' in page
+    assert planes(page)[0][1:3] == (33, 41)
+    _, [page] = convert(tmp_path, "w.nii", nifti([0, 1] * 300, (600, 1), datatype=4))
+    assert shown_planes(page)[0][1:3] == (600, 1)
+
+
+def test_j_runs_upward(tmp_path):
+    """A 2 x 3 slice: row j = 0 (values 0 and 1) is the bottom row of the picture."""
+    _, [page] = convert(tmp_path, "j.nii", nifti([0, 1, 2, 3, 4, 5], (2, 3), datatype=4))
+    (_, w, h, gray), = planes(page)
+    assert (w, h, list(gray)) == (2, 3, [204, 255, 102, 153, 0, 51])
 
 
 @pytest.mark.parametrize("datatype, values", [(2, [0, 255]), (256, [-128, 127]), (512, [0, 65535]),
@@ -39,7 +74,7 @@ def test_slope_intercept_offset_and_gzip(tmp_path):
 
 @pytest.mark.parametrize("data, options, kind, message", [
     (b"\0" * 351, {}, ValueError, "invalid input: NIfTI header is shorter than 352 bytes"),
-    (b"\1" + nifti([0], (1,))[1:], {}, ValueError, "invalid input: NIfTI sizeof_hdr is not 348"),
+    (b"\1" + nifti([0], (1,))[1:], {}, ValueError, "invalid input: NIfTI sizeof_hdr is not 348 or 540"),
     (nifti([0], (1,), magic=b"nx1\0"), {}, ValueError, "invalid input: NIfTI magic is not n+1 or ni1"),
     (nifti([0], (1,), magic=b"ni1\0"), {}, ValueError,
      "invalid input: NIfTI magic ni1 marks a .hdr/.img pair whose voxels are in the separate .img file; "

@@ -1,4 +1,5 @@
-"""Conversion of built raster files through the module and the path of their one page."""
+"""Conversion of built raster files through the module and the path of their one page: the
+traced stencil (the `trace_raster` option), which these helpers ask for unless told not to."""
 
 import json
 import re
@@ -8,6 +9,7 @@ from lanternquill import _native
 
 def convert(tmp_path, name, data, **options):
     """Writes the input, converts it; returns the report and page 1's text."""
+    options.setdefault("trace_raster", True)
     tmp_path.mkdir(parents=True, exist_ok=True)
     source = tmp_path / name
     source.write_bytes(data)

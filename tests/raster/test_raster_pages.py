@@ -1,6 +1,6 @@
-"""Raster images end to end: each decoder path reduces its image to luminance, the dark
-pixels (below 128) come back as rectangles on a page of one point per pixel, and the decoder
-notices and refusals reach the report."""
+"""Raster images traced end to end (the `trace_raster` option): each decoder path reduces its
+image to luminance, the dark pixels (below 128) come back as rectangles on a page of one point
+per pixel, and the decoder notices and refusals reach the report."""
 
 import shutil
 import subprocess

@@ -40,6 +40,7 @@ PreviewSettings settle_preview_arguments(PreviewArguments arguments) {
   o.jobs = arguments.jobs.value_or(o.jobs);
   o.outline_embedded_pdf_text = arguments.outline_embedded_pdf_text.value_or(o.outline_embedded_pdf_text);
   o.embed_drawio_source = arguments.embed_drawio_source.value_or(o.embed_drawio_source);
+  o.trace_raster = arguments.trace_raster.value_or(o.trace_raster);
   if (arguments.stencil_paths) o.stencil_paths = std::move(*arguments.stencil_paths);
   return settings;
 }

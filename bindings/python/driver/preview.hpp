@@ -31,6 +31,7 @@ struct PreviewArguments {
   std::optional<bool> outline_embedded_pdf_text;
   std::optional<bool> embed_drawio_source;
   std::optional<std::vector<Path>> stencil_paths;
+  std::optional<bool> trace_raster;
 };
 
 struct PreviewSettings {

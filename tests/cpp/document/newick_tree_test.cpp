@@ -20,7 +20,7 @@ TEST(NewickTree, NodesComeBeforeTheirParentAndEdgesFollowThem) {
                                                                        {"newick-node-2", "B"},
                                                                        {"newick-node-3", "x"},
                                                                        {"newick-node-4", "C"},
-                                                                       {"newick-node-5", "internal-4"}};
+                                                                       {"newick-node-5", ""}};  // unnamed: no text
   EXPECT_EQ(nodes, want_nodes);
   EXPECT_EQ(graph.nodes[0].shape, GraphNodeShape::Circle);
   EXPECT_EQ(graph.nodes[2].shape, GraphNodeShape::RoundedRectangle);

@@ -76,7 +76,7 @@ TEST(RasterChoice, SignatureAndExtensionOrder) {
   EXPECT_EQ(fails(decode_raster_bytes(bytes_of("P1 1 1 1"), "bmp")), "invalid input: invalid BMP signature or header");
   const auto pbm = decode_raster_bytes(bytes_of("P1 1 1 1"), "gif-not");
   ASSERT_TRUE(pbm.ok());
-  EXPECT_EQ(pbm->raster.pixels, Bytes{0});
+  EXPECT_EQ(raster_luma(pbm->raster), Bytes{0});
   EXPECT_EQ(fails(decode_raster_bytes(bytes_of("GIF89a"), "")).rfind("invalid input: GIF decoder error: ", 0), 0u);
 }
 
@@ -99,7 +99,7 @@ TEST(Netpbm, ClassicSamples) {
   for (const auto& c : cases) {
     const auto r = parse_netpbm(bytes_of(c.text));
     ASSERT_TRUE(r.ok()) << c.text << ": " << fails(r);
-    EXPECT_EQ(r->pixels, c.pixels) << c.text;
+    EXPECT_EQ(raster_luma(*r), c.pixels) << c.text;
   }
 }
 
@@ -140,52 +140,52 @@ TEST(Netpbm, PamDepthsAndCase) {
                                         "endhdr\n") +
                             std::string("\x00\x7f\x00\x80", 4)));
   ASSERT_TRUE(r.ok()) << fails(r);
-  EXPECT_EQ(r->pixels, (Bytes{255, 0}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{255, 0}));
   const auto q = parse_netpbm(bytes_of("P7\r\nWIDTH 1\r\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n\xff\x00\x00\xff"sv));
   ASSERT_TRUE(q.ok()) << fails(q);
-  EXPECT_EQ(q->pixels, Bytes{76});
+  EXPECT_EQ(raster_luma(*q), Bytes{76});
 }
 
 TEST(Bmp, RowsPalettesAndDepths) {
   // 24-bit, 1 x 2, bottom-up: the first file row (black) is the last output row.
   const Bytes rows24 = {0, 0, 0, 0, 255, 255, 255, 0};
-  auto r = decode_bmp_luma(bmp(1, 2, 24, rows24));
+  auto r = decode_bmp(bmp(1, 2, 24, rows24));
   ASSERT_TRUE(r.ok()) << fails(r);
-  EXPECT_EQ(r->pixels, (Bytes{255, 0}));
-  r = decode_bmp_luma(bmp(1, -2, 24, rows24));
+  EXPECT_EQ(raster_luma(*r), (Bytes{255, 0}));
+  r = decode_bmp(bmp(1, -2, 24, rows24));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->pixels, (Bytes{0, 255}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{0, 255}));
   // 4-bit with two palette colours: index 3 lies beyond the palette and takes 3 x 17.
-  r = decode_bmp_luma(bmp(2, 1, 4, {0x13, 0, 0, 0}, 0, {0, 0, 0, 0, 255, 255, 255, 0}, 2));
+  r = decode_bmp(bmp(2, 1, 4, {0x13, 0, 0, 0}, 0, {0, 0, 0, 0, 255, 255, 255, 0}, 2));
   ASSERT_TRUE(r.ok()) << fails(r);
-  EXPECT_EQ(r->pixels, (Bytes{255, 51}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{255, 51}));
   // 1-bit with its palette.
-  r = decode_bmp_luma(bmp(3, 1, 1, {0xA0, 0, 0, 0}, 0, {255, 255, 255, 0, 0, 0, 0, 0}));
+  r = decode_bmp(bmp(3, 1, 1, {0xA0, 0, 0, 0}, 0, {255, 255, 255, 0, 0, 0, 0, 0}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->pixels, (Bytes{0, 255, 0}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{0, 255, 0}));
   // 16-bit 5-5-5 and bit-field 5-6-5.
-  r = decode_bmp_luma(bmp(2, 1, 16, {0x00, 0x7C, 0xFF, 0x7F}));
+  r = decode_bmp(bmp(2, 1, 16, {0x00, 0x7C, 0xFF, 0x7F}));
   ASSERT_TRUE(r.ok()) << fails(r);
-  EXPECT_EQ(r->pixels, (Bytes{76, 255}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{76, 255}));
   Bytes masks565(12, 0);
   put32(masks565, 0, 0xF800);
   put32(masks565, 4, 0x07E0);
   put32(masks565, 8, 0x001F);
   Bytes with_masks = masks565;
   with_masks.insert(with_masks.end(), {0x00, 0xF8, 0xE0, 0x07});
-  r = decode_bmp_luma(bmp(2, 1, 16, with_masks, 3));
+  r = decode_bmp(bmp(2, 1, 16, with_masks, 3));
   EXPECT_EQ(fails(r), "(ok)");
 }
 
 TEST(Bmp, ThirtyTwoBitAlpha) {
   // A plain 32-bit bitmap leaves the fourth bytes 0: drawn opaque.
-  auto r = decode_bmp_luma(bmp(2, 1, 32, {0, 0, 0, 0, 255, 255, 255, 0}));
+  auto r = decode_bmp(bmp(2, 1, 32, {0, 0, 0, 0, 255, 255, 255, 0}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->pixels, (Bytes{0, 255}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{0, 255}));
   // Once some pixel sets the fourth byte, it is alpha.
-  r = decode_bmp_luma(bmp(2, 1, 32, {0, 0, 0, 0, 0, 0, 0, 200}));
+  r = decode_bmp(bmp(2, 1, 32, {0, 0, 0, 0, 0, 0, 0, 200}));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->pixels, (Bytes{255, 0}));
+  EXPECT_EQ(raster_luma(*r), (Bytes{255, 0}));
 }
 
 TEST(Bmp, Refusals) {
@@ -206,7 +206,7 @@ TEST(Bmp, Refusals) {
       {bmp(2, 2, 24, {0, 0, 0, 0, 0, 0, 0, 0}), "invalid input: BMP file truncated"},
       {bmp(1, INT32_MIN, 24, {}), "safety limit exceeded: raster image dimensions exceed 100000 pixels per side"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fails(decode_bmp_luma(c.input)), c.message);
+  for (const auto& c : cases) EXPECT_EQ(fails(decode_bmp(c.input)), c.message);
 }
 
 std::string path_of(std::uint64_t w, std::uint64_t h, const Bytes& px) {
@@ -245,6 +245,32 @@ TEST(Vectorize, SpanLimit) {
   EXPECT_EQ(std::count(d.begin(), d.end(), 'Z'), 500);
   EXPECT_EQ(d.rfind("M 998,0 h 1 v 1001 h -1 Z ", 0) == std::string::npos, true);
   EXPECT_NE(d.find("M 998,0 h 1 v 1001 h -1 Z "), std::string::npos);
+}
+
+TEST(RasterColour, SamplesKeepColourAndAlpha) {
+  // A PPM keeps its red; a grey PPM narrows to one channel.
+  auto r = parse_netpbm(bytes_of("P6 1 1 255\n\xdc\x1e\x1e"sv));
+  ASSERT_TRUE(r.ok()) << fails(r);
+  EXPECT_EQ(r->channels, 3u);
+  EXPECT_EQ(r->pixels, (Bytes{220, 30, 30}));
+  // A PAM with alpha keeps it straight; a fully opaque one drops it.
+  r = parse_netpbm(bytes_of("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n\x10\x20\x30\x40"sv));
+  ASSERT_TRUE(r.ok()) << fails(r);
+  EXPECT_EQ(r->channels, 4u);
+  EXPECT_EQ(r->pixels, (Bytes{16, 32, 48, 64}));
+  // A BMP palette keeps its colours: index 1 is blue.
+  r = decode_bmp(bmp(2, 1, 1, {0x40, 0, 0, 0}, 0, {255, 255, 255, 0, 255, 0, 0, 0}));
+  ASSERT_TRUE(r.ok()) << fails(r);
+  EXPECT_EQ(r->channels, 3u);
+  EXPECT_EQ(r->pixels, (Bytes{255, 255, 255, 0, 0, 255}));
+  RasterImage gray{2, 1, 4, {7, 7, 7, 255, 9, 9, 9, 255}};
+  compact_raster_channels(gray);
+  EXPECT_EQ(gray.channels, 1u);
+  EXPECT_EQ(gray.pixels, (Bytes{7, 9}));
+  RasterImage ga{1, 1, 4, {7, 7, 7, 3}};
+  compact_raster_channels(ga);
+  EXPECT_EQ(ga.channels, 2u);
+  EXPECT_EQ(ga.pixels, (Bytes{7, 3}));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ Bytes tiff(std::uint32_t w, std::uint32_t h, std::vector<Entry> entries, const B
 Bytes luma(const Bytes& file) {
   const auto r = decode_raster_bytes(file, "");
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
-  return r.ok() ? r->raster.pixels : Bytes{};
+  return r.ok() ? raster_luma(r->raster) : Bytes{};
 }
 
 TEST(RasterTiff, ColourModels) {

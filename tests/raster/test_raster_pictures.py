@@ -1,0 +1,99 @@
+"""Raster images drawn as pictures (the default): one image node of one point per pixel holding
+the decoded image as a PNG, in its colour, grey tones and alpha, whatever the input format."""
+
+import shutil
+import subprocess
+
+import pytest
+
+import raster_image_builder as rb
+from imaging.imaging_case_helpers import convert, image_node, png_pixels
+
+RED, WHITE, BLUE = (220, 30, 30), (255, 255, 255), (0, 0, 255)
+# 2 x 2: red, white / blue, grey.
+CARD = [[RED, WHITE], [BLUE, (150, 150, 150)]]
+CARD_RGB = [bytes(v for c in row for v in c) for row in CARD]
+
+
+def card_files():
+    pal = [RED, WHITE, BLUE, (150, 150, 150)]
+    indices = [[0, 1], [2, 3]]
+    return {
+        "rgb.png": rb.png(CARD, color_type=2),
+        "palette.png": rb.png(indices, color_type=3, palette=pal),
+        "deep.png": rb.png([[tuple(v * 257 for v in c) for c in row] for row in CARD], color_type=2, bit_depth=16),
+        "card.gif": rb.gif((2, 2), pal, [{"rows": indices}]),
+        "card.bmp": rb.bmp(CARD),
+        "plain32.bmp": rb.bmp(CARD, bpp=32),
+        "card.ppm": b"P3 2 2 255 220 30 30 255 255 255 0 0 255 150 150 150",
+        "card.pam": b"P7\nWIDTH 2\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nENDHDR\n" + b"".join(CARD_RGB),
+    }
+
+
+@pytest.mark.parametrize("name", sorted(card_files()))
+def test_every_decoder_draws_the_colours(tmp_path, name):
+    report, roots = convert(tmp_path, name, card_files()[name])
+    assert report["source_format"] == "raster" and report["warnings"] == []
+    root = roots[0]
+    assert root.get("width") == "2pt" and root.get("height") == "2pt"
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == ("2", "2")
+    assert png_pixels(root) == (2, 2, 2, CARD_RGB)
+
+
+@pytest.mark.parametrize("colour, png_type, row", [
+    ((220, 30, 30), 2, bytes([220, 30, 30] * 64)),
+    ((150, 150, 150), 0, bytes([150] * 64)),
+])
+def test_solid_squares_are_their_colour(tmp_path, colour, png_type, row):
+    """The recipe's red and mid-grey squares: once solid black and an empty page."""
+    report, roots = convert(tmp_path, "sq.png", rb.png([[colour] * 64] * 64))
+    assert png_pixels(roots[0]) == (64, 64, png_type, [row] * 64)
+    assert "vectorized_path" not in (tmp_path / "out-sq.png" / "page-0001.svg").read_text()
+
+
+def test_transparency_stays_transparent(tmp_path):
+    """PNG alpha is kept as it is; a GIF's transparent index and the canvas a partial frame
+    leaves out are transparent, not white."""
+    _, roots = convert(tmp_path, "a.png", rb.png([[(10, 20, 30, 0), (10, 20, 30, 128)]], color_type=6))
+    assert png_pixels(roots[0]) == (2, 1, 6, [bytes([10, 20, 30, 0, 10, 20, 30, 128])])
+    data = rb.gif((3, 1), [RED, WHITE], [{"rows": [[0, 1]], "transparent": 1}])
+    report, roots = convert(tmp_path, "t.gif", data)
+    assert png_pixels(roots[0]) == (3, 1, 6, [bytes([220, 30, 30, 255, 0, 0, 0, 0, 0, 0, 0, 0])])
+    assert report["warnings"] == ["partial first GIF frame was composited over a transparent canvas"]
+
+
+def test_gray_jpeg_keeps_its_tones(tmp_path):
+    cjpeg = shutil.which("cjpeg")
+    if cjpeg is None:
+        pytest.skip("cjpeg is not installed")
+    src = tmp_path / "ramp.pgm"
+    src.write_bytes(rb.pgm([[0, 64, 128, 192, 255, 255, 255, 255]] * 8))
+    jpeg = subprocess.run([cjpeg, "-quality", "100", str(src)], capture_output=True, check=True).stdout
+    _, roots = convert(tmp_path, "ramp.jpg", jpeg)
+    width, height, colour, rows = png_pixels(roots[0])
+    assert (width, height, colour) == (8, 8, 0)
+    assert all(abs(a - b) <= 2 for a, b in zip(rows[0][:5], [0, 64, 128, 192, 255]))
+
+
+def test_trace_option_keeps_the_stencil(tmp_path):
+    report, roots = convert(tmp_path, "sq.png", rb.png([[RED] * 4] * 2), trace_raster=True)
+    svg = (tmp_path / "out-sq.png" / "page-0001.svg").read_text()
+    assert 'd="M 0,0 h 4 v 2 h -4 Z "' in svg and image_node(roots[0]) is None
+
+
+def test_photo_over_the_pixel_budget_is_decoded_reduced(tmp_path):
+    """A 6000 x 4000 JPEG (24 megapixels) is decoded at half size and drawn at its full size."""
+    pil = pytest.importorskip("PIL.Image")
+    source = tmp_path / "big-src.jpg"
+    pil.new("RGB", (6000, 4000), (40, 120, 200)).save(source)
+    report, roots = convert(tmp_path, "big.jpg", source.read_bytes())
+    assert report["warnings"] == ["JPEG image of 6000 x 4000 pixels was decoded at 3000 x 2000 to fit the "
+                                  "20000000-pixel budget"]
+    root = roots[0]
+    assert (root.get("width"), root.get("height")) == ("6000pt", "4000pt")
+    node = image_node(root)
+    assert (node.get("width"), node.get("height")) == ("6000", "4000")
+    width, height, colour, rows = png_pixels(root)
+    assert (width, height, colour) == (3000, 2000, 2)
+    assert all(abs(a - b) <= 2 for a, b in zip(rows[1000][3000:3003], (40, 120, 200)))
