@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "core/page.hpp"
 #include "geospatial/geojson_map.hpp"
+#include "geospatial/map_cut.hpp"
 
 namespace lq {
 
@@ -146,7 +147,7 @@ PathNode map_node(const std::string& id, std::string_view suffix, std::string_vi
   return node;
 }
 
-void append_flag_notices(const MapAccumulator& acc, bool planar, Warnings& notices) {
+void append_flag_notices(const MapAccumulator& acc, bool planar, bool cut, Warnings& notices) {
   if (acc.metadata_hidden)
     notices.emplace_back("feature properties, identifiers, bbox, and foreign metadata are not shown");
   if (acc.extra_ordinates) notices.emplace_back("GeoJSON altitude and additional coordinate dimensions were ignored");
@@ -155,8 +156,8 @@ void append_flag_notices(const MapAccumulator& acc, bool planar, Warnings& notic
     notices.emplace_back("GeoJSON polygon rings with fewer than three positions were omitted");
   }
   // A planar preview has no antimeridian and clamps no latitude.
-  if (acc.antimeridian_jumps && !planar)
-    notices.emplace_back("segments crossing the antimeridian are drawn as straight projected lines");
+  if (acc.antimeridian_jumps && !planar && cut)
+    notices.emplace_back("lines and polygon rings crossing the antimeridian were cut at \u00B1180\u00B0");
   if (acc.latitudes_clamped && !planar)
     notices.emplace_back("latitudes beyond \u00B185.051129\u00B0 were clamped for Web Mercator");
   if (acc.longitudes_normalised) {
@@ -191,7 +192,11 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
                       " longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not "
                       "applied");
   }
-  append_flag_notices(acc, planar, notices);
+  // Overlapping polygons must not cancel each other's fill: rings are oriented for the
+  // nonzero rule, and on a geographic map what crosses the antimeridian is cut there.
+  geo::orient_polygon_rings(acc);
+  const bool cut = !planar && geo::cut_at_antimeridian(acc);
+  append_flag_notices(acc, planar, cut, notices);
   const std::string id = ascii_lower(format_id);
 
   const ProjectedBounds bounds = projected_map_bounds(acc, project);
@@ -229,7 +234,7 @@ ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view for
                      " positions";
   for (const std::string& notice : notices) add_warning_str(page, notice);
   if (!polygons_d.empty()) {
-    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "evenodd",
+    page.nodes.emplace_back(map_node(id, "polygons", "polygon", std::move(polygons_d), "nonzero",
                                      solid_paint("#BFDBFE", 1), map_stroke("#2563EB", 1.5)));
   }
   if (!lines_d.empty()) {

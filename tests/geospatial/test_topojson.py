@@ -5,7 +5,7 @@ import json
 
 import pytest
 
-from map_helpers import PROJECTION, error_of, map_page, marker_points, subpaths
+from map_helpers import PROJECTION, error_of, filled_at, map_page, marker_points, subpaths
 
 NOTICES = ["TopoJSON object properties, identifiers, bounding boxes, and topology metadata are omitted",
            "TopoJSON coordinates are treated as WGS 84 longitude/latitude; no CRS metadata or reprojection is available"]
@@ -51,13 +51,45 @@ def test_stitched_arcs_share_their_endpoint_once_and_reverse(tmp_path):
     assert back == line[::-1]
 
 
-def test_reversed_ring_is_the_same_ring_backwards(tmp_path):
+def test_reversed_ring_is_the_same_ring(tmp_path):
+    # The arc walked backwards gives the same ring, which the page draws in the orientation its
+    # fill needs (outer rings one way, holes the other), whichever way the topology ran it.
     loop = [[[0, 0], [4, 0], [4, 4], [0, 0]]]
     _, _, f = map_page(tmp_path, "f.json", topology({"a": {"type": "Polygon", "arcs": [[0]]}}, loop))
     _, _, b = map_page(tmp_path, "b.json", topology({"a": {"type": "Polygon", "arcs": [[-1]]}}, loop))
     [ring_f] = subpaths(f["topojson-polygons"].get("d"))
     [ring_b] = subpaths(b["topojson-polygons"].get("d"))
-    assert ring_b == ring_f[::-1]
+    assert sorted(ring_b) == sorted(ring_f)
+    assert ring_b == ring_f or ring_b == ring_f[::-1]
+
+
+def test_overlapping_objects_keep_their_fill_and_holes_stay_holes(tmp_path):
+    # A square with a smaller square inside it (two objects, as countries over land), and a
+    # third polygon with a hole: the inner square is painted, the hole is not.
+    arcs = [[[0, 0], [10, 0], [10, 10], [0, 10], [0, 0]],
+            [[3, 3], [6, 3], [6, 6], [3, 6], [3, 3]],
+            [[20, 0], [30, 0], [30, 10], [20, 10], [20, 0]],
+            [[23, 3], [23, 6], [26, 6], [26, 3], [23, 3]]]
+    objects = {"land": {"type": "Polygon", "arcs": [[0]]},
+               "country": {"type": "Polygon", "arcs": [[1]]},
+               "lake_shore": {"type": "Polygon", "arcs": [[2], [3]]}}
+    _, _, nodes = map_page(tmp_path, "o.json", topology(objects, arcs))
+    node = nodes["topojson-polygons"]
+    rings = subpaths(node.get("d"))
+    xs = sorted({x for ring in rings for x, _ in ring})
+    ys = sorted({y for ring in rings for _, y in ring})
+
+    def page_point(lon, lat):
+        # The page is linear in longitude; latitudes this small are near enough linear too.
+        px = xs[0] + (xs[-1] - xs[0]) * lon / 30
+        py = ys[-1] - (ys[-1] - ys[0]) * lat / 10
+        return px, py
+
+    assert filled_at(node, *page_point(1.5, 1.5))    # the land only
+    assert filled_at(node, *page_point(4.5, 4.5))    # the country over the land
+    assert filled_at(node, *page_point(21.5, 1.5))   # the holed polygon
+    assert not filled_at(node, *page_point(24.5, 4.5))  # its hole
+    assert not filled_at(node, *page_point(15, 5))   # between them
 
 
 def test_features_follow_the_object_names_in_byte_order(tmp_path):
