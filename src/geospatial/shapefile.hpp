@@ -11,6 +11,7 @@
 
 #include "core/converter.hpp"
 #include "geospatial/geojson_map.hpp"
+#include "geospatial/wkt_crs.hpp"
 
 namespace lq {
 
@@ -45,7 +46,14 @@ struct ShapefileValue {
   GeoJsonValue collection;
   Warnings notices;
 };
-Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp);
+// `crs`, when given, turns the stored positions into longitude/latitude before their bounds
+// are checked.
+Result<ShapefileValue> read_shp_records(std::span<const std::uint8_t> shp, const WktCrs* crs = nullptr);
+
+// The system of a .prj text: nothing for WGS 84 in degrees (drawn as it is), a geographic or
+// Transverse Mercator system with its notice appended, or an Unsupported error that names
+// the projection method when there is one.
+Result<std::optional<WktCrs>> read_prj_crs(std::string_view text, Warnings& notices);
 
 // The SHP bytes drawn without sidecars (the fuzz target's entry): as convert_shapefile with
 // no sidecar present.

@@ -10,7 +10,7 @@ import pytest
 
 from lanternquill import _native
 
-from geospatial.shp_helpers import multipoint_content, point_content, poly_content, shp, square
+from geospatial.shp_helpers import multipoint_content, point_content, poly_content, shp, square, transverse_mercator
 from map_helpers import page_warnings, subpaths, SVG
 import xml.etree.ElementTree as ET
 
@@ -282,3 +282,55 @@ def test_a_large_outer_ring_with_many_holes_finishes_quickly(tmp_path):
     assert len(subpaths(polygon.get("d"))) == 61
     warnings = page_warnings(ET.fromstring(pages[0]))
     assert not any("without a containing outer ring" in w for w in warnings)
+
+
+# One polygon near New York stored in five systems, as GDAL writes their .prj files.
+WGS84_SPHEROID = 'SPHEROID["WGS_1984",6378137.0,298.257223563]'
+GRS80_SPHEROID = 'SPHEROID["GRS_1980",6378137.0,298.257222101]'
+CLARKE_SPHEROID = 'SPHEROID["Clarke_1866",6378206.4,294.9786982]'
+UTM18 = ('PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],'
+         'PARAMETER["Central_Meridian",-75.0],PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],'
+         'UNIT["Meter",1.0]]')
+CRS_PRJ = {
+    4326: None,
+    4267: 'GEOGCS["GCS_North_American_1927",DATUM["D_North_American_1927",%s],PRIMEM["Greenwich",0.0],'
+          'UNIT["Degree",0.0174532925199433]]' % CLARKE_SPHEROID,
+    4269: 'GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",%s],PRIMEM["Greenwich",0.0],'
+          'UNIT["Degree",0.0174532925199433]]' % GRS80_SPHEROID,
+    32618: 'PROJCS["WGS_1984_UTM_Zone_18N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",%s],PRIMEM["Greenwich",0.0],'
+           'UNIT["Degree",0.0174532925199433]],%s' % (WGS84_SPHEROID, UTM18),
+    26918: 'PROJCS["NAD_1983_UTM_Zone_18N",GEOGCS["GCS_North_American_1983",DATUM["D_North_American_1983",%s],'
+           'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],%s' % (GRS80_SPHEROID, UTM18),
+}
+TRACT = [(-74.3, 40.5), (-74.3, 40.9), (-73.7, 40.9), (-73.7, 40.5), (-74.3, 40.5)]
+
+
+def page_points(page):
+    _, found = nodes(page)
+    return [p for ring in subpaths(found["shapefile-polygons"].get("d")) for p in ring]
+
+
+@pytest.mark.parametrize("epsg", [4326, 4267, 4269, 32618, 26918])
+def test_a_polygon_in_any_supported_crs_gives_the_page_of_its_longitude_latitude(tmp_path, epsg):
+    prj = CRS_PRJ[epsg]
+    ring = TRACT
+    if epsg in (32618, 26918):
+        a, inv_f = (6378137.0, 298.257223563) if epsg == 32618 else (6378137.0, 298.257222101)
+        ring = [transverse_mercator(lon, lat, a, inv_f, -75.0) for lon, lat in TRACT]
+    data, _ = shp(5, [poly_content([ring])])
+    _, twin = run(tmp_path / "wgs84", shp(5, [poly_content([TRACT])])[0], {"prj": WGS84_PRJ})
+    report, pages = run(tmp_path / str(epsg), data, {"prj": prj or WGS84_PRJ})
+    ours, theirs = page_points(pages[0]), page_points(twin[0])
+    assert len(ours) == len(theirs)
+    assert max(max(abs(a[0] - b[0]), abs(a[1] - b[1])) for a, b in zip(ours, theirs)) < 1
+    if prj is not None:
+        name = prj.split('"')[1]
+        assert any(("Shapefile CRS '%s'" % name) in w for w in report["warnings"])
+
+
+def test_a_projection_other_than_transverse_mercator_is_refused_by_its_method(tmp_path):
+    prj = CRS_PRJ[32618].replace("Transverse_Mercator", "Lambert_Conformal_Conic")
+    data, _ = shp(5, [poly_content([TRACT])])
+    assert fails(tmp_path, data, {"prj": prj}) == (
+        "Shapefile projection method 'Lambert_Conformal_Conic' cannot be converted for map preview; "
+        "reproject to longitude/latitude first")
