@@ -144,7 +144,15 @@ Result<std::size_t> validate_zm_blocks(std::span<const std::uint8_t> content, st
     }
     return offset;
   }
-  if (is_m_type(type)) return read_ordinate_block(content, offset, count, false, "measure");
+  if (is_m_type(type)) {
+    LQ_ASSIGN_OR_RETURN(offset, read_ordinate_block(content, offset, count, false, "measure"));
+    // Some writers give M records a second whole ordinate block (Z and M both); it is read,
+    // checked and dropped like the first. Any other leftover stays an error.
+    if (content.size() - offset == 16 + 8 * count) {
+      LQ_ASSIGN_OR_RETURN(offset, read_ordinate_block(content, offset, count, false, "measure"));
+    }
+    return offset;
+  }
   return offset;
 }
 

@@ -334,3 +334,29 @@ def test_a_projection_other_than_transverse_mercator_is_refused_by_its_method(tm
     assert fails(tmp_path, data, {"prj": prj}) == (
         "Shapefile projection method 'Lambert_Conformal_Conic' cannot be converted for map preview; "
         "reproject to longitude/latitude first")
+
+
+def ordinate_block(values):
+    return struct.pack("<2d", min(values), max(values)) + struct.pack("<%dd" % len(values), *values)
+
+
+ZM = "Shapefile Z and measure ordinates were validated and omitted from the 2D preview"
+
+
+@pytest.mark.parametrize("tail, message", [
+    (ordinate_block([5, 6]) + ordinate_block([1, 2]), None),
+    (ordinate_block([5, 6]) + ordinate_block([1, 2]) + b"\0" * 8, "PolyLine/Polygon record has trailing bytes"),
+    (ordinate_block([5, 6]) + ordinate_block([1, 2])[:24], "PolyLine/Polygon record has trailing bytes"),
+    (ordinate_block([5, 6]) + ordinate_block([1, float("inf")]), "measure ordinate is infinite"),
+])
+def test_a_polylinem_record_with_z_and_m_blocks_is_read(tmp_path, tail, message):
+    # Shape type 23 holding two whole ordinate blocks after its points, as some writers give
+    # PolyLineM records that carry both Z and M.
+    data, index = shp(23, [poly_content([[(1, 2), (3, 4)]], shape_type=23, zm=tail)])
+    if message is not None:
+        assert fails(tmp_path, data, {"shx": index}) == "invalid Shapefile: " + message
+        return
+    report, pages = run(tmp_path, data, {"shx": index})
+    _, found = nodes(pages[0])
+    assert len(subpaths(found["shapefile-lines"].get("d"))[0]) == 2
+    assert ZM in report["warnings"]
