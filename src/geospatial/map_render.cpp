@@ -46,6 +46,7 @@ struct MapFit {
 using MapProjection = ProjectedPoint (*)(GeoPosition);
 
 ProjectedPoint project_planar(GeoPosition position) { return {position.lon, position.lat}; }
+ProjectedPoint project_planar_y_down(GeoPosition position) { return {position.lon, -position.lat}; }
 
 struct ProjectedBounds {
   double min_x = std::numeric_limits<double>::infinity();
@@ -176,17 +177,35 @@ ProjectedPoint project_web_mercator(GeoPosition position) {
 
 ConvertResult render_geojson_map(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
                                  std::string_view kind_label, Warnings notices, PageSink& sink) {
+  MapRenderOptions options;
+  options.planar = kind_label == kPlanarLabel;
+  return render_geojson_map_with(value, format_id, title, kind_label, std::move(notices), options, sink);
+}
+
+ConvertResult render_geojson_map_with(const GeoJsonValue& value, std::string_view format_id, std::string_view title,
+                                      std::string_view kind_label, Warnings notices, const MapRenderOptions& options,
+                                      PageSink& sink) {
   MapAccumulator acc;
+  // OpenDRIVE has already mapped its metres into degree range, and the walk checks it there.
+  acc.planar = options.planar && kind_label != kPlanarLabel;
+  acc.max_positions = options.max_positions;
   LQ_TRY(collect_map_geometry(value, acc));
   if (acc.position_count == 0) {
     return ConvertError::invalid(std::string(kind_label) + " contains no renderable geometry positions");
   }
-  const bool planar = kind_label == kPlanarLabel;
-  const MapProjection project = planar ? project_planar : project_web_mercator;
-  if (planar) {
+  const bool planar = options.planar;
+  const MapProjection project = !planar          ? project_web_mercator
+                                : options.y_down ? project_planar_y_down
+                                                 : project_planar;
+  if (kind_label == kPlanarLabel) {
     notices.emplace_back(
         "OpenDRIVE local metre coordinates are normalized for a planar preview; Web Mercator and geographic CRS "
         "transforms are not applied");
+  } else if (planar) {
+    notices.push_back(std::string(kind_label) +
+                      " coordinates lie outside longitude/latitude bounds and were drawn as planar units without a "
+                      "CRS" +
+                      (options.y_down ? ", y pointing down" : ", y pointing up"));
   } else {
     notices.push_back(std::string(kind_label) +
                       " longitude/latitude is projected with Web Mercator; altitude and custom CRS transforms are not "

@@ -112,7 +112,6 @@ CASES = [
     (shp(1, [point_content(1, 2), point_content(3, 4)], numbers=[1, 3])[0],
      "invalid Shapefile: record number 3 is not the expected 2"),
     (shp(1, [point_content(1, 2) + b"\0\0"])[0], "invalid Shapefile: Point record has trailing bytes"),
-    (shp(1, [point_content(200, 2)])[0], "Shapefile coordinate is outside WGS 84 longitude/latitude bounds"),
     (shp(1, [point_content(float("nan"), 2)])[0], "invalid Shapefile: coordinate is not finite"),
     (shp(11, [point_content(1, 2, 11, struct.pack("<di", 0, 0))])[0],
      "invalid Shapefile: PointZ record has an invalid length"),
@@ -160,7 +159,8 @@ def test_pointz_lengths_and_bounds(tmp_path):
         data, _ = shp(11, [point_content(180.0, -90.0, 11, extra)])
         run(tmp_path / str(len(extra)), data)
     data, _ = shp(1, [point_content(180.0000001, 0)])
-    assert fails(tmp_path, data) == "Shapefile coordinate is outside WGS 84 longitude/latitude bounds"
+    assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
+        "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
 
 
 def test_multipoint_with_no_points_is_an_empty_feature(tmp_path):
@@ -360,3 +360,25 @@ def test_a_polylinem_record_with_z_and_m_blocks_is_read(tmp_path, tail, message)
     _, found = nodes(pages[0])
     assert len(subpaths(found["shapefile-lines"].get("d"))[0]) == 2
     assert ZM in report["warnings"]
+
+
+PLANAR = "Shapefile coordinates lie outside longitude/latitude bounds and were drawn as planar units without a CRS, y pointing up"
+
+
+def test_metres_without_a_prj_are_drawn_as_planar_units(tmp_path):
+    # A national-grid square in metres and no .prj: drawn in a planar frame, north up.
+    ring = [(500000, 6000000), (500000, 6001000), (501000, 6001000), (501000, 6000000), (500000, 6000000)]
+    data, index = shp(5, [poly_content([ring]), poly_content([[(x + 2000, y) for x, y in ring]])])
+    report, pages = run(tmp_path, data, {"shx": index})
+    assert PLANAR in report["warnings"]
+    assert "Shapefile .prj file is missing; coordinates are drawn as planar units" in report["warnings"]
+    _, found = nodes(pages[0])
+    rings = subpaths(found["shapefile-polygons"].get("d"))
+    # Two squares, equal in size, side by side along x, square on the page (no Mercator stretch).
+    widths = [max(x for x, _ in r) - min(x for x, _ in r) for r in rings]
+    heights = [max(y for _, y in r) - min(y for _, y in r) for r in rings]
+    assert len(rings) == 2 and abs(widths[0] - heights[0]) < 0.01 and abs(widths[0] - widths[1]) < 0.01
+    assert min(x for x, _ in rings[1]) > max(x for x, _ in rings[0])
+    # The same square with a WGS 84 .prj stays refused.
+    assert fails(tmp_path / "prj", data, {"prj": WGS84_PRJ}) == (
+        "Shapefile coordinate is outside WGS 84 longitude/latitude bounds")
