@@ -17,16 +17,28 @@ def one_page(tmp_path, pairs, name="drawing.dxf", **kw):
     return report, pages[0]
 
 
+def fit(box):
+    """(scale, margin) of the page fit: the larger side plus 5 % on each side is 1200 points."""
+    span = max(box[2] - box[0], box[3] - box[1]) or 1
+    return 1200 / (1.1 * span), 0.05 * span
+
+
+def page_xy(box, x, y):
+    s, m = fit(box)
+    return [s * (m + x - box[0]), s * (m + box[3] - y)]
+
+
 def test_line_fits_the_page_and_flips_y(tmp_path):
     report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 100, 50)))
     page = report["pages"][0]
-    assert (page["width_points"], page["height_points"]) == (1200, 700)
+    assert page["width_points"] == 1200 and page["height_points"] == pytest.approx(1200 * 60 / 110)
     assert report["source_format"] == "dxf"
     assert "<title>CAD Drawing</title>" in svg
     (d, attrs), = paths(svg)
-    assert d == "M 100 600 L 1100 100"
-    # 0.25 mm at scale 10, capped at 8 points; round caps and joins, miter limit 4
-    assert 'stroke-width="7.08661"' in attrs and 'stroke-linecap="round"' in attrs
+    box = (0, 0, 100, 50)
+    assert numbers(d) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 100, 50), abs=1e-4)
+    # 0.25 mm is 0.71 points on the sheet, raised to 0.75; round caps and joins, miter limit 4
+    assert 'stroke-width="0.75"' in attrs and 'stroke-linecap="round"' in attrs
     assert 'stroke-miterlimit="4"' in attrs
 
 
@@ -94,7 +106,7 @@ def test_layer_groups_sort_by_bytes_and_ids_are_sanitised(tmp_path):
     ("Continuous", [], None),
     ("DASHDOT", [], "6 3"),
     ("CENTER2", [], "12 3 3 3"),
-    ("MINE", [("MINE", [5, -2.5, 0])], "50 25 1"),  # page scale 10, each at least 1
+    ("MINE", [("MINE", [5, -2.5, 0])], "54.54545 27.27273 1"),  # page scale 1200 / 110, each at least 1
     ("EMPTY", [("EMPTY", [])], None),
 ])
 def test_dash_arrays(tmp_path, linetype, table, dashes):
@@ -116,8 +128,8 @@ def test_lineweight_scales_and_clamps(tmp_path):
     entities = dx.line(0, 0, 1000, 1000, layer="W") + dx.line(0, 0, 1000, 0, layer="W", lineweight=200)
     _, svg = one_page(tmp_path, dx.drawing(entities, tables=tables))
     widths = re.findall(r'stroke-width="([^"]*)"', svg)
-    # scale 1200 / 1100: 0.25 mm -> 0.75 (raised), 2 mm -> 6.18
-    assert widths == ["0.77309", "6.18468"]
+    # widths on the sheet, whatever the scale: 0.25 mm -> 0.75 (raised), 2 mm -> 5.67
+    assert widths == ["0.75", "5.66929"]
 
 
 @pytest.mark.parametrize("start,end", [(0, None), (45, 45), (10, 370)])
@@ -131,7 +143,10 @@ def test_arc_of_a_whole_turn_is_two_half_arcs(tmp_path, start, end):
 def test_arc_without_end_angle_runs_to_360(tmp_path):
     _, svg = one_page(tmp_path, dx.drawing(dx.arc(0, 0, 10, 45)))
     d, = path_data(svg)
-    assert re.fullmatch(r"M \S+ \S+ A 100 100 0 1 0 300 200", d)
+    # radius 10 at scale 1200 / 22: the arc from 45 degrees ends at 0 degrees, (10, 0)
+    r = 1200 / 22 * 10
+    assert re.fullmatch(r"M \S+ \S+ A %s %s 0 1 0 \S+ \S+" % (re.escape("%.5f" % r), re.escape("%.5f" % r)), d)
+    assert numbers(d)[-2:] == pytest.approx(page_xy((-10, -10, 10, 10), 10, 0), abs=1e-4)
 
 
 def test_arc_across_zero_and_its_bounds(tmp_path):
@@ -196,7 +211,9 @@ def test_solid_corner_order_and_point(tmp_path):
     solid, point = paths(svg)
     # first, second, fourth, third: a square, not a bow tie
     xs_ys = numbers(solid[0])
-    assert xs_ys == [100, 200, 200, 200, 200, 100, 100, 100]
+    box = (0, 0, 10, 10)
+    corners = page_xy(box, 0, 0) + page_xy(box, 10, 0) + page_xy(box, 10, 10) + page_xy(box, 0, 10)
+    assert xs_ys == pytest.approx(corners, abs=1e-4)
     assert 'fill="#FF0000"' in solid[1]
     assert point[0].count(" A ") == 2 and 'fill="#000000"' in point[1]
 
@@ -216,7 +233,9 @@ def test_hatch_polyline_boundary_is_filled(tmp_path):
              (20, 10), (42, 0), (97, 0), (75, 0), (76, 1), (98, 1), (10, 5), (20, 5)]
     _, svg = one_page(tmp_path, dx.drawing(pairs + dx.line(0, 0, 10, 10)))
     hatch = paths(svg)[0]
-    assert numbers(hatch[0]) == [100, 200, 200, 200, 100, 100]  # the seed point is not a vertex
+    box = (0, 0, 10, 10)
+    # the seed point is not a vertex
+    assert numbers(hatch[0]) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 10, 0) + page_xy(box, 0, 10), abs=1e-4)
     assert hatch[0].endswith(" Z") and 'fill="#FF0000"' in hatch[1]
 
 
@@ -308,7 +327,9 @@ def test_case_folded_insert_takes_part_in_the_bounds(tmp_path):
     door = dx.block("Door", dx.line(0, 0, 100, 50))
     report, svg = one_page(tmp_path, blocks_drawing([door], dx.insert("DOOR")))
     assert report["warnings"] == []
-    assert path_data(svg) == ["M 100 600 L 1100 100"]
+    d, = path_data(svg)
+    box = (0, 0, 100, 50)
+    assert numbers(d) == pytest.approx(page_xy(box, 0, 0) + page_xy(box, 100, 50), abs=1e-4)
 
 
 def test_dimension_block_or_text(tmp_path):
@@ -338,7 +359,7 @@ def test_empty_drawing_uses_the_default_viewport(tmp_path):
 def test_huge_and_non_finite_coordinates_stay_off_the_page_size(tmp_path, value):
     report, svg = one_page(tmp_path, dx.drawing(dx.line(0, 0, 10, 10) + dx.line(value, value, 0, 0)))
     page = report["pages"][0]
-    assert page["width_points"] == 400 and page["height_points"] == 400  # the extent of the finite line
+    assert page["width_points"] == 1200 and page["height_points"] == 1200  # the extent of the finite line
     assert all(len(v) < 20 for v in re.findall(r"[\d.]+", " ".join(path_data(svg))))
 
 
@@ -375,3 +396,16 @@ def test_invalid_utf8_in_text_is_not_an_os_error(tmp_path):
     data = dx.ascii_dxf(dx.drawing([(0, "MTEXT"), (8, "0"), (1, "X")] + dx.line(0, 0, 1, 1))).replace(b"1\nX", b"1\n\xff\xfe")
     report, pages = convert(tmp_path, "latin.dxf", data)
     assert texts(pages[0]) == ["ÿþ"]
+
+
+def test_a_small_symbol_fills_its_page_with_thin_strokes(tmp_path):
+    # One 10 x 10 square of four LINEs: it fills most of the page, and its strokes (0.25 mm
+    # on the sheet) are under 2 % of its side, not a sixth of it.
+    square = dx.line(0, 0, 10, 0) + dx.line(10, 0, 10, 10) + dx.line(10, 10, 0, 10) + dx.line(0, 10, 0, 0)
+    report, svg = one_page(tmp_path, dx.drawing(square))
+    page = report["pages"][0]
+    xs = [v for d in path_data(svg) for v in numbers(d)[0::2]]
+    side = max(xs) - min(xs)
+    assert side > 0.8 * page["width_points"]
+    widths = [float(w) for w in re.findall(r'stroke-width="([^"]*)"', svg)]
+    assert len(widths) == 4 and max(widths) < 0.02 * side

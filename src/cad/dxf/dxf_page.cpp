@@ -152,12 +152,17 @@ Page build_dxf_page(const DxfDrawing& drawing, Warnings& warnings) {
     bounds = {0, 0, 800, 600};
     warnings.emplace_back(kDxfNoBoundsWarning);
   }
-  const double w = std::max(std::max(bounds.max_x - bounds.min_x, 0.0), 1.0);
-  const double h = std::max(std::max(bounds.max_y - bounds.min_y, 0.0), 1.0);
-  double m = 0.05 * std::max(w, h);
-  if (!(m > 10)) m = 10;
-  const double page_w = w + 2 * m, page_h = h + 2 * m;
-  const double s = std::clamp(1200.0 / std::max(page_w, page_h), 0.001, 10.0);
+  // The extent fills the page: its larger side plus a margin of 5 % of it on each side is
+  // 1200 points, however small or large the drawing is (a symbol of a few units is drawn as
+  // large as a sheet). A drawing without extent (one point) is given one unit.
+  const double w = std::max(bounds.max_x - bounds.min_x, 0.0);
+  const double h = std::max(bounds.max_y - bounds.min_y, 0.0);
+  double span = std::max(w, h);
+  if (!(span > 0)) span = 1;
+  const double m = 0.05 * span;
+  const double page_w = std::max(w, span * 1e-6) + 2 * m, page_h = std::max(h, span * 1e-6) + 2 * m;
+  double s = 1200.0 / std::max(page_w, page_h);
+  if (!std::isfinite(s) || s < 0.001) s = 0.001;
   Page page = new_page(1, "dxf", std::max(page_w * s, 400.0), std::max(page_h * s, 400.0));
   page.title = "CAD Drawing";
   const PageView view{s, m, bounds.min_x, bounds.max_y};

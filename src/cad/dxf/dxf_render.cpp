@@ -79,7 +79,9 @@ template <class E>
 double stroke_width(const E& e, const RenderContext& ctx) {
   std::optional<double> mm = own_lineweight(e);
   if (!mm) mm = ctx.layer.lineweight_mm;
-  const double w = mm.value_or(0.25) * 72.0 / 25.4 * ctx.length_scale;
+  // A line weight is a width on the sheet: in points on the fitted page, whatever the
+  // drawing's scale, as plotters draw it.
+  const double w = mm.value_or(0.25) * 72.0 / 25.4;
   return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
 }
 
@@ -131,7 +133,7 @@ PathNode filled_path(std::string d, std::string color) {
 
 // Outline width of hatch loops and leaders: the layer's line weight or 0.25 mm.
 double outline_width(const RenderContext& ctx) {
-  const double w = (ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4) * ctx.length_scale;
+  const double w = ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4;
   return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
 }
 
