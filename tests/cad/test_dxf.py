@@ -343,7 +343,7 @@ def test_dimension_block_or_text(tmp_path):
 
 
 def test_unknown_kinds_are_skipped_and_the_rest_drawn(tmp_path):
-    pairs = [(0, "3DFACE"), (8, "0"), (10, 0), (20, 0)] + dx.line(0, 0, 1, 1) + [(0, "LINE "), (10, 5)]
+    pairs = [(0, "3DSOLID"), (8, "0"), (10, 0), (20, 0)] + dx.line(0, 0, 1, 1) + [(0, "LINE "), (10, 5)]
     _, svg = one_page(tmp_path, dx.drawing(pairs))
     assert len(path_data(svg)) == 1
 
@@ -409,3 +409,31 @@ def test_a_small_symbol_fills_its_page_with_thin_strokes(tmp_path):
     assert side > 0.8 * page["width_points"]
     widths = [float(w) for w in re.findall(r'stroke-width="([^"]*)"', svg)]
     assert len(widths) == 4 and max(widths) < 0.02 * side
+
+
+def face3d(corners, flags=None):
+    pairs = [(0, "3DFACE"), (8, "0")]
+    for i, (x, y, z) in enumerate(corners):
+        pairs += [(10 + i, x), (20 + i, y), (30 + i, z)]
+    return pairs + ([(70, flags)] if flags is not None else [])
+
+
+def subpaths_of(d):
+    return [numbers(part) for part in d.split("M")[1:]]
+
+
+@pytest.mark.parametrize("corners, flags, edges", [
+    # four corners at different Z: a closed outline of four edges projected on XY
+    ([(0, 0, 0), (10, 0, 5), (10, 10, -3), (0, 10, 8)], None, [[(0, 0), (10, 0), (10, 10), (0, 10), (0, 0)]]),
+    # three corners: the fourth is the third, a triangle
+    ([(0, 0, 1), (10, 0, 2), (0, 10, 3)], None, [[(0, 0), (10, 0), (0, 10), (0, 10), (0, 0)]]),
+    # edges 2 and 4 invisible (bits 2 and 8): the first and third edges only
+    ([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)], 10, [[(0, 0), (10, 0)], [(10, 10), (0, 10)]]),
+])
+def test_3dface_edges_are_drawn_projected_on_xy(tmp_path, corners, flags, edges):
+    report, svg = one_page(tmp_path, dx.drawing(face3d(corners, flags)))
+    assert "no valid 2D visible bounds" not in " ".join(report["warnings"])
+    d, = path_data(svg)
+    box = (0, 0, 10, 10)
+    expected = [[v for x, y in edge for v in page_xy(box, x, y)] for edge in edges]
+    assert [pytest.approx(e, abs=1e-4) for e in expected] == subpaths_of(d)

@@ -118,6 +118,16 @@ void apply_solid(DxfSolid& e, const DxfGroupPair& p) {
   if (p.code >= 20 && p.code <= 23) e.corners[p.code - 20].y = real_or(p.value, 0);
 }
 
+void apply_face3d(DxfFace3D& e, const DxfGroupPair& p) {
+  if (apply_style(e, p, true, true)) return;
+  if (p.code >= 10 && p.code <= 13) e.corners[p.code - 10].x = real_or(p.value, 0);
+  if (p.code >= 20 && p.code <= 23) e.corners[p.code - 20].y = real_or(p.value, 0);
+  if (p.code == 13 || p.code == 23) e.has_fourth = true;
+  if (p.code == 70) {
+    if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX)) e.invisible_edges = *flags & 15;
+  }
+}
+
 void apply_mtext(DxfMText& e, const DxfGroupPair& p) {
   if (apply_style(e, p, false, false)) return;
   switch (p.code) {
@@ -305,6 +315,20 @@ PairResult skip_entity(DxfPairReader& reader) {
 
 }  // namespace
 
+namespace {
+
+PairResult read_face3d(DxfPairReader& reader, std::vector<DxfEntity>& target) {
+  PairResult next = read_record(reader, target, DxfFace3D{}, apply_face3d);
+  if (next && !target.empty()) {
+    if (auto* face = std::get_if<DxfFace3D>(&target.back().v); face != nullptr && !face->has_fourth) {
+      face->corners[3] = face->corners[2];
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
 PairResult parse_dxf_entity(DxfPairReader& reader, std::string_view type_name, std::vector<DxfEntity>& target) {
   if (target.size() >= kDxfMaxEntities) {
     return ConvertError::limit("DXF exceeds safety limit of " + std::to_string(kDxfMaxEntities) + " entities");
@@ -319,6 +343,7 @@ PairResult parse_dxf_entity(DxfPairReader& reader, std::string_view type_name, s
   if (n == "LWPOLYLINE") return parse_lwpolyline(reader, target);
   if (n == "SPLINE") return parse_spline(reader, target);
   if (n == "SOLID" || n == "TRACE") return read_record(reader, target, DxfSolid{}, apply_solid);
+  if (n == "3DFACE") return read_face3d(reader, target);
   if (n == "TEXT") return parse_text(reader, target);
   if (n == "MTEXT") return read_record(reader, target, DxfMText{}, apply_mtext);
   if (n == "INSERT") return parse_insert(reader, target);

@@ -86,6 +86,14 @@ struct DxfSpline : DxfEntityStyle {
 struct DxfSolid : DxfEntityStyle {
   DxfPoint corners[4];  // in DXF order: (10, 20), (11, 21), (12, 22), (13, 23)
 };
+// A 3DFACE drawn as its edges projected on XY. The fourth corner defaults to the third (a
+// triangle); bits 1, 2, 4 and 8 of `invisible_edges` hide the edges that start at corners
+// 1 to 4.
+struct DxfFace3D : DxfEntityStyle {
+  DxfPoint corners[4];
+  bool has_fourth = false;
+  int invisible_edges = 0;
+};
 struct DxfText : DxfEntityStyle {
   std::string text;
   double x = 0, y = 0, height = 2.5, rotation = 0;
@@ -122,7 +130,7 @@ struct DxfLeader : DxfEntityStyle {
 
 struct DxfEntity {
   std::variant<DxfLine, DxfPointEntity, DxfCircle, DxfArc, DxfEllipse, DxfPolyline, DxfSpline, DxfSolid, DxfText,
-               DxfMText, DxfInsert, DxfHatch, DxfDimension, DxfLeader>
+               DxfMText, DxfInsert, DxfHatch, DxfDimension, DxfLeader, DxfFace3D>
       v;
 };
 

@@ -72,7 +72,7 @@ struct BoundsWalk {
             for (const DxfVertex& v : e.vertices) bounds.add(t, v.x, v.y);
           } else if constexpr (std::is_same_v<E, DxfSpline>) {
             for (const DxfPoint& p : e.control_points) bounds.add(t, p.x, p.y);
-          } else if constexpr (std::is_same_v<E, DxfSolid>) {
+          } else if constexpr (std::is_same_v<E, DxfSolid> || std::is_same_v<E, DxfFace3D>) {
             for (const DxfPoint& p : e.corners) bounds.add(t, p.x, p.y);
           } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
             bounds.add(t, e.x, e.y), bounds.add(t, e.x + 2 * e.height, e.y + e.height);

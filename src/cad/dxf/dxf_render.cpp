@@ -55,7 +55,8 @@ void append_pt(std::string& d, PagePt p) {
 template <class E>
 std::optional<double> own_lineweight(const E& e) {
   if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
-                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfSpline>) {
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfSpline> ||
+                std::is_same_v<E, DxfFace3D>) {
     return e.lineweight_mm;
   }
   return std::nullopt;
@@ -64,7 +65,7 @@ std::optional<double> own_lineweight(const E& e) {
 template <class E>
 std::optional<std::string> own_linetype(const E& e) {
   if constexpr (std::is_same_v<E, DxfLine> || std::is_same_v<E, DxfCircle> || std::is_same_v<E, DxfArc> ||
-                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline>) {
+                std::is_same_v<E, DxfEllipse> || std::is_same_v<E, DxfPolyline> || std::is_same_v<E, DxfFace3D>) {
     // BYLAYER and BYBLOCK name no pattern of their own: the layer's applies.
     if (e.linetype && *e.linetype != "BYLAYER" && *e.linetype != "BYBLOCK") return e.linetype;
   }
@@ -135,6 +136,28 @@ PathNode filled_path(std::string d, std::string color) {
 double outline_width(const RenderContext& ctx) {
   const double w = ctx.layer.lineweight_mm ? *ctx.layer.lineweight_mm * 72.0 / 25.4 : 18.0 / 25.4;
   return std::min(8.0, std::max(0.75, std::isfinite(w) ? w : 0.75));
+}
+
+// The visible edges of a 3DFACE, projected on XY, as subpaths.
+std::string face3d_data(const RenderContext& ctx, const DxfFace3D& e) {
+  std::string d;
+  bool open = false;
+  for (int i = 0; i < 4; ++i) {
+    if ((e.invisible_edges & (1 << i)) != 0) {
+      open = false;
+      continue;
+    }
+    const DxfPoint& a = e.corners[i];
+    const DxfPoint& b = e.corners[(i + 1) % 4];
+    if (!open) {
+      d += d.empty() ? "M" : " M";
+      append_pt(d, page_point(ctx, a.x, a.y));
+    }
+    d += " L";
+    append_pt(d, page_point(ctx, b.x, b.y));
+    open = true;
+  }
+  return d;
 }
 
 std::string line_data(const RenderContext& ctx, double x1, double y1, double x2, double y2) {
@@ -490,6 +513,9 @@ void render_dxf_entity(const DxfEntity& entity, RenderContext& ctx) {
           }
           d += " Z";
           ctx.nodes.emplace_back(filled_path(std::move(d), resolved_color(e, ctx)));
+        } else if constexpr (std::is_same_v<E, DxfFace3D>) {
+          std::string d = face3d_data(ctx, e);
+          if (!d.empty()) push_stroked(e, ctx, std::move(d));
         } else if constexpr (std::is_same_v<E, DxfText> || std::is_same_v<E, DxfMText>) {
           render_text(e, ctx);
         } else if constexpr (std::is_same_v<E, DxfInsert>) {
