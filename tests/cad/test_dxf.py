@@ -437,3 +437,50 @@ def test_3dface_edges_are_drawn_projected_on_xy(tmp_path, corners, flags, edges)
     box = (0, 0, 10, 10)
     expected = [[v for x, y in edge for v in page_xy(box, x, y)] for edge in edges]
     assert [pytest.approx(e, abs=1e-4) for e in expected] == subpaths_of(d)
+
+
+def ellipse(cx, cy, major, ratio, start=None, end=None, extrusion_z=None):
+    pairs = [(0, "ELLIPSE"), (8, "0"), (10, cx), (20, cy), (30, 0), (11, major[0]), (21, major[1]), (31, 0)]
+    if extrusion_z is not None:
+        pairs += [(210, 0), (220, 0), (230, extrusion_z)]
+    pairs += [(40, ratio)]
+    if start is not None:
+        pairs += [(41, start), (42, end)]
+    return pairs
+
+
+FRAME = sum(([(0, "POINT"), (8, "0"), (10, x), (20, y)]
+             for x, y in [(-20, -20), (20, 20)]), [])
+HALF_PI = math.pi / 2
+
+
+@pytest.mark.parametrize("major, start, end, extrusion_z, first, last, clockwise", [
+    # the first quarter runs counter-clockwise from the major axis to the minor one
+    ((10, 0), 0, HALF_PI, None, (10, 0), (0, 5), False),
+    ((10, 0), math.pi, 3 * HALF_PI, None, (-10, 0), (0, -5), False),
+    # extrusion (0, 0, -1): clockwise as seen from +Z, into the fourth quadrant
+    ((10, 0), 0, HALF_PI, -1, (10, 0), (0, -5), True),
+    # major axis (0, 10): the minor axis is the extrusion x the major, (-5, 0)
+    ((0, 10), 0, HALF_PI, None, (0, 10), (-5, 0), False),
+])
+def test_ellipse_quarters_land_in_their_own_quadrant(tmp_path, major, start, end, extrusion_z, first, last, clockwise):
+    _, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, major, 0.5, start, end, extrusion_z) + FRAME))
+    d = [p for p in path_data(svg) if " A " in p][0]
+    m = re.fullmatch(r"M (\S+) (\S+) A \S+ \S+ \S+ (\d) (\d) (\S+) (\S+)", d)
+    assert m, d
+    box = (-20, -20, 20, 20)
+    assert [float(m.group(1)), float(m.group(2))] == pytest.approx(page_xy(box, *first), abs=1e-3)
+    assert [float(m.group(5)), float(m.group(6))] == pytest.approx(page_xy(box, *last), abs=1e-3)
+    assert m.group(3) == "0"  # a quarter is the small arc
+    # On the page (y down) counter-clockwise in the drawing is sweep 0.
+    assert m.group(4) == ("1" if clockwise else "0")
+
+
+def test_a_whole_ellipse_is_two_half_arcs_and_only_the_arc_is_bounded(tmp_path):
+    _, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, (10, 0), 0.5)))
+    d, = path_data(svg)
+    assert d.count(" A ") == 2 and d.endswith(" Z")
+    # A quarter alone fills the page by its own box (10 x 5), not by the whole ellipse.
+    report, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, (10, 0), 0.5, 0, HALF_PI)), name="quarter.dxf")
+    page = report["pages"][0]
+    assert page["width_points"] == 1200 and page["height_points"] == pytest.approx(1200 * 6 / 11, rel=1e-3)

@@ -108,6 +108,7 @@ void apply_ellipse(DxfEllipse& e, const DxfGroupPair& p) {
     case 40: e.ratio = real_or(p.value, 1); break;
     case 41: e.start_param = real_or(p.value, 0); break;
     case 42: e.end_param = real_or(p.value, 2 * std::numbers::pi); break;
+    case 230: e.extrusion_z = real_or(p.value, 1); break;
     default: break;
   }
 }
@@ -410,3 +411,23 @@ PairResult parse_dxf_blocks_section(DxfPairReader& reader, MaybePair first, DxfD
 }
 
 }  // namespace lq::dxf
+
+namespace lq {
+
+DxfPoint dxf_ellipse_point(const DxfEllipse& e, double t) {
+  const double turn = e.extrusion_z < 0 ? -1.0 : 1.0;
+  const double nx = -e.major_y * e.ratio * turn;
+  const double ny = e.major_x * e.ratio * turn;
+  return {e.cx + std::cos(t) * e.major_x + std::sin(t) * nx, e.cy + std::cos(t) * e.major_y + std::sin(t) * ny};
+}
+
+std::pair<double, double> dxf_ellipse_sweep(const DxfEllipse& e) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  double sweep = std::fmod(e.end_param - e.start_param, kTurn);
+  if (!std::isfinite(sweep)) return {0, kTurn};
+  if (sweep < 0) sweep += kTurn;
+  if (!(sweep > 1e-9)) sweep = kTurn;
+  return {e.start_param, sweep};
+}
+
+}  // namespace lq

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -74,7 +75,17 @@ struct DxfArc : DxfEntityStyle {
 struct DxfEllipse : DxfEntityStyle {
   double cx = 0, cy = 0, major_x = 1, major_y = 0, ratio = 1, start_param = 0;
   double end_param = 6.283185307179586;
+  // The Z of the extrusion direction (230): the parameters run counter-clockwise about it,
+  // so clockwise as seen from +Z when it is negative.
+  double extrusion_z = 1;
 };
+
+// The point of an ellipse at parameter `t` in drawing units: centre + cos t x major +
+// sin t x minor, the minor axis being the extrusion x the major axis, scaled by the ratio.
+DxfPoint dxf_ellipse_point(const DxfEllipse& e, double t);
+// The parameter range drawn, from the start to the end parameter going forwards: (start,
+// sweep) with 0 < sweep <= 2 pi.
+std::pair<double, double> dxf_ellipse_sweep(const DxfEllipse& e);
 struct DxfPolyline : DxfEntityStyle {
   std::vector<DxfVertex> vertices;
   bool closed = false;

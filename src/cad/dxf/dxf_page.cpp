@@ -66,8 +66,7 @@ struct BoundsWalk {
           } else if constexpr (std::is_same_v<E, DxfArc>) {
             arc(e, t);
           } else if constexpr (std::is_same_v<E, DxfEllipse>) {
-            const double l = std::hypot(e.major_x, e.major_y);
-            bounds.add_box(t, e.cx - l, e.cy - l, e.cx + l, e.cy + l);
+            ellipse(e, t);
           } else if constexpr (std::is_same_v<E, DxfPolyline>) {
             for (const DxfVertex& v : e.vertices) bounds.add(t, v.x, v.y);
           } else if constexpr (std::is_same_v<E, DxfSpline>) {
@@ -88,6 +87,17 @@ struct BoundsWalk {
           }
         },
         entity.v);
+  }
+
+  // Only the drawn part of an ellipse: its end points and points along it, close enough
+  // that the box misses the curve by well under a line width.
+  void ellipse(const DxfEllipse& e, const Transform& t) {
+    constexpr int kSteps = 64;
+    const auto [start, sweep] = dxf_ellipse_sweep(e);
+    for (int i = 0; i <= kSteps; ++i) {
+      const DxfPoint p = dxf_ellipse_point(e, start + sweep * i / kSteps);
+      bounds.add(t, p.x, p.y);
+    }
   }
 
   void arc(const DxfArc& e, const Transform& t) {

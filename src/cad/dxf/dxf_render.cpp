@@ -192,23 +192,27 @@ std::string ellipse_data(const RenderContext& ctx, const DxfEllipse& e) {
   else
     mx = 1, my = 0;
   const PagePt c = page_point(ctx, e.cx, e.cy);
+  // The parameters run counter-clockwise in the drawing frame (y up), which is clockwise
+  // turned on the page (y down): the minor axis counter-clockwise of the major is (-my, mx)
+  // in the drawing and (-my, -mx) on the page. A negative extrusion or a mirroring block
+  // turns the direction over.
+  const bool clockwise = (e.extrusion_z < 0) != mirrored(t);
+  const double turn = clockwise ? -1.0 : 1.0;
   const PagePt u{mx * rx, -my * rx};
-  const PagePt v{my * ry, mx * ry};  // minor axis, counter-clockwise of the major in the drawing frame
+  const PagePt v{-my * ry * turn, -mx * ry * turn};
   const double phi = -std::atan2(my, mx) * kDegrees;
-  double t0 = e.start_param, t1 = e.end_param;
-  if (mirrored(t)) t0 = -e.end_param, t1 = -e.start_param;
-  double dt = std::fmod(t1 - t0, 2 * std::numbers::pi);
-  if (!(dt > 1e-9)) dt += 2 * std::numbers::pi;
+  const auto [t0, dt] = dxf_ellipse_sweep(e);
   std::string d = "M";
   const auto arc_to = [&](bool large, PagePt p) {
     d += " A";
     append_pt(d, {rx, ry});
     d += ' ';
     append_cad_number(d, phi);
-    d += large ? " 1 0" : " 0 0";
+    d += large ? " 1" : " 0";
+    d += clockwise ? " 1" : " 0";
     append_pt(d, p);
   };
-  if (!std::isfinite(dt) || dt >= 2 * std::numbers::pi - 1e-9) {
+  if (dt >= 2 * std::numbers::pi - 1e-9) {
     const PagePt s{c.x - u.x, c.y - u.y}, en{c.x + u.x, c.y + u.y};
     append_pt(d, s);
     arc_to(true, en);
@@ -354,15 +358,10 @@ std::optional<EdgePath> edge_path(const DxfEntity& edge, const RenderContext& ct
           if (mirrored(ctx.block)) std::swap(s, en);
           return EdgePath{std::move(d), s, en};
         } else if constexpr (std::is_same_v<E, DxfEllipse>) {
-          const double ux = e.major_x, uy = e.major_y;
-          const double vx = -uy * e.ratio, vy = ux * e.ratio;
-          const auto at = [&](double p) {
-            return page_point(ctx, e.cx + std::cos(p) * ux + std::sin(p) * vx,
-                              e.cy + std::cos(p) * uy + std::sin(p) * vy);
-          };
-          PagePt s = at(e.start_param), en = at(e.end_param);
-          if (mirrored(ctx.block)) std::swap(s, en);
-          return EdgePath{ellipse_data(ctx, e), s, en};
+          // The path runs from the start parameter to the end one, mirrored or not.
+          const DxfPoint a = dxf_ellipse_point(e, e.start_param);
+          const DxfPoint b = dxf_ellipse_point(e, e.end_param);
+          return EdgePath{ellipse_data(ctx, e), page_point(ctx, a.x, a.y), page_point(ctx, b.x, b.y)};
         } else if constexpr (std::is_same_v<E, DxfSpline>) {
           if (e.control_points.size() < 2) return std::nullopt;
           const DxfPoint& a = e.control_points.front();
