@@ -422,3 +422,54 @@ def test_gerber_macro_expression_depth_is_bounded(tmp_path):
     body = b"%FSLAX23Y23*%\n%AMDEEP*\n1,1," + deep + b",0,0*%\n%ADD10DEEP*%\nD10*X0Y0D03*\nM02*\n"
     with pytest.raises(ValueError, match="Gerber aperture macro expression nesting exceeds 64"):
         convert(tmp_path, "d.gbr", body)
+
+
+# G-code parameters, expressions and O-word control flow (RS-274/NGC)
+
+def cut_segments(svg):
+    """The cutting moves as ((x0, y0), (x1, y1)) page points."""
+    out = []
+    for d in path_data(svg)[1:]:
+        v = numbers(d)
+        out.append(((v[0], v[1]), (v[-2], v[-1])))
+    return out
+
+
+@pytest.mark.parametrize("program, twin", [
+    # a parameter and a bracket expression in word values: two segments
+    ("#1=10\nG1 X#1 Y[#1*2] F100\nG1 X0 Y0\n", "G1 X10 Y20 F100\nG1 X0 Y0\n"),
+    # a while loop over a parameter
+    ("#1=0\no100 while [#1 LT 3]\nG1 X[#1*10] Y[#1*5]\n#1=[#1+1]\no100 endwhile\nG1 X0 Y30\n",
+     "G1 X0 Y0\nG1 X10 Y5\nG1 X20 Y10\nG1 X0 Y30\n"),
+    # a subroutine called with an argument
+    ("o200 sub\nG1 X#1 Y[#1/2]\nG1 X0 Y0\no200 endsub\nG0 X0 Y0\no200 call [10]\n",
+     "G0 X0 Y0\nG1 X10 Y5\nG1 X0 Y0\n"),
+    # if / elseif / else, named parameters, repeat with break, do-while, functions
+    ("#<side>=4\no1 if [#<side> GT 5]\nG1 X100\no1 elseif [#<side> EQ 4]\nG1 X[#<side>*2] Y[SQRT[16]]\n"
+     "o1 else\nG1 X200\no1 endif\n", "G1 X8 Y4\n"),
+    ("#2=0\no3 repeat [5]\n#2=[#2+1]\no4 if [#2 GT 2]\no3 break\no4 endif\nG1 X#2 Y[#2 MOD 2]\no3 endrepeat\n"
+     "G1 X[ROUND[ATAN[1]/[1]]] Y[ABS[-3]]\n", "G1 X1 Y1\nG1 X2 Y0\nG1 X45 Y3\n"),
+    ("#1=1\no5 do\nG1 X[#1**2] Y[FIX[#1*1.5]]\n#1=[#1+1]\no5 while [#1 LE 3]\n", "G1 X1 Y1\nG1 X4 Y3\nG1 X9 Y4\n"),
+])
+def test_gcode_parameters_expressions_and_owords(tmp_path, program, twin):
+    report, (svg,) = convert(tmp_path, "p.ngc", program.encode())
+    _, (ref,) = convert(tmp_path, "t.ngc", twin.encode())
+    assert report["warnings"] == []
+    assert cut_segments(svg) == cut_segments(ref) and len(cut_segments(svg)) > 0
+
+
+def test_gcode_moves_that_cannot_be_evaluated_are_counted(tmp_path):
+    report, _ = convert(tmp_path, "p.ngc", b"G1 X#<undefined> Y1\nG1 X[1/0] Y2\n")
+    assert report["warnings"] == ["2 moves use parameters or expressions that were not evaluated"]
+
+
+def test_gcode_endless_loop_stops_at_the_step_budget(tmp_path):
+    report, (svg,) = convert(tmp_path, "p.ngc", b"G1 X1 Y1\no1 while [1]\n#1=[#1+1]\no1 endwhile\nG1 X5 Y5\n")
+    assert report["warnings"] == ["G-code program flow exceeded 5000000 steps; the rest of the program was not evaluated"]
+    assert len(cut_segments(svg)) == 1
+
+
+def test_gcode_unmatched_owords_are_skipped(tmp_path):
+    report, (svg,) = convert(tmp_path, "p.ngc", b"o1 while [1]\no2 endif\nG1 X1 Y1\n")
+    assert report["warnings"] == ["2 G-code O-words without a matching block were skipped"]
+    assert len(cut_segments(svg)) == 1
