@@ -473,3 +473,35 @@ def test_gcode_unmatched_owords_are_skipped(tmp_path):
     report, (svg,) = convert(tmp_path, "p.ngc", b"o1 while [1]\no2 endif\nG1 X1 Y1\n")
     assert report["warnings"] == ["2 G-code O-words without a matching block were skipped"]
     assert len(cut_segments(svg)) == 1
+
+
+def macro_layer(primitive, extra=b""):
+    return (b"%FSLAX26Y26*%%MOMM*%%AMM*" + primitive + b"*%%ADD10M*%" + extra + b"D10*X0Y0D03*M02*")
+
+
+def test_gerber_moire_primitive_draws_its_rings_and_crosshair(tmp_path):
+    # Outer diameter 5, rings 0.5 thick with 0.5 gaps, at most 2 rings, crosshair 0.1 x 6.
+    report, (svg,) = convert(tmp_path, "m.gbr", macro_layer(b"6,0,0,5,0.5,0.5,2,0.1,6,0"))
+    assert report["warnings"] == []
+    fills = re.findall(r'<path id="" [^>]*fill="(#[0-9a-f]+)" fill-opacity', svg)
+    # two rings (exposed disc, cleared inside) and two exposed bars
+    assert fills == ["#e8be38", "#143d22", "#e8be38", "#143d22", "#e8be38", "#e8be38"]
+    radii = [numbers(d)[2] for d in path_data(svg)[1:5]]
+    assert [r / radii[0] for r in radii] == pytest.approx([1, 4 / 5, 3 / 5, 2 / 5], rel=1e-3)
+
+
+@pytest.mark.parametrize("rotation, box", [(0, (2, 1)), (90, (1, 2))])
+def test_gerber_lower_left_line_primitive_is_a_rotated_rectangle(tmp_path, rotation, box):
+    # 22: exposure, width 2, height 1, lower-left corner (0, 0), rotation about the origin.
+    _, (svg,) = convert(tmp_path, "r%d.gbr" % rotation, macro_layer(b"22,1,2,1,0,0,%d" % rotation))
+    rect = path_data(svg)[1]
+    xs, ys = numbers(rect)[0::2], numbers(rect)[1::2]
+    width, height = max(xs) - min(xs), max(ys) - min(ys)
+    assert width / height == pytest.approx(box[0] / box[1], rel=1e-3)
+
+
+def test_gerber_primitives_and_macros_not_drawn_are_named(tmp_path):
+    report, _ = convert(tmp_path, "u.gbr", b"%FSLAX26Y26*%%MOMM*%%AMM*9,1,2*%%ADD10M*%%ADD11NOPE*%"
+                                          b"%ADD12R,1X1*%D12*X0Y0D03*M02*")
+    assert report["warnings"] == ["Gerber aperture macro primitive(s) 9 are not drawn",
+                                  "Gerber apertures name undefined aperture macro(s) 'NOPE'; they are not drawn"]
