@@ -505,3 +505,40 @@ def test_gerber_primitives_and_macros_not_drawn_are_named(tmp_path):
                                           b"%ADD12R,1X1*%D12*X0Y0D03*M02*")
     assert report["warnings"] == ["Gerber aperture macro primitive(s) 9 are not drawn",
                                   "Gerber apertures name undefined aperture macro(s) 'NOPE'; they are not drawn"]
+
+
+# HP-GL curves, wedges and line types
+
+def test_hpgl_bezier_is_drawn_through_its_end_point(tmp_path):
+    report, (svg,) = convert(tmp_path, "bz.hpgl", b"IN;SP1;PU0,0;PD;BZ100,100,200,-100,300,0;")
+    assert report["warnings"] == []
+    (d,) = path_data(svg)
+    pts = list(zip(numbers(d)[0::2], numbers(d)[1::2]))
+    assert len(pts) == 17
+    ys = [y for _, y in pts]
+    # the curve rises above its chord and then falls below it, ending level with its start
+    assert min(ys) < pts[0][1] < max(ys) and pts[-1][1] == pytest.approx(pts[0][1])
+
+
+@pytest.mark.parametrize("command, filled", [(b"EW200,0,90;", False), (b"WG200,0,90;", True)])
+def test_hpgl_wedges(tmp_path, command, filled):
+    report, (svg,) = convert(tmp_path, "w.hpgl", b"IN;SP1;PU500,500;" + command)
+    assert report["warnings"] == []
+    (d, attrs), = paths(svg)
+    pts = list(zip(numbers(d)[0::2], numbers(d)[1::2]))
+    # a quarter pie: from the centre, along the arc, back to the centre
+    assert pts[0] == pts[-1] and len(pts) > 10
+    assert ('fill="#000000"' in attrs) == filled
+
+
+@pytest.mark.parametrize("lt, dashes", [(b"LT2;", 2), (b"LT4,5;", 4), (b"LT;", 0)])
+def test_hpgl_line_types_are_dash_arrays(tmp_path, lt, dashes):
+    _, (svg,) = convert(tmp_path, "l.hpgl", b"IN;SP1;" + lt + b"PU0,0;PD1000,0;")
+    (_, attrs), = paths(svg)
+    found = re.search(r'stroke-dasharray="([^"]*)"', attrs)
+    assert (len(found.group(1).replace(",", " ").split()) if found else 0) == dashes
+
+
+def test_hpgl_commands_not_drawn_are_named(tmp_path):
+    report, _ = convert(tmp_path, "s.hpgl", b"IN;DF;IP0,0,100,100;SC0,10,0,10;SP1;PU0,0;PD10,10;FT3;")
+    assert report["warnings"] == ["HP-GL command(s) IP, SC, FT are not drawn and were skipped"]
