@@ -75,6 +75,7 @@ ConvertResult convert_kicad_pcb_text(std::string_view text, PageSink& sink) {
     return ConvertError::invalid("KiCad PCB must contain one kicad_pcb root expression");
   }
   BoardScene scene;
+  scene.variables = read_board_variables(tree, first);
   std::string title = "KiCad PCB preview";
   bool has_layers = false;
   LQ_TRY(walk_board(tree, first, scene, title, has_layers));
@@ -86,7 +87,8 @@ ConvertResult convert_kicad_pcb_text(std::string_view text, PageSink& sink) {
                    "KiCad PCB is a bounded 2D artwork preview; it does not run DRC, resolve project rules, or "
                    "reconstruct 3D models");
   add_board_notice(scene,
-                   "Images, custom pads, text boxes, complex curves, and text variables are omitted or approximated");
+                   "Images, custom pads, text boxes, and complex curves are omitted or approximated; text "
+                   "variables the file does not define are shown as written");
   Page page = compose_board_page(scene, std::move(title));
   for (const std::string& notice : scene.notices) add_warning_str(page, notice);
   if (Status s = sink.emit_page(std::move(page)); !s) return std::move(s).error();
