@@ -201,3 +201,31 @@ def test_board_title_block_variables_are_substituted(tmp_path):
             ' (gr_line (start 0 0) (end 10 10) (layer "Edge.Cuts") (width 0.1))')
     _, (svg,) = board(tmp_path, body)
     assert "Amp rev B checked 42" in page_texts(svg)
+
+
+R0603 = {
+    "footprint": '(footprint "R_0603_1608Metric" (version 20211014) (generator pcbnew) (layer "F.Cu")'
+                 ' (attr smd) (fp_text reference "REF**" (at 0 -1.43) (layer "F.SilkS"))'
+                 ' (fp_text value "R_0603" (at 0 1.43) (layer "F.Fab"))'
+                 ' (fp_line (start -0.8 -0.4125) (end 0.8 -0.4125) (layer "F.Fab") (width 0.1))'
+                 ' (pad "1" smd roundrect (at -0.825 0) (size 0.8 0.95) (layers "F.Cu" "F.Paste" "F.Mask")'
+                 ' (roundrect_rratio 0.25))'
+                 ' (pad "2" smd roundrect (at 0.825 0) (size 0.8 0.95) (layers "F.Cu" "F.Paste" "F.Mask")'
+                 ' (roundrect_rratio 0.25)))',
+    "module": '(module R_0603 (layer F.Cu) (tedit 5B301BBD) (attr smd)'
+              ' (fp_text reference REF** (at 0 -1.43) (layer F.SilkS) (effects (font (size 1 1) (thickness 0.15))))'
+              ' (fp_text value R_0603 (at 0 1.43) (layer F.Fab) (effects (font (size 1 1) (thickness 0.15))))'
+              ' (pad 1 smd rect (at -0.825 0) (size 0.8 0.95) (layers F.Cu F.Paste F.Mask))'
+              ' (pad 2 smd rect (at 0.825 0) (size 0.8 0.95) (layers F.Cu F.Paste F.Mask)))',
+}
+
+
+@pytest.mark.parametrize("head", ["footprint", "module"])
+def test_a_footprint_file_is_a_one_footprint_board(tmp_path, head):
+    # Detection sends .kicad_pcb names to the board converter, which takes a footprint root
+    # as a board of that one footprint at the origin.
+    report, (svg,) = convert(tmp_path, "fp.kicad_pcb", R0603[head].encode())
+    assert "KiCad footprint is drawn as a one-footprint board at the origin" in report["warnings"]
+    pads = [attrs for _, _, attrs in items(svg) if "pcb:pad" in attrs]
+    assert len(pads) == 2
+    assert "REF**" in page_texts(svg) and "R_0603" in page_texts(svg)

@@ -108,7 +108,9 @@ Status read_graphic_shape(const SexprTree& tree, SexprIndex node, std::string_vi
                           const std::optional<FootprintPlacement>& placement);
 Status read_board_text(const SexprTree& tree, SexprIndex node, BoardScene& scene,
                        const std::optional<FootprintPlacement>& placement);
-Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene);
+// A footprint of a board, or with `at_origin` the footprint of a footprint file, placed at
+// the origin unrotated.
+Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene, bool at_origin = false);
 
 std::vector<std::string> copper_layer_names(const std::vector<std::string>& layers);
 std::vector<KicadPoint> rounded_rect_points(double w, double h, double ratio);

@@ -178,11 +178,13 @@ TextVariables footprint_variables(const SexprTree& tree, SexprIndex node, const 
   return vars;
 }
 
-Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene) {
+Status read_footprint(const SexprTree& tree, SexprIndex node, BoardScene& scene, bool at_origin) {
   const SexprIndex at = sexpr_find_child(tree, node, "at");
-  const std::optional<double> x = sexpr_arg_number(tree, at, 0), y = sexpr_arg_number(tree, at, 1);
+  std::optional<double> x = sexpr_arg_number(tree, at, 0), y = sexpr_arg_number(tree, at, 1);
+  // A footprint file places its footprint at the origin (it has no position of its own).
+  if (at_origin) x = 0, y = 0;
   if (!x || !y) return ConvertError::invalid("KiCad footprint has no valid at position");
-  const double angle = sexpr_arg_number(tree, at, 2).value_or(0);
+  const double angle = at_origin ? 0 : sexpr_arg_number(tree, at, 2).value_or(0);
   const std::optional<SexprText> layer_text = sexpr_child_value(tree, node, "layer");
   const std::string layer = layer_text ? std::string(layer_text->view()) : "F.Cu";
   bool omitted = false;
