@@ -484,3 +484,36 @@ def test_a_whole_ellipse_is_two_half_arcs_and_only_the_arc_is_bounded(tmp_path):
     report, svg = one_page(tmp_path, dx.drawing(ellipse(0, 0, (10, 0), 0.5, 0, HALF_PI)), name="quarter.dxf")
     page = report["pages"][0]
     assert page["width_points"] == 1200 and page["height_points"] == pytest.approx(1200 * 6 / 11, rel=1e-3)
+
+
+def dimension(kind, points, text="<>", rotation=None):
+    pairs = [(0, "DIMENSION"), (8, "0"), (70, kind), (1, text)]
+    for code, (x, y) in points.items():
+        pairs += [(code, x), (code + 10, y)]
+    return pairs + ([(50, rotation)] if rotation is not None else [])
+
+
+def test_linear_dimension_without_a_block_is_drawn_from_its_points(tmp_path):
+    # From (0, 0) to (10, 0) with its line at y = 5, and no BLOCKS section.
+    report, svg = one_page(tmp_path, dx.drawing(dimension(0, {13: (0, 0), 14: (10, 0), 10: (10, 5)})))
+    assert texts(svg) == ["10"]
+    ds = path_data(svg)
+    box = (0, 0, 10, 5)
+    lines = [numbers(d) for d in ds if d.count(" L") == 1]
+    arrows = [d for d in ds if d.endswith(" Z")]
+    # two extension lines up to y = 5 and the dimension line along it
+    expected = [page_xy(box, 0, 0) + page_xy(box, 0, 5), page_xy(box, 10, 0) + page_xy(box, 10, 5),
+                page_xy(box, 0, 5) + page_xy(box, 10, 5)]
+    assert [pytest.approx(e, abs=1e-3) for e in expected] == lines
+    assert len(arrows) == 2
+
+
+@pytest.mark.parametrize("kind, points, text, shown", [
+    (1, {13: (0, 0), 14: (3, 4), 10: (-4, 3)}, "<>", "5"),            # aligned: the true length
+    (4, {10: (0, 0), 15: (6, 8)}, "", "R10"),                           # radius: centre to curve
+    (3, {10: (-3, 0), 15: (3, 0)}, "<> mm", "\u00d86 mm"),              # diameter, text around the value
+])
+def test_other_dimension_kinds_without_a_block(tmp_path, kind, points, text, shown):
+    _, svg = one_page(tmp_path, dx.drawing(dimension(kind, points, text)))
+    assert texts(svg) == [shown]
+    assert len(path_data(svg)) >= 2  # a line and at least one arrowhead

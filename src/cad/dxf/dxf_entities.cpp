@@ -149,6 +149,19 @@ void apply_dimension(DxfDimension& e, const DxfGroupPair& p) {
     case 2: e.block_name = p.value; break;
     case 10: e.x = real_or(p.value, 0); break;
     case 20: e.y = real_or(p.value, 0); break;
+    case 11: e.text_point = DxfPoint{real_or(p.value, 0), e.text_point ? e.text_point->y : 0}; break;
+    case 21: e.text_point = DxfPoint{e.text_point ? e.text_point->x : 0, real_or(p.value, 0)}; break;
+    case 13: e.p13.x = real_or(p.value, 0); break;
+    case 23: e.p13.y = real_or(p.value, 0); break;
+    case 14: e.p14.x = real_or(p.value, 0); break;
+    case 24: e.p14.y = real_or(p.value, 0); break;
+    case 15: e.p15.x = real_or(p.value, 0); break;
+    case 25: e.p15.y = real_or(p.value, 0); break;
+    case 50: e.rotation = real_or(p.value, 0); break;
+    case 70:
+      if (const auto flags = parse_dxf_integer(p.value, true, INT32_MIN, INT32_MAX))
+        e.type = static_cast<int>(*flags & 7);
+      break;
     default: break;
   }
 }

@@ -133,7 +133,14 @@ struct DxfHatch : DxfEntityStyle {
 struct DxfDimension : DxfEntityStyle {
   std::string text;
   std::optional<std::string> block_name;
-  double x = 0, y = 0;
+  double x = 0, y = 0;  // 10/20: the definition point on the dimension line
+  // The definition itself, drawn when the dimension's block is missing: the type (group 70,
+  // low three bits), the text point (11/21), the extension line origins (13/23, 14/24), the
+  // point on the curve of radius and diameter dimensions (15/25) and the rotation (50).
+  int type = 0;
+  std::optional<DxfPoint> text_point;
+  DxfPoint p13, p14, p15;
+  double rotation = 0;
 };
 struct DxfLeader : DxfEntityStyle {
   std::vector<DxfPoint> points;

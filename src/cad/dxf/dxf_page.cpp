@@ -80,8 +80,17 @@ struct BoundsWalk {
             if (const DxfBlock* b = find_dxf_block(lookup, e.block_name)) block(*b, insert_transform(*b, e, t), depth);
           } else if constexpr (std::is_same_v<E, DxfDimension>) {
             bounds.add(t, e.x, e.y);
-            if (depth >= kDxfBlockDepthLimit || !e.block_name || is_expanding(expanding, *e.block_name)) return;
-            if (const DxfBlock* b = find_dxf_block(lookup, *e.block_name)) block(*b, t, depth);
+            const DxfBlock* b = depth >= kDxfBlockDepthLimit || !e.block_name || is_expanding(expanding, *e.block_name)
+                                    ? nullptr
+                                    : find_dxf_block(lookup, *e.block_name);
+            if (b != nullptr && !b->entities.empty()) {
+              block(*b, t, depth);
+              return;
+            }
+            // Drawn from its definition points: they bound it too.
+            if (e.type == 0 || e.type == 1) bounds.add(t, e.p13.x, e.p13.y), bounds.add(t, e.p14.x, e.p14.y);
+            if (e.type == 3 || e.type == 4) bounds.add(t, e.p15.x, e.p15.y);
+            if (e.text_point) bounds.add(t, e.text_point->x, e.text_point->y);
           } else if constexpr (std::is_same_v<E, DxfLeader>) {
             for (const DxfPoint& p : e.points) bounds.add(t, p.x, p.y);
           }

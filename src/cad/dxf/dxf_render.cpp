@@ -322,18 +322,99 @@ void render_insert(const DxfInsert& e, RenderContext& ctx) {
   render_block(*block, ctx, insert_transform(*block, e, ctx.block), std::isfinite(ls) ? ls : ctx.length_scale);
 }
 
+// A filled arrowhead with its tip at `tip`, pointing along the unit vector (ux, uy), in
+// drawing units.
+void push_arrowhead(const DxfDimension& e, RenderContext& ctx, DxfPoint tip, double ux, double uy, double size) {
+  const double bx = tip.x - ux * size, by = tip.y - uy * size;
+  const double nx = -uy * size / 3, ny = ux * size / 3;
+  std::string d = "M";
+  append_pt(d, page_point(ctx, tip.x, tip.y));
+  d += " L";
+  append_pt(d, page_point(ctx, bx + nx, by + ny));
+  d += " L";
+  append_pt(d, page_point(ctx, bx - nx, by - ny));
+  d += " Z";
+  ctx.nodes.emplace_back(filled_path(std::move(d), resolved_color(e, ctx)));
+}
+
+// The measurement text: group 1, with "<>" (or an empty text) standing for the value.
+std::string dimension_text(const DxfDimension& e, double measured, std::string_view prefix) {
+  std::string value(prefix);
+  append_cad_number(value, std::round(measured * 100) / 100);
+  if (e.text.empty()) return value;
+  std::string text = clean_dxf_text(e.text);
+  const std::size_t at = text.find("<>");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// A dimension drawn from its definition points, for a dimension whose block is absent or
+// empty: linear (rotated) and aligned ones with extension lines, the dimension line and its
+// arrowheads; radius and diameter ones as a line to the curve; angular and ordinate ones
+// only as their text.
+void render_dimension_definition(const DxfDimension& e, RenderContext& ctx) {
+  double measured = 0;
+  std::optional<DxfPoint> text_at = e.text_point;
+  const auto stroke_line = [&](DxfPoint a, DxfPoint b) { push_stroked(e, ctx, line_data(ctx, a.x, a.y, b.x, b.y)); };
+  const auto arrows = [&](DxfPoint a, DxfPoint b, bool both) {
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(len > 0) || !std::isfinite(len)) return;
+    const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+    const double size = std::min(2.5, 0.15 * len);
+    push_arrowhead(e, ctx, b, ux, uy, size);
+    if (both) push_arrowhead(e, ctx, a, -ux, -uy, size);
+  };
+  const DxfPoint def{e.x, e.y};
+  std::string_view prefix;
+  // A definition without the points its type needs draws only its own text, as written.
+  const bool linear = (e.type == 0 || e.type == 1) && (e.p13.x != e.p14.x || e.p13.y != e.p14.y);
+  const bool round = (e.type == 3 || e.type == 4) && (e.p15.x != def.x || e.p15.y != def.y);
+  if (linear) {
+    double ux = std::cos(e.rotation / kDegrees), uy = std::sin(e.rotation / kDegrees);
+    if (e.type == 1) {
+      const double len = std::hypot(e.p14.x - e.p13.x, e.p14.y - e.p13.y);
+      if (!(len > 0)) return;
+      ux = (e.p14.x - e.p13.x) / len, uy = (e.p14.y - e.p13.y) / len;
+    }
+    // The dimension line passes through the definition point along (ux, uy); the
+    // extension lines run from their origins to it.
+    const auto onto_line = [&](DxfPoint p) {
+      const double t = (p.x - def.x) * ux + (p.y - def.y) * uy;
+      return DxfPoint{def.x + ux * t, def.y + uy * t};
+    };
+    const DxfPoint a = onto_line(e.p13), b = onto_line(e.p14);
+    measured = std::fabs((e.p14.x - e.p13.x) * ux + (e.p14.y - e.p13.y) * uy);
+    stroke_line(e.p13, a);
+    stroke_line(e.p14, b);
+    stroke_line(a, b);
+    arrows(a, b, true);
+    if (!text_at) text_at = DxfPoint{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  } else if (round) {
+    // Diameter: 15 and 10 are opposite points on the curve; radius: 10 is the centre.
+    measured = std::hypot(e.p15.x - def.x, e.p15.y - def.y);
+    stroke_line(def, e.p15);
+    arrows(def, e.p15, e.type == 3);
+    prefix = e.type == 3 ? "\u00D8" : "R";
+    if (!text_at) text_at = DxfPoint{(def.x + e.p15.x) / 2, (def.y + e.p15.y) / 2};
+  } else {
+    if (e.text.empty() || e.text == "<>") return;
+  }
+  std::string text = dimension_text(e, measured, prefix);
+  if (text.empty()) return;
+  const DxfPoint at = text_at.value_or(def);
+  ctx.nodes.emplace_back(
+      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, at.x, at.y), 9, TextAnchor::Middle, 0));
+}
+
 void render_dimension(const DxfDimension& e, RenderContext& ctx) {
   if (ctx.depth < kDxfBlockDepthLimit && e.block_name && !is_expanding(ctx.expanding, *e.block_name)) {
-    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name)) {
+    if (const DxfBlock* block = find_dxf_block(ctx.lookup, *e.block_name);
+        block != nullptr && !block->entities.empty()) {
       render_block(*block, ctx, ctx.block, ctx.length_scale);
       return;
     }
   }
-  if (e.text.empty() || e.text == "<>") return;
-  std::string text = clean_dxf_text(e.text);
-  if (text.empty()) return;
-  ctx.nodes.emplace_back(
-      text_node(ctx, std::move(text), resolved_color(e, ctx), page_point(ctx, e.x, e.y), 9, TextAnchor::Middle, 0));
+  render_dimension_definition(e, ctx);
 }
 
 // One edge of a hatch edge loop as path data and its end points on the page.
